@@ -1,0 +1,16 @@
+# Every outside library comes from a Debian package (scripts/install-deps.sh lists them).
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+add_library(vel_external INTERFACE)
+target_link_libraries(vel_external INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
+# Names in back-traces need the executable's symbols exported.
+target_link_options(vel_external INTERFACE -rdynamic)
+
+if(VEL_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(VEL_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

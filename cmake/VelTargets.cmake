@@ -1,0 +1,39 @@
+# Every folder under engine/ and host/ is one static library named <root>_<folder>:
+# a new source file joins its folder's library without touching any CMake file.
+# Sources that hold a program's main() are named *_main.cpp and stay out of the libraries.
+function(vel_add_folder_libraries root out_var)
+  set(libraries)
+  file(GLOB folders LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/${root}/*)
+  foreach(folder IN LISTS folders)
+    if(NOT IS_DIRECTORY ${folder})
+      continue()
+    endif()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.c ${folder}/*.S)
+    list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
+    if(NOT sources)
+      continue()
+    endif()
+    get_filename_component(name ${folder} NAME)
+    set(target ${root}_${name})
+    add_library(${target} STATIC ${sources})
+    target_link_libraries(${target} PUBLIC vel_external)
+    list(APPEND libraries ${target})
+  endforeach()
+  set(${out_var} ${libraries} PARENT_SCOPE)
+endfunction()
+
+# One GoogleTest executable per test folder, tests discovered before they run.
+function(vel_add_test_folder folder)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${folder})
+  string(REPLACE "/" "_" name "test_${rel}")
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE vel_test_support vel_engine ${ARGN} GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "VEL_TEST=1;VEL_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;VEL_TEST_BIN=${CMAKE_BINARY_DIR}")
+endfunction()
