@@ -1,0 +1,175 @@
+#pragma once
+// The dynamic value of the script language, its string and array records, and the operations that copy,
+// release, read and write them. Every holder of a value (variable cell, array element, argument buffer,
+// compiled function frame) goes through these operations so reference counts and array owners stay right.
+
+#include <cstdint>
+
+struct StringRecord;
+struct ArrayRecord;
+class QQObjectBase;
+
+enum ScriptValueKind : uint32_t {
+    VALUE_REAL = 0,
+    VALUE_STRING = 1,
+    VALUE_ARRAY = 2,
+    VALUE_PTR = 3,
+    VALUE_VEC3 = 4,
+    VALUE_UNDEFINED = 5,
+    VALUE_OBJECT = 6,
+    VALUE_INT32 = 7,
+    VALUE_VEC4 = 8,
+    VALUE_VEC44 = 9,
+    VALUE_INT64 = 10,
+    VALUE_ACCESSOR = 11,
+    VALUE_NULL = 12,
+    VALUE_BOOL = 13,
+    VALUE_ITERATOR = 14,
+    VALUE_UNSET = 0xFFFFFF,
+};
+
+// The high 8 bits of the kind word are marks (the data-structure built-ins use bits 30 and 31).
+constexpr uint32_t VALUE_KIND_MASK = 0xFFFFFF;
+// Flags word: bits 0-2 are property attributes of the object model; bit 3 marks an owned pointer.
+constexpr uint32_t VALUE_FLAG_OWNED = 8;
+
+// A flat array index is row * 32000 + column; the lowest i32 names the whole value.
+constexpr int32_t ARRAY_ROW_STRIDE = 32000;
+constexpr int32_t ARRAY_INDEX_NONE = INT32_MIN;
+
+struct ScriptValue {
+    union {
+        double real; // kinds 0 and 13
+        int32_t i32; // kind 7
+        int64_t i64; // kind 10
+        void* ptr;   // kinds 3, 14
+        StringRecord* str;
+        ArrayRecord* arr;
+        QQObjectBase* obj;
+    };
+    uint32_t flags;
+    uint32_t kind;
+};
+static_assert(sizeof(ScriptValue) == 16, "saved games and value streams rely on the 16-byte value");
+
+// Objects held by an owned pointer value (kind 3, flag bit 3) derive from this so releasing can delete them.
+class IOwnedObject {
+  public:
+    virtual ~IOwnedObject() = default;
+};
+
+struct StringRecord {
+    char* text; // memory-manager block, UTF-8, NUL-terminated; null for an empty or missing text
+    int32_t references;
+    int32_t length; // bytes without the NUL
+};
+
+struct ArrayRow {
+    int32_t length;
+    ScriptValue* values; // memory-manager block of `length` values, or null
+};
+
+struct ArrayRecord {
+    int32_t references;
+    ArrayRow* rows;     // memory-manager block of rowCount rows, or null
+    ScriptValue* owner; // the value that writes in place even while the array is shared
+    uint32_t visitStamp;
+    int32_t rowCount;
+};
+
+// Written by the array operations that do not report; read and cleared by the interpreter.
+struct ArrayIndexErrorRecord {
+    bool raised;
+    int32_t row;
+    int32_t column;
+    int32_t rowCount;
+    int32_t rowLength; // -1 when the row does not exist
+};
+extern ArrayIndexErrorRecord ArrayIndexError;
+
+inline uint32_t ValueKind(const ScriptValue* value) {
+    return value->kind & VALUE_KIND_MASK;
+}
+// Kinds 1 to 4 hold something to release; the test is one add and one mask.
+inline bool ValueIsReleasable(const ScriptValue* value) {
+    return ((value->kind + 0xFFFFFF) & 0xFFFFFC) == 0;
+}
+
+inline void ValueSetReal(ScriptValue* value, double real) {
+    value->real = real;
+    value->flags = 0;
+    value->kind = VALUE_REAL;
+}
+inline void ValueSetUndefined(ScriptValue* value) {
+    value->i64 = 0;
+    value->flags = 0;
+    value->kind = VALUE_UNDEFINED;
+}
+
+// --- release and copy ---------------------------------------------------------------------------------
+
+void ValueReleaseHeld(ScriptValue* value);
+// Releases what the value holds; the kind word stays, the holder then writes new content or undefined.
+inline void ValueRelease(ScriptValue* value) {
+    if (ValueIsReleasable(value)) ValueReleaseHeld(value);
+}
+// Release for good: the value is left undefined.
+inline void ValueFree(ScriptValue* value) {
+    ValueRelease(value);
+    ValueSetUndefined(value);
+}
+
+void ValueCopyHeld(ScriptValue* destination, const ScriptValue* source);
+// Constructs a copy into storage that holds no value yet. A copy never owns a pointer that the source owns.
+inline void ValueCopy(ScriptValue* destination, const ScriptValue* source) {
+    *destination = *source;
+    uint32_t kind = ValueKind(source);
+    if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR || kind == VALUE_OBJECT)
+        ValueCopyHeld(destination, source);
+}
+ScriptValue* ValueAssign(ScriptValue* destination, const ScriptValue* source);
+// Moves a value to new storage without touching reference counts; an array owned by the old place is
+// owned by the new one. The old storage is left undefined. Containers that relocate values use this.
+void ValueMove(ScriptValue* destination, ScriptValue* source);
+
+struct ArgumentList {
+    int32_t count;
+    ScriptValue** values;
+};
+void ArgumentArrayCopy(ArgumentList* list, int32_t count, ScriptValue** sources, ScriptValue* valueBuffer,
+                       ScriptValue** pointerBuffer);
+
+// --- strings ------------------------------------------------------------------------------------------
+
+void StringRecordRelease(StringRecord* record);
+StringRecord* StringRecordReleaseRunner(StringRecord* record);
+StringRecord* StringRecordInit(StringRecord* record, const char* text);
+StringRecord* StringRecordInitLength(StringRecord* record, int32_t length);
+bool ValueSetString(ScriptValue* value, const char* text);
+ScriptValue* ValueMakeString(ScriptValue* value, const char* text);
+void ValueSetStringRecordCopy(ScriptValue* value, const StringRecord* record);
+// A new memory-manager block holding a copy of the text; null for null.
+char* StringDuplicate(const char* text);
+// A new block holding a then b; a duplicate of the other when one is null; null when both are.
+char* StringConcat(const char* a, const char* b);
+void VMExec_Free(void* block);
+void CodeMain_Free(void* block);
+
+// --- arrays -------------------------------------------------------------------------------------------
+
+ArrayRecord* ArrayRecordCreate(ScriptValue* owner);
+ArrayRecord* ArrayRecordCopy(ArrayRecord* source, ScriptValue* newOwner);
+ScriptValue* ValueArrayRead(ScriptValue* value, int32_t index);
+bool ValueArrayGet(ScriptValue* result, ScriptValue* value, int32_t index);
+ScriptValue* ValueArrayElementRef(ScriptValue* value, int32_t index);
+void ValueArraySet(ScriptValue* destination, const ScriptValue* source, int32_t index);
+void ArraySetValue(ScriptValue* array, const ScriptValue* source, int32_t index);
+
+// --- object references --------------------------------------------------------------------------------
+
+void OwnerStack_Push(QQObjectBase* object);
+void OwnerStack_Pop();
+QQObjectBase* OwnerStack_Top();
+void ArrayRef_Lock();
+void ArrayRef_Unlock();
+void ObjectRef_Note(QQObjectBase* owner, QQObjectBase* object);
