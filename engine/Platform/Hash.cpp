@@ -1,0 +1,249 @@
+#include "Platform/Hash.h"
+#include <cstring>
+#include "Platform/MemoryManager.h"
+
+namespace {
+uint32_t RotateLeft(uint32_t x, int r) {
+    return (x << r) | (x >> (32 - r));
+}
+
+uint32_t FinalMix(uint32_t h) {
+    h ^= h >> 16;
+    h *= 0x85EBCA6B;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35;
+    h ^= h >> 16;
+    return h;
+}
+
+uint32_t ScrambleBlock(uint32_t k) {
+    k *= 0xCC9E2D51;
+    k = RotateLeft(k, 15);
+    return k * 0x1B873593;
+}
+
+uint32_t NonZeroKeyHash(uint32_t hash) {
+    hash &= 0x7FFFFFFF;
+    return hash == 0 ? 1 : hash;
+}
+
+constexpr uint32_t DeletedBit = 0x80000000u;
+bool IsLive(uint32_t hash) {
+    return hash != 0 && (hash & DeletedBit) == 0;
+}
+
+int32_t ProbeDistance(const CHashMapString* map, uint32_t hash, int32_t position) {
+    return (map->capacity - static_cast<int32_t>(hash & map->mask) + position) & map->mask;
+}
+
+int32_t ThresholdFor(int32_t capacity) {
+    return static_cast<int32_t>(static_cast<float>(capacity) * 0.6f);
+}
+} // namespace
+
+uint32_t MurmurHash3(const void* bytes, int length, uint32_t seed) {
+    const uint8_t* data = static_cast<const uint8_t*>(bytes);
+    const int blockCount = length / 4;
+    uint32_t h = seed;
+    for (int i = 0; i < blockCount; ++i) {
+        uint32_t k;
+        memcpy(&k, data + i * 4, 4);
+        h ^= ScrambleBlock(k);
+        h = RotateLeft(h, 13);
+        h = h * 5 + 0xE6546B64;
+    }
+    const uint8_t* tail = data + blockCount * 4;
+    uint32_t k = 0;
+    switch (length & 3) {
+    case 3:
+        k ^= static_cast<uint32_t>(tail[2]) << 16;
+        [[fallthrough]];
+    case 2:
+        k ^= static_cast<uint32_t>(tail[1]) << 8;
+        [[fallthrough]];
+    case 1:
+        k ^= tail[0];
+        h ^= ScrambleBlock(k);
+    }
+    h ^= static_cast<uint32_t>(length);
+    return FinalMix(h);
+}
+
+uint32_t HashString(const char* text) {
+    if (!text) return 0;
+    return MurmurHash3(text, static_cast<int>(strlen(text)), 0);
+}
+
+bool StringEquals(const char* a, const char* b) {
+    if (!a || !b) return a == b;
+    return strcmp(a, b) == 0;
+}
+
+uint32_t CHashMap_HashString(const char* key) {
+    return NonZeroKeyHash(HashString(key));
+}
+uint32_t CHashMap_HashInt(int32_t key) {
+    return NonZeroKeyHash(static_cast<uint32_t>(key) + 1u);
+}
+
+void CHashMap_Init(CHashMapString* map) {
+    map->mask = map->capacity - 1;
+    map->entries = static_cast<CHashMapStringEntry*>(
+        VEL_ALLOC(static_cast<uint32_t>(map->capacity * sizeof(CHashMapStringEntry)), true));
+    map->count = 0;
+    map->threshold = ThresholdFor(map->capacity);
+}
+
+int32_t CHashMap_FindString(const CHashMapString* map, const char* key) {
+    if (!map->entries || !key) return -1;
+    const uint32_t hash = CHashMap_HashString(key);
+    int32_t position = static_cast<int32_t>(hash & map->mask);
+    for (int32_t distance = 0; distance <= map->capacity; ++distance) {
+        const CHashMapStringEntry& entry = map->entries[position];
+        if (entry.hash == 0) return -1;
+        if (entry.hash == hash && StringEquals(entry.key, key)) return position;
+        if (distance > ProbeDistance(map, entry.hash, position)) return -1;
+        position = (position + 1) & map->mask;
+    }
+    return -1;
+}
+
+void CHashMap_InsertString(CHashMapString* map, const char* key, int32_t value) {
+    if (!key) return;
+    int32_t existing = CHashMap_FindString(map, key);
+    if (existing >= 0) {
+        map->entries[existing].value = value;
+        return;
+    }
+    if (!map->entries || map->count > map->threshold) CHashMap_GrowString(map);
+    map->count++;
+    CHashMapStringEntry carried{key, value, CHashMap_HashString(key)};
+    int32_t carriedDistance = 0;
+    int32_t position = static_cast<int32_t>(carried.hash & map->mask);
+    while (map->entries[position].hash != 0) {
+        CHashMapStringEntry& occupant = map->entries[position];
+        int32_t occupantDistance = ProbeDistance(map, occupant.hash, position);
+        if (occupantDistance < carriedDistance) {
+            CHashMapStringEntry displaced = occupant;
+            occupant = carried;
+            carried = displaced;
+            carriedDistance = occupantDistance;
+        }
+        carriedDistance++;
+        position = (position + 1) & map->mask;
+    }
+    map->entries[position] = carried;
+}
+
+void CHashMap_GrowString(CHashMapString* map) {
+    CHashMapStringEntry* old = map->entries;
+    const int32_t oldCapacity = old ? map->capacity : 0;
+    map->capacity = oldCapacity > 0 ? oldCapacity * 2 : (map->capacity > 0 ? map->capacity : 8);
+    CHashMap_Init(map);
+    for (int32_t i = 0; i < oldCapacity; ++i)
+        if (IsLive(old[i].hash)) CHashMap_InsertString(map, old[i].key, old[i].value);
+    MemoryManager_Free(old);
+}
+
+void CHashMap_FreeString(CHashMapString* map) {
+    MemoryManager_Free(map->entries);
+    *map = CHashMapString{};
+}
+
+void CHashChain_Init(CHashChain* map, int32_t bucketCount) {
+    map->buckets = static_cast<CHashChainBucket*>(
+        VEL_ALLOC(static_cast<uint32_t>(bucketCount * sizeof(CHashChainBucket)), true));
+    map->mask = bucketCount - 1;
+    map->count = 0;
+}
+
+void CHashChain_Insert(CHashChain* map, int32_t key, void* value) {
+    if (!map->buckets) return;
+    CHashChainBucket& bucket = map->buckets[key & map->mask];
+    auto* node = static_cast<CHashChainNode*>(VEL_ALLOC(sizeof(CHashChainNode), true));
+    node->key = key;
+    node->value = value;
+    node->prev = bucket.last;
+    if (bucket.last)
+        bucket.last->next = node;
+    else
+        bucket.first = node;
+    bucket.last = node;
+    map->count++;
+}
+
+namespace {
+CHashChainNode* FindNode(const CHashChain* map, int32_t key) {
+    if (!map->buckets) return nullptr;
+    for (CHashChainNode* node = map->buckets[key & map->mask].first; node; node = node->next)
+        if (node->key == key) return node;
+    return nullptr;
+}
+
+void Unlink(CHashChain* map, CHashChainNode* node) {
+    CHashChainBucket& bucket = map->buckets[node->key & map->mask];
+    (node->prev ? node->prev->next : bucket.first) = node->next;
+    (node->next ? node->next->prev : bucket.last) = node->prev;
+    MemoryManager_Free(node);
+    map->count--;
+}
+} // namespace
+
+void* CHashChain_Find(const CHashChain* map, int32_t key) {
+    CHashChainNode* node = FindNode(map, key);
+    return node ? node->value : nullptr;
+}
+
+void* CHashChain_Remove(CHashChain* map, int32_t key) {
+    CHashChainNode* node = FindNode(map, key);
+    if (!node) return nullptr;
+    void* value = node->value;
+    Unlink(map, node);
+    return value;
+}
+
+void CHashChain_Clear(CHashChain* map, void (*dispose)(void* value)) {
+    if (!map->buckets) return;
+    for (int32_t i = 0; i <= map->mask; ++i) {
+        CHashChainNode* node = map->buckets[i].first;
+        map->buckets[i] = CHashChainBucket{nullptr, nullptr};
+        while (node) {
+            CHashChainNode* next = node->next;
+            if (dispose) dispose(node->value);
+            MemoryManager_Free(node);
+            node = next;
+        }
+    }
+    map->count = 0;
+}
+
+void CHashChain_Free(CHashChain* map, void (*dispose)(void* value)) {
+    CHashChain_Clear(map, dispose);
+    MemoryManager_Free(map->buckets);
+    *map = CHashChain{};
+}
+
+CHashChainIterator CHashChainIterator_Start(const CHashChain* map) {
+    return CHashChainIterator{0, nullptr, map};
+}
+
+void* CHashChainIterator_Next(CHashChainIterator* it) {
+    if (it->bucket < 0 || !it->map->buckets) {
+        it->bucket = -1;
+        return nullptr;
+    }
+    if (it->node && it->node->next) {
+        it->node = it->node->next;
+        return it->node->value;
+    }
+    if (it->node) it->bucket++;
+    for (; it->bucket <= it->map->mask; ++it->bucket) {
+        if (CHashChainNode* first = it->map->buckets[it->bucket].first) {
+            it->node = first;
+            return first->value;
+        }
+    }
+    it->bucket = -1;
+    it->node = nullptr;
+    return nullptr;
+}

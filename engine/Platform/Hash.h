@@ -1,0 +1,79 @@
+#pragma once
+// Hashing and the two hash tables of the runner that are not tied to one subsystem:
+// the string-keyed open-addressing name map (variable and asset names) and the chained
+// map keyed by a 32-bit integer (objects by index, instances by id).
+
+#include <cstdint>
+
+uint32_t MurmurHash3(const void* bytes, int length, uint32_t seed);
+// MurmurHash3 of the text's bytes without the terminator, seed 0.
+uint32_t HashString(const char* text);
+bool StringEquals(const char* a, const char* b);
+
+// Key hashes of the open-addressing maps: top bit cleared (it marks a deleted entry), and a
+// hash of 0 (the empty-entry marker) taken as 1 so that such keys can still be stored.
+uint32_t CHashMap_HashString(const char* key);
+uint32_t CHashMap_HashInt(int32_t key);
+
+// String-keyed name map with Robin Hood probing. Keys are not owned by the map.
+struct CHashMapStringEntry {
+    const char* key;
+    int32_t value;
+    uint32_t hash;
+};
+struct CHashMapString {
+    int32_t capacity = 0; // a power of two
+    int32_t count = 0;
+    int32_t mask = 0;
+    int32_t threshold = 0;
+    CHashMapStringEntry* entries = nullptr;
+};
+
+// Makes the entry block for map->capacity entries (the caller sets the capacity first).
+void CHashMap_Init(CHashMapString* map);
+// Entry index of the key, or -1. Texts are compared once the hashes match.
+int32_t CHashMap_FindString(const CHashMapString* map, const char* key);
+// Inserts the key, or replaces the value when the key is there already.
+void CHashMap_InsertString(CHashMapString* map, const char* key, int32_t value);
+void CHashMap_GrowString(CHashMapString* map);
+// Frees the entry block; the map is left empty with capacity 0.
+void CHashMap_FreeString(CHashMapString* map);
+
+// Chained map keyed by an integer that is its own hash: the bucket is key AND mask.
+struct CHashChainNode {
+    CHashChainNode* prev;
+    CHashChainNode* next;
+    int32_t key;
+    void* value;
+};
+struct CHashChainBucket {
+    CHashChainNode* first;
+    CHashChainNode* last;
+};
+struct CHashChain {
+    CHashChainBucket* buckets = nullptr;
+    int32_t mask = 0;
+    int32_t count = 0;
+};
+struct CHashChainIterator {
+    int32_t bucket; // -1 once the walk has ended
+    CHashChainNode* node;
+    const CHashChain* map;
+};
+
+// bucketCount must be a power of two.
+void CHashChain_Init(CHashChain* map, int32_t bucketCount);
+// Appends at the tail of the key's bucket (a key may be inserted twice; lookups find the first).
+void CHashChain_Insert(CHashChain* map, int32_t key, void* value);
+// The value of the first node with the key, or null.
+void* CHashChain_Find(const CHashChain* map, int32_t key);
+// Unlinks the first node with the key and answers its value (kept, not disposed); null when none.
+void* CHashChain_Remove(CHashChain* map, int32_t key);
+// Removes every node; each value is handed to dispose when it is given.
+void CHashChain_Clear(CHashChain* map, void (*dispose)(void* value));
+// Clears the map and frees its bucket array.
+void CHashChain_Free(CHashChain* map, void (*dispose)(void* value));
+
+CHashChainIterator CHashChainIterator_Start(const CHashChain* map);
+// The next value in bucket order, or null at the end (the bucket index then is -1).
+void* CHashChainIterator_Next(CHashChainIterator* it);
