@@ -167,6 +167,8 @@ void ArraySetValue(ScriptValue* array, const ScriptValue* source, int32_t index)
 
 // --- object references --------------------------------------------------------------------------------
 
+// Object-style mode turns the owner stack on; otherwise pushes do nothing and the top is always null.
+void OwnerStack_SetEnabled(bool enabled);
 void OwnerStack_Push(QQObjectBase* object);
 void OwnerStack_Pop();
 QQObjectBase* OwnerStack_Top();

@@ -1,0 +1,69 @@
+#include "Code/RuntimeError.h"
+#include "Code/VM_Exec.h"
+#include "Run/Run_Command.h"
+#include "Runner/GameSwitch.h"
+#include "Runner/Vellmark.h"
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+bool RunErrorsSuppressed = false;
+bool RunErrorOccurred = false;
+
+namespace {
+
+constexpr int ErrorTextSize = 1024;
+
+RuntimeErrorSink CaptureSink = nullptr;
+void* CaptureUser = nullptr;
+
+// Reports a formatted error; returns true when the caller must end the process.
+bool ReportRunError(const char* format, va_list args) {
+    char text[ErrorTextSize];
+    vsnprintf(text, sizeof text, format, args);
+    if (CaptureSink) {
+        CaptureSink(text, CaptureUser);
+        return false;
+    }
+    ReportScriptError(text, true);
+    if (RunnerLaunchedGame) {
+        Run_EndGame();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void RuntimeError_SetSink(RuntimeErrorSink sink, void* user) {
+    CaptureSink = sink;
+    CaptureUser = user;
+}
+
+void RuntimeError(const char* format, ...) {
+    if (RunErrorsSuppressed) {
+        RunErrorOccurred = true;
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    bool endProcess = ReportRunError(format, args);
+    va_end(args);
+    if (endProcess) exit(1);
+}
+
+void VMError(VMExecContext* context, const char* format, ...) {
+    RunErrorOccurred = true;
+    if (RunErrorsSuppressed) {
+        if (context) {
+            context->pc = context->codeEnd;
+            context->depth = 0;
+        }
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    bool endProcess = ReportRunError(format, args);
+    va_end(args);
+    if (endProcess) exit(-1);
+}

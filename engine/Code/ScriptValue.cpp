@@ -1,0 +1,444 @@
+#include "Code/ScriptValue.h"
+#include "Code/RuntimeError.h"
+#include "Platform/MemoryManager.h"
+#include <cstring>
+
+ArrayIndexErrorRecord ArrayIndexError;
+
+namespace {
+
+constexpr const char* CodeMainTag = "Files/Code/Code_Main";
+constexpr const char* VMExecTag = "Files/Code/VM_Exec";
+
+bool IsArrayWithRecord(const ScriptValue* value) {
+    return ValueKind(value) == VALUE_ARRAY && value->arr != nullptr;
+}
+
+void SplitIndex(int32_t index, int32_t* row, int32_t* column) {
+    *row = index / ARRAY_ROW_STRIDE;
+    *column = index % ARRAY_ROW_STRIDE;
+}
+
+// Gains the references a new copy of the value needs (the bitwise copy is already in place).
+void TakeReferences(ScriptValue* copy) {
+    switch (ValueKind(copy)) {
+    case VALUE_STRING:
+        if (copy->str) copy->str->references++;
+        break;
+    case VALUE_ARRAY:
+        if (copy->arr) copy->arr->references++;
+        break;
+    case VALUE_PTR:
+        // The object keeps its one owner; a copy only points at it.
+        copy->flags &= ~VALUE_FLAG_OWNED;
+        break;
+    case VALUE_OBJECT:
+        if (copy->obj) ObjectRef_Note(OwnerStack_Top(), copy->obj);
+        break;
+    default:
+        break;
+    }
+}
+
+void ClaimIfUnowned(ScriptValue* value) {
+    if (IsArrayWithRecord(value) && value->arr->owner == nullptr) value->arr->owner = value;
+}
+
+void ArrayRecordFree(ArrayRecord* record) {
+    for (int32_t r = 0; r < record->rowCount; r++) {
+        ArrayRow& row = record->rows[r];
+        for (int32_t c = 0; c < row.length; c++)
+            ValueFree(&row.values[c]);
+        MemoryManager_Free(row.values);
+        row.values = nullptr;
+    }
+    MemoryManager_Free(record->rows);
+    MemoryManager_Free(record);
+}
+
+void GrowRows(ArrayRecord* record, int32_t rowCount) {
+    if (rowCount <= record->rowCount) return;
+    auto* rows = static_cast<ArrayRow*>(
+        MemoryManager_ReAlloc(record->rows, uint32_t(rowCount) * sizeof(ArrayRow), CodeMainTag, __LINE__));
+    memset(rows + record->rowCount, 0, size_t(rowCount - record->rowCount) * sizeof(ArrayRow));
+    record->rows = rows;
+    record->rowCount = rowCount;
+}
+
+// Grows a row's value block; nested arrays owned by elements that moved follow them.
+void GrowRow(ArrayRow* row, int32_t length) {
+    if (length <= row->length) return;
+    auto oldBase = reinterpret_cast<uintptr_t>(row->values);
+    auto* values = static_cast<ScriptValue*>(
+        MemoryManager_ReAlloc(row->values, uint32_t(length) * sizeof(ScriptValue), CodeMainTag, __LINE__));
+    memset(values + row->length, 0, size_t(length - row->length) * sizeof(ScriptValue));
+    if (reinterpret_cast<uintptr_t>(values) != oldBase) {
+        for (int32_t c = 0; c < row->length; c++) {
+            ScriptValue* element = &values[c];
+            if (IsArrayWithRecord(element) &&
+                reinterpret_cast<uintptr_t>(element->arr->owner) == oldBase + c * sizeof(ScriptValue))
+                element->arr->owner = element;
+        }
+    }
+    row->values = values;
+    row->length = length;
+}
+
+// The copy-on-write rule: the owner, or the only holder, writes in place; anyone else separates first.
+void MakeWritable(ScriptValue* value) {
+    ArrayRecord* record = value->arr;
+    if (record->owner == value || record->references == 1) return;
+    value->arr = ArrayRecordCopy(record, value);
+}
+
+void RaiseArrayIndexError(const ArrayRecord* record, int32_t row, int32_t column) {
+    ArrayIndexError.raised = true;
+    ArrayIndexError.row = row;
+    ArrayIndexError.column = column;
+    ArrayIndexError.rowCount = record ? record->rowCount : 0;
+    bool rowExists = record && row >= 0 && row < record->rowCount;
+    ArrayIndexError.rowLength = rowExists ? record->rows[row].length : -1;
+}
+
+StringRecord* NewStringRecord(char* ownedText) {
+    auto* record = new StringRecord;
+    record->text = ownedText;
+    record->references = 1;
+    record->length = ownedText ? int32_t(strlen(ownedText)) : 0;
+    return record;
+}
+
+void MakeStringHolding(ScriptValue* value, char* ownedText) {
+    value->str = NewStringRecord(ownedText);
+    value->kind = VALUE_STRING;
+}
+
+} // namespace
+
+// --- release and copy ---------------------------------------------------------------------------------
+
+void ValueReleaseHeld(ScriptValue* value) {
+    switch (ValueKind(value)) {
+    case VALUE_STRING:
+        if (value->str) StringRecordRelease(value->str);
+        value->str = nullptr;
+        break;
+    case VALUE_ARRAY: {
+        ArrayRecord* record = value->arr;
+        if (!record) break;
+        ArrayRef_Lock();
+        int32_t before = record->references--;
+        if (record->owner == value) record->owner = nullptr;
+        if (before <= 1) {
+            ArrayRecordFree(record);
+            value->arr = nullptr;
+        }
+        ArrayRef_Unlock();
+        break;
+    }
+    case VALUE_PTR:
+        if ((value->flags & VALUE_FLAG_OWNED) && value->ptr) {
+            delete static_cast<IOwnedObject*>(value->ptr);
+            value->ptr = nullptr;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void ValueCopyHeld(ScriptValue* destination, const ScriptValue* source) {
+    (void)source;
+    TakeReferences(destination);
+    ClaimIfUnowned(destination);
+}
+
+ScriptValue* ValueAssign(ScriptValue* destination, const ScriptValue* source) {
+    if (destination == source) return destination;
+    // The source may live inside what the destination releases (an element of its array), so the copy
+    // takes its references before the release.
+    ScriptValue held = *source;
+    TakeReferences(&held);
+    ValueRelease(destination);
+    *destination = held;
+    ClaimIfUnowned(destination);
+    return destination;
+}
+
+void ValueMove(ScriptValue* destination, ScriptValue* source) {
+    *destination = *source;
+    if (IsArrayWithRecord(source) && source->arr->owner == source) destination->arr->owner = destination;
+    ValueSetUndefined(source);
+}
+
+void ArgumentArrayCopy(ArgumentList* list, int32_t count, ScriptValue** sources, ScriptValue* valueBuffer,
+                       ScriptValue** pointerBuffer) {
+    for (int32_t i = 0; i < count; i++) {
+        ValueCopy(&valueBuffer[i], sources[i]);
+        pointerBuffer[i] = &valueBuffer[i];
+    }
+    list->count = count;
+    list->values = pointerBuffer;
+}
+
+// --- strings ------------------------------------------------------------------------------------------
+
+void StringRecordRelease(StringRecord* record) {
+    ArrayRef_Lock();
+    if (--record->references == 0) {
+        MemoryManager_Free(record->text);
+        record->text = nullptr;
+        record->length = 0;
+        delete record;
+    }
+    ArrayRef_Unlock();
+}
+
+StringRecord* StringRecordReleaseRunner(StringRecord* record) {
+    if (record) StringRecordRelease(record);
+    return nullptr;
+}
+
+StringRecord* StringRecordInit(StringRecord* record, const char* text) {
+    record->length = text ? int32_t(strlen(text)) : 0;
+    record->text = StringDuplicate(text);
+    record->references = 1;
+    return record;
+}
+
+StringRecord* StringRecordInitLength(StringRecord* record, int32_t length) {
+    if (length < 0) length = 0;
+    record->text = static_cast<char*>(MemoryManager_Alloc(uint32_t(length) + 1, CodeMainTag, __LINE__, true));
+    record->length = length;
+    record->references = 1;
+    return record;
+}
+
+bool ValueSetString(ScriptValue* value, const char* text) {
+    char* copy = StringDuplicate(text); // before the release: the text may be the value's own
+    ValueRelease(value);
+    value->flags &= ~VALUE_FLAG_OWNED;
+    MakeStringHolding(value, copy);
+    return true;
+}
+
+ScriptValue* ValueMakeString(ScriptValue* value, const char* text) {
+    value->flags = 0;
+    MakeStringHolding(value, StringDuplicate(text));
+    return value;
+}
+
+void ValueSetStringRecordCopy(ScriptValue* value, const StringRecord* record) {
+    char* copy = record ? StringDuplicate(record->text) : nullptr;
+    int32_t length = record && record->text ? record->length : 0;
+    ValueRelease(value);
+    value->flags &= ~VALUE_FLAG_OWNED;
+    MakeStringHolding(value, copy);
+    value->str->length = length;
+}
+
+char* StringDuplicate(const char* text) {
+    if (!text) return nullptr;
+    size_t size = strlen(text) + 1;
+    auto* copy = static_cast<char*>(MemoryManager_Alloc(uint32_t(size), VMExecTag, __LINE__, false));
+    memcpy(copy, text, size);
+    return copy;
+}
+
+char* StringConcat(const char* a, const char* b) {
+    if (!a) return StringDuplicate(b);
+    if (!b) return StringDuplicate(a);
+    size_t lengthA = strlen(a), lengthB = strlen(b);
+    auto* text =
+        static_cast<char*>(MemoryManager_Alloc(uint32_t(lengthA + lengthB + 1), VMExecTag, __LINE__, false));
+    memcpy(text, a, lengthA);
+    memcpy(text + lengthA, b, lengthB + 1);
+    return text;
+}
+
+void VMExec_Free(void* block) {
+    MemoryManager_Free(block);
+}
+void CodeMain_Free(void* block) {
+    MemoryManager_Free(block);
+}
+
+// --- arrays -------------------------------------------------------------------------------------------
+
+ArrayRecord* ArrayRecordCreate(ScriptValue* owner) {
+    auto* record =
+        static_cast<ArrayRecord*>(MemoryManager_Alloc(sizeof(ArrayRecord), CodeMainTag, __LINE__, true));
+    record->references = 1;
+    record->owner = owner;
+    return record;
+}
+
+ArrayRecord* ArrayRecordCopy(ArrayRecord* source, ScriptValue* newOwner) {
+    if (!source) return nullptr;
+    ArrayRecord* copy = ArrayRecordCreate(newOwner);
+    GrowRows(copy, source->rowCount);
+    for (int32_t r = 0; r < source->rowCount; r++) {
+        const ArrayRow& from = source->rows[r];
+        if (from.length <= 0) continue;
+        ArrayRow& to = copy->rows[r];
+        to.values = static_cast<ScriptValue*>(
+            MemoryManager_Alloc(uint32_t(from.length) * sizeof(ScriptValue), CodeMainTag, __LINE__, false));
+        to.length = from.length;
+        for (int32_t c = 0; c < from.length; c++)
+            ValueCopy(&to.values[c], &from.values[c]);
+    }
+    // The writer's reference moves to the copy.
+    source->references--;
+    return copy;
+}
+
+ScriptValue* ValueArrayRead(ScriptValue* value, int32_t index) {
+    // Code that goes on after a returning error reads this instead of a missing element.
+    static ScriptValue missing;
+    if (!IsArrayWithRecord(value)) {
+        RuntimeError("trying to index variable that is not an array");
+        return value;
+    }
+    ArrayRecord* record = value->arr;
+    int32_t row, column;
+    SplitIndex(index, &row, &column);
+    if (!record->owner) record->owner = value;
+    if (row < 0 || row >= record->rowCount) {
+        RuntimeError("first index out of bounds request %d maximum size is %d", row, record->rowCount);
+        ValueSetReal(&missing, 0);
+        return &missing;
+    }
+    ArrayRow& line = record->rows[row];
+    if (column < 0 || column >= line.length) {
+        RuntimeError("second index out of bounds request %d,%d maximum size is %d", row, column, line.length);
+        ValueSetReal(&missing, 0);
+        return &missing;
+    }
+    return &line.values[column];
+}
+
+bool ValueArrayGet(ScriptValue* result, ScriptValue* value, int32_t index) {
+    if (ValueKind(value) != VALUE_ARRAY) {
+        if (index != ARRAY_INDEX_NONE) RuntimeError("trying to index a variable which is not an array");
+        ValueAssign(result, value);
+        return true;
+    }
+    ArrayRecord* record = value->arr;
+    if (record && !record->owner) record->owner = value;
+    if (index == ARRAY_INDEX_NONE) {
+        ValueAssign(result, value);
+        return true;
+    }
+    int32_t row, column;
+    SplitIndex(index, &row, &column);
+    if (record && row >= 0 && row < record->rowCount && column >= 0 && column < record->rows[row].length) {
+        ValueAssign(result, &record->rows[row].values[column]);
+        return true;
+    }
+    RaiseArrayIndexError(record, row, column);
+    ValueRelease(result);
+    result->real = 0;
+    result->kind = VALUE_REAL;
+    return false;
+}
+
+ScriptValue* ValueArrayElementRef(ScriptValue* value, int32_t index) {
+    if (!IsArrayWithRecord(value)) {
+        ValueRelease(value);
+        value->flags = 0;
+        value->kind = VALUE_ARRAY;
+        value->arr = ArrayRecordCreate(value);
+    } else {
+        MakeWritable(value);
+        ClaimIfUnowned(value);
+    }
+    ArrayRecord* record = value->arr;
+    int32_t row, column;
+    SplitIndex(index, &row, &column);
+    GrowRows(record, row + 1);
+    if (row < 0 || column < 0) return nullptr;
+    GrowRow(&record->rows[row], column + 1);
+    return &record->rows[row].values[column];
+}
+
+void ValueArraySet(ScriptValue* destination, const ScriptValue* source, int32_t index) {
+    bool isArray = ValueKind(destination) == VALUE_ARRAY;
+    if (index == ARRAY_INDEX_NONE) {
+        if (isArray && IsArrayWithRecord(source) && !source->arr->owner)
+            source->arr->owner = const_cast<ScriptValue*>(source);
+        ValueAssign(destination, source);
+        return;
+    }
+    if (!isArray) {
+        ValueRelease(destination);
+        destination->flags = 0;
+        destination->kind = VALUE_ARRAY;
+        destination->arr = nullptr;
+    }
+    if (!destination->arr)
+        destination->arr = ArrayRecordCreate(destination);
+    else
+        MakeWritable(destination);
+    ClaimIfUnowned(destination);
+    ArraySetValue(destination, source, index);
+}
+
+void ArraySetValue(ScriptValue* array, const ScriptValue* source, int32_t index) {
+    if (!IsArrayWithRecord(array)) return;
+    ArrayRecord* record = array->arr;
+    int32_t row, column;
+    SplitIndex(index, &row, &column);
+    GrowRows(record, row + 1);
+    if (row < 0 || column < 0) {
+        RaiseArrayIndexError(record, row, column);
+        return;
+    }
+    // The source may be an element of this row, which growing moves: hold a copy first.
+    ScriptValue held;
+    ValueCopy(&held, source);
+    GrowRow(&record->rows[row], column + 1);
+    ScriptValue* element = &record->rows[row].values[column];
+    ValueFree(element);
+    ValueMove(element, &held);
+    ClaimIfUnowned(element);
+}
+
+// --- object references --------------------------------------------------------------------------------
+
+namespace {
+struct OwnerStackState {
+    QQObjectBase** entries = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+    bool enabled = false; // object-style mode only
+};
+OwnerStackState OwnerStack;
+} // namespace
+
+void OwnerStack_SetEnabled(bool enabled) {
+    OwnerStack.enabled = enabled;
+}
+
+void OwnerStack_Push(QQObjectBase* object) {
+    if (!OwnerStack.enabled) return;
+    if (OwnerStack.count == OwnerStack.capacity) {
+        int32_t capacity = OwnerStack.capacity ? OwnerStack.capacity * 2 : 1;
+        OwnerStack.entries = static_cast<QQObjectBase**>(
+            MemoryManager_ReAlloc(OwnerStack.entries, uint32_t(capacity) * sizeof(QQObjectBase*),
+                                  "Platform/MemoryManager", __LINE__));
+        OwnerStack.capacity = capacity;
+    }
+    OwnerStack.entries[OwnerStack.count++] = object;
+}
+
+void OwnerStack_Pop() {
+    if (OwnerStack.count > 0) OwnerStack.count--;
+}
+
+QQObjectBase* OwnerStack_Top() {
+    return OwnerStack.count > 0 ? OwnerStack.entries[OwnerStack.count - 1] : nullptr;
+}
+
+void ArrayRef_Lock() {}
+void ArrayRef_Unlock() {}
+void ObjectRef_Note(QQObjectBase*, QQObjectBase*) {}

@@ -1,0 +1,3 @@
+#include "Runner/GameSwitch.h"
+
+bool RunnerLaunchedGame = false;
