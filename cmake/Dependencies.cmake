@@ -14,3 +14,6 @@ endif()
 if(VEL_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+target_link_libraries(vel_external INTERFACE PkgConfig::SDL2)

@@ -1,26 +1,46 @@
-// Placeholder consoles: print to standard output until the full console classes land.
 #include "Runner/Console.h"
 #include <cstdarg>
 #include <cstdio>
+#include "IO/LoadSave.h"
+#include "Runner/Vellmark.h"
 
 namespace {
-struct PrintConsole final : tagIConsole {
-    void Output(const char* format, ...) override {
-        if (!format) return;
-        va_list args;
-        va_start(args, format);
-        vprintf(format, args);
-        va_end(args);
-        fflush(stdout);
-    }
-};
-struct SilentConsole final : tagIConsole {
-    void Output(const char*, ...) override {}
-};
-PrintConsole debugConsole, errorConsole;
-SilentConsole startupLog;
+constexpr size_t OutputBufferSize = 4096;
+
+TConsole debugConsole(1);
+TConsole errorConsole(0);
+TConsole startupLogConsole(0);
+DummyConsole startupLogDummy;
+
+void AppendToLog(const std::string& fileName, const char* text) {
+    if (fileName.empty()) return;
+    FILE* log = LoadSave_FileOpen(fileName.c_str(), "a+");
+    if (!log) return;
+    fputs(text, log);
+    fclose(log);
+}
 } // namespace
 
 tagIConsole* DebugConsole = &debugConsole;
 tagIConsole* ErrorConsole = &errorConsole;
-tagIConsole* StartupLog = &startupLog;
+tagIConsole* StartupLog = &startupLogDummy;
+
+void Console_EnableStartupLog() {
+    StartupLog = &startupLogConsole;
+}
+void Console_DisableStartupLog() {
+    StartupLog = &startupLogDummy;
+}
+
+// Formats into its own stack buffer and opens its log per call: worker threads print too.
+void TConsole::Output(const char* format, ...) {
+    if (!format) return;
+    char text[OutputBufferSize];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (!CommandLine.headless) fputs(text, stdout);
+    AppendToLog(kind == 1 ? CommandLine.debugOutputFile : CommandLine.outputFile, text);
+    fflush(stdout);
+}

@@ -1,0 +1,7 @@
+#include "Code/ScriptTraceFrame.h"
+
+namespace {
+ScriptTraceFrame* runnerTraceHead = nullptr;
+}
+
+ScriptTraceFrame** StackTraceHead = &runnerTraceHead;

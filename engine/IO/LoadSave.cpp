@@ -1,0 +1,264 @@
+#include "IO/LoadSave.h"
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+#include "Function/Function_File.h"
+#include "IO/LoadSaveFOpen.h"
+#include "Platform/MemoryManager.h"
+#include "Runner/Console.h"
+#include "host/fs/Fs.h"
+
+namespace {
+
+std::string savePrePend;
+std::string gameName;
+std::string workingDirectory;
+std::string gameDirectory;
+std::string parentSaveDirectory;
+
+std::string WithSlashes(const char* name) {
+    std::string text = name ? name : "";
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    return text;
+}
+
+// A folder text as the roots keep it: normalised, ending with '/'; empty stays empty.
+std::string AsFolder(const char* folder) {
+    std::string text = WithSlashes(folder);
+    if (text.empty()) return text;
+    text = std::filesystem::path(text).lexically_normal().string();
+    if (text.back() != '/') text += '/';
+    return text;
+}
+
+// The absolute, lexically normalised form of a name against the current folder (no disk access).
+std::string FullPath(const std::string& currentDirectory, const char* name) {
+    std::string text = WithSlashes(name);
+    std::filesystem::path path(text);
+    if (!path.is_absolute()) path = std::filesystem::path(currentDirectory) / path;
+    return path.lexically_normal().string();
+}
+
+// Whether the path lies in the folder (which ends with '/'), comparing whole components; on success
+// rest receives the part after the folder.
+bool InsideFolder(const std::string& path, const std::string& folder, std::string* rest) {
+    if (folder.empty()) return false;
+    const std::string bare = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : std::string();
+    if (path == bare || path == folder) {
+        if (rest) rest->clear();
+        return true;
+    }
+    if (path.compare(0, folder.size(), folder) != 0) return false;
+    if (rest) *rest = path.substr(folder.size());
+    return true;
+}
+
+// A game name becomes one folder name: separators cannot lead out of the data root.
+std::string SafeFolderName(const std::string& name) {
+    std::string folder = name;
+    for (char& c : folder)
+        if (c == '/' || c == '\\') c = '_';
+    if (folder == "." || folder == "..") return {};
+    return folder;
+}
+
+bool CopyOut(const std::string& result, char* out, int size) {
+    if (!out || size <= 0) return false;
+    if (result.empty() || result.size() >= static_cast<size_t>(size)) {
+        out[0] = '\0';
+        return false;
+    }
+    memcpy(out, result.c_str(), result.size() + 1);
+    return true;
+}
+
+} // namespace
+
+const char* GetSavePrePend() {
+    if (!savePrePend.empty()) return savePrePend.c_str();
+    const std::string folder = SafeFolderName(gameName);
+    if (folder.empty()) return savePrePend.c_str();
+    const std::string root = host::DataHomeRoot();
+    if (root.empty()) return savePrePend.c_str();
+    savePrePend = AsFolder(root.c_str()) + folder + "/";
+    StartupLog->Output("SavePrePend = %s\n", savePrePend.c_str());
+    return savePrePend.c_str();
+}
+
+void SavePrePend_SetGameName(const char* name) {
+    gameName = name ? name : "";
+    savePrePend.clear();
+}
+
+void SavePrePend_Reset() {
+    savePrePend.clear();
+}
+
+void LoadSave_SetWorkingDirectory(const char* folder) {
+    workingDirectory = AsFolder(folder);
+}
+void LoadSave_SetGameDirectory(const char* folder) {
+    gameDirectory = AsFolder(folder);
+}
+void LoadSave_SetParentSaveDirectory(const char* folder) {
+    parentSaveDirectory = AsFolder(folder);
+}
+
+LoadSaveRoots LoadSave_CurrentRoots() {
+    LoadSaveRoots roots;
+    roots.currentDirectory = AsFolder(host::CurrentDirectory().c_str());
+    roots.gameDirectory = gameDirectory.empty() ? roots.currentDirectory : gameDirectory;
+    roots.workingDirectory = workingDirectory;
+    roots.savePrePend = GetSavePrePend();
+    roots.parentSaveDirectory = parentSaveDirectory;
+    return roots;
+}
+
+std::string LoadSave_MapBundleName(const LoadSaveRoots& roots, const char* name) {
+    if (!name) return {};
+    const std::string full = FullPath(roots.currentDirectory, name);
+    std::string rest;
+    if (InsideFolder(full, roots.currentDirectory, &rest)) {
+        if (InsideFolder(full, roots.gameDirectory, nullptr)) return full;
+        return roots.gameDirectory + rest;
+    }
+    if (InsideFolder(full, roots.workingDirectory, &rest)) return roots.gameDirectory + rest;
+    if (FileNameList_Match(OpenDialogNameList, full.c_str())) return full;
+    return {};
+}
+
+std::string LoadSave_MapSaveName(const LoadSaveRoots& roots, const char* name) {
+    if (!name) return {};
+    const std::string full = FullPath(roots.currentDirectory, name);
+    const bool chosen = FileNameList_Match(SaveDialogNameList, full.c_str());
+    std::string rest;
+    std::string result;
+    // A name already in the save area keeps its place, even when the save area lies inside the
+    // current folder.
+    if (InsideFolder(full, roots.savePrePend, nullptr))
+        result = full;
+    else if (!roots.savePrePend.empty() && InsideFolder(full, roots.currentDirectory, &rest))
+        result = roots.savePrePend + rest;
+    else if (!roots.savePrePend.empty() && InsideFolder(full, roots.workingDirectory, &rest))
+        result = roots.savePrePend + rest;
+    else if (roots.savePrePend.empty() && (InsideFolder(full, roots.currentDirectory, nullptr) ||
+                                           InsideFolder(full, roots.workingDirectory, nullptr)))
+        result = full; // no save area: names stay where they are, within the allowed folders
+    if (!result.empty()) {
+        if (chosen) DebugConsole->Output("Warning! Save location - redirected to: '%s'\n", result.c_str());
+        return result;
+    }
+    if (InsideFolder(full, roots.parentSaveDirectory, nullptr)) {
+        if (chosen)
+            DebugConsole->Output("Warning! Save location - redirected to  parent app working dir: '%s'\n",
+                                 roots.savePrePend.c_str());
+        return full;
+    }
+    if (chosen) return full;
+    DebugConsole->Output("Error! not allowing save with filename '%s'.", full.c_str());
+    return {};
+}
+
+bool LoadSave_GetBundleFileName(char* out, int size, const char* name) {
+    return CopyOut(LoadSave_MapBundleName(LoadSave_CurrentRoots(), name), out, size);
+}
+
+bool LoadSave_GetSaveFileName(char* out, int size, const char* name) {
+    return CopyOut(LoadSave_MapSaveName(LoadSave_CurrentRoots(), name), out, size);
+}
+
+FILE* LoadSave_FileOpen(const char* name, const char* mode) {
+    if (!name || !mode || !name[0]) return nullptr;
+    return fopen(name, mode);
+}
+
+void* LoadSave_ReadFile(const char* path, int* size) {
+    FILE* file = LoadSave_FileOpen(path, "rb");
+    if (!file) return nullptr;
+    long length = -1;
+    if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
+    if (length < 0 || length > INT_MAX - 1 || fseek(file, 0, SEEK_SET) != 0) {
+        fclose(file);
+        return nullptr;
+    }
+    void* block = VEL_ALLOC(static_cast<uint32_t>(length > 0 ? length : 1), true);
+    size_t read = length > 0 ? fread(block, 1, static_cast<size_t>(length), file) : 0;
+    fclose(file);
+    if (read != static_cast<size_t>(length)) {
+        MemoryManager_Free(block);
+        return nullptr;
+    }
+    if (size) *size = static_cast<int>(length);
+    return block;
+}
+
+bool LoadSave_CanOpen(const char* path) {
+    if (!host::IsRegularFile(path)) return false;
+    FILE* file = LoadSave_FileOpen(path, "rb");
+    if (!file) return false;
+    fclose(file);
+    return true;
+}
+
+namespace {
+std::string SaveLocation(const char* name) {
+    return LoadSave_MapSaveName(LoadSave_CurrentRoots(), name);
+}
+std::string ReadLocation(const char* name) {
+    return LoadSave_MapBundleName(LoadSave_CurrentRoots(), name);
+}
+} // namespace
+
+void* LoadSave_ReadSaveFile(const char* name, int* size) {
+    return LoadSave_ReadFile(SaveLocation(name).c_str(), size);
+}
+void* LoadSave_ReadBundleFile(const char* name, int* size) {
+    return LoadSave_ReadFile(ReadLocation(name).c_str(), size);
+}
+bool LoadSave_SaveFileExists(const char* name) {
+    return LoadSave_CanOpen(SaveLocation(name).c_str());
+}
+bool LoadSave_BundleFileExists(const char* name) {
+    return LoadSave_CanOpen(ReadLocation(name).c_str());
+}
+
+void* LoadSave_ReadSaveOrBundleFile(const char* name, int* size) {
+    const std::string saved = SaveLocation(name);
+    if (LoadSave_CanOpen(saved.c_str())) return LoadSave_ReadFile(saved.c_str(), size);
+    const std::string bundled = ReadLocation(name);
+    if (LoadSave_CanOpen(bundled.c_str())) return LoadSave_ReadFile(bundled.c_str(), size);
+    return nullptr;
+}
+
+bool LoadSave_WriteFileAtomic(const char* path, const void* bytes, size_t size) {
+    if (!path || !path[0]) return false;
+    std::string temporary = std::string(path) + ".tmp" + std::to_string(getpid());
+    FILE* file = LoadSave_FileOpen(temporary.c_str(), "wb");
+    if (!file) return false;
+    bool written = size == 0 || fwrite(bytes, size, 1, file) == 1;
+    written = (fflush(file) == 0) && written;
+    written = (fsync(fileno(file)) == 0) && written;
+    written = (fclose(file) == 0) && written;
+    if (!written || rename(temporary.c_str(), path) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int size) {
+    if (size < 0) return false;
+    const std::string path = SaveLocation(name);
+    if (path.empty()) return false;
+    File_CreateParentDirectory(path.c_str());
+    return LoadSave_WriteFileAtomic(path.c_str(), bytes, static_cast<size_t>(size));
+}
+
+bool LoadSave_DeleteSaveFile(const char* name) {
+    const std::string path = SaveLocation(name);
+    return !path.empty() && host::RemoveFile(path.c_str());
+}
+
+void LoadSave_ReadIniOptions(IniFile*) {}

@@ -1,0 +1,129 @@
+#include "host/fs/Fs.h"
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ftw.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace host {
+
+std::string DataHomeRoot() {
+    const char* xdg = getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    const char* home = getenv("HOME");
+    if (!home || !home[0]) {
+        const passwd* entry = getpwuid(getuid());
+        home = entry ? entry->pw_dir : nullptr;
+    }
+    if (!home || !home[0]) return {};
+    std::string root = home;
+    if (root.back() != '/') root += '/';
+    return root + ".local/share";
+}
+
+std::string CurrentDirectory() {
+    std::string buffer(4096, '\0');
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(strlen(buffer.c_str()));
+    return buffer;
+}
+
+bool IsRegularFile(const char* path) {
+    struct stat info;
+    return path && stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsDirectory(const char* path) {
+    struct stat info;
+    return path && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool MakeDirectory(const char* path) {
+    return path && mkdir(path, 0777) == 0;
+}
+
+bool RemoveFile(const char* path) {
+    return path && unlink(path) == 0;
+}
+
+namespace {
+int RemoveEntry(const char* path, const struct stat*, int type, FTW*) {
+    // FTW_PHYS reports a link as a link: it is removed itself, never what it points to.
+    int result = (type == FTW_DP) ? rmdir(path) : unlink(path);
+    return result == 0 ? 0 : 1;
+}
+} // namespace
+
+bool RemoveTree(const char* path) {
+    struct stat info;
+    if (!path || lstat(path, &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    return nftw(path, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+std::string TempDirectory() {
+    for (const char* name : {"TMPDIR", "TMP"}) {
+        const char* value = getenv(name);
+        if (value && value[0]) return value;
+    }
+    return "/tmp";
+}
+
+bool SpawnProcess(const std::vector<std::string>& argv, const char* folder, bool wait, void (*pump)()) {
+    if (argv.empty() || argv[0].empty()) return false;
+    if (folder && folder[0] && !IsDirectory(folder)) return false;
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (folder && folder[0]) posix_spawn_file_actions_addchdir_np(&actions, folder);
+    pid_t child = 0;
+    int status = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (status != 0) return false;
+
+    if (!wait) {
+        // Reap it later without blocking; an unwaited child would stay a zombie until exit.
+        waitpid(child, nullptr, WNOHANG);
+        return true;
+    }
+    for (;;) {
+        pid_t done = waitpid(child, nullptr, WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR)) break;
+        if (pump) pump();
+        usleep(50 * 1000);
+    }
+    return true;
+}
+
+bool ProgramOnPath(const char* name) {
+    if (!name || !name[0]) return false;
+    if (strchr(name, '/')) return access(name, X_OK) == 0;
+    const char* path = getenv("PATH");
+    if (!path) return false;
+    std::string folders = path;
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        std::string folder = folders.substr(start, end - start);
+        if (folder.empty()) folder = ".";
+        std::string candidate = folder + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0 && IsRegularFile(candidate.c_str())) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace host

@@ -1,0 +1,36 @@
+#pragma once
+// Folders, files, the per-user data root and child processes over POSIX.
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+// The root under which each game keeps its save area: $XDG_DATA_HOME, else ~/.local/share.
+// Empty when neither the variable nor a home folder is known.
+std::string DataHomeRoot();
+
+// The process's current folder; empty when it cannot be read.
+std::string CurrentDirectory();
+
+bool IsRegularFile(const char* path);
+bool IsDirectory(const char* path);
+// Creates one folder (its parent must exist); true when it was created.
+bool MakeDirectory(const char* path);
+// Removes a folder and everything below it without following symbolic links; true when the folder
+// itself is gone. Stops at the first entry that cannot be removed.
+bool RemoveTree(const char* path);
+bool RemoveFile(const char* path);
+
+// The temporary folder: $TMPDIR, else $TMP, else "/tmp".
+std::string TempDirectory();
+
+// Starts argv[0] (looked up on PATH when it has no '/') with the given arguments, in the folder when
+// one is given; never through a shell. With wait set, polls every 50 ms, calling pump between polls,
+// until the child ends. True when the child was started.
+bool SpawnProcess(const std::vector<std::string>& argv, const char* folder, bool wait, void (*pump)());
+
+// True when an executable of that name is found on PATH.
+bool ProgramOnPath(const char* name);
+
+} // namespace host

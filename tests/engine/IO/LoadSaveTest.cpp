@@ -1,0 +1,166 @@
+// The read and save mappings and the whole-file wrappers.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include "IO/LoadSave.h"
+#include "IO/LoadSaveFOpen.h"
+#include "Platform/MemoryManager.h"
+#include "Runner/Console.h"
+#include "Runner/Vellmark.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+LoadSaveRoots Roots(const char* current, const char* game, const char* working, const char* save) {
+    return LoadSaveRoots{current, game, working, save, ""};
+}
+
+TEST(LoadSaveMapping, ReadAndSaveLocations) {
+    struct Case {
+        const char* label;
+        LoadSaveRoots roots;
+        const char* name;
+        const char* read;
+        const char* save;
+    } cases[] = {
+        {"relative name, current folder is the game folder", Roots("/g/", "/g/", "", "/data/game/"),
+         "a/b.txt", "/g/a/b.txt", "/data/game/a/b.txt"},
+        {"backslashes become separators", Roots("/g/", "/g/", "", "/data/game/"), "a\\b.txt", "/g/a/b.txt",
+         "/data/game/a/b.txt"},
+        {"current folder elsewhere", Roots("/run/", "/g/", "", "/data/game/"), "b.txt", "/g/b.txt",
+         "/data/game/b.txt"},
+        {"inside working_directory", Roots("/run/", "/g/", "/pkg/", "/data/game/"), "/pkg/sub/c.ini",
+         "/g/sub/c.ini", "/data/game/sub/c.ini"},
+        {"already in the save area", Roots("/run/", "/g/", "", "/data/game/"), "/data/game/s.ini", "",
+         "/data/game/s.ini"},
+        {"save area inside the current folder keeps its place",
+         Roots("/home/u/", "/g/", "", "/home/u/.d/game/"), "/home/u/.d/game/s.ini", "/g/.d/game/s.ini",
+         "/home/u/.d/game/s.ini"},
+        {"absolute name outside every root", Roots("/run/", "/g/", "/pkg/", "/data/game/"), "/etc/passwd", "",
+         ""},
+        {"component-wise prefix: gx is not inside g", Roots("/home/u/g/", "/home/u/g/", "", "/data/game/"),
+         "/home/u/gx/f", "", ""},
+        {"dot-dot leaves the current folder", Roots("/run/", "/g/", "", "/data/game/"), "../etc/x", "", ""},
+        {"no save area: names inside the current folder stay", Roots("/run/", "/g/", "", ""), "a.txt",
+         "/g/a.txt", "/run/a.txt"},
+        {"no save area: names outside are refused", Roots("/run/", "/g/", "", ""), "/tmp/x", "", ""},
+    };
+    CommandLine.headless = true;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.label);
+        EXPECT_EQ(LoadSave_MapBundleName(test.roots, test.name), test.read);
+        EXPECT_EQ(LoadSave_MapSaveName(test.roots, test.name), test.save);
+    }
+    CommandLine.headless = false;
+}
+
+TEST(LoadSaveMapping, RefusalTextAndDialogChoices) {
+    TempFolder temp;
+    const std::string log = temp / "d.txt";
+    CommandLine.headless = true;
+    CommandLine.debugOutputFile = log;
+    const LoadSaveRoots roots = Roots("/run/", "/g/", "", "/data/game/");
+    EXPECT_EQ(LoadSave_MapSaveName(roots, "/elsewhere/x.sav"), "");
+
+    FileNameList_Add(SaveDialogNameList, "/elsewhere/x.sav", false);
+    FileNameList_Add(OpenDialogNameList, "/elsewhere/y.png", false);
+    EXPECT_EQ(LoadSave_MapSaveName(roots, "/elsewhere/x.sav"), "/elsewhere/x.sav");
+    EXPECT_EQ(LoadSave_MapBundleName(roots, "/elsewhere/y.png"), "/elsewhere/y.png");
+    EXPECT_EQ(LoadSave_MapBundleName(roots, "/elsewhere/x.sav"), "");
+    FileNameList_Clear(SaveDialogNameList);
+    FileNameList_Clear(OpenDialogNameList);
+    CommandLine.debugOutputFile.clear();
+    CommandLine.headless = false;
+
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "Error! not allowing save with filename '/elsewhere/x.sav'.");
+}
+
+TEST(LoadSaveMapping, ResultThatDoesNotFitIsRefused) {
+    char small[4] = "zzz";
+    EXPECT_FALSE(LoadSave_GetBundleFileName(small, sizeof small, "a-long-name.txt"));
+    EXPECT_EQ(small[0], '\0');
+    EXPECT_FALSE(LoadSave_GetBundleFileName(small, sizeof small, nullptr));
+}
+
+TEST(FileNameList, ExactAndPrefixEntries) {
+    FileNameListEntry* list = nullptr;
+    EXPECT_FALSE(FileNameList_Match(list, "x"));
+    FileNameList_Add(list, "/tmp/Temp", true);
+    FileNameList_Add(list, "/a/b", false);
+    EXPECT_TRUE(FileNameList_Match(list, "/tmp/Temporary"));
+    EXPECT_TRUE(FileNameList_Match(list, "/a/b"));
+    EXPECT_FALSE(FileNameList_Match(list, "/a/bc"));
+    EXPECT_FALSE(FileNameList_MatchPrefix(list, "/a/b"));
+    FileNameList_Clear(list);
+    EXPECT_EQ(list, nullptr);
+}
+
+// The wrappers over the real current folder and a save area under XDG_DATA_HOME.
+class SaveArea : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* old = getenv("XDG_DATA_HOME");
+        hadXdg = old != nullptr;
+        if (old) oldXdg = old;
+        setenv("XDG_DATA_HOME", (data.Path()).c_str(), 1);
+        SavePrePend_SetGameName("Brisella");
+        LoadSave_SetGameDirectory(game.Path().c_str());
+    }
+    void TearDown() override {
+        if (hadXdg)
+            setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        SavePrePend_SetGameName("");
+        LoadSave_SetGameDirectory("");
+    }
+    TempFolder data, game;
+    ScopedCurrentDirectory inGame{game.Path()};
+    bool hadXdg = false;
+    std::string oldXdg;
+};
+
+TEST_F(SaveArea, SavePrePendUnderTheDataRoot) {
+    EXPECT_EQ(std::string(GetSavePrePend()), data.Path() + "/Brisella/");
+    SavePrePend_SetGameName("..");
+    EXPECT_EQ(std::string(GetSavePrePend()), "");
+    SavePrePend_SetGameName("../..");
+    EXPECT_EQ(std::string(GetSavePrePend()), data.Path() + "/.._../");
+    SavePrePend_SetGameName("a/b");
+    EXPECT_EQ(std::string(GetSavePrePend()), data.Path() + "/a_b/");
+}
+
+TEST_F(SaveArea, WriteReadDeleteThroughTheMappings) {
+    const char bytes[] = "hello";
+    ASSERT_TRUE(LoadSave_WriteSaveFile("sub/save.dat", bytes, 5));
+    EXPECT_TRUE(std::filesystem::exists(data.Path() + "/Brisella/sub/save.dat"));
+    EXPECT_TRUE(LoadSave_SaveFileExists("sub/save.dat"));
+    EXPECT_FALSE(LoadSave_BundleFileExists("sub/save.dat"));
+    int size = -1;
+    char* block = static_cast<char*>(LoadSave_ReadSaveFile("sub/save.dat", &size));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(size, 5);
+    EXPECT_EQ(std::string(block, 5), "hello");
+    MemoryManager_Free(block);
+    EXPECT_TRUE(LoadSave_DeleteSaveFile("sub/save.dat"));
+    EXPECT_FALSE(LoadSave_SaveFileExists("sub/save.dat"));
+    EXPECT_FALSE(LoadSave_WriteSaveFile("/elsewhere/x", bytes, 5));
+}
+
+TEST_F(SaveArea, EmptyAndMissingFiles) {
+    std::ofstream(game / "empty.txt").close();
+    int size = -1;
+    void* block = LoadSave_ReadBundleFile("empty.txt", &size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(size, 0);
+    MemoryManager_Free(block);
+    size = 7;
+    EXPECT_EQ(LoadSave_ReadBundleFile("missing.txt", &size), nullptr);
+    EXPECT_EQ(size, 7);
+    EXPECT_FALSE(LoadSave_CanOpen(game.Path().c_str()));
+}
+
+} // namespace

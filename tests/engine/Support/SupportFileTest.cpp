@@ -1,0 +1,150 @@
+// Folders, path splitting and starting programs; '#' line breaks and CSV texts.
+#include <gtest/gtest.h>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include "Platform/MemoryManager.h"
+#include "Support/Support_FileM.h"
+#include "Support/Support_VariousText.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+std::string Take(char* block) {
+    std::string text = block;
+    MemoryManager_Free(block);
+    return text;
+}
+
+TEST(PathSplitting, Table) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* name;
+        const char* ext;
+    } cases[] = {
+        {"/games/a.txt", "/games", "a.txt", ".txt"},
+        {"a.txt", "", "a.txt", ".txt"},
+        {"/a.txt", "", "a.txt", ".txt"},
+        {"C:/x/y.png", "C:/x", "y.png", ".png"},
+        {"C:\\games\\a.txt", "C:\\games", "a.txt", ".txt"},
+        {"old.files/readme", "old.files", "readme", ".files/readme"},
+        {"readme", "", "readme", ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.path);
+        EXPECT_EQ(Take(ExtractFilePath(test.path)), test.folder);
+        EXPECT_EQ(Take(ExtractFileName(test.path)), test.name);
+        EXPECT_EQ(Take(ExtractFileExt(test.path)), test.ext);
+    }
+    EXPECT_EQ(Take(ExtractFileDrive("/a/b")), "");
+}
+
+TEST(Folders, CreateNestedAndDeleteTree) {
+    TempFolder temp;
+    std::string nested = temp / "a/b/c/";
+    EXPECT_TRUE(DirectoryCreate(nested.data()));
+    EXPECT_STREQ(nested.c_str(), (temp / "a/b/c").c_str());
+    EXPECT_TRUE(DirectoryExists(nested.c_str()));
+    EXPECT_TRUE(DirectoryCreate(nested.data()));
+    std::string relative = "no-separator";
+    EXPECT_FALSE(DirectoryCreate(relative.data()));
+    EXPECT_FALSE(DirectoryCreate(nullptr));
+
+    std::string file = temp / "a/b/ro.txt";
+    std::ofstream(file) << "x";
+    chmod(file.c_str(), 0444);
+    EXPECT_TRUE(FileExists(file.c_str()));
+    EXPECT_FALSE(FileExists(nested.c_str()));
+    EXPECT_TRUE(DeleteTree((temp / "a").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(temp / "a"));
+    EXPECT_FALSE(DeleteTree((temp / "a").c_str()));
+}
+
+TEST(Folders, DeleteTreeNeverFollowsLinks) {
+    TempFolder temp, outside;
+    std::ofstream(outside / "keep.txt") << "keep";
+    std::string tree = temp / "tree";
+    std::filesystem::create_directory(tree);
+    std::filesystem::create_directory_symlink(outside.Path(), tree + "/link");
+    EXPECT_TRUE(DeleteTree(tree.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(tree));
+    EXPECT_TRUE(std::filesystem::exists(outside / "keep.txt"));
+    // A link given as the tree itself is not a folder to empty.
+    std::filesystem::create_directory_symlink(outside.Path(), temp / "alias");
+    EXPECT_FALSE(DeleteTree((temp / "alias").c_str()));
+    EXPECT_TRUE(std::filesystem::exists(outside / "keep.txt"));
+}
+
+TEST(Programs, SplitsArgumentsLikeAQuotedCommandLine) {
+    EXPECT_EQ(SplitProgramArguments("\"/opt/my app/run\" -x \"a b\" c\\\"d"),
+              (std::vector<std::string>{"/opt/my app/run", "-x", "a b", "c\"d"}));
+    EXPECT_EQ(SplitProgramArguments("a \"\"  b"), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_TRUE(SplitProgramArguments("   ").empty());
+}
+
+TEST(Programs, ExecuteWaitsForTheChild) {
+    TempFolder temp;
+    EXPECT_TRUE(ExecuteProgram("/bin/true", nullptr, temp.Path().c_str(), true));
+    EXPECT_FALSE(ExecuteProgram(nullptr, nullptr, nullptr, true));
+    EXPECT_FALSE(ExecuteProgram("/no/such/program", nullptr, nullptr, true));
+
+    // Arguments are never read by a shell: the ';' reaches the program as text.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(ExecuteProgram("/bin/sh", "-c \"sleep 0.2; touch done\"", temp.Path().c_str(), true));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_TRUE(std::filesystem::exists(temp / "done"));
+    EXPECT_TRUE(ExecuteProgram("/bin/echo", "x; touch injected", temp.Path().c_str(), true));
+    EXPECT_FALSE(std::filesystem::exists(temp / "injected"));
+}
+
+TEST(TextConversion, HashToNewline) {
+    struct Case {
+        const char* text;
+        const char* expected;
+        int count;
+    } cases[] = {
+        {"a#b", "a\rb", 3},
+        {"a\\#b", "a#b", 3},
+        {"##", "\r\r", 2},
+        {"\\##", "#\r", 2},
+        {"\xC3\xA9#", "\xC3\xA9\r", 2},
+        {"", "", 0},
+    };
+    for (const Case& test : cases) {
+        std::string text = test.text;
+        EXPECT_EQ(ConvertHashToNewline(text.data()), test.count) << test.text;
+        EXPECT_STREQ(text.c_str(), test.expected);
+    }
+}
+
+TEST(Csv, ParseTable) {
+    using Rows = std::vector<std::vector<std::string>>;
+    struct Case {
+        const char* label;
+        std::string text;
+        Rows rows;
+    } cases[] = {
+        {"CRLF lines", "a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}},
+        {"final line without a line end is kept", "a,b\r\nc,d", {{"a", "b"}, {"c", "d"}}},
+        {"doubled quotes", "\"say \"\"hi\"\"\",x\n", {{"say \"hi\"", "x"}}},
+        {"quoted comma", "\"a,b\",c\n", {{"a,b", "c"}}},
+        {"ragged rows", "a,b,c\n1,2,3,4\n5\n", {{"a", "b", "c"}, {"1", "2", "3"}, {"5", "", ""}}},
+        {"LF and lone CR", "a\rb\nc\n", {{"a"}, {"b"}, {"c"}}},
+        {"empty text", "", {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.label);
+        EXPECT_EQ(CSV_Parse(test.text.data(), static_cast<int>(test.text.size())), test.rows);
+    }
+}
+
+TEST(Environment, LookupGivesACopy) {
+    setenv("VEL_TEST_ENV_PROBE", "v\xC3\xA9", 1);
+    EXPECT_EQ(Take(GetEnvironmentVariableUTF8("VEL_TEST_ENV_PROBE")), "v\xC3\xA9");
+    unsetenv("VEL_TEST_ENV_PROBE");
+    EXPECT_EQ(GetEnvironmentVariableUTF8("VEL_TEST_ENV_PROBE"), nullptr);
+}
+
+} // namespace
