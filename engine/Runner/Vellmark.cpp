@@ -4,6 +4,7 @@
 #include <cstring>
 #include "Code/ScriptTraceFrame.h"
 #include "Code/TErrStreamConsole.h"
+#include "Run/Run_Command.h"
 #include "Runner/Console.h"
 #include "Runner/VellmarkM.h"
 #include "host/dialogs/Dialogs.h"
@@ -211,6 +212,7 @@ void ReportError(const char* text, bool abort) {
     ErrorOccurred = true;
     if (aborts) {
         ErrorAborting = true;
+        PendingRoomChange = -400;
         PostQuit();
     }
 }

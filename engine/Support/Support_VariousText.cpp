@@ -1,7 +1,9 @@
 #include "Support/Support_VariousText.h"
 #include <cstdlib>
 #include <cstring>
+#include "IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
+#include "Support/Support_Data_Structures.h"
 
 namespace {
 
@@ -106,6 +108,28 @@ std::vector<std::vector<std::string>> CSV_Parse(const char* text, int size) {
         rows.push_back(std::move(fields));
     }
     return rows;
+}
+
+int LoadCSV(const char* fileName) {
+    int size = 0;
+    char* text = static_cast<char*>(LoadSave_ReadSaveOrBundleFile(fileName, &size));
+    if (!text) return -1;
+    const std::vector<std::vector<std::string>> rows = CSV_Parse(text, size);
+    MemoryManager_Free(text);
+    if (rows.empty()) return -1;
+    const int index = DS_GridCreate(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
+    int count = 0;
+    CDS_Grid** table = DS_GridTable(&count);
+    if (index < 0 || index >= count) return -1;
+    for (size_t row = 0; row < rows.size(); ++row) {
+        for (size_t column = 0; column < rows[row].size(); ++column) {
+            ScriptValue cell;
+            ValueMakeString(&cell, rows[row][column].c_str());
+            CGrid_SetCell(table[index], static_cast<int>(column), static_cast<int>(row), &cell);
+            ValueFree(&cell);
+        }
+    }
+    return index;
 }
 
 char* GetEnvironmentVariableUTF8(const char* name) {

@@ -77,6 +77,22 @@ std::string TempDirectory() {
     return "/tmp";
 }
 
+namespace {
+// Children started without waiting, reaped when they have ended so none stays a zombie.
+std::vector<pid_t> unwaitedChildren;
+
+void ReapFinishedChildren() {
+    for (size_t i = 0; i < unwaitedChildren.size();) {
+        if (waitpid(unwaitedChildren[i], nullptr, WNOHANG) != 0) {
+            unwaitedChildren[i] = unwaitedChildren.back();
+            unwaitedChildren.pop_back();
+        } else {
+            ++i;
+        }
+    }
+}
+} // namespace
+
 bool SpawnProcess(const std::vector<std::string>& argv, const char* folder, bool wait, void (*pump)()) {
     if (argv.empty() || argv[0].empty()) return false;
     if (folder && folder[0] && !IsDirectory(folder)) return false;
@@ -93,9 +109,9 @@ bool SpawnProcess(const std::vector<std::string>& argv, const char* folder, bool
     posix_spawn_file_actions_destroy(&actions);
     if (status != 0) return false;
 
+    ReapFinishedChildren();
     if (!wait) {
-        // Reap it later without blocking; an unwaited child would stay a zombie until exit.
-        waitpid(child, nullptr, WNOHANG);
+        unwaitedChildren.push_back(child);
         return true;
     }
     for (;;) {

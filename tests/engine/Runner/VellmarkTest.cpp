@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 #include "Code/ScriptTraceFrame.h"
+#include "Run/Run_Command.h"
 #include "Runner/Console.h"
 #include "Runner/Vellmark.h"
 #include "tests/support/TempFolder.h"
@@ -192,8 +193,11 @@ TEST_F(ConsoleFiles, ReportErrorPrintsKeepsAndAborts) {
     EXPECT_EQ(ErrorLast, "x");
     EXPECT_FALSE(ErrorAborting);
 
+    PendingRoomChange = -1;
     ReportError("fatal", true);
     EXPECT_TRUE(ErrorAborting);
+    EXPECT_EQ(PendingRoomChange, -400);
+    PendingRoomChange = -1;
     testing::internal::CaptureStdout();
     ReportError("second", false);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sys/stat.h>
 #include "Platform/MemoryManager.h"
+#include "IO/LoadSave.h"
+#include "Support/Support_Data_Structures.h"
 #include "Support/Support_FileM.h"
 #include "Support/Support_VariousText.h"
 #include "tests/support/TempFolder.h"
@@ -138,6 +140,27 @@ TEST(Csv, ParseTable) {
         SCOPED_TRACE(test.label);
         EXPECT_EQ(CSV_Parse(test.text.data(), static_cast<int>(test.text.size())), test.rows);
     }
+}
+
+TEST(Csv, LoadIntoAGridOfStrings) {
+    TempFolder game;
+    ScopedCurrentDirectory inGame(game.Path());
+    LoadSave_SetGameDirectory(game.Path().c_str());
+    std::ofstream(game / "t.csv") << "a,1\r\n\"b\"\"c\",2";
+    const int index = LoadCSV("t.csv");
+    int count = 0;
+    CDS_Grid** table = DS_GridTable(&count);
+    ASSERT_GE(index, 0);
+    ASSERT_LT(index, count);
+    CDS_Grid* grid = table[index];
+    EXPECT_EQ(grid->width, 2);
+    EXPECT_EQ(grid->height, 2);
+    ASSERT_EQ(ValueKind(&grid->cells[1]), static_cast<uint32_t>(VALUE_STRING));
+    EXPECT_STREQ(grid->cells[1].str->text, "1");
+    EXPECT_STREQ(grid->cells[2].str->text, "b\"c");
+    DS_GridDestroy(index);
+    EXPECT_EQ(LoadCSV("missing.csv"), -1);
+    LoadSave_SetGameDirectory("");
 }
 
 TEST(Environment, LookupGivesACopy) {
