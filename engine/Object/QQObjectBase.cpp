@@ -1,0 +1,4 @@
+#include "Object/QQObjectBase.h"
+
+QQObjectBase* GlobalObject = nullptr;
+bool ObjectStyleMode = false;
