@@ -1,0 +1,64 @@
+#include "Variable/Variable_BuiltIn.h"
+#include <cstring>
+#include "Code/ScriptValue.h"
+#include "Platform/MemoryManager.h"
+#include "host/dialogs/Dialogs.h"
+
+BuiltinVariableEntry BuiltinVariables[MAX_BUILTIN_VARIABLES];
+int32_t BuiltinVariableCount = 0;
+int32_t BuiltinVariableFirstGlobal = 0;
+CHashMapString BuiltinVariableNames;
+BuiltinVariableRegistrar BuiltinVariable_InstanceRegistrar = nullptr;
+BuiltinVariableRegistrar BuiltinVariable_GlobalRegistrar = nullptr;
+
+namespace {
+constexpr int32_t NameMapCapacity = 128;
+
+void ClearEntries() {
+    for (BuiltinVariableEntry& entry : BuiltinVariables)
+        entry = BuiltinVariableEntry{};
+}
+} // namespace
+
+void Variable_BuiltIn_Init() {
+    CHashMap_FreeString(&BuiltinVariableNames);
+    BuiltinVariableNames.capacity = NameMapCapacity;
+    CHashMap_Init(&BuiltinVariableNames);
+    ClearEntries();
+    BuiltinVariableCount = 0;
+    if (BuiltinVariable_InstanceRegistrar) BuiltinVariable_InstanceRegistrar();
+    BuiltinVariableFirstGlobal = BuiltinVariableCount;
+    if (BuiltinVariable_GlobalRegistrar) BuiltinVariable_GlobalRegistrar();
+}
+
+void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter) {
+    if (BuiltinVariableCount >= MAX_BUILTIN_VARIABLES) {
+        host::ShowMessage("", "INTERNAL ERROR: Adding too many variables");
+        return;
+    }
+    BuiltinVariableEntry& entry = BuiltinVariables[BuiltinVariableCount];
+    MemoryManager_Free(entry.name);
+    entry.name = StringDuplicate(name);
+    entry.getter = getter;
+    entry.setter = setter;
+    entry.canSet = setter != nullptr;
+    CHashMap_InsertString(&BuiltinVariableNames, name, BuiltinVariableCount);
+    BuiltinVariableCount++;
+}
+
+int32_t Variable_BuiltIn_Find(const char* name) {
+    int32_t at = CHashMap_FindString(&BuiltinVariableNames, name);
+    return at < 0 ? -1 : BuiltinVariableNames.entries[at].value;
+}
+
+const char* Variable_BuiltInName(int32_t index) {
+    if (index < 0 || index >= BuiltinVariableCount) return "<unknown built-in variable>";
+    return BuiltinVariables[index].name;
+}
+
+void Variable_BuiltIn_Free() {
+    for (int32_t i = 0; i < MAX_BUILTIN_VARIABLES; ++i)
+        MemoryManager_Free(BuiltinVariables[i].name);
+    ClearEntries();
+    BuiltinVariableCount = 0;
+}
