@@ -1,19 +1,437 @@
-// Placeholder until the pooled manager lands: every block is a plain malloc block.
 #include "Platform/MemoryManager.h"
+#include "Platform/Mutex.h"
+#include "Runner/Console.h"
+#include "Runner/HeapText.h"
+#include "Support/Support_OutOfMemory.h"
+#include <algorithm>
+#include <atomic>
+#include <cinttypes>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <execinfo.h>
+
+#ifdef VEL_MEMORY_MALLOC
+// Sanitizer builds: every block is its own malloc block so that overruns and leaks are seen.
+constexpr bool PoolsAllowed = false;
+#else
+constexpr bool PoolsAllowed = true;
+#endif
+
+namespace {
+
+constexpr uint32_t HeaderMagic1 = 0xDEADC0DE;
+constexpr uint32_t HeaderMagic2 = 0xBAADB00B;
+
+struct MemoryBlockHeader {
+    uint32_t size;
+    uint32_t magic1;
+    uint32_t magic2;
+    uint32_t reserved;
+};
+static_assert(sizeof(MemoryBlockHeader) == 16, "callers' pointers stay 16-byte aligned");
+
+struct MemoryPageRange {
+    uintptr_t first;
+    uintptr_t last;
+};
+
+class CBucketBase;
+
+// Every pool page starts with this, then the element area.
+struct PoolPageHead {
+    PoolPageHead* next; // older page of the same pool
+    CBucketBase* owner;
+};
+constexpr uintptr_t PageHeadSize = sizeof(PoolPageHead);
+
+class CBucketBase {
+  public:
+    virtual void Reset() = 0;
+    virtual bool CheckFreeList() const = 0;
+    virtual uint32_t GetElementSize() const = 0;
+    virtual bool ReleaseBlock(void* element) = 0;
+    virtual void* Alloc(bool clear) = 0;
+    virtual MemoryPoolStats Stats() const = 0;
+
+  protected:
+    constexpr CBucketBase() = default;
+    ~CBucketBase() = default;
+};
+
+// ---- State (all of it touched only under the lock, except the total) ----
+
+MemoryPageRange* pageTable = nullptr;
+int pageCount = 0;
+int pageCapacity = 0;
+std::atomic<int64_t> totalUsed{0};
+std::atomic<bool> enabled{false};
+bool poolsReady = false;
+bool corrupted = false;
+std::atomic<uintptr_t> packageStart{0};
+std::atomic<uintptr_t> packageEnd{0};
+
+Mutex* ManagerLock() {
+    static Mutex* lock = Mutex_Init("MemoryManagerMutex");
+    return lock;
+}
+
+void* HeapAllocOrDie(size_t bytes) {
+    void* memory = malloc(bytes);
+    if (!memory) OutOfMemory_Handler(bytes);
+    return memory;
+}
+
+// ---- Page table: page ranges sorted by first address ----
+
+void PageTable_Create() {
+    pageCapacity = 16;
+    pageCount = 0;
+    pageTable = static_cast<MemoryPageRange*>(HeapAllocOrDie(sizeof(MemoryPageRange) * pageCapacity));
+}
+
+void PageTable_Insert(uintptr_t first, uintptr_t last) {
+    if (pageCount + 1 >= pageCapacity) {
+        const int capacity = pageCapacity * 3 / 2;
+        void* grown = realloc(pageTable, sizeof(MemoryPageRange) * capacity);
+        if (!grown) OutOfMemory_Handler(sizeof(MemoryPageRange) * capacity);
+        pageTable = static_cast<MemoryPageRange*>(grown);
+        pageCapacity = capacity;
+    }
+    MemoryPageRange* end = pageTable + pageCount;
+    MemoryPageRange* place = std::upper_bound(
+        pageTable, end, first, [](uintptr_t a, const MemoryPageRange& r) { return a < r.first; });
+    memmove(place + 1, place, sizeof(MemoryPageRange) * static_cast<size_t>(end - place));
+    *place = {first, last};
+    ++pageCount;
+}
+
+// The pool owning the page that holds `pointer` (above the page's first address, up to its last), or null.
+// The table read as first0, last0, first1, last1, ...: the first address not below the pointer is a
+// last address exactly when the pointer lies inside that page.
+CBucketBase* PageTable_FindOwner(uintptr_t pointer) {
+    int low = 0, high = pageCount * 2;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        const MemoryPageRange& range = pageTable[middle / 2];
+        const uintptr_t address = (middle & 1) ? range.last : range.first;
+        if (address < pointer)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low >= pageCount * 2 || !(low & 1)) return nullptr;
+    return reinterpret_cast<PoolPageHead*>(pageTable[low / 2].first)->owner;
+}
+
+// ---- Pools ----
+
+template <uint32_t ElementSize, uint32_t PoolSize, int Flag> class CBucket final : public CBucketBase {
+    static_assert(ElementSize >= sizeof(void*), "free elements are chained through their first word");
+    static constexpr uint32_t ElementsPerPage = PoolSize / ElementSize - 1;
+    static constexpr size_t PageBytes = PageHeadSize + PoolSize + ElementSize;
+
+  public:
+    constexpr CBucket() = default;
+
+    void Reset() override {
+        m_pages = nullptr;
+        m_free = nullptr;
+        m_used = 0;
+    }
+
+    bool CheckFreeList() const override {
+        for (void* element = m_free; element; element = NextFree(element)) {
+            if (!InElementArea(reinterpret_cast<uintptr_t>(element))) {
+                corrupted = true;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    uint32_t GetElementSize() const override { return ElementSize; }
+
+    bool ReleaseBlock(void* element) override {
+        *static_cast<void**>(element) = m_free;
+        m_free = element;
+        --m_used;
+        ++m_freeCount;
+        return true;
+    }
+
+    void* Alloc(bool clear) override {
+        if (!m_free) Grow();
+        void* element = m_free;
+        m_free = NextFree(element);
+        --m_freeCount;
+        ++m_used;
+        if (clear) memset(element, 0, ElementSize);
+        return element;
+    }
+
+    MemoryPoolStats Stats() const override {
+        int32_t pages = 0;
+        for (const PoolPageHead* page = m_pages; page; page = page->next)
+            ++pages;
+        return {m_used, m_freeCount, pages};
+    }
+
+  private:
+    static void* NextFree(void* element) { return *static_cast<void**>(element); }
+
+    bool InElementArea(uintptr_t address) const {
+        for (const PoolPageHead* page = m_pages; page; page = page->next) {
+            const uintptr_t area = reinterpret_cast<uintptr_t>(page) + PageHeadSize;
+            if (address >= area && address < area + PoolSize) return true;
+        }
+        return false;
+    }
+
+    // Pushing the elements in ascending order hands out the highest address first.
+    void Grow() {
+        auto* page = static_cast<uint8_t*>(HeapAllocOrDie(PageBytes));
+        memset(page + PageHeadSize, 0x78, PageBytes - PageHeadSize);
+        auto* head = reinterpret_cast<PoolPageHead*>(page);
+        head->next = m_pages;
+        m_pages = head;
+        const uintptr_t start = reinterpret_cast<uintptr_t>(page);
+        PageTable_Insert(start, start + PageBytes - 1);
+        head->owner = this;
+        // Every element is aligned to its own size; one element's room goes to that alignment.
+        const uintptr_t first = (start + PageHeadSize + ElementSize) & ~uintptr_t{ElementSize - 1};
+        for (uint32_t i = 0; i < ElementsPerPage; ++i) {
+            void* element = reinterpret_cast<void*>(first + uintptr_t{i} * ElementSize);
+            *static_cast<void**>(element) = m_free;
+            m_free = element;
+            ++m_freeCount;
+        }
+    }
+
+    PoolPageHead* m_pages = nullptr;
+    void* m_free = nullptr;
+    int32_t m_used = 0;
+    int32_t m_freeCount = 0;
+};
+
+constinit CBucket<8, 131072, 1> pool8;
+constinit CBucket<16, 262144, 1> pool16;
+constinit CBucket<32, 262144, 1> pool32;
+constinit CBucket<64, 524288, 1> pool64;
+constinit CBucket<128, 524288, 1> pool128;
+constinit CBucket<256, 1048576, 1> pool256;
+constinit CBucket<16384, 262144, 1> pool16384;
+
+CBucketBase* const allPools[] = {&pool8, &pool16, &pool32, &pool64, &pool128, &pool256, &pool16384};
+
+CBucketBase* PoolForSize(uint32_t size) {
+    if (size <= 8) return &pool8;
+    if (size <= 16) return &pool16;
+    if (size <= 32) return &pool32;
+    if (size <= 64) return &pool64;
+    if (size <= 128) return &pool128;
+    if (size <= 256) return &pool256;
+    if (size == 16384) return &pool16384;
+    return nullptr;
+}
+
+// Pools come into use with the first allocation after the manager is enabled.
+bool PoolsInUse() {
+    if (!poolsReady && PoolsAllowed && enabled) {
+        PageTable_Create();
+        for (CBucketBase* pool : allPools)
+            pool->Reset();
+        poolsReady = true;
+    }
+    return poolsReady;
+}
+
+// ---- Header blocks ----
+
+bool InPackage(uintptr_t pointer) {
+    return pointer >= packageStart.load(std::memory_order_relaxed) &&
+           pointer < packageEnd.load(std::memory_order_relaxed);
+}
+
+// Reads a header word below a pointer that may belong to anyone; sanitizers must not take that for a fault.
+__attribute__((no_sanitize("address"))) uint32_t ReadWordBelow(uintptr_t pointer, uintptr_t distance) {
+    const volatile uint8_t* bytes = reinterpret_cast<const volatile uint8_t*>(pointer - distance);
+    return uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) |
+           (uint32_t{bytes[3]} << 24);
+}
+
+bool HasBlockHeader(uintptr_t pointer) {
+    // A header that would overlap the package's last bytes is package data, not a header.
+    if (pointer < sizeof(MemoryBlockHeader) || InPackage(pointer) ||
+        InPackage(pointer - sizeof(MemoryBlockHeader)))
+        return false;
+    return ReadWordBelow(pointer, 12) == HeaderMagic1 && ReadWordBelow(pointer, 8) == HeaderMagic2;
+}
+
+MemoryBlockHeader* HeaderOf(void* block) {
+    return reinterpret_cast<MemoryBlockHeader*>(static_cast<uint8_t*>(block) - sizeof(MemoryBlockHeader));
+}
+
+void* HeaderBlock_Alloc(uint32_t size) {
+    const uint64_t bytes = uint64_t{size} + sizeof(MemoryBlockHeader);
+    if (bytes >= 0xFFFFFFFFu) return nullptr;
+    auto* header = static_cast<MemoryBlockHeader*>(HeapAllocOrDie(static_cast<size_t>(bytes)));
+    *header = {size, HeaderMagic1, HeaderMagic2, 0};
+    totalUsed += size;
+    return header + 1;
+}
+
+// ---- Allocation and release under the lock ----
+
+void* AllocLocked(uint32_t size, bool clear) {
+    if (PoolsInUse()) {
+        if (CBucketBase* pool = PoolForSize(size)) return pool->Alloc(clear);
+    }
+    void* block = HeaderBlock_Alloc(size);
+    if (block && clear) memset(block, 0, size);
+    return block;
+}
+
+void FreeLocked(void* block) {
+    const uintptr_t pointer = reinterpret_cast<uintptr_t>(block);
+    // The package's bytes belong to the loader, whatever they look like.
+    if (InPackage(pointer)) return;
+    if (poolsReady) {
+        if (CBucketBase* owner = PageTable_FindOwner(pointer)) {
+            owner->ReleaseBlock(block);
+            return;
+        }
+    }
+    if (HasBlockHeader(pointer)) {
+        MemoryBlockHeader* header = HeaderOf(block);
+        totalUsed -= header->size;
+        free(header);
+        return;
+    }
+    free(block);
+}
+
+// The bytes a block can hold without moving, or 0 when the manager did not hand it out.
+uint32_t CapacityLocked(void* block) {
+    const uintptr_t pointer = reinterpret_cast<uintptr_t>(block);
+    if (InPackage(pointer)) return 0;
+    if (poolsReady) {
+        if (CBucketBase* owner = PageTable_FindOwner(pointer)) return owner->GetElementSize();
+    }
+    if (HasBlockHeader(pointer)) return HeaderOf(block)->size;
+    return 0;
+}
+
+} // namespace
+
+void MemoryManager_Init() {
+    enabled = true;
+    ManagerLock();
+}
 
 void* MemoryManager_Alloc(uint32_t size, const char*, int, bool clear) {
     if (size == 0) return nullptr;
-    return clear ? calloc(1, size) : malloc(size);
+    MutexGuard guard(ManagerLock());
+    return AllocLocked(size, clear);
 }
-void* MemoryManager_ReAlloc(void* block, uint32_t newSize, const char*, int) { return realloc(block, newSize); }
+
+void MemoryManager_Free(void* block) {
+    if (!block) return;
+    MutexGuard guard(ManagerLock());
+    FreeLocked(block);
+}
+
+void* MemoryManager_ReAlloc(void* block, uint32_t newSize, const char* file, int line) {
+    if (!block) return newSize == 0 ? nullptr : MemoryManager_Alloc(newSize, file, line, true);
+    MutexGuard guard(ManagerLock());
+    const uint32_t capacity = CapacityLocked(block);
+    if (capacity == 0) {
+        DebugConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
+        return nullptr;
+    }
+    // Blocks never shrink, and a resize never frees.
+    if (newSize <= capacity) return block;
+    void* grown = AllocLocked(newSize, true);
+    if (!grown) return nullptr;
+    memcpy(grown, block, capacity);
+    FreeLocked(block);
+    return grown;
+}
+
 void MemoryManager_SetLength(void** block, uint32_t newSize, const char* file, int line) {
     *block = MemoryManager_ReAlloc(*block, newSize, file, line);
 }
-void MemoryManager_Free(void* block) { free(block); }
-bool MemoryManager_IsBlock(const void*) { return false; }
-void MemoryManager_DumpUsage() {}
-void MemoryManager_Init() {}
-int64_t MemoryManager_TotalUsed() { return 0; }
-void MemoryManager_SetPackageRange(const void*, size_t) {}
+
+bool MemoryManager_IsBlock(const void* block) {
+    if (!block) return false;
+    MutexGuard guard(ManagerLock());
+    const uintptr_t pointer = reinterpret_cast<uintptr_t>(block);
+    if (poolsReady && PageTable_FindOwner(pointer)) return false;
+    return HasBlockHeader(pointer);
+}
+
+void MemoryManager_DumpUsage() {
+    const int64_t total = totalUsed.load(std::memory_order_relaxed);
+    ErrorConsole->Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(total),
+                         static_cast<unsigned long>(total));
+}
+
+int64_t MemoryManager_TotalUsed() {
+    return totalUsed.load(std::memory_order_relaxed);
+}
+
+void MemoryManager_SetPackageRange(const void* start, size_t size) {
+    const uintptr_t first = reinterpret_cast<uintptr_t>(start);
+    MutexGuard guard(ManagerLock());
+    packageStart = start ? first : 0;
+    packageEnd = start ? first + size : 0;
+}
+
+void MemoryManager_LogEvent(const char*, ...) {}
+
+bool MemoryManager_GetPoolStats(uint32_t elementSize, MemoryPoolStats* stats) {
+    MutexGuard guard(ManagerLock());
+    if (!PoolsInUse()) return false;
+    for (CBucketBase* pool : allPools) {
+        if (pool->GetElementSize() == elementSize) {
+            *stats = pool->Stats();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MemoryManager_CheckFreeLists() {
+    MutexGuard guard(ManagerLock());
+    if (!poolsReady) return true;
+    bool consistent = true;
+    for (CBucketBase* pool : allPools)
+        consistent = pool->CheckFreeList() && consistent;
+    return consistent;
+}
+
+int32_t HeapText_Printf(HeapText* text, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const int32_t length = HeapText_VPrintf(text, format, arguments);
+    va_end(arguments);
+    return length;
+}
+
+char* DumpStackTrace() {
+    void* frames[100];
+    const int count = backtrace(frames, 100);
+    HeapText text{};
+    // Frame 0 is this function; the outermost frame is numbered 0.
+    for (int i = 1; i < count; ++i) {
+        Dl_info info{};
+        const bool known = dladdr(frames[i], &info) != 0 && info.dli_sname;
+        const void* address = known ? info.dli_saddr : frames[i];
+        HeapText_Printf(&text, "%i: %s - 0x%" PRIXPTR "\r\n", count - i - 1, known ? info.dli_sname : "?",
+                        reinterpret_cast<uintptr_t>(address));
+    }
+    char* copy = text.length > 0 ? strdup(text.data) : nullptr;
+    HeapText_Free(&text);
+    return copy;
+}

@@ -1,6 +1,8 @@
 #pragma once
 // The runner's allocator for raw blocks (texts, value arrays, tables, pixels, file contents).
 // Objects of the runner's classes use new/delete; every raw block comes from here.
+// Blocks of 1 to 256 bytes and of exactly 16384 bytes come from fixed-size pools; all others sit on the
+// C heap behind a 16-byte header. One recursive lock guards everything: worker threads allocate too.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,35 @@ int64_t MemoryManager_TotalUsed();
 
 // The loader registers the game package's bytes so that pointers into it are never taken for blocks.
 void MemoryManager_SetPackageRange(const void* start, size_t size);
+
+// The allocation event log is never opened in this runner, so events are dropped.
+void MemoryManager_LogEvent(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Marks that other code calls at fixed points; they do not change what the manager does.
+inline void MemoryManager_PushContext(const char*) {}
+inline void MemoryManager_PopContext() {}
+inline void MemoryManager_NoteBucketGrow(uint32_t, uint32_t) {}
+inline void MemoryManager_DumpStats(int, const char*) {}
+inline void MemoryManager_FrameTick() {}
+inline void MemoryManager_InitHook() {}
+
+struct HeapText;
+// Appends formatted text to a growable C-heap text; returns its new length.
+int32_t HeapText_Printf(HeapText* text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// A text (C heap, caller frees) listing the calling thread's stack, or null when no frame was captured.
+char* DumpStackTrace();
+
+// State of one pool, for consistency checks.
+struct MemoryPoolStats {
+    int32_t used;
+    int32_t free;
+    int32_t pages;
+};
+// False when no pool serves `elementSize` or the pools are not in use.
+bool MemoryManager_GetPoolStats(uint32_t elementSize, MemoryPoolStats* stats);
+// Walks every pool's free list; false (and the corruption flag set) when an element lies outside the pool.
+bool MemoryManager_CheckFreeLists();
 
 #define VEL_ALLOC(size, clear) MemoryManager_Alloc((size), __FILE__, __LINE__, (clear))
 #define VEL_REALLOC(block, size) MemoryManager_ReAlloc((block), (size), __FILE__, __LINE__)

@@ -1,0 +1,10 @@
+#pragma once
+// The process-wide out-of-memory path: every allocation that cannot be served ends here.
+
+#include <cstddef>
+
+// Reports the failed request and ends the program with exit code -1; never returns.
+[[noreturn]] void OutOfMemory_Handler(size_t size);
+// Installs the handler for the allocation operators and starts the memory manager.
+// Runs during static initialisation.
+void OutOfMemory_Install();

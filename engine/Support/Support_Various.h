@@ -1,0 +1,39 @@
+#pragma once
+// The microsecond clock, the precise wait of frame pacing and the frame timers.
+// Every timing in the runner reads Timing_Time.
+
+#include <cstdint>
+
+// Milliseconds before the due time at which Timing_Sleep stops sleeping and starts spinning.
+extern int SleepMargin;
+
+void Timing_Init();
+// Microseconds since Timing_Init; safe on any thread.
+int64_t Timing_Time();
+// The clock reading taken by Timing_Init (seed material for randomize).
+int64_t Timing_StartCount();
+// Waits at least `microseconds` (at most three seconds), pumping the main thread's messages near the end.
+void Timing_Sleep(int64_t microseconds);
+void Timing_Wait(int64_t microseconds);
+
+// Tests replace the clock and the timer wait so that timings are exact and never block.
+// `now` returns absolute microseconds; `timerWait` blocks for whole milliseconds. Null restores the system's.
+using TimingClock = int64_t (*)();
+using TimingTimerWait = void (*)(int64_t milliseconds);
+void Timing_SetClock(TimingClock now, TimingTimerWait timerWait);
+
+struct FrameTimer {
+    int64_t accumulated = 0; // microseconds summed while not paused
+    int64_t lastTick = 0;
+    bool paused = false;
+    double rate = 0.0; // frames per second; 0 or less measures real time
+    int64_t lastDelta = 0;
+};
+
+void Timer_Reset(FrameTimer* timer);
+void Timer_SetFPS(FrameTimer* timer, double rate);
+void Timer_Update(FrameTimer* timer);
+double Timer_GetFPS(const FrameTimer* timer);
+
+// The game-speed timer, ticked once per frame by the main loop.
+extern FrameTimer GameTimer;
