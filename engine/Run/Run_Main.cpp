@@ -1,0 +1,75 @@
+#include "Run/Run_Main.h"
+
+#include "Graphics_API/Graphics_DisplayM.h"
+#include "Run/Run_Command.h"
+#include "Runner/Console.h"
+#include "Runner/VellmarkM.h"
+
+bool Run_Running = false;
+bool Run_DebuggerPaused = false;
+int32_t Run_TargetRate = 60;
+
+namespace {
+
+// Rooms arrive with the room table; until a first room exists there is nothing to run.
+bool FirstRoomExists() {
+    return false;
+}
+
+void ActOnPendingRoomChange() {
+    switch (PendingRoomChange) {
+    case -1:
+        return;
+    case -100:
+    case -400:
+        Run_Running = false;
+        return;
+    case -200:
+        Run_Finish();
+        Run_Restart();
+        return;
+    default:
+        // A room index: no room can be entered before the room table exists.
+        PendingRoomChange = -100;
+        Run_Running = false;
+        return;
+    }
+}
+
+} // namespace
+
+void Run_Restart() {
+    if (!FirstRoomExists()) {
+        Run_EndGame();
+        return;
+    }
+}
+
+void Run_Finish() {}
+
+void MainLoop_Enter() {
+    ProcessMessages();
+    StartupLog->Output("**********************************.\n");
+    StartupLog->Output("Entering main loop.\n");
+    StartupLog->Output("**********************************.\n");
+}
+
+void Run_Start() {
+    if (!Run_Running) {
+        Run_Running = true;
+        Run_Restart();
+    }
+    Run_Running = true;
+    Run_DebuggerPaused = false;
+    MainLoop_Enter();
+}
+
+void MainLoop_Iteration() {
+    Run_TargetRate = 60;
+    if (!Run_Running) return;
+    if (!Run_DebuggerPaused) {
+        Start_Frame();
+        End_Frame(PendingRoomChange < 0);
+        ActOnPendingRoomChange();
+    }
+}

@@ -1,0 +1,163 @@
+#include "Runner/Runner_Startup.h"
+
+#include "Code/Code_Main.h"
+#include "Graphics_API/Graphics_DisplayM.h"
+#include "IO/IO_Main.h"
+#include "Particle/ParticleSystem.h"
+#include "Run/Run_Command.h"
+#include "Run/Run_Main.h"
+#include "Run/Run_Score.h"
+#include "Runner/Console.h"
+#include "Runner/Runner_Form.h"
+#include "Runner/Vellmark.h"
+#include "Runner/VellmarkM.h"
+#include "Sound/SoundHardware.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+GameSwitchRequest GameSwitch;
+std::string SavePrefixOverride[2];
+bool ReleaseMode = true;
+
+namespace {
+
+// The game globals that every pass starts from.
+void ResetGameGlobals() {
+    Run_Running = false;
+    Run_DebuggerPaused = false;
+    QuitReceived = false;
+    PendingRoomChange = -1;
+}
+
+void LogBanner() {
+    StartupLog->Output(
+        "\n***************************************\n*     Quoll Games Runner v%d.%d(%d)[r%d]    *\n"
+        "***************************************\t \n",
+        1, 0, 999, 32908);
+}
+
+// The next pass's argument vector: the program first, so the next pass reads it as this one did.
+void SetNextCommandLine(const std::string& game, const std::string& exitTarget) {
+    std::vector<std::string> next{
+        CommandLineTokens.empty() ? std::string(GetExecutablePath()) : CommandLineTokens[0], "-game", game};
+    if (!exitTarget.empty()) {
+        next.push_back("-exit");
+        next.push_back(exitTarget);
+    }
+    CommandLineTokens = std::move(next);
+}
+
+} // namespace
+
+bool InitRunnerGlobals() {
+    Win32_Init();
+    ParticleSystem_InitTables();
+    ResetGameGlobals();
+    HighScore_Reset();
+    ProcessMessages();
+    return true;
+}
+
+void InitVELFunctions() {
+    StartupLog->Output("HighScore..");
+    HighScore_Load();
+    for (const char* family : {"Game..", "Math..", "Graphic..", "Action..", "File..", "Resource..",
+                               "Interaction..", "3D..", "Particle..", "Misc..", "DS..", "Sound..",
+                               "Physics..", "Gamepad..", "Buffers..", "Networking..", "Shaders..", "Quoll.."})
+        StartupLog->Output("%s", family);
+    StartupLog->Output("Fini\n");
+}
+
+bool DoTheWork() {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    if (!LoadGameData()) {
+        DebugConsole->Output("Failed to load the game\n");
+        return false;
+    }
+    StartupLog->Output("PrepareGame()\n");
+    StartupLog->Output("Run_Start\n");
+    Run_Start();
+    return true;
+}
+
+void Runner_Startup() {
+    StartupLog->Output("Create Error Form\n");
+    ErrorForm = ErrorFormRecord{};
+    LogBanner();
+    RunnerLoadGame();
+    StartupLog->Output("Get Resolution\n");
+    Code_Load(PackageStart, PackageSize);
+    StartupLog->Output("Create Window\n");
+    Window_Create(PackageHeader.windowWidth, PackageHeader.windowHeight);
+    StartupLog->Output("Init Graphics\n");
+    if (!Display_Init(PackageHeader.windowWidth, PackageHeader.windowHeight, PackageHeader.infoFlags)) return;
+    StartupLog->Output("IO Init\n");
+    IO_Init();
+    StartupLog->Output("Process Messages\n");
+    ProcessMessages();
+    StartupLog->Output("Splash!\n");
+    ShowSplash();
+    StartupLog->Output("Start Frame\n");
+    Start_Frame();
+    StartupLog->Output("Part Create Textures\n");
+    Particle_CreateTextures();
+    StartupLog->Output("Debug Init Remote Interface\n");
+    StartupLog->Output("VM Init\n");
+    StartupLog->Output("Create Score Form\n");
+    StartupLog->Output("Create Load Form\n");
+    StartupLog->Output("Do The Work\n");
+    DoTheWork();
+}
+
+void Runner_EndLoop() {
+    IO_Shutdown();
+    SoundHardware::Quit();
+}
+
+void Runner_Shutdown() {
+    Gestures_Shutdown();
+    HighScore_Save();
+    ParticleSystem_FreeAll();
+    VertexFormat_FreeAll();
+    FreeGameData();
+    Display_Shutdown();
+    Window_Destroy();
+    Win32_Shutdown();
+}
+
+void Runner_PrepareRestart() {
+    if (GameSwitch.requested) {
+        SetNextCommandLine(GameSwitch.path, GameSwitch.exitTarget);
+        if (!GameSwitch.exitTarget.empty()) {
+            std::printf("-game \"%s\" -exit \"%s\"\n", GameSwitch.path.c_str(),
+                        GameSwitch.exitTarget.c_str());
+            std::fflush(stdout);
+        }
+        RunnerLaunchedGame = true;
+        RestartRequested = true;
+        SavePrefixOverride[0] = GameSwitch.saveFolder;
+        GameSwitch = GameSwitchRequest{};
+        return;
+    }
+    if (!CommandLine.exitTarget.empty()) {
+        ErrorReport_ClearAborting();
+        SetNextCommandLine(CommandLine.exitTarget, std::string());
+        RunnerLaunchedGame = false;
+        GameSwitch.redirect = false;
+        RestartRequested = true;
+        CommandLine.exitTarget.clear();
+        SavePrefixOverride[0].clear();
+        SavePrefixOverride[1].clear();
+    }
+}
+
+void Runner_FreeGlobals() {
+    GamePackagePath.clear();
+    GameDirectory_Forget();
+}
+
+void SetReleaseMode(bool on) {
+    ReleaseMode = on;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The start-up steps of each pass of the restart loop, the end of the pass, and the game switch.
+
+#include <string>
+
+#include "Runner/GameSwitch.h"
+
+// A request to run another game package next (made by qqg_player_run).
+struct GameSwitchRequest {
+    bool requested = false;
+    std::string path;
+    std::string exitTarget; // empty: none
+    std::string saveFolder;
+    bool redirect = false;
+};
+extern GameSwitchRequest GameSwitch;
+
+// Two save-prefix override texts read by the save-area code.
+extern std::string SavePrefixOverride[2];
+
+// Starts true; vel_release_mode changes it.
+extern bool ReleaseMode;
+
+// One-time values of a pass; always true.
+bool InitRunnerGlobals();
+// The start-up steps, each logged on StartupLog, ending with DoTheWork.
+void Runner_Startup();
+// Loads, prepares and starts the game; false when a step failed.
+bool DoTheWork();
+// Registers every built-in function family in its fixed order (function ids follow the order).
+void InitVELFunctions();
+// The end of a pass, in this order.
+void Runner_EndLoop();
+void Runner_Shutdown();
+void Runner_PrepareRestart();
+void Runner_FreeGlobals();
+
+void SetReleaseMode(bool on);

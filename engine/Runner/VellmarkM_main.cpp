@@ -1,0 +1,5 @@
+#include "Runner/VellmarkM.h"
+
+int main(int argc, char** argv) {
+    return Runner_Main(argc, argv);
+}

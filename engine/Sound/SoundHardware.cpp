@@ -1,0 +1,3 @@
+#include "Sound/SoundHardware.h"
+
+void SoundHardware::Quit() {}

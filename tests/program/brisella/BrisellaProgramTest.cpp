@@ -1,0 +1,166 @@
+// The brisella program run as a process: start-up log, exit codes, restart passes, file tidy-up.
+#include "ProgramRun.h"
+#include "tests/support/TempFolder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class BrisellaProgram : public ::testing::Test {
+  protected:
+    TempFolder home;
+    TempFolder work;
+
+    ProgramRun Run(std::vector<std::string> args) const {
+        ProgramRun run;
+        run.args = std::move(args);
+        run.folder = work.Path();
+        run.env = {{"VEL_DISPLAY", "none"}, {"XDG_DATA_HOME", home.Path()}, {"VEL_TEST", "1"}};
+        return run;
+    }
+};
+
+// Each text in order, each after the previous one; the first missing one is reported.
+::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& parts) {
+    size_t at = 0;
+    for (const std::string& part : parts) {
+        size_t found = text.find(part, at);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure() << "missing (in order): \"" << part << "\"\n--- output ---\n"
+                                                 << text;
+        at = found + part.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+int CountOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+const std::vector<std::string> StartupSteps = {
+    "Create Error Form\n",
+    "\n***************************************\n*     Quoll Games Runner v1.0(999)[r32908]    *\n"
+    "***************************************\t \n",
+    "Get Resolution\n",
+    "Create Window\n",
+    "Init Graphics\n",
+    "IO Init\n",
+    "Process Messages\n",
+    "Splash!\n",
+    "Start Frame\n",
+    "Part Create Textures\n",
+    "Debug Init Remote Interface\n",
+    "VM Init\n",
+    "Create Score Form\n",
+    "Create Load Form\n",
+    "Do The Work\n",
+    "PrepareGame()\n",
+    "Run_Start\n",
+    "Entering main loop.\n",
+};
+
+TEST_F(BrisellaProgram, DebugOutputPrintsTheStartUpStepsInOrder) {
+    ProgramResult result = RunBrisella(Run({"-debugoutput", "d.txt"}));
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_TRUE(InOrder(result.out, StartupSteps));
+}
+
+TEST_F(BrisellaProgram, StartUpLogIsSilentWithoutDebugOutput) {
+    ProgramResult result = RunBrisella(Run({}));
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    for (const std::string& step : StartupSteps)
+        EXPECT_EQ(result.out.find(step), std::string::npos) << step;
+}
+
+TEST_F(BrisellaProgram, HeadlessRunEndsWithoutWaitingForAnyone) {
+    ProgramRun run = Run({"-headless", "-debugoutput", "d.txt"});
+    run.env.push_back({"VEL_TEST", "0"}); // no test-mode answers: headless alone must not block
+    run.timeoutSeconds = 20;
+    ProgramResult result = RunBrisella(run);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+}
+
+TEST_F(BrisellaProgram, CrashUnderHeadlessPrintsTheNoticeAndEndsWithOne) {
+    ProgramRun run = Run({"-headless"});
+    run.env.push_back({"VEL_TEST_CRASH", "1"});
+    ProgramResult result = RunBrisella(run);
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    EXPECT_TRUE(InOrder(result.out, {"\nException detected during headless!\n", "VEL stack frame is!\n"}));
+}
+
+TEST_F(BrisellaProgram, CrashSwitchActsOnlyUnderHeadless) {
+    ProgramRun run = Run({});
+    run.env.push_back({"VEL_TEST_CRASH", "1"});
+    ProgramResult result = RunBrisella(run);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+}
+
+TEST_F(BrisellaProgram, ExitTargetRunsAnotherPassAfterTheGameEnds) {
+    ProgramResult result = RunBrisella(Run({"-game", "A.pkg", "-exit", "B.pkg", "-debugoutput", "d.txt"}));
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(CountOf(result.out, "Create Error Form\n"), 2) << result.out;
+    EXPECT_EQ(CountOf(result.out, "Entering main loop.\n"), 2) << result.out;
+}
+
+// ---- Files named with '@' in the working folder ----
+
+void WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream(path) << content;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(BrisellaProgram, AtNamedFilesMoveIntoTheFoldersTheirNamesSpell) {
+    TempFolder outside;
+    const std::string w = work.Path();
+    WriteFile(w + "/x@y@z.dat", "moved");
+    WriteFile(w + "/.hidden@a.dat", "hidden");
+    WriteFile(w + "/ro@a.dat", "read-only");
+    chmod((w + "/ro@a.dat").c_str(), 0444);
+    WriteFile(w + "/..@escape.dat", "dots");
+    WriteFile(w + "/a@@b.dat", "empty part");
+    WriteFile(w + "/a@.@b.dat", "dot part");
+    WriteFile(w + "/trailing@", "empty last part");
+    fs::create_directory_symlink(outside.Path(), w + "/link");
+    WriteFile(w + "/link@f.dat", "through a link");
+    WriteFile((outside / "target.dat"), "outside");
+    fs::create_symlink((outside / "target.dat"), w + "/s@l.dat");
+    fs::create_directory(w + "/k");
+    WriteFile(w + "/k/f.dat", "already there");
+    WriteFile(w + "/k@f.dat", "newcomer");
+
+    ProgramResult result = RunBrisella(Run({}));
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+
+    EXPECT_EQ(ReadFile(w + "/x/y/z.dat"), "moved");
+    EXPECT_FALSE(fs::exists(w + "/x@y@z.dat"));
+    struct Stays {
+        const char* name;
+        const char* why;
+    };
+    for (const Stays& stays : {Stays{".hidden@a.dat", "hidden"}, Stays{"ro@a.dat", "read-only"},
+                               Stays{"..@escape.dat", "'..' part"}, Stays{"a@@b.dat", "empty part"},
+                               Stays{"a@.@b.dat", "'.' part"}, Stays{"trailing@", "empty last part"},
+                               Stays{"link@f.dat", "folder is a link"}, Stays{"s@l.dat", "file is a link"},
+                               Stays{"k@f.dat", "target exists"}})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(w + "/" + stays.name))) << stays.name << ": " << stays.why;
+    EXPECT_FALSE(fs::exists(w + "/escape.dat"));
+    EXPECT_FALSE(fs::exists(fs::path(w).parent_path() / "escape.dat"));
+    EXPECT_FALSE(fs::exists((outside / "f.dat")));
+    EXPECT_EQ(ReadFile(w + "/k/f.dat"), "already there");
+    EXPECT_EQ(ReadFile((outside / "target.dat")), "outside");
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+#include "ProgramRun.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+std::string BrisellaPath() {
+    if (const char* bin = std::getenv("VEL_TEST_BIN"); bin && *bin) return std::string(bin) + "/brisella";
+    // Test programs live in <build>/tests/.
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
+    for (int up = 0; up < 2; ++up)
+        path = path.substr(0, path.rfind('/'));
+    return path + "/brisella";
+}
+
+namespace {
+
+void ReadInto(int fd, std::string& text, bool& open) {
+    char buffer[4096];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    else if (n == 0 || errno != EINTR)
+        open = false;
+}
+
+[[noreturn]] void RunChild(const ProgramRun& run, const std::string& program, int outFd, int errFd) {
+    dup2(outFd, STDOUT_FILENO);
+    dup2(errFd, STDERR_FILENO);
+    if (!run.folder.empty() && chdir(run.folder.c_str()) != 0) _exit(127);
+    for (const auto& [name, value] : run.env)
+        setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : run.args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
+} // namespace
+
+ProgramResult RunBrisella(const ProgramRun& run) {
+    ProgramResult result;
+    std::string program = BrisellaPath();
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
+    pid_t child = fork();
+    if (child == 0) RunChild(run, program, outPipe[1], errPipe[1]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    bool outOpen = true, errOpen = true, timedOut = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeoutSeconds);
+    while (outOpen || errOpen) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            kill(child, SIGKILL);
+            break;
+        }
+        pollfd fds[2] = {{outPipe[0], outOpen ? short(POLLIN) : short(0), 0},
+                         {errPipe[0], errOpen ? short(POLLIN) : short(0), 0}};
+        if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+        if (outOpen && fds[0].revents) ReadInto(outPipe[0], result.out, outOpen);
+        if (errOpen && fds[1].revents) ReadInto(errPipe[0], result.err, errOpen);
+    }
+    close(outPipe[0]);
+    close(errPipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    return result;
+}
