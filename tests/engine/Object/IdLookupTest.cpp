@@ -6,7 +6,7 @@ namespace {
 struct IdLookups : testing::Test {
     void SetUp() override {
         CHashChain_Init(&ObjectMap, OBJECT_MAP_BUCKETS);
-        CHashChain_Init(&InstanceIdMap, INSTANCE_ID_MAP_BUCKETS);
+        CHashChain_Init(&InstanceIdMap, 512);
     }
     void TearDown() override {
         CHashChain_Free(&ObjectMap, nullptr);
@@ -16,11 +16,14 @@ struct IdLookups : testing::Test {
 } // namespace
 
 TEST_F(IdLookups, InstanceByIdFindsOnlyItsOwnId) {
-    CInstance first(100001), sameBucket(100001 + 512);
-    CHashChain_Insert(&InstanceIdMap, first.id, &first);
-    CHashChain_Insert(&InstanceIdMap, sameBucket.id, &sameBucket);
-    EXPECT_EQ(InstanceById(100001), &first);
-    EXPECT_EQ(InstanceById(100001 + 512), &sameBucket);
+    // The lookup only hands back what the map holds, so two addresses stand in for instances.
+    static char storage[2];
+    auto* first = reinterpret_cast<CInstance*>(&storage[0]);
+    auto* sameBucket = reinterpret_cast<CInstance*>(&storage[1]);
+    CHashChain_Insert(&InstanceIdMap, 100001, first);
+    CHashChain_Insert(&InstanceIdMap, 100001 + 512, sameBucket);
+    EXPECT_EQ(InstanceById(100001), first);
+    EXPECT_EQ(InstanceById(100001 + 512), sameBucket);
     EXPECT_EQ(InstanceById(100001 + 1024), nullptr); // its bucket holds other ids only
     EXPECT_EQ(InstanceById(-5), nullptr);
 }
