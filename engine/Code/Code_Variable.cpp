@@ -64,6 +64,18 @@ const char* InstanceSlotName(int32_t slot) {
     return UnknownVariable;
 }
 
+// The tables own their names: a reload (restart) frees them with the tables.
+void FreeNames(cARRAY_CLASS<char>& table) {
+    for (int32_t i = 0; i < table.length; ++i)
+        MemoryManager_Free(table.items[i]);
+    table.SetLength(0);
+}
+
+void FreeMapKeys(CHashMapString& map) {
+    for (int32_t i = 0; i < map.capacity && map.entries; ++i)
+        if (map.entries[i].hash != 0) MemoryManager_Free(const_cast<char*>(map.entries[i].key));
+}
+
 void FreeCodeLocals() {
     for (int32_t i = 0; i < VariableCodeLocalsCount; ++i) {
         CodeLocals& record = VariableCodeLocals[i];
@@ -108,10 +120,11 @@ struct PackageReader {
 } // namespace
 
 void Variable_InitTables(int32_t globalCount, int32_t instanceCount) {
-    VariableGlobalNames.SetLength(0);
+    FreeNames(VariableGlobalNames);
     VariableGlobalNames.SetLength(globalCount);
-    VariableInstanceNames.SetLength(0);
+    FreeNames(VariableInstanceNames);
     VariableInstanceNames.SetLength(instanceCount);
+    FreeMapKeys(VariableInstanceNameMap);
     CHashMap_FreeString(&VariableInstanceNameMap);
     VariableInstanceNameMap.capacity = InstanceNameMapCapacity;
     CHashMap_Init(&VariableInstanceNameMap);
