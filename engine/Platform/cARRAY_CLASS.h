@@ -3,8 +3,7 @@
 // (the room table), emptying the array deletes every object still in it.
 
 #include <cstdint>
-#include <cstring>
-#include "Platform/MemoryManager.h"
+#include "Platform/cARRAY_Storage.h"
 
 template <typename T, bool OwnsElements = false> struct cARRAY_CLASS {
     int32_t length = 0;
@@ -19,16 +18,9 @@ template <typename T, bool OwnsElements = false> struct cARRAY_CLASS {
             if constexpr (OwnsElements)
                 for (int32_t i = 0; i < length; ++i)
                     delete items[i];
-            MemoryManager_Free(items);
-            items = nullptr;
-            length = 0;
             used = 0;
-            return;
         }
-        items = static_cast<T**>(VEL_REALLOC(items, static_cast<uint32_t>(newLength * sizeof(T*))));
-        if (newLength > length)
-            memset(static_cast<void*>(items + length), 0, (newLength - length) * sizeof(T*));
-        length = newLength;
+        cARRAY_Resize(items, length, newLength);
     }
     T* Get(int32_t index) const { return index >= 0 && index < length ? items[index] : nullptr; }
     // Stores the value at an index inside the array and raises the used count past it.
@@ -52,10 +44,6 @@ template <typename T, bool OwnsElements = false> struct cARRAY_CLASS {
     }
     // Grows the array by one, moves the elements from the index on up by one and stores the value there.
     void Insert(int32_t index, T* value) {
-        if (index < 0 || index > length) return;
-        SetLength(length + 1);
-        memmove(static_cast<void*>(items + index + 1), items + index, (length - 1 - index) * sizeof(T*));
-        items[index] = value;
-        if (used < length) used++;
+        if (cARRAY_InsertAt(items, length, index, value) && used < length) used++;
     }
 };
