@@ -1,5 +1,6 @@
 #include "Runner/Runner_Startup.h"
 
+#include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
@@ -12,6 +13,9 @@
 #include "Runner/Vellmark.h"
 #include "Runner/VellmarkM.h"
 #include "Sound/SoundHardware.h"
+#include "Support/Support_FileM.h"
+#include "Support/Support_Various.h"
+#include "Variable/Variable_BuiltIn.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,9 +56,12 @@ void SetNextCommandLine(const std::string& game, const std::string& exitTarget) 
 } // namespace
 
 bool InitRunnerGlobals() {
+    Timing_Init();
     Win32_Init();
+    TempDirectory_Init();
     ParticleSystem_InitTables();
     ResetGameGlobals();
+    Variable_BuiltIn_Init();
     HighScore_Reset();
     ProcessMessages();
     return true;
@@ -119,8 +126,10 @@ void Runner_EndLoop() {
 void Runner_Shutdown() {
     Gestures_Shutdown();
     HighScore_Save();
+    BuiltinFunction_FreeAll();
     ParticleSystem_FreeAll();
     VertexFormat_FreeAll();
+    Variable_BuiltIn_Free();
     FreeGameData();
     Display_Shutdown();
     Window_Destroy();

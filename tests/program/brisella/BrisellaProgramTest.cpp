@@ -1,6 +1,7 @@
 // The brisella program run as a process: start-up log, exit codes, restart passes, file tidy-up.
 #include "ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tools/packer/Manifest.h"
 
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,8 @@ const std::vector<std::string> StartupSteps = {
     "Create Error Form\n",
     "\n***************************************\n*     Quoll Games Runner v1.0(999)[r32908]    *\n"
     "***************************************\t \n",
+    "RunnerLoadGame: ",
+    "IFF wad found\n",
     "Get Resolution\n",
     "Create Window\n",
     "Init Graphics\n",
@@ -63,6 +66,8 @@ const std::vector<std::string> StartupSteps = {
     "Create Score Form\n",
     "Create Load Form\n",
     "Do The Work\n",
+    "Process Chunk: GEN8",
+    "Process Chunk: ROOM",
     "PrepareGame()\n",
     "Run_Start\n",
     "Entering main loop.\n",
@@ -104,11 +109,104 @@ TEST_F(BrisellaProgram, CrashSwitchActsOnlyUnderHeadless) {
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
 }
 
-TEST_F(BrisellaProgram, ExitTargetRunsAnotherPassAfterTheGameEnds) {
-    ProgramResult result = RunBrisella(Run({"-game", "A.pkg", "-exit", "B.pkg", "-debugoutput", "d.txt"}));
+// ---- Packages given with "-game" (the program without an embedded package) ----
+
+const char* FixtureManifest = R"(header tag GEN8
+header format_version 16
+header major_version 1
+header project_name Fixture
+header display_name Fixture
+header last_instance_id 100000
+header last_tile_id 10000000
+header window 320 240
+options layout newer
+options version 2
+language header 1
+chunks GEN8 OPTN LANG EXTN SOND AGRP SPRT BGND PATH SCPT GLOB SHDR FONT TMLN OBJT ROOM DAFL TPAG STRG TXTR AUDO
+)";
+
+std::vector<uint8_t> FixturePackage() {
+    packer::Manifest manifest;
+    std::string error;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(packer::ParseManifest(FixtureManifest, "fixture", manifest, error)) << error;
+    EXPECT_TRUE(packer::BuildPackage(manifest, bytes, error)) << error;
+    return bytes;
+}
+
+// The package with a four-byte chunk no reader knows appended (the FORM length grows with it).
+std::vector<uint8_t> PackageWithUnknownChunk() {
+    std::vector<uint8_t> bytes = FixturePackage();
+    for (char c : std::string("ZZZZ"))
+        bytes.push_back(static_cast<uint8_t>(c));
+    const uint8_t lengthAndData[] = {4, 0, 0, 0, 0, 0, 0, 0};
+    bytes.insert(bytes.end(), lengthAndData, lengthAndData + sizeof lengthAndData);
+    uint32_t length = static_cast<uint32_t>(bytes.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = static_cast<uint8_t>(length >> (8 * i));
+    return bytes;
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class FixtureProgram : public BrisellaProgram {
+  protected:
+    ProgramRun Fixture(std::vector<std::string> args) const {
+        ProgramRun run = Run(std::move(args));
+        run.program = "brisella_fixture";
+        return run;
+    }
+};
+
+TEST_F(FixtureProgram, NoPackageAtAllEndsWithExitCodeOne) {
+    ProgramResult headless = RunBrisella(Fixture({"-headless"}));
+    EXPECT_EQ(headless.exitCode, 1) << headless.out << headless.err;
+
+    ProgramResult missing = RunBrisella(Fixture({"-game", "missing.pkg"}));
+    EXPECT_EQ(missing.exitCode, 1) << missing.out << missing.err;
+    EXPECT_NE((missing.out + missing.err).find("Unable to find game!!: "), std::string::npos)
+        << missing.out << missing.err;
+}
+
+TEST_F(FixtureProgram, PackageThatFailsToLoadEndsWithZeroAndRunsNoFrame) {
+    WriteBytes(work / "bad.pkg", PackageWithUnknownChunk());
+    ProgramResult result = RunBrisella(Fixture({"-game", "bad.pkg", "-debugoutput", "d.txt"}));
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_TRUE(InOrder(result.out, {"Do The Work\n", "Failed to load the game\n"}));
+    EXPECT_EQ(result.out.find("Run_Start\n"), std::string::npos) << result.out;
+}
+
+TEST_F(FixtureProgram, RelativePackagePathBecomesAbsolute) {
+    WriteBytes(work / "A.pkg", FixturePackage());
+    fs::create_directory(work / "sub");
+    ProgramResult result = RunBrisella(Fixture({"-game", "sub/../A.pkg", "-debugoutput", "d.txt"}));
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_TRUE(InOrder(result.out, {"RunnerLoadGame: " + (work / "A.pkg") + "\n", "Run_Start\n"}));
+}
+
+TEST_F(FixtureProgram, DataVmkBesideTheProgramIsTheDefaultPackage) {
+    fs::copy_file(ProgramPath("brisella_fixture"), work / "brisella_fixture");
+    WriteBytes(work / "data.vmk", FixturePackage());
+    ProgramRun run = Fixture({"-debugoutput", "d.txt"});
+    run.program = work / "brisella_fixture";
+    ProgramResult result = RunBrisella(run);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_TRUE(InOrder(result.out, {"RunnerLoadGame: " + (work / "data.vmk") + "\n", "Run_Start\n"}));
+}
+
+TEST_F(FixtureProgram, ExitTargetRunsAfterTheGameEndsAndThenTheProcessEnds) {
+    WriteBytes(work / "A.pkg", FixturePackage());
+    WriteBytes(work / "B.pkg", FixturePackage());
+    ProgramResult result =
+        RunBrisella(Fixture({"-game", "A.pkg", "-exit", "B.pkg", "-debugoutput", "d.txt"}));
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_TRUE(InOrder(result.out, {"RunnerLoadGame: " + (work / "A.pkg") + "\n", "Entering main loop.\n",
+                                     "Create Error Form\n", "RunnerLoadGame: " + (work / "B.pkg") + "\n",
+                                     "Entering main loop.\n"}));
     EXPECT_EQ(CountOf(result.out, "Create Error Form\n"), 2) << result.out;
-    EXPECT_EQ(CountOf(result.out, "Entering main loop.\n"), 2) << result.out;
 }
 
 // ---- Files named with '@' in the working folder ----

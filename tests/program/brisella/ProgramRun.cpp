@@ -9,15 +9,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-std::string BrisellaPath() {
-    if (const char* bin = std::getenv("VEL_TEST_BIN"); bin && *bin) return std::string(bin) + "/brisella";
+std::string ProgramPath(const std::string& name) {
+    if (!name.empty() && name[0] == '/') return name;
+    if (const char* bin = std::getenv("VEL_TEST_BIN"); bin && *bin) return std::string(bin) + "/" + name;
     // Test programs live in <build>/tests/.
     char self[4096];
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
     for (int up = 0; up < 2; ++up)
         path = path.substr(0, path.rfind('/'));
-    return path + "/brisella";
+    return path + "/" + name;
 }
 
 namespace {
@@ -50,7 +51,7 @@ void ReadInto(int fd, std::string& text, bool& open) {
 
 ProgramResult RunBrisella(const ProgramRun& run) {
     ProgramResult result;
-    std::string program = BrisellaPath();
+    std::string program = ProgramPath(run.program);
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
     pid_t child = fork();

@@ -12,12 +12,13 @@ struct ProgramResult {
 };
 
 struct ProgramRun {
-    std::vector<std::string> args;                        // without the program path
+    std::string program = "brisella"; // or "brisella_fixture" (no embedded package), or a full path
+    std::vector<std::string> args;    // without the program path
     std::vector<std::pair<std::string, std::string>> env; // added to (or replacing) the test's own
     std::string folder;                                   // working folder; empty: the test's own
     int timeoutSeconds = 30;
 };
 
-// The path of the built program (VEL_TEST_BIN/brisella).
-std::string BrisellaPath();
+// The path of a built program (in VEL_TEST_BIN, else the folder above the test program's).
+std::string ProgramPath(const std::string& name);
 ProgramResult RunBrisella(const ProgramRun& run);
