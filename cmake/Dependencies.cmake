@@ -2,8 +2,11 @@
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+
 add_library(vel_external INTERFACE)
-target_link_libraries(vel_external INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
+target_link_libraries(vel_external INTERFACE Threads::Threads ${CMAKE_DL_LIBS} PNG::PNG ZLIB::ZLIB)
 # Names in back-traces need the executable's symbols exported.
 target_link_options(vel_external INTERFACE -rdynamic)
 

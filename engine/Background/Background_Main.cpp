@@ -1,0 +1,19 @@
+#include "Background/Background_Main.h"
+
+#include "Runner/Runner_Package.h"
+
+namespace {
+PackageRecordTable g_backgroundRecords;
+} // namespace
+
+bool BGND_Load(const PackageChunk& chunk) {
+    return g_backgroundRecords.Load(chunk, 4);
+}
+
+void Background_Reset() {
+    g_backgroundRecords.Reset();
+}
+
+int32_t Background_Number() {
+    return g_backgroundRecords.Count();
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The background table: one background per index, filled from the BGND chunk.
+
+#include <cstdint>
+
+class PackageChunk;
+
+// Reads the chunk: a count and one record offset per index (0: an empty slot).
+bool BGND_Load(const PackageChunk& chunk);
+// Empties the table before a package is read.
+void Background_Reset();
+int32_t Background_Number();

@@ -1,0 +1,12 @@
+#pragma once
+// The font table: one font per index, filled from the FONT chunk.
+
+#include <cstdint>
+
+class PackageChunk;
+
+// Reads the chunk: a count and one record offset per index (0: an empty slot).
+bool FONT_Load(const PackageChunk& chunk);
+// Empties the table before a package is read.
+void Font_Reset();
+int32_t Font_Number();

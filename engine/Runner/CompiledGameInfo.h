@@ -1,0 +1,36 @@
+#pragma once
+// The record through which the compiled game hands the runner its package and its tables.
+
+#include <cstdint>
+
+class CInstance;
+struct ScriptValue;
+struct ScriptTraceFrame;
+
+// A name the compiled code uses; the loader writes the runner's id for it.
+struct CompiledNameReference {
+    const char* name;
+    int32_t id;
+};
+
+using CompiledScriptCode = void (*)(CInstance* self, CInstance* other, ScriptValue& result, int argc,
+                                    ScriptValue** args);
+struct CompiledScriptEntry {
+    const char* name;
+    CompiledScriptCode code;
+};
+
+struct CompiledGameInfo {
+    const uint8_t* packageAddress = nullptr; // the package inside the executable (read-only), or null
+    uint32_t packageSize = 0;
+    int32_t globalVariableCount = 0;
+    int32_t instanceVariableCount = 0;
+    int32_t compiledScriptCount = 0;
+    CompiledNameReference** variableReferences = nullptr; // null-terminated
+    CompiledNameReference** functionReferences = nullptr; // null-terminated
+    const CompiledScriptEntry* compiledScripts = nullptr;
+    ScriptTraceFrame** stackTraceHead = nullptr;
+};
+
+// Filled by the compiled game; test programs link a descriptor without a package.
+void GetCompiledGameInfo(CompiledGameInfo* info);

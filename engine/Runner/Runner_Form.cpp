@@ -1,0 +1,509 @@
+#include "Runner/Runner_Form.h"
+
+#include "Background/Background_Main.h"
+#include "Base/IniFile.h"
+#include "Code/Code_Main.h"
+#include "Extension/Extension_Load.h"
+#include "Font/Font_Main.h"
+#include "Graphics/Graphics_Texture.h"
+#include "Graphics_API/Shader_Main.h"
+#include "IO/LoadSave.h"
+#include "Language/Language_Manager.h"
+#include "Object/Object_Main.h"
+#include "Option/Option_Main.h"
+#include "Path/Path_Main.h"
+#include "Platform/MemoryManager.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_Command.h"
+#include "Runner/CompiledGameInfo.h"
+#include "Runner/Console.h"
+#include "Runner/Runner_Package.h"
+#include "Runner/Runner_Startup.h"
+#include "Runner/Vellmark.h"
+#include "Runner/VellmarkM.h"
+#include "Script/Script_Load.h"
+#include "Script/Script_Main.h"
+#include "Sound/Audio_Group.h"
+#include "Sound/Audio_Main.h"
+#include "Sound/Sound_Main.h"
+#include "Sprite/Sprite_Main.h"
+#include "Support/Support_FileM.h"
+#include "Support/Support_Various.h"
+#include "Timeline/Timeline_Main.h"
+#include "host/dialogs/Dialogs.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+GameHeader PackageHeader;
+bool PackageIsVersion2 = false;
+uint8_t* PackageStart = nullptr;
+uint32_t PackageSize = 0;
+uint32_t GlobalScriptCount = 0;
+const uint8_t* GlobalScriptList = nullptr;
+bool OrientationAllowed[4] = {};
+DebugInfoTables DebugInfo;
+std::string FirstGamePath;
+
+namespace {
+
+std::unique_ptr<CompiledGameInfo> g_compiledGame;
+IniFile* g_optionsIni = nullptr;
+PackageChunk g_texturePages;
+bool g_hasTexturePages = false;
+
+// ---- Header ----
+
+bool HeaderText(const PackageChunk& header, uint32_t word, std::string& out) {
+    uint32_t offset = 0;
+    const char* text = nullptr;
+    if (!header.Word(word, offset) || !header.Text(offset, text)) return false;
+    out = text ? text : "";
+    return true;
+}
+
+// ---- Chunk dispatch ----
+
+bool ReadGlobalScripts(const PackageChunk& chunk) {
+    uint32_t count;
+    if (!chunk.Word(0, count) || (uint64_t{count} + 1) * 4 > chunk.Length())
+        return Package_ReportDamage(chunk, "global script list out of bounds");
+    GlobalScriptCount = count;
+    GlobalScriptList = chunk.Data() + 4;
+    return true;
+}
+
+bool KeepTexturePages(const PackageChunk& chunk) {
+    g_texturePages = chunk;
+    g_hasTexturePages = true;
+    return true;
+}
+
+bool ReadTextures(const PackageChunk& chunk) {
+    return TXTR_Load(chunk, g_hasTexturePages ? &g_texturePages : nullptr);
+}
+
+bool ReadSounds(const PackageChunk& chunk) {
+    return Options.newAudio ? Audio_Load(chunk) : Sound_Init(chunk);
+}
+bool ReadAudioGroups(const PackageChunk& chunk) {
+    return Options.newAudio ? AudioGroup_Load(chunk) : true;
+}
+bool ReadSoundData(const PackageChunk& chunk) {
+    return Options.newAudio ? Audio_WAVs(chunk, 0) : Wave_Init(chunk);
+}
+bool ReadOldHeader(const PackageChunk& chunk) {
+    PackageHeader.kind = 700;
+    return GEN8_Load(chunk);
+}
+bool Ignore(const PackageChunk&) {
+    return true;
+}
+
+struct ChunkReader {
+    uint32_t tag;
+    bool (*read)(const PackageChunk&);
+};
+
+const ChunkReader kChunkReaders[] = {
+    {Package_Tag("GEN8"), GEN8_Load},
+    {Package_Tag("GEN7"), ReadOldHeader},
+    {Package_Tag("GENL"), ReadOldHeader},
+    {Package_Tag("OPTN"), OPTN_Load},
+    {Package_Tag("LANG"), LANG_Load},
+    {Package_Tag("EXTN"), EXTN_Load},
+    {Package_Tag("SOND"), ReadSounds},
+    {Package_Tag("AGRP"), ReadAudioGroups},
+    {Package_Tag("SPRT"), SPRT_Load},
+    {Package_Tag("BGND"), BGND_Load},
+    {Package_Tag("PATH"), PATH_Load},
+    {Package_Tag("SCPT"), SCPT_Load},
+    {Package_Tag("GLOB"), ReadGlobalScripts},
+    {Package_Tag("SHDR"), SHDR_Load},
+    {Package_Tag("FONT"), FONT_Load},
+    {Package_Tag("TMLN"), TMLN_Load},
+    {Package_Tag("OBJT"), OBJT_Load},
+    {Package_Tag("ROOM"), ROOM_Load},
+    {Package_Tag("TPAG"), KeepTexturePages},
+    {Package_Tag("TXTR"), ReadTextures},
+    {Package_Tag("AUDO"), ReadSoundData},
+    {Package_Tag("EMBI"), EMBI_Load},
+    {Package_Tag("CODE"), LoadCodeChunk},
+    {Package_Tag("FUNC"), Ignore},
+    {Package_Tag("STRG"), Ignore},
+    {Package_Tag("VARI"), Ignore},
+    {Package_Tag("DAFL"), Ignore},
+    {Package_Tag("HELP"), Ignore},
+    {Package_Tag("RASP"), Ignore},
+    {Package_Tag("PSPS"), Ignore},
+    {Package_Tag("STAT"), Ignore},
+};
+
+const ChunkReader* FindChunkReader(uint32_t tag) {
+    for (const ChunkReader& reader : kChunkReaders)
+        if (reader.tag == tag) return &reader;
+    return nullptr;
+}
+
+// The tables that hold pointers into the package: emptied before a load and when it is freed.
+void ResetAssetTables() {
+    Audio_Reset();
+    AudioGroup_Reset();
+    Sound_Reset();
+    Sprite_Reset();
+    Background_Reset();
+    Path_Reset();
+    Script_FreeAll();
+    Font_Reset();
+    TimeLine_Reset();
+    Object_Reset();
+    Room_Reset();
+    Shader_Reset();
+    Extension_Reset();
+    Language_Free();
+    EmbeddedImage_Reset();
+    GlobalScriptCount = 0;
+    GlobalScriptList = nullptr;
+    g_texturePages = PackageChunk();
+    g_hasTexturePages = false;
+}
+
+// ---- Locating the package ----
+
+enum class PackageSource { None, Embedded, ReadLocation, SaveArea };
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+void NoteWorkingDirectory(const std::string& packagePath) {
+    if (LoadSave_CurrentRoots().workingDirectory.empty()) {
+        std::string folder = FolderOf(packagePath);
+        if (!folder.empty()) LoadSave_SetWorkingDirectory(folder.c_str());
+    }
+}
+
+std::string MappedName(bool (*map)(char*, int, const char*), const std::string& name) {
+    std::string out(4096, '\0');
+    if (!map(out.data(), static_cast<int>(out.size()), name.c_str())) return name;
+    out.resize(strlen(out.c_str()));
+    return out;
+}
+
+// Where the package comes from; ends the process when there is none and no launched game to end.
+PackageSource ChoosePackage(std::string& name) {
+    if (g_compiledGame->packageAddress) {
+        name = GetExecutablePath();
+        return PackageSource::Embedded;
+    }
+    if (!GamePackagePath.empty()) {
+        NoteWorkingDirectory(GamePackagePath);
+        if (LoadSave_BundleFileExists(GamePackagePath.c_str())) {
+            name = MappedName(LoadSave_GetBundleFileName, GamePackagePath);
+            return PackageSource::ReadLocation;
+        }
+        name = MappedName(LoadSave_GetSaveFileName, GamePackagePath);
+        return PackageSource::SaveArea;
+    }
+    // There is no open-file dialog here: without "-game" the choice is as if the dialog was cancelled.
+    if (RunnerLaunchedGame) {
+        Run_EndGame();
+        return PackageSource::None;
+    }
+    exit(1);
+}
+
+void ReadOptionsIni(const std::string& name) {
+    size_t separator = name.find_last_of('/');
+    if (separator == std::string::npos) separator = name.find_last_of('\\');
+    StartupLog->Output("QQG Game launching. Game file: %s\n", name.c_str());
+    if (separator == std::string::npos) return;
+    std::string path = name.substr(0, separator) + "/options.ini";
+    StartupLog->Output("Checking if INIFile exists at %s\n", path.c_str());
+    if (!FileExists(path.c_str())) return;
+    StartupLog->Output("INIFile %s Exists, loading....\n", path.c_str());
+    IniFile* ini = IniFile_Open(path.c_str(), true);
+    if (RunnerLaunchedGame && g_optionsIni) {
+        IniFile_Delete(ini);
+    } else if (ini) {
+        if (g_optionsIni) IniFile_Delete(g_optionsIni);
+        g_optionsIni = ini;
+    }
+    Options_ReadDefaultSection(g_optionsIni);
+}
+
+void ReadDebugInfoFile(const std::string& name) {
+    std::string path = DebugInfo_FileName(name);
+    if (!LoadSave_BundleFileExists(path.c_str())) return;
+    int size = 0;
+    auto* bytes = static_cast<uint8_t*>(LoadSave_ReadBundleFile(path.c_str(), &size));
+    if (bytes) LoadDebugInfo(bytes, static_cast<uint32_t>(size));
+}
+
+bool ReadPackageBytes(PackageSource source, const std::string& name) {
+    StartupLog->Output("Reading File %s\n", name.c_str());
+    if (source == PackageSource::Embedded) {
+        // Loaders patch package bytes, so every pass works on a fresh copy of the read-only original.
+        PackageSize = g_compiledGame->packageSize;
+        PackageStart = static_cast<uint8_t*>(VEL_ALLOC(PackageSize, false));
+        if (PackageStart) memcpy(PackageStart, g_compiledGame->packageAddress, PackageSize);
+        return PackageStart != nullptr;
+    }
+    if (source == PackageSource::None) return false;
+    int size = 0;
+    PackageStart = static_cast<uint8_t*>(LoadSave_ReadFile(name.c_str(), &size));
+    if (!PackageStart) {
+        ErrorConsole->Output("FAILED to load File %s\n", name.c_str());
+        return false;
+    }
+    PackageSize = static_cast<uint32_t>(size);
+    StartupLog->Output("Loaded File %s(%d)\n", name.c_str(), size);
+    return true;
+}
+
+void ReportMissingPackage() {
+    char text[1100];
+    snprintf(text, sizeof text, "Unable to find game!!: %.1024s", GamePackagePath.c_str());
+    host::ShowMessage("Vellmark", text);
+    if (RunnerLaunchedGame) {
+        Run_EndGame();
+        return;
+    }
+    exit(1);
+}
+
+bool IniFlag(IniFile* ini, const char* section, const char* key, bool& out) {
+    const char* value = IniFile_ReadString(ini, section, key, nullptr);
+    if (!value) return false;
+    out = atoi(value) != 0;
+    return true;
+}
+
+void ReadOrientation(IniFile* ini, const char* key, bool& allowed) {
+    const char* value = IniFile_ReadString(ini, "DEFAULT", key, nullptr);
+    if (!value) return;
+    if (strcmp(value, "True") == 0)
+        allowed = true;
+    else if (strcmp(value, "False") == 0)
+        allowed = false;
+    else
+        allowed = atoi(value) != 0;
+}
+
+} // namespace
+
+// ---- Header ----
+
+bool GEN8_ReadHeader(const PackageChunk& header) {
+    GameHeader read = PackageHeader;
+    uint32_t w[12];
+    for (uint32_t i = 0; i < 12; ++i)
+        if (!header.Word(i, w[i])) return Package_ReportDamage(header, "header too short");
+    read.debugDisabled = static_cast<uint8_t>(w[0]);
+    read.formatVersion = (w[0] >> 8) & 0xFF;
+    if (!HeaderText(header, 2, read.configName) || !HeaderText(header, 10, read.projectName))
+        return Package_ReportDamage(header, "header text out of bounds");
+    read.lastInstanceId = static_cast<int32_t>(w[3]);
+    read.lastTileId = static_cast<int32_t>(w[4]);
+    read.gameId = static_cast<int32_t>(w[5]);
+    memcpy(read.identifier, header.Data() + 24, sizeof read.identifier);
+    read.majorVersion = static_cast<int32_t>(w[11]);
+    if (read.formatVersion >= 8) {
+        uint32_t width, height, flags;
+        if (!header.Word(15, width) || !header.Word(16, height) || !header.Word(17, flags))
+            return Package_ReportDamage(header, "header too short");
+        read.windowWidth = static_cast<int32_t>(width);
+        read.windowHeight = static_cast<int32_t>(height);
+        read.infoFlags = CommandLine.windowed ? flags & ~kInfoFullScreen : flags;
+        read.objectStyle = (read.infoFlags & kInfoObjectStyle) != 0;
+    }
+    read.displayName.clear();
+    uint32_t word;
+    if (read.formatVersion >= 10 && header.Word(25, word) && !HeaderText(header, 25, read.displayName))
+        return Package_ReportDamage(header, "header text out of bounds");
+    read.featureMask = ~uint64_t{0};
+    uint32_t low, high;
+    if (read.formatVersion >= 12 && header.Word(28, low) && header.Word(29, high))
+        read.featureMask = uint64_t{high} << 32 | low;
+    if (read.formatVersion >= 13 && header.Word(30, word)) read.steamAppId = word;
+    read.steamServices = (read.infoFlags & kInfoSteam) != 0 || RunnerLaunchedGame;
+    read.newerCodeLayout = read.formatVersion >= 15;
+    read.gameSpeed = 0.0f;
+    uint32_t roomCount, speedBits;
+    if (read.formatVersion >= 14 && read.majorVersion >= 2 && header.Word(32, roomCount) &&
+        roomCount < header.Length() / 4 && header.Word(43 + roomCount, speedBits))
+        memcpy(&read.gameSpeed, &speedBits, sizeof read.gameSpeed);
+    PackageHeader = std::move(read);
+    return true;
+}
+
+bool GEN8_Load(const PackageChunk& header) {
+    if (!GEN8_ReadHeader(header)) return false;
+    SetLastInstanceId(PackageHeader.lastInstanceId);
+    SetLastTileId(PackageHeader.lastTileId);
+    if (!Room_LoadOrder(header)) return false;
+    if (PackageHeader.formatVersion >= 14 && PackageIsVersion2 && PackageHeader.gameSpeed > 0.0f)
+        Timer_SetFPS(&GameTimer, PackageHeader.gameSpeed);
+    return true;
+}
+
+bool LoadCodeChunk(const PackageChunk& chunk) {
+    uint32_t count;
+    std::vector<uint32_t> entries;
+    if (!chunk.OffsetList(0, count, entries)) return Package_ReportDamage(chunk, "code list out of bounds");
+    for (uint32_t entry : entries) {
+        uint8_t* record = chunk.Record(entry, 8);
+        if (entry != 0 && (!record || !chunk.Record(entry + 8, Package_ReadU32(record + 4))))
+            return Package_ReportDamage(chunk, "code entry out of bounds");
+    }
+    return true;
+}
+
+// ---- Second pass ----
+
+bool LoadGameData() {
+    StartupLog->Output("LoadGameData()\n");
+    return ProcessChunks(PackageStart, PackageSize);
+}
+
+bool ProcessChunks(uint8_t* start, uint32_t size) {
+    StartupLog->Output("initialise everything!\n");
+    ResetAssetTables();
+    OPTN_SetDefaults();
+    Package_ClearDamage();
+    if (!start) return false;
+
+    bool result = true;
+    ChunkWalker walker(start, size);
+    PackageChunk chunk;
+    while (walker.Next(chunk)) {
+        StartupLog->Output("Process Chunk: %s   %d\n", chunk.TagText(), static_cast<int>(chunk.Length()));
+        if (chunk.Length() == 0) continue;
+        const ChunkReader* reader = FindChunkReader(chunk.Tag());
+        if (!reader) {
+            DebugConsole->Output("unknown Chunk %s:%d\n", chunk.TagText(), static_cast<int>(chunk.Tag()));
+            result = false;
+            continue;
+        }
+        reader->read(chunk);
+    }
+    if (walker.Damaged()) Package_ReportDamage(chunk, "chunk runs past the end of the package");
+    return result && !Package_Damaged();
+}
+
+void FreeGameData() {
+    ResetAssetTables();
+    MemoryManager_SetPackageRange(nullptr, 0);
+    MemoryManager_Free(PackageStart);
+    PackageStart = nullptr;
+    PackageSize = 0;
+    g_compiledGame.reset();
+    MemoryManager_Free(DebugInfo.bytes);
+    DebugInfo = DebugInfoTables();
+}
+
+// ---- Locating the package ----
+
+const CompiledGameInfo* Runner_CompiledGame() {
+    return g_compiledGame.get();
+}
+
+bool RunnerLoadGame() {
+    StartupLog->Output("RunnerLoadGame: %s\n", GamePackagePath.c_str());
+    FreeGameData();
+    g_compiledGame = std::make_unique<CompiledGameInfo>();
+    GetCompiledGameInfo(g_compiledGame.get());
+    Code_SetCompiledGame(*g_compiledGame);
+    if (CommandLine.sleepMarginGiven) SleepMargin = CommandLine.sleepMargin;
+
+    std::string name;
+    PackageSource source = ChoosePackage(name);
+    StartupLog->Output("RunnerLoadGame() - %s\n", name.c_str());
+    if (source != PackageSource::None) {
+        GamePackagePath = name;
+        NoteWorkingDirectory(name);
+        ReadOptionsIni(name);
+        ReadDebugInfoFile(name);
+    }
+    if (!ReadPackageBytes(source, name)) {
+        ReportMissingPackage();
+        return false;
+    }
+    MemoryManager_SetPackageRange(PackageStart, PackageSize);
+    if (PackageSize >= 4 && (memcmp(PackageStart, "FORM", 4) == 0 || memcmp(PackageStart, "MROF", 4) == 0))
+        StartupLog->Output("IFF wad found\n");
+    if (FirstGamePath.empty()) FirstGamePath = GamePackagePath;
+    return false;
+}
+
+void Options_ReadWindowsSection(IniFile* options) {
+    if (!options) return;
+    IniFlag(options, "Windows", "CreateTexturesOnDemand", TexturesCreateOnDemand);
+    const char* method = IniFile_ReadString(options, "Windows", "VertexBufferMethod", nullptr);
+    if (method && !CommandLine.vertexBufferMethodGiven) {
+        switch (atoi(method)) {
+        case 0:
+            CommandLine.singleVertexBuffer = true, CommandLine.noVertexBuffer = false;
+            break;
+        case 1:
+            CommandLine.singleVertexBuffer = false, CommandLine.noVertexBuffer = false;
+            break;
+        case 2:
+            CommandLine.singleVertexBuffer = false, CommandLine.noVertexBuffer = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (!CommandLine.manualVSync) IniFlag(options, "Windows", "AlternateSyncMethod", CommandLine.manualVSync);
+    const char* margin = IniFile_ReadString(options, "Windows", "SleepMargin", nullptr);
+    if (margin && !CommandLine.sleepMarginGiven) SleepMargin = atoi(margin) < 0 ? 0 : atoi(margin);
+}
+
+void Options_ReadDefaultSection(IniFile* options) {
+    Options_ReadWindowsSection(options);
+    if (!options) return;
+    ReadOrientation(options, "OrientLandscape", OrientationAllowed[0]);
+    ReadOrientation(options, "OrientPortrait", OrientationAllowed[1]);
+    ReadOrientation(options, "OrientLandscapeFlipped", OrientationAllowed[2]);
+    ReadOrientation(options, "OrientPortraitFlipped", OrientationAllowed[3]);
+    bool on;
+    if (IniFlag(options, "DEFAULT", "Debug", on) && on) {
+        CommandLine.debugOverlayFlags = 2;
+        CommandLine.physicsAssertHook = true;
+    }
+    IniFlag(options, "DEFAULT", "Trace", CommandLine.trace);
+}
+
+// ---- Debug information ----
+
+std::string DebugInfo_FileName(const std::string& packageName) {
+    size_t lastSeparator = packageName.find_last_of("/\\");
+    size_t nameStart = lastSeparator == std::string::npos ? 0 : lastSeparator + 1;
+    size_t dot = packageName.find_last_of('.');
+    if (dot == std::string::npos || dot < nameStart) return packageName + ".qqdebug";
+    return packageName.substr(0, dot) + ".qqdebug";
+}
+
+bool LoadDebugInfo(uint8_t* bytes, uint32_t size) {
+    MemoryManager_Free(DebugInfo.bytes);
+    DebugInfo = DebugInfoTables();
+    DebugInfo.bytes = bytes;
+    DebugInfo.size = size;
+    if (size < 9) return true;
+    ChunkWalker walker(bytes, size);
+    PackageChunk chunk;
+    while (walker.Next(chunk)) {
+        StartupLog->Output("Process Chunk: %s   %d\n", chunk.TagText(), static_cast<int>(chunk.Length()));
+        if (chunk.Length() < 4) continue;
+        if (chunk.Tag() == Package_Tag("DBGI")) DebugInfo.debugRecords = chunk.Data() + 4;
+        if (chunk.Tag() == Package_Tag("SCPT")) DebugInfo.scriptNames = chunk.Data() + 4;
+        if (chunk.Tag() == Package_Tag("INST")) {
+            chunk.Word(0, DebugInfo.instanceCount);
+            DebugInfo.instanceNames = chunk.Data() + 4;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,98 @@
+#pragma once
+// Loading the game package: finding it, the header, the chunk walk that hands every chunk to its
+// reader, and freeing it at shutdown.
+
+#include <cstdint>
+#include <string>
+
+class PackageChunk;
+struct CompiledGameInfo;
+struct IniFile;
+
+// What the header chunk (GEN8; GEN7 and GENL alike) gives for the run.
+struct GameHeader {
+    int32_t kind = 800; // 700 after the second pass of a GEN7 or GENL header
+    uint8_t debugDisabled = 0;
+    uint32_t formatVersion = 0;
+    std::string configName;
+    std::string projectName;
+    std::string displayName;
+    int32_t lastInstanceId = 0;
+    int32_t lastTileId = 0;
+    int32_t gameId = 0;
+    uint8_t identifier[16] = {};
+    int32_t majorVersion = 0;
+    int32_t windowWidth = 0;
+    int32_t windowHeight = 0;
+    uint32_t infoFlags = 0;
+    uint64_t featureMask = ~uint64_t{0};
+    uint32_t steamAppId = 0;
+    bool steamServices = false;
+    bool objectStyle = false;
+    bool newerCodeLayout = false; // format version 15 and later
+    float gameSpeed = 0.0f;       // version-2 packages of format 14 and later
+};
+extern GameHeader PackageHeader;
+// Set from the header's major version (2 or more); decides several record layouts and behaviours.
+extern bool PackageIsVersion2;
+
+// Info-flag bits of the header.
+constexpr uint32_t kInfoFullScreen = 0x1;
+constexpr uint32_t kInfoSteam = 0x1000;
+constexpr uint32_t kInfoObjectStyle = 0x8000;
+
+// The package of this pass: a writable block the loader owns, or null.
+extern uint8_t* PackageStart;
+extern uint32_t PackageSize;
+
+// Finds the package (inside the program, else "-game"), reads options.ini and the debug-information
+// file beside it and copies the package into a fresh block. Without a package the process ends with
+// exit code 1. Returns false (the result is not used).
+bool RunnerLoadGame();
+// The descriptor RunnerLoadGame asked the compiled game for; null before it ran.
+const CompiledGameInfo* Runner_CompiledGame();
+
+// The second pass over the package; logs "LoadGameData()\n".
+bool LoadGameData();
+// Empties every asset table and hands each chunk to its reader in file order. False for a null
+// package, an unknown chunk or a damaged package (after every chunk that could be read was read).
+bool ProcessChunks(uint8_t* start, uint32_t size);
+// Frees what the package load made, the package bytes too.
+void FreeGameData();
+
+// Reads the header fields into PackageHeader ("-inawindow" clears the full-screen bit); false when the
+// chunk is too short or a text lies outside the package. Both passes use it.
+bool GEN8_ReadHeader(const PackageChunk& header);
+// The second pass's header reader: the header fields, the id counters and the room order.
+bool GEN8_Load(const PackageChunk& header);
+// Checks the bytecode chunk's entries; this runner's compiled game has none.
+bool LoadCodeChunk(const PackageChunk& chunk);
+
+// The global scripts of the GLOB chunk: code indices run at game start.
+extern uint32_t GlobalScriptCount;
+extern const uint8_t* GlobalScriptList;
+
+// options.ini: the "Windows" keys (nothing for a null object), then the "DEFAULT" keys.
+void Options_ReadWindowsSection(IniFile* options);
+void Options_ReadDefaultSection(IniFile* options);
+// Orientations the game allows, in the order landscape, portrait, landscape flipped, portrait flipped.
+extern bool OrientationAllowed[4];
+
+// The debug-information file: the package's name with ".qqdebug" in place of the extension of its
+// last path component, or appended when that has none.
+std::string DebugInfo_FileName(const std::string& packageName);
+// Keeps the bytes and the pointers of its DBGI, SCPT and INST chunks; a file whose length word is
+// wrong is ignored. Returns true.
+bool LoadDebugInfo(uint8_t* bytes, uint32_t size);
+struct DebugInfoTables {
+    uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    const uint8_t* debugRecords = nullptr; // DBGI after its first word
+    const uint8_t* scriptNames = nullptr;  // SCPT after its first word
+    uint32_t instanceCount = 0;
+    const uint8_t* instanceNames = nullptr; // INST after its count
+};
+extern DebugInfoTables DebugInfo;
+
+// Set once per process to the package path of the first game that got as far as loading.
+extern std::string FirstGamePath;

@@ -1,0 +1,71 @@
+#include "Sprite/Sprite_Class.h"
+
+#include "Runner/Runner_Form.h"
+#include "Runner/Runner_Package.h"
+
+namespace {
+constexpr uint32_t HeaderWords = 15;
+constexpr int32_t ExtendedLayout = -1;
+constexpr uint32_t ExtendedKindWord = 16;
+} // namespace
+
+void CSprite::Clear() {
+    frameCount = 0;
+    width = height = 1;
+    bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
+    transparent = true;
+    smooth = false;
+    preload = true;
+    bboxMode = 0;
+    precise = true;
+    rotatedRect = false;
+    originX = originY = 0;
+    name = nullptr;
+    index = -1;
+    kind = SPRITE_KIND_BITMAP;
+}
+
+bool CSprite::LoadFromChunk(const PackageChunk& chunk, uint32_t record) {
+    Clear();
+    uint32_t w[HeaderWords + 4] = {};
+    for (uint32_t i = 0; i < HeaderWords; ++i)
+        if (!chunk.FileWord(record + 4 * i, w[i]))
+            return Package_ReportDamage(chunk, "sprite record outside the package");
+    width = static_cast<int32_t>(w[1]);
+    height = static_cast<int32_t>(w[2]);
+    bboxLeft = static_cast<int32_t>(w[3]);
+    bboxRight = static_cast<int32_t>(w[4]);
+    bboxBottom = static_cast<int32_t>(w[5]);
+    bboxTop = static_cast<int32_t>(w[6]);
+    transparent = w[7] != 0;
+    smooth = w[8] != 0;
+    preload = w[9] != 0;
+    bboxMode = static_cast<int32_t>(w[10]);
+    precise = w[11] == 1;
+    rotatedRect = w[11] == 2;
+    originX = static_cast<int32_t>(w[12]);
+    originY = static_cast<int32_t>(w[13]);
+    const auto count = static_cast<int32_t>(w[14]);
+    if (count != ExtendedLayout) {
+        frameCount = count;
+        if (PackageIsVersion2 && count == 0) {
+            uint32_t real;
+            if (!chunk.FileWord(record + 4 * HeaderWords, real))
+                return Package_ReportDamage(chunk, "sprite record outside the package");
+            frameCount = static_cast<int32_t>(real);
+        }
+        return frameCount >= 0 || Package_ReportDamage(chunk, "sprite with a negative frame count");
+    }
+    uint32_t kindWord;
+    if (!chunk.FileWord(record + 4 * ExtendedKindWord, kindWord))
+        return Package_ReportDamage(chunk, "sprite record outside the package");
+    kind = static_cast<int32_t>(kindWord);
+    if (kind == SPRITE_KIND_SKELETON) frameCount = SPRITE_SKELETON_FRAMES;
+    if (kind == SPRITE_KIND_BITMAP && PackageIsVersion2) {
+        uint32_t real;
+        if (!chunk.FileWord(record + 4 * (ExtendedKindWord + 3), real))
+            return Package_ReportDamage(chunk, "sprite record outside the package");
+        frameCount = static_cast<int32_t>(real);
+    }
+    return frameCount >= 0 || Package_ReportDamage(chunk, "sprite with a negative frame count");
+}

@@ -1,0 +1,15 @@
+// The compiled game's descriptor: where its package lies and, as the game's code joins, its tables.
+#include "Runner/CompiledGameInfo.h"
+
+#ifndef VEL_GAME_WITHOUT_PACKAGE
+extern "C" const uint8_t vel_game_package_start[];
+extern "C" const uint8_t vel_game_package_end[];
+#endif
+
+void GetCompiledGameInfo(CompiledGameInfo* info) {
+    *info = CompiledGameInfo();
+#ifndef VEL_GAME_WITHOUT_PACKAGE
+    info->packageAddress = vel_game_package_start;
+    info->packageSize = static_cast<uint32_t>(vel_game_package_end - vel_game_package_start);
+#endif
+}

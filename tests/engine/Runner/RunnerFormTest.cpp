@@ -1,0 +1,351 @@
+#include "Graphics/Graphics_Texture.h"
+#include "Graphics/Graphics_Draw.h"
+#include "Language/Language_Manager.h"
+#include "Option/Option_Main.h"
+#include "Room/Room_Main.h"
+#include "Runner/Runner_Form.h"
+#include "Runner/Runner_Package.h"
+#include "Runner/Vellmark.h"
+#include "Script/Script_Main.h"
+#include "Support/Support_Various.h"
+#include "tests/support/PackageFixture.h"
+#include "tools/packer/Samples.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+uint32_t U32(const std::vector<uint8_t>& bytes, size_t at) {
+    return Package_ReadU32(bytes.data() + at);
+}
+
+void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = uint8_t(value >> (8 * i));
+}
+
+std::vector<uint8_t> Build(const packer::PackageContents& contents,
+                           const std::vector<std::string>& order = packer::GameChunkOrder()) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(packer::WritePackage(contents, order, bytes, error)) << error;
+    return bytes;
+}
+
+// The "Process Chunk" lines an independent walk of the bytes expects.
+std::vector<std::string> ExpectedChunkLines(const std::vector<uint8_t>& bytes) {
+    std::vector<std::string> lines;
+    for (size_t at = 8; at + 8 <= bytes.size(); at += 8 + U32(bytes, at + 4))
+        lines.push_back("Process Chunk: " + std::string(reinterpret_cast<const char*>(&bytes[at]), 4) +
+                        "   " + std::to_string(U32(bytes, at + 4)) + "\n");
+    return lines;
+}
+
+class PackageLoad : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        CommandLine_ResetAll();
+        consoles.Install();
+        Texture_ResetTable();
+    }
+    void TearDown() override {
+        FreeGameData();
+        Texture_ResetTable();
+        CommandLine_ResetAll();
+    }
+    ConsoleCapture consoles;
+};
+
+TEST_F(PackageLoad, EveryChunkIsProcessedInFileOrderWithItsLength) {
+    std::vector<uint8_t> bytes = packer::SamplePackage();
+    PackageLoadResult result = LoadPackageBytes(bytes);
+    EXPECT_TRUE(result.firstPass);
+    EXPECT_TRUE(result.secondPass);
+    std::vector<std::string> lines = consoles.startup.Lines("Process Chunk: ");
+    EXPECT_EQ(lines, ExpectedChunkLines(bytes));
+    EXPECT_EQ(lines.size(), packer::GameChunkOrder().size());
+    EXPECT_EQ(consoles.error.text, "");
+}
+
+TEST_F(PackageLoad, UnknownChunkFailsTheLoadAfterEveryOtherChunkWasRead) {
+    std::vector<std::string> order = packer::GameChunkOrder();
+    order.insert(order.begin() + 2, "ABCD");
+    PackageLoadResult result = LoadPackageBytes(Build(packer::SampleContents(), order));
+    EXPECT_FALSE(result.secondPass);
+    EXPECT_EQ(consoles.debug.Lines("unknown Chunk"),
+              std::vector<std::string>{"unknown Chunk ABCD:1145258561\n"});
+    // Chunks after the unknown one were still read.
+    EXPECT_EQ(PackageTextureIds.size(), 2u);
+    EXPECT_EQ(RoomOrder, (std::vector<int32_t>{2, 0, 1}));
+}
+
+TEST_F(PackageLoad, ZeroLengthChunksAreSkippedByBothPasses) {
+    packer::PackageWriter writer;
+    writer.AddChunk("GEN8");
+    writer.AddChunk("ABCD");
+    writer.AddChunk("OPTN");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(writer.Write(bytes, error));
+    PackageLoadResult result = LoadPackageBytes(bytes);
+    EXPECT_TRUE(result.firstPass);
+    EXPECT_TRUE(result.secondPass);
+    EXPECT_EQ(consoles.debug.text, "");
+    EXPECT_EQ(consoles.startup.Lines("Get Header Information").size(), 0u);
+    EXPECT_EQ(consoles.startup.Lines("Process Chunk: ").size(), 3u);
+}
+
+TEST_F(PackageLoad, WrongFormLengthReadsNoChunkAndSucceeds) {
+    std::vector<uint8_t> bytes = packer::SamplePackage();
+    PutU32(bytes, 4, U32(bytes, 4) - 4);
+    PackageLoadResult result = LoadPackageBytes(bytes);
+    EXPECT_TRUE(result.firstPass);
+    EXPECT_TRUE(result.secondPass);
+    EXPECT_TRUE(consoles.startup.Lines("Process Chunk: ").empty());
+    EXPECT_TRUE(RoomOrder.empty());
+}
+
+TEST_F(PackageLoad, NullPackageFails) {
+    FreeGameData();
+    EXPECT_FALSE(LoadGameData());
+}
+
+TEST_F(PackageLoad, HeaderRoundTrip) {
+    packer::PackageContents contents = packer::SampleContents();
+    packer::HeaderRecord& h = contents.header;
+    h.debugDisabled = 1;
+    h.configName = "Release";
+    h.projectName = "Brisella";
+    h.displayName = "Brisella!";
+    h.gameId = 77;
+    h.lastInstanceId = 100941;
+    h.lastTileId = 10000123;
+    h.identifier[0] = 0xAB;
+    h.identifier[15] = 0xCD;
+    h.featureMask = 0x0200000000000004ull;
+    h.steamAppId = 480;
+    LoadPackageBytes(Build(contents));
+
+    EXPECT_EQ(PackageHeader.kind, 800);
+    EXPECT_EQ(PackageHeader.debugDisabled, 1);
+    EXPECT_EQ(PackageHeader.formatVersion, 16u);
+    EXPECT_EQ(PackageHeader.configName, "Release");
+    EXPECT_EQ(PackageHeader.projectName, "Brisella");
+    EXPECT_EQ(PackageHeader.displayName, "Brisella!");
+    EXPECT_EQ(PackageHeader.gameId, 77);
+    EXPECT_EQ(PackageHeader.identifier[0], 0xAB);
+    EXPECT_EQ(PackageHeader.identifier[15], 0xCD);
+    EXPECT_EQ(PackageHeader.majorVersion, 1);
+    EXPECT_FALSE(PackageIsVersion2);
+    EXPECT_EQ(PackageHeader.windowWidth, 960);
+    EXPECT_EQ(PackageHeader.windowHeight, 540);
+    EXPECT_EQ(PackageHeader.infoFlags, 0x8A2u);
+    EXPECT_FALSE(PackageHeader.objectStyle);
+    EXPECT_EQ(PackageHeader.featureMask, 0x0200000000000004ull);
+    EXPECT_EQ(PackageHeader.steamAppId, 480u);
+    EXPECT_TRUE(PackageHeader.newerCodeLayout);
+    EXPECT_EQ(Room_LastInstanceId, 100941);
+    EXPECT_EQ(Room_LastTileId, 10000123);
+    EXPECT_EQ(RoomOrder, (std::vector<int32_t>{2, 0, 1}));
+    EXPECT_EQ(GlobalScriptCount, 1u);
+    EXPECT_EQ(Package_ReadU32(GlobalScriptList), 675u);
+}
+
+TEST_F(PackageLoad, InAWindowClearsTheFullScreenBitInBothPasses) {
+    packer::PackageContents contents = packer::SampleContents();
+    contents.header.infoFlags = 0x8A3;
+    std::vector<uint8_t> bytes = Build(contents);
+    CommandLine.windowed = true;
+    PackageSize = uint32_t(bytes.size());
+    PackageStart = static_cast<uint8_t*>(VEL_ALLOC(PackageSize, false));
+    memcpy(PackageStart, bytes.data(), bytes.size());
+    ASSERT_TRUE(Code_Load(PackageStart, PackageSize));
+    EXPECT_EQ(PackageHeader.infoFlags, 0x8A2u);
+    PackageHeader.infoFlags = 0x8A3; // the second pass reads the header again
+    ASSERT_TRUE(LoadGameData());
+    EXPECT_EQ(PackageHeader.infoFlags, 0x8A2u);
+}
+
+TEST_F(PackageLoad, OlderHeaderTagsKeepKind700AfterTheSecondPass) {
+    for (const char* tag : {"GEN7", "GENL"}) {
+        packer::PackageContents contents = packer::SampleContents();
+        contents.header.tag = tag;
+        std::vector<std::string> order = packer::GameChunkOrder();
+        order[0] = tag;
+        std::vector<uint8_t> bytes = Build(contents, order);
+        PackageSize = uint32_t(bytes.size());
+        FreeGameData();
+        PackageSize = uint32_t(bytes.size());
+        PackageStart = static_cast<uint8_t*>(VEL_ALLOC(PackageSize, false));
+        memcpy(PackageStart, bytes.data(), bytes.size());
+        ASSERT_TRUE(Code_Load(PackageStart, PackageSize));
+        EXPECT_EQ(PackageHeader.kind, 800) << tag;
+        ASSERT_TRUE(LoadGameData());
+        EXPECT_EQ(PackageHeader.kind, 700) << tag;
+    }
+    LoadPackageBytes(packer::SamplePackage());
+    EXPECT_EQ(PackageHeader.kind, 800);
+}
+
+// The texture index of each TPAG entry of the loaded package, and the entries' other fields.
+std::vector<packer::TexturePageEntryRecord> LoadedTexturePageEntries() {
+    std::vector<packer::TexturePageEntryRecord> entries;
+    ChunkWalker walker(PackageStart, PackageSize);
+    PackageChunk chunk;
+    while (walker.Next(chunk)) {
+        if (chunk.Tag() != Package_Tag("TPAG")) continue;
+        uint32_t count;
+        std::vector<uint32_t> offsets;
+        EXPECT_TRUE(chunk.OffsetList(0, count, offsets));
+        for (uint32_t offset : offsets) {
+            const uint8_t* e = PackageStart + offset;
+            auto u16 = [&](int at) { return Package_ReadU16(e + at); };
+            entries.push_back({u16(0), u16(2), u16(4), u16(6), int16_t(u16(8)), int16_t(u16(10)), u16(12),
+                               u16(14), u16(16), u16(18), int16_t(u16(20))});
+        }
+    }
+    return entries;
+}
+
+bool SameEntry(const packer::TexturePageEntryRecord& a, const packer::TexturePageEntryRecord& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height && a.xOffset == b.xOffset &&
+           a.yOffset == b.yOffset && a.targetWidth == b.targetWidth && a.targetHeight == b.targetHeight &&
+           a.frameWidth == b.frameWidth && a.frameHeight == b.frameHeight;
+}
+
+TEST_F(PackageLoad, TexturePageEntriesGetRunnerTextureIds) {
+    ASSERT_EQ(Texture_AddDevice(nullptr, 1, 1), 0); // the display's white texture
+    ASSERT_TRUE(LoadPackageBytes(packer::SamplePackage()).secondPass);
+
+    EXPECT_EQ(PackageTextureIds, (std::vector<int32_t>{1, 2}));
+    std::vector<packer::TexturePageEntryRecord> loaded = LoadedTexturePageEntries();
+    std::vector<packer::TexturePageEntryRecord> written = packer::SampleContents().texturePageEntries;
+    ASSERT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(loaded[0].textureIndex, 1);
+    EXPECT_EQ(loaded[1].textureIndex, 2);
+    EXPECT_EQ(loaded[2].textureIndex, -1);
+    for (size_t i = 0; i < loaded.size(); ++i)
+        EXPECT_TRUE(SameEntry(loaded[i], written[i])) << i;
+    EXPECT_EQ(consoles.debug.Lines("what!!!!"), std::vector<std::string>{"what!!!!\n"});
+    ASSERT_NE(Texture_GetSlot(2), nullptr);
+    EXPECT_EQ(Texture_GetSlot(2)->width, 100);
+    EXPECT_EQ(Texture_GetSlot(2)->height, 2);
+}
+
+TEST_F(PackageLoad, OptionsRoundTripWithTheSpecialConstants) {
+    packer::PackageContents contents = packer::SampleContents();
+    contents.options.constants.push_back({"MyConst", "5"});
+    contents.options.constants.push_back({"VersionMajor", "3"});
+    SleepMargin = 10;
+    ShowErrorDialogs = false; // "-noerrors"
+    ASSERT_TRUE(LoadPackageBytes(Build(contents)).secondPass);
+    EXPECT_EQ(SleepMargin, 1);
+    EXPECT_EQ(Draw_GetColour(), 0xFFFFFFFFu);
+    EXPECT_EQ(Options.defaultDrawColour, 0xFFFFFFFFu);
+    EXPECT_EQ(Options.constantNames, (std::vector<std::string>{"MyConst", "VersionMajor"}));
+    EXPECT_EQ(Options.constantValues, (std::vector<std::string>{"5", "3"}));
+    EXPECT_EQ(Options.versionMajor, 3);
+    EXPECT_TRUE(Options.newAudio);
+    EXPECT_TRUE(Options.spatialIndex);
+    EXPECT_TRUE(Options.boxCompatibility);
+    EXPECT_TRUE(ShowErrorDialogs);
+}
+
+TEST_F(PackageLoad, GameOptionsLeaveTheConstantListEmpty) {
+    ASSERT_TRUE(LoadPackageBytes(packer::SamplePackage()).secondPass);
+    EXPECT_TRUE(Options.constantNames.empty());
+}
+
+TEST_F(PackageLoad, OptionsLayoutVersion3LeavesTheDefaults) {
+    packer::PackageContents contents = packer::SampleContents();
+    contents.options.layoutVersion = 3;
+    contents.options.flags |= packer::kOptionFullScreen | packer::kOptionPauseInactive;
+    contents.options.scale = 50;
+    ASSERT_TRUE(LoadPackageBytes(Build(contents)).secondPass);
+    EXPECT_FALSE(Options.fullScreen);
+    EXPECT_FALSE(Options.pauseWhenInactive);
+    EXPECT_EQ(Options.scale, 100);
+    EXPECT_TRUE(Options.constantNames.empty());
+}
+
+TEST_F(PackageLoad, BothOptionLayoutsReadTheSameValues) {
+    for (bool older : {false, true}) {
+        packer::PackageContents contents = packer::SampleContents();
+        contents.options.olderLayout = older;
+        contents.options.flags = packer::kOptionFullScreen | packer::kOptionNewAudio |
+                                 packer::kOptionPauseInactive | packer::kOptionChangeResolution | (1u << 13);
+        contents.options.scale = 75;
+        contents.options.windowColour = 0x123456;
+        contents.options.colourDepth = 2;
+        contents.options.resolution = 4;
+        contents.options.refreshRate = 5;
+        contents.options.valueA = 7;
+        contents.options.valueB = 9;
+        ASSERT_TRUE(LoadPackageBytes(Build(contents)).secondPass) << older;
+        EXPECT_TRUE(Options.fullScreen) << older;
+        EXPECT_TRUE(Options.newAudio) << older;
+        EXPECT_TRUE(Options.pauseWhenInactive) << older;
+        EXPECT_TRUE(Options.changeResolution) << older;
+        EXPECT_FALSE(Options.showCursor) << older;
+        EXPECT_FALSE(Options.altEnterFullScreen) << older;
+        EXPECT_TRUE(Options.keptFlags[13]) << older;
+        EXPECT_FALSE(Options.keptFlags[12]) << older;
+        EXPECT_EQ(Options.scale, 75) << older;
+        EXPECT_EQ(Options.windowColour, 0x123456u) << older;
+        EXPECT_EQ(Options.colourDepth, 2) << older;
+        EXPECT_EQ(Options.resolution, 4) << older;
+        EXPECT_EQ(Options.refreshRate, 5) << older;
+        EXPECT_EQ(Options.valueA, 7) << older;
+        EXPECT_EQ(Options.valueB, 9) << older;
+        EXPECT_EQ(SleepMargin, 1) << older;
+    }
+}
+
+TEST_F(PackageLoad, InAWindowKeepsFullScreenOptionOff) {
+    packer::PackageContents contents = packer::SampleContents();
+    contents.options.flags |= packer::kOptionFullScreen;
+    CommandLine.windowed = true;
+    ASSERT_TRUE(LoadPackageBytes(Build(contents)).secondPass);
+    EXPECT_FALSE(Options.fullScreen);
+}
+
+TEST_F(PackageLoad, LanguagesRoundTrip) {
+    packer::PackageContents contents = packer::SampleContents();
+    contents.languages.entryNames = {"hello", "bye"};
+    contents.languages.languages = {{"English", "GB", {"Hello", "Bye"}}, {"Deutsch", "DE", {"Hallo", ""}}};
+    ASSERT_TRUE(LoadPackageBytes(Build(contents)).secondPass);
+    ASSERT_EQ(Language_Count, 2);
+    ASSERT_EQ(Language_EntryCount, 2);
+    EXPECT_EQ(Language_Current, 0);
+    EXPECT_STREQ(Language_EntryNames[1], "bye");
+    EXPECT_STREQ(Language_Languages[1].name, "Deutsch");
+    EXPECT_STREQ(Language_Languages[1].region, "DE");
+    EXPECT_STREQ(Language_Languages[0].values[1], "Bye");
+    EXPECT_EQ(Language_Languages[1].values[1], nullptr);
+}
+
+TEST_F(PackageLoad, LanguagesWithoutEntriesLeaveNoCurrentLanguage) {
+    packer::PackageContents contents = packer::SampleContents();
+    contents.languages.languages = {{"English", "GB", {}}};
+    ASSERT_TRUE(LoadPackageBytes(Build(contents)).secondPass);
+    EXPECT_EQ(Language_Count, 0);
+    EXPECT_EQ(Language_Current, -1);
+    ASSERT_TRUE(LoadPackageBytes(packer::SamplePackage()).secondPass);
+    EXPECT_EQ(Language_Current, -1);
+}
+
+TEST_F(PackageLoad, EmbeddedImagesRoundTrip) {
+    packer::PackageContents contents = packer::SampleContents();
+    contents.embeddedImages = {{"particle_disk", {1, 2, 3}}, {"splash_image", {4, 5}}};
+    std::vector<std::string> order = packer::GameChunkOrder();
+    order.push_back("EMBI");
+    ASSERT_TRUE(LoadPackageBytes(Build(contents, order)).secondPass);
+    const EmbeddedImage* splash = EmbeddedImage_Find("splash", true);
+    ASSERT_NE(splash, nullptr);
+    EXPECT_STREQ(splash->name, "splash_image");
+    EXPECT_EQ(splash->data[1], 5);
+    EXPECT_EQ(EmbeddedImage_Find("splash", false), nullptr);
+    EXPECT_EQ(EmbeddedImage_Find("particle_disk", false)->data[0], 1);
+}
+
+} // namespace

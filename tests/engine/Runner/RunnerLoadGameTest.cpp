@@ -1,0 +1,233 @@
+#include "Base/IniFile.h"
+#include "Graphics/Graphics_Texture.h"
+#include "IO/LoadSave.h"
+#include "Runner/Runner_Form.h"
+#include "Runner/Runner_Package.h"
+#include "Runner/Runner_Startup.h"
+#include "Runner/Vellmark.h"
+#include "Runner/VellmarkM.h"
+#include "Support/Support_Various.h"
+#include "tests/support/PackageFixture.h"
+#include "tests/support/TempFolder.h"
+#include "tools/packer/Samples.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+class RunnerLoadGameTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+        CommandLine_ResetAll();
+        consoles.Install();
+        Texture_ResetTable();
+        LoadSave_SetWorkingDirectory("");
+        GameDirectory_Forget();
+        RunnerLaunchedGame = false;
+        SleepMargin = 10;
+        GamePackagePath = folder / "game.vmk";
+        WriteFile(GamePackagePath, packer::SamplePackage());
+    }
+    void TearDown() override {
+        FreeGameData();
+        Texture_ResetTable();
+        CommandLine_ResetAll();
+        GamePackagePath.clear();
+        GameDirectory_Forget();
+        LoadSave_SetWorkingDirectory("");
+    }
+
+    TempFolder folder;
+    ScopedCurrentDirectory inFolder{folder.Path()};
+    ConsoleCapture consoles;
+};
+
+TEST_F(RunnerLoadGameTest, GamePathIsReadIntoAFreshBlock) {
+    RunnerLoadGame();
+    ASSERT_NE(PackageStart, nullptr);
+    EXPECT_EQ(PackageSize, packer::SamplePackage().size());
+    EXPECT_NE(consoles.startup.text.find("IFF wad found\n"), std::string::npos);
+    EXPECT_NE(consoles.startup.text.find("Loaded File " + GamePackagePath), std::string::npos);
+    EXPECT_TRUE(Code_Load(PackageStart, PackageSize));
+    EXPECT_TRUE(LoadGameData());
+    EXPECT_EQ(FirstGamePath, GamePackagePath);
+}
+
+// Loaders patch package bytes; a second pass of the restart loop must start from the original bytes.
+TEST_F(RunnerLoadGameTest, EveryPassFixesUpPristineBytes) {
+    for (int pass = 0; pass < 2; ++pass) {
+        Texture_ResetTable();
+        Texture_AddDevice(nullptr, 1, 1);
+        RunnerLoadGame();
+        ASSERT_TRUE(Code_Load(PackageStart, PackageSize));
+        ASSERT_TRUE(LoadGameData());
+        EXPECT_EQ(PackageTextureIds, (std::vector<int32_t>{1, 2})) << pass;
+        EXPECT_EQ(consoles.debug.Lines("what!!!!").size(), size_t(pass + 1));
+        FreeGameData();
+        EXPECT_EQ(PackageStart, nullptr);
+    }
+}
+
+TEST_F(RunnerLoadGameTest, OptionsIniSleepMarginIsNeverNegative) {
+    WriteText(folder / "options.ini", "[Windows]\nSleepMargin=-5\n");
+    RunnerLoadGame();
+    EXPECT_EQ(SleepMargin, 0);
+    EXPECT_NE(consoles.startup.text.find("INIFile " + (folder / "options.ini") + " Exists, loading....\n"),
+              std::string::npos);
+}
+
+TEST_F(RunnerLoadGameTest, SleepMarginOptionWinsOverTheIniKey) {
+    WriteText(folder / "options.ini", "[Windows]\nSleepMargin=7\n");
+    CommandLine.sleepMarginGiven = true;
+    CommandLine.sleepMargin = 3;
+    RunnerLoadGame();
+    EXPECT_EQ(SleepMargin, 3);
+}
+
+TEST_F(RunnerLoadGameTest, MissingOptionsIniIsNoError) {
+    RunnerLoadGame();
+    EXPECT_EQ(SleepMargin, 10);
+    EXPECT_NE(consoles.startup.text.find("Checking if INIFile exists at " + (folder / "options.ini")),
+              std::string::npos);
+    EXPECT_EQ(consoles.error.text, "");
+}
+
+std::vector<uint8_t> DebugInfoFile(bool rightLength) {
+    packer::PackageWriter writer;
+    writer.AddChunk("DBGI").U32(11);
+    writer.AddChunk("SCPT").U32(22);
+    packer::ChunkData& instances = writer.AddChunk("INST");
+    instances.U32(2);
+    instances.U32(33);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(writer.Write(bytes, error));
+    if (!rightLength) bytes[4] ^= 1;
+    return bytes;
+}
+
+TEST_F(RunnerLoadGameTest, DebugInformationBesideThePackageIsRead) {
+    WriteFile(folder / "game.qqdebug", DebugInfoFile(true));
+    RunnerLoadGame();
+    ASSERT_NE(DebugInfo.bytes, nullptr);
+    ASSERT_NE(DebugInfo.debugRecords, nullptr);
+    EXPECT_EQ(DebugInfo.debugRecords, DebugInfo.bytes + 8 + 8 + 4);
+    EXPECT_NE(DebugInfo.scriptNames, nullptr);
+    EXPECT_EQ(DebugInfo.instanceCount, 2u);
+    EXPECT_EQ(Package_ReadU32(DebugInfo.instanceNames), 33u);
+}
+
+TEST_F(RunnerLoadGameTest, DebugInformationWithAWrongLengthIsIgnored) {
+    WriteFile(folder / "game.qqdebug", DebugInfoFile(false));
+    RunnerLoadGame();
+    EXPECT_EQ(DebugInfo.debugRecords, nullptr);
+    EXPECT_EQ(DebugInfo.instanceCount, 0u);
+    EXPECT_TRUE(consoles.startup.Lines("Process Chunk: DBGI").empty());
+    EXPECT_EQ(consoles.error.text, "");
+}
+
+TEST(DebugInfoFileName, ReplacesTheExtensionOfTheLastComponentOnly) {
+    struct Case {
+        const char* package;
+        const char* debug;
+    } cases[] = {
+        {"/games/brisella/data.vmk", "/games/brisella/data.qqdebug"},
+        {"/opt/my.games/brisella", "/opt/my.games/brisella.qqdebug"},
+        {"brisella", "brisella.qqdebug"},
+        {"/a/b.c/archive.tar.gz", "/a/b.c/archive.tar.qqdebug"},
+        {"C:\\my.games\\run", "C:\\my.games\\run.qqdebug"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DebugInfo_FileName(c.package), c.debug) << c.package;
+}
+
+TEST(OptionsIni, DefaultSectionKeys) {
+    CommandLine_ResetAll();
+    struct Case {
+        const char* value;
+        bool allowed;
+    } cases[] = {{"True", true}, {"False", false}, {"2", true}, {"0", false}, {"yes", false}};
+    for (const Case& c : cases) {
+        std::string text = std::string("[DEFAULT]\nOrientPortrait=") + c.value + "\n";
+        IniFile* ini = IniFile_OpenFromText(text.c_str());
+        OrientationAllowed[1] = !c.allowed;
+        Options_ReadDefaultSection(ini);
+        EXPECT_EQ(OrientationAllowed[1], c.allowed) << c.value;
+        IniFile_Delete(ini);
+    }
+    IniFile* ini = IniFile_OpenFromText("[DEFAULT]\nDebug=1\nTrace=1\n");
+    Options_ReadDefaultSection(ini);
+    EXPECT_EQ(CommandLine.debugOverlayFlags, 2);
+    EXPECT_TRUE(CommandLine.trace);
+    IniFile_Delete(ini);
+    Options_ReadDefaultSection(nullptr);
+    CommandLine_ResetAll();
+}
+
+TEST(OptionsIni, VertexBufferMethodUnlessTheCommandLineChoseOne) {
+    struct Case {
+        const char* method;
+        bool given;
+        bool single;
+        bool none;
+    } cases[] = {{"0", false, true, false},
+                 {"1", false, false, false},
+                 {"2", false, false, true},
+                 {"3", false, true, false},
+                 {"2", true, true, false}};
+    for (const Case& c : cases) {
+        CommandLine_ResetAll();
+        CommandLine.vertexBufferMethodGiven = c.given;
+        std::string text = std::string("[Windows]\nVertexBufferMethod=") + c.method + "\n";
+        IniFile* ini = IniFile_OpenFromText(text.c_str());
+        Options_ReadWindowsSection(ini);
+        EXPECT_EQ(CommandLine.singleVertexBuffer, c.single) << c.method << c.given;
+        EXPECT_EQ(CommandLine.noVertexBuffer, c.none) << c.method << c.given;
+        IniFile_Delete(ini);
+    }
+    CommandLine_ResetAll();
+}
+
+class RunnerLoadGameDeath : public RunnerLoadGameTest {};
+
+TEST_F(RunnerLoadGameDeath, HeadlessWithoutAPackageEndsWithCode1AndNoDialog) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GamePackagePath.clear();
+    CommandLine.headless = true;
+    EXPECT_EXIT(RunnerLoadGame(), ::testing::ExitedWithCode(1), "^$");
+}
+
+// Prints on standard error, where the death test reads what the child said.
+class StderrConsole final : public tagIConsole {
+  public:
+    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
+        va_list args;
+        va_start(args, format);
+        vfprintf(stderr, format, args);
+        va_end(args);
+    }
+};
+
+TEST_F(RunnerLoadGameDeath, MissingGameFileIsReportedThenEndsWithCode1) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GamePackagePath = folder / "missing.pkg";
+    static StderrConsole toStderr;
+    ErrorConsole = &toStderr;
+    EXPECT_EXIT(RunnerLoadGame(), ::testing::ExitedWithCode(1),
+                "FAILED to load File .*missing\\.pkg\n.*Unable to find game!!: .*missing\\.pkg");
+}
+
+} // namespace

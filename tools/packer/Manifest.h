@@ -1,0 +1,43 @@
+#pragma once
+// The game's manifest: one setting or asset a line, the single source of truth for the package's header,
+// options and asset indices. The packer turns it into the package and the constants the game's code uses.
+//
+//   # comment
+//   header <field> <value...>          header fields of GEN8 (see the game's manifest for the list)
+//   options <field> <value...>         OPTN; "options flag <name>" sets one flag bit
+//   options constant <name> <value>    an option constant
+//   language header <word>             the LANG chunk's first word
+//   chunks <tag> <tag> ...             the chunk order
+//   <kind> <name> [index=<n>]          an asset; index pins it, the others fill the free indices in order
+
+#include "tools/packer/Records.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace packer {
+
+struct ManifestAsset {
+    std::string kind;
+    std::string name;
+    int index = -1;
+    bool pinned = false;
+    int line = 0;
+};
+
+struct Manifest {
+    PackageContents contents;
+    std::vector<std::string> chunkOrder = GameChunkOrder();
+    std::vector<ManifestAsset> assets; // by kind, then index, once parsed
+};
+
+// The asset kinds a manifest may list, in the order the constants are generated.
+const std::vector<std::string>& ManifestAssetKinds();
+
+// False with a message "<source>:<line>: ..." on the first fault.
+bool ParseManifest(std::string_view text, const std::string& sourceName, Manifest& out, std::string& error);
+bool BuildPackage(const Manifest& manifest, std::vector<uint8_t>& out, std::string& error);
+std::string GenerateConstants(const Manifest& manifest);
+
+} // namespace packer

@@ -1,0 +1,128 @@
+#include "tools/packer/ObjectRecords.h"
+
+namespace packer {
+
+namespace {
+
+constexpr int ActionRecordWords = 9; // the runner reads word 8: the action's code index
+
+void Bool(ChunkData& data, bool value) {
+    data.U32(value ? 1 : 0);
+}
+
+void WritePhysics(ChunkData& data, const ObjectRecord& object, uint32_t formatVersion) {
+    Bool(data, object.usesPhysics);
+    Bool(data, object.sensor);
+    data.I32(object.shapeKind);
+    data.F32(object.density);
+    data.F32(object.restitution);
+    data.I32(object.collisionGroup);
+    data.F32(object.linearDamping);
+    data.F32(object.angularDamping);
+    data.U32(static_cast<uint32_t>(object.shapePoints.size()));
+    if (formatVersion >= 9) {
+        data.F32(object.friction);
+        Bool(data, object.startsAwake);
+        Bool(data, object.kinematic);
+    }
+    for (const auto& [x, y] : object.shapePoints) {
+        data.F32(x);
+        data.F32(y);
+    }
+}
+
+// The event part: type count, one list reference per type; each list, its event records and their
+// actions follow in that order.
+void WriteEvents(PackageWriter& writer, ChunkData& data, const ObjectRecord& object) {
+    std::vector<Label> lists;
+    data.U32(static_cast<uint32_t>(object.eventTypes.size()));
+    for (size_t i = 0; i < object.eventTypes.size(); ++i) {
+        lists.push_back(writer.NewLabel());
+        data.Ref(lists.back());
+    }
+    for (size_t type = 0; type < object.eventTypes.size(); ++type) {
+        const auto& events = object.eventTypes[type];
+        data.Mark(lists[type]);
+        data.U32(static_cast<uint32_t>(events.size()));
+        std::vector<Label> records;
+        for (size_t i = 0; i < events.size(); ++i) {
+            records.push_back(writer.NewLabel());
+            data.Ref(records.back());
+        }
+        for (size_t e = 0; e < events.size(); ++e) {
+            data.Mark(records[e]);
+            data.I32(events[e].subtype);
+            data.U32(static_cast<uint32_t>(events[e].actionCodes.size()));
+            std::vector<Label> actions;
+            for (size_t a = 0; a < events[e].actionCodes.size(); ++a) {
+                actions.push_back(writer.NewLabel());
+                data.Ref(actions.back());
+            }
+            for (size_t a = 0; a < actions.size(); ++a) {
+                data.Mark(actions[a]);
+                for (int word = 0; word < ActionRecordWords - 1; ++word)
+                    data.U32(0);
+                data.U32(events[e].actionCodes[a]);
+            }
+        }
+    }
+}
+
+template <typename Record, typename WriteOne>
+void WriteResourceChunk(PackageWriter& writer, const char* tag, const std::vector<Record>& records,
+                        WriteOne writeOne) {
+    ChunkData& data = writer.AddChunk(tag);
+    data.U32(static_cast<uint32_t>(records.size()));
+    std::vector<Label> labels;
+    for (const Record& record : records) {
+        labels.push_back(record.empty ? Label{} : writer.NewLabel());
+        data.Ref(labels.back());
+    }
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].empty) continue;
+        data.Mark(labels[i]);
+        writeOne(data, records[i]);
+    }
+}
+
+} // namespace
+
+void WriteObjects(PackageWriter& writer, const std::vector<ObjectRecord>& objects, uint32_t formatVersion) {
+    WriteResourceChunk(writer, "OBJT", objects, [&](ChunkData& data, const ObjectRecord& object) {
+        data.String(object.name);
+        data.U32(object.spriteWord);
+        Bool(data, object.visible);
+        Bool(data, object.solid);
+        data.I32(object.depth);
+        Bool(data, object.persistent);
+        data.I32(object.parent);
+        data.I32(object.mask);
+        if (formatVersion >= 6) WritePhysics(data, object, formatVersion);
+        WriteEvents(writer, data, object);
+    });
+}
+
+void WriteSprites(PackageWriter& writer, const std::vector<SpriteRecord>& sprites) {
+    WriteResourceChunk(writer, "SPRT", sprites, [&](ChunkData& data, const SpriteRecord& sprite) {
+        data.String(sprite.name);
+        data.I32(sprite.width);
+        data.I32(sprite.height);
+        data.I32(sprite.bboxLeft);
+        data.I32(sprite.bboxRight);
+        data.I32(sprite.bboxBottom);
+        data.I32(sprite.bboxTop);
+        Bool(data, sprite.transparent);
+        Bool(data, sprite.smooth);
+        Bool(data, sprite.preload);
+        data.I32(sprite.bboxMode);
+        data.I32(sprite.collisionKind);
+        data.I32(sprite.originX);
+        data.I32(sprite.originY);
+        data.I32(sprite.frameCount);
+        for (int32_t frame = 0; frame < sprite.frameCount; ++frame)
+            data.U32(0);
+        data.U32(0); // no masks
+    });
+}
+
+} // namespace packer

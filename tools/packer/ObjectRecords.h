@@ -1,0 +1,61 @@
+#pragma once
+// OBJT and SPRT records: object classes with their events, and the sprite fields instances read.
+
+#include "tools/packer/PackageWriter.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace packer {
+
+// One event: its subtype and the code index of each action (the runner reads the first one's).
+struct ObjectEventRecord {
+    int32_t subtype = 0;
+    std::vector<uint32_t> actionCodes{0};
+};
+
+struct ObjectRecord {
+    bool empty = false; // an empty slot: reference 0
+    std::string name;
+    uint32_t spriteWord = 0xFFFFFFFF;
+    bool visible = true;
+    bool solid = false;
+    int32_t depth = 0;
+    bool persistent = false;
+    int32_t parent = -100;
+    int32_t mask = -1;
+    bool usesPhysics = false;
+    bool sensor = false;
+    int32_t shapeKind = 1;
+    float density = 0.5f, restitution = 0.1f;
+    int32_t collisionGroup = 0;
+    float linearDamping = 0.1f, angularDamping = 0.1f;
+    float friction = 0.2f;
+    bool startsAwake = true;
+    bool kinematic = false;
+    std::vector<std::pair<float, float>> shapePoints;
+    // One list per event type in type order (the game writes 13: types 0 to 12).
+    std::vector<std::vector<ObjectEventRecord>> eventTypes = std::vector<std::vector<ObjectEventRecord>>(13);
+};
+
+// OBJT in the layout of the header's format version (physics from 6, its full form from 9).
+void WriteObjects(PackageWriter& writer, const std::vector<ObjectRecord>& objects, uint32_t formatVersion);
+
+struct SpriteRecord {
+    bool empty = false;
+    std::string name;
+    int32_t width = 1, height = 1;
+    int32_t bboxLeft = 0, bboxRight = 0, bboxBottom = 0, bboxTop = 0;
+    bool transparent = true, smooth = false, preload = true;
+    int32_t bboxMode = 0;
+    int32_t collisionKind = 0; // 1 precise, 2 rotated rectangle
+    int32_t originX = 0, originY = 0;
+    int32_t frameCount = 0; // frames without page entries (references 0), and no masks
+};
+
+// SPRT in the older layout of a version-1 package.
+void WriteSprites(PackageWriter& writer, const std::vector<SpriteRecord>& sprites);
+
+} // namespace packer
