@@ -6,6 +6,7 @@
 #include "Run/Run_Main.h"
 #include "Runner/Runner_Startup.h"
 #include "Runner/Vellmark.h"
+#include "host/fs/Fs.h"
 #include "host/window/Window.h"
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -94,31 +96,11 @@ void GameDirectory_Forget() {
 
 namespace {
 
-// The path made absolute against the current folder, with "." and ".." parts resolved by text alone.
+// The path made absolute against the current folder, "." and ".." resolved by text alone.
 std::string MakeAbsolutePath(const std::string& path) {
-    std::string full = path;
-    if (full.empty() || full[0] != '/') {
-        char cwd[4096];
-        if (!getcwd(cwd, sizeof cwd)) return path;
-        full = std::string(cwd) + "/" + path;
-    }
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= full.size()) {
-        size_t end = full.find('/', start);
-        if (end == std::string::npos) end = full.size();
-        std::string part = full.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::string result;
-    for (const std::string& part : parts)
-        result += "/" + part;
-    return result.empty() ? "/" : result;
+    std::filesystem::path full(path);
+    if (!full.is_absolute()) full = std::filesystem::path(host::CurrentDirectory()) / full;
+    return full.lexically_normal().string();
 }
 
 // "data.vmk" beside the program, when it can be opened.
