@@ -5,6 +5,7 @@
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
 #include "Particle/ParticleSystem.h"
+#include "Path/Path_Main.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Main.h"
 #include "Run/Run_Score.h"
@@ -62,6 +63,7 @@ bool InitRunnerGlobals() {
     ParticleSystem_InitTables();
     ResetGameGlobals();
     Variable_BuiltIn_Init();
+    Path_Reset();
     HighScore_Reset();
     ProcessMessages();
     return true;
