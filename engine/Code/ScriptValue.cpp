@@ -222,6 +222,12 @@ bool ValueSetString(ScriptValue* value, const char* text) {
     return true;
 }
 
+void ValueAdoptString(ScriptValue* value, char* block) {
+    ValueRelease(value);
+    value->flags &= ~VALUE_FLAG_OWNED;
+    MakeStringHolding(value, block);
+}
+
 ScriptValue* ValueMakeString(ScriptValue* value, const char* text) {
     value->flags = 0;
     MakeStringHolding(value, StringDuplicate(text));

@@ -148,6 +148,8 @@ StringRecord* StringRecordInitLength(StringRecord* record, int32_t length);
 bool ValueSetString(ScriptValue* value, const char* text);
 ScriptValue* ValueMakeString(ScriptValue* value, const char* text);
 void ValueSetStringRecordCopy(ScriptValue* value, const StringRecord* record);
+// Releases the value and makes it a string that takes over a memory-manager text block (may be null).
+void ValueAdoptString(ScriptValue* value, char* block);
 // A new memory-manager block holding a copy of the text; null for null.
 char* StringDuplicate(const char* text);
 // A new block holding a then b; a duplicate of the other when one is null; null when both are.

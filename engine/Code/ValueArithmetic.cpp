@@ -1,0 +1,299 @@
+#include "Code/ValueArithmetic.h"
+#include "Code/RuntimeError.h"
+#include "Code/ValueConversion.h"
+
+namespace {
+
+// A right operand that is a number is read directly; anything else goes through the conversion.
+double RightReal(ScriptValue* right) {
+    return ValueKind(right) == VALUE_REAL ? right->real : ValueToReal(right);
+}
+
+// Integer arithmetic wraps in two's complement.
+int32_t WrapAdd(int32_t a, int32_t b) {
+    return int32_t(uint32_t(a) + uint32_t(b));
+}
+int32_t WrapSub(int32_t a, int32_t b) {
+    return int32_t(uint32_t(a) - uint32_t(b));
+}
+int32_t WrapMul(int32_t a, int32_t b) {
+    return int32_t(uint32_t(a) * uint32_t(b));
+}
+int64_t WrapAdd(int64_t a, int64_t b) {
+    return int64_t(uint64_t(a) + uint64_t(b));
+}
+int64_t WrapSub(int64_t a, int64_t b) {
+    return int64_t(uint64_t(a) - uint64_t(b));
+}
+int64_t WrapMul(int64_t a, int64_t b) {
+    return int64_t(uint64_t(a) * uint64_t(b));
+}
+
+// Integer quotient; a zero divisor is a run-time error and gives false, the lowest value by -1 wraps.
+template <typename Int> bool Quotient(Int dividend, Int divisor, Int* quotient) {
+    if (divisor == 0) {
+        RuntimeError("DoDiv :: Divide by zero");
+        return false;
+    }
+    *quotient = divisor == -1 ? WrapSub(Int(0), dividend) : Int(dividend / divisor);
+    return true;
+}
+
+void SetKind(ScriptValue* value, uint32_t kind) {
+    value->kind = (value->kind & ~VALUE_KIND_MASK) | kind;
+}
+
+bool IsNumberKind(uint32_t kind) {
+    return kind == VALUE_REAL || kind == VALUE_BOOL || kind == VALUE_INT32 || kind == VALUE_INT64;
+}
+
+void AppendString(ScriptValue* left, ScriptValue* right) {
+    uint32_t rightKind = ValueKind(right);
+    if (rightKind == VALUE_STRING) {
+        ValueAdoptString(left, StringConcat(ValueGetStringText(left), ValueGetStringText(right)));
+    } else if (IsNumberKind(rightKind)) {
+        RuntimeError("unable to add a number to string");
+    } else {
+        OperandTypeError("+=", left, right);
+    }
+}
+
+using CompoundAssign = ScriptValue* (*)(ScriptValue*, ScriptValue*);
+
+// A copy of the left operand takes the compound assignment; the copy becomes the result.
+ScriptValue* ApplyToCopy(CompoundAssign assign, ScriptValue* result, const ScriptValue* left,
+                         ScriptValue* right) {
+    ScriptValue working;
+    ValueCopy(&working, left);
+    assign(&working, right);
+    ValueMove(result, &working);
+    return result;
+}
+
+ScriptValue* ApplyNumber(CompoundAssign assign, ScriptValue* result, const ScriptValue* left, double right) {
+    ScriptValue number;
+    ValueSetReal(&number, right);
+    return ApplyToCopy(assign, result, left, &number);
+}
+
+// A constant on the left: the number takes the compound assignment with a copy of the right operand.
+ScriptValue* ApplyFromNumber(CompoundAssign assign, ScriptValue* result, double left,
+                             const ScriptValue* right) {
+    ScriptValue copy;
+    ValueCopy(&copy, right);
+    ValueSetReal(result, left);
+    assign(result, &copy);
+    ValueFree(&copy);
+    return result;
+}
+
+} // namespace
+
+ScriptValue* ValueAddAssign(ScriptValue* left, ScriptValue* right) {
+    switch (ValueKind(left)) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        left->real += RightReal(right);
+        break;
+    case VALUE_STRING:
+        AppendString(left, right);
+        break;
+    case VALUE_INT32:
+        left->i32 = WrapAdd(left->i32, ValueToInt32(right));
+        break;
+    case VALUE_INT64:
+        left->i64 = WrapAdd(left->i64, ValueToInt64(right));
+        break;
+    default:
+        OperandTypeError("+=", left, right);
+        break;
+    }
+    return left;
+}
+
+ScriptValue* ValueSubAssign(ScriptValue* left, ScriptValue* right) {
+    switch (ValueKind(left)) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        left->real -= RightReal(right);
+        break;
+    case VALUE_INT32:
+        left->i32 = WrapSub(left->i32, ValueToInt32(right));
+        break;
+    case VALUE_INT64:
+        left->i64 = WrapSub(left->i64, ValueToInt64(right));
+        break;
+    default:
+        OperandTypeError("-=", left, right);
+        break;
+    }
+    return left;
+}
+
+ScriptValue* ValueMulAssign(ScriptValue* left, ScriptValue* right) {
+    uint32_t rightKind = ValueKind(right);
+    switch (ValueKind(left)) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        left->real *= RightReal(right);
+        break;
+    case VALUE_INT32:
+        if (rightKind == VALUE_INT32) {
+            left->i32 = WrapMul(left->i32, right->i32);
+        } else if (rightKind == VALUE_INT64) {
+            left->i64 = WrapMul(int64_t(left->i32), right->i64);
+            SetKind(left, VALUE_INT64);
+        } else {
+            left->real = double(left->i32) * RightReal(right);
+            SetKind(left, VALUE_REAL);
+        }
+        break;
+    case VALUE_INT64:
+        if (rightKind == VALUE_INT64 || rightKind == VALUE_INT32) {
+            left->i64 = WrapMul(left->i64, rightKind == VALUE_INT64 ? right->i64 : int64_t(right->i32));
+        } else {
+            left->real = double(left->i64) * RightReal(right);
+            SetKind(left, VALUE_REAL);
+        }
+        break;
+    default:
+        OperandTypeError("*=", left, right);
+        break;
+    }
+    return left;
+}
+
+ScriptValue* ValueDivAssign(ScriptValue* left, ScriptValue* right) {
+    uint32_t rightKind = ValueKind(right);
+    switch (ValueKind(left)) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        left->real /= RightReal(right);
+        break;
+    case VALUE_INT32:
+        if (rightKind == VALUE_INT32) {
+            Quotient(left->i32, right->i32, &left->i32);
+        } else if (rightKind == VALUE_INT64) {
+            int64_t quotient;
+            if (Quotient(int64_t(left->i32), right->i64, &quotient)) {
+                left->i64 = quotient;
+                SetKind(left, VALUE_INT64);
+            }
+        } else {
+            left->real = double(left->i32) / RightReal(right);
+            SetKind(left, VALUE_REAL);
+        }
+        break;
+    case VALUE_INT64:
+        if (rightKind == VALUE_INT64 || rightKind == VALUE_INT32) {
+            Quotient(left->i64, rightKind == VALUE_INT64 ? right->i64 : int64_t(right->i32), &left->i64);
+        } else {
+            left->real = double(left->i64) / RightReal(right);
+            SetKind(left, VALUE_REAL);
+        }
+        break;
+    default:
+        OperandTypeError("/=", left, right);
+        break;
+    }
+    return left;
+}
+
+ScriptValue* ValueAdd(ScriptValue* result, const ScriptValue* left, ScriptValue* right) {
+    return ApplyToCopy(ValueAddAssign, result, left, right);
+}
+ScriptValue* ValueSub(ScriptValue* result, const ScriptValue* left, ScriptValue* right) {
+    return ApplyToCopy(ValueSubAssign, result, left, right);
+}
+ScriptValue* ValueMul(ScriptValue* result, const ScriptValue* left, ScriptValue* right) {
+    return ApplyToCopy(ValueMulAssign, result, left, right);
+}
+ScriptValue* ValueDiv(ScriptValue* result, const ScriptValue* left, ScriptValue* right) {
+    return ApplyToCopy(ValueDivAssign, result, left, right);
+}
+
+ScriptValue* ValueAddInt(ScriptValue* result, const ScriptValue* left, int32_t right) {
+    ValueCopy(result, left);
+    switch (result->kind) { // the whole word: a marked value is left as it is
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        result->real += right;
+        break;
+    case VALUE_INT32:
+        result->i32 = WrapAdd(result->i32, right);
+        break;
+    case VALUE_INT64:
+        result->i64 = WrapAdd(result->i64, int64_t(right));
+        break;
+    case VALUE_STRING:
+        RuntimeError("unable to add a number to string");
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+ScriptValue* ValueAddReal(ScriptValue* result, const ScriptValue* left, double right) {
+    ValueCopy(result, left);
+    switch (result->kind) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        result->real += right;
+        break;
+    case VALUE_INT32:
+        result->i32 = WrapAdd(result->i32, TruncateToInt32(right));
+        break;
+    case VALUE_INT64:
+        result->i64 = WrapAdd(result->i64, TruncateToInt64(right));
+        break;
+    case VALUE_STRING:
+        RuntimeError("unable to add a number to string");
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+ScriptValue* ValueSubInt(ScriptValue* result, const ScriptValue* left, int32_t right) {
+    return ApplyNumber(ValueSubAssign, result, left, right);
+}
+ScriptValue* ValueMulInt(ScriptValue* result, const ScriptValue* left, int32_t right) {
+    return ApplyNumber(ValueMulAssign, result, left, right);
+}
+ScriptValue* ValueMulReal(ScriptValue* result, const ScriptValue* left, double right) {
+    return ApplyNumber(ValueMulAssign, result, left, right);
+}
+ScriptValue* ValueDivReal(ScriptValue* result, const ScriptValue* left, double right) {
+    return ApplyNumber(ValueDivAssign, result, left, right);
+}
+ScriptValue* IntAddValue(ScriptValue* result, int32_t left, const ScriptValue* right) {
+    return ApplyFromNumber(ValueAddAssign, result, left, right);
+}
+ScriptValue* RealAddValue(ScriptValue* result, double left, const ScriptValue* right) {
+    return ApplyFromNumber(ValueAddAssign, result, left, right);
+}
+ScriptValue* IntSubValue(ScriptValue* result, int32_t left, const ScriptValue* right) {
+    return ApplyFromNumber(ValueSubAssign, result, left, right);
+}
+ScriptValue* RealSubValue(ScriptValue* result, double left, const ScriptValue* right) {
+    return ApplyFromNumber(ValueSubAssign, result, left, right);
+}
+ScriptValue* IntMulValue(ScriptValue* result, int32_t left, const ScriptValue* right) {
+    return ApplyFromNumber(ValueMulAssign, result, left, right);
+}
+ScriptValue* RealMulValue(ScriptValue* result, double left, const ScriptValue* right) {
+    return ApplyFromNumber(ValueMulAssign, result, left, right);
+}
+
+void OperandTypeError(const char* operatorText, ScriptValue* left, ScriptValue* right) {
+    TextBuffer leftText, rightText;
+    ValueToText(&leftText, left);
+    ValueToText(&rightText, right);
+    RuntimeError("invalid type for %s lhs=%s (type=%d), rhs=%s (type=%d)", operatorText,
+                 leftText.data ? leftText.data : "", int(ValueKind(left)),
+                 rightText.data ? rightText.data : "", int(ValueKind(right)));
+    TextBufferFree(&leftText);
+    TextBufferFree(&rightText);
+}
