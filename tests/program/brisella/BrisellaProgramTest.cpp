@@ -88,10 +88,12 @@ TEST_F(BrisellaProgram, StartUpLogIsSilentWithoutDebugOutput) {
 
 TEST_F(BrisellaProgram, HeadlessRunEndsWithoutWaitingForAnyone) {
     ProgramRun run = Run({"-headless", "-debugoutput", "d.txt"});
-    run.env.push_back({"VEL_TEST", "0"}); // no test-mode answers: headless alone must not block
+    // Neither test-mode answers nor the windowless back end: "-headless" alone must not block.
+    run.env = {{"XDG_DATA_HOME", home.Path()}, {"VEL_TEST", "0"}};
     run.timeoutSeconds = 20;
     ProgramResult result = RunBrisella(run);
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, "") << "the consoles print nothing when headless";
 }
 
 TEST_F(BrisellaProgram, CrashUnderHeadlessPrintsTheNoticeAndEndsWithOne) {
