@@ -70,12 +70,37 @@ bool InitRunnerGlobals() {
 }
 
 void InitVELFunctions() {
-    StartupLog->Output("HighScore..");
-    HighScore_Load();
-    for (const char* family : {"Game..", "Math..", "Graphic..", "Action..", "File..", "Resource..",
-                               "Interaction..", "3D..", "Particle..", "Misc..", "DS..", "Sound..",
-                               "Physics..", "Gamepad..", "Buffers..", "Networking..", "Shaders..", "Quoll.."})
-        StartupLog->Output("%s", family);
+    // A function's id is its index in the built-in table, so this order fixes every id. A family
+    // without a registrar yet only logs its line.
+    struct Family {
+        const char* logLine;
+        void (*registrar)();
+    };
+    static const Family families[] = {
+        {"HighScore..", HighScore_Load},
+        {"Game..", nullptr},
+        {"Math..", nullptr},
+        {"Graphic..", nullptr},
+        {"Action..", nullptr},
+        {"File..", nullptr},
+        {"Resource..", nullptr},
+        {"Interaction..", nullptr},
+        {"3D..", nullptr},
+        {"Particle..", nullptr},
+        {"Misc..", nullptr},
+        {"DS..", nullptr},
+        {"Sound..", nullptr},
+        {"Physics..", nullptr},
+        {"Gamepad..", nullptr},
+        {"Buffers..", nullptr},
+        {"Networking..", nullptr},
+        {"Shaders..", nullptr},
+        {"Quoll..", nullptr},
+    };
+    for (const Family& family : families) {
+        StartupLog->Output("%s", family.logLine);
+        if (family.registrar) family.registrar();
+    }
     StartupLog->Output("Fini\n");
 }
 
