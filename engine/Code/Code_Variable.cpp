@@ -3,6 +3,7 @@
 #include "Code/ScriptValue.h"
 #include "Object/QQObjectBase.h"
 #include "Platform/MemoryManager.h"
+#include "Runner/Runner_Form.h"
 #include "Variable/Variable_BuiltIn.h"
 
 cARRAY_CLASS<char> VariableGlobalNames;
@@ -12,7 +13,6 @@ CodeLocals* VariableCodeLocals = nullptr;
 int32_t VariableCodeLocalsCount = 0;
 char** VariableBytecodeNames = nullptr;
 int32_t VariableBytecodeNameCount = 0;
-bool Variable_NewCodeFormat = true;
 
 namespace {
 constexpr int32_t InstanceNameMapCapacity = 128;
@@ -194,7 +194,8 @@ const char* VariableName(const char* codeName, int32_t kind, int32_t id) {
 
 const char* VariableNameByScope(const char* codeName, int32_t kind, int32_t id) {
     const int32_t slot = id - VARIABLE_ID_DECLARED_BASE;
-    if (!Variable_NewCodeFormat) {
+    // With the older code format, declared-variable ids index the bytecode name list.
+    if (!PackageHeader.newerCodeLayout) {
         if (slot < 0 || slot >= VariableBytecodeNameCount) return UnknownVariable;
         return NameOrUnknown(VariableBytecodeNames[slot]);
     }

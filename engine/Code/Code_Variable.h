@@ -30,9 +30,6 @@ extern CodeLocals* VariableCodeLocals;
 extern int32_t VariableCodeLocalsCount;
 extern char** VariableBytecodeNames;
 extern int32_t VariableBytecodeNameCount;
-// The package's code format is version 15 or later (ids of declared variables are slots); set by
-// the loader. With the older format they index the bytecode name list.
-extern bool Variable_NewCodeFormat;
 
 void Variable_InitTables(int32_t globalCount, int32_t instanceCount);
 int32_t Variable_SetName(const char* name, int32_t kind, int32_t slot);

@@ -4,6 +4,7 @@
 #include <vector>
 #include "Code/Code_Variable.h"
 #include "Object/QQObjectBase.h"
+#include "Runner/Runner_Form.h"
 #include "Variable/Variable_BuiltIn.h"
 
 namespace {
@@ -12,8 +13,10 @@ bool GetNothing(CInstance*, int32_t, ScriptValue*) {
 }
 
 struct VariableNames : testing::Test {
-    QQObjectBase global;
-    QQObjectBase instance;
+    // The tables only compare an object with the global object, so two addresses stand in for objects.
+    char storage[2];
+    QQObjectBase* global = reinterpret_cast<QQObjectBase*>(&storage[0]);
+    QQObjectBase* instance = reinterpret_cast<QQObjectBase*>(&storage[1]);
     void SetUp() override {
         BuiltinVariable_InstanceRegistrar = [] {
             Variable_BuiltIn_Add("x", GetNothing, nullptr);
@@ -22,14 +25,15 @@ struct VariableNames : testing::Test {
         BuiltinVariable_GlobalRegistrar = [] { Variable_BuiltIn_Add("room_speed", GetNothing, nullptr); };
         Variable_BuiltIn_Init();
         Variable_InitTables(10, 4);
-        GlobalObject = &global;
+        PackageHeader.newerCodeLayout = true;
+        GlobalObject = global;
     }
     void TearDown() override {
         GlobalObject = nullptr;
         Variable_BuiltIn_Free();
         BuiltinVariable_InstanceRegistrar = nullptr;
         BuiltinVariable_GlobalRegistrar = nullptr;
-        Variable_NewCodeFormat = true;
+        PackageHeader.newerCodeLayout = false;
     }
 };
 } // namespace
@@ -82,9 +86,9 @@ TEST_F(VariableNames, NamesOfIds) {
 TEST_F(VariableNames, InstanceNameAddedAtRunTimeIsNamedThroughTheMap) {
     int32_t slot = -1;
     for (int i = 0; i < 6; ++i)
-        slot = Variable_GetOrAddSlotOfName(&instance, ("v" + std::to_string(i)).c_str());
-    EXPECT_EQ(Variable_GetOrAddSlotOfName(&instance, "v5"), slot);
-    EXPECT_EQ(Variable_GetSlotOfName(&instance, "v5"), slot);
+        slot = Variable_GetOrAddSlotOfName(instance, ("v" + std::to_string(i)).c_str());
+    EXPECT_EQ(Variable_GetOrAddSlotOfName(instance, "v5"), slot);
+    EXPECT_EQ(Variable_GetSlotOfName(instance, "v5"), slot);
     EXPECT_STREQ(VariableName(nullptr, VARIABLE_SCOPE_SELF, VARIABLE_ID_DECLARED_BASE + slot), "v5");
     EXPECT_EQ(Variable_Resolve("v5", 1), VARIABLE_ID_DECLARED_BASE + slot);
     EXPECT_EQ(Variable_Resolve("v5", 0), -1);
@@ -93,11 +97,11 @@ TEST_F(VariableNames, InstanceNameAddedAtRunTimeIsNamedThroughTheMap) {
 TEST_F(VariableNames, GlobalAddReusesTheFirstEmptySlot) {
     Variable_SetName("a", VARIABLE_SCOPE_GLOBAL, 0);
     Variable_SetName("c", VARIABLE_SCOPE_GLOBAL, 2);
-    EXPECT_EQ(Variable_GetOrAddSlotOfName(&global, "b"), 1);
-    EXPECT_EQ(Variable_GetOrAddSlotOfName(&global, "c"), 2);
-    EXPECT_EQ(Variable_GetOrAddSlotOfName(&global, "d"), 3);
+    EXPECT_EQ(Variable_GetOrAddSlotOfName(global, "b"), 1);
+    EXPECT_EQ(Variable_GetOrAddSlotOfName(global, "c"), 2);
+    EXPECT_EQ(Variable_GetOrAddSlotOfName(global, "d"), 3);
     EXPECT_EQ(Variable_Resolve("d", 3), 100003);
-    EXPECT_EQ(Variable_GetSlotOfName(&instance, "d"), -1);
+    EXPECT_EQ(Variable_GetSlotOfName(instance, "d"), -1);
 }
 
 TEST_F(VariableNames, BytecodeNameListGivesOneIdPerName) {
@@ -108,7 +112,7 @@ TEST_F(VariableNames, BytecodeNameListGivesOneIdPerName) {
     EXPECT_EQ(Variable_FindOrAddName("beta_unique"), first + 1);
     EXPECT_EQ(Variable_FindId("x"), 0);
     EXPECT_EQ(Variable_FindId("beta_unique"), first + 1);
-    Variable_NewCodeFormat = false;
+    PackageHeader.newerCodeLayout = false;
     EXPECT_STREQ(VariableName(nullptr, VARIABLE_SCOPE_GLOBAL, first), "alpha_unique");
     EXPECT_STREQ(VariableName(nullptr, VARIABLE_SCOPE_GLOBAL, first + 2), "<unknown variable>");
 }
