@@ -2,9 +2,13 @@
 // Loading writer-made packages the way the runner does, and capturing what the loader prints.
 
 #include "Code/Code_Main.h"
+#include "Graphics/Graphics_Texture.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Console.h"
 #include "Runner/Runner_Form.h"
+#include "Runner/Vellmark.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -78,3 +82,20 @@ inline PackageLoadResult LoadPackageBytes(const std::vector<uint8_t>& bytes) {
     bool second = LoadGameData();
     return {first, second};
 }
+
+// Fresh command line, captured consoles and an empty texture table around each test; the package
+// and its tables are freed afterwards.
+class PackageTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        CommandLine_ResetAll();
+        consoles.Install();
+        Texture_ResetTable();
+    }
+    void TearDown() override {
+        FreeGameData();
+        Texture_ResetTable();
+        CommandLine_ResetAll();
+    }
+    ConsoleCapture consoles;
+};

@@ -28,18 +28,8 @@ size_t ChunkData(const std::vector<uint8_t>& bytes, const char* tag) {
     return 0;
 }
 
-class DamagedPackage : public ::testing::Test {
+class DamagedPackage : public PackageTest {
   protected:
-    void SetUp() override {
-        CommandLine_ResetAll();
-        consoles.Install();
-        Texture_ResetTable();
-    }
-    void TearDown() override {
-        FreeGameData();
-        Texture_ResetTable();
-        CommandLine_ResetAll();
-    }
     // Loads the bytes and expects both passes to stay in bounds; true when the load succeeded.
     bool Load(const std::vector<uint8_t>& bytes) {
         consoles.error.text.clear();
@@ -47,7 +37,6 @@ class DamagedPackage : public ::testing::Test {
         Texture_ResetTable();
         return result.firstPass && result.secondPass;
     }
-    ConsoleCapture consoles;
 };
 
 TEST_F(DamagedPackage, TruncatedPackagesFailUnlessCutBetweenChunks) {

@@ -9,7 +9,12 @@
 #include "Script/Script_Main.h"
 #include "Support/Support_Various.h"
 #include "tests/support/PackageFixture.h"
+#include "tools/packer/Manifest.h"
 #include "tools/packer/Samples.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -41,20 +46,7 @@ std::vector<std::string> ExpectedChunkLines(const std::vector<uint8_t>& bytes) {
     return lines;
 }
 
-class PackageLoad : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        CommandLine_ResetAll();
-        consoles.Install();
-        Texture_ResetTable();
-    }
-    void TearDown() override {
-        FreeGameData();
-        Texture_ResetTable();
-        CommandLine_ResetAll();
-    }
-    ConsoleCapture consoles;
-};
+using PackageLoad = PackageTest;
 
 TEST_F(PackageLoad, EveryChunkIsProcessedInFileOrderWithItsLength) {
     std::vector<uint8_t> bytes = packer::SamplePackage();
@@ -103,6 +95,36 @@ TEST_F(PackageLoad, WrongFormLengthReadsNoChunkAndSucceeds) {
     EXPECT_TRUE(result.secondPass);
     EXPECT_TRUE(consoles.startup.Lines("Process Chunk: ").empty());
     EXPECT_TRUE(RoomOrder.empty());
+}
+
+TEST_F(PackageLoad, TheGameManifestsPackageLoads) {
+    // This source lies at <repository>/tests/engine/Runner/.
+    std::ifstream file(std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "assets" /
+                       "game.manifest");
+    std::stringstream text;
+    text << file.rdbuf();
+    packer::Manifest manifest;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(packer::ParseManifest(text.str(), "game.manifest", manifest, error)) << error;
+    ASSERT_TRUE(packer::BuildPackage(manifest, bytes, error)) << error;
+
+    PackageLoadResult result = LoadPackageBytes(bytes);
+    EXPECT_TRUE(result.firstPass);
+    EXPECT_TRUE(result.secondPass);
+    EXPECT_EQ(consoles.startup.Lines("Process Chunk: ").size(), 21u);
+    EXPECT_EQ(PackageHeader.majorVersion, 1);
+    EXPECT_FALSE(PackageIsVersion2);
+    EXPECT_EQ(PackageHeader.formatVersion, 16u);
+    EXPECT_EQ(PackageHeader.infoFlags, 0x8A2u);
+    EXPECT_EQ(PackageHeader.windowWidth, 960);
+    EXPECT_EQ(PackageHeader.windowHeight, 540);
+    EXPECT_TRUE(Options.newAudio);
+    EXPECT_TRUE(Options.spatialIndex);
+    EXPECT_TRUE(Options.boxCompatibility);
+    EXPECT_EQ(SleepMargin, 1);
+    EXPECT_TRUE(Options.constantNames.empty());
+    EXPECT_EQ(Language_Current, -1);
 }
 
 TEST_F(PackageLoad, NullPackageFails) {

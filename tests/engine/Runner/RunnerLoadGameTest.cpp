@@ -27,13 +27,11 @@ void WriteText(const std::string& path, const std::string& text) {
     WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-class RunnerLoadGameTest : public ::testing::Test {
+class RunnerLoadGameTest : public PackageTest {
   protected:
     void SetUp() override {
         setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-        CommandLine_ResetAll();
-        consoles.Install();
-        Texture_ResetTable();
+        PackageTest::SetUp();
         LoadSave_SetWorkingDirectory("");
         GameDirectory_Forget();
         RunnerLaunchedGame = false;
@@ -42,9 +40,7 @@ class RunnerLoadGameTest : public ::testing::Test {
         WriteFile(GamePackagePath, packer::SamplePackage());
     }
     void TearDown() override {
-        FreeGameData();
-        Texture_ResetTable();
-        CommandLine_ResetAll();
+        PackageTest::TearDown();
         GamePackagePath.clear();
         GameDirectory_Forget();
         LoadSave_SetWorkingDirectory("");
@@ -52,7 +48,6 @@ class RunnerLoadGameTest : public ::testing::Test {
 
     TempFolder folder;
     ScopedCurrentDirectory inFolder{folder.Path()};
-    ConsoleCapture consoles;
 };
 
 TEST_F(RunnerLoadGameTest, GamePathIsReadIntoAFreshBlock) {
