@@ -3,7 +3,10 @@
 #include "Code/ScriptTraceFrame.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
+#include "IO/LoadSave.h"
+#include "Platform/MemoryManager.h"
 #include "Run/Run_Main.h"
+#include "Runner/Runner_Form.h"
 #include "Runner/Runner_Startup.h"
 #include "Runner/Vellmark.h"
 #include "host/fs/Fs.h"
@@ -184,35 +187,31 @@ void MoveAtNamedFiles() {
 // ---- Splash ----
 
 namespace {
-std::vector<unsigned char> s_SplashBytes;
+constexpr uint32_t kInfoBuiltInSplash = 0x10000;
+void* s_SplashBytes = nullptr;
+int s_SplashSize = 0;
 int s_SplashFramesDrawn = 0;
 
-std::string SplashPath() {
-    return std::string(GetGameDirectory()) + "splash.png";
+// The splash image is there to draw: the built-in one needs the embedded image table.
+bool SplashImageReady() {
+    if (PackageHeader.infoFlags & kInfoBuiltInSplash) return EmbeddedImages_Get() != nullptr;
+    if (!s_SplashBytes) s_SplashBytes = LoadSave_ReadBundleFile("splash.png", &s_SplashSize);
+    return s_SplashBytes != nullptr;
 }
 } // namespace
 
 bool ShouldShowSplash() {
-    struct stat info;
-    return stat(SplashPath().c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return (PackageHeader.infoFlags & kInfoBuiltInSplash) || LoadSave_BundleFileExists("splash.png");
 }
 
 void DrawSplash(int frame) {
     if (frame < 0) {
-        s_SplashBytes.clear();
-        s_SplashBytes.shrink_to_fit();
+        MemoryManager_Free(s_SplashBytes);
+        s_SplashBytes = nullptr;
+        s_SplashSize = 0;
         return;
     }
-    if (s_SplashBytes.empty()) {
-        FILE* file = std::fopen(SplashPath().c_str(), "rb");
-        if (!file) return;
-        unsigned char chunk[65536];
-        size_t read;
-        while ((read = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-            s_SplashBytes.insert(s_SplashBytes.end(), chunk, chunk + read);
-        std::fclose(file);
-        if (s_SplashBytes.empty()) return;
-    }
+    if (!SplashImageReady()) return;
     // The image itself is drawn once the renderer can make textures; the timing holds already.
     if (s_SplashFramesDrawn > 0) usleep(500 * 1000);
     ++s_SplashFramesDrawn;

@@ -3,6 +3,7 @@
 #include "tests/support/TempFolder.h"
 #include "tools/packer/Manifest.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -197,6 +198,24 @@ TEST_F(FixtureProgram, DataVmkBesideTheProgramIsTheDefaultPackage) {
     ProgramResult result = RunBrisella(run);
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_TRUE(InOrder(result.out, {"RunnerLoadGame: " + (work / "data.vmk") + "\n", "Run_Start\n"}));
+}
+
+TEST_F(FixtureProgram, SplashBesideTheGameShowsForAboutTwoSecondsUnlessHeadless) {
+    WriteBytes(work / "A.pkg", FixturePackage());
+    WriteBytes(work / "splash.png", {0x89, 'P', 'N', 'G'});
+    auto seconds = [](auto start) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    auto start = std::chrono::steady_clock::now();
+    ProgramResult shown = RunBrisella(Fixture({"-game", "A.pkg"}));
+    double shownSeconds = seconds(start);
+    EXPECT_EQ(shown.exitCode, 0) << shown.out << shown.err;
+    EXPECT_GE(shownSeconds, 1.9) << "four waits of 500 ms";
+
+    start = std::chrono::steady_clock::now();
+    ProgramResult headless = RunBrisella(Fixture({"-game", "A.pkg", "-headless"}));
+    EXPECT_EQ(headless.exitCode, 0) << headless.out << headless.err;
+    EXPECT_LT(seconds(start), 1.5);
 }
 
 TEST_F(FixtureProgram, ExitTargetRunsAfterTheGameEndsAndThenTheProcessEnds) {
