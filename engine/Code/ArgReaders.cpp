@@ -29,6 +29,22 @@ bool IsFinite(double real) {
     return std::isfinite(real);
 }
 
+// The integer readers take numbers and bools as they are and strings and objects through the conversion.
+bool ReadsAsNumber(const ScriptValue* value, double* real) {
+    switch (ValueKind(value)) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        *real = value->real;
+        return true;
+    case VALUE_STRING:
+    case VALUE_OBJECT:
+        *real = ConvertedNumber(value);
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Printed argument texts, reclaimed once the ring comes round again.
 constexpr int PrintedTextCount = 64;
 char* PrintedTexts[PrintedTextCount];
@@ -83,15 +99,8 @@ bool ArgBool(ScriptValue* args, int32_t index) {
 int32_t ArgInt32(ScriptValue* args, int32_t index) {
     ScriptValue* value = &args[index];
     double real;
+    if (ReadsAsNumber(value, &real)) return IsFinite(real) ? TruncateToInt32(real) : 0;
     switch (ValueKind(value)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        real = value->real;
-        break;
-    case VALUE_STRING:
-    case VALUE_OBJECT:
-        real = ConvertedNumber(value);
-        break;
     case VALUE_INT32:
         return value->i32;
     case VALUE_INT64:
@@ -100,21 +109,13 @@ int32_t ArgInt32(ScriptValue* args, int32_t index) {
         ReportArgumentKind("a Number (QQGI32)", args, index);
         return 0;
     }
-    return IsFinite(real) ? TruncateToInt32(real) : 0;
 }
 
 uint32_t ArgUInt32(ScriptValue* args, int32_t index) {
     ScriptValue* value = &args[index];
     double real;
+    if (ReadsAsNumber(value, &real)) return IsFinite(real) ? static_cast<uint32_t>(TruncateToInt64(real)) : 0;
     switch (ValueKind(value)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        real = value->real;
-        break;
-    case VALUE_STRING:
-    case VALUE_OBJECT:
-        real = ConvertedNumber(value);
-        break;
     case VALUE_INT32:
         return static_cast<uint32_t>(value->i32);
     case VALUE_INT64:
@@ -123,21 +124,13 @@ uint32_t ArgUInt32(ScriptValue* args, int32_t index) {
         ReportArgumentKind("a Number (QQGU32)", args, index);
         return 0;
     }
-    return IsFinite(real) ? static_cast<uint32_t>(TruncateToInt64(real)) : 0;
 }
 
 int64_t ArgInt64(ScriptValue* args, int32_t index) {
     ScriptValue* value = &args[index];
     double real;
+    if (ReadsAsNumber(value, &real)) return IsFinite(real) ? TruncateToInt64(real) : 0;
     switch (ValueKind(value)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        real = value->real;
-        break;
-    case VALUE_STRING:
-    case VALUE_OBJECT:
-        real = ConvertedNumber(value);
-        break;
     case VALUE_INT32:
         return value->i32;
     case VALUE_INT64:
@@ -146,7 +139,6 @@ int64_t ArgInt64(ScriptValue* args, int32_t index) {
         ReportArgumentKind("a Number", args, index);
         return 0;
     }
-    return IsFinite(real) ? TruncateToInt64(real) : 0;
 }
 
 double ArgReal(ScriptValue* args, int32_t index) {

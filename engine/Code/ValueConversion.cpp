@@ -1,5 +1,6 @@
 #include "Code/ValueConversion.h"
 #include "Code/RuntimeError.h"
+#include "Javascript/JS_Function.h"
 #include "Platform/MemoryManager.h"
 #include <cinttypes>
 #include <cstdarg>
@@ -183,6 +184,7 @@ const char* ValueKindName(const ScriptValue* value) {
                                         "undefined", "object",   "int32", "vec4", "vec44",
                                         "int64",     "accessor", "null",  "bool", "iterator"};
     uint32_t kind = ValueKind(value);
+    if (kind == VALUE_OBJECT && value->obj && JS_IsFunction(value->obj)) return "method";
     return kind < sizeof names / sizeof names[0] ? names[kind] : "unknown";
 }
 

@@ -1,25 +1,13 @@
 #include "Code/ArgReaders.h"
 #include "Code/Code_Function.h"
 #include "tests/support/RuntimeErrorCapture.h"
+#include "tests/support/TestValues.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 namespace {
-
-ScriptValue Number(double real) {
-    ScriptValue value;
-    ValueSetReal(&value, real);
-    return value;
-}
-ScriptValue OfKind(uint32_t kind) {
-    ScriptValue value;
-    value.i64 = 0;
-    value.flags = 0;
-    value.kind = kind;
-    return value;
-}
 
 // Runs the reader as the built-in of the given name.
 class ArgReaders : public ::testing::Test {
@@ -34,7 +22,7 @@ class ArgReaders : public ::testing::Test {
 
 TEST_F(ArgReaders, WrongKindsNameTheBuiltinThePositionAndTheKind) {
     RuntimeErrorCapture errors;
-    ScriptValue args[3] = {Number(1), Number(2), OfKind(VALUE_UNDEFINED)};
+    ScriptValue args[3] = {TestNumber(1), TestNumber(2), TestOfKind(VALUE_UNDEFINED)};
     EXPECT_EQ(ArgReal(args, 2), 0.0);
     EXPECT_EQ(errors.Text(), "draw_sprite argument 3 incorrect type (undefined) expecting a Number (QQGR)");
 
@@ -51,7 +39,7 @@ TEST_F(ArgReaders, WrongKindsNameTheBuiltinThePositionAndTheKind) {
         {"(array) expecting a Number (QQGF)", [](ScriptValue* a) { EXPECT_EQ(ArgFloat(a, 0), 0.0f); }},
         {"(array) expecting a String (QQGS)", [](ScriptValue* a) { EXPECT_EQ(ArgString(a, 0), nullptr); }},
     };
-    ScriptValue array = OfKind(VALUE_ARRAY);
+    ScriptValue array = TestOfKind(VALUE_ARRAY);
     for (const auto& reader : readers) {
         errors.texts.clear();
         reader.read(&array);
@@ -62,9 +50,13 @@ TEST_F(ArgReaders, WrongKindsNameTheBuiltinThePositionAndTheKind) {
 TEST_F(ArgReaders, IntegerReadersTruncateAndTreatNaNAndInfinityAsZero) {
     ScriptValue text;
     ValueMakeString(&text, "12");
-    ScriptValue args[] = {
-        Number(2.9), Number(-2.9), Number(std::nan("")), Number(std::numeric_limits<double>::infinity()),
-        text,        Number(-1),   Number(3e9)};
+    ScriptValue args[] = {TestNumber(2.9),
+                          TestNumber(-2.9),
+                          TestNumber(std::nan("")),
+                          TestNumber(std::numeric_limits<double>::infinity()),
+                          text,
+                          TestNumber(-1),
+                          TestNumber(3e9)};
     EXPECT_EQ(ArgInt32(args, 0), 2);
     EXPECT_EQ(ArgInt32(args, 1), -2);
     EXPECT_EQ(ArgInt32(args, 2), 0);
@@ -80,9 +72,9 @@ TEST_F(ArgReaders, IntegerReadersTruncateAndTreatNaNAndInfinityAsZero) {
 }
 
 TEST_F(ArgReaders, BoolAndNumberOrPointerKeepTheirOwnRules) {
-    ScriptValue boolQuarter = Number(0.25);
+    ScriptValue boolQuarter = TestNumber(0.25);
     boolQuarter.kind = VALUE_BOOL;
-    ScriptValue args[] = {Number(0.5), Number(0.6), boolQuarter, Number(-3.7)};
+    ScriptValue args[] = {TestNumber(0.5), TestNumber(0.6), boolQuarter, TestNumber(-3.7)};
     EXPECT_FALSE(ArgBool(args, 0));
     EXPECT_TRUE(ArgBool(args, 1));
     EXPECT_TRUE(ArgBool(args, 2));
@@ -97,7 +89,7 @@ TEST_F(ArgReaders, StringsReadTheirTextAndNumbersPrint) {
     ScriptValue text, nullText;
     ValueMakeString(&text, "abc");
     ValueMakeString(&nullText, nullptr);
-    ScriptValue args[] = {Number(3), Number(2.5), text, nullText};
+    ScriptValue args[] = {TestNumber(3), TestNumber(2.5), text, nullText};
     EXPECT_STREQ(ArgString(args, 0), "3");
     EXPECT_STREQ(ArgString(args, 1), "2.50");
     EXPECT_EQ(ArgString(args, 2), text.str->text);
@@ -107,7 +99,7 @@ TEST_F(ArgReaders, StringsReadTheirTextAndNumbersPrint) {
 }
 
 TEST_F(ArgReaders, ArrayElementPointerReadsWithoutSideEffects) {
-    ScriptValue array = OfKind(VALUE_UNDEFINED), one = Number(1);
+    ScriptValue array = TestOfKind(VALUE_UNDEFINED), one = TestNumber(1);
     ValueArraySet(&array, &one, 2);
     array.arr->owner = nullptr;
     EXPECT_EQ(ArgArrayElementPtr(&array, 2)->real, 1);
@@ -115,10 +107,10 @@ TEST_F(ArgReaders, ArrayElementPointerReadsWithoutSideEffects) {
     EXPECT_EQ(ArgArrayElementPtr(&array, -1), nullptr);
     EXPECT_EQ(array.arr->owner, nullptr);
     EXPECT_EQ(array.arr->rowCount, 1);
-    ScriptValue number = Number(1);
+    ScriptValue number = TestNumber(1);
     EXPECT_EQ(ArgArrayElementPtr(&number, 0), nullptr);
     RuntimeErrorCapture errors;
-    ScriptValue unset = OfKind(VALUE_UNSET);
+    ScriptValue unset = TestOfKind(VALUE_UNSET);
     EXPECT_EQ(ArgArrayElementPtr(&unset, 0), nullptr);
     EXPECT_EQ(errors.Text(), "ARRAY argument is unset");
     ValueFree(&array);

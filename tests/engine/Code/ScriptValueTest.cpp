@@ -1,22 +1,11 @@
 #include "Code/ScriptValue.h"
 #include "Code/ValueConversion.h"
 #include "tests/support/RuntimeErrorCapture.h"
+#include "tests/support/TestValues.h"
 #include <gtest/gtest.h>
 #include <cstring>
 
 namespace {
-
-ScriptValue Number(double real) {
-    ScriptValue value;
-    ValueSetReal(&value, real);
-    return value;
-}
-
-ScriptValue Undefined() {
-    ScriptValue value;
-    ValueSetUndefined(&value);
-    return value;
-}
 
 double ElementReal(const ScriptValue& array, int32_t row, int32_t column) {
     const ScriptValue& element = array.arr->rows[row].values[column];
@@ -42,8 +31,8 @@ TEST(ScriptValueArrays, WritesGrowExactlyOrRaiseTheIndexError) {
     for (const ArrayWriteCase& c : cases) {
         SCOPED_TRACE(c.name);
         ArrayIndexError = {};
-        ScriptValue array = Undefined();
-        ScriptValue seven = Number(7);
+        ScriptValue array = TestOfKind(VALUE_UNDEFINED);
+        ScriptValue seven = TestNumber(7);
         ValueArraySet(&array, &seven, c.index);
         ASSERT_EQ(ValueKind(&array), VALUE_ARRAY);
         ASSERT_EQ(array.arr->rowCount, c.rowCount);
@@ -65,8 +54,8 @@ TEST(ScriptValueArrays, WritesGrowExactlyOrRaiseTheIndexError) {
 }
 
 TEST(ScriptValueArrays, OwnerWritesInPlaceWhileACopyHolderSeparates) {
-    ScriptValue a = Undefined(), b = Undefined();
-    ScriptValue one = Number(1), two = Number(2), three = Number(3);
+    ScriptValue a = TestOfKind(VALUE_UNDEFINED), b = TestOfKind(VALUE_UNDEFINED);
+    ScriptValue one = TestNumber(1), two = TestNumber(2), three = TestNumber(3);
     ValueArraySet(&a, &one, 0);
     ValueAssign(&b, &a);
     ASSERT_EQ(a.arr, b.arr);
@@ -79,7 +68,7 @@ TEST(ScriptValueArrays, OwnerWritesInPlaceWhileACopyHolderSeparates) {
     EXPECT_EQ(ElementReal(b, 0, 0), 2);
     EXPECT_EQ(a.arr->references, 1);
 
-    ScriptValue c = Undefined();
+    ScriptValue c = TestOfKind(VALUE_UNDEFINED);
     ValueAssign(&c, &a);
     ValueArraySet(&a, &three, 0); // a owns: c sees the change
     EXPECT_EQ(a.arr, c.arr);
@@ -93,7 +82,7 @@ TEST(ScriptValueArrays, OwnerWritesInPlaceWhileACopyHolderSeparates) {
 }
 
 TEST(ScriptValueArrays, AssigningTheSameArrayKeepsItAlive) {
-    ScriptValue a = Undefined(), b = Undefined(), one = Number(1);
+    ScriptValue a = TestOfKind(VALUE_UNDEFINED), b = TestOfKind(VALUE_UNDEFINED), one = TestNumber(1);
     ValueArraySet(&a, &one, 0);
     ValueAssign(&b, &a);
     ValueAssign(&b, &a);
@@ -106,7 +95,7 @@ TEST(ScriptValueArrays, AssigningTheSameArrayKeepsItAlive) {
 
 TEST(ScriptValueArrays, ReadErrorsNameTheIndexAndTheSize) {
     RuntimeErrorCapture errors;
-    ScriptValue array = Undefined(), value = Number(1);
+    ScriptValue array = TestOfKind(VALUE_UNDEFINED), value = TestNumber(1);
     ValueArraySet(&array, &value, 9 * 32000); // ten rows
     ValueArraySet(&array, &value, 2);         // row 0 has length 3
     ValueArrayRead(&array, 7);
@@ -115,7 +104,7 @@ TEST(ScriptValueArrays, ReadErrorsNameTheIndexAndTheSize) {
     ValueArrayRead(&array, 10 * 32000);
     EXPECT_EQ(errors.Text(), "first index out of bounds request 10 maximum size is 10");
     errors.texts.clear();
-    ScriptValue number = Number(4);
+    ScriptValue number = TestNumber(4);
     ValueArrayRead(&number, 0);
     EXPECT_EQ(errors.Text(), "trying to index variable that is not an array");
     errors.texts.clear();
@@ -125,7 +114,8 @@ TEST(ScriptValueArrays, ReadErrorsNameTheIndexAndTheSize) {
 }
 
 TEST(ScriptValueArrays, GetOutsideTheArrayGivesZeroAndRaisesTheRecord) {
-    ScriptValue array = Undefined(), value = Number(5), result = Undefined();
+    ScriptValue array = TestOfKind(VALUE_UNDEFINED), value = TestNumber(5),
+                result = TestOfKind(VALUE_UNDEFINED);
     ValueArraySet(&array, &value, 1);
     ArrayIndexError = {};
     EXPECT_TRUE(ValueArrayGet(&result, &array, 1));
@@ -140,7 +130,7 @@ TEST(ScriptValueArrays, GetOutsideTheArrayGivesZeroAndRaisesTheRecord) {
 }
 
 TEST(ScriptValueArrays, AssigningAnElementOverItsOwnArrayIsSafe) {
-    ScriptValue array = Undefined(), text = Undefined();
+    ScriptValue array = TestOfKind(VALUE_UNDEFINED), text = TestOfKind(VALUE_UNDEFINED);
     ValueSetString(&text, "inside");
     ValueArraySet(&array, &text, 0);
     ValueFree(&text);
@@ -152,7 +142,7 @@ TEST(ScriptValueArrays, AssigningAnElementOverItsOwnArrayIsSafe) {
 }
 
 TEST(ScriptValueArrays, StoringAnElementOfTheGrowingRowIsSafe) {
-    ScriptValue array = Undefined(), text = Undefined();
+    ScriptValue array = TestOfKind(VALUE_UNDEFINED), text = TestOfKind(VALUE_UNDEFINED);
     ValueSetString(&text, "first");
     ValueArraySet(&array, &text, 0);
     ValueFree(&text);
@@ -163,7 +153,7 @@ TEST(ScriptValueArrays, StoringAnElementOfTheGrowingRowIsSafe) {
 }
 
 TEST(ScriptValueArrays, NestedArraysFollowTheirOwningElementWhenARowGrows) {
-    ScriptValue outer = Undefined(), inner = Undefined(), one = Number(1);
+    ScriptValue outer = TestOfKind(VALUE_UNDEFINED), inner = TestOfKind(VALUE_UNDEFINED), one = TestNumber(1);
     ValueArraySet(&inner, &one, 0);
     ValueArraySet(&outer, &inner, 0);
     ValueFree(&inner); // the element is now the only holder and takes ownership when indexed
@@ -177,7 +167,7 @@ TEST(ScriptValueArrays, NestedArraysFollowTheirOwningElementWhenARowGrows) {
 }
 
 TEST(ScriptValueArrays, MoveKeepsTheOwnerRule) {
-    ScriptValue a = Undefined(), b = Undefined(), one = Number(1);
+    ScriptValue a = TestOfKind(VALUE_UNDEFINED), b = TestOfKind(VALUE_UNDEFINED), one = TestNumber(1);
     ValueArraySet(&a, &one, 0);
     ScriptValue moved;
     ValueMove(&moved, &a);
@@ -202,7 +192,7 @@ TEST(ScriptValuePointers, OnlyTheOwningValueDeletesTheObject) {
     owner.ptr = new CountedObject;
     owner.flags = VALUE_FLAG_OWNED;
     owner.kind = VALUE_PTR;
-    ScriptValue copy = Undefined(), assigned = Undefined();
+    ScriptValue copy = TestOfKind(VALUE_UNDEFINED), assigned = TestOfKind(VALUE_UNDEFINED);
     ValueCopy(&copy, &owner);
     ValueAssign(&assigned, &owner);
     EXPECT_EQ(copy.flags & VALUE_FLAG_OWNED, 0u);
@@ -215,7 +205,7 @@ TEST(ScriptValuePointers, OnlyTheOwningValueDeletesTheObject) {
 }
 
 TEST(ScriptValueStrings, RecordsCountReferencesAndNullTextsHaveLengthZero) {
-    ScriptValue a = Undefined(), b = Undefined();
+    ScriptValue a = TestOfKind(VALUE_UNDEFINED), b = TestOfKind(VALUE_UNDEFINED);
     ValueSetString(&a, nullptr);
     EXPECT_EQ(a.str->text, nullptr);
     EXPECT_EQ(a.str->length, 0);
@@ -261,7 +251,7 @@ TEST(ScriptValueStrings, ConcatenationTreatsANullSideAsAbsent) {
 }
 
 TEST(ScriptValueArguments, CopiesBelongToTheCallee) {
-    ScriptValue text = Undefined(), number = Number(2);
+    ScriptValue text = TestOfKind(VALUE_UNDEFINED), number = TestNumber(2);
     ValueSetString(&text, "arg");
     ScriptValue* sources[] = {&text, &number};
     ScriptValue values[2];

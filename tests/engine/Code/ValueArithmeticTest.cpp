@@ -1,24 +1,12 @@
 #include "Code/ValueArithmetic.h"
 #include "Code/ValueConversion.h"
 #include "tests/support/RuntimeErrorCapture.h"
+#include "tests/support/TestValues.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
 
 namespace {
-
-ScriptValue Of(uint32_t kind, double real) {
-    ScriptValue value;
-    value.flags = 0;
-    value.kind = kind;
-    if (kind == VALUE_INT32)
-        value.i32 = int32_t(real);
-    else if (kind == VALUE_INT64)
-        value.i64 = int64_t(real);
-    else
-        value.real = real;
-    return value;
-}
 
 double Payload(const ScriptValue& value) {
     switch (ValueKind(&value)) {
@@ -61,12 +49,12 @@ TEST(ValueArithmetic, TheLeftOperandDecidesTheResultKind) {
     };
     for (const CompoundCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptValue left = Of(c.leftKind, c.left), right = Of(c.rightKind, c.right);
+        ScriptValue left = TestOfKind(c.leftKind, c.left), right = TestOfKind(c.rightKind, c.right);
         c.assign(&left, &right);
         EXPECT_EQ(ValueKind(&left), c.resultKind);
         EXPECT_EQ(Payload(left), c.result);
     }
-    ScriptValue nan = Of(VALUE_REAL, 0), zero = Of(VALUE_REAL, 0);
+    ScriptValue nan = TestOfKind(VALUE_REAL, 0), zero = TestOfKind(VALUE_REAL, 0);
     ValueDivAssign(&nan, &zero);
     EXPECT_TRUE(std::isnan(nan.real));
 }
@@ -80,7 +68,7 @@ TEST(ValueArithmetic, IntegerDivisionByZeroIsARunTimeErrorAndLeavesTheOperand) {
                  {VALUE_INT64, VALUE_INT64}};
     for (const auto& c : cases) {
         RuntimeErrorCapture errors;
-        ScriptValue left = Of(c.leftKind, 9), zero = Of(c.rightKind, 0);
+        ScriptValue left = TestOfKind(c.leftKind, 9), zero = TestOfKind(c.rightKind, 0);
         ValueDivAssign(&left, &zero);
         EXPECT_EQ(errors.Text(), "DoDiv :: Divide by zero");
         EXPECT_EQ(ValueKind(&left), c.leftKind);
@@ -90,7 +78,7 @@ TEST(ValueArithmetic, IntegerDivisionByZeroIsARunTimeErrorAndLeavesTheOperand) {
 
 TEST(ValueArithmetic, RefusedOperandsArePrintedInTheError) {
     RuntimeErrorCapture errors;
-    ScriptValue undefined = Of(VALUE_UNDEFINED, 0), three = Of(VALUE_REAL, 3);
+    ScriptValue undefined = TestOfKind(VALUE_UNDEFINED, 0), three = TestOfKind(VALUE_REAL, 3);
     ValueSubAssign(&undefined, &three);
     EXPECT_EQ(errors.Text(), "invalid type for -= lhs=undefined (type=5), rhs=3 (type=0)");
     EXPECT_EQ(ValueKind(&undefined), VALUE_UNDEFINED);
@@ -132,7 +120,7 @@ TEST(ValueArithmetic, StringsConcatenate) {
 
 TEST(ValueArithmetic, ConstantOperandsFollowTheirOwnRules) {
     RuntimeErrorCapture errors;
-    ScriptValue result, text, undefined = Of(VALUE_UNDEFINED, 0), three = Of(VALUE_INT32, 3);
+    ScriptValue result, text, undefined = TestOfKind(VALUE_UNDEFINED, 0), three = TestOfKind(VALUE_INT32, 3);
     ValueMakeString(&text, "2");
     IntAddValue(&result, 1, &text);
     EXPECT_EQ(ValueKind(&result), VALUE_REAL);
@@ -150,7 +138,7 @@ TEST(ValueArithmetic, ConstantOperandsFollowTheirOwnRules) {
     EXPECT_EQ(result.real, 7);
     ValueDivReal(&result, &three, 2);
     EXPECT_EQ(result.real, 1.5);
-    ScriptValue marked = Of(VALUE_REAL, 1);
+    ScriptValue marked = TestOfKind(VALUE_REAL, 1);
     marked.kind |= 0x80000000u; // a marked value is copied unchanged
     ValueAddInt(&result, &marked, 1);
     EXPECT_EQ(result.real, 1);

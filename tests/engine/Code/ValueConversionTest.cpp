@@ -1,30 +1,14 @@
 #include "Code/ValueConversion.h"
+#include "Object/QQObjectBase.h"
 #include "Platform/MemoryManager.h"
 #include "tests/support/RuntimeErrorCapture.h"
+#include "tests/support/TestValues.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
 #include <string>
 
 namespace {
-
-ScriptValue Number(double real) {
-    ScriptValue value;
-    ValueSetReal(&value, real);
-    return value;
-}
-ScriptValue Text(const char* text) {
-    ScriptValue value;
-    ValueMakeString(&value, text);
-    return value;
-}
-ScriptValue OfKind(uint32_t kind, int64_t payload = 0) {
-    ScriptValue value;
-    value.i64 = payload;
-    value.flags = 0;
-    value.kind = kind;
-    return value;
-}
 
 std::string Printed(ScriptValue* value) {
     int32_t capacity = 4;
@@ -49,19 +33,19 @@ TEST(ValuePrint, NumbersPrintAsIntegersWhenWholeElseWithTwoDecimals) {
         {std::nan(""), "NaN"},
     };
     for (const auto& c : cases) {
-        ScriptValue value = Number(c.real);
+        ScriptValue value = TestNumber(c.real);
         EXPECT_EQ(Printed(&value), c.text) << c.real;
     }
 }
 
 TEST(ValuePrint, EveryKindHasItsForm) {
-    ScriptValue boolNaN = OfKind(VALUE_BOOL);
+    ScriptValue boolNaN = TestOfKind(VALUE_BOOL);
     boolNaN.real = std::nan("");
-    ScriptValue int32 = OfKind(VALUE_INT32);
+    ScriptValue int32 = TestOfKind(VALUE_INT32);
     int32.i32 = -7;
-    ScriptValue text = Text("words"), nullText = Text(nullptr);
-    ScriptValue int64 = OfKind(VALUE_INT64, INT64_MIN), undefined = OfKind(VALUE_UNDEFINED),
-                nullObject = OfKind(VALUE_OBJECT), vec3 = OfKind(VALUE_VEC3);
+    ScriptValue text = TestText("words"), nullText = TestText(nullptr);
+    ScriptValue int64 = TestOfKind(VALUE_INT64, INT64_MIN), undefined = TestOfKind(VALUE_UNDEFINED),
+                nullObject = TestOfKind(VALUE_OBJECT), vec3 = TestOfKind(VALUE_VEC3);
     EXPECT_EQ(Printed(&boolNaN), "1");
     EXPECT_EQ(Printed(&int32), "-7");
     EXPECT_EQ(Printed(&int64), "-9223372036854775808");
@@ -74,18 +58,18 @@ TEST(ValuePrint, EveryKindHasItsForm) {
     ValueFree(&nullText);
 
     RuntimeErrorCapture errors;
-    ScriptValue unset = OfKind(VALUE_UNSET);
+    ScriptValue unset = TestOfKind(VALUE_UNSET);
     EXPECT_EQ(Printed(&unset), "");
     EXPECT_EQ(errors.Text(), "STRING argument is unset");
 }
 
 TEST(ValuePrint, ArraysPrintRowByRowAndStopAtThemselves) {
-    ScriptValue array = OfKind(VALUE_UNDEFINED), one = Number(1), two = Number(2);
+    ScriptValue array = TestOfKind(VALUE_UNDEFINED), one = TestNumber(1), two = TestNumber(2);
     ValueArraySet(&array, &one, 0);
     ValueArraySet(&array, &two, 1);
     EXPECT_EQ(Printed(&array), "{ { 1,2 },  }");
 
-    ScriptValue empty = OfKind(VALUE_ARRAY);
+    ScriptValue empty = TestOfKind(VALUE_ARRAY);
     empty.arr = ArrayRecordCreate(&empty);
     EXPECT_EQ(Printed(&empty), "{  }");
 
@@ -101,7 +85,7 @@ TEST(ValuePrint, ArraysPrintRowByRowAndStopAtThemselves) {
 }
 
 TEST(ValuePrint, ARowPrintedTwiceWithoutACommaBetweenPrintsEmptyTheSecondTime) {
-    ScriptValue inner = OfKind(VALUE_UNDEFINED), outer = OfKind(VALUE_UNDEFINED), one = Number(1);
+    ScriptValue inner = TestOfKind(VALUE_UNDEFINED), outer = TestOfKind(VALUE_UNDEFINED), one = TestNumber(1);
     ValueArraySet(&inner, &one, 0);
     ValueArraySet(&outer, &inner, 0);
     ValueArraySet(&outer, &inner, 32000);
@@ -111,9 +95,10 @@ TEST(ValuePrint, ARowPrintedTwiceWithoutACommaBetweenPrintsEmptyTheSecondTime) {
 }
 
 TEST(ValueConversion, ConvertsEachKindByTheTable) {
-    ScriptValue text = Text("3.5abc"), letters = Text("abc"), spaced = Text(" 42"), hex = Text("ff");
-    ScriptValue int64 = OfKind(VALUE_INT64, (int64_t(1) << 32) + 5), minus = Number(-2.7);
-    ScriptValue int32 = OfKind(VALUE_INT32);
+    ScriptValue text = TestText("3.5abc"), letters = TestText("abc"), spaced = TestText(" 42"),
+                hex = TestText("ff");
+    ScriptValue int64 = TestOfKind(VALUE_INT64, (int64_t(1) << 32) + 5), minus = TestNumber(-2.7);
+    ScriptValue int32 = TestOfKind(VALUE_INT32);
     int32.i32 = -1;
     EXPECT_EQ(ValueToReal(&text), 3.5);
     EXPECT_EQ(ValueToReal(&letters), 0);
@@ -122,7 +107,7 @@ TEST(ValueConversion, ConvertsEachKindByTheTable) {
     EXPECT_EQ(ValueToInt32(&int64), 5);
     EXPECT_EQ(ValueToInt64(&int64), (int64_t(1) << 32) + 5);
     EXPECT_EQ(ValueToPointer(&hex), 255);
-    ScriptValue half = Number(0.5), justAbove = Number(0.51);
+    ScriptValue half = TestNumber(0.5), justAbove = TestNumber(0.51);
     EXPECT_FALSE(ValueToBool(&half));
     EXPECT_TRUE(ValueToBool(&justAbove));
     EXPECT_FALSE(ValueToBool(&int32));
@@ -133,24 +118,24 @@ TEST(ValueConversion, ConvertsEachKindByTheTable) {
 TEST(ValueConversion, OutOfRangeNumbersGiveTheLowestInteger) {
     const double cases[] = {3e9, -3e9, 1e300, std::numeric_limits<double>::infinity(), std::nan("")};
     for (double real : cases) {
-        ScriptValue value = Number(real);
+        ScriptValue value = TestNumber(real);
         EXPECT_EQ(ValueToInt32(&value), INT32_MIN) << real;
         if (std::fabs(real) > 1e19 || std::isnan(real)) {
             EXPECT_EQ(ValueToInt64(&value), INT64_MIN) << real;
         }
     }
-    ScriptValue edge = Number(2147483647.9);
+    ScriptValue edge = TestNumber(2147483647.9);
     EXPECT_EQ(ValueToInt32(&edge), INT32_MAX);
 }
 
 TEST(ValueConversion, AnArrayConvertsThroughItsFirstElementMadeWhenMissing) {
-    ScriptValue array = OfKind(VALUE_ARRAY);
+    ScriptValue array = TestOfKind(VALUE_ARRAY);
     array.arr = ArrayRecordCreate(&array);
     EXPECT_EQ(ValueToReal(&array), 0);
     ASSERT_EQ(array.arr->rowCount, 1);
     EXPECT_EQ(array.arr->rows[0].length, 1);
 
-    ScriptValue nested = OfKind(VALUE_UNDEFINED), text = Text("7");
+    ScriptValue nested = TestOfKind(VALUE_UNDEFINED), text = TestText("7");
     ValueArraySet(&nested, &text, 0);
     ValueArraySet(&array, &nested, 0);
     EXPECT_EQ(ValueToInt32(&array), 7);
@@ -176,7 +161,7 @@ TEST(ValueConversion, RefusedAndUnsetKindsReportTheirConversion) {
     };
     for (const auto& c : cases) {
         RuntimeErrorCapture errors;
-        ScriptValue value = OfKind(c.kind);
+        ScriptValue value = TestOfKind(c.kind);
         EXPECT_EQ(ValueToReal(&value), 0);
         EXPECT_FALSE(ValueToBool(&value));
         ASSERT_EQ(errors.texts.size(), 2u);
@@ -184,7 +169,7 @@ TEST(ValueConversion, RefusedAndUnsetKindsReportTheirConversion) {
         EXPECT_EQ(errors.texts[1], c.boolean);
     }
     RuntimeErrorCapture errors;
-    ScriptValue unset = OfKind(VALUE_UNSET);
+    ScriptValue unset = TestOfKind(VALUE_UNSET);
     ValueToInt32(&unset);
     ValueToInt64(&unset);
     ValueToPointer(&unset);
@@ -195,12 +180,23 @@ TEST(ValueKindName, NamesEveryKindAndUnknownAbove) {
     const char* names[] = {"number", "string", "array", "ptr",      "vec3", "undefined", "object",  "int32",
                            "vec4",   "vec44",  "int64", "accessor", "null", "bool",      "iterator"};
     for (uint32_t kind = 0; kind < 15; kind++) {
-        ScriptValue value = OfKind(kind | 0x40000000); // marks do not change the kind
+        ScriptValue value = TestOfKind(kind | 0x40000000); // marks do not change the kind
         EXPECT_STREQ(ValueKindName(&value), names[kind]);
     }
-    ScriptValue unset = OfKind(VALUE_UNSET), fifteen = OfKind(15);
+    ScriptValue unset = TestOfKind(VALUE_UNSET), fifteen = TestOfKind(15);
     EXPECT_STREQ(ValueKindName(&unset), "unknown");
     EXPECT_STREQ(ValueKindName(&fifteen), "unknown");
+}
+
+TEST(ValueKindName, FunctionObjectsAreMethods) {
+    QQObjectBase object;
+    ScriptValue value = TestOfKind(VALUE_OBJECT);
+    value.obj = &object;
+    EXPECT_STREQ(ValueKindName(&value), "object");
+    object.objectKind = OBJECT_KIND_SCRIPT_REF;
+    EXPECT_STREQ(ValueKindName(&value), "method");
+    value.obj = nullptr;
+    EXPECT_STREQ(ValueKindName(&value), "object");
 }
 
 TEST(TextBuffer, GrowsByHalfAgainAndAppendsIntegers) {
@@ -211,7 +207,7 @@ TEST(TextBuffer, GrowsByHalfAgainAndAppendsIntegers) {
     TextBufferAppend(&buffer, nullptr);
     TextBufferAppendInt(&buffer, -42);
     EXPECT_STREQ(buffer.data, "abc-42");
-    ScriptValue value = Number(2.5);
+    ScriptValue value = TestNumber(2.5);
     ValueToText(&buffer, &value);
     EXPECT_STREQ(buffer.data, "abc-422.50");
     TextBufferFree(&buffer);
