@@ -1,8 +1,220 @@
 #include "Object/Instance.h"
 
+#include <cstring>
+#include <vector>
+#include "Object/Object_Class.h"
+#include "Platform/MemoryManager.h"
+#include "Run/Run_Step.h"
+#include "Sprite/Sprite_Class.h"
+#include "Sprite/Sprite_Main.h"
+
 CHashChain InstanceIdMap;
+
+CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joinObjectLists)
+    : QQObjectBase(QQObject_InstanceSlotCount(), VALUE_UNSET) {
+    movedLink.Unlink();
+    dirtyLink.Unlink();
+    creationStamp = EventDispatchCounter;
+    for (int32_t& counter : alarm)
+        counter = -1;
+    SetObjectIndex(objectIndex, joinObjectLists);
+    this->x = xPrevious = xStart = x;
+    this->y = yPrevious = yStart = y;
+    this->id = id;
+    QQObject_Register(this);
+    objectKind = OBJECT_KIND_INSTANCE;
+    creationTrace = nullptr;
+    creationName = nullptr;
+}
+
+CInstance::~CInstance() {
+    Run_DropPendingInstance(this);
+    LeaveObjectLists();
+    if (InstanceById(id) == this) CHashChain_Remove(&InstanceIdMap, id);
+    ObjectRegistry_Remove(&ObjectRegistry, this);
+}
+
+void CInstance::JoinObjectLists() {
+    if (object) object->AddInstance(this);
+}
+
+void CInstance::LeaveObjectLists() {
+    if (object) object->RemoveInstance(this);
+}
+
+void CInstance::SetSpriteIndex(int32_t index) {
+    spriteIndex = index;
+    int32_t frames = 0;
+    if (const CSprite* sprite = Sprite_Data(index)) frames = sprite->frameCount;
+    if (static_cast<int32_t>(imageIndex) >= frames) imageIndex = 0;
+    bboxDirty = true;
+}
+
+int32_t CInstance::GetImageNumber() const {
+    const CSprite* sprite = Sprite_Data(spriteIndex);
+    return sprite ? sprite->frameCount : 0;
+}
+
+void CInstance::SetObjectIndex(int32_t index, bool joinObjectLists) {
+    objectIndex = index;
+    if (object) {
+        LeaveObjectLists();
+        object = nullptr;
+    }
+    if (index == -1) objectIndex = 0;
+    object = ObjectByIndex(index);
+    if (!object) return;
+    if (joinObjectLists) JoinObjectLists();
+    maskIndex = object->maskIndex;
+    depth = static_cast<float>(object->depth);
+    solid = (object->flags & OBJECT_SOLID) != 0;
+    visible = (object->flags & OBJECT_VISIBLE) != 0;
+    persistent = (object->flags & OBJECT_PERSISTENT) != 0;
+    SetSpriteIndex(object->spriteIndex);
+    bboxDirty = true;
+}
+
+void CInstance::CopyFrom(const CInstance* source, bool joinObjectLists) {
+    LeaveObjectLists();
+    carriedIn = false;
+    id = source->id;
+    spriteIndex = source->spriteIndex;
+    imageIndex = source->imageIndex;
+    imageSpeed = source->imageSpeed;
+    imageXScale = source->imageXScale;
+    imageYScale = source->imageYScale;
+    imageAngle = source->imageAngle;
+    imageAlpha = source->imageAlpha;
+    imageBlend = source->imageBlend;
+    maskIndex = source->maskIndex;
+    depth = source->depth;
+    precise = source->precise;
+    x = source->x, y = source->y, xStart = source->xStart, yStart = source->yStart;
+    xPrevious = source->xPrevious, yPrevious = source->yPrevious;
+    direction = source->direction, speed = source->speed, friction = source->friction;
+    gravityDirection = source->gravityDirection, gravity = source->gravity;
+    hSpeed = source->hSpeed, vSpeed = source->vSpeed;
+    bboxDirty = source->bboxDirty;
+    bboxLeft = source->bboxLeft, bboxTop = source->bboxTop;
+    bboxRight = source->bboxRight, bboxBottom = source->bboxBottom;
+    visible = source->visible, solid = source->solid, persistent = source->persistent;
+    objectIndex = source->objectIndex;
+    object = source->object;
+    if (joinObjectLists) JoinObjectLists();
+    memcpy(alarm, source->alarm, sizeof alarm);
+    CopyProperties(source);
+    marked = source->marked;
+    deactivated = source->deactivated;
+    pathIndex = source->pathIndex;
+    pathPosition = source->pathPosition, pathPositionPrevious = source->pathPositionPrevious;
+    pathSpeed = source->pathSpeed, pathScale = source->pathScale, pathOrientation = source->pathOrientation;
+    pathEndAction = source->pathEndAction;
+    timelineIndex = source->timelineIndex;
+    timelinePrevious = source->timelinePrevious, timelinePosition = source->timelinePosition;
+    timelineSpeed = source->timelineSpeed;
+    timelineRunning = source->timelineRunning, timelineLoop = source->timelineLoop;
+    creationCode = source->creationCode;
+    preCreateCode = source->preCreateCode;
+    wasOutside = source->wasOutside;
+    layer = source->layer;
+}
+
+void CInstance::SetDeactivated(bool value) {
+    deactivated = value;
+}
+
+// --- the room's depth-ordered list --------------------------------------------------------------------
+
+void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance) {
+    list->count++;
+    instance->sortedDepth = instance->depth;
+    CInstance* after = list->tail;
+    while (after && static_cast<double>(after->sortedDepth) > static_cast<double>(instance->depth))
+        after = after->depthPrevious;
+    instance->depthPrevious = after;
+    instance->depthNext = after ? after->depthNext : list->head;
+    (instance->depthNext ? instance->depthNext->depthPrevious : list->tail) = instance;
+    (after ? after->depthNext : list->head) = instance;
+}
+
+void InstanceList_Append(InstanceList* list, CInstance* instance) {
+    list->count++;
+    instance->depthNext = nullptr;
+    instance->depthPrevious = list->tail;
+    (list->tail ? list->tail->depthNext : list->head) = instance;
+    list->tail = instance;
+}
+
+bool InstanceList_Remove(InstanceList* list, CInstance* instance) {
+    (instance->depthPrevious ? instance->depthPrevious->depthNext : list->head) = instance->depthNext;
+    (instance->depthNext ? instance->depthNext->depthPrevious : list->tail) = instance->depthPrevious;
+    instance->depthNext = instance->depthPrevious = nullptr;
+    list->count--;
+    return true;
+}
+
+void InstanceList_RemoveAndDispose(InstanceList* list, CInstance* instance, InstanceDisposal disposal) {
+    InstanceList_Remove(list, instance);
+    // Instances are made with new, so both modes dispose of them through the destructor.
+    if (disposal == INSTANCE_DELETE || disposal == INSTANCE_FREE) delete instance;
+}
+
+// --- pending-list arrays ------------------------------------------------------------------------------
+
+void InstanceArray::Add(CInstance* instance) {
+    if (count >= capacity) {
+        capacity = capacity > 0 ? capacity * 2 : 16;
+        items = static_cast<CInstance**>(
+            VEL_REALLOC(items, static_cast<uint32_t>(capacity * sizeof(CInstance*))));
+    }
+    items[count++] = instance;
+}
+
+void InstanceArray::AddUnique(CInstance* instance) {
+    if (!Contains(instance)) Add(instance);
+}
+
+bool InstanceArray::Contains(const CInstance* instance) const {
+    for (int32_t i = 0; i < count; ++i)
+        if (items[i] == instance) return true;
+    return false;
+}
+
+void InstanceArray::Remove(const CInstance* instance) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (items[i] != instance) items[kept++] = items[i];
+    count = kept;
+}
+
+void InstanceArray::Free() {
+    MemoryManager_Free(items);
+    *this = InstanceArray{};
+}
+
+// --- instances by id ----------------------------------------------------------------------------------
+
+void InstanceIdMap_Insert(CInstance* instance) {
+    if (!InstanceIdMap.buckets) CHashChain_Init(&InstanceIdMap, INSTANCE_ID_MAP_BUCKETS);
+    CHashChain_Insert(&InstanceIdMap, instance->id, instance);
+}
+
+void InstanceIdMap_Remove(CInstance* instance) {
+    if (InstanceById(instance->id) == instance) CHashChain_Remove(&InstanceIdMap, instance->id);
+}
 
 CInstance* InstanceById(int32_t id) {
     if (id < 0) return nullptr;
     return static_cast<CInstance*>(CHashChain_Find(&InstanceIdMap, id));
+}
+
+void InstanceIdMap_Clear() {
+    // Each instance leaves the map itself as it is deleted, so take them out one at a time.
+    CHashChainIterator it = CHashChainIterator_Start(&InstanceIdMap);
+    std::vector<CInstance*> all;
+    while (void* value = CHashChainIterator_Next(&it))
+        all.push_back(static_cast<CInstance*>(value));
+    CHashChain_Clear(&InstanceIdMap, nullptr);
+    for (CInstance* instance : all)
+        delete instance;
 }

@@ -1,20 +1,122 @@
 #pragma once
-// Instances: the live copies of objects in the room, and the map of instances by id.
+// An instance: one live copy of a game object in the current room, with its position, motion, sprite
+// state, alarms, path and time-line state, depth and flags. Declared instance variables live in the
+// property map of the base.
 
 #include <cstdint>
 #include "Object/QQObjectBase.h"
 #include "Platform/Hash.h"
 
-class CInstance : public QQObjectBase {
-  public:
-    explicit CInstance(int32_t id) : id(id) {}
+class CObject;
 
-    int32_t id;
+constexpr int32_t INSTANCE_ALARM_COUNT = 12;
+constexpr int32_t INSTANCE_ID_BASE = 100000;
+constexpr int32_t INSTANCE_ID_MAP_BUCKETS = 512;
+
+// Membership of one of the spatial index's intrusive lists; unlinked it points to itself.
+struct InstanceListLink {
+    InstanceListLink* next;
+    InstanceListLink* previous;
+    void* list;
+    void Unlink() {
+        next = previous = this;
+        list = nullptr;
+    }
 };
 
-constexpr int32_t INSTANCE_ID_MAP_BUCKETS = 512;
-// Keyed by instance id; made with INSTANCE_ID_MAP_BUCKETS buckets.
-extern CHashChain InstanceIdMap;
+class CInstance : public QQObjectBase {
+  public:
+    CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joinObjectLists);
+    // An instance of no object at (0, 0).
+    explicit CInstance(int32_t id) : CInstance(0, 0, id, -1, false) {}
+    ~CInstance() override;
 
-// The instance with that id, null when none or for a negative id.
+    // Makes this instance a copy of the source's built-in state and variables.
+    void CopyFrom(const CInstance* source, bool joinObjectLists);
+    void SetDeactivated(bool deactivated);
+    void SetSpriteIndex(int32_t spriteIndex);
+    int32_t GetImageNumber() const;
+    void SetObjectIndex(int32_t objectIndex, bool joinObjectLists);
+    void JoinObjectLists();
+    void LeaveObjectLists();
+
+    bool bboxDirty = false;
+    bool visible = false;
+    bool solid = false;
+    bool persistent = false;
+    bool marked = false;
+    bool deactivated = false;
+    bool destroyed = false;
+    bool carriedIn = false;
+    uint64_t creationStamp = 0;
+    int32_t id = 0;
+    int32_t objectIndex = 0;
+    CObject* object = nullptr;
+    void* physicsBody = nullptr;
+    void* skeleton = nullptr;
+    int32_t spriteIndex = -1;
+    float imageIndex = 0, imageSpeed = 1, imageXScale = 1, imageYScale = 1, imageAngle = 0, imageAlpha = 1;
+    uint32_t imageBlend = 0xFFFFFF;
+    int32_t maskIndex = -1;
+    bool precise = false;
+    float x = 0, y = 0, xStart = 0, yStart = 0, xPrevious = 0, yPrevious = 0;
+    float direction = 0, speed = 0, friction = 0, gravityDirection = 270, gravity = 0, hSpeed = 0, vSpeed = 0;
+    int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+    int32_t alarm[INSTANCE_ALARM_COUNT];
+    int32_t pathIndex = -1;
+    float pathPosition = 0, pathPositionPrevious = 0, pathSpeed = 0, pathScale = 1, pathOrientation = 0;
+    int32_t pathEndAction = 0;
+    float pathOriginX = 0, pathOriginY = 0;
+    int32_t timelineIndex = -1;
+    float timelinePrevious = 0, timelinePosition = 0, timelineSpeed = 1;
+    bool timelineRunning = false, timelineLoop = false;
+    bool wasOutside = false;
+    int32_t creationCode = 0;
+    int32_t preCreateCode = 0;
+    CObject* previousObject = nullptr;
+    int32_t layer = -1;
+    bool onLayer = false;
+    CInstance* depthNext = nullptr;
+    CInstance* depthPrevious = nullptr;
+    float depth = 0;
+    float sortedDepth = 0;
+    int32_t collisionStamp = -1;
+    InstanceListLink movedLink;
+    InstanceListLink dirtyLink;
+};
+
+// A room's list of instances in ascending depth, linked through the instances.
+struct InstanceList {
+    CInstance* head = nullptr;
+    CInstance* tail = nullptr;
+    int32_t count = 0;
+};
+
+// An instance at a depth already present goes after those already there.
+void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance);
+// Appends without looking at depth (the deactivated list).
+void InstanceList_Append(InstanceList* list, CInstance* instance);
+// The instance must be in the list.
+bool InstanceList_Remove(InstanceList* list, CInstance* instance);
+enum InstanceDisposal : int32_t { INSTANCE_DELETE = 1, INSTANCE_FREE = 2 };
+void InstanceList_RemoveAndDispose(InstanceList* list, CInstance* instance, InstanceDisposal disposal);
+
+// A growable array of instances (the frame step's pending lists).
+struct InstanceArray {
+    CInstance** items = nullptr;
+    int32_t capacity = 0;
+    int32_t count = 0;
+    void Add(CInstance* instance);
+    void AddUnique(CInstance* instance);
+    bool Contains(const CInstance* instance) const;
+    void Remove(const CInstance* instance);
+    void Free();
+};
+
+// Instances by id; made with INSTANCE_ID_MAP_BUCKETS buckets.
+extern CHashChain InstanceIdMap;
+void InstanceIdMap_Insert(CInstance* instance);
+void InstanceIdMap_Remove(CInstance* instance);
 CInstance* InstanceById(int32_t id);
+// Deletes every instance of the map and empties it (shutdown).
+void InstanceIdMap_Clear();

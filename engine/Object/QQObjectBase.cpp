@@ -1,4 +1,477 @@
 #include "Object/QQObjectBase.h"
 
+#include <cstdlib>
+#include <cstring>
+#include "Code/Code_Variable.h"
+#include "Code/VM_GC.h"
+#include "Platform/MemoryManager.h"
+
 QQObjectBase* GlobalObject = nullptr;
 bool ObjectStyleMode = false;
+bool ObjectCreationTracking = false;
+ObjectRegistryRecord ObjectRegistry;
+
+namespace {
+
+constexpr int32_t GlobalRegistryInitialCapacity = 1024;
+constexpr uint32_t MarkAgeLimit = 4;
+
+// --- value-cell pool: pages of 1 MiB of 16-byte cells, no lock (main thread only) ----------------------
+
+#ifdef VEL_MEMORY_MALLOC
+// Sanitizer builds: every cell is its own malloc block so that overruns and leaks are seen.
+int32_t cellsUsed = 0;
+ScriptValue* CellPool_Take() {
+    ++cellsUsed;
+    return static_cast<ScriptValue*>(malloc(sizeof(ScriptValue)));
+}
+void CellPool_Give(ScriptValue* cell) {
+    --cellsUsed;
+    free(cell);
+}
+#else
+constexpr size_t CellPageArea = 1048576;
+constexpr size_t CellSize = sizeof(ScriptValue);
+constexpr size_t CellsPerPage = CellPageArea / CellSize - 1;
+
+struct CellPage {
+    CellPage* next;
+};
+CellPage* cellPages = nullptr;
+void* freeCells = nullptr;
+int32_t cellsUsed = 0;
+
+uintptr_t PageArea(const CellPage* page) {
+    return reinterpret_cast<uintptr_t>(page) + sizeof(CellPage);
+}
+
+bool InCellPool(const void* cell) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(cell);
+    for (const CellPage* page = cellPages; page; page = page->next)
+        if (address >= PageArea(page) && address < PageArea(page) + CellPageArea) return true;
+    return false;
+}
+
+void CellPool_Grow() {
+    auto* bytes = static_cast<uint8_t*>(malloc(sizeof(CellPage) + CellPageArea + CellSize));
+    if (!bytes) abort();
+    memset(bytes + sizeof(CellPage), 0x78, CellPageArea + CellSize);
+    auto* page = reinterpret_cast<CellPage*>(bytes);
+    page->next = cellPages;
+    cellPages = page;
+    const uintptr_t first = (PageArea(page) + CellSize) & ~uintptr_t{CellSize - 1};
+    for (size_t i = 0; i < CellsPerPage; ++i) {
+        void* cell = reinterpret_cast<void*>(first + i * CellSize);
+        *static_cast<void**>(cell) = freeCells;
+        freeCells = cell;
+    }
+}
+
+ScriptValue* CellPool_Take() {
+    if (!freeCells) CellPool_Grow();
+    void* cell = freeCells;
+    freeCells = *static_cast<void**>(cell);
+    ++cellsUsed;
+    return static_cast<ScriptValue*>(cell);
+}
+
+void CellPool_Give(ScriptValue* cell) {
+    if (!InCellPool(cell)) return;
+    *reinterpret_cast<void**>(cell) = freeCells;
+    freeCells = cell;
+    --cellsUsed;
+}
+#endif
+
+// --- the pool of plain objects ------------------------------------------------------------------------
+
+QQObjectBase* objectPool = nullptr;
+
+} // namespace
+
+void QQObject_Register(QQObjectBase* object) {
+    if (ObjectRegistry.capacity < 1) {
+        ObjectRegistry.items = static_cast<QQObjectBase**>(
+            VEL_ALLOC(GlobalRegistryInitialCapacity * sizeof(QQObjectBase*), true));
+        ObjectRegistry.capacity = GlobalRegistryInitialCapacity;
+    }
+    object->registryIndex = ObjectRegistry_Insert(&ObjectRegistry, object);
+}
+
+namespace {
+
+void SetSlotKinds(ScriptValue* slots, int32_t count, uint32_t kind) {
+    if (kind == VALUE_UNDEFINED) return;
+    for (int32_t i = 0; i < count; ++i)
+        slots[i].kind = kind;
+}
+
+void MarkValue(const ScriptValue* value, GCMarkState* state) {
+    const uint32_t kind = ValueKind(value);
+    if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && value->obj) GC_MarkObject(value->obj, state);
+}
+
+char* CaptureCreationTrace() {
+    char* trace = DumpStackTrace();
+    char* copy = StringDuplicate(trace);
+    free(trace);
+    return copy;
+}
+
+} // namespace
+
+// --- registry -----------------------------------------------------------------------------------------
+
+int32_t ObjectRegistry_Insert(ObjectRegistryRecord* registry, QQObjectBase* object) {
+    if (registry->liveCount >= registry->capacity && registry->capacity > 0) {
+        const int32_t grown = registry->capacity * 3 / 2;
+        registry->items = static_cast<QQObjectBase**>(
+            VEL_REALLOC(registry->items, static_cast<uint32_t>(grown * sizeof(QQObjectBase*))));
+        memset(static_cast<void*>(registry->items + registry->capacity), 0,
+               (grown - registry->capacity) * sizeof(QQObjectBase*));
+        registry->capacity = grown;
+    }
+    registry->liveCount++;
+    if (registry->capacity < 1) return -1;
+    int32_t index = registry->searchStart < registry->capacity ? registry->searchStart : 0;
+    while (registry->items[index])
+        index = (index + 1) % registry->capacity;
+    registry->items[index] = object;
+    registry->searchStart = index;
+    return index;
+}
+
+void ObjectRegistry_Remove(ObjectRegistryRecord* registry, QQObjectBase* object) {
+    const int32_t index = object->registryIndex;
+    object->registryIndex = -1;
+    if (index < 0 || index >= registry->capacity || registry->items[index] != object) return;
+    registry->items[index] = nullptr;
+    registry->liveCount--;
+    if (index < registry->searchStart) registry->searchStart = index;
+}
+
+void ObjectRegistry_Free() {
+    MemoryManager_Free(ObjectRegistry.items);
+    ObjectRegistry = ObjectRegistryRecord{};
+}
+
+// --- value cells --------------------------------------------------------------------------------------
+
+ScriptValue* ValueCell_Alloc() {
+    return CellPool_Take();
+}
+
+void ValueCell_Free(ScriptValue* cell) {
+    if (cell) CellPool_Give(cell);
+}
+
+int32_t ValueCell_UsedCount() {
+    return cellsUsed;
+}
+
+// --- QQObjectBase -------------------------------------------------------------------------------------
+
+QQObjectBase::QQObjectBase(int32_t slotCount, uint32_t defaultKind)
+    : slotCount(slotCount), slotCapacity(slotCount), markGeneration(GC_Generation),
+      creationGeneration(GC_Generation), defaultKind(defaultKind) {
+    if (ObjectCreationTracking) {
+        creationTrace = CaptureCreationTrace();
+        creationName = "";
+    }
+}
+
+QQObjectBase::~QQObjectBase() {
+    ObjectRegistry_Remove(&ObjectRegistry, this);
+    ReleaseContents();
+}
+
+ScriptValue* QQObjectBase::GetSlotRef(int32_t slot) {
+    if (slots && slot >= 0 && slot < slotCapacity) return &slots[slot];
+    return GetSlotRefFromMap(slot);
+}
+
+ScriptValue* QQObjectBase::FindSlotInMap(int32_t slot) const {
+    if (!propertyMap) return nullptr;
+    void** cell = CHashMap_Find(propertyMap, slot);
+    return cell ? static_cast<ScriptValue*>(*cell) : nullptr;
+}
+
+ScriptValue* QQObjectBase::GetSlotRefFromMap(int32_t slot) {
+    if (!propertyMap) {
+        propertyMap = new CHashMap;
+        propertyMap->capacity = PROPERTY_MAP_INITIAL_CAPACITY;
+        CHashMap_InitSlots(propertyMap);
+    }
+    if (ScriptValue* found = FindSlotInMap(slot)) return found;
+    ScriptValue* cell = ValueCell_Alloc();
+    // A recycled cell's flags are cleared too: a stale owned-pointer flag must never come back to life.
+    cell->i64 = 0;
+    cell->flags = 0;
+    cell->kind = defaultKind;
+    CHashMap_Insert(propertyMap, slot, cell);
+    return cell;
+}
+
+bool QQObjectBase::HasProperty(const char* name) {
+    const int32_t slot = Variable_GetSlotOfName(this, name);
+    if (slot < 0) return false;
+    const ScriptValue* cell = FindSlotInMap(slot);
+    return cell && ValueKind(cell) != VALUE_UNSET;
+}
+
+ScriptValue* QQObjectBase::FindProperty(const char* name) {
+    const int32_t slot = Variable_GetSlotOfName(this, name);
+    return slot < 0 ? nullptr : GetSlotRef(slot);
+}
+
+ScriptValue* QQObjectBase::FindOrAddProperty(const char* name) {
+    const int32_t slot = Variable_GetOrAddSlotOfName(this, name);
+    return slot < 0 ? nullptr : GetSlotRef(slot);
+}
+
+ScriptValue* QQObjectBase::PrepareNamedProperty(const char* name, uint32_t propertyFlags) {
+    if (!IsExtensible()) return nullptr;
+    ScriptValue* value = FindOrAddProperty(name);
+    if (!value) return nullptr;
+    ValueFree(value);
+    value->flags = propertyFlags;
+    return value;
+}
+
+void QQObjectBase::AddValue(const char* name, QQObjectBase* object, uint32_t propertyFlags) {
+    if (ScriptValue* value = PrepareNamedProperty(name, propertyFlags)) {
+        value->obj = object;
+        value->kind = VALUE_OBJECT;
+    }
+}
+
+void QQObjectBase::AddBool(const char* name, bool flag, uint32_t propertyFlags) {
+    if (ScriptValue* value = PrepareNamedProperty(name, propertyFlags)) {
+        value->real = flag ? 1.0 : 0.0;
+        value->kind = VALUE_BOOL;
+    }
+}
+
+void QQObjectBase::AddInt(const char* name, int32_t number, uint32_t propertyFlags) {
+    AddReal(name, number, propertyFlags);
+}
+
+void QQObjectBase::AddReal(const char* name, double number, uint32_t propertyFlags) {
+    if (ScriptValue* value = PrepareNamedProperty(name, propertyFlags)) {
+        value->real = number;
+        value->kind = VALUE_REAL;
+    }
+}
+
+void QQObjectBase::AddString(const char* name, const char* text, uint32_t propertyFlags) {
+    if (ScriptValue* value = PrepareNamedProperty(name, propertyFlags)) {
+        ValueSetString(value, text);
+        value->flags = propertyFlags;
+    }
+}
+
+void QQObjectBase::AddPtr(const char* name, void* pointer, uint32_t propertyFlags) {
+    if (ScriptValue* value = PrepareNamedProperty(name, propertyFlags)) {
+        value->ptr = pointer;
+        value->kind = VALUE_PTR;
+    }
+}
+
+void QQObjectBase::SetOwnedValue(const char* name, const ScriptValue* source, uint32_t propertyFlags) {
+    if (!IsExtensible()) return;
+    const int32_t slot = Variable_GetOrAddSlotOfName(this, name);
+    if (slot < 0) return;
+    ScriptValue* value = GetSlotRef(slot);
+    ValueRelease(value);
+    OwnerStack_Push(this);
+    ValueCopy(value, source);
+    OwnerStack_Pop();
+    value->flags = propertyFlags;
+}
+
+void QQObjectBase::CopyProperties(const QQObjectBase* source) {
+    if (!source->propertyMap) return;
+    ReleaseMap();
+    propertyMap = new CHashMap;
+    propertyMap->capacity = PROPERTY_MAP_INITIAL_CAPACITY;
+    CHashMap_InitSlots(propertyMap);
+    int32_t cursor = 0, key = 0;
+    while (void** entry = CHashMap_NextLive(source->propertyMap, &cursor, &key)) {
+        ScriptValue* cell = ValueCell_Alloc();
+        ValueCopy(cell, static_cast<const ScriptValue*>(*entry));
+        CHashMap_Insert(propertyMap, key, cell);
+    }
+}
+
+void QQObjectBase::ReleaseMap() {
+    if (!propertyMap) return;
+    int32_t cursor = 0;
+    while (void** entry = CHashMap_NextLive(propertyMap, &cursor, nullptr)) {
+        auto* cell = static_cast<ScriptValue*>(*entry);
+        ValueFree(cell);
+        ValueCell_Free(cell);
+    }
+    CHashMap_Free(propertyMap);
+    delete propertyMap;
+    propertyMap = nullptr;
+}
+
+void QQObjectBase::ReleaseSlots() {
+    if (!slots) return;
+    for (int32_t i = 0; i < slotCount; ++i)
+        ValueFree(&slots[i]);
+    MemoryManager_Free(slots);
+    slots = nullptr;
+}
+
+void QQObjectBase::ReleaseContents() {
+    ReleaseMap();
+    ReleaseSlots();
+    prototype = nullptr;
+    slotCount = 0;
+    MemoryManager_Free(creationTrace);
+    creationTrace = nullptr;
+}
+
+void QQObjectBase::ClearForPool() {
+    ReleaseSlots();
+    ReleaseMap();
+    prototype = nullptr;
+    slotCount = 0;
+    slotCapacity = 0;
+}
+
+void QQObjectBase::Mark(GCMarkState* state) {
+    GC_MarkObject(this, state);
+    while (!state->pending.empty()) {
+        QQObjectBase* object = state->pending.back();
+        state->pending.pop_back();
+        if (object->objectKind == OBJECT_KIND_SCRIPT_REF) {
+            auto* reference = static_cast<CScriptRef*>(object);
+            MarkValue(&reference->firstTarget, state);
+            MarkValue(&reference->secondTarget, state);
+        }
+        if (object->prototype) GC_MarkObject(object->prototype, state);
+        int32_t cursor = 0;
+        if (object->propertyMap)
+            while (void** entry = CHashMap_NextLive(object->propertyMap, &cursor, nullptr))
+                MarkValue(static_cast<const ScriptValue*>(*entry), state);
+        if (object->slots)
+            for (int32_t i = 0; i < object->slotCount; ++i)
+                MarkValue(&object->slots[i], state);
+    }
+}
+
+void GC_MarkObject(QQObjectBase* object, GCMarkState* state) {
+    if (!object) return;
+    const bool firstWalk = GC_FirstMarkWalk;
+    GC_FirstMarkWalk = false;
+    if (object->age > MarkAgeLimit && !firstWalk) return;
+    if (object->markGeneration >= GC_Generation) return;
+    object->markGeneration = GC_Generation;
+    GC_MarkedCount++;
+    object->flags &= ~OBJECT_FLAG_UNMARKED;
+    const int32_t index = object->registryIndex;
+    if (index >= 0 && index < state->registrySize) state->bitmap[index / 32] |= 1u << (index % 32);
+    state->pending.push_back(object);
+}
+
+void Value_GCMarkObject(const ScriptValue* value, GCMarkState* state) {
+    const uint32_t kind = ValueKind(value);
+    if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && value->obj) value->obj->Mark(state);
+}
+
+// --- CScriptRef ---------------------------------------------------------------------------------------
+
+CScriptRef::CScriptRef(int32_t slotCount, uint32_t defaultKind) : QQObjectBase(slotCount, defaultKind) {
+    firstTarget = ScriptValue{};
+    firstTarget.kind = VALUE_UNSET;
+    secondTarget = firstTarget;
+    objectKind = OBJECT_KIND_SCRIPT_REF;
+    QQObject_Register(this);
+}
+
+CScriptRef::~CScriptRef() {
+    ValueFree(&firstTarget);
+    ValueFree(&secondTarget);
+}
+
+// --- plain objects ------------------------------------------------------------------------------------
+
+int32_t QQObject_InstanceSlotCount() {
+    return VariableInstanceNames.length;
+}
+
+QQObjectBase* QQObject_Alloc(int32_t slotCount, uint32_t defaultKind, bool allocateSlots) {
+    QQObjectBase* object = objectPool;
+    if (object) {
+        objectPool = object->poolNext;
+        if (slotCount > object->slotCapacity) {
+            object->slotCapacity = slotCount;
+            if (allocateSlots && object->slots)
+                object->slots = static_cast<ScriptValue*>(
+                    VEL_REALLOC(object->slots, static_cast<uint32_t>(slotCount * sizeof(ScriptValue))));
+        }
+        object->slotCount = slotCount;
+        object->defaultKind = defaultKind;
+        object->objectKind = OBJECT_KIND_PLAIN;
+        // A pooled object may have been frozen by its last user; a new object is always extensible.
+        object->flags = OBJECT_FLAG_EXTENSIBLE;
+        object->className = nullptr;
+        if (object->slots) SetSlotKinds(object->slots, slotCount, defaultKind);
+    } else {
+        object = new QQObjectBase(slotCount, defaultKind);
+    }
+    if (allocateSlots && !object->slots) {
+        object->slots = static_cast<ScriptValue*>(
+            VEL_ALLOC(static_cast<uint32_t>(slotCount * sizeof(ScriptValue)), true));
+        object->slotCapacity = slotCount;
+        SetSlotKinds(object->slots, slotCount, defaultKind);
+    }
+    QQObject_Register(object);
+    object->age = 0;
+    object->creationGeneration = GC_Generation;
+    return object;
+}
+
+void QQObject_Free(QQObjectBase* object) {
+    if (!object) return;
+    // Instances belong to their room and the instance-id map, never to the collector.
+    if (object->objectKind == OBJECT_KIND_INSTANCE) {
+        ObjectRegistry_Remove(&ObjectRegistry, object);
+        return;
+    }
+    ObjectRegistry_Remove(&ObjectRegistry, object);
+    if (object->objectKind == OBJECT_KIND_SCRIPT_REF) {
+        delete object;
+        return;
+    }
+    object->ClearForPool();
+    object->poolNext = objectPool;
+    objectPool = object;
+}
+
+void QQObject_FreePool() {
+    while (QQObjectBase* object = objectPool) {
+        objectPool = object->poolNext;
+        delete object;
+    }
+}
+
+QQObjectBase* NewLocalsObject(int32_t localCount) {
+    QQObjectBase* object = QQObject_Alloc(localCount, VALUE_UNSET, false);
+    object->className = "Locals";
+    return object;
+}
+
+void ValueSetNewObject(ScriptValue* value) {
+    value->obj = QQObject_Alloc(QQObject_InstanceSlotCount(), VALUE_UNSET, false);
+    value->flags = 0;
+    value->kind = VALUE_OBJECT;
+}
+
+void ValueSetNewScriptRef(ScriptValue* value) {
+    value->obj = new CScriptRef(QQObject_InstanceSlotCount(), VALUE_UNSET);
+    value->flags = 0;
+    value->kind = VALUE_OBJECT;
+}

@@ -65,8 +65,8 @@ class QQObjectBase : public CInstanceBase {
 
     ScriptValue* slots = nullptr; // only objects allocated with slot storage have one
     QQObjectBase* poolNext = nullptr;
-    char* creationTrace = nullptr;       // memory-manager block, only while creation tracking is on
-    const char* creationName = nullptr;  // not owned
+    char* creationTrace = nullptr;      // memory-manager block, only while creation tracking is on
+    const char* creationName = nullptr; // not owned
     QQObjectBase* prototype = nullptr;
     int32_t slotCount = 0;
     uint32_t flags = OBJECT_FLAG_EXTENSIBLE;
@@ -116,6 +116,8 @@ extern ObjectRegistryRecord ObjectRegistry;
 int32_t ObjectRegistry_Insert(ObjectRegistryRecord* registry, QQObjectBase* object);
 // Empties the object's slot and sets its index to -1.
 void ObjectRegistry_Remove(ObjectRegistryRecord* registry, QQObjectBase* object);
+// Enters the object in the global registry (made with a first capacity on first use).
+void QQObject_Register(QQObjectBase* object);
 // Frees the array of the global registry (shutdown, tests).
 void ObjectRegistry_Free();
 

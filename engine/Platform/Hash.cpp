@@ -32,12 +32,66 @@ bool IsLive(uint32_t hash) {
     return hash != 0 && (hash & DeletedBit) == 0;
 }
 
-int32_t ProbeDistance(const CHashMapString* map, uint32_t hash, int32_t position) {
+int32_t ThresholdFor(int32_t capacity) {
+    return static_cast<int32_t>(static_cast<float>(capacity) * 0.6f);
+}
+
+template <typename Map> int32_t ProbeDistance(const Map* map, uint32_t hash, int32_t position) {
     return (map->capacity - static_cast<int32_t>(hash & map->mask) + position) & map->mask;
 }
 
-int32_t ThresholdFor(int32_t capacity) {
-    return static_cast<int32_t>(static_cast<float>(capacity) * 0.6f);
+// The entry index of the first live entry with the hash that `matches` accepts, or -1.
+template <typename Map, typename Matches> int32_t Probe(const Map* map, uint32_t hash, Matches matches) {
+    if (!map->entries) return -1;
+    int32_t position = static_cast<int32_t>(hash & map->mask);
+    for (int32_t distance = 0; distance <= map->capacity; ++distance) {
+        const auto& entry = map->entries[position];
+        if (entry.hash == 0) return -1;
+        if (entry.hash == hash && matches(entry)) return position;
+        if (distance > ProbeDistance(map, entry.hash, position)) return -1;
+        position = (position + 1) & map->mask;
+    }
+    return -1;
+}
+
+// Robin Hood placement of a new entry: a carried entry that has come further than an occupant takes
+// its place and the occupant is carried on. Deleted entries are displaced like live ones.
+template <typename Map, typename Entry> void Place(Map* map, Entry carried) {
+    map->count++;
+    int32_t carriedDistance = 0;
+    int32_t position = static_cast<int32_t>(carried.hash & map->mask);
+    while (map->entries[position].hash != 0) {
+        Entry& occupant = map->entries[position];
+        int32_t occupantDistance = ProbeDistance(map, occupant.hash, position);
+        if (occupantDistance < carriedDistance) {
+            Entry displaced = occupant;
+            occupant = carried;
+            carried = displaced;
+            carriedDistance = occupantDistance;
+        }
+        carriedDistance++;
+        position = (position + 1) & map->mask;
+    }
+    map->entries[position] = carried;
+}
+
+template <typename Map> void InitEntries(Map* map) {
+    map->mask = map->capacity - 1;
+    map->entries = static_cast<decltype(map->entries)>(
+        VEL_ALLOC(static_cast<uint32_t>(map->capacity * sizeof(*map->entries)), true));
+    map->count = 0;
+    map->threshold = ThresholdFor(map->capacity);
+}
+
+// Doubles the capacity (or makes the first block) and re-inserts the live entries in entry order.
+template <typename Map, typename Reinsert> void GrowEntries(Map* map, Reinsert reinsert) {
+    auto* old = map->entries;
+    const int32_t oldCapacity = old ? map->capacity : 0;
+    map->capacity = oldCapacity > 0 ? oldCapacity * 2 : (map->capacity > 0 ? map->capacity : 8);
+    InitEntries(map);
+    for (int32_t i = 0; i < oldCapacity; ++i)
+        if (IsLive(old[i].hash)) reinsert(old[i]);
+    MemoryManager_Free(old);
 }
 } // namespace
 
@@ -87,25 +141,13 @@ uint32_t CHashMap_HashInt(int32_t key) {
 }
 
 void CHashMap_Init(CHashMapString* map) {
-    map->mask = map->capacity - 1;
-    map->entries = static_cast<CHashMapStringEntry*>(
-        VEL_ALLOC(static_cast<uint32_t>(map->capacity * sizeof(CHashMapStringEntry)), true));
-    map->count = 0;
-    map->threshold = ThresholdFor(map->capacity);
+    InitEntries(map);
 }
 
 int32_t CHashMap_FindString(const CHashMapString* map, const char* key) {
-    if (!map->entries || !key) return -1;
-    const uint32_t hash = CHashMap_HashString(key);
-    int32_t position = static_cast<int32_t>(hash & map->mask);
-    for (int32_t distance = 0; distance <= map->capacity; ++distance) {
-        const CHashMapStringEntry& entry = map->entries[position];
-        if (entry.hash == 0) return -1;
-        if (entry.hash == hash && StringEquals(entry.key, key)) return position;
-        if (distance > ProbeDistance(map, entry.hash, position)) return -1;
-        position = (position + 1) & map->mask;
-    }
-    return -1;
+    if (!key) return -1;
+    return Probe(map, CHashMap_HashString(key),
+                 [key](const CHashMapStringEntry& entry) { return StringEquals(entry.key, key); });
 }
 
 void CHashMap_InsertString(CHashMapString* map, const char* key, int32_t value) {
@@ -116,38 +158,66 @@ void CHashMap_InsertString(CHashMapString* map, const char* key, int32_t value) 
         return;
     }
     if (!map->entries || map->count > map->threshold) CHashMap_GrowString(map);
-    map->count++;
-    CHashMapStringEntry carried{key, value, CHashMap_HashString(key)};
-    int32_t carriedDistance = 0;
-    int32_t position = static_cast<int32_t>(carried.hash & map->mask);
-    while (map->entries[position].hash != 0) {
-        CHashMapStringEntry& occupant = map->entries[position];
-        int32_t occupantDistance = ProbeDistance(map, occupant.hash, position);
-        if (occupantDistance < carriedDistance) {
-            CHashMapStringEntry displaced = occupant;
-            occupant = carried;
-            carried = displaced;
-            carriedDistance = occupantDistance;
-        }
-        carriedDistance++;
-        position = (position + 1) & map->mask;
-    }
-    map->entries[position] = carried;
+    Place(map, CHashMapStringEntry{key, value, CHashMap_HashString(key)});
 }
 
 void CHashMap_GrowString(CHashMapString* map) {
-    CHashMapStringEntry* old = map->entries;
-    const int32_t oldCapacity = old ? map->capacity : 0;
-    map->capacity = oldCapacity > 0 ? oldCapacity * 2 : (map->capacity > 0 ? map->capacity : 8);
-    CHashMap_Init(map);
-    for (int32_t i = 0; i < oldCapacity; ++i)
-        if (IsLive(old[i].hash)) CHashMap_InsertString(map, old[i].key, old[i].value);
-    MemoryManager_Free(old);
+    GrowEntries(
+        map, [map](const CHashMapStringEntry& entry) { CHashMap_InsertString(map, entry.key, entry.value); });
 }
 
 void CHashMap_FreeString(CHashMapString* map) {
     MemoryManager_Free(map->entries);
     *map = CHashMapString{};
+}
+
+void CHashMap_InitSlots(CHashMap* map) {
+    InitEntries(map);
+}
+
+void** CHashMap_Find(const CHashMap* map, int32_t key) {
+    int32_t at =
+        Probe(map, CHashMap_HashInt(key), [key](const CHashMapEntry& entry) { return entry.key == key; });
+    return at < 0 ? nullptr : &map->entries[at].value;
+}
+
+void CHashMap_Insert(CHashMap* map, int32_t key, void* value) {
+    if (void** existing = CHashMap_Find(map, key)) {
+        *existing = value;
+        return;
+    }
+    if (!map->entries || map->count > map->threshold) CHashMap_Grow(map);
+    Place(map, CHashMapEntry{key, value, CHashMap_HashInt(key)});
+}
+
+void CHashMap_Grow(CHashMap* map) {
+    GrowEntries(map, [map](const CHashMapEntry& entry) { CHashMap_Insert(map, entry.key, entry.value); });
+}
+
+void** CHashMap_NextLive(const CHashMap* map, int32_t* cursor, int32_t* key) {
+    if (!map->entries) return nullptr;
+    for (int32_t i = *cursor < 0 ? 0 : *cursor; i < map->capacity; ++i) {
+        if (!IsLive(map->entries[i].hash)) continue;
+        *cursor = i + 1;
+        if (key) *key = map->entries[i].key;
+        return &map->entries[i].value;
+    }
+    *cursor = map->capacity;
+    return nullptr;
+}
+
+void** CHashMap_GetNthLive(const CHashMap* map, int32_t n, int32_t* key) {
+    if (n < 0 || n >= map->count) return nullptr;
+    int32_t cursor = 0;
+    void** value = nullptr;
+    for (int32_t i = 0; i <= n; ++i)
+        if (!(value = CHashMap_NextLive(map, &cursor, key))) return nullptr;
+    return value;
+}
+
+void CHashMap_Free(CHashMap* map) {
+    MemoryManager_Free(map->entries);
+    *map = CHashMap{};
 }
 
 void CHashChain_Init(CHashChain* map, int32_t bucketCount) {

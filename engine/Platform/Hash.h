@@ -39,6 +39,34 @@ void CHashMap_GrowString(CHashMapString* map);
 // Frees the entry block; the map is left empty with capacity 0.
 void CHashMap_FreeString(CHashMapString* map);
 
+// Integer-keyed map with the same Robin Hood probing (property maps: slot number to value cell).
+struct CHashMapEntry {
+    int32_t key;
+    void* value;
+    uint32_t hash;
+};
+struct CHashMap {
+    int32_t capacity = 0; // a power of two
+    int32_t count = 0;
+    int32_t mask = 0;
+    int32_t threshold = 0;
+    CHashMapEntry* entries = nullptr;
+};
+
+// Makes the entry block for map->capacity entries (the caller sets the capacity first).
+void CHashMap_InitSlots(CHashMap* map);
+// Inserts the key, or replaces the value when the key is there already.
+void CHashMap_Insert(CHashMap* map, int32_t key, void* value);
+// Address of the key's value, or null.
+void** CHashMap_Find(const CHashMap* map, int32_t key);
+void CHashMap_Grow(CHashMap* map);
+// Address of the value of the n-th live entry in entry order (its key in *key), or null past the count.
+void** CHashMap_GetNthLive(const CHashMap* map, int32_t n, int32_t* key);
+// The next live entry at or after *cursor; the cursor moves past it. Null at the end.
+void** CHashMap_NextLive(const CHashMap* map, int32_t* cursor, int32_t* key);
+// Frees the entry block; the map is left empty with capacity 0.
+void CHashMap_Free(CHashMap* map);
+
 // Chained map keyed by an integer that is its own hash: the bucket is key AND mask.
 struct CHashChainNode {
     CHashChainNode* prev;

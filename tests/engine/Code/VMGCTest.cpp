@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "Code/Code_Variable.h"
+#include "Code/VM_GC.h"
+#include "Object/Instance.h"
+#include "Object/QQObjectBase.h"
+#include "Room/CRoom.h"
+
+namespace {
+
+struct Collector : testing::Test {
+    void SetUp() override {
+        Variable_InitTables(0, 4);
+        global = QQObject_Alloc(0, VALUE_UNSET, false);
+        GlobalObject = global;
+    }
+    void TearDown() override {
+        ObjectStyleMode = false;
+        GlobalObject = nullptr;
+        SetCurrentRoom(nullptr);
+        QQObject_Free(global);
+        QQObject_FreePool();
+        Variable_Shutdown();
+    }
+    static void Hold(QQObjectBase* holder, int32_t slot, QQObjectBase* object) {
+        ScriptValue* value = holder->GetSlotRef(slot);
+        value->obj = object;
+        value->flags = 0;
+        value->kind = VALUE_OBJECT;
+    }
+    static bool Registered(QQObjectBase* object) {
+        return object->registryIndex >= 0 && ObjectRegistry.items[object->registryIndex] == object;
+    }
+    QQObjectBase* global = nullptr;
+};
+
+TEST_F(Collector, WithObjectStyleModeOffNothingIsFreed) {
+    QQObjectBase* orphan = QQObject_Alloc(0, VALUE_UNSET, false);
+    EXPECT_FALSE(GC_MarkAndSweep(nullptr));
+    EXPECT_FALSE(GC_MarkAndSweep(orphan));
+    EXPECT_TRUE(Registered(orphan));
+    QQObject_Free(orphan);
+}
+
+TEST_F(Collector, UnreachableObjectsAreFreedWithWhatOnlyTheyReach) {
+    ObjectStyleMode = true;
+    QQObjectBase* kept = QQObject_Alloc(0, VALUE_UNSET, false);
+    QQObjectBase* keptChild = QQObject_Alloc(0, VALUE_UNSET, false);
+    QQObjectBase* lost = QQObject_Alloc(0, VALUE_UNSET, false);
+    QQObjectBase* lostChild = QQObject_Alloc(0, VALUE_UNSET, false);
+    Hold(global, 0, kept);
+    Hold(kept, 1, keptChild);
+    Hold(lost, 0, lostChild);
+    Hold(lostChild, 0, lost); // a loop is no reason to survive
+
+    EXPECT_FALSE(GC_MarkAndSweep(keptChild)); // reachable: marked
+    EXPECT_TRUE(GC_MarkAndSweep(lostChild));  // unreachable, but the query frees nothing
+    EXPECT_TRUE(Registered(lostChild));
+
+    EXPECT_FALSE(GC_MarkAndSweep(nullptr));
+    EXPECT_TRUE(Registered(kept));
+    EXPECT_TRUE(Registered(keptChild));
+    EXPECT_FALSE(Registered(lost));
+    EXPECT_FALSE(Registered(lostChild));
+    Hold(global, 0, nullptr);
+    QQObject_Free(kept);
+    QQObject_Free(keptChild);
+}
+
+TEST_F(Collector, RoomInstancesAndReferenceTargetsAreRoots) {
+    ObjectStyleMode = true;
+    CRoom room;
+    SetCurrentRoom(&room);
+    CInstance instance(100001);
+    InstanceList_InsertByDepth(&room.activeInstances, &instance);
+    QQObjectBase* fromInstance = QQObject_Alloc(0, VALUE_UNSET, false);
+    Hold(&instance, 3, fromInstance);
+    ScriptValue reference;
+    ValueSetNewScriptRef(&reference);
+    Hold(global, 0, reference.obj);
+    QQObjectBase* target = QQObject_Alloc(0, VALUE_UNSET, false);
+    auto* scriptRef = static_cast<CScriptRef*>(reference.obj);
+    scriptRef->firstTarget.obj = target;
+    scriptRef->firstTarget.kind = VALUE_OBJECT;
+    CInstance detached(100002); // instances belong to rooms, never to the collector
+
+    GC_MarkAndSweep(nullptr);
+    EXPECT_TRUE(Registered(fromInstance));
+    EXPECT_TRUE(Registered(target));
+    EXPECT_TRUE(Registered(scriptRef));
+    EXPECT_TRUE(Registered(&detached));
+
+    InstanceList_Remove(&room.activeInstances, &instance);
+    scriptRef->firstTarget.kind = VALUE_UNDEFINED;
+    GC_MarkAndSweep(nullptr);
+    EXPECT_FALSE(Registered(fromInstance));
+    EXPECT_FALSE(Registered(target));
+    EXPECT_TRUE(Registered(scriptRef));
+    Hold(global, 0, nullptr);
+    QQObject_Free(scriptRef);
+}
+
+TEST_F(Collector, ALongChainIsMarkedWithoutDeepRecursion) {
+    ObjectStyleMode = true;
+    QQObjectBase* previous = global;
+    std::vector<QQObjectBase*> chain;
+    for (int i = 0; i < 200000; ++i) {
+        QQObjectBase* next = QQObject_Alloc(0, VALUE_UNSET, false);
+        Hold(previous, 0, next);
+        chain.push_back(next);
+        previous = next;
+    }
+    GC_MarkAndSweep(nullptr);
+    EXPECT_TRUE(Registered(chain.back()));
+    Hold(global, 0, nullptr);
+    GC_MarkAndSweep(nullptr);
+    EXPECT_FALSE(Registered(chain.front()));
+    EXPECT_FALSE(Registered(chain.back()));
+}
+
+} // namespace

@@ -1,0 +1,206 @@
+#include "ObjectFixture.h"
+
+#include "Code/Code_Variable.h"
+#include "Object/Instance.h"
+#include "Object/Object_Main.h"
+#include "Room/CRoom.h"
+#include "Run/Run_Step.h"
+#include "Sprite/Sprite_Class.h"
+
+namespace {
+
+using packer::ObjectRecord;
+using packer::SpriteRecord;
+
+TEST(Instance, ANewInstanceHasTheDefaults) {
+    CInstance instance(12.5f, -3, 100007, -1, false);
+    EXPECT_EQ(instance.gravityDirection, 270);
+    for (int32_t counter : instance.alarm)
+        EXPECT_EQ(counter, -1);
+    EXPECT_EQ(instance.pathIndex, -1);
+    EXPECT_EQ(instance.timelineIndex, -1);
+    EXPECT_EQ(instance.imageBlend, 0xFFFFFFu);
+    EXPECT_EQ(instance.xStart, 12.5f);
+    EXPECT_EQ(instance.xPrevious, 12.5f);
+    EXPECT_EQ(instance.yStart, -3);
+    EXPECT_EQ(instance.id, 100007);
+    EXPECT_EQ(instance.objectIndex, 0); // -1 is stored as 0
+    EXPECT_EQ(instance.object, nullptr);
+    EXPECT_FALSE(instance.visible);
+    EXPECT_EQ(instance.objectKind, OBJECT_KIND_INSTANCE);
+    EXPECT_EQ(ObjectRegistry.items[instance.registryIndex], &instance);
+    EXPECT_EQ(instance.movedLink.next, &instance.movedLink);
+}
+
+TEST(Instance, TheCreationStampIsTheDispatchCounter) {
+    EventDispatchCounter = 41;
+    CInstance instance(100001);
+    EXPECT_EQ(instance.creationStamp, 41u);
+    EventDispatchCounter = 0;
+}
+
+TEST(Instance, DepthOrderKeepsEarlierInstancesFirst) {
+    CInstance first(100001), second(100002), front(100003);
+    front.depth = -1;
+    InstanceList list;
+    for (CInstance* instance : {&first, &second, &front})
+        InstanceList_InsertByDepth(&list, instance);
+    EXPECT_EQ(list.count, 3);
+    EXPECT_EQ(list.head, &front);
+    EXPECT_EQ(front.depthNext, &first);
+    EXPECT_EQ(first.depthNext, &second);
+    EXPECT_EQ(list.tail, &second);
+    EXPECT_EQ(second.depthPrevious, &first);
+    InstanceList_Remove(&list, &first);
+    EXPECT_EQ(front.depthNext, &second);
+    EXPECT_EQ(second.depthPrevious, &front);
+    EXPECT_EQ(list.count, 2);
+    InstanceList_Remove(&list, &front);
+    InstanceList_Remove(&list, &second);
+    EXPECT_EQ(list.head, nullptr);
+    EXPECT_EQ(list.tail, nullptr);
+}
+
+struct InstanceWithObjects : testing::Test {
+    void SetUp() override {
+        Variable_InitTables(0, 8);
+        SpriteRecord three;
+        three.name = "spr_three";
+        three.frameCount = 3;
+        three.width = 16;
+        three.bboxRight = 15;
+        three.bboxBottom = 7;
+        three.collisionKind = 1;
+        ObjectRecord parent = ObjectNamed("obj_parent");
+        ObjectRecord child = ObjectNamed("obj_child", 0);
+        child.spriteWord = 0;
+        child.depth = 5;
+        child.solid = true;
+        child.visible = false;
+        child.mask = 0;
+        ASSERT_TRUE(tables.Load({parent, child}, {three}));
+    }
+    void TearDown() override { Variable_Shutdown(); }
+    PackageTables tables;
+};
+
+TEST_F(InstanceWithObjects, TheSpriteRecordIsRead) {
+    const CSprite* sprite = Sprite_Data(0);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->frameCount, 3);
+    EXPECT_EQ(sprite->width, 16);
+    EXPECT_EQ(sprite->bboxRight, 15);
+    EXPECT_EQ(sprite->bboxBottom, 7);
+    EXPECT_TRUE(sprite->precise);
+    EXPECT_STREQ(Sprite_Name(0), "spr_three");
+    EXPECT_STREQ(Sprite_Name(1), "<undefined>");
+    EXPECT_EQ(Sprite_Data(1), nullptr);
+}
+
+TEST_F(InstanceWithObjects, AnInstanceTakesItsObjectsDefaultsAndJoinsTheFamilyLists) {
+    {
+        CInstance instance(0, 0, 100001, 1, true);
+        EXPECT_EQ(instance.object, ObjectByIndex(1));
+        EXPECT_EQ(instance.depth, 5);
+        EXPECT_TRUE(instance.solid);
+        EXPECT_FALSE(instance.visible);
+        EXPECT_EQ(instance.maskIndex, 0);
+        EXPECT_EQ(instance.spriteIndex, 0);
+        EXPECT_EQ(instance.GetImageNumber(), 3);
+        EXPECT_TRUE(instance.bboxDirty);
+        EXPECT_EQ(ObjectByIndex(1)->instances.count, 1);
+        EXPECT_EQ(ObjectByIndex(0)->familyInstances.count, 1);
+        EXPECT_EQ(ObjectByIndex(0)->instances.count, 0);
+    }
+    EXPECT_EQ(ObjectByIndex(1)->instances.count, 0);
+    EXPECT_EQ(ObjectByIndex(0)->familyInstances.count, 0);
+}
+
+TEST_F(InstanceWithObjects, SettingTheSpriteKeepsOnlyAFrameThatExists) {
+    struct Case {
+        int32_t sprite;
+        float before, after;
+    } cases[] = {{0, 3.5f, 0}, {0, 2.9f, 2.9f}, {0, -1, -1}, {7, 0.5f, 0}, {-1, -1, -1}};
+    CInstance instance(100001);
+    for (const Case& c : cases) {
+        instance.imageIndex = c.before;
+        instance.bboxDirty = false;
+        instance.SetSpriteIndex(c.sprite);
+        EXPECT_EQ(instance.imageIndex, c.after) << c.sprite << " " << c.before;
+        EXPECT_TRUE(instance.bboxDirty);
+    }
+}
+
+TEST_F(InstanceWithObjects, ChangingTheObjectMovesTheInstanceBetweenLists) {
+    CInstance instance(0, 0, 100001, 0, true);
+    EXPECT_EQ(ObjectByIndex(0)->instances.count, 1);
+    instance.SetObjectIndex(1, true);
+    EXPECT_EQ(ObjectByIndex(0)->instances.count, 0);
+    EXPECT_EQ(ObjectByIndex(1)->instances.count, 1);
+    EXPECT_EQ(ObjectByIndex(0)->familyInstances.count, 1);
+    instance.SetObjectIndex(-1, true);
+    EXPECT_EQ(instance.objectIndex, 0);
+    EXPECT_EQ(instance.object, nullptr);
+    EXPECT_EQ(ObjectByIndex(0)->familyInstances.count, 0);
+}
+
+TEST_F(InstanceWithObjects, CopyingSharesArraysAndKeepsItsOwnPathOrigin) {
+    CInstance source(4, 5, 100001, 1, true);
+    source.alarm[3] = 17;
+    source.pathOriginX = 9;
+    ScriptValue* array = source.GetSlotRef(2);
+    ValueSetReal(array, 0);
+    ScriptValue element;
+    ValueSetReal(&element, 6);
+    ValueArraySet(array, &element, 4);
+    ASSERT_EQ(ValueKind(array), VALUE_ARRAY);
+    ArrayRecord* record = array->arr;
+
+    CInstance copy(0, 0, 100002, -1, false);
+    copy.GetSlotRef(7); // a map the copy already had is released, not leaked
+    const int32_t cells = ValueCell_UsedCount();
+    copy.CopyFrom(&source, true);
+    EXPECT_EQ(ValueCell_UsedCount(), cells); // one cell back, one taken
+    ASSERT_EQ(ValueKind(copy.GetSlotRef(2)), VALUE_ARRAY);
+    EXPECT_EQ(copy.GetSlotRef(2)->arr, record);
+    EXPECT_EQ(record->references, 2);
+    EXPECT_EQ(copy.id, 100001);
+    EXPECT_EQ(copy.alarm[3], 17);
+    EXPECT_EQ(copy.x, 4);
+    EXPECT_EQ(copy.pathOriginX, 0);
+    EXPECT_EQ(copy.object, ObjectByIndex(1));
+    EXPECT_EQ(ObjectByIndex(1)->instances.count, 2);
+}
+
+TEST_F(InstanceWithObjects, DestroyingLeavesThePendingListsAndTheIdMap) {
+    CRoom room;
+    SetCurrentRoom(&room);
+    auto* instance = new CInstance(0, 0, 100009, 1, true);
+    InstanceList_InsertByDepth(&room.activeInstances, instance);
+    InstanceIdMap_Insert(instance);
+    Run_ActivationChangeList.Add(instance);
+    Run_ObjectChangeList.AddUnique(instance);
+    Run_ObjectChangeList.AddUnique(instance);
+    EXPECT_EQ(Run_ObjectChangeList.count, 1);
+    delete instance;
+    EXPECT_EQ(Run_ActivationChangeList.count, 0);
+    EXPECT_EQ(Run_ObjectChangeList.count, 0);
+    EXPECT_EQ(room.activeInstances.count, 0);
+    EXPECT_EQ(InstanceById(100009), nullptr);
+    EXPECT_EQ(ObjectByIndex(1)->instances.count, 0);
+    SetCurrentRoom(nullptr);
+    Run_ActivationChangeList.Free();
+    Run_ObjectChangeList.Free();
+}
+
+TEST_F(InstanceWithObjects, ClearingTheIdMapDeletesItsInstances) {
+    for (int32_t id : {100001, 100002, 100513})
+        InstanceIdMap_Insert(new CInstance(0, 0, id, 1, true));
+    EXPECT_EQ(ObjectByIndex(1)->instances.count, 3);
+    InstanceIdMap_Clear();
+    EXPECT_EQ(InstanceById(100002), nullptr);
+    EXPECT_EQ(ObjectByIndex(1)->instances.count, 0);
+    CHashChain_Free(&InstanceIdMap, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+#include "ObjectFixture.h"
+
+#include "Object/Object_Main.h"
+#include "tests/support/PackageFixture.h"
+
+namespace {
+
+using packer::ObjectRecord;
+
+CEvent* OwnEvent(int32_t object, int32_t type, int32_t subtype) {
+    return ObjectByIndex(object)->GetEvent(type, subtype);
+}
+
+bool Listed(int32_t type, int32_t subtype, int32_t object) {
+    const EventObjectList& list = EventObjectLists[type][subtype];
+    for (int32_t i = 0; i < list.count; ++i)
+        if (list.objects[i] == object) return true;
+    return false;
+}
+
+TEST(ObjectRecords, RoundTripTheClassFields) {
+    ObjectRecord record = ObjectNamed("obj_block", 1);
+    record.spriteWord = 7;
+    record.visible = false;
+    record.solid = true;
+    record.persistent = true;
+    record.depth = -20;
+    record.mask = 3;
+    record.usesPhysics = true;
+    record.friction = 0.75f;
+    record.shapePoints = {{1, 2}, {3, 4}};
+    record.eventTypes[EVENT_CREATE] = {EventRecord(0, 42)};
+    PackageTables tables;
+    ASSERT_TRUE(tables.Load({record, ObjectNamed("obj_parent")}));
+
+    const CObject* object = ObjectByIndex(0);
+    ASSERT_NE(object, nullptr);
+    EXPECT_STREQ(object->name, "obj_block");
+    EXPECT_EQ(object->spriteIndex, 7);
+    EXPECT_EQ(object->flags & (OBJECT_SOLID | OBJECT_VISIBLE | OBJECT_PERSISTENT),
+              OBJECT_SOLID | OBJECT_PERSISTENT);
+    EXPECT_EQ(object->depth, -20);
+    EXPECT_EQ(object->maskIndex, 3);
+    EXPECT_EQ(object->parent, ObjectByIndex(1));
+    EXPECT_TRUE(object->usesPhysics);
+    EXPECT_FLOAT_EQ(object->friction, 0.75f);
+    ASSERT_EQ(object->shapePointCount, 2);
+    EXPECT_FLOAT_EQ(object->shapePoints[3], 4.0f);
+    ASSERT_NE(OwnEvent(0, EVENT_CREATE, 0), nullptr);
+    EXPECT_EQ(OwnEvent(0, EVENT_CREATE, 0)->code->index, 42);
+}
+
+TEST(ObjectRecords, OlderFormatsGetThePhysicsDefaults) {
+    ObjectRecord record = ObjectNamed("obj_old");
+    record.usesPhysics = true;
+    record.eventTypes[EVENT_STEP] = {EventRecord(0, 5)};
+    for (uint32_t version : {5u, 8u}) {
+        PackageTables tables;
+        ASSERT_TRUE(tables.Load({record}, {}, version)) << version;
+        const CObject* object = ObjectByIndex(0);
+        EXPECT_EQ(object->usesPhysics, version >= 6) << version;
+        if (version >= 6) {
+            EXPECT_FLOAT_EQ(object->friction, 0.2f);
+            EXPECT_TRUE(object->startsAwake);
+        }
+        ASSERT_NE(OwnEvent(0, EVENT_STEP, 0), nullptr) << version;
+        EXPECT_EQ(OwnEvent(0, EVENT_STEP, 0)->code->index, 5) << version;
+    }
+}
+
+TEST(ObjectRecords, SpriteWordMarkerBit) {
+    struct Case {
+        uint32_t word;
+        int32_t sprite;
+        bool marker;
+    } cases[] = {{0x80000005u, 5, true}, {0xFFFFFFFFu, -1, false}, {12, 12, false}};
+    for (const Case& c : cases) {
+        ObjectSpriteMarker = false;
+        ObjectRecord record = ObjectNamed("obj");
+        record.spriteWord = c.word;
+        PackageTables tables;
+        ASSERT_TRUE(tables.Load({record}));
+        EXPECT_EQ(ObjectByIndex(0)->spriteIndex, c.sprite) << std::hex << c.word;
+        EXPECT_EQ(ObjectSpriteMarker, c.marker) << std::hex << c.word;
+    }
+    ObjectSpriteMarker = false;
+}
+
+TEST(ObjectRecords, EventTablesGrowToTheSubtypeAndTheLaterRecordWins) {
+    ObjectRecord alarms = ObjectNamed("obj_alarm");
+    alarms.eventTypes[EVENT_ALARM] = {EventRecord(11, 9)};
+    ObjectRecord twice = ObjectNamed("obj_twice");
+    twice.eventTypes[EVENT_STEP] = {EventRecord(0, 1), EventRecord(0, 2)};
+    PackageTables tables;
+    ASSERT_TRUE(tables.Load({alarms, twice}));
+
+    EXPECT_EQ(ObjectByIndex(0)->events[EVENT_ALARM].count, 12);
+    for (int32_t alarm = 0; alarm <= 10; ++alarm)
+        EXPECT_EQ(OwnEvent(0, EVENT_ALARM, alarm), nullptr) << alarm;
+    EXPECT_NE(OwnEvent(0, EVENT_ALARM, 11), nullptr);
+    EXPECT_EQ(OwnEvent(0, EVENT_ALARM, 12), nullptr);
+    EXPECT_EQ(OwnEvent(1, EVENT_STEP, 0)->code->index, 2);
+}
+
+TEST(ObjectRecords, DamagedRecordsAreRefused) {
+    ConsoleCapture consoles;
+    ObjectRecord noActions = ObjectNamed("obj_empty_event");
+    noActions.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{0, {}}};
+    ObjectRecord tooManyTypes = ObjectNamed("obj_16_types");
+    tooManyTypes.eventTypes.resize(16);
+    for (const ObjectRecord& record : {noActions, tooManyTypes}) {
+        PackageTables tables;
+        EXPECT_FALSE(tables.Load({record})) << record.name;
+    }
+    EXPECT_NE(consoles.error.text.find("Damaged game package: chunk OBJT"), std::string::npos);
+}
+
+class ObjectHierarchy : public testing::Test {
+  protected:
+    // 0 parent P with a step event, 1 child C of P without one, 2 object A colliding with P,
+    // 3 an empty slot, 4 an object with a key-200 keyboard event and its own step event, child of P.
+    void SetUp() override {
+        ObjectRecord parent = ObjectNamed("obj_parent");
+        parent.eventTypes[EVENT_STEP] = {EventRecord(0, 10)};
+        ObjectRecord child = ObjectNamed("obj_child", 0);
+        ObjectRecord collider = ObjectNamed("obj_collider");
+        collider.eventTypes[EVENT_COLLISION] = {EventRecord(0, 30)};
+        ObjectRecord empty;
+        empty.empty = true;
+        ObjectRecord keys = ObjectNamed("obj_keys", 0);
+        keys.eventTypes[EVENT_KEYBOARD] = {EventRecord(200, 40)};
+        keys.eventTypes[EVENT_STEP] = {EventRecord(0, 41)};
+        ASSERT_TRUE(tables.Load({parent, child, collider, empty, keys}));
+        Object_RebuildEventLists();
+    }
+    PackageTables tables;
+};
+
+TEST_F(ObjectHierarchy, InheritedEventsAreFoundNearestFirstAndListed) {
+    EXPECT_EQ(ObjectByIndex(1)->FindEventInherited(EVENT_STEP, 0), OwnEvent(0, EVENT_STEP, 0));
+    EXPECT_EQ(ObjectByIndex(4)->FindEventInherited(EVENT_STEP, 0)->code->index, 41);
+    EXPECT_TRUE(ObjectByIndex(1)->HasEvent(EVENT_STEP, 0));
+    EXPECT_FALSE(ObjectByIndex(2)->HasEvent(EVENT_STEP, 0));
+    const EventObjectList& steps = EventObjectLists[EVENT_STEP][0];
+    ASSERT_EQ(steps.count, 3);
+    EXPECT_EQ(steps.objects[0], 0);
+    EXPECT_EQ(steps.objects[1], 1);
+    EXPECT_EQ(steps.objects[2], 4);
+}
+
+TEST_F(ObjectHierarchy, CollisionWithAParentServesItsChildren) {
+    const CObject* collider = ObjectByIndex(2);
+    CEvent* event = collider->GetEvent(EVENT_COLLISION, 0);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(collider->FindEventInherited(EVENT_COLLISION, 1), event);
+    EXPECT_EQ(collider->FindEventInherited(EVENT_COLLISION, 4), event);
+    EXPECT_EQ(collider->FindEventInherited(EVENT_COLLISION, 2), nullptr);
+    for (int32_t object : {0, 1, 2, 4})
+        EXPECT_NE(ObjectByIndex(object)->flags & OBJECT_COLLIDES, 0u) << object;
+}
+
+TEST_F(ObjectHierarchy, KeyCodesAbove128AreDefinedButNeverListed) {
+    EXPECT_NE(OwnEvent(4, EVENT_KEYBOARD, 200), nullptr);
+    for (int32_t key = 0; key <= 128; ++key)
+        EXPECT_FALSE(Listed(EVENT_KEYBOARD, key, 4)) << key;
+}
+
+TEST_F(ObjectHierarchy, TheTableAnswersByIndexAndName) {
+    EXPECT_EQ(Object_Number(), 5);
+    EXPECT_FALSE(Object_Exists(3));
+    EXPECT_STREQ(Object_Name(3), "<undefined>");
+    EXPECT_STREQ(Object_Name(1), "obj_child");
+    EXPECT_EQ(Object_Find("obj_keys"), 4);
+    EXPECT_EQ(Object_Find("obj_missing"), -1);
+    EXPECT_TRUE(ObjectByIndex(4)->IsChildOf(0));
+    EXPECT_FALSE(ObjectByIndex(0)->IsChildOf(0));
+}
+
+TEST_F(ObjectHierarchy, AddedObjectsTakeFreshIndicesEvenAfterADelete) {
+    EXPECT_EQ(Object_Add(), 5);
+    EXPECT_STREQ(Object_Name(5), "__newobject5");
+    EXPECT_EQ(ObjectByIndex(5)->spriteIndex, -1);
+    EXPECT_TRUE(Object_Delete(1));
+    EXPECT_FALSE(Object_Exists(1));
+    EXPECT_EQ(Object_Number(), 6);
+    EXPECT_EQ(Object_Add(), 6);
+    EXPECT_TRUE(Object_Delete(1)); // nothing there any more
+}
+
+TEST_F(ObjectHierarchy, DeletingAParentUnlinksItsChildren) {
+    ASSERT_EQ(ObjectByIndex(1)->parent, ObjectByIndex(0));
+    Object_Delete(0);
+    EXPECT_EQ(ObjectByIndex(1)->parent, nullptr);
+    EXPECT_FALSE(ObjectByIndex(1)->IsChildOf(0));
+    EXPECT_EQ(ObjectByIndex(1)->FindEventInherited(EVENT_STEP, 0), nullptr);
+}
+
+TEST_F(ObjectHierarchy, AParentThatWouldMakeALoopIsRefusedAtRunTime) {
+    EXPECT_FALSE(Object_SetParent(0, 1)); // 1 is already a child of 0
+    EXPECT_FALSE(Object_SetParent(0, 0));
+    EXPECT_EQ(ObjectByIndex(0)->parentIndex, -100);
+    EXPECT_TRUE(Object_SetParent(2, 4));
+    EXPECT_TRUE(ObjectByIndex(2)->IsChildOf(0));
+    EXPECT_TRUE(Object_SetParent(2, -1));
+    EXPECT_EQ(ObjectByIndex(2)->parent, nullptr);
+}
+
+TEST(ObjectTable, ALoopOfParentsInThePackageIsBrokenAtLoad) {
+    struct Case {
+        const char* what;
+        std::vector<int32_t> parents;
+        int32_t refused; // the class whose link is dropped
+    } cases[] = {
+        {"three in a loop", {1, 2, 0}, 0},
+        {"a loop above the first class", {1, 2, 1}, 1},
+        {"its own parent", {-100, 1}, 1},
+    };
+    for (const Case& c : cases) {
+        ConsoleCapture consoles;
+        std::vector<ObjectRecord> records;
+        for (size_t i = 0; i < c.parents.size(); ++i)
+            records.push_back(ObjectNamed("o" + std::to_string(i), c.parents[i]));
+        PackageTables tables;
+        ASSERT_TRUE(tables.Load(records)) << c.what;
+        for (int32_t i = 0; i < static_cast<int32_t>(c.parents.size()); ++i) {
+            EXPECT_EQ(ObjectByIndex(i)->parentIndex < 0, i == c.refused || c.parents[i] < 0)
+                << c.what << " " << i;
+            EXPECT_FALSE(ObjectByIndex(i)->IsChildOf(i)) << c.what << " " << i;
+        }
+        EXPECT_NE(consoles.error.text.find("would make a loop of parents"), std::string::npos) << c.what;
+        Object_RebuildEventLists(); // finishes: no walk loops
+    }
+}
+
+TEST(ObjectTable, AddAfterTheLoadedObjects) {
+    std::vector<ObjectRecord> records;
+    for (int i = 0; i < 116; ++i)
+        records.push_back(ObjectNamed("obj" + std::to_string(i)));
+    PackageTables tables;
+    ASSERT_TRUE(tables.Load(records));
+    EXPECT_EQ(Object_Add(), 116);
+    EXPECT_STREQ(Object_Name(116), "__newobject116");
+    EXPECT_EQ(Object_Find("__newobject116"), 116);
+}
+
+TEST(ObjectTable, ClearedClassState) {
+    CObject object(3);
+    EXPECT_EQ(object.flags, OBJECT_VISIBLE | OBJECT_SPATIAL_INDEX);
+    EXPECT_EQ(object.spriteIndex, -1);
+    EXPECT_EQ(object.maskIndex, -1);
+    EXPECT_EQ(object.parentIndex, -1);
+    EXPECT_EQ(object.name, nullptr);
+    object.SetName("");
+    EXPECT_EQ(object.name, nullptr);
+}
+
+} // namespace
