@@ -6,7 +6,16 @@
 #include "Runner/Runner_Form.h"
 #include "Runner/Runner_Package.h"
 #include "Runner/Vellmark.h"
+#include "Background/Background_Main.h"
+#include "Extension/Extension_Load.h"
+#include "Font/Font_Main.h"
+#include "Graphics_API/Shader_Main.h"
+#include "Path/Path_Main.h"
 #include "Script/Script_Main.h"
+#include "Sound/Audio_Group.h"
+#include "Sound/Audio_Main.h"
+#include "Sprite/Sprite_Main.h"
+#include "Timeline/Timeline_Main.h"
 #include "Support/Support_Various.h"
 #include "tests/support/PackageFixture.h"
 #include "tools/packer/Manifest.h"
@@ -125,6 +134,85 @@ TEST_F(PackageLoad, TheGameManifestsPackageLoads) {
     EXPECT_EQ(SleepMargin, 1);
     EXPECT_TRUE(Options.constantNames.empty());
     EXPECT_EQ(Language_Current, -1);
+}
+
+// A resource chunk of three slots, the middle one empty; each record is `recordWords` words of `word`.
+void AddResourceChunk(packer::PackageWriter& writer, const std::string& tag, int recordWords, uint32_t word) {
+    packer::ChunkData& data = writer.AddChunk(tag);
+    packer::Label first = writer.NewLabel(), last = writer.NewLabel();
+    data.U32(3);
+    data.Ref(first);
+    data.U32(0);
+    data.Ref(last);
+    for (packer::Label label : {first, last}) {
+        data.Mark(label);
+        for (int i = 0; i < recordWords; ++i)
+            data.U32(word);
+    }
+}
+
+TEST_F(PackageLoad, EveryResourceChunkReachesItsReader) {
+    packer::PackageWriter writer;
+    packer::PackageContents contents = packer::SampleContents();
+    packer::WriteHeader(writer, contents.header);
+    packer::WriteOptions(writer, contents.options);
+    for (const char* tag : {"EXTN", "SOND", "AGRP", "SPRT", "BGND", "PATH", "SHDR", "FONT", "TMLN", "ROOM"})
+        AddResourceChunk(writer, tag, 4, 0);
+    AddResourceChunk(writer, "AUDO", 2, 4); // {length 4, 4 bytes}
+    packer::ChunkData& scripts = writer.AddChunk("SCPT");
+    scripts.U32(2);
+    packer::Label script = writer.NewLabel();
+    scripts.U32(0);
+    scripts.Ref(script);
+    scripts.Mark(script);
+    scripts.String("scr_first");
+    scripts.U32(7);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(writer.Write(bytes, error)) << error;
+
+    ASSERT_TRUE(LoadPackageBytes(bytes).secondPass) << consoles.error.text;
+    for (auto [name, count] :
+         std::initializer_list<std::pair<const char*, int32_t>>{{"EXTN", Extension_PackageCount()},
+                                                                {"SOND", Audio_SoundCount()},
+                                                                {"AGRP", AudioGroup_Count()},
+                                                                {"SPRT", Sprite_Number()},
+                                                                {"BGND", Background_Number()},
+                                                                {"PATH", Path_Number()},
+                                                                {"SHDR", Shader_Number()},
+                                                                {"FONT", Font_Number()},
+                                                                {"TMLN", TimeLine_Number()},
+                                                                {"ROOM", Room_Number()},
+                                                                {"AUDO", Audio_DataCount()}})
+        EXPECT_EQ(count, 3) << name;
+    ASSERT_EQ(Script_Count, 2);
+    EXPECT_EQ(Script_Names[0], nullptr);
+    EXPECT_STREQ(Script_Names[1], "scr_first");
+
+    // The next load starts from empty tables.
+    ASSERT_TRUE(LoadPackageBytes(packer::SamplePackage()).secondPass);
+    EXPECT_EQ(Sprite_Number(), 0);
+    EXPECT_EQ(Script_Count, 0);
+}
+
+TEST_F(PackageLoad, VersionTwoPackagesReadTheirOwnLayouts) {
+    packer::PackageContents contents = packer::SampleContents();
+    contents.header.majorVersion = 2;
+    contents.header.gameSpeed = 30.0f;
+    contents.options.flags = packer::kOptionNewAudio; // bits 26 and 27 follow from version 2
+    contents.textures[1].extra = 5;
+    ASSERT_TRUE(LoadPackageBytes(Build(contents)).secondPass) << consoles.error.text;
+    EXPECT_TRUE(PackageIsVersion2);
+    EXPECT_EQ(PackageHeader.gameSpeed, 30.0f);
+    EXPECT_EQ(GameTimer.rate, 30.0);
+    EXPECT_EQ(PackageTextureIds.size(), 2u);
+    EXPECT_TRUE(Options.spatialIndex);
+    EXPECT_TRUE(Options.boxCompatibility);
+    EXPECT_EQ(RoomOrder, (std::vector<int32_t>{2, 0, 1}));
+
+    ASSERT_TRUE(LoadPackageBytes(packer::SamplePackage()).secondPass);
+    EXPECT_FALSE(PackageIsVersion2);
+    GameTimer = FrameTimer();
 }
 
 TEST_F(PackageLoad, NullPackageFails) {
