@@ -11,14 +11,7 @@
 
 std::string ProgramPath(const std::string& name) {
     if (!name.empty() && name[0] == '/') return name;
-    if (const char* bin = std::getenv("VEL_TEST_BIN"); bin && *bin) return std::string(bin) + "/" + name;
-    // Test programs live in <build>/tests/.
-    char self[4096];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, length > 0 ? static_cast<size_t>(length) : 0);
-    for (int up = 0; up < 2; ++up)
-        path = path.substr(0, path.rfind('/'));
-    return path + "/" + name;
+    return std::string(VEL_TEST_BIN_DIR) + "/" + name;
 }
 
 namespace {

@@ -19,6 +19,6 @@ struct ProgramRun {
     int timeoutSeconds = 30;
 };
 
-// The path of a built program (in VEL_TEST_BIN, else the folder above the test program's).
+// The path of a built program in the build folder.
 std::string ProgramPath(const std::string& name);
 ProgramResult RunBrisella(const ProgramRun& run);
