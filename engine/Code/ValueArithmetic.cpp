@@ -43,6 +43,40 @@ void SetKind(ScriptValue* value, uint32_t kind) {
     value->kind = (value->kind & ~VALUE_KIND_MASK) | kind;
 }
 
+struct Multiply {
+    static bool Apply(int32_t a, int32_t b, int32_t* result) { return *result = WrapMul(a, b), true; }
+    static bool Apply(int64_t a, int64_t b, int64_t* result) { return *result = WrapMul(a, b), true; }
+    static double Apply(double a, double b) { return a * b; }
+};
+struct Divide {
+    static bool Apply(int32_t a, int32_t b, int32_t* result) { return Quotient(a, b, result); }
+    static bool Apply(int64_t a, int64_t b, int64_t* result) { return Quotient(a, b, result); }
+    static double Apply(double a, double b) { return a / b; }
+};
+
+// An int32 or int64 left operand of *= or /=: two int32 give an int32; an int64 on either side gives an
+// int64 (the other widened); any other right operand gives a number. A refused integer result (a zero
+// divisor) leaves the left operand as it was.
+template <typename Operation> void IntegerCompound(ScriptValue* left, ScriptValue* right) {
+    uint32_t leftKind = ValueKind(left), rightKind = ValueKind(right);
+    if (leftKind == VALUE_INT32 && rightKind == VALUE_INT32) {
+        Operation::Apply(left->i32, right->i32, &left->i32);
+        return;
+    }
+    int64_t leftInteger = leftKind == VALUE_INT32 ? int64_t(left->i32) : left->i64;
+    if (rightKind == VALUE_INT32 || rightKind == VALUE_INT64) {
+        int64_t rightInteger = rightKind == VALUE_INT32 ? int64_t(right->i32) : right->i64;
+        int64_t result;
+        if (Operation::Apply(leftInteger, rightInteger, &result)) {
+            left->i64 = result;
+            SetKind(left, VALUE_INT64);
+        }
+        return;
+    }
+    left->real = Operation::Apply(double(leftInteger), RightReal(right));
+    SetKind(left, VALUE_REAL);
+}
+
 bool IsNumberKind(uint32_t kind) {
     return kind == VALUE_REAL || kind == VALUE_BOOL || kind == VALUE_INT32 || kind == VALUE_INT64;
 }
@@ -131,30 +165,14 @@ ScriptValue* ValueSubAssign(ScriptValue* left, ScriptValue* right) {
 }
 
 ScriptValue* ValueMulAssign(ScriptValue* left, ScriptValue* right) {
-    uint32_t rightKind = ValueKind(right);
     switch (ValueKind(left)) {
     case VALUE_REAL:
     case VALUE_BOOL:
         left->real *= RightReal(right);
         break;
     case VALUE_INT32:
-        if (rightKind == VALUE_INT32) {
-            left->i32 = WrapMul(left->i32, right->i32);
-        } else if (rightKind == VALUE_INT64) {
-            left->i64 = WrapMul(int64_t(left->i32), right->i64);
-            SetKind(left, VALUE_INT64);
-        } else {
-            left->real = double(left->i32) * RightReal(right);
-            SetKind(left, VALUE_REAL);
-        }
-        break;
     case VALUE_INT64:
-        if (rightKind == VALUE_INT64 || rightKind == VALUE_INT32) {
-            left->i64 = WrapMul(left->i64, rightKind == VALUE_INT64 ? right->i64 : int64_t(right->i32));
-        } else {
-            left->real = double(left->i64) * RightReal(right);
-            SetKind(left, VALUE_REAL);
-        }
+        IntegerCompound<Multiply>(left, right);
         break;
     default:
         OperandTypeError("*=", left, right);
@@ -164,33 +182,14 @@ ScriptValue* ValueMulAssign(ScriptValue* left, ScriptValue* right) {
 }
 
 ScriptValue* ValueDivAssign(ScriptValue* left, ScriptValue* right) {
-    uint32_t rightKind = ValueKind(right);
     switch (ValueKind(left)) {
     case VALUE_REAL:
     case VALUE_BOOL:
-        left->real /= RightReal(right);
+        left->real /= RightReal(right); // IEEE: a zero divisor gives an infinity or NaN
         break;
     case VALUE_INT32:
-        if (rightKind == VALUE_INT32) {
-            Quotient(left->i32, right->i32, &left->i32);
-        } else if (rightKind == VALUE_INT64) {
-            int64_t quotient;
-            if (Quotient(int64_t(left->i32), right->i64, &quotient)) {
-                left->i64 = quotient;
-                SetKind(left, VALUE_INT64);
-            }
-        } else {
-            left->real = double(left->i32) / RightReal(right);
-            SetKind(left, VALUE_REAL);
-        }
-        break;
     case VALUE_INT64:
-        if (rightKind == VALUE_INT64 || rightKind == VALUE_INT32) {
-            Quotient(left->i64, rightKind == VALUE_INT64 ? right->i64 : int64_t(right->i32), &left->i64);
-        } else {
-            left->real = double(left->i64) / RightReal(right);
-            SetKind(left, VALUE_REAL);
-        }
+        IntegerCompound<Divide>(left, right);
         break;
     default:
         OperandTypeError("/=", left, right);

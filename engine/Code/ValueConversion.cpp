@@ -41,11 +41,52 @@ int32_t ParseInt32(const char* text) {
     return static_cast<int32_t>(parsed);
 }
 
-void RefuseKind(const char* refusedFormat, const char* unsetFormat, const ScriptValue* value) {
+// conversion: the name the messages give it ("REAL", "I32", "I64", "PTR", "bool").
+void RefuseKind(const char* conversion, const ScriptValue* value) {
     if (ValueKind(value) == VALUE_UNSET)
-        RuntimeError("%s", unsetFormat);
+        RuntimeError("%s argument is unset", conversion);
     else
-        RuntimeError(refusedFormat, int(ValueKind(value)));
+        RuntimeError("%s argument incorrect type %d", conversion, int(ValueKind(value)));
+}
+
+// The integer conversions differ only in width, text parsing and the name in their messages.
+struct Int32Conversion {
+    using Int = int32_t;
+    static constexpr const char* name = "I32";
+    static Int FromReal(double real) { return TruncateToInt32(real); }
+    static Int FromText(const char* text) { return ParseInt32(text); }
+};
+struct Int64Conversion {
+    using Int = int64_t;
+    static constexpr const char* name = "I64";
+    static Int FromReal(double real) { return TruncateToInt64(real); }
+    static Int FromText(const char* text) { return strtoll(text, nullptr, 10); }
+};
+
+template <typename Conversion> typename Conversion::Int ConvertToInteger(ScriptValue* value) {
+    using Int = typename Conversion::Int;
+    value = ConvertedElement(value);
+    if (!value) return 0;
+    switch (ValueKind(value)) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        return Conversion::FromReal(value->real);
+    case VALUE_STRING: {
+        const char* text = StringText(value);
+        return text ? Conversion::FromText(text) : 0;
+    }
+    case VALUE_PTR:
+        return static_cast<Int>(reinterpret_cast<intptr_t>(value->ptr));
+    case VALUE_UNDEFINED:
+        return 0;
+    case VALUE_INT32:
+        return value->i32;
+    case VALUE_INT64:
+        return static_cast<Int>(value->i64);
+    default:
+        RefuseKind(Conversion::name, value);
+        return 0;
+    }
 }
 
 } // namespace
@@ -68,59 +109,17 @@ double ValueToRealOther(ScriptValue* value) {
     case VALUE_INT64:
         return double(value->i64);
     default:
-        RefuseKind("REAL argument incorrect type %d", "REAL argument is unset", value);
+        RefuseKind("REAL", value);
         return 0.0;
     }
 }
 
 int32_t ValueToInt32Other(ScriptValue* value) {
-    value = ConvertedElement(value);
-    if (!value) return 0;
-    switch (ValueKind(value)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        return TruncateToInt32(value->real);
-    case VALUE_STRING: {
-        const char* text = StringText(value);
-        return text ? ParseInt32(text) : 0;
-    }
-    case VALUE_PTR:
-        return static_cast<int32_t>(reinterpret_cast<intptr_t>(value->ptr));
-    case VALUE_UNDEFINED:
-        return 0;
-    case VALUE_INT32:
-        return value->i32;
-    case VALUE_INT64:
-        return static_cast<int32_t>(value->i64);
-    default:
-        RefuseKind("I32 argument incorrect type %d", "I32 argument is unset", value);
-        return 0;
-    }
+    return ConvertToInteger<Int32Conversion>(value);
 }
 
 int64_t ValueToInt64Other(ScriptValue* value) {
-    value = ConvertedElement(value);
-    if (!value) return 0;
-    switch (ValueKind(value)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        return TruncateToInt64(value->real);
-    case VALUE_STRING: {
-        const char* text = StringText(value);
-        return text ? strtoll(text, nullptr, 10) : 0;
-    }
-    case VALUE_PTR:
-        return reinterpret_cast<intptr_t>(value->ptr);
-    case VALUE_UNDEFINED:
-        return 0;
-    case VALUE_INT32:
-        return value->i32;
-    case VALUE_INT64:
-        return value->i64;
-    default:
-        RefuseKind("I64 argument incorrect type %d", "I64 argument is unset", value);
-        return 0;
-    }
+    return ConvertToInteger<Int64Conversion>(value);
 }
 
 intptr_t ValueToPointer(ScriptValue* value) {
@@ -144,7 +143,7 @@ intptr_t ValueToPointer(ScriptValue* value) {
     case VALUE_INT64:
         return static_cast<intptr_t>(value->i64);
     default:
-        RefuseKind("PTR argument incorrect type %d", "PTR argument is unset", value);
+        RefuseKind("PTR", value);
         return 0;
     }
 }
@@ -170,7 +169,7 @@ bool ValueToBool(ScriptValue* value) {
     case VALUE_INT64:
         return value->i64 > 0;
     default:
-        RefuseKind("bool argument incorrect type %d", "bool argument is unset", value);
+        RefuseKind("bool", value);
         return false;
     }
 }
