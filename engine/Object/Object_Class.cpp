@@ -10,7 +10,6 @@
 #include "Runner/Vellmark.h"
 
 bool ObjectSpriteMarker = false;
-// The relative flag of the drag-and-drop actions (argument_relative).
 bool ArgumentRelative = false;
 
 namespace {

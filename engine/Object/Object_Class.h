@@ -37,6 +37,8 @@ constexpr uint32_t OBJECT_COLLIDES = 8;       // takes part in a collision event
 constexpr uint32_t OBJECT_SPATIAL_INDEX = 16; // its instances go into the spatial index
 constexpr uint32_t OBJECT_CLEARED_FLAGS = OBJECT_VISIBLE | OBJECT_SPATIAL_INDEX;
 
+// The relative flag of the drag-and-drop actions (argument_relative); cleared while an event runs.
+extern bool ArgumentRelative;
 // Set when an object's sprite word carried the marker bit (read by the debug overlay).
 extern bool ObjectSpriteMarker;
 

@@ -1,11 +1,26 @@
 #include "ObjectFixture.h"
 
 #include "Object/Object_Main.h"
+#include "Option/Option_Main.h"
+#include "Runner/CompiledGameInfo.h"
 #include "tests/support/PackageFixture.h"
 
 namespace {
 
 using packer::ObjectRecord;
+
+struct EventCall {
+    CInstance* self;
+    CInstance* other;
+    bool relativeSeen;
+};
+std::vector<EventCall> eventCalls;
+
+void RecordEvent(CInstance* self, CInstance* other, ScriptValue& result, int, ScriptValue**) {
+    eventCalls.push_back({self, other, ArgumentRelative});
+    ValueSetReal(&result, 1);
+}
+const CompiledScriptEntry eventScripts[] = {{"vel_Object_obj_Step_0", RecordEvent}};
 
 CEvent* OwnEvent(int32_t object, int32_t type, int32_t subtype) {
     return ObjectByIndex(object)->GetEvent(type, subtype);
@@ -48,6 +63,29 @@ TEST(ObjectRecords, RoundTripTheClassFields) {
     EXPECT_FLOAT_EQ(object->shapePoints[3], 4.0f);
     ASSERT_NE(OwnEvent(0, EVENT_CREATE, 0), nullptr);
     EXPECT_EQ(OwnEvent(0, EVENT_CREATE, 0)->code->index, 42);
+}
+
+TEST(ObjectRecords, AnEventRunsItsCompiledCodeForSelfAndOther) {
+    Code_CompiledScripts = eventScripts;
+    Code_CompiledScriptCount = 1;
+    ObjectRecord record = ObjectNamed("obj");
+    record.eventTypes[EVENT_STEP] = {EventRecord(0, 0)};
+    PackageTables tables;
+    ASSERT_TRUE(tables.Load({record}));
+    static char storage[2]; // execution only hands the two instances on
+    auto* self = reinterpret_cast<CInstance*>(&storage[0]);
+    auto* other = reinterpret_cast<CInstance*>(&storage[1]);
+    eventCalls.clear();
+    ArgumentRelative = true;
+    EXPECT_TRUE(OwnEvent(0, EVENT_STEP, 0)->Execute(self, other));
+    ASSERT_EQ(eventCalls.size(), 1u);
+    EXPECT_EQ(eventCalls[0].self, self);
+    EXPECT_EQ(eventCalls[0].other, other);
+    EXPECT_FALSE(eventCalls[0].relativeSeen);
+    EXPECT_TRUE(ArgumentRelative);
+    ArgumentRelative = false;
+    Code_CompiledScripts = nullptr;
+    Code_CompiledScriptCount = 0;
 }
 
 TEST(ObjectRecords, OlderFormatsGetThePhysicsDefaults) {
@@ -159,10 +197,39 @@ TEST_F(ObjectHierarchy, CollisionWithAParentServesItsChildren) {
         EXPECT_NE(ObjectByIndex(object)->flags & OBJECT_COLLIDES, 0u) << object;
 }
 
+TEST_F(ObjectHierarchy, CollisionsArePairsOrOnlyMarksByThePackageFlags) {
+    ASSERT_EQ(CollisionPairs.count, 3); // the feature bit is set: one pair for each partner
+    const int32_t partners[] = {0, 1, 4};
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(CollisionPairs.pairs[i].first, 2);
+        EXPECT_EQ(CollisionPairs.pairs[i].second, partners[i]);
+        EXPECT_EQ(CollisionPairs.pairs[i].secondObject, ObjectByIndex(partners[i]));
+    }
+    const uint64_t mask = PackageHeader.featureMask;
+    const bool spatial = Options.spatialIndex;
+    PackageHeader.featureMask = mask & ~(uint64_t{1} << 57);
+    Options.spatialIndex = true;
+    CollisionPairs.count = 0;
+    ObjectByIndex(4)->flags &= ~OBJECT_COLLIDES;
+    Object_RebuildEventLists();
+    EXPECT_EQ(CollisionPairs.count, 0); // no pair recorded, only the marks
+    EXPECT_NE(ObjectByIndex(4)->flags & OBJECT_COLLIDES, 0u);
+    PackageHeader.featureMask = mask;
+    Options.spatialIndex = spatial;
+}
+
 TEST_F(ObjectHierarchy, KeyCodesAbove128AreDefinedButNeverListed) {
     EXPECT_NE(OwnEvent(4, EVENT_KEYBOARD, 200), nullptr);
     for (int32_t key = 0; key <= 128; ++key)
         EXPECT_FALSE(Listed(EVENT_KEYBOARD, key, 4)) << key;
+}
+
+TEST_F(ObjectHierarchy, PreparingLogsEveryClass) {
+    ConsoleCapture consoles;
+    ASSERT_TRUE(Object_Prepare());
+    EXPECT_EQ(consoles.startup.Lines("Preparing 5 objects:").size(), 1u);
+    EXPECT_EQ(consoles.startup.Lines("\tObjects ").size(), 4u);
+    EXPECT_EQ(consoles.startup.Lines("\tObjects 4: obj_keys").size(), 1u);
 }
 
 TEST_F(ObjectHierarchy, TheTableAnswersByIndexAndName) {
