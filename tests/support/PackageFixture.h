@@ -6,6 +6,7 @@
 #include "Platform/MemoryManager.h"
 #include "Runner/Console.h"
 #include "Runner/Runner_Form.h"
+#include "Runner/Runner_Package.h"
 #include "Runner/Vellmark.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,15 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+// Little-endian words of package bytes, for tests that inspect or damage them.
+inline uint32_t U32(const std::vector<uint8_t>& bytes, size_t at) {
+    return Package_ReadU32(bytes.data() + at);
+}
+inline void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = uint8_t(value >> (8 * i));
+}
 
 // A console that keeps everything written to it.
 class CaptureConsole final : public tagIConsole {

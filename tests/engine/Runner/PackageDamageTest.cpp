@@ -11,15 +11,6 @@
 
 namespace {
 
-uint32_t U32(const std::vector<uint8_t>& bytes, size_t at) {
-    return Package_ReadU32(bytes.data() + at);
-}
-
-void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = uint8_t(value >> (8 * i));
-}
-
 // Offset of the data of the first chunk with the tag.
 size_t ChunkData(const std::vector<uint8_t>& bytes, const char* tag) {
     for (size_t at = 8; at + 8 <= bytes.size(); at += 8 + U32(bytes, at + 4))

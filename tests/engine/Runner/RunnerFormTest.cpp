@@ -29,15 +29,6 @@
 
 namespace {
 
-uint32_t U32(const std::vector<uint8_t>& bytes, size_t at) {
-    return Package_ReadU32(bytes.data() + at);
-}
-
-void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = uint8_t(value >> (8 * i));
-}
-
 std::vector<uint8_t> Build(const packer::PackageContents& contents,
                            const std::vector<std::string>& order = packer::GameChunkOrder()) {
     std::vector<uint8_t> bytes;
