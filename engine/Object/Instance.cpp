@@ -23,6 +23,8 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joi
     this->id = id;
     QQObject_Register(this);
     objectKind = OBJECT_KIND_INSTANCE;
+    // Instances keep no creation trace.
+    MemoryManager_Free(creationTrace);
     creationTrace = nullptr;
     creationName = nullptr;
 }

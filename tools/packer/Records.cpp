@@ -240,6 +240,8 @@ bool WritePackage(const PackageContents& contents, const std::vector<std::string
         {"TPAG", [&] { WriteTexturePageEntries(writer, contents.texturePageEntries); }},
         {"TXTR", [&] { WriteTextures(writer, contents.textures, version2); }},
         {"EMBI", [&] { WriteEmbeddedImages(writer, contents.embeddedImages); }},
+        {"SPRT", [&] { WriteSprites(writer, contents.sprites); }},
+        {"OBJT", [&] { WriteObjects(writer, contents.objects, contents.header.formatVersion); }},
         {"STRG", [&] { writer.AddStringChunk(); }},
         {"DAFL", [&] { writer.AddChunk("DAFL"); }},
     };

@@ -1,6 +1,7 @@
 #pragma once
 // The package's records as plain values, and the functions that write each chunk from them.
 
+#include "tools/packer/ObjectRecords.h"
 #include "tools/packer/PackageWriter.h"
 
 #include <array>
@@ -127,6 +128,8 @@ struct PackageContents {
     std::vector<TexturePageEntryRecord> texturePageEntries;
     std::vector<TextureRecord> textures;
     std::vector<EmbeddedImageRecord> embeddedImages;
+    std::vector<SpriteRecord> sprites;
+    std::vector<ObjectRecord> objects;
 };
 
 // Writes the chunks in the given order; a tag without records here becomes an empty resource chunk,

@@ -3,6 +3,8 @@
 #include "Object/Object_Main.h"
 #include "Option/Option_Main.h"
 #include "Runner/CompiledGameInfo.h"
+#include "Sprite/Sprite_Class.h"
+#include "tools/packer/Records.h"
 #include "tests/support/PackageFixture.h"
 
 namespace {
@@ -308,6 +310,33 @@ TEST(ObjectTable, AddAfterTheLoadedObjects) {
     EXPECT_EQ(Object_Add(), 116);
     EXPECT_STREQ(Object_Name(116), "__newobject116");
     EXPECT_EQ(Object_Find("__newobject116"), 116);
+}
+
+TEST(ObjectTable, TheGamePackageLoaderReadsObjectsAndSprites) {
+    ConsoleCapture consoles;
+    packer::PackageContents contents;
+    packer::SpriteRecord sprite;
+    sprite.name = "spr_player";
+    sprite.frameCount = 4;
+    contents.sprites = {sprite};
+    ObjectRecord player = ObjectNamed("obj_player", 1);
+    player.spriteWord = 0;
+    player.eventTypes[EVENT_CREATE] = {EventRecord(0, 3)};
+    contents.objects = {player, ObjectNamed("obj_actor")};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) << error;
+    PackageLoadResult result = LoadPackageBytes(bytes);
+    EXPECT_TRUE(result.secondPass);
+    EXPECT_EQ(consoles.error.text, "");
+    ASSERT_EQ(Object_Number(), 2);
+    EXPECT_EQ(ObjectByIndex(0)->parent, ObjectByIndex(1));
+    EXPECT_NE(ObjectByIndex(0)->GetEvent(EVENT_CREATE, 0), nullptr);
+    ASSERT_NE(Sprite_Data(0), nullptr);
+    EXPECT_EQ(Sprite_Data(0)->frameCount, 4);
+    FreeGameData();
+    Object_Free();
+    Sprite_Reset();
 }
 
 TEST(ObjectTable, ClearedClassState) {
