@@ -1,17 +1,104 @@
 #include "Code/Code_Main.h"
 
+#include "Code/CCode.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_Variable.h"
+#include "Code/ScriptTraceFrame.h"
 #include "IO/LoadSave.h"
+#include "Object/Instance.h"
+#include "Run/Run_Command.h"
+#include "Variable/Variable_Access.h"
+#include "Variable/Variable_BuiltIn.h"
 #include "Runner/CompiledGameInfo.h"
+#include "Runner/GameSwitch.h"
 #include "Runner/Console.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/Runner_Package.h"
 #include "Runner/Runner_Startup.h"
+#include "Runner/Vellmark.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 PackageCodeTables CodeTables;
 int32_t Code_Count = 0;
 
 void Code_SetCompiledGame(const CompiledGameInfo& info) {
     Code_Count = info.compiledScriptCount;
+    Code_CompiledScripts = info.compiledScripts;
+    Code_CompiledScriptCount = info.compiledScripts ? info.compiledScriptCount : 0;
+    if (info.stackTraceHead) StackTraceHead = info.stackTraceHead;
+}
+
+namespace {
+
+template <typename Visit> void ForEachReference(CompiledNameReference** list, Visit visit) {
+    for (int32_t i = 0; list && list[i]; ++i)
+        visit(i, *list[i]);
+}
+
+void MakeGlobalObject(int32_t globalCount, int32_t instanceCount) {
+    Code_FreeGlobalObject();
+    // An instance of no object, so that code run with it as self reads built-in variables safely.
+    auto* global = new CInstance(0);
+    global->slotCount = std::max(globalCount, instanceCount);
+    global->defaultKind = VALUE_UNSET;
+    global->className = nullptr;
+    GlobalObject = global;
+}
+
+bool FailBinding(char* message, uint32_t size, const char* kind, const char* name) {
+    snprintf(message, size, "Error on load\nUnable to find %s %s\n", kind, name ? name : "(null)");
+    return false;
+}
+
+} // namespace
+
+void Code_FreeGlobalObject() {
+    delete static_cast<CInstance*>(GlobalObject);
+    GlobalObject = nullptr;
+}
+
+void Code_BindBeforeChunks(const CompiledGameInfo* info) {
+    int32_t globalCount = 0, instanceCount = 0;
+    if (info) {
+        globalCount = std::max(info->globalVariableCount, 0);
+        instanceCount = std::max(info->instanceVariableCount, 0);
+        Variable_InitTables(globalCount, instanceCount);
+        ForEachReference(info->variableReferences, [&](int32_t i, CompiledNameReference& reference) {
+            if (i < instanceCount) Variable_SetName(reference.name, VARIABLE_SCOPE_SELF, i);
+            if (i < globalCount) Variable_SetName(reference.name, VARIABLE_SCOPE_GLOBAL, i);
+            if (reference.id == -1 && reference.name) reference.id = Variable_BuiltIn_Find(reference.name);
+        });
+    }
+    Variable_InitGlobalFlags();
+    MakeGlobalObject(globalCount, instanceCount);
+}
+
+bool Code_BindAfterChunks(const CompiledGameInfo* info, char* message, uint32_t messageSize) {
+    if (!info) return true;
+    bool bound = true;
+    ForEachReference(info->variableReferences, [&](int32_t, CompiledNameReference& reference) {
+        if (!bound || !reference.name) return;
+        reference.id = Variable_Resolve(reference.name, 3);
+        if (reference.id < 0) bound = FailBinding(message, messageSize, "variable", reference.name);
+    });
+    ForEachReference(info->functionReferences, [&](int32_t, CompiledNameReference& reference) {
+        if (!bound) return;
+        if (!BuiltinFunction_Find(reference.name, &reference.id))
+            bound = FailBinding(message, messageSize, "function", reference.name);
+    });
+    return bound;
+}
+
+void Code_ReportLoadError(const char* message) {
+    ReportError(message, true);
+    if (RunnerLaunchedGame) {
+        Run_EndGame();
+        return;
+    }
+    exit(1);
 }
 
 namespace {

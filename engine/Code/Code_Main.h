@@ -22,7 +22,22 @@ extern PackageCodeTables CodeTables;
 
 // The number of compiled code entries (from the compiled game's descriptor).
 extern int32_t Code_Count;
+// Takes the descriptor's compiled-script table and stack-trace head.
 void Code_SetCompiledGame(const CompiledGameInfo& info);
+
+// Binding of the compiled game's names, before the chunk walk: the variable-name tables for the
+// descriptor's counts with its names, built-in variable ids for the names still unbound, and a new
+// global object. With no descriptor only the global object is made.
+void Code_BindBeforeChunks(const CompiledGameInfo* info);
+// After the chunk walk (scripts are known then): every reference gets its runner id. A name that
+// resolves to nothing answers false with "Error on load\nUnable to find function %s\n" (or
+// "variable") in the message buffer; the references bound so far keep their ids.
+bool Code_BindAfterChunks(const CompiledGameInfo* info, char* message, uint32_t messageSize);
+// Reports a load error that stops start-up: the error report, then the end of the process with exit
+// code 1, or the end of a game launched by a game switch.
+void Code_ReportLoadError(const char* message);
+// Deletes the global object (shutdown and before a new one is made).
+void Code_FreeGlobalObject();
 
 // The first pass. Returns false when the package is damaged (the message is printed); a package whose
 // FORM length is wrong is passed over without reading anything.

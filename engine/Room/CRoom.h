@@ -9,6 +9,7 @@ class CRoom {
     CRoom(const CRoom&) = delete;
     CRoom& operator=(const CRoom&) = delete;
 
+    bool persistent = false; // the run-time room survives leaving it
     InstanceList activeInstances;
     InstanceList deactivatedInstances;
 };

@@ -13,11 +13,15 @@ struct CompiledNameReference {
     int32_t id;
 };
 
+// A script: (self, other, result, argument count, argument pointers). An object event, creation code or
+// global script: (self, other). An entry of the compiled-script table holds one of the two.
 using CompiledScriptCode = void (*)(CInstance* self, CInstance* other, ScriptValue& result, int argc,
                                     ScriptValue** args);
+using CompiledEventCode = void (*)(CInstance* self, CInstance* other);
 struct CompiledScriptEntry {
     const char* name;
-    CompiledScriptCode code;
+    CompiledScriptCode code = nullptr;
+    CompiledEventCode event = nullptr;
 };
 
 struct CompiledGameInfo {

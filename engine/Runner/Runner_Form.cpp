@@ -374,6 +374,7 @@ bool ProcessChunks(uint8_t* start, uint32_t size) {
     OPTN_SetDefaults();
     Package_ClearDamage();
     if (!start) return false;
+    Code_BindBeforeChunks(g_compiledGame.get());
 
     bool result = true;
     ChunkWalker walker(start, size);
@@ -390,11 +391,17 @@ bool ProcessChunks(uint8_t* start, uint32_t size) {
         reader->read(chunk);
     }
     if (walker.Damaged()) Package_ReportDamage(chunk, "chunk runs past the end of the package");
+    char bindingError[1024];
+    if (!Code_BindAfterChunks(g_compiledGame.get(), bindingError, sizeof bindingError)) {
+        Code_ReportLoadError(bindingError);
+        return false;
+    }
     return result && !Package_Damaged();
 }
 
 void FreeGameData() {
     ResetAssetTables();
+    Code_FreeGlobalObject();
     MemoryManager_SetPackageRange(nullptr, 0);
     MemoryManager_Free(PackageStart);
     PackageStart = nullptr;

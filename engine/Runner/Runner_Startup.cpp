@@ -13,6 +13,7 @@
 #include "Runner/Runner_Form.h"
 #include "Runner/Vellmark.h"
 #include "Runner/VellmarkM.h"
+#include "Script/Script_Main.h"
 #include "Sound/SoundHardware.h"
 #include "Support/Support_FileM.h"
 #include "Support/Support_Various.h"
@@ -111,6 +112,7 @@ bool DoTheWork() {
         return false;
     }
     StartupLog->Output("PrepareGame()\n");
+    Script_Prepare();
     StartupLog->Output("Run_Start\n");
     Run_Start();
     return true;

@@ -31,6 +31,7 @@ bool SCPT_Load(const PackageChunk& chunk) {
     for (uint32_t i = 0; i < count; ++i) {
         if (!names[i]) continue;
         Script_Scripts[i] = new CScript(names[i]);
+        Script_Scripts[i]->codeIndex = static_cast<int32_t>(Package_ReadU32(records[i] + 4));
         Script_Names[i] = CopyText(names[i]);
     }
     return true;

@@ -1,16 +1,93 @@
 #include "Script/Script_Main.h"
 #include <cstring>
+#include "Code/CCode.h"
+#include "Code/ScriptValue.h"
+#include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
+#include "Runner/CompiledGameInfo.h"
+#include "Runner/Runner_Form.h"
+#include "Runner/Runner_Package.h"
 
 CScript** Script_Scripts = nullptr;
 char** Script_Names = nullptr;
 int32_t Script_Count = 0;
+ScriptValue* Script_ArgumentBlock = nullptr;
+int32_t Script_ArgumentCount = 0;
+
+void CScript::LinkCode() {
+    compiled = Code_CompiledScripts && codeIndex >= 0 && codeIndex < Code_CompiledScriptCount
+                   ? &Code_CompiledScripts[codeIndex]
+                   : nullptr;
+}
+
+int32_t Script_Number() {
+    return Script_Count;
+}
+
+bool Script_Exists(int32_t index) {
+    return index >= 0 && index < Script_Count && Script_Scripts && Script_Scripts[index];
+}
+
+const char* Script_Name(int32_t index) {
+    return Script_Exists(index) && Script_Names[index] ? Script_Names[index] : "<undefined>";
+}
+
+CScript* Script_Data(int32_t index) {
+    return index >= 0 && index < Script_Count && Script_Scripts ? Script_Scripts[index] : nullptr;
+}
 
 int32_t Script_Find(const char* name) {
     if (!name || !Script_Scripts || !Script_Names) return -1;
     for (int32_t i = Script_Count - 1; i >= 0; --i)
         if (Script_Scripts[i] && Script_Names[i] && strcmp(Script_Names[i], name) == 0) return i;
     return -1;
+}
+
+namespace {
+void RunGlobalScript(uint32_t codeIndex) {
+    CCode code(static_cast<int32_t>(codeIndex), 0);
+    auto* global = static_cast<CInstance*>(GlobalObject);
+    ScriptValue result;
+    ValueSetUndefined(&result);
+    CodeExecuteReportErrors(global, global, &code, &result, 0);
+    ValueFree(&result);
+}
+} // namespace
+
+bool Script_Prepare() {
+    for (int32_t i = 0; i < Script_Count; ++i)
+        if (CScript* script = Script_Data(i)) script->LinkCode();
+    for (uint32_t i = 0; i < GlobalScriptCount && GlobalScriptList; ++i)
+        RunGlobalScript(Package_ReadU32(GlobalScriptList + 4 * i));
+    return true;
+}
+
+bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int32_t argc, ScriptValue* result,
+                    ArrayRow* arguments) {
+    CScript* script = Script_Data(index);
+    if (!script) return false;
+    ScriptValue* const keptBlock = Script_ArgumentBlock;
+    const int32_t keptCount = Script_ArgumentCount;
+    ScriptValue* values = arguments ? arguments->values : nullptr;
+    if (!values) argc = 0;
+    Script_ArgumentBlock = values;
+    Script_ArgumentCount = argc;
+    constexpr int32_t InlineArguments = 16;
+    ScriptValue* inlinePointers[InlineArguments];
+    ScriptValue** pointers = argc <= InlineArguments
+                                 ? inlinePointers
+                                 : static_cast<ScriptValue**>(
+                                       VEL_ALLOC(static_cast<uint32_t>(argc * sizeof(ScriptValue*)), false));
+    for (int32_t i = 0; i < argc; ++i)
+        pointers[i] = &values[i];
+    if (script->compiled && script->compiled->code)
+        script->compiled->code(self, other, *result, argc, pointers);
+    for (int32_t i = 0; i < argc; ++i)
+        ValueFree(&values[i]);
+    if (pointers != inlinePointers) MemoryManager_Free(pointers);
+    Script_ArgumentBlock = keptBlock;
+    Script_ArgumentCount = keptCount;
+    return true;
 }
 
 void Script_FreeAll() {

@@ -1,0 +1,212 @@
+#include "Code/Code_Call.h"
+
+#include <cstdio>
+#include <cstring>
+#include "Code/ArgReaders.h"
+#include "Code/Code_Function.h"
+#include "Code/RuntimeError.h"
+#include "Code/ScriptTraceFrame.h"
+#include "Code/ScriptValue.h"
+#include "Object/Instance.h"
+#include "Object/Object_Class.h"
+#include "Object/Object_Lists.h"
+#include "Platform/MemoryManager.h"
+#include "Room/CRoom.h"
+#include "Run/Run_Step.h"
+#include "Runner/CompiledGameInfo.h"
+#include "Script/Script_Main.h"
+
+namespace {
+
+// Enough for every built-in the game calls; longer argument lists take one allocation.
+constexpr int32_t InlineArgumentCount = 16;
+
+class BuiltinScope {
+  public:
+    explicit BuiltinScope(BuiltinFunctionEntry* entry) : saved_(CurrentBuiltin) { CurrentBuiltin = entry; }
+    ~BuiltinScope() { CurrentBuiltin = saved_; }
+    BuiltinScope(const BuiltinScope&) = delete;
+    BuiltinScope& operator=(const BuiltinScope&) = delete;
+
+  private:
+    BuiltinFunctionEntry* saved_;
+};
+
+bool Eligible(const CInstance* instance) {
+    return instance && !instance->marked && !instance->deactivated;
+}
+
+// A list for one target: {end marker}, with self set to the target.
+int32_t BeginSingle(WithIterator* iterator, CInstance** self, CInstance** other, CInstance* target) {
+    iterator->list = static_cast<CInstance**>(VEL_ALLOC(sizeof(CInstance*), true));
+    iterator->cursor = iterator->list + 1;
+    *other = *self;
+    *self = target;
+    return 1;
+}
+
+// Element 0 is the end marker, elements 1 to n-1 the targets after the first, which goes into self;
+// the cursor starts past the end and walks back, so targets are visited last collected first.
+int32_t BeginList(WithIterator* iterator, CInstance** self, CInstance** other, const InstanceArray& targets) {
+    const int32_t count = targets.count;
+    if (count < 1) return count;
+    iterator->list =
+        static_cast<CInstance**>(VEL_ALLOC(static_cast<uint32_t>(count * sizeof(CInstance*)), true));
+    for (int32_t i = 0; i + 1 < count; ++i)
+        iterator->list[i + 1] = targets.items[i];
+    iterator->cursor = iterator->list + count;
+    *other = *self;
+    *self = targets.items[count - 1];
+    return count;
+}
+
+// An instance already collected moves to the end, so each is visited once.
+void Collect(InstanceArray& targets, CInstance* instance) {
+    targets.Remove(instance);
+    targets.Add(instance);
+}
+
+void CollectPending(InstanceArray& targets, const InstanceArray& pending, int32_t objectIndex) {
+    for (int32_t i = 0; i < pending.count; ++i)
+        if (pending.items[i]->objectIndex == objectIndex && Eligible(pending.items[i]))
+            Collect(targets, pending.items[i]);
+}
+
+int32_t BeginObject(WithIterator* iterator, CInstance** self, CInstance** other, int32_t objectIndex) {
+    CObject* object = ObjectByIndex(objectIndex);
+    if (!object) return 0;
+    InstanceArray targets;
+    for (auto* node = object->familyInstances.head; node && node->item; node = node->next)
+        if (Eligible(node->item)) Collect(targets, node->item);
+    CollectPending(targets, Run_ObjectChangeList, objectIndex);
+    CollectPending(targets, Run_ActivationChangeList, objectIndex);
+    const int32_t count = BeginList(iterator, self, other, targets);
+    targets.Free();
+    return count;
+}
+
+int32_t BeginAll(WithIterator* iterator, CInstance** self, CInstance** other) {
+    if (!Run_Room) return 0;
+    InstanceArray targets;
+    for (CInstance* at = Run_Room->activeInstances.head; at; at = at->depthNext)
+        if (Eligible(at)) targets.Add(at);
+    const int32_t count = BeginList(iterator, self, other, targets);
+    targets.Free();
+    return count;
+}
+
+} // namespace
+
+ScriptValue* CallBuiltinByIndex(CInstance* self, CInstance* other, ScriptValue* result, int32_t argc,
+                                int32_t index, ScriptValue** args) {
+    ValueRelease(result);
+    ValueSetUndefined(result);
+    if (index < 0 || index >= BuiltinFunctionCount || !BuiltinFunctions[index].code) {
+        RuntimeError("Unable to find function index %d", index);
+        return result;
+    }
+    if (argc < 0 || (argc > 0 && !args)) argc = 0;
+    // The arguments are borrowed: bitwise copies, dropped after the call without releasing anything.
+    ScriptValue inlineArguments[InlineArgumentCount];
+    ScriptValue* arguments =
+        argc <= InlineArgumentCount
+            ? inlineArguments
+            : static_cast<ScriptValue*>(VEL_ALLOC(static_cast<uint32_t>(argc * sizeof(ScriptValue)), false));
+    for (int32_t i = 0; i < argc; ++i)
+        memcpy(static_cast<void*>(&arguments[i]), args[i], sizeof(ScriptValue));
+    BuiltinFunctionEntry* entry = &BuiltinFunctions[index];
+    {
+        BuiltinScope scope(entry);
+        entry->code(result, self, other, argc, arguments);
+    }
+    if (arguments != inlineArguments) MemoryManager_Free(arguments);
+    return result;
+}
+
+ScriptValue* CallScriptByIndex(CInstance* self, CInstance* other, ScriptValue* result, int32_t argc,
+                               int32_t index, ScriptValue** args) {
+    // Releasing first costs nothing and keeps a caller's stale content from leaking.
+    ValueRelease(result);
+    result->real = 0;
+    result->kind = VALUE_REAL;
+    CScript* script = Script_Data(index);
+    if (!script || !script->compiled || !script->compiled->code) return result;
+    if (argc < 0 || (argc > 0 && !args)) argc = 0;
+    script->compiled->code(self, other, *result, argc, args);
+    return result;
+}
+
+int32_t WithIteratorBegin(WithIterator* iterator, CInstance** self, CInstance** other, int32_t target) {
+    iterator->savedSelf = *self;
+    iterator->savedOther = *other;
+    iterator->list = nullptr;
+    iterator->cursor = nullptr;
+    switch (target) {
+    case TARGET_NOONE:
+    case -5: // global
+    case -7: // local
+        return -1;
+    case TARGET_SELF:
+    case -6: // counts as self
+        return BeginSingle(iterator, self, other, *self);
+    case TARGET_OTHER: {
+        CInstance* oldSelf = *self;
+        BeginSingle(iterator, self, other, *other);
+        *other = oldSelf;
+        return 1;
+    }
+    case TARGET_ALL:
+        return BeginAll(iterator, self, other);
+    default:
+        break;
+    }
+    if (target < 0) return 0;
+    if (target < INSTANCE_ID_BASE) return BeginObject(iterator, self, other, target);
+    CInstance* instance = InstanceById(target);
+    if (!Eligible(instance)) return 0;
+    return BeginSingle(iterator, self, other, instance);
+}
+
+bool WithIteratorNext(WithIterator* iterator, CInstance** self, CInstance**) {
+    if (!iterator->list || iterator->cursor <= iterator->list) return false;
+    --iterator->cursor;
+    if (!*iterator->cursor) return false;
+    *self = *iterator->cursor;
+    return true;
+}
+
+void WithIteratorEnd(WithIterator* iterator, CInstance** self, CInstance** other) {
+    MemoryManager_Free(iterator->list);
+    iterator->list = nullptr;
+    iterator->cursor = nullptr;
+    *self = iterator->savedSelf;
+    *other = iterator->savedOther;
+}
+
+void F_DebugGetCallstack(ScriptValue* result, CInstance*, CInstance*, int32_t, ScriptValue*) {
+    int32_t count = 0;
+    for (const ScriptTraceFrame* frame = *StackTraceHead; frame; frame = frame->previous)
+        ++count;
+    ValueRelease(result);
+    result->flags = 0;
+    result->kind = VALUE_ARRAY;
+    result->arr = ArrayRecordCreate(result);
+    ScriptValue element;
+    ValueSetReal(&element, 0);
+    ArraySetValue(result, &element, count); // the array always ends with 0
+    int32_t k = 0;
+    for (const ScriptTraceFrame* frame = *StackTraceHead; frame; frame = frame->previous, ++k) {
+        const char* name = frame->name ? frame->name : "";
+        char* text = nullptr;
+        if (frame->line < 0) {
+            text = StringDuplicate(name);
+        } else {
+            char line[16];
+            snprintf(line, sizeof line, ":%d", frame->line + 1);
+            text = StringConcat(name, line);
+        }
+        ValueAdoptString(&element, text);
+        ArraySetValue(result, &element, k);
+    }
+    ValueFree(&element);
+}

@@ -1,0 +1,135 @@
+#include "Run/Run_Event.h"
+
+#include "Code/ScriptValue.h"
+#include "Object/Instance.h"
+#include "Object/Object_Class.h"
+#include "Room/CRoom.h"
+#include "Run/Run_Command.h"
+#include "Runner/Vellmark.h"
+#include "Script/Script_Main.h"
+
+int32_t Event_Type = 0;
+int32_t Event_Number = 0;
+int32_t Event_Object = 0;
+int32_t Event_NestingDepth = 0;
+bool Event_RunErrorRaised = false;
+
+namespace {
+
+CObject* ParentOf(const CObject* object) {
+    return object->parentIndex < 0 ? nullptr : ObjectByIndex(object->parentIndex);
+}
+
+// The object and its ancestors, nearest first; bounded so that a damaged parent chain cannot hang.
+CEvent* FindInChain(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* found) {
+    int32_t steps = Object_Number() + 1;
+    for (CObject* object = ObjectByIndex(objectIndex); object && steps-- > 0; object = ParentOf(object)) {
+        if (CEvent* event = object->GetEvent(type, subtype)) {
+            *found = object->index;
+            return event;
+        }
+    }
+    return nullptr;
+}
+
+// Saves the three event globals, sets them, and restores them when it ends.
+class EventGlobalsScope {
+  public:
+    EventGlobalsScope(int32_t object, int32_t type, int32_t number)
+        : object_(Event_Object), type_(Event_Type), number_(Event_Number) {
+        Event_Object = object;
+        Event_Type = type;
+        Event_Number = number;
+    }
+    ~EventGlobalsScope() {
+        Event_Object = object_;
+        Event_Type = type_;
+        Event_Number = number_;
+    }
+    EventGlobalsScope(const EventGlobalsScope&) = delete;
+    EventGlobalsScope& operator=(const EventGlobalsScope&) = delete;
+
+  private:
+    int32_t object_, type_, number_;
+};
+
+bool PassesRoomChangeGate(const CInstance* self, int32_t type) {
+    if (type == EVENT_CLEANUP) return !Event_RunErrorRaised;
+    if (PendingRoomChange == -1) return true;
+    const bool persistent = (self && self->persistent) || (Run_Room && Run_Room->persistent);
+    if (!persistent) return false;
+    return type == EVENT_CREATE || type == EVENT_PRECREATE || type == EVENT_DESTROY || type == EVENT_ALARM ||
+           type == EVENT_OTHER;
+}
+
+} // namespace
+
+CEvent* Object_FindEvent(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* found) {
+    *found = objectIndex;
+    if (CEvent* event = FindInChain(objectIndex, type, subtype, found)) return event;
+    // A collision with a child of an object that the chain has a collision event for.
+    if (type != EVENT_COLLISION) return nullptr;
+    const CObject* otherObject = ObjectByIndex(subtype);
+    if (!otherObject) return nullptr;
+    int32_t steps = Object_Number() + 1;
+    for (const CObject* ancestor = ParentOf(otherObject); ancestor && steps-- > 0;
+         ancestor = ParentOf(ancestor)) {
+        *found = objectIndex;
+        if (CEvent* event = FindInChain(objectIndex, EVENT_COLLISION, ancestor->index, found)) return event;
+    }
+    *found = objectIndex;
+    return nullptr;
+}
+
+void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
+    int32_t found = objectIndex;
+    CEvent* event = Object_FindEvent(objectIndex, type, subtype, &found);
+    if (!event) return;
+    if (++Event_NestingDepth > EVENT_NESTING_LIMIT) {
+        ReportScriptError(
+            "PerformEvent recursion depth failure - check for infinite loops, check objects for "
+            "parenting",
+            true);
+        --Event_NestingDepth;
+        return;
+    }
+    {
+        EventGlobalsScope globals(found, type, subtype);
+        event->Execute(self, other);
+    }
+    --Event_NestingDepth;
+}
+
+void PerformEventChecked(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type,
+                         int32_t subtype) {
+    if (PassesRoomChangeGate(self, type)) PerformEvent(self, other, objectIndex, type, subtype);
+}
+
+void PerformEventForInstance(CInstance* self, CInstance* other, int32_t type, int32_t subtype) {
+    if (self) PerformEventChecked(self, other, self->objectIndex, type, subtype);
+}
+
+void PerformEventAllInstances(int32_t type, int32_t subtype) {
+    if (PendingRoomChange != -1 || !Run_Room) return;
+    for (CInstance* instance = Run_Room->activeInstances.head; instance;) {
+        CInstance* next = instance->depthNext;
+        if (!instance->marked && !instance->deactivated)
+            PerformEventChecked(instance, instance, instance->objectIndex, type, subtype);
+        instance = next;
+    }
+}
+
+void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeLineIndex,
+                            const TimeLineMoment& moment) {
+    if (PendingRoomChange != -1) return;
+    if (!moment.event && moment.scriptIndex < 0) return;
+    EventGlobalsScope globals(timeLineIndex, EVENT_TYPE_TIMELINE, static_cast<int32_t>(moment.step));
+    if (moment.scriptIndex >= 0) {
+        ScriptValue result;
+        ValueSetUndefined(&result);
+        Script_Perform(moment.scriptIndex, self, other, 0, &result, nullptr);
+        ValueFree(&result);
+    } else {
+        moment.event->Execute(self, other);
+    }
+}
