@@ -150,13 +150,21 @@ bool CObject::LoadPhysics(const PackageChunk& chunk, uint32_t record, uint32_t& 
     return true;
 }
 
+int32_t Event_SubtypeLimit(int32_t type) {
+    // A collision event's subtype names the other object; every other subtype is a small code.
+    return type == EVENT_COLLISION ? Object_Number() : EVENT_SUBTYPE_LIMIT;
+}
+
 CEvent** CObject::EventSlot(int32_t type, int32_t subtype) {
+    if (!Event_ArgumentValid(type, subtype) || subtype >= Event_SubtypeLimit(type)) return nullptr;
     CEventTable& table = events[type];
     if (subtype >= table.count) {
         const int32_t grown = subtype + 1;
-        table.entries =
-            static_cast<CEvent**>(VEL_REALLOC(table.entries, static_cast<uint32_t>(grown * sizeof(CEvent*))));
-        memset(static_cast<void*>(table.entries + table.count), 0, (grown - table.count) * sizeof(CEvent*));
+        const auto bytes = static_cast<uint32_t>(static_cast<size_t>(grown) * sizeof(CEvent*));
+        auto* entries = static_cast<CEvent**>(VEL_REALLOC(table.entries, bytes));
+        if (!entries) return nullptr;
+        memset(static_cast<void*>(entries + table.count), 0, (grown - table.count) * sizeof(CEvent*));
+        table.entries = entries;
         table.count = grown;
     }
     return &table.entries[subtype];
@@ -182,6 +190,7 @@ bool CObject::LoadEvents(const PackageChunk& chunk, uint32_t eventPart) {
                 return Package_ReportDamage(chunk, "object event without actions or with a negative subtype");
             if (!ReadWord(chunk, record + 8, firstAction)) return false;
             CEvent** slot = EventSlot(static_cast<int32_t>(type), subtype);
+            if (!slot) return Package_ReportDamage(chunk, "object event subtype out of range");
             if (!*slot) *slot = new CEvent;
             if (!(*slot)->LoadFromChunk(chunk, firstAction)) return false;
         }

@@ -28,6 +28,8 @@ enum EventType : int32_t {
     EVENT_PRECREATE = 14,
 };
 constexpr int32_t EVENT_TYPE_COUNT = 15;
+// Subtypes other than collisions are key codes and numbered events, all far below this.
+constexpr int32_t EVENT_SUBTYPE_LIMIT = 0x10000;
 
 // Flags of an object class.
 constexpr uint32_t OBJECT_SOLID = 1;
@@ -118,9 +120,12 @@ class CObject {
     void FreeEvents();
     bool LoadPhysics(const PackageChunk& chunk, uint32_t recordOffset, uint32_t& eventPart);
     bool LoadEvents(const PackageChunk& chunk, uint32_t eventPart);
+    // The table entry for the event, grown to hold it; null for a subtype out of range.
     CEvent** EventSlot(int32_t type, int32_t subtype);
     CEvent* FindInChain(int32_t type, int32_t subtype) const;
 };
 
 // A valid event argument has type 0 to 14 and subtype 0 or more.
 bool Event_ArgumentValid(int32_t type, int32_t subtype);
+// The first subtype an event table of the type cannot hold: the object count for collisions.
+int32_t Event_SubtypeLimit(int32_t type);

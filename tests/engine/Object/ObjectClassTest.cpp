@@ -155,6 +155,35 @@ TEST(ObjectRecords, DamagedRecordsAreRefused) {
     EXPECT_NE(consoles.error.text.find("Damaged game package: chunk OBJT"), std::string::npos);
 }
 
+TEST(ObjectRecords, SubtypesBeyondWhatATableCanHoldAreDamage) {
+    struct Case {
+        int32_t type;
+        int32_t subtype;
+        bool loads;
+    } cases[] = {
+        {EVENT_KEYBOARD, EVENT_SUBTYPE_LIMIT - 1, true},
+        {EVENT_OTHER, EVENT_SUBTYPE_LIMIT, false},
+        {EVENT_ALARM, 0x7FFFFFFE, false},
+        {EVENT_STEP, 0x7FFFFFFF, false},
+        {EVENT_COLLISION, 1, true},
+        {EVENT_COLLISION, 2, false},
+    };
+    for (const Case& c : cases) {
+        ConsoleCapture consoles;
+        ObjectRecord record = ObjectNamed("obj");
+        record.eventTypes[c.type] = {EventRecord(c.subtype, 3)};
+        PackageTables tables;
+        EXPECT_EQ(tables.Load({record, ObjectNamed("obj_other")}), c.loads) << c.type << " " << c.subtype;
+        if (c.loads) {
+            ASSERT_NE(OwnEvent(0, c.type, c.subtype), nullptr) << c.type << " " << c.subtype;
+            EXPECT_EQ(ObjectByIndex(0)->events[c.type].count, c.subtype + 1);
+        } else {
+            EXPECT_NE(consoles.error.text.find("Damaged game package: chunk OBJT"), std::string::npos)
+                << c.type << " " << c.subtype;
+        }
+    }
+}
+
 class ObjectHierarchy : public testing::Test {
   protected:
     // 0 parent P with a step event, 1 child C of P without one, 2 object A colliding with P,
