@@ -5,9 +5,10 @@
 #include "Code/Code_Variable.h"
 #include "Code/VM_GC.h"
 #include "Platform/MemoryManager.h"
+#include "Runner/Runner_Form.h"
 
 QQObjectBase* GlobalObject = nullptr;
-bool ObjectStyleMode = false;
+bool& ObjectStyleMode = PackageHeader.objectStyle;
 bool ObjectCreationTracking = false;
 ObjectRegistryRecord ObjectRegistry;
 

@@ -98,8 +98,8 @@ class CScriptRef : public QQObjectBase {
 
 // The holder of the game's global variables; made when the game data is loaded.
 extern QQObjectBase* GlobalObject;
-// Object-style mode (package header info flag bit 15); off for this game.
-extern bool ObjectStyleMode;
+// Object-style mode: the package header's flag (info flag bit 15) under the name the object model uses.
+extern bool& ObjectStyleMode;
 // Object-creation tracking (debug_event, a command-line option): new objects keep a stack trace.
 extern bool ObjectCreationTracking;
 

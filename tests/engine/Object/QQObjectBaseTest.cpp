@@ -3,6 +3,9 @@
 #include "Code/Code_Variable.h"
 #include "Code/ScriptValue.h"
 #include "Object/QQObjectBase.h"
+#include "tests/support/PackageFixture.h"
+#include "tools/packer/Manifest.h"
+#include "tools/packer/Samples.h"
 
 namespace {
 
@@ -161,6 +164,24 @@ TEST_F(ObjectBase, ScriptReferencesAreRegisteredAndDeletedWhenFreed) {
     const int32_t live = ObjectRegistry.liveCount;
     QQObject_Free(value.obj);
     EXPECT_EQ(ObjectRegistry.liveCount, live - 1);
+}
+
+} // namespace
+
+namespace {
+
+class ObjectStyle : public PackageTest {};
+
+TEST_F(ObjectStyle, ModeFollowsTheFlagOfTheLoadedHeader) {
+    for (const bool flagged : {true, false}) {
+        packer::PackageContents contents = packer::SampleContents();
+        contents.header.infoFlags = flagged ? 0x8A2 | kInfoObjectStyle : 0x8A2;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) << error;
+        EXPECT_TRUE(LoadPackageBytes(bytes).secondPass);
+        EXPECT_EQ(ObjectStyleMode, flagged);
+    }
 }
 
 } // namespace
