@@ -1,6 +1,10 @@
 // The compiled game's descriptor: where its package lies and, as the game's code joins, its tables.
 #include "Runner/CompiledGameInfo.h"
 
+#ifdef VEL_GAME_CODE
+#include "game_code.h"
+#endif
+
 #ifndef VEL_GAME_WITHOUT_PACKAGE
 extern "C" const uint8_t vel_game_package_start[];
 extern "C" const uint8_t vel_game_package_end[];
@@ -11,5 +15,8 @@ void GetCompiledGameInfo(CompiledGameInfo* info) {
 #ifndef VEL_GAME_WITHOUT_PACKAGE
     info->packageAddress = vel_game_package_start;
     info->packageSize = static_cast<uint32_t>(vel_game_package_end - vel_game_package_start);
+#endif
+#ifdef VEL_GAME_CODE
+    GameCode_Describe(info);
 #endif
 }

@@ -38,6 +38,9 @@ template <typename Visit> void ForEachReference(CompiledNameReference** list, Vi
         visit(i, *list[i]);
 }
 
+// The global object binding made; another holder may have replaced GlobalObject since.
+CInstance* boundGlobalObject = nullptr;
+
 void MakeGlobalObject(int32_t globalCount, int32_t instanceCount) {
     Code_FreeGlobalObject();
     // An instance of no object, so that code run with it as self reads built-in variables safely.
@@ -45,7 +48,7 @@ void MakeGlobalObject(int32_t globalCount, int32_t instanceCount) {
     global->slotCount = std::max(globalCount, instanceCount);
     global->defaultKind = VALUE_UNSET;
     global->className = nullptr;
-    GlobalObject = global;
+    GlobalObject = boundGlobalObject = global;
 }
 
 bool FailBinding(char* message, uint32_t size, const char* kind, const char* name) {
@@ -56,8 +59,9 @@ bool FailBinding(char* message, uint32_t size, const char* kind, const char* nam
 } // namespace
 
 void Code_FreeGlobalObject() {
-    delete static_cast<CInstance*>(GlobalObject);
-    GlobalObject = nullptr;
+    if (GlobalObject == boundGlobalObject) GlobalObject = nullptr;
+    delete boundGlobalObject;
+    boundGlobalObject = nullptr;
 }
 
 void Code_BindBeforeChunks(const CompiledGameInfo* info) {

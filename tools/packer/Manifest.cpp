@@ -114,6 +114,11 @@ class Parser {
         if (head == "options") return ParseOptions(line);
         if (head == "language") return ParseLanguage(line);
         if (head == "chunks") return ParseChunks(line);
+        if (IsCodeManifestSetting(head)) {
+            std::string message;
+            return ParseCodeManifestLine(line.words, line.number, out_.code, message) ||
+                   Fail(line.number, message);
+        }
         const auto& kinds = ManifestAssetKinds();
         if (std::find(kinds.begin(), kinds.end(), head) != kinds.end()) return ParseAsset(line);
         return Fail(line.number, "unknown setting \"" + head + "\"");
@@ -282,7 +287,15 @@ const std::vector<std::string>& ManifestAssetKinds() {
 bool ParseManifest(std::string_view text, const std::string& sourceName, Manifest& out, std::string& error) {
     out = Manifest();
     Parser parser(sourceName, out, error);
-    return parser.Parse(text);
+    if (!parser.Parse(text)) return false;
+    std::string message;
+    if (!CheckCodeManifest(out.code, message)) {
+        error = sourceName + ": " + message;
+        return false;
+    }
+    if (int global = GlobalScriptCodeIndex(out.code); global >= 0)
+        out.contents.globalScripts = {static_cast<uint32_t>(global)};
+    return true;
 }
 
 bool BuildPackage(const Manifest& manifest, std::vector<uint8_t>& out, std::string& error) {

@@ -9,7 +9,9 @@
 //   language header <word>             the LANG chunk's first word
 //   chunks <tag> <tag> ...             the chunk order
 //   <kind> <name> [index=<n>]          an asset; index pins it, the others fill the free indices in order
+//   variables, global, instance, builtin_variable, function, code: the compiled game (CodeManifest.h)
 
+#include "tools/packer/CodeManifest.h"
 #include "tools/packer/Records.h"
 
 #include <string>
@@ -30,6 +32,7 @@ struct Manifest {
     PackageContents contents;
     std::vector<std::string> chunkOrder = GameChunkOrder();
     std::vector<ManifestAsset> assets; // by kind, then index, once parsed
+    CodeManifest code;
 };
 
 // The asset kinds a manifest may list, in the order the constants are generated.

@@ -1,4 +1,5 @@
-// packer <manifest> <package out> <constants header out>: builds the game's package and its constants.
+// packer <manifest> <package out> <constants header out> [<code header out> <code tables out>]: builds the
+// game's package and its constants, and, when asked, the header and tables of the game's code.
 #include "tools/packer/Manifest.h"
 
 #include <cstdio>
@@ -6,8 +7,9 @@
 #include <sstream>
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        fprintf(stderr, "usage: packer <manifest> <package out> <constants header out>\n");
+    if (argc != 4 && argc != 6) {
+        fprintf(stderr, "usage: packer <manifest> <package out> <constants header out> "
+                        "[<code header out> <code tables out>]\n");
         return 2;
     }
     std::ifstream input(argv[1], std::ios::binary);
@@ -32,6 +34,19 @@ int main(int argc, char** argv) {
                                      error)) {
         fprintf(stderr, "packer: %s\n", error.c_str());
         return 1;
+    }
+    if (argc == 6) {
+        std::string header = argv[4];
+        std::string headerName = header.substr(header.find_last_of('/') + 1);
+        std::string codeHeader = packer::GenerateGameCodeHeader(manifest.code);
+        std::string codeTables = packer::GenerateGameCodeTables(manifest.code, headerName);
+        if (!packer::WriteFileAtomically(argv[4], std::vector<uint8_t>(codeHeader.begin(), codeHeader.end()),
+                                         error) ||
+            !packer::WriteFileAtomically(argv[5], std::vector<uint8_t>(codeTables.begin(), codeTables.end()),
+                                         error)) {
+            fprintf(stderr, "packer: %s\n", error.c_str());
+            return 1;
+        }
     }
     return 0;
 }

@@ -1,0 +1,78 @@
+#include "tools/packer/Manifest.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using packer::Manifest;
+
+const char* const CodeLines = "variables 4 4\n"
+                              "global 0 coins\n"
+                              "global 1 hp\n"
+                              "instance 3 hp\n"
+                              "builtin_variable x\n"
+                              "function instance_create\n"
+                              "code 1 vel_Object_obj_coin_Create_0\n"
+                              "code 0 vel_Script_coins_collect\n"
+                              "code 2 vel_GlobalScript_0\n";
+
+bool Parse(const std::string& text, Manifest& manifest, std::string& error) {
+    return packer::ParseManifest(text, "test.manifest", manifest, error);
+}
+
+TEST(CodeManifest, TablesFollowTheSlotsAndTheCodeIndices) {
+    Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(Parse(CodeLines, manifest, error)) << error;
+    EXPECT_EQ(manifest.contents.globalScripts, std::vector<uint32_t>{2});
+
+    const std::string header = packer::GenerateGameCodeHeader(manifest.code);
+    for (const char* line :
+         {"inline constexpr vel::Slot coins{0};", "inline constexpr vel::Slot hp{3};",
+          "extern CompiledNameReference x;", "extern CompiledNameReference instance_create;",
+          "void vel_Object_obj_coin_Create_0(CInstance* self, CInstance* other);",
+          "void vel_Script_coins_collect(CInstance* self, CInstance* other, ScriptValue& "
+          "result, int argc, ScriptValue** args);"})
+        EXPECT_NE(header.find(line), std::string::npos) << line;
+
+    const std::string tables = packer::GenerateGameCodeTables(manifest.code, "game_code.h");
+    // Positions 0 to 3: coins, hp (global slot 1), nothing, hp again (instance slot 3): one shared record.
+    EXPECT_NE(tables.find("    &variable_0,\n    &variable_1,\n    &variable_unnamed,\n    &variable_1,\n"
+                          "    &var::x,\n    nullptr,"),
+              std::string::npos)
+        << tables;
+    EXPECT_NE(tables.find("{\"vel_Script_coins_collect\", vel_Script_coins_collect, nullptr},\n"
+                          "    {\"vel_Object_obj_coin_Create_0\", nullptr, vel_Object_obj_coin_Create_0},"),
+              std::string::npos);
+    EXPECT_NE(tables.find("info->compiledScriptCount = 3;"), std::string::npos);
+}
+
+TEST(CodeManifest, RefusesWhatCannotBind) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"variables 4 4\nglobal 4 coins\n", "test.manifest: line 2: global slot 4 is not below the count 4"},
+        {"variables 4 4\nglobal 0 a\ninstance 0 b\n", "test.manifest: line 3: slot 0 is b and a"},
+        {"variables 4 4\ninstance 1 a\ninstance 1 b\n",
+         "test.manifest: line 3: instance b or its slot is listed twice"},
+        {"code 0 vel_Script_a\ncode 2 vel_Script_b\n",
+         "test.manifest: line 2: code index 2 leaves index 1 empty or takes it twice"},
+        {"code 0 vel_Script_a\ncode 1 vel_Script_a\n", "test.manifest: line 2: vel_Script_a is listed twice"},
+        {"code 0 helper\n",
+         "test.manifest:1: \"code\" needs an index and a vel_Script_, vel_Object_, vel_RoomCC_ "
+         "or vel_GlobalScript_0 name"},
+        {"variables 4 4\nglobal 0 default\n",
+         "test.manifest:2: \"global\" needs a slot and a name that is an identifier"},
+        {"function f\nfunction f\n", "test.manifest:2: \"f\" is listed twice"},
+    };
+    for (const Case& c : cases) {
+        Manifest manifest;
+        std::string error;
+        EXPECT_FALSE(Parse(c.text, manifest, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+} // namespace

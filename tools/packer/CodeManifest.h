@@ -1,0 +1,57 @@
+#pragma once
+// The compiled game's part of the manifest: declared-variable slots, the names the game's code uses, and
+// the compiled-code table. The packer turns it into the game's C++ constants and the descriptor's tables.
+//
+//   variables <global count> <instance count>   slots held by the global object and by each instance
+//   global <slot> <name>                         a global variable
+//   instance <slot> <name>                       an instance variable (a name may also be a global)
+//   builtin_variable <name>                      a built-in variable the code reads or writes
+//   function <name>                              a built-in function (or script) the code calls by id
+//   code <index> <symbol>                        entry <index> of the compiled-code table: vel_Script_*,
+//                                                vel_Object_*, vel_RoomCC_* or vel_GlobalScript_0
+
+#include <string>
+#include <vector>
+
+namespace packer {
+
+struct DeclaredVariable {
+    int slot = 0;
+    std::string name;
+    bool global = false;
+    int line = 0;
+};
+
+struct CodeEntry {
+    int index = 0;
+    std::string symbol;
+    int line = 0;
+    bool IsScript() const { return symbol.rfind("vel_Script_", 0) == 0; }
+    bool IsGlobalScript() const { return symbol == "vel_GlobalScript_0"; }
+};
+
+struct CodeManifest {
+    int globalCount = 0;
+    int instanceCount = 0;
+    std::vector<DeclaredVariable> variables;
+    std::vector<std::string> builtinVariables;
+    std::vector<std::string> functions;
+    std::vector<CodeEntry> code;
+};
+
+bool IsCodeManifestSetting(const std::string& head);
+// One line split into words; false with a message (without the line prefix) when it is wrong.
+bool ParseCodeManifestLine(const std::vector<std::string>& words, int line, CodeManifest& out,
+                           std::string& message);
+// After the last line: slots inside the counts and unique, code indices 0 to n-1 each once.
+bool CheckCodeManifest(CodeManifest& manifest, std::string& message);
+// The code index of the global script, or -1.
+int GlobalScriptCodeIndex(const CodeManifest& manifest);
+
+// The header the game's code includes: slot constants (namespaces `global` and `slot`), the bound
+// names (`var`, `fn`) and the declarations of every function of the code table.
+std::string GenerateGameCodeHeader(const CodeManifest& manifest);
+// The tables behind it and GameCode_Describe, which fills the descriptor with them.
+std::string GenerateGameCodeTables(const CodeManifest& manifest, const std::string& headerName);
+
+} // namespace packer
