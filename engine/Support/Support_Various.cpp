@@ -1,7 +1,12 @@
 #include "Support/Support_Various.h"
+#include "IO/LoadSave.h"
+#include "Platform/MemoryManager.h"
 #include "Runner/VellmarkM.h"
+#include "Support/Support_Data_Structures.h"
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 int SleepMargin = 10;
@@ -100,4 +105,146 @@ double Timer_GetFPS(const FrameTimer* timer) {
     if (timer->rate > 0.0) return timer->rate;
     if (timer->lastDelta > 0) return 1000000.0 / static_cast<double>(timer->lastDelta);
     return 30.0;
+}
+
+// --- text ----------------------------------------------------------------------------------------------
+
+namespace {
+
+// Bytes of the UTF-8 character that begins with this byte (1 to 3, as the runner decodes them).
+int CharacterBytes(unsigned char lead) {
+    if (lead >= 0xE0) return 3;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
+} // namespace
+
+int ConvertHashToNewline(char* text) {
+    if (!text) return 0;
+    char* write = text;
+    const char* read = text;
+    int count = 0;
+    bool previousWasBackslash = false;
+    while (*read) {
+        if (*read == '#') {
+            if (previousWasBackslash) {
+                write[-1] = '#';
+            } else {
+                *write++ = '\r';
+                ++count;
+            }
+            previousWasBackslash = false;
+            ++read;
+            continue;
+        }
+        previousWasBackslash = *read == '\\';
+        int bytes = CharacterBytes(static_cast<unsigned char>(*read));
+        for (int i = 0; i < bytes && *read; ++i)
+            *write++ = *read++;
+        ++count;
+    }
+    *write = '\0';
+    return count;
+}
+
+namespace {
+
+std::vector<std::string> SplitLines(const char* text, int size) {
+    std::vector<std::string> lines;
+    int start = 0;
+    for (int i = 0; i < size; ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        lines.emplace_back(text + start, i - start);
+        if (text[i] == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    // A last line without a line end is kept too.
+    if (start < size) lines.emplace_back(text + start, size - start);
+    return lines;
+}
+
+std::vector<std::string> SplitFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::string field;
+    bool quoted = false, atFieldStart = true, pendingQuote = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (!quoted && c == ',') {
+            fields.push_back(field);
+            field.clear();
+            atFieldStart = true;
+            pendingQuote = false;
+            continue;
+        }
+        if (c == '"') {
+            const bool closes = quoted && (i + 1 == line.size() || line[i + 1] == ',');
+            if (atFieldStart && !quoted) {
+                quoted = true;
+            } else if (closes) {
+                quoted = false;
+            } else {
+                // A doubled quote inside a field gives one quote.
+                if (pendingQuote) field += '"';
+                pendingQuote = !pendingQuote;
+            }
+            atFieldStart = false;
+            continue;
+        }
+        field += c;
+        atFieldStart = false;
+    }
+    fields.push_back(field);
+    return fields;
+}
+
+} // namespace
+
+std::vector<std::vector<std::string>> CSV_Parse(const char* text, int size) {
+    std::vector<std::vector<std::string>> rows;
+    if (!text || size <= 0) return rows;
+    const std::vector<std::string> lines = SplitLines(text, size);
+    if (lines.empty()) return rows;
+    const size_t width = SplitFields(lines[0]).size();
+    for (const std::string& line : lines) {
+        std::vector<std::string> fields = SplitFields(line);
+        fields.resize(width);
+        rows.push_back(std::move(fields));
+    }
+    return rows;
+}
+
+int LoadCSV(const char* fileName) {
+    int size = 0;
+    char* text = static_cast<char*>(LoadSave_ReadSaveOrBundleFile(fileName, &size));
+    if (!text) return -1;
+    const std::vector<std::vector<std::string>> rows = CSV_Parse(text, size);
+    MemoryManager_Free(text);
+    if (rows.empty()) return -1;
+    const int index = DS_GridCreate(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
+    int count = 0;
+    CDS_Grid** table = DS_GridTable(&count);
+    if (index < 0 || index >= count) return -1;
+    for (size_t row = 0; row < rows.size(); ++row) {
+        for (size_t column = 0; column < rows[row].size(); ++column) {
+            ScriptValue cell;
+            ValueMakeString(&cell, rows[row][column].c_str());
+            CGrid_SetCell(table[index], static_cast<int>(column), static_cast<int>(row), &cell);
+            ValueFree(&cell);
+        }
+    }
+    return index;
+}
+
+char* GetEnvironmentVariableUTF8(const char* name) {
+    const char* value = name ? getenv(name) : nullptr;
+    if (!value) return nullptr;
+    size_t length = strlen(value);
+    char* copy = static_cast<char*>(VEL_ALLOC(static_cast<uint32_t>(length + 1), false));
+    memcpy(copy, value, length + 1);
+    return copy;
+}
+
+bool Platform_VertexDataNeedsConversion() {
+    return false;
 }

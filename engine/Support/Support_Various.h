@@ -1,8 +1,10 @@
 #pragma once
-// The microsecond clock, the precise wait of frame pacing and the frame timers.
-// Every timing in the runner reads Timing_Time.
+// The microsecond clock, the precise wait of frame pacing and the frame timers (every timing in the
+// runner reads Timing_Time); '#' line breaks of older packages, CSV loading and the environment lookup.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Milliseconds before the due time at which Timing_Sleep stops sleeping and starts spinning.
 extern int SleepMargin;
@@ -37,3 +39,15 @@ double Timer_GetFPS(const FrameTimer* timer);
 
 // The game-speed timer, ticked once per frame by the main loop.
 extern FrameTimer GameTimer;
+
+// Rewrites the text in place ('#' becomes CR, "\#" becomes '#'); returns its length in characters.
+int ConvertHashToNewline(char* text);
+
+// The rows of a CSV text: the first line decides the column count; later fields beyond it are
+// dropped and missing ones are empty.
+std::vector<std::vector<std::string>> CSV_Parse(const char* text, int size);
+// load_csv: a new ds_grid of the file's cells (all strings), or -1.
+int LoadCSV(const char* fileName);
+
+char* GetEnvironmentVariableUTF8(const char* name);
+bool Platform_VertexDataNeedsConversion();

@@ -8,7 +8,7 @@
 #include "IO/LoadSave.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_FileM.h"
-#include "Support/Support_VariousText.h"
+#include "Support/Support_Various.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
