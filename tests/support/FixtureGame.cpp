@@ -39,9 +39,9 @@ VEL_SCRIPT(fx_callstack) {
 VEL_SCRIPT(fx_shout) {
     vel::Frame f(__func__, result);
     f.At(1);
-    vel::Global(slot::shouted) = vel::Call(self, other, fn_string_upper, vel::Global(slot::shouted));
+    vel::Global(global::shouted) = vel::Call(self, other, fn_string_upper, vel::Global(global::shouted));
     f.At(2);
-    return f.Return(vel::Global(slot::shouted) + "!");
+    return f.Return(vel::Global(global::shouted) + "!");
 }
 
 // fx_visit(target, limit[, return_at]): notes the ids `with (target)` meets; stops at `limit` with a
@@ -53,11 +53,11 @@ VEL_SCRIPT(fx_visit) {
     vel::Value return_at = vel::Arg(argc, args, 2);
     vel::Value count = 0;
     f.At(1);
-    vel::Global(slot::visits) = 0;
+    vel::Global(global::visits) = 0;
     f.At(2);
     VEL_WITH(target) {
         f.At(3);
-        vel::Global(slot::visits).Set(count.Int32(), vel::Get(self, var_id));
+        vel::Global(global::visits).Set(count.Int32(), vel::Get(self, var_id));
         f.At(4);
         count += 1;
         f.At(5);
@@ -66,20 +66,20 @@ VEL_SCRIPT(fx_visit) {
         if (count >= limit) break;
     }
     f.At(7);
-    vel::Global(slot::after) = self ? vel::Get(self, var_id) : vel::Value(-4);
+    vel::Global(global::after) = self ? vel::Get(self, var_id) : vel::Value(-4);
     f.At(8);
     return f.Return(count);
 }
 
 VEL_EVENT(obj_fx_parent, Step, 0) {
     vel::Frame f(__func__, ParentStepLine);
-    vel::Global(slot::stack) = vel::Run(self, other, vel_Script_fx_callstack);
+    vel::Global(global::stack) = vel::Run(self, other, vel_Script_fx_callstack);
 }
 
 // Performs itself again: the runner refuses the 33rd nested event.
 VEL_EVENT(obj_fx_parent, Other_10, 0) {
     vel::Frame f(__func__);
-    vel::Global(slot::depth) += 1;
+    vel::Global(global::depth) += 1;
     f.At(1);
     vel::Call(self, other, fn_event_perform, EVENT_OTHER, 10);
 }
@@ -91,23 +91,23 @@ VEL_EVENT(obj_fx_child, Create, 0) {
 
 VEL_EVENT(obj_fx_other, Destroy, 0) {
     vel::Frame f(__func__);
-    vel::Global(slot::destroyed) += 1;
+    vel::Global(global::destroyed) += 1;
 }
 
 VEL_EVENT(obj_fx_other, Draw, 0) {
     vel::Frame f(__func__);
-    vel::Global(slot::drawn) += 1;
+    vel::Global(global::drawn) += 1;
 }
 
 VEL_GLOBAL_SCRIPT() {
     vel::Frame f(__func__);
-    vel::Global(slot::depth) = 0;
+    vel::Global(global::depth) = 0;
     f.At(1);
-    vel::Global(slot::destroyed) = 0;
+    vel::Global(global::destroyed) = 0;
     f.At(2);
-    vel::Global(slot::drawn) = 0;
+    vel::Global(global::drawn) = 0;
     f.At(3);
-    vel::Global(slot::shouted) = "brisella";
+    vel::Global(global::shouted) = "brisella";
 }
 
 // ---- its tables --------------------------------------------------------------------------------------

@@ -79,16 +79,16 @@ TEST_F(Seam, ScriptByIndexWithoutScriptGivesZero) {
 
 TEST_F(Seam, CallIntoOwnArgumentVariableKeepsTheText) {
     // fx_shout does `shouted = string_upper(shouted)`: the global is both argument and destination.
-    vel::Global(slot::shouted) = vel::Value("brisella") + "";
-    ASSERT_EQ(vel::Global(slot::shouted).Text(), std::string("brisella"));
+    vel::Global(global::shouted) = vel::Value("brisella") + "";
+    ASSERT_EQ(vel::Global(global::shouted).Text(), std::string("brisella"));
     vel::Value shouted = vel::Execute(nullptr, nullptr, script::fx_shout);
     EXPECT_STREQ(shouted.Text(), "BRISELLA!");
-    EXPECT_STREQ(vel::Global(slot::shouted).Text(), "BRISELLA");
+    EXPECT_STREQ(vel::Global(global::shouted).Text(), "BRISELLA");
 }
 
 TEST_F(Seam, GlobalScriptRanAtPreparation) {
-    EXPECT_STREQ(vel::Global(slot::shouted).Text(), "brisella");
-    EXPECT_EQ(vel::Global(slot::drawn).Real(), 0);
+    EXPECT_STREQ(vel::Global(global::shouted).Text(), "brisella");
+    EXPECT_EQ(vel::Global(global::drawn).Real(), 0);
 }
 
 // ---- debug_get_callstack ---------------------------------------------------------------------------------
@@ -96,7 +96,7 @@ TEST_F(Seam, GlobalScriptRanAtPreparation) {
 TEST_F(Seam, CallstackFromScriptCalledByEvent) {
     CInstance* parent = game.Place(obj::fx_parent);
     PerformEventForInstance(parent, parent, EVENT_STEP, 0);
-    vel::Value stack = vel::Global(slot::stack);
+    vel::Value stack = vel::Global(global::stack);
     ASSERT_EQ(stack.Kind(), VALUE_ARRAY);
     EXPECT_STREQ(stack.Get(0).Text(),
                  ("vel_Script_fx_callstack:" + std::to_string(CallstackScriptLine + 1)).c_str());
@@ -126,7 +126,7 @@ struct With : Seam {
         vel::Value count = vel::Run(self, nullptr, vel_Script_fx_visit, target, limit);
         std::vector<int> ids;
         for (int i = 0; i < count.Int32(); ++i)
-            ids.push_back(vel::Global(slot::visits).Get(i).Int32());
+            ids.push_back(vel::Global(global::visits).Get(i).Int32());
         return ids;
     }
 };
@@ -136,7 +136,7 @@ TEST_F(With, AllVisitsTheActiveListFromItsTail) {
     CInstance* b = game.Place(obj::fx_other);
     CInstance* c = game.Place(obj::fx_other);
     EXPECT_EQ(Visit(a, TARGET_ALL), (std::vector<int>{c->id, b->id, a->id}));
-    EXPECT_EQ(vel::Global(slot::after).Int32(), a->id); // self is back after the statement
+    EXPECT_EQ(vel::Global(global::after).Int32(), a->id); // self is back after the statement
 }
 
 TEST_F(With, TargetsThatNameNothingRunNothing) {
@@ -144,7 +144,7 @@ TEST_F(With, TargetsThatNameNothingRunNothing) {
     CInstance* gone = game.Place(obj::fx_other, true);
     for (int target : {TARGET_NOONE, -5, -7, -9, 100999, gone->id, obj::fx_parent, 50}) {
         EXPECT_EQ(Visit(a, target), std::vector<int>{}) << target;
-        EXPECT_EQ(vel::Global(slot::after).Int32(), a->id) << target;
+        EXPECT_EQ(vel::Global(global::after).Int32(), a->id) << target;
     }
 }
 
@@ -162,7 +162,7 @@ TEST_F(With, BreakAndReturnInsideTheBodyRestoreSelfAndOther) {
     game.Place(obj::fx_other);
     game.Place(obj::fx_other);
     EXPECT_EQ(Visit(a, TARGET_ALL, 1).size(), 1u);
-    EXPECT_EQ(vel::Global(slot::after).Int32(), a->id);
+    EXPECT_EQ(vel::Global(global::after).Int32(), a->id);
     vel::Value left = vel::Run(a, nullptr, vel_Script_fx_visit, TARGET_ALL, 100, 2);
     EXPECT_EQ(left.Real(), -1); // the list is freed on the way out (checked by the sanitizer build)
 

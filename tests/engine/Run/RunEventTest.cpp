@@ -26,7 +26,7 @@ TEST_F(Dispatch, ThirtyThirdNestedEventIsRefused) {
     CInstance* parent = game.Place(obj::fx_parent);
     ConsoleCapture consoles;
     PerformEventForInstance(parent, parent, EVENT_OTHER, 10);
-    EXPECT_EQ(vel::Global(slot::depth).Real(), 32);
+    EXPECT_EQ(vel::Global(global::depth).Real(), 32);
     EXPECT_NE(
         consoles.error.text.find(
             "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting"),
@@ -51,11 +51,11 @@ TEST_F(Dispatch, PendingRoomChangeGate) {
     for (const Case& c : cases) {
         other->persistent = c.persistentInstance;
         game.room.persistent = c.persistentRoom;
-        vel::Global(slot::destroyed) = 0;
-        vel::Global(slot::drawn) = 0;
+        vel::Global(global::destroyed) = 0;
+        vel::Global(global::drawn) = 0;
         PendingRoomChange = 2;
         PerformEventForInstance(other, other, c.type, 0);
-        const vel::Value& counter = vel::Global(c.type == EVENT_DRAW ? slot::drawn : slot::destroyed);
+        const vel::Value& counter = vel::Global(c.type == EVENT_DRAW ? global::drawn : global::destroyed);
         EXPECT_EQ(counter.Real(), c.runs ? 1 : 0)
             << c.persistentInstance << c.persistentRoom << " type " << c.type;
         PendingRoomChange = -1;

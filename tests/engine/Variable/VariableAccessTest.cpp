@@ -105,13 +105,13 @@ TEST_F(Access, TargetNames) {
 
 TEST_F(Access, GlobalsKeepTheirAttributesAndFlags) {
     vel::Value value = 3;
-    EXPECT_TRUE(Variable_SetGlobal(100000 + slot::after.index, ARRAY_INDEX_NONE, &value));
+    EXPECT_TRUE(Variable_SetGlobal(100000 + global::after.index, ARRAY_INDEX_NONE, &value));
     vel::Value read;
-    EXPECT_TRUE(Variable_GetGlobal(100000 + slot::after.index, ARRAY_INDEX_NONE, &read));
+    EXPECT_TRUE(Variable_GetGlobal(100000 + global::after.index, ARRAY_INDEX_NONE, &read));
     EXPECT_EQ(read.Real(), 3);
-    EXPECT_FALSE(Variable_GlobalIsSet(100000 + slot::after.index));
-    Variable_SetGlobalFlag(100000 + slot::after.index, true);
-    EXPECT_TRUE(Variable_GlobalIsSet(100000 + slot::after.index));
+    EXPECT_FALSE(Variable_GlobalIsSet(100000 + global::after.index));
+    Variable_SetGlobalFlag(100000 + global::after.index, true);
+    EXPECT_TRUE(Variable_GlobalIsSet(100000 + global::after.index));
     EXPECT_FALSE(Variable_GlobalIsSet(-1));
     EXPECT_FALSE(Variable_GlobalIsSet(100000 + 10000));
 }
