@@ -4,6 +4,7 @@
 #include <cstring>
 #include "Code/Code_Variable.h"
 #include "Code/VM_GC.h"
+#include "Platform/MemoryBucket.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Form.h"
 
@@ -22,6 +23,9 @@ constexpr uint32_t MarkAgeLimit = 4;
 #ifdef VEL_MEMORY_MALLOC
 // Sanitizer builds: every cell is its own malloc block so that overruns and leaks are seen.
 int32_t cellsUsed = 0;
+int32_t CellPool_Used() {
+    return cellsUsed;
+}
 ScriptValue* CellPool_Take() {
     ++cellsUsed;
     return static_cast<ScriptValue*>(malloc(sizeof(ScriptValue)));
@@ -31,56 +35,18 @@ void CellPool_Give(ScriptValue* cell) {
     free(cell);
 }
 #else
-constexpr size_t CellPageArea = 1048576;
-constexpr size_t CellSize = sizeof(ScriptValue);
-constexpr size_t CellsPerPage = CellPageArea / CellSize - 1;
-
-struct CellPage {
-    CellPage* next;
-};
-CellPage* cellPages = nullptr;
-void* freeCells = nullptr;
-int32_t cellsUsed = 0;
-
-uintptr_t PageArea(const CellPage* page) {
-    return reinterpret_cast<uintptr_t>(page) + sizeof(CellPage);
-}
-
-bool InCellPool(const void* cell) {
-    const uintptr_t address = reinterpret_cast<uintptr_t>(cell);
-    for (const CellPage* page = cellPages; page; page = page->next)
-        if (address >= PageArea(page) && address < PageArea(page) + CellPageArea) return true;
-    return false;
-}
-
-void CellPool_Grow() {
-    auto* bytes = static_cast<uint8_t*>(malloc(sizeof(CellPage) + CellPageArea + CellSize));
-    if (!bytes) abort();
-    memset(bytes + sizeof(CellPage), 0x78, CellPageArea + CellSize);
-    auto* page = reinterpret_cast<CellPage*>(bytes);
-    page->next = cellPages;
-    cellPages = page;
-    const uintptr_t first = (PageArea(page) + CellSize) & ~uintptr_t{CellSize - 1};
-    for (size_t i = 0; i < CellsPerPage; ++i) {
-        void* cell = reinterpret_cast<void*>(first + i * CellSize);
-        *static_cast<void**>(cell) = freeCells;
-        freeCells = cell;
-    }
-}
+constinit CBucket<sizeof(ScriptValue), 1048576, 0> cellPool;
 
 ScriptValue* CellPool_Take() {
-    if (!freeCells) CellPool_Grow();
-    void* cell = freeCells;
-    freeCells = *static_cast<void**>(cell);
-    ++cellsUsed;
-    return static_cast<ScriptValue*>(cell);
+    return static_cast<ScriptValue*>(cellPool.Alloc(false));
 }
 
 void CellPool_Give(ScriptValue* cell) {
-    if (!InCellPool(cell)) return;
-    *reinterpret_cast<void**>(cell) = freeCells;
-    freeCells = cell;
-    --cellsUsed;
+    if (cellPool.Owns(cell)) cellPool.ReleaseBlock(cell);
+}
+
+int32_t CellPool_Used() {
+    return cellPool.Used();
 }
 #endif
 
@@ -167,7 +133,7 @@ void ValueCell_Free(ScriptValue* cell) {
 }
 
 int32_t ValueCell_UsedCount() {
-    return cellsUsed;
+    return CellPool_Used();
 }
 
 // --- QQObjectBase -------------------------------------------------------------------------------------

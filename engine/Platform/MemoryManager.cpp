@@ -1,4 +1,5 @@
 #include "Platform/MemoryManager.h"
+#include "Platform/MemoryBucket.h"
 #include "Platform/Mutex.h"
 #include "Runner/Console.h"
 #include "Runner/HeapText.h"
@@ -35,29 +36,6 @@ static_assert(sizeof(MemoryBlockHeader) == 16, "callers' pointers stay 16-byte a
 struct MemoryPageRange {
     uintptr_t first;
     uintptr_t last;
-};
-
-class CBucketBase;
-
-// Every pool page starts with this, then the element area.
-struct PoolPageHead {
-    PoolPageHead* next; // older page of the same pool
-    CBucketBase* owner;
-};
-constexpr uintptr_t PageHeadSize = sizeof(PoolPageHead);
-
-class CBucketBase {
-  public:
-    virtual void Reset() = 0;
-    virtual bool CheckFreeList() const = 0;
-    virtual uint32_t GetElementSize() const = 0;
-    virtual bool ReleaseBlock(void* element) = 0;
-    virtual void* Alloc(bool clear) = 0;
-    virtual MemoryPoolStats Stats() const = 0;
-
-  protected:
-    constexpr CBucketBase() = default;
-    ~CBucketBase() = default;
 };
 
 // ---- State (all of it touched only under the lock, except the total) ----
@@ -127,101 +105,13 @@ CBucketBase* PageTable_FindOwner(uintptr_t pointer) {
 
 // ---- Pools ----
 
-template <uint32_t ElementSize, uint32_t PoolSize, int Flag> class CBucket final : public CBucketBase {
-    static_assert(ElementSize >= sizeof(void*), "free elements are chained through their first word");
-    static constexpr uint32_t ElementsPerPage = PoolSize / ElementSize - 1;
-    static constexpr size_t PageBytes = PageHeadSize + PoolSize + ElementSize;
-
-  public:
-    constexpr CBucket() = default;
-
-    void Reset() override {
-        m_pages = nullptr;
-        m_free = nullptr;
-        m_used = 0;
-    }
-
-    bool CheckFreeList() const override {
-        for (void* element = m_free; element; element = NextFree(element)) {
-            if (!InElementArea(reinterpret_cast<uintptr_t>(element))) {
-                corrupted = true;
-                return false;
-            }
-        }
-        return true;
-    }
-
-    uint32_t GetElementSize() const override { return ElementSize; }
-
-    bool ReleaseBlock(void* element) override {
-        *static_cast<void**>(element) = m_free;
-        m_free = element;
-        --m_used;
-        ++m_freeCount;
-        return true;
-    }
-
-    void* Alloc(bool clear) override {
-        if (!m_free) Grow();
-        void* element = m_free;
-        m_free = NextFree(element);
-        --m_freeCount;
-        ++m_used;
-        if (clear) memset(element, 0, ElementSize);
-        return element;
-    }
-
-    MemoryPoolStats Stats() const override {
-        int32_t pages = 0;
-        for (const PoolPageHead* page = m_pages; page; page = page->next)
-            ++pages;
-        return {m_used, m_freeCount, pages};
-    }
-
-  private:
-    static void* NextFree(void* element) { return *static_cast<void**>(element); }
-
-    bool InElementArea(uintptr_t address) const {
-        for (const PoolPageHead* page = m_pages; page; page = page->next) {
-            const uintptr_t area = reinterpret_cast<uintptr_t>(page) + PageHeadSize;
-            if (address >= area && address < area + PoolSize) return true;
-        }
-        return false;
-    }
-
-    // Pushing the elements in ascending order hands out the highest address first.
-    void Grow() {
-        auto* page = static_cast<uint8_t*>(HeapAllocOrDie(PageBytes));
-        memset(page + PageHeadSize, 0x78, PageBytes - PageHeadSize);
-        auto* head = reinterpret_cast<PoolPageHead*>(page);
-        head->next = m_pages;
-        m_pages = head;
-        const uintptr_t start = reinterpret_cast<uintptr_t>(page);
-        PageTable_Insert(start, start + PageBytes - 1);
-        head->owner = this;
-        // Every element is aligned to its own size; one element's room goes to that alignment.
-        const uintptr_t first = (start + PageHeadSize + ElementSize) & ~uintptr_t{ElementSize - 1};
-        for (uint32_t i = 0; i < ElementsPerPage; ++i) {
-            void* element = reinterpret_cast<void*>(first + uintptr_t{i} * ElementSize);
-            *static_cast<void**>(element) = m_free;
-            m_free = element;
-            ++m_freeCount;
-        }
-    }
-
-    PoolPageHead* m_pages = nullptr;
-    void* m_free = nullptr;
-    int32_t m_used = 0;
-    int32_t m_freeCount = 0;
-};
-
-constinit CBucket<8, 131072, 1> pool8;
-constinit CBucket<16, 262144, 1> pool16;
-constinit CBucket<32, 262144, 1> pool32;
-constinit CBucket<64, 524288, 1> pool64;
-constinit CBucket<128, 524288, 1> pool128;
-constinit CBucket<256, 1048576, 1> pool256;
-constinit CBucket<16384, 262144, 1> pool16384;
+constinit CBucket<8, 131072, 1> pool8{PageTable_Insert};
+constinit CBucket<16, 262144, 1> pool16{PageTable_Insert};
+constinit CBucket<32, 262144, 1> pool32{PageTable_Insert};
+constinit CBucket<64, 524288, 1> pool64{PageTable_Insert};
+constinit CBucket<128, 524288, 1> pool128{PageTable_Insert};
+constinit CBucket<256, 1048576, 1> pool256{PageTable_Insert};
+constinit CBucket<16384, 262144, 1> pool16384{PageTable_Insert};
 
 CBucketBase* const allPools[] = {&pool8, &pool16, &pool32, &pool64, &pool128, &pool256, &pool16384};
 
@@ -325,6 +215,10 @@ uint32_t CapacityLocked(void* block) {
 
 } // namespace
 
+void* PoolPage_Alloc(size_t bytes) {
+    return HeapAllocOrDie(bytes);
+}
+
 void MemoryManager_Init() {
     enabled = true;
     ManagerLock();
@@ -408,6 +302,7 @@ bool MemoryManager_CheckFreeLists() {
     bool consistent = true;
     for (CBucketBase* pool : allPools)
         consistent = pool->CheckFreeList() && consistent;
+    if (!consistent) corrupted = true;
     return consistent;
 }
 
