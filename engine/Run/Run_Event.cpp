@@ -8,6 +8,9 @@
 #include "Runner/Vellmark.h"
 #include "Script/Script_Main.h"
 
+#include <string>
+#include <utility>
+
 int32_t Event_Type = 0;
 int32_t Event_Number = 0;
 int32_t Event_Object = 0;
@@ -32,25 +35,36 @@ CEvent* FindInChain(int32_t objectIndex, int32_t type, int32_t subtype, int32_t*
     return nullptr;
 }
 
-// Saves the three event globals, sets them, and restores them when it ends.
+// Saves the three event globals and what the script-error report names, sets them, and restores them
+// when it ends.
 class EventGlobalsScope {
   public:
-    EventGlobalsScope(int32_t object, int32_t type, int32_t number)
-        : object_(Event_Object), type_(Event_Type), number_(Event_Number) {
+    EventGlobalsScope(int32_t object, int32_t type, int32_t number, const char* ownerName)
+        : object_(Event_Object), type_(Event_Type), number_(Event_Number),
+          reportOwner_(std::move(CurrentScriptErrorContext.objectName)) {
         Event_Object = object;
         Event_Type = type;
         Event_Number = number;
+        Report(type, number, ownerName);
     }
     ~EventGlobalsScope() {
         Event_Object = object_;
         Event_Type = type_;
         Event_Number = number_;
+        Report(type_, number_, nullptr);
+        CurrentScriptErrorContext.objectName = std::move(reportOwner_);
     }
     EventGlobalsScope(const EventGlobalsScope&) = delete;
     EventGlobalsScope& operator=(const EventGlobalsScope&) = delete;
 
   private:
+    static void Report(int32_t type, int32_t number, const char* ownerName) {
+        CurrentScriptErrorContext.eventType = type;
+        CurrentScriptErrorContext.eventNumber = number;
+        if (ownerName) CurrentScriptErrorContext.objectName = ownerName;
+    }
     int32_t object_, type_, number_;
+    std::string reportOwner_;
 };
 
 bool PassesRoomChangeGate(const CInstance* self, int32_t type) {
@@ -94,7 +108,7 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
         return;
     }
     {
-        EventGlobalsScope globals(found, type, subtype);
+        EventGlobalsScope globals(found, type, subtype, Object_Name(found));
         event->Execute(self, other);
     }
     --Event_NestingDepth;
@@ -123,7 +137,7 @@ void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeLineI
                             const TimeLineMoment& moment) {
     if (PendingRoomChange != -1) return;
     if (!moment.event && moment.scriptIndex < 0) return;
-    EventGlobalsScope globals(timeLineIndex, EVENT_TYPE_TIMELINE, static_cast<int32_t>(moment.step));
+    EventGlobalsScope globals(timeLineIndex, EVENT_TYPE_TIMELINE, static_cast<int32_t>(moment.step), "");
     if (moment.scriptIndex >= 0) {
         ScriptValue result;
         ValueSetUndefined(&result);

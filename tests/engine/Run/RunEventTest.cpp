@@ -32,7 +32,9 @@ TEST_F(Dispatch, ThirtyThirdNestedEventIsRefused) {
             "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting"),
         std::string::npos)
         << consoles.error.text;
+    EXPECT_NE(consoles.error.text.find("for object obj_fx_parent:"), std::string::npos); // the running event
     EXPECT_EQ(Event_NestingDepth, 0);
+    EXPECT_EQ(CurrentScriptErrorContext.objectName, "");
 }
 
 TEST_F(Dispatch, PendingRoomChangeGate) {
