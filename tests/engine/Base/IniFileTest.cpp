@@ -6,6 +6,7 @@
 #include "Base/IniFile.h"
 #include "IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
+#include "tests/support/SaveAreaTest.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -90,33 +91,7 @@ TEST(IniFileEdit, WriteDeleteAndFlushText) {
     IniFile_Delete(ini);
 }
 
-class IniFiles : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        const char* old = getenv("XDG_DATA_HOME");
-        hadXdg = old != nullptr;
-        if (old) oldXdg = old;
-        setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
-        SavePrePend_SetGameName("Brisella");
-        LoadSave_SetGameDirectory(game.Path().c_str());
-    }
-    void TearDown() override {
-        if (hadXdg)
-            setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        SavePrePend_SetGameName("");
-        LoadSave_SetGameDirectory("");
-    }
-    std::string Saved(const char* name) {
-        std::ifstream in(data.Path() + "/Brisella/" + name, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    TempFolder data, game;
-    ScopedCurrentDirectory inGame{game.Path()};
-    bool hadXdg = false;
-    std::string oldXdg;
-};
+using IniFiles = SaveAreaTest;
 
 TEST_F(IniFiles, ReadThenFlushWritesNothing) {
     std::ofstream(game / "save.ini") << "[Config]\nScale=2\n";

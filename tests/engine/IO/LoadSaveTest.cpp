@@ -8,6 +8,7 @@
 #include "Platform/MemoryManager.h"
 #include "Runner/Console.h"
 #include "Runner/Vellmark.h"
+#include "tests/support/SaveAreaTest.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -99,29 +100,7 @@ TEST(FileNameList, ExactAndPrefixEntries) {
 }
 
 // The wrappers over the real current folder and a save area under XDG_DATA_HOME.
-class SaveArea : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        const char* old = getenv("XDG_DATA_HOME");
-        hadXdg = old != nullptr;
-        if (old) oldXdg = old;
-        setenv("XDG_DATA_HOME", (data.Path()).c_str(), 1);
-        SavePrePend_SetGameName("Brisella");
-        LoadSave_SetGameDirectory(game.Path().c_str());
-    }
-    void TearDown() override {
-        if (hadXdg)
-            setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        SavePrePend_SetGameName("");
-        LoadSave_SetGameDirectory("");
-    }
-    TempFolder data, game;
-    ScopedCurrentDirectory inGame{game.Path()};
-    bool hadXdg = false;
-    std::string oldXdg;
-};
+using SaveArea = SaveAreaTest;
 
 TEST_F(SaveArea, SavePrePendUnderTheDataRoot) {
     EXPECT_EQ(std::string(GetSavePrePend()), data.Path() + "/Brisella/");
