@@ -45,6 +45,23 @@ bool ReadsAsNumber(const ScriptValue* value, double* real) {
     }
 }
 
+// An integer reader: a number truncates toward zero (NaN and infinities read as 0), an integer is cast.
+template <typename Int, typename Truncate>
+Int ReadInteger(ScriptValue* args, int32_t index, Truncate truncate, const char* expecting) {
+    ScriptValue* value = &args[index];
+    double real;
+    if (ReadsAsNumber(value, &real)) return IsFinite(real) ? static_cast<Int>(truncate(real)) : Int(0);
+    switch (ValueKind(value)) {
+    case VALUE_INT32:
+        return static_cast<Int>(value->i32);
+    case VALUE_INT64:
+        return static_cast<Int>(value->i64);
+    default:
+        ReportArgumentKind(expecting, args, index);
+        return 0;
+    }
+}
+
 // Printed argument texts, reclaimed once the ring comes round again.
 constexpr int PrintedTextCount = 64;
 char* PrintedTexts[PrintedTextCount];
@@ -97,48 +114,18 @@ bool ArgBool(ScriptValue* args, int32_t index) {
 }
 
 int32_t ArgInt32(ScriptValue* args, int32_t index) {
-    ScriptValue* value = &args[index];
-    double real;
-    if (ReadsAsNumber(value, &real)) return IsFinite(real) ? TruncateToInt32(real) : 0;
-    switch (ValueKind(value)) {
-    case VALUE_INT32:
-        return value->i32;
-    case VALUE_INT64:
-        return static_cast<int32_t>(value->i64);
-    default:
-        ReportArgumentKind("a Number (QQGI32)", args, index);
-        return 0;
-    }
+    return ReadInteger<int32_t>(args, index, TruncateToInt32, "a Number (QQGI32)");
 }
 
 uint32_t ArgUInt32(ScriptValue* args, int32_t index) {
-    ScriptValue* value = &args[index];
-    double real;
-    if (ReadsAsNumber(value, &real)) return IsFinite(real) ? static_cast<uint32_t>(TruncateToInt64(real)) : 0;
-    switch (ValueKind(value)) {
-    case VALUE_INT32:
-        return static_cast<uint32_t>(value->i32);
-    case VALUE_INT64:
-        return static_cast<uint32_t>(value->i64);
-    default:
-        ReportArgumentKind("a Number (QQGU32)", args, index);
-        return 0;
-    }
+    // Through the 64-bit truncation, so that 4294967295.0 reads whole and -1 reads as 0xFFFFFFFF.
+    return ReadInteger<uint32_t>(
+        args, index, [](double real) { return static_cast<uint32_t>(TruncateToInt64(real)); },
+        "a Number (QQGU32)");
 }
 
 int64_t ArgInt64(ScriptValue* args, int32_t index) {
-    ScriptValue* value = &args[index];
-    double real;
-    if (ReadsAsNumber(value, &real)) return IsFinite(real) ? TruncateToInt64(real) : 0;
-    switch (ValueKind(value)) {
-    case VALUE_INT32:
-        return value->i32;
-    case VALUE_INT64:
-        return value->i64;
-    default:
-        ReportArgumentKind("a Number", args, index);
-        return 0;
-    }
+    return ReadInteger<int64_t>(args, index, TruncateToInt64, "a Number");
 }
 
 double ArgReal(ScriptValue* args, int32_t index) {

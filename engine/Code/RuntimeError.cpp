@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-bool RunErrorsSuppressed = false;
 bool RunErrorOccurred = false;
 
 namespace {
@@ -41,7 +40,7 @@ void RuntimeError_SetSink(RuntimeErrorSink sink, void* user) {
 }
 
 void RuntimeError(const char* format, ...) {
-    if (RunErrorsSuppressed) {
+    if (ErrorSuppressed) {
         RunErrorOccurred = true;
         return;
     }
@@ -54,7 +53,7 @@ void RuntimeError(const char* format, ...) {
 
 void VMError(VMExecContext* context, const char* format, ...) {
     RunErrorOccurred = true;
-    if (RunErrorsSuppressed) {
+    if (ErrorSuppressed) {
         if (context) {
             context->pc = context->codeEnd;
             context->depth = 0;

@@ -5,8 +5,9 @@
 
 struct VMExecContext;
 
-// Set by the remote debugger while it evaluates an expression.
-extern bool RunErrorsSuppressed;
+// Errors are suppressed by the reporter's flag (ErrorSuppressed, Runner/Vellmark.h), which the debugger's
+// watch evaluation sets: one switch silences both the reporter and this path.
+
 // Set by a suppressed run-time error and by every interpreter error; read and cleared by its callers.
 extern bool RunErrorOccurred;
 

@@ -147,10 +147,9 @@ void ValueReleaseHeld(ScriptValue* value) {
     }
 }
 
-void ValueCopyHeld(ScriptValue* destination, const ScriptValue* source) {
-    (void)source;
-    TakeReferences(destination);
-    ClaimIfUnowned(destination);
+void ValueCopyHeld(ScriptValue* copy) {
+    TakeReferences(copy);
+    ClaimIfUnowned(copy);
 }
 
 ScriptValue* ValueAssign(ScriptValue* destination, const ScriptValue* source) {

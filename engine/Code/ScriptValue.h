@@ -119,13 +119,14 @@ inline void ValueFree(ScriptValue* value) {
     ValueSetUndefined(value);
 }
 
-void ValueCopyHeld(ScriptValue* destination, const ScriptValue* source);
+// Gains what a fresh bitwise copy of a string, array, pointer or object value needs.
+void ValueCopyHeld(ScriptValue* copy);
 // Constructs a copy into storage that holds no value yet. A copy never owns a pointer that the source owns.
 inline void ValueCopy(ScriptValue* destination, const ScriptValue* source) {
     *destination = *source;
     uint32_t kind = ValueKind(source);
     if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR || kind == VALUE_OBJECT)
-        ValueCopyHeld(destination, source);
+        ValueCopyHeld(destination);
 }
 ScriptValue* ValueAssign(ScriptValue* destination, const ScriptValue* source);
 // Moves a value to new storage without touching reference counts; an array owned by the old place is

@@ -43,21 +43,18 @@ void SetKind(ScriptValue* value, uint32_t kind) {
     value->kind = (value->kind & ~VALUE_KIND_MASK) | kind;
 }
 
-struct Multiply {
-    static bool Apply(int32_t a, int32_t b, int32_t* result) { return *result = WrapMul(a, b), true; }
-    static bool Apply(int64_t a, int64_t b, int64_t* result) { return *result = WrapMul(a, b), true; }
-    static double Apply(double a, double b) { return a * b; }
-};
-struct Divide {
-    static bool Apply(int32_t a, int32_t b, int32_t* result) { return Quotient(a, b, result); }
-    static bool Apply(int64_t a, int64_t b, int64_t* result) { return Quotient(a, b, result); }
-    static double Apply(double a, double b) { return a / b; }
-};
+// + and - keep the integer kind of the left operand: the right operand is converted to it.
+template <typename Operation> void IntegerKeepsKind(ScriptValue* left, ScriptValue* right) {
+    if (ValueKind(left) == VALUE_INT32)
+        Operation::Apply(left->i32, ValueToInt32(right), &left->i32);
+    else
+        Operation::Apply(left->i64, ValueToInt64(right), &left->i64);
+}
 
-// An int32 or int64 left operand of *= or /=: two int32 give an int32; an int64 on either side gives an
-// int64 (the other widened); any other right operand gives a number. A refused integer result (a zero
-// divisor) leaves the left operand as it was.
-template <typename Operation> void IntegerCompound(ScriptValue* left, ScriptValue* right) {
+// * and / widen: two int32 give an int32; an int64 on either side gives an int64 (the other widened); any
+// other right operand gives a number. A refused integer result (a zero divisor) leaves the left operand
+// as it was.
+template <typename Operation> void IntegerWidens(ScriptValue* left, ScriptValue* right) {
     uint32_t leftKind = ValueKind(left), rightKind = ValueKind(right);
     if (leftKind == VALUE_INT32 && rightKind == VALUE_INT32) {
         Operation::Apply(left->i32, right->i32, &left->i32);
@@ -75,6 +72,54 @@ template <typename Operation> void IntegerCompound(ScriptValue* left, ScriptValu
     }
     left->real = Operation::Apply(double(leftInteger), RightReal(right));
     SetKind(left, VALUE_REAL);
+}
+
+struct Add {
+    static constexpr const char* Text = "+=";
+    static bool Apply(int32_t a, int32_t b, int32_t* result) { return *result = WrapAdd(a, b), true; }
+    static bool Apply(int64_t a, int64_t b, int64_t* result) { return *result = WrapAdd(a, b), true; }
+    static double Apply(double a, double b) { return a + b; }
+    static void Integer(ScriptValue* left, ScriptValue* right) { IntegerKeepsKind<Add>(left, right); }
+};
+struct Subtract {
+    static constexpr const char* Text = "-=";
+    static bool Apply(int32_t a, int32_t b, int32_t* result) { return *result = WrapSub(a, b), true; }
+    static bool Apply(int64_t a, int64_t b, int64_t* result) { return *result = WrapSub(a, b), true; }
+    static double Apply(double a, double b) { return a - b; }
+    static void Integer(ScriptValue* left, ScriptValue* right) { IntegerKeepsKind<Subtract>(left, right); }
+};
+struct Multiply {
+    static constexpr const char* Text = "*=";
+    static bool Apply(int32_t a, int32_t b, int32_t* result) { return *result = WrapMul(a, b), true; }
+    static bool Apply(int64_t a, int64_t b, int64_t* result) { return *result = WrapMul(a, b), true; }
+    static double Apply(double a, double b) { return a * b; }
+    static void Integer(ScriptValue* left, ScriptValue* right) { IntegerWidens<Multiply>(left, right); }
+};
+struct Divide {
+    static constexpr const char* Text = "/=";
+    static bool Apply(int32_t a, int32_t b, int32_t* result) { return Quotient(a, b, result); }
+    static bool Apply(int64_t a, int64_t b, int64_t* result) { return Quotient(a, b, result); }
+    static double Apply(double a, double b) { return a / b; } // IEEE: a zero divisor gives an infinity or NaN
+    static void Integer(ScriptValue* left, ScriptValue* right) { IntegerWidens<Divide>(left, right); }
+};
+
+// A number or bool left operand gives a number, an integer one follows the operation's integer rule,
+// anything else is refused.
+template <typename Operation> ScriptValue* ArithmeticAssign(ScriptValue* left, ScriptValue* right) {
+    switch (ValueKind(left)) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        left->real = Operation::Apply(left->real, RightReal(right));
+        break;
+    case VALUE_INT32:
+    case VALUE_INT64:
+        Operation::Integer(left, right);
+        break;
+    default:
+        OperandTypeError(Operation::Text, left, right);
+        break;
+    }
+    return left;
 }
 
 bool IsNumberKind(uint32_t kind) {
@@ -124,78 +169,20 @@ ScriptValue* ApplyFromNumber(CompoundAssign assign, ScriptValue* result, double 
 } // namespace
 
 ScriptValue* ValueAddAssign(ScriptValue* left, ScriptValue* right) {
-    switch (ValueKind(left)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        left->real += RightReal(right);
-        break;
-    case VALUE_STRING:
+    if (ValueKind(left) == VALUE_STRING) {
         AppendString(left, right);
-        break;
-    case VALUE_INT32:
-        left->i32 = WrapAdd(left->i32, ValueToInt32(right));
-        break;
-    case VALUE_INT64:
-        left->i64 = WrapAdd(left->i64, ValueToInt64(right));
-        break;
-    default:
-        OperandTypeError("+=", left, right);
-        break;
+        return left;
     }
-    return left;
+    return ArithmeticAssign<Add>(left, right);
 }
-
 ScriptValue* ValueSubAssign(ScriptValue* left, ScriptValue* right) {
-    switch (ValueKind(left)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        left->real -= RightReal(right);
-        break;
-    case VALUE_INT32:
-        left->i32 = WrapSub(left->i32, ValueToInt32(right));
-        break;
-    case VALUE_INT64:
-        left->i64 = WrapSub(left->i64, ValueToInt64(right));
-        break;
-    default:
-        OperandTypeError("-=", left, right);
-        break;
-    }
-    return left;
+    return ArithmeticAssign<Subtract>(left, right);
 }
-
 ScriptValue* ValueMulAssign(ScriptValue* left, ScriptValue* right) {
-    switch (ValueKind(left)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        left->real *= RightReal(right);
-        break;
-    case VALUE_INT32:
-    case VALUE_INT64:
-        IntegerCompound<Multiply>(left, right);
-        break;
-    default:
-        OperandTypeError("*=", left, right);
-        break;
-    }
-    return left;
+    return ArithmeticAssign<Multiply>(left, right);
 }
-
 ScriptValue* ValueDivAssign(ScriptValue* left, ScriptValue* right) {
-    switch (ValueKind(left)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        left->real /= RightReal(right); // IEEE: a zero divisor gives an infinity or NaN
-        break;
-    case VALUE_INT32:
-    case VALUE_INT64:
-        IntegerCompound<Divide>(left, right);
-        break;
-    default:
-        OperandTypeError("/=", left, right);
-        break;
-    }
-    return left;
+    return ArithmeticAssign<Divide>(left, right);
 }
 
 ScriptValue* ValueAdd(ScriptValue* result, const ScriptValue* left, ScriptValue* right) {
@@ -211,31 +198,14 @@ ScriptValue* ValueDiv(ScriptValue* result, const ScriptValue* left, ScriptValue*
     return ApplyToCopy(ValueDivAssign, result, left, right);
 }
 
+// An int32 constant is exact as a double and truncates back to itself.
 ScriptValue* ValueAddInt(ScriptValue* result, const ScriptValue* left, int32_t right) {
-    ValueCopy(result, left);
-    switch (result->kind) { // the whole word: a marked value is left as it is
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        result->real += right;
-        break;
-    case VALUE_INT32:
-        result->i32 = WrapAdd(result->i32, right);
-        break;
-    case VALUE_INT64:
-        result->i64 = WrapAdd(result->i64, int64_t(right));
-        break;
-    case VALUE_STRING:
-        RuntimeError("unable to add a number to string");
-        break;
-    default:
-        break;
-    }
-    return result;
+    return ValueAddReal(result, left, double(right));
 }
 
 ScriptValue* ValueAddReal(ScriptValue* result, const ScriptValue* left, double right) {
     ValueCopy(result, left);
-    switch (result->kind) {
+    switch (result->kind) { // the whole word: a marked value is left as it is
     case VALUE_REAL:
     case VALUE_BOOL:
         result->real += right;

@@ -93,6 +93,48 @@ template <typename Map, typename Reinsert> void GrowEntries(Map* map, Reinsert r
         if (IsLive(old[i].hash)) reinsert(old[i]);
     MemoryManager_Free(old);
 }
+bool KeysEqual(const char* a, const char* b) {
+    return StringEquals(a, b);
+}
+bool KeysEqual(int32_t a, int32_t b) {
+    return a == b;
+}
+uint32_t KeyHash(const char* key) {
+    return CHashMap_HashString(key);
+}
+uint32_t KeyHash(int32_t key) {
+    return CHashMap_HashInt(key);
+}
+
+// Entry index of the key, or -1.
+template <typename Key, typename Value> int32_t FindKey(const CHashMapOf<Key, Value>* map, Key key) {
+    return Probe(map, KeyHash(key),
+                 [key](const CHashMapEntryOf<Key, Value>& entry) { return KeysEqual(entry.key, key); });
+}
+
+template <typename Key, typename Value> void InsertKey(CHashMapOf<Key, Value>* map, Key key, Value value);
+
+template <typename Key, typename Value> void GrowMap(CHashMapOf<Key, Value>* map) {
+    GrowEntries(map,
+                [map](const CHashMapEntryOf<Key, Value>& entry) { InsertKey(map, entry.key, entry.value); });
+}
+
+// Replaces the value when the key is there already; otherwise places a new entry, growing first when the
+// map is full enough.
+template <typename Key, typename Value> void InsertKey(CHashMapOf<Key, Value>* map, Key key, Value value) {
+    int32_t existing = FindKey(map, key);
+    if (existing >= 0) {
+        map->entries[existing].value = value;
+        return;
+    }
+    if (!map->entries || map->count > map->threshold) GrowMap(map);
+    Place(map, CHashMapEntryOf<Key, Value>{key, value, KeyHash(key)});
+}
+
+template <typename Map> void FreeEntries(Map* map) {
+    MemoryManager_Free(map->entries);
+    *map = Map{};
+}
 } // namespace
 
 uint32_t MurmurHash3(const void* bytes, int length, uint32_t seed) {
@@ -146,29 +188,19 @@ void CHashMap_Init(CHashMapString* map) {
 
 int32_t CHashMap_FindString(const CHashMapString* map, const char* key) {
     if (!key) return -1;
-    return Probe(map, CHashMap_HashString(key),
-                 [key](const CHashMapStringEntry& entry) { return StringEquals(entry.key, key); });
+    return FindKey(map, key);
 }
 
 void CHashMap_InsertString(CHashMapString* map, const char* key, int32_t value) {
-    if (!key) return;
-    int32_t existing = CHashMap_FindString(map, key);
-    if (existing >= 0) {
-        map->entries[existing].value = value;
-        return;
-    }
-    if (!map->entries || map->count > map->threshold) CHashMap_GrowString(map);
-    Place(map, CHashMapStringEntry{key, value, CHashMap_HashString(key)});
+    if (key) InsertKey(map, key, value);
 }
 
 void CHashMap_GrowString(CHashMapString* map) {
-    GrowEntries(
-        map, [map](const CHashMapStringEntry& entry) { CHashMap_InsertString(map, entry.key, entry.value); });
+    GrowMap(map);
 }
 
 void CHashMap_FreeString(CHashMapString* map) {
-    MemoryManager_Free(map->entries);
-    *map = CHashMapString{};
+    FreeEntries(map);
 }
 
 void CHashMap_InitSlots(CHashMap* map) {
@@ -176,22 +208,16 @@ void CHashMap_InitSlots(CHashMap* map) {
 }
 
 void** CHashMap_Find(const CHashMap* map, int32_t key) {
-    int32_t at =
-        Probe(map, CHashMap_HashInt(key), [key](const CHashMapEntry& entry) { return entry.key == key; });
+    int32_t at = FindKey(map, key);
     return at < 0 ? nullptr : &map->entries[at].value;
 }
 
 void CHashMap_Insert(CHashMap* map, int32_t key, void* value) {
-    if (void** existing = CHashMap_Find(map, key)) {
-        *existing = value;
-        return;
-    }
-    if (!map->entries || map->count > map->threshold) CHashMap_Grow(map);
-    Place(map, CHashMapEntry{key, value, CHashMap_HashInt(key)});
+    InsertKey(map, key, value);
 }
 
 void CHashMap_Grow(CHashMap* map) {
-    GrowEntries(map, [map](const CHashMapEntry& entry) { CHashMap_Insert(map, entry.key, entry.value); });
+    GrowMap(map);
 }
 
 void** CHashMap_NextLive(const CHashMap* map, int32_t* cursor, int32_t* key) {
@@ -216,8 +242,7 @@ void** CHashMap_GetNthLive(const CHashMap* map, int32_t n, int32_t* key) {
 }
 
 void CHashMap_Free(CHashMap* map) {
-    MemoryManager_Free(map->entries);
-    *map = CHashMap{};
+    FreeEntries(map);
 }
 
 void CHashChain_Init(CHashChain* map, int32_t bucketCount) {

@@ -15,19 +15,24 @@ bool StringEquals(const char* a, const char* b);
 uint32_t CHashMap_HashString(const char* key);
 uint32_t CHashMap_HashInt(int32_t key);
 
-// String-keyed name map with Robin Hood probing. Keys are not owned by the map.
-struct CHashMapStringEntry {
-    const char* key;
-    int32_t value;
+// Open-addressing map with Robin Hood probing; an entry's hash is 0 when empty and has the top bit set
+// once deleted.
+template <typename Key, typename Value> struct CHashMapEntryOf {
+    Key key;
+    Value value;
     uint32_t hash;
 };
-struct CHashMapString {
+template <typename Key, typename Value> struct CHashMapOf {
     int32_t capacity = 0; // a power of two
     int32_t count = 0;
     int32_t mask = 0;
     int32_t threshold = 0;
-    CHashMapStringEntry* entries = nullptr;
+    CHashMapEntryOf<Key, Value>* entries = nullptr;
 };
+
+// String-keyed name map (variable and asset names). Keys are not owned by the map.
+using CHashMapStringEntry = CHashMapEntryOf<const char*, int32_t>;
+using CHashMapString = CHashMapOf<const char*, int32_t>;
 
 // Makes the entry block for map->capacity entries (the caller sets the capacity first).
 void CHashMap_Init(CHashMapString* map);
@@ -39,19 +44,9 @@ void CHashMap_GrowString(CHashMapString* map);
 // Frees the entry block; the map is left empty with capacity 0.
 void CHashMap_FreeString(CHashMapString* map);
 
-// Integer-keyed map with the same Robin Hood probing (property maps: slot number to value cell).
-struct CHashMapEntry {
-    int32_t key;
-    void* value;
-    uint32_t hash;
-};
-struct CHashMap {
-    int32_t capacity = 0; // a power of two
-    int32_t count = 0;
-    int32_t mask = 0;
-    int32_t threshold = 0;
-    CHashMapEntry* entries = nullptr;
-};
+// Integer-keyed map (property maps: slot number to value cell).
+using CHashMapEntry = CHashMapEntryOf<int32_t, void*>;
+using CHashMap = CHashMapOf<int32_t, void*>;
 
 // Makes the entry block for map->capacity entries (the caller sets the capacity first).
 void CHashMap_InitSlots(CHashMap* map);

@@ -2,6 +2,7 @@
 #include "Code/VM_Exec.h"
 #include "Run/Run_Command.h"
 #include "Runner/GameSwitch.h"
+#include "Runner/Vellmark.h"
 #include "tests/support/RuntimeErrorCapture.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -22,7 +23,7 @@ TEST(RuntimeError, FormatsIntoAThousandTwentyThreeCharacters) {
 
 TEST(RuntimeError, SuppressedErrorsOnlySetTheFlag) {
     RuntimeErrorCapture errors;
-    RunErrorsSuppressed = true;
+    ErrorSuppressed = true;
     RunErrorOccurred = false;
     RuntimeError("hidden");
     EXPECT_TRUE(RunErrorOccurred);
@@ -37,7 +38,7 @@ TEST(RuntimeError, SuppressedErrorsOnlySetTheFlag) {
     EXPECT_TRUE(RunErrorOccurred);
     EXPECT_EQ(context.pc, 40);
     EXPECT_EQ(context.depth, 0);
-    RunErrorsSuppressed = false;
+    ErrorSuppressed = false;
     RunErrorOccurred = false;
 }
 
