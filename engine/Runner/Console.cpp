@@ -1,7 +1,9 @@
 #include "Runner/Console.h"
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 #include "IO/LoadSave.h"
+#include "Runner/Runner_Form.h"
 #include "Runner/Vellmark.h"
 
 namespace {
@@ -18,6 +20,21 @@ void AppendToLog(const std::string& fileName, const char* text) {
     if (!log) return;
     fputs(text, log);
     fclose(log);
+}
+
+// Version-2 packages write CR LF (or LF CR) pairs; the terminal gets one LF for each pair.
+std::string WithSingleLineFeeds(const char* text) {
+    std::string out;
+    for (const char* at = text; *at; ++at) {
+        const bool pair = (at[0] == '\r' && at[1] == '\n') || (at[0] == '\n' && at[1] == '\r');
+        if (pair) {
+            out += '\n';
+            ++at;
+        } else {
+            out += *at;
+        }
+    }
+    return out;
 }
 } // namespace
 
@@ -40,7 +57,7 @@ void TConsole::Output(const char* format, ...) {
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    if (!CommandLine.headless) fputs(text, stdout);
     AppendToLog(kind == 1 ? CommandLine.debugOutputFile : CommandLine.outputFile, text);
+    if (!CommandLine.headless) fputs(PackageIsVersion2 ? WithSingleLineFeeds(text).c_str() : text, stdout);
     fflush(stdout);
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include "Code/ScriptTraceFrame.h"
 #include "Code/TErrStreamConsole.h"
+#include "Graphics_API/Graphics_DisplayDialog.h"
+#include "IO/IO_Main.h"
 #include "Run/Run_Command.h"
 #include "Runner/Console.h"
 #include "Runner/VellmarkM.h"
@@ -204,9 +206,12 @@ void ReportError(const char* text, bool abort) {
     if (ErrorAborting) return;
     if (!text) text = "";
     bool aborts = EveryErrorFatal || abort;
-    if (!CommandLine.headless && ShowErrorDialogs) {
-        if (ShowErrorForm(text, !aborts)) aborts = true;
+    if (!CommandLine.headless) {
+        Display_LeaveFullscreenForDialog();
+        if (ShowErrorDialogs && ShowErrorForm(text, !aborts)) aborts = true;
     }
+    // Keys held when the error came would otherwise stay down after the dialog.
+    IO_Clear();
     ErrorLast = text;
     if (!ErrorSuppressed) ErrorConsole->Output("ERROR!!! :: %s\n", text);
     ErrorOccurred = true;
@@ -235,6 +240,7 @@ std::string ErrorForm_Layout(const char* text) {
 }
 
 bool ShowErrorForm(const char* text, bool mayContinue) {
+    Display_LeaveFullscreenForDialog();
     ErrorForm.text = ErrorForm_Layout(text);
     ErrorForm.mayContinue = mayContinue;
     return host::ErrorDialog_Show(ErrorForm.text.c_str(), mayContinue) == 1;

@@ -1,5 +1,7 @@
 #include "Support/Support_OutOfMemory.h"
 #include "Platform/MemoryManager.h"
+#include "Runner/Vellmark.h"
+#include "host/dialogs/Dialogs.h"
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -17,7 +19,7 @@ const bool installed = (OutOfMemory_Install(), true);
 } // namespace
 
 void OutOfMemory_Handler(size_t size) {
-    // No message boxes yet: the report goes to standard error.
+    if (!CommandLine.headless) host::ShowMessage("Fatal Memory Error", "Out of Memory!");
     fprintf(stderr, "Out of Memory allocating %zu bytes\n", size);
     fflush(stderr);
     std::_Exit(-1);

@@ -1,6 +1,7 @@
 #include "Support/Support_Various.h"
 #include "IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
+#include "Runner/Runner_Form.h"
 #include "Runner/VellmarkM.h"
 #include "Support/Support_Data_Structures.h"
 #include <algorithm>
@@ -118,10 +119,23 @@ int CharacterBytes(unsigned char lead) {
     return 1;
 }
 
+int CountCharacters(const char* text) {
+    int count = 0;
+    while (*text) {
+        int bytes = CharacterBytes(static_cast<unsigned char>(*text));
+        for (int i = 0; i < bytes && *text; ++i)
+            ++text;
+        ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 int ConvertHashToNewline(char* text) {
     if (!text) return 0;
+    // Newer packages write their line breaks themselves: '#' is an ordinary character there.
+    if (PackageIsVersion2) return CountCharacters(text);
     char* write = text;
     const char* read = text;
     int count = 0;

@@ -8,7 +8,9 @@
 #include <string>
 #include <unistd.h>
 #include "Code/ScriptTraceFrame.h"
+#include "IO/IO_Main.h"
 #include "Run/Run_Command.h"
+#include "Runner/Runner_Form.h"
 #include "Runner/Console.h"
 #include "Runner/Vellmark.h"
 #include "tests/support/TempFolder.h"
@@ -185,6 +187,25 @@ TEST_F(ConsoleFiles, DebugOutputFileGetsDebugAndStartupText) {
     EXPECT_EQ(CommandLine.outputFile, "");
 }
 
+TEST_F(ConsoleFiles, Version2PackagesPrintOneLineFeedPerLineBreakPair) {
+    const char* text = "a\r\nb\n\rc\rd\n";
+    std::string output = folder + "/o.txt";
+    std::string package;
+    ParseCommandLine({"brisella", "-output", output}, package);
+    struct Case {
+        bool version2;
+        const char* printed;
+    } cases[] = {{false, text}, {true, "a\nb\nc\rd\n"}};
+    for (const Case& test : cases) {
+        PackageIsVersion2 = test.version2;
+        testing::internal::CaptureStdout();
+        ErrorConsole->Output("%s", text);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), test.printed) << test.version2;
+    }
+    PackageIsVersion2 = false;
+    EXPECT_EQ(ReadAll(output), std::string(text) + text) << "the log keeps the text as written";
+}
+
 TEST_F(ConsoleFiles, ReportErrorPrintsKeepsAndAborts) {
     testing::internal::CaptureStdout();
     ReportError("x", false);
@@ -202,6 +223,41 @@ TEST_F(ConsoleFiles, ReportErrorPrintsKeepsAndAborts) {
     ReportError("second", false);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(ErrorLast, "fatal");
+}
+
+// In test runs the error dialog prints its laid-out text on standard error and answers "not aborting".
+TEST_F(ConsoleFiles, DialogOptionsAndInputState) {
+    const std::string dialogText = ErrorForm_Layout("e") + "\n";
+    struct Case {
+        const char* label;
+        bool headless, showDialogs, everyErrorFatal;
+        bool dialogShown, aborts;
+    } cases[] = {
+        {"dialog shown", false, true, false, true, false},
+        {"dialogs switched off", false, false, false, false, false},
+        {"headless", true, true, false, false, false},
+        {"every error fatal", false, true, true, true, true},
+    };
+    for (const Case& test : cases) {
+        CommandLine.headless = test.headless;
+        ShowErrorDialogs = test.showDialogs;
+        EveryErrorFatal = test.everyErrorFatal;
+        PlatformInputBlock.bytes[7] = 1;
+        IOState.bytes[9] = 1;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        ReportError("e", false);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), test.dialogShown ? dialogText : "") << test.label;
+        if (test.dialogShown) EXPECT_EQ(ErrorForm.mayContinue, !test.aborts) << test.label;
+        EXPECT_EQ(ErrorAborting, test.aborts) << test.label;
+        EXPECT_EQ(ErrorLast, "e") << test.label;
+        EXPECT_EQ(PlatformInputBlock.bytes[7] + IOState.bytes[9], 0) << test.label << ": input cleared";
+        ErrorReport_ClearAborting();
+        ErrorForm = ErrorFormRecord();
+        PendingRoomChange = -1;
+    }
+    EveryErrorFatal = false;
 }
 
 TEST_F(ConsoleFiles, SuppressedErrorsAreKeptButNotPrinted) {

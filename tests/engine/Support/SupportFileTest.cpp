@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include "Platform/MemoryManager.h"
 #include "IO/LoadSave.h"
+#include "Runner/Runner_Form.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_FileM.h"
 #include "Support/Support_Various.h"
@@ -119,6 +120,12 @@ TEST(TextConversion, HashToNewline) {
         EXPECT_EQ(ConvertHashToNewline(text.data()), test.count) << test.text;
         EXPECT_STREQ(text.c_str(), test.expected);
     }
+    // Version-2 packages keep '#' and count characters, not bytes.
+    PackageIsVersion2 = true;
+    std::string text = "\xC3\xA9#\\#b";
+    EXPECT_EQ(ConvertHashToNewline(text.data()), 5);
+    EXPECT_EQ(text, "\xC3\xA9#\\#b");
+    PackageIsVersion2 = false;
 }
 
 TEST(Csv, ParseTable) {
