@@ -17,3 +17,6 @@ void Background_Reset() {
 int32_t Background_Number() {
     return g_backgroundRecords.Count();
 }
+
+// The table holds package backgrounds only, and they draw from the package's texture pages.
+void Background_InitTextures() {}

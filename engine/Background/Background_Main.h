@@ -10,3 +10,5 @@ bool BGND_Load(const PackageChunk& chunk);
 // Empties the table before a package is read.
 void Background_Reset();
 int32_t Background_Number();
+// Once the display exists: the textures of run-time backgrounds (package ones use the texture pages).
+void Background_InitTextures();

@@ -17,3 +17,6 @@ void Font_Reset() {
 int32_t Font_Number() {
     return g_fontRecords.Count();
 }
+
+// The table holds package fonts only, and they draw from the package's texture pages.
+void Font_InitTextures() {}

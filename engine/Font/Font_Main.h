@@ -10,3 +10,5 @@ bool FONT_Load(const PackageChunk& chunk);
 // Empties the table before a package is read.
 void Font_Reset();
 int32_t Font_Number();
+// Once the display exists: the textures of fonts rasterised from font files.
+void Font_InitTextures();

@@ -65,6 +65,11 @@ void Display_Shutdown() {
     s_InFrame = false;
 }
 
+// A desktop window keeps the desktop's mode: the player's screen is not switched under them.
+bool Display_SetMode(int, int, int, int) {
+    return false;
+}
+
 void Start_Frame() {
     s_InFrame = s_DisplayUp;
 }

@@ -18,6 +18,8 @@ intptr_t Window_Procedure(uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // Brings up the display for the main window; false when there is nothing to draw into.
 bool Display_Init(int width, int height, uint32_t infoFlags);
+// Changes the display mode; a value of 0 or less is left as it is. False when the mode was not changed.
+bool Display_SetMode(int width, int height, int refreshRate, int bitsPerPixel);
 // Frees what the display holds (textures, vertex buffers).
 void Display_Shutdown();
 // Begins and ends a frame; the frame is shown only when present is set.

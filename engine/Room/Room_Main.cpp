@@ -59,3 +59,7 @@ void SetLastInstanceId(int32_t id) {
 void SetLastTileId(int32_t id) {
     Room_LastTileId = id;
 }
+
+bool Room_Prepare() {
+    return true;
+}

@@ -13,6 +13,8 @@ bool Room_LoadOrder(const PackageChunk& header);
 // Empties the room table and the order before a package is read.
 void Room_Reset();
 int32_t Room_Number();
+// A start-up step: rooms need no preparation, so it always succeeds.
+bool Room_Prepare();
 
 // Room ids in the order the game visits them.
 extern std::vector<int32_t> RoomOrder;

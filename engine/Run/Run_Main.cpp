@@ -1,8 +1,12 @@
 #include "Run/Run_Main.h"
 
+#include "Graphics/Graphics_Draw.h"
 #include "Graphics_API/Graphics_DisplayM.h"
+#include "Object/Object_Lists.h"
+#include "Option/Option_Main.h"
 #include "Run/Run_Command.h"
 #include "Runner/Console.h"
+#include "Runner/Runner_Form.h"
 #include "Runner/VellmarkM.h"
 
 bool Run_Running = false;
@@ -39,6 +43,8 @@ void ActOnPendingRoomChange() {
 } // namespace
 
 void Run_Restart() {
+    if (PackageIsVersion2) Draw_SetColour(Options.defaultDrawColour);
+    Object_RebuildEventLists();
     if (!FirstRoomExists()) {
         Run_EndGame();
         return;

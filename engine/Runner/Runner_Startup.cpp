@@ -2,8 +2,14 @@
 
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
+#include "Code/VM_GC.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
+#include "IO/LoadSave.h"
+#include "Object/Instance.h"
+#include "Object/Object_Lists.h"
+#include "Object/Object_Main.h"
+#include "Object/QQObjectBase.h"
 #include "Particle/ParticleSystem.h"
 #include "Path/Path_Main.h"
 #include "Run/Run_Command.h"
@@ -11,9 +17,9 @@
 #include "Run/Run_Score.h"
 #include "Runner/Console.h"
 #include "Runner/Runner_Form.h"
+#include "Runner/Runner_Prepare.h"
 #include "Runner/Vellmark.h"
 #include "Runner/VellmarkM.h"
-#include "Script/Script_Main.h"
 #include "Sound/SoundHardware.h"
 #include "Support/Support_FileM.h"
 #include "Support/Support_Various.h"
@@ -112,7 +118,7 @@ bool DoTheWork() {
         return false;
     }
     StartupLog->Output("PrepareGame()\n");
-    Script_Prepare();
+    if (!PrepareGame()) return false;
     StartupLog->Output("Run_Start\n");
     Run_Start();
     return true;
@@ -128,7 +134,7 @@ void Runner_Startup() {
     StartupLog->Output("Create Window\n");
     Window_Create(PackageHeader.windowWidth, PackageHeader.windowHeight);
     StartupLog->Output("Init Graphics\n");
-    if (!Display_Init(PackageHeader.windowWidth, PackageHeader.windowHeight, PackageHeader.infoFlags)) return;
+    if (!InitGraphics()) return;
     StartupLog->Output("IO Init\n");
     IO_Init();
     StartupLog->Output("Process Messages\n");
@@ -154,8 +160,13 @@ void Runner_EndLoop() {
 
 void Runner_Shutdown() {
     Gestures_Shutdown();
+    Objects_DestroyAll();
     HighScore_Save();
     BuiltinFunction_FreeAll();
+    // Instances first: they leave their classes' instance lists as they go.
+    InstanceIdMap_Clear();
+    Object_FreeEventLists();
+    Object_Free();
     ParticleSystem_FreeAll();
     VertexFormat_FreeAll();
     Variable_BuiltIn_Free();
@@ -193,7 +204,12 @@ void Runner_PrepareRestart() {
 
 void Runner_FreeGlobals() {
     GamePackagePath.clear();
+    // The next pass may run another package: its working directory is that package's folder.
+    LoadSave_SetWorkingDirectory("");
     GameDirectory_Forget();
+    QQObject_FreePool();
+    // The next pass starts with an empty registry.
+    ObjectRegistry_Free();
 }
 
 void SetReleaseMode(bool on) {

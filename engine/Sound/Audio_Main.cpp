@@ -27,3 +27,8 @@ int32_t Audio_SoundCount() {
 int32_t Audio_DataCount() {
     return g_soundData.Count();
 }
+
+// No audio device is opened yet, so there is nothing that can fail.
+bool Audio_Prepare() {
+    return true;
+}

@@ -13,3 +13,5 @@ bool Audio_WAVs(const PackageChunk& chunk, int32_t group);
 void Audio_Reset();
 int32_t Audio_SoundCount();
 int32_t Audio_DataCount();
+// Readies the new audio system's sounds before the game starts; false stops start-up.
+bool Audio_Prepare();

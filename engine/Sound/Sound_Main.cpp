@@ -38,3 +38,6 @@ void Sound_Reset() {
 int32_t Sound_Number() {
     return g_legacySounds.Count();
 }
+
+// The legacy sounds have no back end to hand their data to yet.
+void Sound_Prepare() {}

@@ -12,6 +12,8 @@ bool Sound_Init(const PackageChunk& chunk);
 bool Wave_Init(const PackageChunk& chunk);
 void Sound_Reset();
 int32_t Sound_Number();
+// Readies the legacy sound system before the game starts.
+void Sound_Prepare();
 
 // Reads AUDO's {u32 length, bytes} entries, each checked against the package's end.
 bool Sound_LoadDataEntries(const PackageChunk& chunk, PackageRecordTable& table);

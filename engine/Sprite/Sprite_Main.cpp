@@ -62,3 +62,6 @@ bool Sprite_Exists(int32_t index) {
 const char* Sprite_Name(int32_t index) {
     return Sprite_Exists(index) ? sprites[static_cast<size_t>(index)].name : "<undefined>";
 }
+
+// The table holds package sprites only, and their frames draw from the package's texture pages.
+void Sprite_InitTextures() {}

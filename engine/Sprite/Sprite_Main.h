@@ -16,3 +16,5 @@ bool Sprite_Exists(int32_t index);
 const char* Sprite_Name(int32_t index);
 // Null when the index is out of range or the slot is empty.
 CSprite* Sprite_Data(int32_t index);
+// Once the display exists: the textures of sprites made from bitmaps (package ones use the texture pages).
+void Sprite_InitTextures();

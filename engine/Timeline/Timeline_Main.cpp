@@ -17,3 +17,8 @@ void TimeLine_Reset() {
 int32_t TimeLine_Number() {
     return g_timelineRecords.Count();
 }
+
+// The table keeps no moments until the TMLN reader reads them, so there is nothing to ready.
+bool TimeLine_Prepare() {
+    return true;
+}

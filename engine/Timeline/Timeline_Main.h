@@ -10,3 +10,5 @@ bool TMLN_Load(const PackageChunk& chunk);
 // Empties the table before a package is read.
 void TimeLine_Reset();
 int32_t TimeLine_Number();
+// Readies every time line's moments before the game starts; false stops start-up.
+bool TimeLine_Prepare();

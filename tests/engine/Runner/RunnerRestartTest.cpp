@@ -1,4 +1,5 @@
 // The next pass's command line after a game switch or an exit target.
+#include "IO/LoadSave.h"
 #include "Runner/Runner_Startup.h"
 #include "Runner/Vellmark.h"
 #include "Runner/VellmarkM.h"
@@ -73,6 +74,21 @@ TEST_F(RunnerRestart, NothingRequestedEndsTheProcessAfterThisPass) {
     Runner_PrepareRestart();
     EXPECT_FALSE(RestartRequested);
     EXPECT_EQ(CommandLineTokens, (Tokens{"/opt/brisella/brisella", "-debugoutput", "d.txt"}));
+}
+
+TEST_F(RunnerRestart, FreeGlobalsForgetsThePackageAndTheFoldersTakenFromIt) {
+    GamePackagePath = "/games/a/a.pkg";
+    LoadSave_SetWorkingDirectory("/games/a/");
+    ASSERT_STREQ(GetGameDirectory(), "/games/a/");
+
+    Runner_FreeGlobals();
+    EXPECT_TRUE(GamePackagePath.empty());
+    EXPECT_TRUE(LoadSave_CurrentRoots().workingDirectory.empty());
+
+    // The next pass's package gives both folders anew.
+    GamePackagePath = "/games/b/b.pkg";
+    EXPECT_STREQ(GetGameDirectory(), "/games/b/");
+    Runner_FreeGlobals();
 }
 
 } // namespace

@@ -1,0 +1,71 @@
+// The object model through one pass: event lists built at game start, everything freed at shutdown.
+#include "Object/Instance.h"
+#include "Object/Object_Lists.h"
+#include "Object/Object_Main.h"
+#include "Object/QQObjectBase.h"
+#include "Run/Run_Command.h"
+#include "Run/Run_Main.h"
+#include "Runner/Runner_Startup.h"
+#include "tests/support/PackageFixture.h"
+#include "tools/packer/ObjectRecords.h"
+#include "tools/packer/Records.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kCreate = 0;
+constexpr int kStep = 3;
+
+packer::ObjectRecord ObjectWithEvent(const std::string& name, int type) {
+    packer::ObjectRecord object;
+    object.name = name;
+    object.eventTypes[type].push_back(packer::ObjectEventRecord{0, {0}});
+    return object;
+}
+
+std::vector<uint8_t> PackageWithObjects() {
+    packer::PackageContents contents;
+    contents.header.formatVersion = 16;
+    contents.header.majorVersion = 1;
+    // Object-style mode, so that shutdown also frees the script objects.
+    contents.header.infoFlags |= kInfoObjectStyle;
+    contents.objects = {ObjectWithEvent("oCreates", kCreate), ObjectWithEvent("oSteps", kStep)};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(packer::WritePackage(contents, {"GEN8", "OPTN", "OBJT", "STRG"}, bytes, error)) << error;
+    return bytes;
+}
+
+std::vector<int32_t> ListOf(int type) {
+    const EventObjectList& list = EventObjectLists[type][0];
+    return std::vector<int32_t>(list.objects, list.objects + list.count);
+}
+
+class GameLifecycle : public PackageTest {};
+
+TEST_F(GameLifecycle, GameStartBuildsTheEventListsAndShutdownFreesTheObjectModel) {
+    PackageLoadResult loaded = LoadPackageBytes(PackageWithObjects());
+    ASSERT_TRUE(loaded.firstPass && loaded.secondPass) << consoles.error.text;
+    ASSERT_EQ(Object_Number(), 2);
+
+    Run_Restart();
+    EXPECT_EQ(ListOf(kCreate), std::vector<int32_t>{0});
+    EXPECT_EQ(ListOf(kStep), std::vector<int32_t>{1});
+
+    auto* instance = new CInstance(10.0f, 20.0f, 100001, 1, true);
+    InstanceIdMap_Insert(instance);
+    QQObject_Alloc(0, 0, false); // a plain script object: freed to the pool, then with the pool
+
+    Runner_Shutdown();
+    Runner_FreeGlobals();
+    EXPECT_EQ(InstanceById(100001), nullptr);
+    EXPECT_EQ(Object_Number(), 0);
+    EXPECT_EQ(EventObjectLists[kCreate][0].objects, nullptr);
+    EXPECT_EQ(EventObjectLists[kStep][0].count, 0);
+    EXPECT_EQ(ObjectRegistry.items, nullptr);
+    EXPECT_EQ(ObjectRegistry.liveCount, 0);
+    PendingRoomChange = -1;
+}
+
+} // namespace
