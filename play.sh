@@ -6,7 +6,4 @@ top="$(cd "$(dirname "$0")" && pwd)"
 build="$top/build/release"
 "$top/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEL_BUILD_TESTS=OFF -DVEL_BUILD_BENCH=OFF
 cmake --build "$build"
-if [ -x "$build/brisella" ]; then
-  exec "$build/brisella" "$@"
-fi
-echo "The game program is not built yet."
+exec "$build/brisella" "$@"
