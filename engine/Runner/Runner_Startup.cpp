@@ -207,6 +207,10 @@ void Runner_FreeGlobals() {
     // The next pass may run another package: its working directory is that package's folder.
     LoadSave_SetWorkingDirectory("");
     GameDirectory_Forget();
+    // The header reader starts from what it holds, so a header without the optional words must not
+    // inherit the last package's.
+    PackageHeader = GameHeader{};
+    PackageIsVersion2 = false;
     QQObject_FreePool();
     // The next pass starts with an empty registry.
     ObjectRegistry_Free();

@@ -1,5 +1,6 @@
 // The next pass's command line after a game switch or an exit target.
 #include "IO/LoadSave.h"
+#include "Runner/Runner_Form.h"
 #include "Runner/Runner_Startup.h"
 #include "Runner/Vellmark.h"
 #include "Runner/VellmarkM.h"
@@ -80,9 +81,15 @@ TEST_F(RunnerRestart, FreeGlobalsForgetsThePackageAndTheFoldersTakenFromIt) {
     GamePackagePath = "/games/a/a.pkg";
     LoadSave_SetWorkingDirectory("/games/a/");
     ASSERT_STREQ(GetGameDirectory(), "/games/a/");
+    PackageHeader.gameId = 7;
+    PackageHeader.windowWidth = 960;
+    PackageIsVersion2 = true;
 
     Runner_FreeGlobals();
     EXPECT_TRUE(GamePackagePath.empty());
+    EXPECT_EQ(PackageHeader.gameId, 0);
+    EXPECT_EQ(PackageHeader.windowWidth, 0);
+    EXPECT_FALSE(PackageIsVersion2);
     EXPECT_TRUE(LoadSave_CurrentRoots().workingDirectory.empty());
 
     // The next pass's package gives both folders anew.
