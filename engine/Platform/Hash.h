@@ -1,7 +1,7 @@
 #pragma once
-// Hashing and the two hash tables of the runner that are not tied to one subsystem:
-// the string-keyed open-addressing name map (variable and asset names) and the chained
-// map keyed by a 32-bit integer (objects by index, instances by id).
+// Hashing and the hash tables of the runner that are not tied to one subsystem: the open-addressing
+// map in its string-keyed form (variable and asset names) and its integer-keyed form (property maps),
+// and the chained map keyed by a 32-bit integer (objects by index, instances by id).
 
 #include <cstdint>
 

@@ -16,13 +16,20 @@ void Recorder(CInstance* self, CInstance* other, ScriptValue& result, int, Scrip
     ValueSetReal(&result, 42.0);
 }
 
+void EventRecorder(CInstance* self, CInstance* other) {
+    seenSelf = self;
+    seenOther = other;
+    calls++;
+}
+
 const CompiledScriptEntry compiledScripts[] = {{"vel_Object_a_Create_0", Recorder},
-                                               {"vel_Script_b", nullptr}};
+                                               {"vel_Script_b", nullptr},
+                                               {"vel_Object_a_Step_0", nullptr, EventRecorder}};
 
 struct CodeRecords : testing::Test {
     void SetUp() override {
         Code_CompiledScripts = compiledScripts;
-        Code_CompiledScriptCount = 2;
+        Code_CompiledScriptCount = 3;
         calls = 0;
         seenSelf = seenOther = nullptr;
     }
@@ -35,20 +42,25 @@ struct CodeRecords : testing::Test {
 } // namespace
 
 TEST_F(CodeRecords, ExecuteCallsTheCompiledEntryWithSelfAndOther) {
-    CCode code(0, 0);
-    EXPECT_EQ(code.kind, CODE_KIND_CODE);
-    EXPECT_STREQ(code.codeName, "vel_Object_a_Create_0");
     // Execution only hands the two instances on, so two addresses stand in for them.
     static char storage[2];
     auto* self = reinterpret_cast<CInstance*>(&storage[0]);
     auto* other = reinterpret_cast<CInstance*>(&storage[1]);
-    ScriptValue result;
-    ValueSetReal(&result, 7.0);
-    EXPECT_TRUE(CodeExecute(self, other, &code, &result, 0));
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(seenSelf, self);
-    EXPECT_EQ(seenOther, other);
-    EXPECT_EQ(result.real, 7.0); // compiled code leaves the caller's result alone
+    for (int32_t index : {0, 2}) { // a script-shaped entry and an event-shaped one
+        SCOPED_TRACE(compiledScripts[index].name);
+        calls = 0;
+        seenSelf = seenOther = nullptr;
+        CCode code(index, 0);
+        EXPECT_EQ(code.kind, CODE_KIND_CODE);
+        EXPECT_STREQ(code.codeName, compiledScripts[index].name);
+        ScriptValue result;
+        ValueSetReal(&result, 7.0);
+        EXPECT_TRUE(CodeExecute(self, other, &code, &result, 0));
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(seenSelf, self);
+        EXPECT_EQ(seenOther, other);
+        EXPECT_EQ(result.real, 7.0); // compiled code leaves the caller's result alone
+    }
 }
 
 TEST_F(CodeRecords, OldExecRunsNothing) {
