@@ -110,6 +110,16 @@ TEST_F(BrisellaProgram, HeadlessRunEndsWithoutWaitingForAnyone) {
     EXPECT_EQ(result.out, "") << "the consoles print nothing when headless";
 }
 
+TEST_F(BrisellaProgram, EmbeddedPackageLoadsFromFreshBytesOnEveryPass) {
+    // The program's own package wins over "-game", so the exit target's pass loads it a second time.
+    ProgramResult result = RunBrisella(Run({"-exit", "other.pkg", "-debugoutput", "d.txt"}));
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(CountOf(result.out, "IFF wad found\n"), 2) << result.out;
+    EXPECT_EQ(CountOf(result.out, "Run_Start\n"), 2) << result.out;
+    EXPECT_EQ(result.out.find("Failed to load the game"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err.find("Damaged game package"), std::string::npos) << result.err;
+}
+
 TEST_F(BrisellaProgram, CrashUnderHeadlessPrintsTheNoticeAndEndsWithOne) {
     ProgramRun run = Run({"-headless"});
     run.env.push_back({"VEL_TEST_CRASH", "1"});
