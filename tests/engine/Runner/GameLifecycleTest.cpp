@@ -1,4 +1,5 @@
 // The object model through one pass: event lists built at game start, everything freed at shutdown.
+#include "Graphics/Graphics_Draw.h"
 #include "Object/Instance.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
@@ -9,6 +10,7 @@
 #include "tests/support/PackageFixture.h"
 #include "tools/packer/ObjectRecords.h"
 #include "tools/packer/Records.h"
+#include "tools/packer/Samples.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,23 @@ TEST_F(GameLifecycle, GameStartBuildsTheEventListsAndShutdownFreesTheObjectModel
     EXPECT_EQ(EventObjectLists[kStep][0].count, 0);
     EXPECT_EQ(ObjectRegistry.items, nullptr);
     EXPECT_EQ(ObjectRegistry.liveCount, 0);
+    PendingRoomChange = -1;
+}
+
+TEST_F(GameLifecycle, GameStartTakesTheDefaultDrawColourOnlyInVersionTwoPackages) {
+    for (uint32_t majorVersion : {1u, 2u}) {
+        packer::PackageContents contents = packer::SampleContents();
+        contents.header.majorVersion = majorVersion;
+        contents.options.constants = {{"@@DrawColour", "255"}};
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(packer::WritePackage(contents, {"GEN8", "OPTN", "STRG"}, bytes, error)) << error;
+        ASSERT_TRUE(LoadPackageBytes(bytes).secondPass) << consoles.error.text;
+        Draw_SetColour(0x00FF00);
+
+        Run_Restart();
+        EXPECT_EQ(Draw_GetColour() & 0xFFFFFF, majorVersion >= 2 ? 0x0000FFu : 0x00FF00u) << majorVersion;
+    }
     PendingRoomChange = -1;
 }
 
