@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
 #include "Platform/MemoryManager.h"
 #include "IO/LoadSave.h"
 #include "Runner/Runner_Form.h"
@@ -100,6 +101,29 @@ TEST(Programs, ExecuteWaitsForTheChild) {
     EXPECT_TRUE(std::filesystem::exists(temp / "done"));
     EXPECT_TRUE(ExecuteProgram("/bin/echo", "x; touch injected", temp.Path().c_str(), true));
     EXPECT_FALSE(std::filesystem::exists(temp / "injected"));
+}
+
+// A stand-in xdg-open on PATH records what it was given.
+TEST(Programs, ShellOpenHandsTheTargetToXdgOpenAsOneArgument) {
+    TempFolder bin;
+    const std::string record = bin / "args";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > " + record +
+                                           ".part && /bin/mv " + record + ".part " + record + "\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string savedPath = getenv("PATH") ? getenv("PATH") : "";
+
+    setenv("PATH", bin.Path().c_str(), 1);
+    EXPECT_TRUE(ShellOpen("http://example.com/a b; touch x", "ignored", nullptr));
+    setenv("PATH", (bin / "empty").c_str(), 1);
+    EXPECT_FALSE(ShellOpen("http://example.com/", nullptr, nullptr)) << "no xdg-open on PATH";
+    setenv("PATH", savedPath.c_str(), 1);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(record) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(record);
+    std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(seen, "1|http://example.com/a b; touch x");
 }
 
 TEST(TextConversion, HashToNewline) {
