@@ -30,6 +30,12 @@ uint64_t LoadLittleEndian(const uint8_t* from, int32_t bytes) {
     return value;
 }
 
+// The number types this buffer reads (the narrower ones are not built).
+bool IsReadableNumberType(int32_t dataType) {
+    return dataType == BUFFER_U32 || dataType == BUFFER_S32 || dataType == BUFFER_F32 ||
+           dataType == BUFFER_F64 || dataType == BUFFER_U64;
+}
+
 void SetInt64(ScriptValue* value, int64_t number) {
     value->i64 = number;
     value->flags = 0;
@@ -175,8 +181,8 @@ int32_t IBuffer::Read(int32_t dataType, ScriptValue* result) {
         position += length + 1;
         return BUFFER_OK;
     }
+    if (!IsReadableNumberType(dataType)) return BUFFER_BAD_DATA;
     const int32_t bytes = Buffer_TypeSize(dataType);
-    if (bytes == 0 || dataType == 7 || dataType < BUFFER_U32 || dataType == 10) return BUFFER_BAD_DATA;
     if (static_cast<int64_t>(position) + bytes > size) {
         ValueSetReal(result, BUFFER_READ_PAST_END);
         return BUFFER_BAD_DATA;

@@ -69,3 +69,15 @@ TEST(IBuffer, SeekFromEachBase) {
     EXPECT_EQ(buffer.Seek(2, 100), 0);
     EXPECT_EQ(buffer.Seek(0, -4), 0);
 }
+
+TEST(IBuffer, DataTypesNotBuiltAreBadDataAndMoveNothing) {
+    Buffer_Standard buffer(16, BUFFER_FIXED, 1);
+    ScriptValue value, result;
+    ValueSetReal(&value, 1.0);
+    for (int32_t dataType : {0, 1, 2, 3, 4, 7, 10, 13, -1}) {
+        SCOPED_TRACE(dataType);
+        EXPECT_EQ(buffer.Write(dataType, &value), BUFFER_BAD_DATA);
+        EXPECT_EQ(buffer.Read(dataType, &result), BUFFER_BAD_DATA);
+        EXPECT_EQ(buffer.position, 0);
+    }
+}

@@ -35,6 +35,11 @@ TEST(ValueCompare, IntegersMeetNumbersByThePairRule) {
         {"undefined against undefined", TestOfKind(VALUE_UNDEFINED), TestOfKind(VALUE_UNDEFINED), 0},
         {"number against undefined", TestOfKind(VALUE_REAL, 1), TestOfKind(VALUE_UNDEFINED), -1},
         {"two nulls are never equal", TestOfKind(VALUE_NULL), TestOfKind(VALUE_NULL), 1},
+        {"number below a string", TestOfKind(VALUE_REAL, 5), TestOfKind(VALUE_STRING), -1},
+        {"string above a number", TestOfKind(VALUE_STRING), TestOfKind(VALUE_REAL, 5), 1},
+        {"string against undefined", TestOfKind(VALUE_STRING), TestOfKind(VALUE_UNDEFINED), 1},
+        {"marks in the high bits do not count", TestOfKind(VALUE_REAL | 0x80000000u, 2),
+         TestOfKind(VALUE_INT32 | 0x40000000u, 2), 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Value_Compare(&c.a, &c.b, 1e-10), c.order) << c.name;
