@@ -59,7 +59,7 @@ const char* InstanceSlotName(int32_t slot) {
     const CHashMapString& map = VariableInstanceNameMap;
     for (int32_t i = map.capacity - 1; i >= 0; --i) {
         const CHashMapStringEntry& entry = map.entries[i];
-        if (entry.hash != 0 && (entry.hash & 0x80000000u) == 0 && entry.value == slot) return entry.key;
+        if (CHashMap_IsLiveHash(entry.hash) && entry.value == slot) return entry.key;
     }
     return UnknownVariable;
 }

@@ -27,11 +27,6 @@ uint32_t NonZeroKeyHash(uint32_t hash) {
     return hash == 0 ? 1 : hash;
 }
 
-constexpr uint32_t DeletedBit = 0x80000000u;
-bool IsLive(uint32_t hash) {
-    return hash != 0 && (hash & DeletedBit) == 0;
-}
-
 int32_t ThresholdFor(int32_t capacity) {
     return static_cast<int32_t>(static_cast<float>(capacity) * 0.6f);
 }
@@ -90,7 +85,7 @@ template <typename Map, typename Reinsert> void GrowEntries(Map* map, Reinsert r
     map->capacity = oldCapacity > 0 ? oldCapacity * 2 : (map->capacity > 0 ? map->capacity : 8);
     InitEntries(map);
     for (int32_t i = 0; i < oldCapacity; ++i)
-        if (IsLive(old[i].hash)) reinsert(old[i]);
+        if (CHashMap_IsLiveHash(old[i].hash)) reinsert(old[i]);
     MemoryManager_Free(old);
 }
 bool KeysEqual(const char* a, const char* b) {
@@ -223,7 +218,7 @@ void CHashMap_Grow(CHashMap* map) {
 void** CHashMap_NextLive(const CHashMap* map, int32_t* cursor, int32_t* key) {
     if (!map->entries) return nullptr;
     for (int32_t i = *cursor < 0 ? 0 : *cursor; i < map->capacity; ++i) {
-        if (!IsLive(map->entries[i].hash)) continue;
+        if (!CHashMap_IsLiveHash(map->entries[i].hash)) continue;
         *cursor = i + 1;
         if (key) *key = map->entries[i].key;
         return &map->entries[i].value;

@@ -30,6 +30,11 @@ template <typename Key, typename Value> struct CHashMapOf {
     CHashMapEntryOf<Key, Value>* entries = nullptr;
 };
 
+// An entry holds a key: its hash is neither the empty marker nor marked deleted.
+inline bool CHashMap_IsLiveHash(uint32_t hash) {
+    return hash != 0 && (hash & 0x80000000u) == 0;
+}
+
 // String-keyed name map (variable and asset names). Keys are not owned by the map.
 using CHashMapStringEntry = CHashMapEntryOf<const char*, int32_t>;
 using CHashMapString = CHashMapOf<const char*, int32_t>;
