@@ -7,14 +7,8 @@
 
 namespace {
 
-char* CopyText(const char* text, size_t length) {
-    char* copy = static_cast<char*>(VEL_ALLOC(static_cast<uint32_t>(length + 1), false));
-    memcpy(copy, text, length);
-    copy[length] = '\0';
-    return copy;
-}
 char* CopyText(const char* text) {
-    return CopyText(text ? text : "", text ? strlen(text) : 0);
+    return VEL_COPY_TEXT(text ? text : "", text ? strlen(text) : 0);
 }
 
 void FreeText(char*& text) {
@@ -78,7 +72,7 @@ class IniParser {
         int close = Find(']');
         if (close < 0) return false;
         IniSection* section =
-            new IniSection{ini.sections, nullptr, CopyText(ini.text + open + 1, close - open - 1)};
+            new IniSection{ini.sections, nullptr, VEL_COPY_TEXT(ini.text + open + 1, close - open - 1)};
         ini.sections = section;
         ini.position = close + 1;
         return true;
@@ -105,7 +99,7 @@ class IniParser {
         std::string value = ReadValue();
         IniSection* section = ini.sections;
         section->keys =
-            new IniKey{section->keys, CopyText(ini.text + start, end - start), CopyText(value.c_str())};
+            new IniKey{section->keys, VEL_COPY_TEXT(ini.text + start, end - start), CopyText(value.c_str())};
         return true;
     }
 
@@ -134,7 +128,7 @@ class IniParser {
 };
 
 void ParseText(IniFile* ini, const char* text, int size) {
-    ini->text = CopyText(text, static_cast<size_t>(size));
+    ini->text = VEL_COPY_TEXT(text, static_cast<size_t>(size));
     ini->textSize = size;
     ini->position = 0;
     ini->lineCount = 0;
@@ -281,7 +275,7 @@ char* IniFile_Flush(IniFile* ini) {
                        LoadSave_WriteSaveFile(ini->fileName, text.data(), static_cast<int>(text.size()));
         if (written) ini->changed = false;
     }
-    return CopyText(text.c_str(), text.size());
+    return VEL_COPY_TEXT(text.c_str(), text.size());
 }
 
 void IniFile_Clear(IniFile* ini) {

@@ -265,6 +265,16 @@ bool MemoryManager_IsBlock(const void* block) {
     return HasBlockHeader(pointer);
 }
 
+char* MemoryManager_CopyText(const char* text, size_t length, const char* file, int line) {
+    if (length >= UINT32_MAX) return nullptr;
+    auto* copy =
+        static_cast<char*>(MemoryManager_Alloc(static_cast<uint32_t>(length + 1), file, line, false));
+    if (!copy) return nullptr;
+    if (length > 0) memcpy(copy, text, length);
+    copy[length] = '\0';
+    return copy;
+}
+
 void MemoryManager_DumpUsage() {
     const int64_t total = totalUsed.load(std::memory_order_relaxed);
     ErrorConsole->Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(total),

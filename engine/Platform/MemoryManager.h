@@ -12,6 +12,8 @@ void* MemoryManager_ReAlloc(void* block, uint32_t newSize, const char* file, int
 void MemoryManager_SetLength(void** block, uint32_t newSize, const char* file, int line);
 void MemoryManager_Free(void* block);
 bool MemoryManager_IsBlock(const void* block);
+// A new block holding the first length bytes of text and a terminating zero; null when it cannot be had.
+char* MemoryManager_CopyText(const char* text, size_t length, const char* file, int line);
 void MemoryManager_DumpUsage();
 void MemoryManager_Init();
 
@@ -52,3 +54,4 @@ bool MemoryManager_CheckFreeLists();
 
 #define VEL_ALLOC(size, clear) MemoryManager_Alloc((size), __FILE__, __LINE__, (clear))
 #define VEL_REALLOC(block, size) MemoryManager_ReAlloc((block), (size), __FILE__, __LINE__)
+#define VEL_COPY_TEXT(text, length) MemoryManager_CopyText((text), (length), __FILE__, __LINE__)

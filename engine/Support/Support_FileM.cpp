@@ -9,9 +9,7 @@ namespace {
 std::string temporaryDirectory;
 
 char* CopyToBlock(const std::string& text) {
-    char* block = static_cast<char*>(VEL_ALLOC(static_cast<uint32_t>(text.size() + 1), true));
-    memcpy(block, text.c_str(), text.size() + 1);
-    return block;
+    return VEL_COPY_TEXT(text.c_str(), text.size());
 }
 
 bool IsPathSeparator(char c) {

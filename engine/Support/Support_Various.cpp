@@ -253,10 +253,7 @@ int LoadCSV(const char* fileName) {
 char* GetEnvironmentVariableUTF8(const char* name) {
     const char* value = name ? getenv(name) : nullptr;
     if (!value) return nullptr;
-    size_t length = strlen(value);
-    char* copy = static_cast<char*>(VEL_ALLOC(static_cast<uint32_t>(length + 1), false));
-    memcpy(copy, value, length + 1);
-    return copy;
+    return VEL_COPY_TEXT(value, strlen(value));
 }
 
 bool Platform_VertexDataNeedsConversion() {

@@ -13,8 +13,9 @@
 
 namespace {
 
-LoadSaveRoots Roots(const char* current, const char* game, const char* working, const char* save) {
-    return LoadSaveRoots{current, game, working, save, ""};
+LoadSaveRoots Roots(const char* current, const char* game, const char* working, const char* save,
+                    const char* parentSave = "") {
+    return LoadSaveRoots{current, game, working, save, parentSave};
 }
 
 TEST(LoadSaveMapping, ReadAndSaveLocations) {
@@ -46,6 +47,8 @@ TEST(LoadSaveMapping, ReadAndSaveLocations) {
         {"no save area: names inside the current folder stay", Roots("/run/", "/g/", "", ""), "a.txt",
          "/g/a.txt", "/run/a.txt"},
         {"no save area: names outside are refused", Roots("/run/", "/g/", "", ""), "/tmp/x", "", ""},
+        {"inside the parent game's save folder", Roots("/run/", "/g/", "", "/data/game/", "/data/parent/"),
+         "/data/parent/p.ini", "", "/data/parent/p.ini"},
     };
     CommandLine.headless = true;
     for (const Case& test : cases) {

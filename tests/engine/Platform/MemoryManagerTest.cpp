@@ -353,3 +353,18 @@ TEST(MemoryManager, StackTraceNamesTheCallersOutermostLast) {
     EXPECT_NE(text.find("0: "), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
 }
+
+TEST(MemoryManager, CopyTextTakesThePrefixAndEndsIt) {
+    struct Case {
+        const char* text;
+        size_t length;
+        const char* expected;
+    } cases[] = {{"abc", 3, "abc"}, {"abc", 2, "ab"}, {"", 0, ""}, {"a\0b", 3, "a"}};
+    for (const Case& test : cases) {
+        char* copy = VEL_COPY_TEXT(test.text, test.length);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_STREQ(copy, test.expected);
+        EXPECT_EQ(copy[test.length], '\0') << test.length;
+        MemoryManager_Free(copy);
+    }
+}
