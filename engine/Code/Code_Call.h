@@ -31,7 +31,3 @@ int32_t WithIteratorBegin(WithIterator* iterator, CInstance** self, CInstance** 
 bool WithIteratorNext(WithIterator* iterator, CInstance** self, CInstance** other);
 // Frees the targets and restores self and other; runs in every case, the body having run or not.
 void WithIteratorEnd(WithIterator* iterator, CInstance** self, CInstance** other);
-
-// debug_get_callstack(): one string per running compiled function, innermost first, then the number 0.
-void F_DebugGetCallstack(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc,
-                         ScriptValue* args);

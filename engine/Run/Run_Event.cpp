@@ -5,6 +5,7 @@
 #include "Object/Object_Class.h"
 #include "Room/CRoom.h"
 #include "Run/Run_Command.h"
+#include "Run/Run_EventName.h"
 #include "Runner/Vellmark.h"
 #include "Script/Script_Main.h"
 
@@ -61,6 +62,7 @@ class EventGlobalsScope {
     static void Report(int32_t type, int32_t number, const char* ownerName) {
         CurrentScriptErrorContext.eventType = type;
         CurrentScriptErrorContext.eventNumber = number;
+        CurrentScriptErrorContext.eventName = GetEventName(type, number);
         if (ownerName) CurrentScriptErrorContext.objectName = ownerName;
     }
     int32_t object_, type_, number_;

@@ -32,7 +32,9 @@ TEST_F(Dispatch, ThirtyThirdNestedEventIsRefused) {
             "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting"),
         std::string::npos)
         << consoles.error.text;
-    EXPECT_NE(consoles.error.text.find("for object obj_fx_parent:"), std::string::npos); // the running event
+    // the running event, by name and object
+    EXPECT_NE(consoles.error.text.find("of Other Event: User Defined 0\nfor object obj_fx_parent:"),
+              std::string::npos);
     EXPECT_EQ(Event_NestingDepth, 0);
     EXPECT_EQ(CurrentScriptErrorContext.objectName, "");
 }
