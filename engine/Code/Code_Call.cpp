@@ -1,11 +1,9 @@
 #include "Code/Code_Call.h"
 
-#include <cstdio>
 #include <cstring>
 #include "Code/ArgReaders.h"
 #include "Code/Code_Function.h"
 #include "Code/RuntimeError.h"
-#include "Code/ScriptTraceFrame.h"
 #include "Code/ScriptValue.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
@@ -45,54 +43,84 @@ int32_t BeginSingle(WithIterator* iterator, CInstance** self, CInstance** other,
     return 1;
 }
 
-// Element 0 is the end marker, elements 1 to n-1 the targets after the first, which goes into self;
-// the cursor starts past the end and walks back, so targets are visited last collected first.
-int32_t BeginList(WithIterator* iterator, CInstance** self, CInstance** other, const InstanceArray& targets) {
-    const int32_t count = targets.count;
+// Element 0 is the end marker, elements 1 to count-1 the targets after the first, which goes into self;
+// the cursor starts past the end and walks back, so targets are visited last met first. `forEachTarget`
+// hands over the count targets in order.
+template <typename ForEachTarget>
+int32_t BeginList(WithIterator* iterator, CInstance** self, CInstance** other, int32_t count,
+                  ForEachTarget forEachTarget) {
     if (count < 1) return count;
     iterator->list =
         static_cast<CInstance**>(VEL_ALLOC(static_cast<uint32_t>(count * sizeof(CInstance*)), true));
-    for (int32_t i = 0; i + 1 < count; ++i)
-        iterator->list[i + 1] = targets.items[i];
+    CInstance* previous = nullptr;
+    int32_t written = 0;
+    forEachTarget([&](CInstance* target) {
+        iterator->list[written++] = previous;
+        previous = target;
+    });
     iterator->cursor = iterator->list + count;
     *other = *self;
-    *self = targets.items[count - 1];
+    *self = previous;
     return count;
 }
 
-// An instance already collected moves to the end, so each is visited once.
-void Collect(InstanceArray& targets, CInstance* instance) {
-    targets.Remove(instance);
-    targets.Add(instance);
+// The targets of an object while they are collected, linked through the instances so that an instance
+// met again moves to the tail in constant time and each is there once.
+struct WithCollectionList {
+    CInstance* head = nullptr;
+    CInstance* tail = nullptr;
+    int32_t count = 0;
+};
+WithCollectionList Collection;
+
+void CollectionUnlink(CInstance* instance) {
+    WithCollectionLink& link = instance->withLink;
+    (link.previous ? link.previous->withLink.next : Collection.head) = link.next;
+    (link.next ? link.next->withLink.previous : Collection.tail) = link.previous;
+    link = WithCollectionLink{};
+    --Collection.count;
 }
 
-void CollectPending(InstanceArray& targets, const InstanceArray& pending, int32_t objectIndex) {
+void Collect(CInstance* instance) {
+    if (instance->withLink.listed) CollectionUnlink(instance);
+    instance->withLink.previous = Collection.tail;
+    instance->withLink.listed = true;
+    (Collection.tail ? Collection.tail->withLink.next : Collection.head) = instance;
+    Collection.tail = instance;
+    ++Collection.count;
+}
+
+void CollectPending(const InstanceArray& pending, int32_t objectIndex) {
     for (int32_t i = 0; i < pending.count; ++i)
         if (pending.items[i]->objectIndex == objectIndex && Eligible(pending.items[i]))
-            Collect(targets, pending.items[i]);
+            Collect(pending.items[i]);
 }
 
 int32_t BeginObject(WithIterator* iterator, CInstance** self, CInstance** other, int32_t objectIndex) {
     CObject* object = ObjectByIndex(objectIndex);
     if (!object) return 0;
-    InstanceArray targets;
     for (auto* node = object->familyInstances.head; node && node->item; node = node->next)
-        if (Eligible(node->item)) Collect(targets, node->item);
-    CollectPending(targets, Run_ObjectChangeList, objectIndex);
-    CollectPending(targets, Run_ActivationChangeList, objectIndex);
-    const int32_t count = BeginList(iterator, self, other, targets);
-    targets.Free();
-    return count;
+        if (Eligible(node->item)) Collect(node->item);
+    CollectPending(Run_ObjectChangeList, objectIndex);
+    CollectPending(Run_ActivationChangeList, objectIndex);
+    return BeginList(iterator, self, other, Collection.count, [](auto&& put) {
+        while (CInstance* first = Collection.head) {
+            CollectionUnlink(first);
+            put(first);
+        }
+    });
 }
 
 int32_t BeginAll(WithIterator* iterator, CInstance** self, CInstance** other) {
     if (!Run_Room) return 0;
-    InstanceArray targets;
-    for (CInstance* at = Run_Room->activeInstances.head; at; at = at->depthNext)
-        if (Eligible(at)) targets.Add(at);
-    const int32_t count = BeginList(iterator, self, other, targets);
-    targets.Free();
-    return count;
+    const InstanceList& active = Run_Room->activeInstances;
+    int32_t count = 0;
+    for (CInstance* at = active.head; at; at = at->depthNext)
+        if (Eligible(at)) ++count;
+    return BeginList(iterator, self, other, count, [&active](auto&& put) {
+        for (CInstance* at = active.head; at; at = at->depthNext)
+            if (Eligible(at)) put(at);
+    });
 }
 
 } // namespace
@@ -181,32 +209,4 @@ void WithIteratorEnd(WithIterator* iterator, CInstance** self, CInstance** other
     iterator->cursor = nullptr;
     *self = iterator->savedSelf;
     *other = iterator->savedOther;
-}
-
-void F_DebugGetCallstack(ScriptValue* result, CInstance*, CInstance*, int32_t, ScriptValue*) {
-    int32_t count = 0;
-    for (const ScriptTraceFrame* frame = *StackTraceHead; frame; frame = frame->previous)
-        ++count;
-    ValueRelease(result);
-    result->flags = 0;
-    result->kind = VALUE_ARRAY;
-    result->arr = ArrayRecordCreate(result);
-    ScriptValue element;
-    ValueSetReal(&element, 0);
-    ArraySetValue(result, &element, count); // the array always ends with 0
-    int32_t k = 0;
-    for (const ScriptTraceFrame* frame = *StackTraceHead; frame; frame = frame->previous, ++k) {
-        const char* name = frame->name ? frame->name : "";
-        char* text = nullptr;
-        if (frame->line < 0) {
-            text = StringDuplicate(name);
-        } else {
-            char line[16];
-            snprintf(line, sizeof line, ":%d", frame->line + 1);
-            text = StringConcat(name, line);
-        }
-        ValueAdoptString(&element, text);
-        ArraySetValue(result, &element, k);
-    }
-    ValueFree(&element);
 }

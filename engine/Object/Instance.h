@@ -8,6 +8,7 @@
 #include "Platform/Hash.h"
 
 class CObject;
+class CInstance;
 
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 constexpr int32_t INSTANCE_ID_BASE = 100000;
@@ -22,6 +23,13 @@ struct InstanceListLink {
         next = previous = this;
         list = nullptr;
     }
+};
+
+// Membership of the with-collection list, used only while a `with` collects an object's targets.
+struct WithCollectionLink {
+    CInstance* next = nullptr;
+    CInstance* previous = nullptr;
+    bool listed = false;
 };
 
 class CInstance : public QQObjectBase {
@@ -83,6 +91,7 @@ class CInstance : public QQObjectBase {
     int32_t collisionStamp = -1;
     InstanceListLink movedLink;
     InstanceListLink dirtyLink;
+    WithCollectionLink withLink;
 };
 
 // A room's list of instances in ascending depth, linked through the instances.

@@ -315,8 +315,8 @@ void QQObjectBase::Mark(GCMarkState* state) {
         state->pending.pop_back();
         if (object->objectKind == OBJECT_KIND_SCRIPT_REF) {
             auto* reference = static_cast<CScriptRef*>(object);
-            MarkValue(&reference->firstTarget, state);
-            MarkValue(&reference->secondTarget, state);
+            MarkValue(&reference->enclosingScope, state);
+            MarkValue(&reference->boundThis, state);
         }
         if (object->prototype) GC_MarkObject(object->prototype, state);
         int32_t cursor = 0;
@@ -351,16 +351,16 @@ void Value_GCMarkObject(const ScriptValue* value, GCMarkState* state) {
 // --- CScriptRef ---------------------------------------------------------------------------------------
 
 CScriptRef::CScriptRef(int32_t slotCount, uint32_t defaultKind) : QQObjectBase(slotCount, defaultKind) {
-    firstTarget = ScriptValue{};
-    firstTarget.kind = VALUE_UNSET;
-    secondTarget = firstTarget;
+    enclosingScope = ScriptValue{};
+    enclosingScope.kind = VALUE_UNSET;
+    boundThis = enclosingScope;
     objectKind = OBJECT_KIND_SCRIPT_REF;
     QQObject_Register(this);
 }
 
 CScriptRef::~CScriptRef() {
-    ValueFree(&firstTarget);
-    ValueFree(&secondTarget);
+    ValueFree(&enclosingScope);
+    ValueFree(&boundThis);
 }
 
 // --- plain objects ------------------------------------------------------------------------------------

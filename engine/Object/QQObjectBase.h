@@ -4,8 +4,11 @@
 // made on first access. Every script object is entered in one registry that the collector walks.
 
 #include <cstdint>
+#include "Code/Code_Function.h"
 #include "Code/ScriptValue.h"
 #include "Platform/Hash.h"
+
+class CScript;
 
 // Object kinds of the base.
 enum QQObjectKind : int32_t {
@@ -87,13 +90,16 @@ class QQObjectBase : public CInstanceBase {
     void ReleaseSlots();
 };
 
-// A script or method reference: two target values that the collector walks.
+// A script or method reference (a function object): the script or built-in it calls, and the two
+// values that the collector walks. Each field is empty (null, or unset) until its maker sets it.
 class CScriptRef : public QQObjectBase {
   public:
     explicit CScriptRef(int32_t slotCount = 0, uint32_t defaultKind = VALUE_UNSET);
     ~CScriptRef() override;
-    ScriptValue firstTarget;
-    ScriptValue secondTarget;
+    CScript* script = nullptr;
+    BuiltinFunctionCode nativeRoutine = nullptr;
+    ScriptValue enclosingScope; // the locals object of the code that made the function
+    ScriptValue boundThis;      // replaces `this` on every call
 };
 
 // The holder of the game's global variables; made when the game data is loaded.

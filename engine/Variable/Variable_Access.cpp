@@ -12,6 +12,7 @@
 #include "Object/QQObjectBase.h"
 #include "Room/CRoom.h"
 #include "Run/Run_Step.h"
+#include "Script/Script_Main.h"
 #include "Variable/Variable_BuiltIn.h"
 
 namespace {
@@ -130,6 +131,16 @@ int32_t ForEachOfObject(int32_t objectIndex, bool withDescendants, bool activati
     pending(Run_ObjectChangeList);
     if (activationList) pending(Run_ActivationChangeList);
     return written;
+}
+
+// Points a reference at a script or a built-in by function id. Extension functions are reached by id
+// only, so a reference to one holds neither.
+void ReferTo(CScriptRef* reference, int32_t functionId) {
+    if (functionId >= FUNCTION_ID_EXTENSION_BASE) return;
+    if (functionId >= FUNCTION_ID_SCRIPT_BASE)
+        reference->script = Script_Data(functionId - FUNCTION_ID_SCRIPT_BASE);
+    else
+        reference->nativeRoutine = BuiltinFunctions[functionId].code;
 }
 
 } // namespace
@@ -263,7 +274,7 @@ bool Variable_GetGlobal(int32_t id, int32_t arrayIndex, ScriptValue* result) {
     int32_t function = -1;
     if (!BuiltinFunction_Find(VariableName(nullptr, VARIABLE_SCOPE_GLOBAL, id), &function)) return answer;
     ValueSetNewScriptRef(result);
-    ValueSetReal(&static_cast<CScriptRef*>(result->obj)->firstTarget, function);
+    ReferTo(static_cast<CScriptRef*>(result->obj), function);
     return true;
 }
 

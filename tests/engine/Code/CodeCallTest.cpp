@@ -6,10 +6,12 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/GameCode.h"
+#include "Function/Function_Misc.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Lists.h"
 #include "Run/Run_Event.h"
+#include "Run/Run_Step.h"
 #include "Script/Script_Main.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +216,28 @@ TEST_F(With, DestroyedBeforeItsTurnIsStillVisited) {
     }
     a->marked = false;
     EXPECT_EQ(seen, (List{b, a}));
+}
+
+TEST_F(With, ObjectTakesThisFramesChangesLastAndEachInstanceOnce) {
+    CInstance* a = game.Place(obj::fx_other);
+    CInstance* b = game.Place(obj::fx_other);
+    CInstance* changed = game.Place(obj::fx_child);
+    CInstance* changedElsewhere = game.Place(obj::fx_child);
+    changed->objectIndex = obj::fx_other; // became one this frame; still listed under its old object
+    Run_ObjectChangeList.Add(changed);
+    Run_ObjectChangeList.Add(changedElsewhere); // an object index that is not the target's
+    Run_ActivationChangeList.Add(a);            // met again: moves to the end of the collection
+    CInstance* self = b;
+    CInstance* other = nullptr;
+    std::vector<CInstance*> seen;
+    VEL_WITH(obj::fx_other) {
+        seen.push_back(self);
+    }
+    changed->objectIndex = obj::fx_child;
+    Run_ObjectChangeList.Free();
+    Run_ActivationChangeList.Free();
+    EXPECT_EQ(seen, (List{a, changed, b}));
+    EXPECT_FALSE(a->withLink.listed || b->withLink.listed || changed->withLink.listed);
 }
 
 // ---- binding ---------------------------------------------------------------------------------------------

@@ -80,8 +80,8 @@ TEST_F(Collector, RoomInstancesAndReferenceTargetsAreRoots) {
     Hold(global, 0, reference.obj);
     QQObjectBase* target = QQObject_Alloc(0, VALUE_UNSET, false);
     auto* scriptRef = static_cast<CScriptRef*>(reference.obj);
-    scriptRef->firstTarget.obj = target;
-    scriptRef->firstTarget.kind = VALUE_OBJECT;
+    scriptRef->enclosingScope.obj = target;
+    scriptRef->enclosingScope.kind = VALUE_OBJECT;
     CInstance detached(100002); // instances belong to rooms, never to the collector
 
     GC_MarkAndSweep(nullptr);
@@ -91,7 +91,7 @@ TEST_F(Collector, RoomInstancesAndReferenceTargetsAreRoots) {
     EXPECT_TRUE(Registered(&detached));
 
     InstanceList_Remove(&room.activeInstances, &instance);
-    scriptRef->firstTarget.kind = VALUE_UNDEFINED;
+    scriptRef->enclosingScope.kind = VALUE_UNDEFINED;
     GC_MarkAndSweep(nullptr);
     EXPECT_FALSE(Registered(fromInstance));
     EXPECT_FALSE(Registered(target));

@@ -1,6 +1,8 @@
 #include "tests/support/FixtureGame.h"
 #include "tests/support/RuntimeErrorCapture.h"
 
+#include "Code/Code_Function.h"
+#include "Runner/Runner_Form.h"
 #include "Object/Instance.h"
 #include "Object/Object_Lists.h"
 #include "Run/Run_Step.h"
@@ -114,6 +116,29 @@ TEST_F(Access, GlobalsKeepTheirAttributesAndFlags) {
     EXPECT_TRUE(Variable_GlobalIsSet(100000 + global::after.index));
     EXPECT_FALSE(Variable_GlobalIsSet(-1));
     EXPECT_FALSE(Variable_GlobalIsSet(100000 + 10000));
+}
+
+void F_Stack(ScriptValue*, CInstance*, CInstance*, int32_t, ScriptValue*) {}
+
+TEST_F(Access, UnsetGlobalNamedLikeAFunctionReadsAsAReferenceToIt) {
+    BuiltinFunction_Add("stack", F_Stack, 0, 0); // the name of global slot 1, never written yet
+    struct GameCodeLayout { // names declared variables by the tables of the game's own format
+        GameCodeLayout() { PackageHeader.newerCodeLayout = true; }
+        ~GameCodeLayout() { PackageHeader.newerCodeLayout = false; }
+    } layout;
+    vel::Value read;
+    ASSERT_TRUE(Variable_GetGlobal(100000 + global::stack.index, ARRAY_INDEX_NONE, &read));
+    ASSERT_EQ(read.Kind(), VALUE_OBJECT);
+    auto* reference = static_cast<CScriptRef*>(read.obj);
+    EXPECT_EQ(reference->objectKind, OBJECT_KIND_SCRIPT_REF);
+    EXPECT_EQ(reference->nativeRoutine, F_Stack);
+    EXPECT_EQ(reference->script, nullptr);
+    delete reference; // references are deleted, never pooled
+    ValueSetUndefined(&read);
+
+    vel::Global(global::stack) = 5; // once written it reads as itself
+    ASSERT_TRUE(Variable_GetGlobal(100000 + global::stack.index, ARRAY_INDEX_NONE, &read));
+    EXPECT_EQ(read.Real(), 5);
 }
 
 } // namespace
