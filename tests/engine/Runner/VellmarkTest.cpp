@@ -247,7 +247,8 @@ TEST_F(ConsoleFiles, DialogOptionsAndInputState) {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         ReportError("e", false);
-        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), test.headless ? "" : "ERROR!!! :: e\n")
+            << test.label;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), test.dialogShown ? dialogText : "") << test.label;
         if (test.dialogShown) EXPECT_EQ(ErrorForm.mayContinue, !test.aborts) << test.label;
         EXPECT_EQ(ErrorAborting, test.aborts) << test.label;
