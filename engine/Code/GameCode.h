@@ -114,15 +114,9 @@ template <typename T> class Argument {
   private:
     Value value_;
 };
-template <> class Argument<Value> {
-  public:
-    explicit Argument(const Value& source) : value_(source) {}
-    ScriptValue* Get() const { return const_cast<Value*>(&value_); }
-
-  private:
-    const Value& value_;
-};
-template <> class Argument<ScriptValue> {
+template <typename T>
+requires std::is_base_of_v<ScriptValue, T>
+class Argument<T> {
   public:
     explicit Argument(const ScriptValue& source) : value_(source) {}
     ScriptValue* Get() const { return const_cast<ScriptValue*>(&value_); }
