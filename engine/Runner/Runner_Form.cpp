@@ -266,7 +266,7 @@ bool ReadPackageBytes(PackageSource source, const std::string& name) {
 void ReportMissingPackage() {
     char text[1100];
     snprintf(text, sizeof text, "Unable to find game!!: %.1024s", GamePackagePath.c_str());
-    host::ShowMessage("Vellmark", text);
+    host::ShowMessage(kRunnerMessageCaption, text);
     if (RunnerLaunchedGame) {
         Run_EndGame();
         return;

@@ -41,6 +41,9 @@ constexpr uint32_t kInfoFullScreen = 0x1;
 constexpr uint32_t kInfoSteam = 0x1000;
 constexpr uint32_t kInfoObjectStyle = 0x8000;
 
+// The caption of the message boxes of loading and preparing the game.
+inline constexpr char kRunnerMessageCaption[] = "Vellmark";
+
 // The package of this pass: a writable block the loader owns, or null.
 extern uint8_t* PackageStart;
 extern uint32_t PackageSize;

@@ -55,7 +55,7 @@ bool PrepareGame() {
     for (const PrepareStep& step : kPrepareSteps) {
         StartupLog->Output("%s", step.logLine);
         if (step.prepare && !step.prepare() && step.failureText) {
-            host::ShowMessage("Vellmark", step.failureText);
+            host::ShowMessage(kRunnerMessageCaption, step.failureText);
             return false;
         }
     }
