@@ -50,7 +50,11 @@ bool CEvent::LoadFromChunk(const PackageChunk& chunk, uint32_t firstActionOffset
     uint32_t codeIndex;
     if (!ReadWord(chunk, firstActionOffset + ActionCodeIndexOffset, codeIndex)) return false;
     text = "";
-    code = new CCode(static_cast<int32_t>(codeIndex), 0);
+    // A later record of the same event replaces this one, and its code record goes with it.
+    delete code;
+    // A negative index names no code: such a record would sit on no list and nothing would free it.
+    const int32_t index = static_cast<int32_t>(codeIndex);
+    code = index >= 0 ? new CCode(index, 0) : nullptr;
     return true;
 }
 

@@ -59,7 +59,7 @@ class CEvent {
     // Runs the event's code for (self, other); false when the run failed.
     bool Execute(CInstance* self, CInstance* other);
 
-    CCode* code = nullptr;      // not owned: code records live on the code list
+    CCode* code = nullptr;      // made by LoadFromChunk; listed on the code list, which frees it at shutdown
     const char* text = nullptr; // an event counts as defined only while this is set
 };
 

@@ -3,6 +3,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/VM_GC.h"
+#include "Function/Function_Misc.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
 #include "IO/LoadSave.h"
@@ -94,7 +95,7 @@ void InitVELFunctions() {
         {"Interaction..", nullptr},
         {"3D..", nullptr},
         {"Particle..", nullptr},
-        {"Misc..", nullptr},
+        {"Misc..", Function_Misc_Init},
         {"DS..", nullptr},
         {"Sound..", nullptr},
         {"Physics..", nullptr},

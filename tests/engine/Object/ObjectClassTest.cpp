@@ -131,8 +131,14 @@ TEST(ObjectRecords, EventTablesGrowToTheSubtypeAndTheLaterRecordWins) {
     alarms.eventTypes[EVENT_ALARM] = {EventRecord(11, 9)};
     ObjectRecord twice = ObjectNamed("obj_twice");
     twice.eventTypes[EVENT_STEP] = {EventRecord(0, 1), EventRecord(0, 2)};
+    ObjectRecord noCode = ObjectNamed("obj_no_code");
+    noCode.eventTypes[EVENT_STEP] = {EventRecord(0, 0xFFFFFFFFu), EventRecord(0, 0xFFFFFFFFu)};
+    const int32_t recordsBefore = CodeListCount;
     PackageTables tables;
-    ASSERT_TRUE(tables.Load({alarms, twice}));
+    ASSERT_TRUE(tables.Load({alarms, twice, noCode}));
+    // One code record per event that names code: the replaced record left the list.
+    EXPECT_EQ(CodeListCount - recordsBefore, 2);
+    EXPECT_EQ(OwnEvent(2, EVENT_STEP, 0)->code, nullptr);
 
     EXPECT_EQ(ObjectByIndex(0)->events[EVENT_ALARM].count, 12);
     for (int32_t alarm = 0; alarm <= 10; ++alarm)
