@@ -173,9 +173,7 @@ int32_t IBuffer::Read(int32_t dataType, ScriptValue* result) {
         const uint8_t* start = data + position;
         const void* end = memchr(start, 0, static_cast<size_t>(limit));
         const int32_t length = end ? static_cast<int32_t>(static_cast<const uint8_t*>(end) - start) : limit;
-        char* text = static_cast<char*>(VEL_ALLOC(static_cast<uint32_t>(length) + 1, false));
-        memcpy(text, start, static_cast<size_t>(length));
-        text[length] = 0;
+        char* text = VEL_COPY_TEXT(reinterpret_cast<const char*>(start), static_cast<size_t>(length));
         ValueSetString(result, text);
         MemoryManager_Free(text);
         position += length + 1;

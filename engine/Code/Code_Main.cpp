@@ -22,10 +22,8 @@
 #include <cstdlib>
 
 PackageCodeTables CodeTables;
-int32_t Code_Count = 0;
 
 void Code_SetCompiledGame(const CompiledGameInfo& info) {
-    Code_Count = info.compiledScriptCount;
     Code_CompiledScripts = info.compiledScripts;
     Code_CompiledScriptCount = info.compiledScripts ? info.compiledScriptCount : 0;
     if (info.stackTraceHead) StackTraceHead = info.stackTraceHead;

@@ -20,8 +20,6 @@ struct PackageCodeTables {
 };
 extern PackageCodeTables CodeTables;
 
-// The number of compiled code entries (from the compiled game's descriptor).
-extern int32_t Code_Count;
 // Takes the descriptor's compiled-script table and stack-trace head.
 void Code_SetCompiledGame(const CompiledGameInfo& info);
 

@@ -6,15 +6,6 @@
 
 #include <cstring>
 
-namespace {
-char* CopyText(const char* text) {
-    size_t length = strlen(text);
-    auto* copy = static_cast<char*>(VEL_ALLOC(static_cast<uint32_t>(length + 1), false));
-    memcpy(copy, text, length + 1);
-    return copy;
-}
-} // namespace
-
 bool SCPT_Load(const PackageChunk& chunk) {
     Script_FreeAll();
     std::vector<uint8_t*> records;
@@ -32,7 +23,7 @@ bool SCPT_Load(const PackageChunk& chunk) {
         if (!names[i]) continue;
         Script_Scripts[i] = new CScript(names[i]);
         Script_Scripts[i]->codeIndex = static_cast<int32_t>(Package_ReadU32(records[i] + 4));
-        Script_Names[i] = CopyText(names[i]);
+        Script_Names[i] = VEL_COPY_TEXT(names[i], strlen(names[i]));
     }
     return true;
 }
