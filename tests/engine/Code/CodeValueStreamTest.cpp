@@ -92,9 +92,9 @@ TEST_F(ValueStream, NumbersOfEveryKindRoundTrip) {
         buffer.Seek(0, 0);
         ASSERT_TRUE(RoundTrip(&value)) << c.kind;
         EXPECT_EQ(loaded.kind, c.kind);
-        if (c.kind == VALUE_INT64) EXPECT_EQ(loaded.i64, c.bits);
-        if (c.kind == VALUE_INT32) EXPECT_EQ(loaded.i32, -7);
-        if (c.kind == VALUE_BOOL || c.kind == VALUE_REAL) EXPECT_EQ(loaded.real, 1.5);
+        if (c.kind == VALUE_INT64) { EXPECT_EQ(loaded.i64, c.bits); }
+        if (c.kind == VALUE_INT32) { EXPECT_EQ(loaded.i32, -7); }
+        if (c.kind == VALUE_BOOL || c.kind == VALUE_REAL) { EXPECT_EQ(loaded.real, 1.5); }
         ValueFree(&loaded);
     }
 }
