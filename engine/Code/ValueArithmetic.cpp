@@ -139,14 +139,12 @@ void AppendString(ScriptValue* left, ScriptValue* right) {
 
 using CompoundAssign = ScriptValue* (*)(ScriptValue*, ScriptValue*);
 
-// A copy of the left operand takes the compound assignment; the copy becomes the result.
+// The result starts as a copy of the left operand and takes the compound assignment in place: it holds
+// no value yet, so it is neither operand.
 ScriptValue* ApplyToCopy(CompoundAssign assign, ScriptValue* result, const ScriptValue* left,
                          ScriptValue* right) {
-    ScriptValue working;
-    ValueCopy(&working, left);
-    assign(&working, right);
-    ValueMove(result, &working);
-    return result;
+    ValueCopy(result, left);
+    return assign(result, right);
 }
 
 ScriptValue* ApplyNumber(CompoundAssign assign, ScriptValue* result, const ScriptValue* left, double right) {
