@@ -173,9 +173,8 @@ int32_t IBuffer::Read(int32_t dataType, ScriptValue* result) {
         const uint8_t* start = data + position;
         const void* end = memchr(start, 0, static_cast<size_t>(limit));
         const int32_t length = end ? static_cast<int32_t>(static_cast<const uint8_t*>(end) - start) : limit;
-        char* text = VEL_COPY_TEXT(reinterpret_cast<const char*>(start), static_cast<size_t>(length));
-        ValueSetString(result, text);
-        MemoryManager_Free(text);
+        ValueAdoptString(result,
+                         VEL_COPY_TEXT(reinterpret_cast<const char*>(start), static_cast<size_t>(length)));
         position += length + 1;
         return BUFFER_OK;
     }

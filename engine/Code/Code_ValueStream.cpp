@@ -99,8 +99,7 @@ bool LoadValue(ScriptValue* value, IBuffer* buffer, int32_t depth) {
     case VALUE_STRING: {
         char* text = buffer->ReadString();
         if (!text) return false;
-        ValueSetString(value, text);
-        MemoryManager_Free(text);
+        ValueAdoptString(value, text);
         return true;
     }
     case VALUE_ARRAY:
