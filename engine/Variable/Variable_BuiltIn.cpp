@@ -24,8 +24,7 @@ void Variable_BuiltIn_Init() {
     CHashMap_FreeString(&BuiltinVariableNames);
     BuiltinVariableNames.capacity = NameMapCapacity;
     CHashMap_Init(&BuiltinVariableNames);
-    ClearEntries();
-    BuiltinVariableCount = 0;
+    Variable_BuiltIn_Free(); // a restart registers the names again
     if (BuiltinVariable_InstanceRegistrar) BuiltinVariable_InstanceRegistrar();
     BuiltinVariableFirstGlobal = BuiltinVariableCount;
     if (BuiltinVariable_GlobalRegistrar) BuiltinVariable_GlobalRegistrar();
@@ -37,7 +36,6 @@ void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, Builti
         return;
     }
     BuiltinVariableEntry& entry = BuiltinVariables[BuiltinVariableCount];
-    MemoryManager_Free(entry.name);
     entry.name = StringDuplicate(name);
     entry.getter = getter;
     entry.setter = setter;
