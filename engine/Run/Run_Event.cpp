@@ -5,12 +5,8 @@
 #include "Object/Object_Class.h"
 #include "Room/CRoom.h"
 #include "Run/Run_Command.h"
-#include "Run/Run_EventName.h"
 #include "Runner/Vellmark.h"
 #include "Script/Script_Main.h"
-
-#include <string>
-#include <utility>
 
 int32_t Event_Type = 0;
 int32_t Event_Number = 0;
@@ -37,36 +33,33 @@ CEvent* FindInChain(int32_t objectIndex, int32_t type, int32_t subtype, int32_t*
 }
 
 // Saves the three event globals and what the script-error report names, sets them, and restores them
-// when it ends.
+// when it ends. The report looks the names up only when it reports, so dispatch keeps just the numbers.
 class EventGlobalsScope {
   public:
-    EventGlobalsScope(int32_t object, int32_t type, int32_t number, const char* ownerName)
+    EventGlobalsScope(int32_t object, int32_t type, int32_t number, int32_t reportObject)
         : object_(Event_Object), type_(Event_Type), number_(Event_Number),
-          reportOwner_(std::move(CurrentScriptErrorContext.objectName)) {
+          reportObject_(CurrentScriptErrorContext.objectIndex) {
         Event_Object = object;
         Event_Type = type;
         Event_Number = number;
-        Report(type, number, ownerName);
+        Report(type, number, reportObject);
     }
     ~EventGlobalsScope() {
         Event_Object = object_;
         Event_Type = type_;
         Event_Number = number_;
-        Report(type_, number_, nullptr);
-        CurrentScriptErrorContext.objectName = std::move(reportOwner_);
+        Report(type_, number_, reportObject_);
     }
     EventGlobalsScope(const EventGlobalsScope&) = delete;
     EventGlobalsScope& operator=(const EventGlobalsScope&) = delete;
 
   private:
-    static void Report(int32_t type, int32_t number, const char* ownerName) {
+    static void Report(int32_t type, int32_t number, int32_t object) {
         CurrentScriptErrorContext.eventType = type;
         CurrentScriptErrorContext.eventNumber = number;
-        CurrentScriptErrorContext.eventName = GetEventName(type, number);
-        if (ownerName) CurrentScriptErrorContext.objectName = ownerName;
+        CurrentScriptErrorContext.objectIndex = object;
     }
-    int32_t object_, type_, number_;
-    std::string reportOwner_;
+    int32_t object_, type_, number_, reportObject_;
 };
 
 bool PassesRoomChangeGate(const CInstance* self, int32_t type) {
@@ -110,7 +103,7 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
         return;
     }
     {
-        EventGlobalsScope globals(found, type, subtype, Object_Name(found));
+        EventGlobalsScope globals(found, type, subtype, found);
         event->Execute(self, other);
     }
     --Event_NestingDepth;
@@ -139,7 +132,8 @@ void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeLineI
                             const TimeLineMoment& moment) {
     if (PendingRoomChange != -1) return;
     if (!moment.event && moment.scriptIndex < 0) return;
-    EventGlobalsScope globals(timeLineIndex, EVENT_TYPE_TIMELINE, static_cast<int32_t>(moment.step), "");
+    // A moment's report names no object.
+    EventGlobalsScope globals(timeLineIndex, EVENT_TYPE_TIMELINE, static_cast<int32_t>(moment.step), -1);
     if (moment.scriptIndex >= 0) {
         ScriptValue result;
         ValueSetUndefined(&result);

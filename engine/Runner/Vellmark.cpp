@@ -6,7 +6,9 @@
 #include "Code/TErrStreamConsole.h"
 #include "Graphics_API/Graphics_DisplayDialog.h"
 #include "IO/IO_Main.h"
+#include "Object/Object_Main.h"
 #include "Run/Run_Command.h"
+#include "Run/Run_EventName.h"
 #include "Runner/Console.h"
 #include "Runner/VellmarkM.h"
 #include "host/dialogs/Dialogs.h"
@@ -327,6 +329,9 @@ std::string ScriptError_BuildReport(const char* text, bool fatal, const ScriptEr
 }
 
 void ReportScriptError(const char* text, bool fatal) {
-    std::string report = ScriptError_BuildReport(text, fatal, CurrentScriptErrorContext, *StackTraceHead);
+    ScriptErrorContext context = CurrentScriptErrorContext;
+    context.eventName = GetEventName(context.eventType, context.eventNumber);
+    context.objectName = context.objectIndex < 0 ? "" : Object_Name(context.objectIndex);
+    std::string report = ScriptError_BuildReport(text, fatal, context, *StackTraceHead);
     if (!ErrorAborting) ReportError(report.c_str(), fatal);
 }

@@ -106,11 +106,13 @@ void ErrorReport_ClearAborting();
 // What the script-error report names: the running event, time-line moment or shader, and the
 // interpreted code when one runs.
 struct ScriptErrorContext {
-    int32_t eventType = 0;   // -1 shader compilation, 100000 a time-line moment
-    int32_t eventNumber = 0; // subtype, or the moment's step
-    int32_t actionIndex = 0; // the running event's action index (the report shows it plus 1)
-    std::string eventName;   // the display name of (eventType, eventNumber)
-    std::string objectName;  // or the time line's name for a moment
+    int32_t eventType = 0;    // -1 shader compilation, 100000 a time-line moment
+    int32_t eventNumber = 0;  // subtype, or the moment's step
+    int32_t actionIndex = 0;  // the running event's action index (the report shows it plus 1)
+    int32_t objectIndex = -1; // the running event's object; -1 names none
+    // Display names, looked up by ReportScriptError only when it reports: dispatch keeps the numbers.
+    std::string eventName;  // of (eventType, eventNumber)
+    std::string objectName; // or the time line's name for a moment
     std::string shaderName;
     bool fragmentShader = false;
     bool interpreted = false; // interpreted code runs
@@ -119,7 +121,7 @@ struct ScriptErrorContext {
     int32_t codeLine = 0;
     std::string sourceLine;
 };
-// The context the reporter uses; event dispatch keeps it up to date.
+// The context the reporter uses; event dispatch keeps its numbers up to date.
 extern ScriptErrorContext CurrentScriptErrorContext;
 
 // The whole report text of a script error with the call stack of the list that starts at head.

@@ -37,6 +37,7 @@ TEST_F(Dispatch, ThirtyThirdNestedEventIsRefused) {
               std::string::npos);
     EXPECT_EQ(Event_NestingDepth, 0);
     EXPECT_EQ(CurrentScriptErrorContext.objectName, "");
+    EXPECT_EQ(CurrentScriptErrorContext.objectIndex, -1); // the outer context again
 }
 
 TEST_F(Dispatch, PendingRoomChangeGate) {
