@@ -46,7 +46,6 @@ int pageCapacity = 0;
 std::atomic<int64_t> totalUsed{0};
 std::atomic<bool> enabled{false};
 bool poolsReady = false;
-bool corrupted = false;
 std::atomic<uintptr_t> packageStart{0};
 std::atomic<uintptr_t> packageEnd{0};
 
@@ -312,7 +311,6 @@ bool MemoryManager_CheckFreeLists() {
     bool consistent = true;
     for (CBucketBase* pool : allPools)
         consistent = pool->CheckFreeList() && consistent;
-    if (!consistent) corrupted = true;
     return consistent;
 }
 
