@@ -147,6 +147,12 @@ void DeleteKeys(IniKey* key) {
     }
 }
 
+void DeleteSection(IniSection* section) {
+    DeleteKeys(section->keys);
+    FreeText(section->name);
+    delete section;
+}
+
 bool Same(const char* a, const char* b) {
     return a && b && strcmp(a, b) == 0;
 }
@@ -245,9 +251,7 @@ bool IniFile_DeleteSection(IniFile* ini, const char* section) {
         if (Same((*link)->name, section)) {
             IniSection* found = *link;
             *link = found->next;
-            DeleteKeys(found->keys);
-            FreeText(found->name);
-            delete found;
+            DeleteSection(found);
             ini->changed = true;
             return true;
         }
@@ -282,9 +286,7 @@ void IniFile_Clear(IniFile* ini) {
     if (!ini) return;
     while (ini->sections) {
         IniSection* next = ini->sections->next;
-        DeleteKeys(ini->sections->keys);
-        FreeText(ini->sections->name);
-        delete ini->sections;
+        DeleteSection(ini->sections);
         ini->sections = next;
     }
     FreeText(ini->fileName);
