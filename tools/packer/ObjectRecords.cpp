@@ -33,31 +33,19 @@ void WritePhysics(ChunkData& data, const ObjectRecord& object, uint32_t formatVe
 
 // The event part: type count, one list reference per type; each list, its event records and their
 // actions follow in that order.
-void WriteEvents(PackageWriter& writer, ChunkData& data, const ObjectRecord& object) {
-    std::vector<Label> lists;
+void WriteEvents(ChunkData& data, const ObjectRecord& object) {
     data.U32(static_cast<uint32_t>(object.eventTypes.size()));
-    for (size_t i = 0; i < object.eventTypes.size(); ++i) {
-        lists.push_back(writer.NewLabel());
-        data.Ref(lists.back());
-    }
+    const std::vector<Label> lists = data.RefsToNewLabels(object.eventTypes.size());
     for (size_t type = 0; type < object.eventTypes.size(); ++type) {
         const auto& events = object.eventTypes[type];
         data.Mark(lists[type]);
         data.U32(static_cast<uint32_t>(events.size()));
-        std::vector<Label> records;
-        for (size_t i = 0; i < events.size(); ++i) {
-            records.push_back(writer.NewLabel());
-            data.Ref(records.back());
-        }
+        const std::vector<Label> records = data.RefsToNewLabels(events.size());
         for (size_t e = 0; e < events.size(); ++e) {
             data.Mark(records[e]);
             data.I32(events[e].subtype);
             data.U32(static_cast<uint32_t>(events[e].actionCodes.size()));
-            std::vector<Label> actions;
-            for (size_t a = 0; a < events[e].actionCodes.size(); ++a) {
-                actions.push_back(writer.NewLabel());
-                data.Ref(actions.back());
-            }
+            const std::vector<Label> actions = data.RefsToNewLabels(events[e].actionCodes.size());
             for (size_t a = 0; a < actions.size(); ++a) {
                 data.Mark(actions[a]);
                 for (int word = 0; word < ActionRecordWords - 1; ++word)
@@ -98,7 +86,7 @@ void WriteObjects(PackageWriter& writer, const std::vector<ObjectRecord>& object
         data.I32(object.parent);
         data.I32(object.mask);
         if (formatVersion >= 6) WritePhysics(data, object, formatVersion);
-        WriteEvents(writer, data, object);
+        WriteEvents(data, object);
     });
 }
 

@@ -48,6 +48,15 @@ void ChunkData::OptionalString(std::string_view text) {
         String(text);
 }
 
+std::vector<Label> ChunkData::RefsToNewLabels(size_t count) {
+    std::vector<Label> labels;
+    for (size_t i = 0; i < count; ++i) {
+        labels.push_back(owner_->NewLabel());
+        Ref(labels.back());
+    }
+    return labels;
+}
+
 void ChunkData::Mark(Label label) {
     marks_.emplace_back(label.id, bytes_.size());
 }

@@ -33,6 +33,8 @@ class ChunkData {
     void Align(size_t alignment);
     // A u32 absolute offset of the label (0 when the label is unset).
     void Ref(Label target);
+    // References to `count` new labels, returned for the caller to mark where the records go.
+    std::vector<Label> RefsToNewLabels(size_t count);
     // A u32 reference to the first character of an interned string in STRG.
     void String(std::string_view text);
     // A reference to an interned string, or 0 when the text is empty.

@@ -155,12 +155,8 @@ void WriteGlobalScripts(PackageWriter& writer, const std::vector<uint32_t>& code
 std::vector<Label> WriteTexturePageEntries(PackageWriter& writer,
                                            const std::vector<TexturePageEntryRecord>& entries) {
     ChunkData& data = writer.AddChunk("TPAG");
-    std::vector<Label> labels;
-    for (size_t i = 0; i < entries.size(); ++i)
-        labels.push_back(writer.NewLabel());
     data.U32(static_cast<uint32_t>(entries.size()));
-    for (Label label : labels)
-        data.Ref(label);
+    std::vector<Label> labels = data.RefsToNewLabels(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const TexturePageEntryRecord& e = entries[i];
         data.Align(4);
@@ -182,14 +178,11 @@ std::vector<Label> WriteTexturePageEntries(PackageWriter& writer,
 
 void WriteTextures(PackageWriter& writer, const std::vector<TextureRecord>& textures, bool threeWordRecords) {
     ChunkData& data = writer.AddChunk("TXTR");
-    std::vector<Label> records, blobs;
-    for (size_t i = 0; i < textures.size(); ++i) {
-        records.push_back(writer.NewLabel());
-        blobs.push_back(writer.NewLabel());
-    }
     data.U32(static_cast<uint32_t>(textures.size()));
-    for (Label label : records)
-        data.Ref(label);
+    const std::vector<Label> records = data.RefsToNewLabels(textures.size());
+    std::vector<Label> blobs;
+    for (size_t i = 0; i < textures.size(); ++i)
+        blobs.push_back(writer.NewLabel());
     for (size_t i = 0; i < textures.size(); ++i) {
         data.Mark(records[i]);
         data.U32(textures[i].flags);
