@@ -100,16 +100,25 @@ void RaiseArrayIndexError(const ArrayRecord* record, int32_t row, int32_t column
     ArrayIndexError.rowLength = rowExists ? record->rows[row].length : -1;
 }
 
-StringRecord* NewStringRecord(char* ownedText) {
+int32_t TextLength(const char* text) {
+    return text ? int32_t(strlen(text)) : 0;
+}
+
+// Texts are measured once: the copy and the record both take the length from the caller.
+char* CopyMeasuredText(const char* text, int32_t length) {
+    return text ? MemoryManager_CopyText(text, size_t(length), VMExecTag, __LINE__) : nullptr;
+}
+
+StringRecord* NewStringRecord(char* ownedText, int32_t length) {
     auto* record = new StringRecord;
     record->text = ownedText;
     record->references = 1;
-    record->length = ownedText ? int32_t(strlen(ownedText)) : 0;
+    record->length = length;
     return record;
 }
 
-void MakeStringHolding(ScriptValue* value, char* ownedText) {
-    value->str = NewStringRecord(ownedText);
+void MakeStringHolding(ScriptValue* value, char* ownedText, int32_t length) {
+    value->str = NewStringRecord(ownedText, length);
     value->kind = VALUE_STRING;
 }
 
@@ -199,8 +208,8 @@ StringRecord* StringRecordReleaseRunner(StringRecord* record) {
 }
 
 StringRecord* StringRecordInit(StringRecord* record, const char* text) {
-    record->length = text ? int32_t(strlen(text)) : 0;
-    record->text = StringDuplicate(text);
+    record->length = TextLength(text);
+    record->text = CopyMeasuredText(text, record->length);
     record->references = 1;
     return record;
 }
@@ -214,22 +223,24 @@ StringRecord* StringRecordInitLength(StringRecord* record, int32_t length) {
 }
 
 bool ValueSetString(ScriptValue* value, const char* text) {
-    char* copy = StringDuplicate(text); // before the release: the text may be the value's own
+    int32_t length = TextLength(text);
+    char* copy = CopyMeasuredText(text, length); // before the release: the text may be the value's own
     ValueRelease(value);
     value->flags &= ~VALUE_FLAG_OWNED;
-    MakeStringHolding(value, copy);
+    MakeStringHolding(value, copy, length);
     return true;
 }
 
 void ValueAdoptString(ScriptValue* value, char* block) {
     ValueRelease(value);
     value->flags &= ~VALUE_FLAG_OWNED;
-    MakeStringHolding(value, block);
+    MakeStringHolding(value, block, TextLength(block));
 }
 
 ScriptValue* ValueMakeString(ScriptValue* value, const char* text) {
     value->flags = 0;
-    MakeStringHolding(value, StringDuplicate(text));
+    int32_t length = TextLength(text);
+    MakeStringHolding(value, CopyMeasuredText(text, length), length);
     return value;
 }
 
@@ -238,16 +249,11 @@ void ValueSetStringRecordCopy(ScriptValue* value, const StringRecord* record) {
     int32_t length = record && record->text ? record->length : 0;
     ValueRelease(value);
     value->flags &= ~VALUE_FLAG_OWNED;
-    MakeStringHolding(value, copy);
-    value->str->length = length;
+    MakeStringHolding(value, copy, length);
 }
 
 char* StringDuplicate(const char* text) {
-    if (!text) return nullptr;
-    size_t size = strlen(text) + 1;
-    auto* copy = static_cast<char*>(MemoryManager_Alloc(uint32_t(size), VMExecTag, __LINE__, false));
-    memcpy(copy, text, size);
-    return copy;
+    return CopyMeasuredText(text, TextLength(text));
 }
 
 char* StringConcat(const char* a, const char* b) {
