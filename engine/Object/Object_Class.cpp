@@ -38,6 +38,11 @@ void SetFlag(uint32_t& flags, uint32_t flag, bool on) {
     flags = on ? flags | flag : flags & ~flag;
 }
 
+// Follows the parent index, not the parent link: a class keeps its index while the link is refused.
+const CObject* ParentOf(const CObject* object) {
+    return object->parentIndex < 0 ? nullptr : ObjectByIndex(object->parentIndex);
+}
+
 } // namespace
 
 bool Event_ArgumentValid(int32_t type, int32_t subtype) {
@@ -237,37 +242,41 @@ CEvent* CObject::GetEvent(int32_t type, int32_t subtype) const {
     return event && event->text ? event : nullptr;
 }
 
-CEvent* CObject::FindInChain(int32_t type, int32_t subtype) const {
-    for (const CObject* at = this; at; at = at->parentIndex < 0 ? nullptr : ObjectByIndex(at->parentIndex)) {
+// The class and its ancestors, nearest first; bounded so that a damaged parent chain cannot hang.
+CEvent* CObject::FindInChain(int32_t type, int32_t subtype, int32_t* found) const {
+    int32_t steps = Object_Number() + 1;
+    for (const CObject* at = this; at && steps-- > 0; at = ParentOf(at)) {
         const CEventTable& table = at->events[type];
-        if (subtype < table.count && table.entries[subtype] && table.entries[subtype]->text)
+        if (subtype < table.count && table.entries[subtype] && table.entries[subtype]->text) {
+            if (found) *found = at->index;
             return table.entries[subtype];
+        }
     }
     return nullptr;
 }
 
-CEvent* CObject::FindEventInherited(int32_t type, int32_t subtype) const {
+CEvent* CObject::FindEventInherited(int32_t type, int32_t subtype, int32_t* found) const {
     if (!Event_ArgumentValid(type, subtype)) {
         ReportScriptError("Invalid event argument", true);
         return nullptr;
     }
-    if (CEvent* event = FindInChain(type, subtype)) return event;
+    if (CEvent* event = FindInChain(type, subtype, found)) return event;
     if (type != EVENT_COLLISION) return nullptr;
+    // A collision with a child of an object that the chain has a collision event for.
     const CObject* other = ObjectByIndex(subtype);
     if (!other) return nullptr;
-    for (const CObject* ancestor = other->parentIndex < 0 ? nullptr : ObjectByIndex(other->parentIndex);
-         ancestor; ancestor = ancestor->parentIndex < 0 ? nullptr : ObjectByIndex(ancestor->parentIndex))
-        if (CEvent* event = FindInChain(EVENT_COLLISION, ancestor->index)) return event;
+    int32_t steps = Object_Number() + 1;
+    for (const CObject* ancestor = ParentOf(other); ancestor && steps-- > 0; ancestor = ParentOf(ancestor))
+        if (CEvent* event = FindInChain(EVENT_COLLISION, ancestor->index, found)) return event;
     return nullptr;
 }
 
 bool CObject::HasEvent(int32_t type, int32_t subtype) const {
-    return Event_ArgumentValid(type, subtype) && FindInChain(type, subtype) != nullptr;
+    return Event_ArgumentValid(type, subtype) && FindInChain(type, subtype, nullptr) != nullptr;
 }
 
 bool CObject::IsChildOf(int32_t objectIndex) const {
-    for (const CObject* at = parentIndex < 0 ? nullptr : ObjectByIndex(parentIndex); at;
-         at = at->parentIndex < 0 ? nullptr : ObjectByIndex(at->parentIndex))
+    for (const CObject* at = ParentOf(this); at; at = ParentOf(at))
         if (at->index == objectIndex) return true;
     return false;
 }
@@ -277,7 +286,7 @@ bool CObject::ParentWouldMakeCycle(int32_t candidate) const {
     // candidate may itself run in a loop that does not pass through this class.
     int32_t steps = Object_Number() + 1;
     for (const CObject* at = candidate < 0 ? nullptr : ObjectByIndex(candidate); at && steps-- > 0;
-         at = at->parentIndex < 0 ? nullptr : ObjectByIndex(at->parentIndex))
+         at = ParentOf(at))
         if (at->index == index) return true;
     return candidate == index;
 }

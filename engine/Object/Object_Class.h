@@ -83,7 +83,9 @@ class CObject {
     bool PrepareEvents();
 
     CEvent* GetEvent(int32_t type, int32_t subtype) const;
-    CEvent* FindEventInherited(int32_t type, int32_t subtype) const;
+    // The event of this class or its nearest ancestor, and for a collision also one with an ancestor of
+    // the other object; found (when given) receives the index of the class that defines it.
+    CEvent* FindEventInherited(int32_t type, int32_t subtype, int32_t* found = nullptr) const;
     bool HasEvent(int32_t type, int32_t subtype) const;
     bool IsChildOf(int32_t objectIndex) const;
     // Whether making `parentIndex` this class's parent would close a loop of parents.
@@ -122,7 +124,7 @@ class CObject {
     bool LoadEvents(const PackageChunk& chunk, uint32_t eventPart);
     // The table entry for the event, grown to hold it; null for a subtype out of range.
     CEvent** EventSlot(int32_t type, int32_t subtype);
-    CEvent* FindInChain(int32_t type, int32_t subtype) const;
+    CEvent* FindInChain(int32_t type, int32_t subtype, int32_t* found) const;
 };
 
 // A valid event argument has type 0 to 14 and subtype 0 or more.

@@ -16,22 +16,6 @@ bool Event_RunErrorRaised = false;
 
 namespace {
 
-CObject* ParentOf(const CObject* object) {
-    return object->parentIndex < 0 ? nullptr : ObjectByIndex(object->parentIndex);
-}
-
-// The object and its ancestors, nearest first; bounded so that a damaged parent chain cannot hang.
-CEvent* FindInChain(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* found) {
-    int32_t steps = Object_Number() + 1;
-    for (CObject* object = ObjectByIndex(objectIndex); object && steps-- > 0; object = ParentOf(object)) {
-        if (CEvent* event = object->GetEvent(type, subtype)) {
-            *found = object->index;
-            return event;
-        }
-    }
-    return nullptr;
-}
-
 // Saves the three event globals and what the script-error report names, sets them, and restores them
 // when it ends. The report looks the names up only when it reports, so dispatch keeps just the numbers.
 class EventGlobalsScope {
@@ -75,19 +59,8 @@ bool PassesRoomChangeGate(const CInstance* self, int32_t type) {
 
 CEvent* Object_FindEvent(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* found) {
     *found = objectIndex;
-    if (CEvent* event = FindInChain(objectIndex, type, subtype, found)) return event;
-    // A collision with a child of an object that the chain has a collision event for.
-    if (type != EVENT_COLLISION) return nullptr;
-    const CObject* otherObject = ObjectByIndex(subtype);
-    if (!otherObject) return nullptr;
-    int32_t steps = Object_Number() + 1;
-    for (const CObject* ancestor = ParentOf(otherObject); ancestor && steps-- > 0;
-         ancestor = ParentOf(ancestor)) {
-        *found = objectIndex;
-        if (CEvent* event = FindInChain(objectIndex, EVENT_COLLISION, ancestor->index, found)) return event;
-    }
-    *found = objectIndex;
-    return nullptr;
+    const CObject* object = ObjectByIndex(objectIndex);
+    return object ? object->FindEventInherited(type, subtype, found) : nullptr;
 }
 
 void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
