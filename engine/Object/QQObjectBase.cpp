@@ -373,19 +373,14 @@ QQObjectBase* QQObject_Alloc(int32_t slotCount, uint32_t defaultKind, bool alloc
     QQObjectBase* object = objectPool;
     if (object) {
         objectPool = object->poolNext;
-        if (slotCount > object->slotCapacity) {
-            object->slotCapacity = slotCount;
-            if (allocateSlots && object->slots)
-                object->slots = static_cast<ScriptValue*>(
-                    VEL_REALLOC(object->slots, static_cast<uint32_t>(slotCount * sizeof(ScriptValue))));
-        }
+        // A pooled object holds no slot storage (ClearForPool released it), like a new one.
         object->slotCount = slotCount;
+        object->slotCapacity = slotCount;
         object->defaultKind = defaultKind;
         object->objectKind = OBJECT_KIND_PLAIN;
         // A pooled object may have been frozen by its last user; a new object is always extensible.
         object->flags = OBJECT_FLAG_EXTENSIBLE;
         object->className = nullptr;
-        if (object->slots) SetSlotKinds(object->slots, slotCount, defaultKind);
     } else {
         object = new QQObjectBase(slotCount, defaultKind);
     }
