@@ -25,7 +25,7 @@ int32_t Script_Number() {
 }
 
 bool Script_Exists(int32_t index) {
-    return index >= 0 && index < Script_Count && Script_Scripts && Script_Scripts[index];
+    return Script_Data(index) != nullptr;
 }
 
 const char* Script_Name(int32_t index) {
