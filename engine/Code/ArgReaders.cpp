@@ -186,10 +186,5 @@ ScriptValue* ArgArrayElementPtr(ScriptValue* value, int32_t index) {
         RuntimeError("ARRAY argument is unset");
         return nullptr;
     }
-    if (kind != VALUE_ARRAY || !value->arr) return nullptr;
-    int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
-    ArrayRecord* record = value->arr;
-    if (row < 0 || row >= record->rowCount || column < 0 || column >= record->rows[row].length)
-        return nullptr;
-    return &record->rows[row].values[column];
+    return kind == VALUE_ARRAY ? ArrayRecordElement(value->arr, index) : nullptr;
 }

@@ -303,6 +303,14 @@ ArrayRecord* ArrayRecordCopy(ArrayRecord* source, ScriptValue* newOwner) {
     return copy;
 }
 
+ScriptValue* ArrayRecordElement(ArrayRecord* record, int32_t index) {
+    int32_t row, column;
+    SplitIndex(index, &row, &column);
+    if (!record || row < 0 || row >= record->rowCount || column < 0 || column >= record->rows[row].length)
+        return nullptr;
+    return &record->rows[row].values[column];
+}
+
 ScriptValue* ValueArrayRead(ScriptValue* value, int32_t index) {
     // Code that goes on after a returning error reads this instead of a missing element.
     static ScriptValue missing;
@@ -340,12 +348,12 @@ bool ValueArrayGet(ScriptValue* result, ScriptValue* value, int32_t index) {
         ValueAssign(result, value);
         return true;
     }
-    int32_t row, column;
-    SplitIndex(index, &row, &column);
-    if (record && row >= 0 && row < record->rowCount && column >= 0 && column < record->rows[row].length) {
-        ValueAssign(result, &record->rows[row].values[column]);
+    if (ScriptValue* element = ArrayRecordElement(record, index)) {
+        ValueAssign(result, element);
         return true;
     }
+    int32_t row, column;
+    SplitIndex(index, &row, &column);
     RaiseArrayIndexError(record, row, column);
     ValueRelease(result);
     result->real = 0;

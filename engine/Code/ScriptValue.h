@@ -162,6 +162,8 @@ void CodeMain_Free(void* block);
 
 ArrayRecord* ArrayRecordCreate(ScriptValue* owner);
 ArrayRecord* ArrayRecordCopy(ArrayRecord* source, ScriptValue* newOwner);
+// The element at a flat index, or null outside the array (or without one); reads without claiming or growing.
+ScriptValue* ArrayRecordElement(ArrayRecord* record, int32_t index);
 ScriptValue* ValueArrayRead(ScriptValue* value, int32_t index);
 bool ValueArrayGet(ScriptValue* result, ScriptValue* value, int32_t index);
 ScriptValue* ValueArrayElementRef(ScriptValue* value, int32_t index);
