@@ -101,29 +101,32 @@ uint32_t KeyHash(int32_t key) {
     return CHashMap_HashInt(key);
 }
 
-// Entry index of the key, or -1.
-template <typename Key, typename Value> int32_t FindKey(const CHashMapOf<Key, Value>* map, Key key) {
-    return Probe(map, KeyHash(key),
+// Entry index of the key with its hash, or -1.
+template <typename Key, typename Value>
+int32_t FindKey(const CHashMapOf<Key, Value>* map, Key key, uint32_t hash) {
+    return Probe(map, hash,
                  [key](const CHashMapEntryOf<Key, Value>& entry) { return KeysEqual(entry.key, key); });
 }
+template <typename Key, typename Value> int32_t FindKey(const CHashMapOf<Key, Value>* map, Key key) {
+    return FindKey(map, key, KeyHash(key));
+}
 
-template <typename Key, typename Value> void InsertKey(CHashMapOf<Key, Value>* map, Key key, Value value);
-
+// The keys of a map are distinct and their hashes kept, so growing places the entries again as they are.
 template <typename Key, typename Value> void GrowMap(CHashMapOf<Key, Value>* map) {
-    GrowEntries(map,
-                [map](const CHashMapEntryOf<Key, Value>& entry) { InsertKey(map, entry.key, entry.value); });
+    GrowEntries(map, [map](const CHashMapEntryOf<Key, Value>& entry) { Place(map, entry); });
 }
 
 // Replaces the value when the key is there already; otherwise places a new entry, growing first when the
 // map is full enough.
 template <typename Key, typename Value> void InsertKey(CHashMapOf<Key, Value>* map, Key key, Value value) {
-    int32_t existing = FindKey(map, key);
+    const uint32_t hash = KeyHash(key);
+    int32_t existing = FindKey(map, key, hash);
     if (existing >= 0) {
         map->entries[existing].value = value;
         return;
     }
     if (!map->entries || map->count > map->threshold) GrowMap(map);
-    Place(map, CHashMapEntryOf<Key, Value>{key, value, KeyHash(key)});
+    Place(map, CHashMapEntryOf<Key, Value>{key, value, hash});
 }
 
 template <typename Map> void FreeEntries(Map* map) {
