@@ -30,10 +30,6 @@ class BuiltinScope {
     BuiltinFunctionEntry* saved_;
 };
 
-bool Eligible(const CInstance* instance) {
-    return instance && !instance->marked && !instance->deactivated;
-}
-
 // A list for one target: {end marker}, with self set to the target.
 int32_t BeginSingle(WithIterator* iterator, CInstance** self, CInstance** other, CInstance* target) {
     iterator->list = static_cast<CInstance**>(VEL_ALLOC(sizeof(CInstance*), true));
@@ -92,7 +88,7 @@ void Collect(CInstance* instance) {
 
 void CollectPending(const InstanceArray& pending, int32_t objectIndex) {
     for (int32_t i = 0; i < pending.count; ++i)
-        if (pending.items[i]->objectIndex == objectIndex && Eligible(pending.items[i]))
+        if (pending.items[i]->objectIndex == objectIndex && Instance_IsLive(pending.items[i]))
             Collect(pending.items[i]);
 }
 
@@ -100,7 +96,7 @@ int32_t BeginObject(WithIterator* iterator, CInstance** self, CInstance** other,
     CObject* object = ObjectByIndex(objectIndex);
     if (!object) return 0;
     for (auto* node = object->familyInstances.head; node && node->item; node = node->next)
-        if (Eligible(node->item)) Collect(node->item);
+        if (Instance_IsLive(node->item)) Collect(node->item);
     CollectPending(Run_ObjectChangeList, objectIndex);
     CollectPending(Run_ActivationChangeList, objectIndex);
     return BeginList(iterator, self, other, Collection.count, [](auto&& put) {
@@ -116,10 +112,10 @@ int32_t BeginAll(WithIterator* iterator, CInstance** self, CInstance** other) {
     const InstanceList& active = Run_Room->activeInstances;
     int32_t count = 0;
     for (CInstance* at = active.head; at; at = at->depthNext)
-        if (Eligible(at)) ++count;
+        if (Instance_IsLive(at)) ++count;
     return BeginList(iterator, self, other, count, [&active](auto&& put) {
         for (CInstance* at = active.head; at; at = at->depthNext)
-            if (Eligible(at)) put(at);
+            if (Instance_IsLive(at)) put(at);
     });
 }
 
@@ -191,7 +187,7 @@ int32_t WithIteratorBegin(WithIterator* iterator, CInstance** self, CInstance** 
     if (target < 0) return 0;
     if (target < INSTANCE_ID_BASE) return BeginObject(iterator, self, other, target);
     CInstance* instance = InstanceById(target);
-    if (!Eligible(instance)) return 0;
+    if (!Instance_IsLive(instance)) return 0;
     return BeginSingle(iterator, self, other, instance);
 }
 

@@ -94,6 +94,11 @@ class CInstance : public QQObjectBase {
     WithCollectionLink withLink;
 };
 
+// Whether scripts can reach the instance: it exists, is not marked for deletion and is not deactivated.
+inline bool Instance_IsLive(const CInstance* instance) {
+    return instance && !instance->marked && !instance->deactivated;
+}
+
 // A room's list of instances in ascending depth, linked through the instances.
 struct InstanceList {
     CInstance* head = nullptr;

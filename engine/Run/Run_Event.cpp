@@ -95,7 +95,7 @@ void PerformEventAllInstances(int32_t type, int32_t subtype) {
     if (PendingRoomChange != -1 || !Run_Room) return;
     for (CInstance* instance = Run_Room->activeInstances.head; instance;) {
         CInstance* next = instance->depthNext;
-        if (!instance->marked && !instance->deactivated)
+        if (Instance_IsLive(instance))
             PerformEventChecked(instance, instance, instance->objectIndex, type, subtype);
         instance = next;
     }

@@ -22,10 +22,6 @@ constexpr int32_t GlobalFlagCount = 10000;
 
 uint8_t GlobalFlags[GlobalFlagCount];
 
-bool Eligible(const CInstance* instance) {
-    return instance && !instance->marked && !instance->deactivated;
-}
-
 // The entry of a built-in variable id, null outside the table.
 const BuiltinVariableEntry* BuiltinEntry(int32_t id) {
     if (id < 0 || id >= BuiltinIdLimit || id >= BuiltinVariableCount) return nullptr;
@@ -64,7 +60,7 @@ bool ReadBuiltin(CInstance* instance, const BuiltinVariableEntry* entry, int32_t
 CInstance* FirstInRoom() {
     if (!Run_Room) return nullptr;
     for (CInstance* at = Run_Room->activeInstances.head; at; at = at->depthNext)
-        if (Eligible(at)) return at;
+        if (Instance_IsLive(at)) return at;
     return nullptr;
 }
 
@@ -77,7 +73,7 @@ CInstance* ById(int32_t instanceId) {
 CInstance* FirstOfFamily(const CObject* object) {
     if (!object) return nullptr;
     for (auto* node = object->familyInstances.head; node && node->item; node = node->next)
-        if (Eligible(node->item)) return node->item;
+        if (Instance_IsLive(node->item)) return node->item;
     return nullptr;
 }
 
@@ -89,7 +85,7 @@ bool ObjectIsOrDescends(const CInstance* instance, int32_t objectIndex) {
 CInstance* FirstPending(const InstanceArray& pending, int32_t objectIndex, bool withDescendants) {
     for (int32_t i = 0; i < pending.count; ++i) {
         CInstance* instance = pending.items[i];
-        if (!Eligible(instance)) continue;
+        if (!Instance_IsLive(instance)) continue;
         if (withDescendants ? ObjectIsOrDescends(instance, objectIndex)
                             : instance->objectIndex == objectIndex)
             return instance;
@@ -109,7 +105,7 @@ template <typename Write> int32_t ForEachInRoom(Write write) {
     int32_t written = 0;
     if (!Run_Room) return 0;
     for (CInstance* at = Run_Room->activeInstances.head; at; at = at->depthNext)
-        if (Eligible(at)) write(at), ++written;
+        if (Instance_IsLive(at)) write(at), ++written;
     return written;
 }
 
@@ -118,11 +114,11 @@ int32_t ForEachOfObject(int32_t objectIndex, bool withDescendants, bool activati
     int32_t written = 0;
     if (const CObject* object = ObjectByIndex(objectIndex))
         for (auto* node = object->familyInstances.head; node && node->item; node = node->next)
-            if (Eligible(node->item)) write(node->item), ++written;
+            if (Instance_IsLive(node->item)) write(node->item), ++written;
     auto pending = [&](const InstanceArray& list) {
         for (int32_t i = 0; i < list.count; ++i) {
             CInstance* instance = list.items[i];
-            if (!Eligible(instance)) continue;
+            if (!Instance_IsLive(instance)) continue;
             if (withDescendants ? ObjectIsOrDescends(instance, objectIndex)
                                 : instance->objectIndex == objectIndex)
                 write(instance), ++written;
