@@ -16,7 +16,6 @@ int32_t CodeTableCapacity = 0;
 CCode::CCode(int32_t index, uint8_t flag)
     : kind(flag == 1 ? CODE_KIND_CODE_FLAGGED : CODE_KIND_CODE), name(""), index(index) {
     ValueSetReal(&constant, 0.0);
-    constant.i64 = 0;
     if (Code_CompiledScripts && index >= 0 && index < Code_CompiledScriptCount) {
         compiled = &Code_CompiledScripts[index];
         codeName = compiled->name;
