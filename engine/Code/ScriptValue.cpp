@@ -195,6 +195,7 @@ void StringRecordRelease(StringRecord* record) {
     ArrayRef_Lock();
     if (--record->references == 0) {
         MemoryManager_Free(record->text);
+        MemoryManager_Free(record->characterIndex);
         record->text = nullptr;
         record->length = 0;
         delete record;
@@ -207,7 +208,17 @@ StringRecord* StringRecordReleaseRunner(StringRecord* record) {
     return nullptr;
 }
 
+namespace {
+// A record whose text is (re)made is measured again when asked.
+void ForgetMeasure(StringRecord* record) {
+    record->characters = -1;
+    record->oneByte = false;
+    record->characterIndex = nullptr;
+}
+} // namespace
+
 StringRecord* StringRecordInit(StringRecord* record, const char* text) {
+    ForgetMeasure(record);
     record->length = TextLength(text);
     record->text = CopyMeasuredText(text, record->length);
     record->references = 1;
@@ -215,6 +226,7 @@ StringRecord* StringRecordInit(StringRecord* record, const char* text) {
 }
 
 StringRecord* StringRecordInitLength(StringRecord* record, int32_t length) {
+    ForgetMeasure(record);
     if (length < 0) length = 0;
     record->text = static_cast<char*>(MemoryManager_Alloc(uint32_t(length) + 1, CodeMainTag, __LINE__, true));
     record->length = length;

@@ -21,6 +21,8 @@ extern uint32_t GC_Generation;
 extern int32_t GC_MarkedCount;
 // Set at start: the first mark walk of the run also visits objects older than the age limit.
 extern bool GC_FirstMarkWalk;
+// Whether collection may run on a worker thread (debug_event switches it; nothing reads it yet).
+inline bool GC_MultithreadedFlag = false;
 
 // Reaches the object in the running walk (its contents are walked by GC_MarkAll).
 void GC_MarkObject(QQObjectBase* object, GCMarkState* state);

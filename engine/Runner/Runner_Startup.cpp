@@ -3,6 +3,8 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/VM_GC.h"
+#include "Function/Function_Game.h"
+#include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
@@ -86,8 +88,8 @@ void InitVELFunctions() {
     };
     static const Family families[] = {
         {"HighScore..", HighScore_Load},
-        {"Game..", nullptr},
-        {"Math..", nullptr},
+        {"Game..", Function_Game_Init},
+        {"Math..", Function_Math_Init},
         {"Graphic..", nullptr},
         {"Action..", nullptr},
         {"File..", nullptr},
