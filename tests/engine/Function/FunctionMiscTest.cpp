@@ -224,14 +224,17 @@ TEST_F(DebugBuiltins, LongMessagesPrintInPieces) {
     EXPECT_EQ(debug.calls, std::vector<std::string>{"0.50\n"});
 }
 
-TEST_F(DebugBuiltins, MessagesReachTheDebugLog) {
+TEST_F(DebugBuiltins, MessagesReachStandardOutputAndTheDebugLog) {
     DebugConsole = savedDebug;
     TempFolder folder;
     const std::string log = folder / "debug.txt";
     const std::string savedLog = CommandLine.debugOutputFile;
     CommandLine.debugOutputFile = log;
+    CommandLine.headless = false;
+    testing::internal::CaptureStdout();
     CallBuiltin("show_debug_message", {3});
     ShowDebugMessage(vel::Value("direct").Raw());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "3\ndirect\n");
     CommandLine.debugOutputFile = savedLog;
     std::ifstream in(log);
     std::stringstream text;
