@@ -30,8 +30,9 @@ double RadiansToDegrees(double radians) {
     return radians * 180.0 / PiSingle;
 }
 
-// Counts beyond this would overflow the sign handling below; no script draws from such a range.
-constexpr int64_t RandomCountLimit = int64_t(1) << 62;
+// Bounds are held within this, so that a count (even the span of irandom_range) never overflows; no
+// script draws from such a range.
+constexpr int64_t RandomCountLimit = int64_t(1) << 61;
 
 // Between 0 and count - 1 (count above 0) or count + 1 and 0 (count below 0); count is never 0.
 int64_t RandomCount(int64_t count) {

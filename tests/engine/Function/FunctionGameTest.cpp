@@ -1,5 +1,6 @@
 #include "BuiltinCall.h"
 #include "Function/Function_Game.h"
+#include "Runner/Runner_Startup.h"
 
 namespace {
 
@@ -46,6 +47,23 @@ TEST_F(GameFamily, RegistersTheTestsWithTheFlag) {
     EXPECT_EQ(BuiltinFunctions[id].argumentCount, 10);
     EXPECT_EQ(BuiltinFunctions[id].flag, 1);
     EXPECT_EQ(BuiltinFunctionCount, 6);
+}
+
+} // namespace
+
+namespace {
+
+// Start-up registers the families in their fixed order, so a built-in's id follows from its family.
+TEST(FamilyOrder, GameThenMathThenMiscAtStartUp) {
+    BuiltinFunction_FreeAll();
+    InitVELFunctions();
+    int32_t game = -1, math = -1, misc = -1;
+    ASSERT_TRUE(BuiltinFunction_Find("point_in_rectangle", &game));
+    ASSERT_TRUE(BuiltinFunction_Find("is_real", &math));
+    ASSERT_TRUE(BuiltinFunction_Find("debug_get_callstack", &misc));
+    EXPECT_LT(game, math);
+    EXPECT_LT(math, misc);
+    BuiltinFunction_FreeAll();
 }
 
 } // namespace

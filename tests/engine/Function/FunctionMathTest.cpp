@@ -36,8 +36,9 @@ TEST_F(MathFamily, IntegerDrawsReachBothEndsAndNoMore) {
     EXPECT_EQ(CallBuiltin("irandom", {0}).Real(), 0);
     EXPECT_EQ(CallBuiltin("irandom_range", {5, 5}).Real(), 5);
     // Bounds beyond any real range draw without overflowing.
-    const double huge = CallBuiltin("irandom", {-9.3e18}).Real();
-    EXPECT_LE(huge, 0);
+    EXPECT_LE(CallBuiltin("irandom", {-9.3e18}).Real(), 0);
+    const double wide = CallBuiltin("irandom_range", {-9e18, 9e18}).Real();
+    EXPECT_TRUE(wide >= -9e18 && wide <= 9e18);
     for (int i = 0; i < 100; ++i) {
         const int64_t direct = IRandom(-1);
         EXPECT_TRUE(direct == -1 || direct == 0);
@@ -112,6 +113,15 @@ TEST_F(MathFamily, SinglePrecisionGeometry) {
     EXPECT_FLOAT_EQ(float(CallBuiltin("angle_difference", {90}).Real()), 90);
 }
 
+TEST_F(MathFamily, RandomizeSeedsFromTheClockAndAnswersTheSeed) {
+    const double seed = CallBuiltin("randomize", {}).Real();
+    EXPECT_GE(seed, 0);
+    EXPECT_EQ(CallBuiltin("random_get_seed", {}).Real(), seed);
+    const double drawn = CallBuiltin("random_range", {3, 1}).Real();
+    EXPECT_TRUE(drawn >= 1 && drawn < 3);
+    EXPECT_EQ(CallBuiltin("random", {0}).Real(), 0);
+}
+
 TEST_F(MathFamily, MinAndMaxGiveTheChosenArgumentItself) {
     vel::Value low = CallBuiltin("min", {2, "1"});
     ASSERT_EQ(low.Kind(), VALUE_STRING);
@@ -122,6 +132,13 @@ TEST_F(MathFamily, MinAndMaxGiveTheChosenArgumentItself) {
     EXPECT_EQ(TextOf(CallBuiltin("max", {"4", 4})), "4"); // ties keep the earlier argument
     EXPECT_EQ(CallBuiltin("max3", {1, 9, 3}).Real(), 9);
     EXPECT_EQ(CallBuiltin("min", {}).Real(), 0);
+    vel::Value one(1.0), other(1.0), text("0.5");
+    ScriptValue* direct[] = {&one, &other, &text};
+    vel::Value smallest;
+    Value_Min(&smallest, 3, direct);
+    EXPECT_EQ(TextOf(smallest), "0.5");
+    Value_Max(&smallest, 2, direct);
+    EXPECT_EQ(smallest.Kind(), VALUE_REAL);
     const double chosen = CallBuiltin("choose", {4, 5, 6}).Real();
     EXPECT_TRUE(chosen >= 4 && chosen <= 6);
 }
