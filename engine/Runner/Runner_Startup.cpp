@@ -1,4 +1,5 @@
 #include "Runner/Runner_Startup.h"
+#include "Buffer/Buffer_Manager.h"
 
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
@@ -102,7 +103,7 @@ void InitVELFunctions() {
         {"Sound..", nullptr},
         {"Physics..", nullptr},
         {"Gamepad..", nullptr},
-        {"Buffers..", nullptr},
+        {"Buffers..", Buffer_InitFunctions},
         {"Networking..", nullptr},
         {"Shaders..", nullptr},
         {"Quoll..", nullptr},
@@ -171,6 +172,7 @@ void Runner_Shutdown() {
     Object_FreeEventLists();
     Object_Free();
     ParticleSystem_FreeAll();
+    Buffer_DeleteAll();
     VertexFormat_FreeAll();
     Variable_BuiltIn_Free();
     FreeGameData();
