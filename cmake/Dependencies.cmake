@@ -20,3 +20,7 @@ endif()
 
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 target_link_libraries(vel_external INTERFACE PkgConfig::SDL2)
+
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(JSONC REQUIRED IMPORTED_TARGET json-c)
+target_link_libraries(vel_external INTERFACE PkgConfig::LIBZIP PkgConfig::JSONC)

@@ -4,6 +4,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/VM_GC.h"
+#include "Function/Function_File.h"
 #include "Function/Function_Game.h"
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
@@ -93,7 +94,7 @@ void InitVELFunctions() {
         {"Math..", Function_Math_Init},
         {"Graphic..", nullptr},
         {"Action..", nullptr},
-        {"File..", nullptr},
+        {"File..", Function_File_Init},
         {"Resource..", nullptr},
         {"Interaction..", nullptr},
         {"3D..", nullptr},
@@ -172,6 +173,7 @@ void Runner_Shutdown() {
     Object_FreeEventLists();
     Object_Free();
     ParticleSystem_FreeAll();
+    File_CloseAll();
     Buffer_DeleteAll();
     VertexFormat_FreeAll();
     Variable_BuiltIn_Free();
