@@ -1,5 +1,6 @@
 #include "IO/IO_Main.h"
 
+#include "IO/Gamepad_Class.h"
 #include "host/window/Window.h"
 
 #include <cstring>
@@ -10,6 +11,16 @@ PlatformInputState Win32InputState{};
 int32_t IO_KeyboardStringLength = 0;
 
 namespace {
+
+template <typename Block> void Zero(Block& block) {
+    std::memset(&block, 0, sizeof block);
+}
+
+template <typename State> void ClearKeys(State& state) {
+    Zero(state.keyDown);
+    Zero(state.keyPressed);
+    Zero(state.keyReleased);
+}
 
 bool ValidKey(uint32_t key) {
     return key < static_cast<uint32_t>(IO_KEY_COUNT);
@@ -58,33 +69,33 @@ char* EncodeCharacter(uint16_t unit, char* out) {
 // ---- clearing ----
 
 void ClearPlatformLatches() {
-    std::memset(Win32InputState.keyPressed, 0, sizeof Win32InputState.keyPressed);
-    std::memset(Win32InputState.keyReleased, 0, sizeof Win32InputState.keyReleased);
+    Zero(Win32InputState.keyPressed);
+    Zero(Win32InputState.keyReleased);
     Win32InputState.wheelUp = Win32InputState.wheelDown = 0;
-    std::memset(Win32InputState.mousePressed, 0, sizeof Win32InputState.mousePressed);
-    std::memset(Win32InputState.mouseReleased, 0, sizeof Win32InputState.mouseReleased);
+    Zero(Win32InputState.mousePressed);
+    Zero(Win32InputState.mouseReleased);
 }
 
 void ClearFrameLatches() {
-    std::memset(IOState.keyPressed, 0, sizeof IOState.keyPressed);
-    std::memset(IOState.keyReleased, 0, sizeof IOState.keyReleased);
-    std::memset(IOState.wheelUp, 0, sizeof IOState.wheelUp);
-    std::memset(IOState.wheelDown, 0, sizeof IOState.wheelDown);
-    std::memset(IOState.mousePressed, 0, sizeof IOState.mousePressed);
-    std::memset(IOState.mouseReleased, 0, sizeof IOState.mouseReleased);
+    Zero(IOState.keyPressed);
+    Zero(IOState.keyReleased);
+    Zero(IOState.wheelUp);
+    Zero(IOState.wheelDown);
+    Zero(IOState.mousePressed);
+    Zero(IOState.mouseReleased);
 }
 
 void ClearSystemMouse() {
     IOState.mouseButton[0] = IOState.mouseLastButton[0] = 0;
     IOState.wheelUp[0] = IOState.wheelDown[0] = 0;
-    std::memset(IOState.mouseDown[0], 0, sizeof IOState.mouseDown[0]);
-    std::memset(IOState.mousePressed[0], 0, sizeof IOState.mousePressed[0]);
-    std::memset(IOState.mouseReleased[0], 0, sizeof IOState.mouseReleased[0]);
+    Zero(IOState.mouseDown[0]);
+    Zero(IOState.mousePressed[0]);
+    Zero(IOState.mouseReleased[0]);
     Win32InputState.mouseButton = Win32InputState.mouseLastButton = 0;
     Win32InputState.wheelUp = Win32InputState.wheelDown = 0;
-    std::memset(Win32InputState.mouseDown, 0, sizeof Win32InputState.mouseDown);
-    std::memset(Win32InputState.mousePressed, 0, sizeof Win32InputState.mousePressed);
-    std::memset(Win32InputState.mouseReleased, 0, sizeof Win32InputState.mouseReleased);
+    Zero(Win32InputState.mouseDown);
+    Zero(Win32InputState.mousePressed);
+    Zero(Win32InputState.mouseReleased);
 }
 
 // ---- the poll ----
@@ -168,7 +179,7 @@ void SetFingerZero(uint32_t flags, int32_t x, int32_t y) {
 // ---- life cycle ----
 
 void IO_Init() {
-    std::memset(&PlatformInputBlock, 0, sizeof PlatformInputBlock);
+    Zero(PlatformInputBlock);
     IO_Clear();
     IO_ResetKeyMap();
 }
@@ -176,6 +187,8 @@ void IO_Init() {
 void IO_Update() {
     ClearFrameLatches();
     Win32Input_Update();
+    Gamepad_Update();
+    IO_UpdateVirtualKeys();
 }
 
 void IO_ClearKeyState() {
@@ -183,12 +196,8 @@ void IO_ClearKeyState() {
     IOState.lastChar = 0;
     Win32InputState.currentKey = Win32InputState.lastKey = 0;
     Win32InputState.lastChar = 0;
-    std::memset(IOState.keyDown, 0, sizeof IOState.keyDown);
-    std::memset(IOState.keyPressed, 0, sizeof IOState.keyPressed);
-    std::memset(IOState.keyReleased, 0, sizeof IOState.keyReleased);
-    std::memset(Win32InputState.keyDown, 0, sizeof Win32InputState.keyDown);
-    std::memset(Win32InputState.keyPressed, 0, sizeof Win32InputState.keyPressed);
-    std::memset(Win32InputState.keyReleased, 0, sizeof Win32InputState.keyReleased);
+    ClearKeys(IOState);
+    ClearKeys(Win32InputState);
 }
 
 void IO_Clear() {
@@ -206,6 +215,9 @@ void IO_Shutdown() {
 void IO_TakePlatformInput() {
     std::memcpy(IOState.touches, PlatformInputBlock.records, sizeof IOState.touches);
 }
+
+// No virtual-key table is made yet: no key to hit-test or draw.
+void IO_UpdateVirtualKeys() {}
 
 void IO_DrawVirtualKeys() {}
 

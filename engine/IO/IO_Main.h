@@ -86,6 +86,8 @@ void IO_ClearKeyState();
 void IO_Shutdown();
 // Copies the platform's touch records into IOState (once per loop pass, before the frame step).
 void IO_TakePlatformInput();
+// Turns touches on virtual keys into key and mouse-button states (the input update).
+void IO_UpdateVirtualKeys();
 // Draws the virtual-key overlay (after the frame step).
 void IO_DrawVirtualKeys();
 // Ends the gesture recognisers (shutdown).
