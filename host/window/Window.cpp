@@ -244,6 +244,10 @@ int TranslateWindowEvent(const SDL_WindowEvent& window, const TranslationContext
         out[2] = {WM_ACTIVATEAPP, 0, 0};
         out[3] = {WM_KILLFOCUS, 0, 0};
         return 4;
+    // Windows sizes a window when it is first shown; the procedure expects that size message.
+    case SDL_WINDOWEVENT_SHOWN:
+        out[0] = {WM_SIZE, SIZE_RESTORED, client};
+        return 1;
     case SDL_WINDOWEVENT_ENTER:
         out[0] = {WM_SETCURSOR, 0, HTCLIENT};
         return 1;

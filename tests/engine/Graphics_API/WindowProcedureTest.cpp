@@ -64,6 +64,15 @@ TEST_F(WindowProcedure, TheFirstSizeIsIgnoredThenEachSetsThePendingSize) {
     EXPECT_EQ(DisplayResetCountdown, 0) << "full screen ignores sizes";
 }
 
+TEST_F(WindowProcedure, ThePlayersFirstResizeCountsAfterTheFirstShowing) {
+    Send({Window(SDL_WINDOWEVENT_SHOWN)});
+    EXPECT_EQ(DisplayResetCountdown, 0);
+    Send({Window(SDL_WINDOWEVENT_RESIZED, 800, 600)});
+    EXPECT_EQ(MainWindow.pendingWidth, 800);
+    EXPECT_EQ(MainWindow.pendingHeight, 600);
+    EXPECT_EQ(DisplayResetCountdown, 10);
+}
+
 TEST_F(WindowProcedure, CaptureLastsWhileAnyButtonIsHeld) {
     Send({Button(true, SDL_BUTTON_LEFT), Button(true, SDL_BUTTON_RIGHT)});
     EXPECT_TRUE(host::Window_MouseCaptured());

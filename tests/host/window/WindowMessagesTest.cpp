@@ -84,6 +84,7 @@ TEST(WindowMessages, MouseAndWindow) {
         {"focus lost", Window(SDL_WINDOWEVENT_FOCUS_LOST), "134:0 6:0 28:0 8:0 "},
         {"resized from outside", Window(SDL_WINDOWEVENT_RESIZED, 800, 600), "5:0 "},
         {"our own size change", Window(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600), ""},
+        {"first shown", Window(SDL_WINDOWEVENT_SHOWN), "5:0 "},
         {"maximised", Window(SDL_WINDOWEVENT_MAXIMIZED), "5:2 "},
         {"minimised", Window(SDL_WINDOWEVENT_MINIMIZED), "5:1 "},
     };
