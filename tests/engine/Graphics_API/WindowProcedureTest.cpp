@@ -6,6 +6,9 @@
 #include "Option/Option_Main.h"
 #include "Run/Run_Command.h"
 #include "Runner/GameSwitch.h"
+#include "Runner/Runner_Form.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -121,6 +124,27 @@ TEST_F(WindowProcedure, AltF4ClosesUnlessThisGameWasSwitchedTo) {
     EXPECT_EQ(PendingRoomChange, -100) << "the switched-to game ends";
     IO_Update();
     EXPECT_EQ(IO_KeyDown(115), 1);
+}
+
+// SDL's dummy video driver gives windows without pixels on a 1024 x 768 desktop.
+TEST(MainWindowCreation, FitsThePackageSizeToTheScreen) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    struct Case {
+        uint32_t flags;
+        int32_t width, height;
+    } cases[] = {{WINDOW_FLAG_KEEP_ASPECT, 1024, 512}, {0, 1024, 768}};
+    for (const Case& c : cases) {
+        PackageHeader.infoFlags = c.flags;
+        Window_Create(2000, 1000);
+        ASSERT_TRUE(Window_Exists()) << host::Window_LastError();
+        EXPECT_EQ(MainWindow.clientWidth, c.width) << c.flags;
+        EXPECT_EQ(MainWindow.clientHeight, c.height) << c.flags;
+        EXPECT_EQ(MainWindow.windowedWidth, 2000) << "the package's size is kept for the windowed mode";
+        Window_Destroy();
+        EXPECT_TRUE(WindowDestroyed);
+    }
+    PackageHeader.infoFlags = 0;
+    MainWindow = MainWindowState{};
 }
 
 } // namespace
