@@ -1,5 +1,5 @@
 // What the main window's procedure makes of sizing, mouse capture, Alt+Return and Alt+F4.
-#include "tests/engine/IO/InputDriver.h"
+#include "tests/support/InputDriver.h"
 
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_DisplayM.h"

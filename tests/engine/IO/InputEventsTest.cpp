@@ -1,6 +1,6 @@
 // Keyboard and mouse events from SDL events: the order of the passes, who receives them, and the
 // instances made during a pass.
-#include "tests/engine/IO/InputDriver.h"
+#include "tests/support/InputDriver.h"
 #include "tests/engine/Object/ObjectFixture.h"
 
 #include "Code/CCode.h"

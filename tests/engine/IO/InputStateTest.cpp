@@ -1,6 +1,6 @@
 // The per-frame input state: what SDL events do to it through the window procedure, its latch rules, and
 // its accessors.
-#include "tests/engine/IO/InputDriver.h"
+#include "tests/support/InputDriver.h"
 
 #include "Graphics_API/Graphics_DisplayM.h"
 
