@@ -37,8 +37,8 @@ void CentreWindow(host::WindowSize client, const host::ScreenMetrics& screen) {
     const host::WindowBorders borders = host::Window_GetBorders();
     const host::WindowSize frame{client.width + borders.left + borders.right,
                                  client.height + borders.top + borders.bottom};
-    const host::WindowSize corner = host::CentreOnScreen(frame, screen);
-    host::Window_SetPosition(corner.width + borders.left, corner.height + borders.top);
+    const host::WindowPosition corner = host::CentreOnScreen(frame, screen);
+    host::Window_SetPosition(corner.x + borders.left, corner.y + borders.top);
 }
 
 bool ShouldShowCursor() {

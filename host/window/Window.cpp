@@ -485,7 +485,7 @@ WindowSize FitToScreen(WindowSize client, bool keepAspect, bool borderless, cons
     return fitted;
 }
 
-WindowSize CentreOnScreen(WindowSize frame, const ScreenMetrics& screen) {
+WindowPosition CentreOnScreen(WindowSize frame, const ScreenMetrics& screen) {
     return {(screen.width - frame.width) / 2, (screen.height - frame.height) / 2};
 }
 

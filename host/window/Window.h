@@ -162,8 +162,12 @@ struct WindowSize {
 };
 // Shrinks a client size that does not fit the screen, keeping its aspect ratio when asked.
 WindowSize FitToScreen(WindowSize client, bool keepAspect, bool borderless, const ScreenMetrics& screen);
+struct WindowPosition {
+    int32_t x = 0;
+    int32_t y = 0;
+};
 // The top-left corner that centres a frame of that size on the screen.
-WindowSize CentreOnScreen(WindowSize frame, const ScreenMetrics& screen);
+WindowPosition CentreOnScreen(WindowSize frame, const ScreenMetrics& screen);
 
 // Mouse capture while buttons are held inside the window.
 void Window_CaptureMouse(bool capture);

@@ -190,9 +190,9 @@ TEST(WindowFit, ShrinksToTheScreenAndCentres) {
         EXPECT_EQ(fitted.width, c.fitted.width) << c.label;
         EXPECT_EQ(fitted.height, c.fitted.height) << c.label;
     }
-    const host::WindowSize corner = host::CentreOnScreen({1001, 500}, screen);
-    EXPECT_EQ(corner.width, 459);
-    EXPECT_EQ(corner.height, 290);
+    const host::WindowPosition corner = host::CentreOnScreen({1001, 500}, screen);
+    EXPECT_EQ(corner.x, 459);
+    EXPECT_EQ(corner.y, 290);
 }
 
 } // namespace
