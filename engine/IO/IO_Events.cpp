@@ -82,21 +82,14 @@ void RaiseHeldEvents() {
     if (!anyHeld) PerformMouseEventAtPoint(EV_NO_BUTTON);
 }
 
-void RaisePressEvents() {
+// For each button with the edge: its own event under the mouse, the global edge, the button's global twin.
+void RaiseEdgeEvents(int32_t (*edge)(int32_t, uint32_t), int32_t firstAtPoint, int32_t global,
+                     int32_t firstGlobal) {
     for (int32_t button = 1; button <= IO_BUTTON_COUNT; ++button) {
-        if (!IO_MouseCheckPressed(button, 0)) continue;
-        PerformMouseEventAtPoint(EV_LEFT_PRESS + button - 1);
-        PerformGlobalMouseEvent(EV_GLOBAL_PRESS);
-        PerformGlobalMouseEvent(EV_GLOBAL_LEFT_PRESS + button - 1);
-    }
-}
-
-void RaiseReleaseEvents() {
-    for (int32_t button = 1; button <= IO_BUTTON_COUNT; ++button) {
-        if (!IO_MouseCheckReleased(button, 0)) continue;
-        PerformMouseEventAtPoint(EV_LEFT_RELEASE + button - 1);
-        PerformGlobalMouseEvent(EV_GLOBAL_RELEASE);
-        PerformGlobalMouseEvent(EV_GLOBAL_LEFT_RELEASE + button - 1);
+        if (!edge(button, 0)) continue;
+        PerformMouseEventAtPoint(firstAtPoint + button - 1);
+        PerformGlobalMouseEvent(global);
+        PerformGlobalMouseEvent(firstGlobal + button - 1);
     }
 }
 
@@ -155,9 +148,9 @@ void HandleMouse() {
     GetMouseRoomPos(&MouseRoomX, &MouseRoomY, 0);
     // Older packages raise the held events before the press events, newer ones after them.
     if (!PackageIsVersion2) RaiseHeldEvents();
-    RaisePressEvents();
+    RaiseEdgeEvents(IO_MouseCheckPressed, EV_LEFT_PRESS, EV_GLOBAL_PRESS, EV_GLOBAL_LEFT_PRESS);
     if (PackageIsVersion2) RaiseHeldEvents();
-    RaiseReleaseEvents();
+    RaiseEdgeEvents(IO_MouseCheckReleased, EV_LEFT_RELEASE, EV_GLOBAL_RELEASE, EV_GLOBAL_LEFT_RELEASE);
     HandleMouseEnterLeave();
     if (IO_WheelUp(0)) PerformGlobalMouseEvent(EV_MOUSE_WHEEL_UP);
     if (IO_WheelDown(0)) PerformGlobalMouseEvent(EV_MOUSE_WHEEL_DOWN);
