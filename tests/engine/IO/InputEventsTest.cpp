@@ -51,7 +51,7 @@ class InputEvents : public InputDriver {
         keys.eventTypes[EVENT_KEYPRESS] = Events({0, 1, 65});
         keys.eventTypes[EVENT_KEYRELEASE] = Events({0, 1, 65});
         packer::ObjectRecord mouse = ObjectNamed("obj_mouse");
-        mouse.eventTypes[EVENT_MOUSE] = Events({0, 4, 10, 11, 12, 53, 60});
+        mouse.eventTypes[EVENT_MOUSE] = Events({0, 4, 7, 10, 11, 12, 13, 53, 60});
         packer::SpriteRecord sprite;
         sprite.name = "spr_box";
         ASSERT_TRUE(tables.Load({keys, mouse}, {sprite}));
@@ -127,8 +127,9 @@ TEST_F(InputEvents, MouseButtonsHeldBeforePressedInThisGame) {
               "(6,0) (6,12) (6,12) ");
     // Off the instance: the held event needs the point, the global ones do not; leaving raises leave.
     EXPECT_EQ(Step({Motion(50, 50), Button(false, SDL_BUTTON_LEFT), Button(true, SDL_BUTTON_LEFT)}),
-              "(6,12) (6,53) (6,11) ");
+              "(6,12) (6,53) (6,13) (6,11) ");
     EXPECT_EQ(MouseRoomX, 50) << "without a room the room position is the window position";
+    EXPECT_EQ(Step({Motion(5, 5), Button(false, SDL_BUTTON_LEFT)}), "(6,7) (6,13) (6,10) ");
 
     WindowVisibleFlag = false;
     EXPECT_EQ(Step({Button(true, SDL_BUTTON_LEFT)}), "") << "a hidden window raises no mouse events";
