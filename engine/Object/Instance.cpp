@@ -44,6 +44,14 @@ void CInstance::LeaveObjectLists() {
     if (object) object->RemoveInstance(this);
 }
 
+// Masks are not tested pixel by pixel yet: a precise test is the box test.
+bool CInstance::CollisionPoint(float px, float py, bool) const {
+    if (marked) return false;
+    if (!Sprite_Exists(maskIndex >= 0 ? maskIndex : spriteIndex)) return false;
+    return static_cast<float>(bboxLeft) <= px && px < static_cast<float>(bboxRight + 1) &&
+           static_cast<float>(bboxTop) <= py && py < static_cast<float>(bboxBottom + 1);
+}
+
 void CInstance::SetSpriteIndex(int32_t index) {
     spriteIndex = index;
     int32_t frames = 0;

@@ -47,6 +47,9 @@ class CInstance : public QQObjectBase {
     void SetObjectIndex(int32_t objectIndex, bool joinObjectLists);
     void JoinObjectLists();
     void LeaveObjectLists();
+    // Whether the point lies in the instance's bounding box; an instance marked for deletion, or without
+    // a sprite or mask to collide with, contains no point.
+    bool CollisionPoint(float px, float py, bool precise) const;
 
     bool bboxDirty = false;
     bool visible = false;
@@ -79,6 +82,7 @@ class CInstance : public QQObjectBase {
     float timelinePrevious = 0, timelinePosition = 0, timelineSpeed = 1;
     bool timelineRunning = false, timelineLoop = false;
     bool wasOutside = false;
+    uint8_t mouseOver = 0; // inside 1 or outside 2 at the last mouse test, and the bits it changed above them
     int32_t creationCode = 0;
     int32_t preCreateCode = 0;
     CObject* previousObject = nullptr;

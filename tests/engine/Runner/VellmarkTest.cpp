@@ -242,8 +242,8 @@ TEST_F(ConsoleFiles, DialogOptionsAndInputState) {
         CommandLine.headless = test.headless;
         ShowErrorDialogs = test.showDialogs;
         EveryErrorFatal = test.everyErrorFatal;
-        PlatformInputBlock.bytes[7] = 1;
-        IOState.bytes[9] = 1;
+        Win32InputState.keyDown[65] = 1;
+        IOState.keyDown[66] = 1;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         ReportError("e", false);
@@ -253,7 +253,7 @@ TEST_F(ConsoleFiles, DialogOptionsAndInputState) {
         if (test.dialogShown) { EXPECT_EQ(ErrorForm.mayContinue, !test.aborts) << test.label; }
         EXPECT_EQ(ErrorAborting, test.aborts) << test.label;
         EXPECT_EQ(ErrorLast, "e") << test.label;
-        EXPECT_EQ(PlatformInputBlock.bytes[7] + IOState.bytes[9], 0) << test.label << ": input cleared";
+        EXPECT_EQ(Win32InputState.keyDown[65] + IOState.keyDown[66], 0) << test.label << ": input cleared";
         ErrorReport_ClearAborting();
         ErrorForm = ErrorFormRecord();
         PendingRoomChange = -1;
