@@ -1,5 +1,6 @@
 #include "Graphics_API/Graphics_DisplayM.h"
 
+#include "Graphics/Graphics_Texture.h"
 #include "Runner/Console.h"
 #include "Runner/Vellmark.h"
 #include "Runner/VellmarkM.h"
@@ -57,6 +58,9 @@ intptr_t Window_Procedure(uint32_t message, uintptr_t wParam, intptr_t lParam) {
 bool Display_Init(int width, int height, uint32_t infoFlags) {
     // Without a window only the windowless back end can draw.
     s_DisplayUp = Window_Exists() || CommandLine.headless || host::Window_BackendIsNone();
+    // Every pass numbers its textures from the same start, so page entries get the same ids.
+    Texture_ResetTable();
+    if (s_DisplayUp) Texture_AddDevice(nullptr, 1, 1); // the white texture
     return s_DisplayUp;
 }
 

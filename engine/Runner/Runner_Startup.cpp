@@ -4,6 +4,7 @@
 #include "Code/Code_Main.h"
 #include "Code/VM_GC.h"
 #include "Function/Function_Misc.h"
+#include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
 #include "IO/LoadSave.h"
@@ -170,6 +171,7 @@ void Runner_Shutdown() {
     Object_Free();
     ParticleSystem_FreeAll();
     VertexFormat_FreeAll();
+    Texture_Shutdown();
     Variable_BuiltIn_Free();
     FreeGameData();
     Display_Shutdown();

@@ -2,6 +2,7 @@
 #include "ProgramRun.h"
 #include "tests/support/TempFolder.h"
 #include "tools/packer/Manifest.h"
+#include "tools/packer/Samples.h"
 
 #include <chrono>
 #include <filesystem>
@@ -251,6 +252,17 @@ TEST_F(FixtureProgram, ExitTargetRunsAfterTheGameEndsAndThenTheProcessEnds) {
                                      "Create Error Form\n", "RunnerLoadGame: " + (work / "B.pkg") + "\n",
                                      "Entering main loop.\n"}));
     EXPECT_EQ(CountOf(result.out, "Create Error Form\n"), 2) << result.out;
+}
+
+// Under the sanitizers the program also fails when a pass leaks, so two passes over texture pages
+// show that each pass frees the textures it made.
+TEST_F(FixtureProgram, TwoPassesOverTexturePagesLoadAlikeAndEndCleanly) {
+    WriteBytes(work / "pages.pkg", packer::SamplePackage());
+    ProgramResult result =
+        RunBrisella(Fixture({"-game", "pages.pkg", "-exit", "pages.pkg", "-debugoutput", "d.txt"}));
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(CountOf(result.out, "Run_Start\n"), 2) << result.out;
+    EXPECT_EQ(result.err.find("Damaged game package"), std::string::npos) << result.err;
 }
 
 // ---- Files named with '@' in the working folder ----
