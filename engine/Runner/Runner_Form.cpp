@@ -365,6 +365,8 @@ bool LoadCodeChunk(const PackageChunk& chunk) {
 
 bool LoadGameData() {
     StartupLog->Output("LoadGameData()\n");
+    // Damage the first pass found fails the load; its message has been printed already.
+    if (Package_Damaged()) return false;
     return ProcessChunks(PackageStart, PackageSize);
 }
 
@@ -375,8 +377,8 @@ bool ProcessChunks(uint8_t* start, uint32_t size) {
     Package_ClearDamage();
     if (!start) return false;
     Code_BindBeforeChunks(g_compiledGame.get());
+    bool result = Package_CheckFrame(start, size);
 
-    bool result = true;
     ChunkWalker walker(start, size);
     PackageChunk chunk;
     while (walker.Next(chunk)) {
@@ -401,6 +403,7 @@ bool ProcessChunks(uint8_t* start, uint32_t size) {
 
 void FreeGameData() {
     ResetAssetTables();
+    Package_ClearDamage();
     Code_FreeGlobalObject();
     MemoryManager_SetPackageRange(nullptr, 0);
     MemoryManager_Free(PackageStart);

@@ -132,6 +132,7 @@ void Runner_Startup() {
     LogBanner();
     RunnerLoadGame();
     StartupLog->Output("Get Resolution\n");
+    // Damage found by this first pass fails the load in DoTheWork.
     Code_Load(PackageStart, PackageSize);
     StartupLog->Output("Create Window\n");
     Window_Create(PackageHeader.windowWidth, PackageHeader.windowHeight);

@@ -250,7 +250,9 @@ TEST_F(ConsoleFiles, DialogOptionsAndInputState) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), test.headless ? "" : "ERROR!!! :: e\n")
             << test.label;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), test.dialogShown ? dialogText : "") << test.label;
-        if (test.dialogShown) { EXPECT_EQ(ErrorForm.mayContinue, !test.aborts) << test.label; }
+        if (test.dialogShown) {
+            EXPECT_EQ(ErrorForm.mayContinue, !test.aborts) << test.label;
+        }
         EXPECT_EQ(ErrorAborting, test.aborts) << test.label;
         EXPECT_EQ(ErrorLast, "e") << test.label;
         EXPECT_EQ(PlatformInputBlock.bytes[7] + IOState.bytes[9], 0) << test.label << ": input cleared";

@@ -206,6 +206,28 @@ TEST_F(FixtureProgram, PackageThatFailsToLoadEndsWithZeroAndRunsNoFrame) {
     EXPECT_EQ(result.out.find("Run_Start\n"), std::string::npos) << result.out;
 }
 
+// Damage seen by either pass over the package, or a length word that disagrees with the file, fails
+// the load with the damage message.
+TEST_F(FixtureProgram, DamagedOrTruncatedPackageFailsTheLoad) {
+    std::vector<uint8_t> strings = FixturePackage();
+    size_t at = 8;
+    while (memcmp(&strings[at], "STRG", 4) != 0)
+        at += 8 + (strings[at + 4] | strings[at + 5] << 8 | strings[at + 6] << 16 |
+                   uint32_t(strings[at + 7]) << 24);
+    strings[at + 11] = 0x40; // the string count
+    std::vector<uint8_t> truncated = FixturePackage();
+    truncated.resize(truncated.size() / 2);
+    for (const auto& [name, bytes] :
+         {std::pair{"strings.pkg", strings}, std::pair{"truncated.pkg", truncated}}) {
+        WriteBytes(work / name, bytes);
+        ProgramResult result = RunBrisella(Fixture({"-game", name, "-debugoutput", "d.txt"}));
+        EXPECT_EQ(result.exitCode, 0) << name << result.out << result.err;
+        EXPECT_NE((result.out + result.err).find("Damaged game package: "), std::string::npos) << name;
+        EXPECT_TRUE(InOrder(result.out, {"Do The Work\n", "Failed to load the game\n"})) << name;
+        EXPECT_EQ(result.out.find("Run_Start\n"), std::string::npos) << name << result.out;
+    }
+}
+
 TEST_F(FixtureProgram, RelativePackagePathBecomesAbsolute) {
     WriteBytes(work / "A.pkg", FixturePackage());
     fs::create_directory(work / "sub");
