@@ -390,6 +390,25 @@ TEST_F(PackageLoad, OptionsLayoutVersion3LeavesTheDefaults) {
     EXPECT_TRUE(Options.constantNames.empty());
 }
 
+// Another layout version is passed over whatever its length; only version 2 must hold all its words.
+TEST_F(PackageLoad, ShortOptionsChunkOfAnotherVersionIsPassedOver) {
+    for (uint32_t version : {3u, 2u}) {
+        packer::PackageWriter writer;
+        writer.AddChunk("GEN8");
+        packer::ChunkData& options = writer.AddChunk("OPTN");
+        options.U32(0x80000000u);
+        options.U32(version);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(writer.Write(bytes, error)) << error;
+        consoles.error.text.clear();
+        PackageLoadResult result = LoadPackageBytes(bytes);
+        EXPECT_EQ(result.secondPass, version != 2) << version;
+        EXPECT_EQ(consoles.error.text.empty(), version != 2) << version << consoles.error.text;
+        EXPECT_EQ(Options.scale, 100) << version;
+    }
+}
+
 TEST_F(PackageLoad, BothOptionLayoutsReadTheSameValues) {
     for (bool older : {false, true}) {
         packer::PackageContents contents = packer::SampleContents();
