@@ -41,7 +41,8 @@ void CInstance::JoinObjectLists() {
 }
 
 void CInstance::LeaveObjectLists() {
-    if (object) object->RemoveInstance(this);
+    // The places say which lists hold the instance, even after its class was changed or deleted.
+    CObject::RemoveInstance(this);
 }
 
 void CInstance::SetSpriteIndex(int32_t index) {

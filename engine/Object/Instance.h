@@ -4,8 +4,11 @@
 // property map of the base.
 
 #include <cstdint>
+#include <map>
+#include <vector>
 #include "Object/QQObjectBase.h"
 #include "Platform/Hash.h"
+#include "Platform/SLinkedList.h"
 
 class CObject;
 class CInstance;
@@ -23,6 +26,12 @@ struct InstanceListLink {
         next = previous = this;
         list = nullptr;
     }
+};
+
+// The instance's node on an instance list or family list of a class.
+struct ClassListPlace {
+    CObject* owner;
+    SLinkedListNode<CInstance>* node;
 };
 
 // Membership of the with-collection list, used only while a `with` collects an object's targets.
@@ -92,6 +101,10 @@ class CInstance : public QQObjectBase {
     InstanceListLink movedLink;
     InstanceListLink dirtyLink;
     WithCollectionLink withLink;
+    // Where the instance stands on its object's instance list and on the family lists, so that leaving
+    // them takes no search; empty while it is on none.
+    ClassListPlace objectListPlace{nullptr, nullptr};
+    std::vector<ClassListPlace> familyListPlaces;
 };
 
 // Whether scripts can reach the instance: it exists, is not marked for deletion and is not deactivated.
