@@ -433,6 +433,9 @@ bool RunnerLoadGame() {
     StartupLog->Output("RunnerLoadGame() - %s\n", name.c_str());
     if (source != PackageSource::None) {
         GamePackagePath = name;
+        // The game's own files are read from the package's folder, wherever the runner was started.
+        GameDirectory_Forget();
+        LoadSave_SetGameDirectory(GetGameDirectory());
         NoteWorkingDirectory(name);
         ReadOptionsIni(name);
         ReadDebugInfoFile(name);

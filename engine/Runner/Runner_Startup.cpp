@@ -210,6 +210,7 @@ void Runner_FreeGlobals() {
     GamePackagePath.clear();
     // The next pass may run another package: its working directory is that package's folder.
     LoadSave_SetWorkingDirectory("");
+    LoadSave_SetGameDirectory("");
     GameDirectory_Forget();
     // The header reader starts from what it holds, so a header without the optional words must not
     // inherit the last package's.
