@@ -63,10 +63,33 @@ int RemoveEntry(const char* path, const struct stat*, int type, FTW*) {
 }
 } // namespace
 
+namespace {
+// The folder a tree name names, without trailing "/" and "/." parts, which would make lstat and nftw
+// look through a link given as the tree ("link/." is the link's target). Empty for a name whose last
+// part is "." or "..": which folder that is depends on links along the way.
+std::string TreeFolder(const char* path) {
+    std::string name = path;
+    for (;;) {
+        if (name.size() > 1 && name.back() == '/')
+            name.pop_back();
+        else if (name.size() > 2 && name.compare(name.size() - 2, 2, "/.") == 0)
+            name.resize(name.size() - 2);
+        else
+            break;
+    }
+    const size_t slash = name.rfind('/');
+    const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (last == "." || last == "..") return {};
+    return name;
+}
+} // namespace
+
 bool RemoveTree(const char* path) {
+    if (!path) return false;
+    const std::string folder = TreeFolder(path);
     struct stat info;
-    if (!path || lstat(path, &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-    return nftw(path, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
+    if (folder.empty() || lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    return nftw(folder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
 std::string TempDirectory() {

@@ -79,6 +79,15 @@ TEST(Folders, DeleteTreeNeverFollowsLinks) {
     std::filesystem::create_directory_symlink(outside.Path(), temp / "alias");
     EXPECT_FALSE(DeleteTree((temp / "alias").c_str()));
     EXPECT_TRUE(std::filesystem::exists(outside / "keep.txt"));
+    // Nor is it when its name ends in "/." or "/", nor a name ending in "..".
+    for (const char* suffix : {"/.", "/", "/./", "/./.", "/.."}) {
+        EXPECT_FALSE(DeleteTree((temp / "alias" + suffix).c_str())) << suffix;
+        EXPECT_TRUE(std::filesystem::exists(outside / "keep.txt")) << suffix;
+    }
+    // A real folder named with a trailing "/." goes as itself.
+    std::filesystem::create_directory(temp / "real");
+    EXPECT_TRUE(DeleteTree((temp / "real/.").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(temp / "real"));
 }
 
 TEST(Programs, SplitsArgumentsLikeAQuotedCommandLine) {
