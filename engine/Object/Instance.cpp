@@ -1,5 +1,6 @@
 #include "Object/Instance.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 #include "Object/Object_Class.h"
@@ -49,7 +50,8 @@ void CInstance::SetSpriteIndex(int32_t index) {
     spriteIndex = index;
     int32_t frames = 0;
     if (const CSprite* sprite = Sprite_Data(index)) frames = sprite->frameCount;
-    if (static_cast<int32_t>(imageIndex) >= frames) imageIndex = 0;
+    // Compared truncated but as a float: a huge frame number has no int to become.
+    if (std::trunc(imageIndex) >= static_cast<float>(frames)) imageIndex = 0;
     bboxDirty = true;
 }
 

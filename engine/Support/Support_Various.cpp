@@ -93,8 +93,10 @@ void Timer_SetFPS(FrameTimer* timer, double rate) {
 
 void Timer_Update(FrameTimer* timer) {
     int64_t tick;
+    // A step of more than about 30 years is taken as that: a tiny rate must not overflow the clock.
+    constexpr double LongestStep = 1e15;
     if (timer->rate > 0.0)
-        tick = timer->lastTick + static_cast<int64_t>((1.0 / timer->rate) * 1000000.0);
+        tick = timer->lastTick + static_cast<int64_t>(std::min((1.0 / timer->rate) * 1000000.0, LongestStep));
     else
         tick = Timing_Time();
     timer->lastDelta = tick - timer->lastTick;

@@ -120,7 +120,7 @@ TEST_F(InstanceWithObjects, SettingTheSpriteKeepsOnlyAFrameThatExists) {
     struct Case {
         int32_t sprite;
         float before, after;
-    } cases[] = {{0, 3.5f, 0}, {0, 2.9f, 2.9f}, {0, -1, -1}, {7, 0.5f, 0}, {-1, -1, -1}};
+    } cases[] = {{0, 3.5f, 0}, {0, 2.9f, 2.9f}, {0, -1, -1}, {7, 0.5f, 0}, {-1, -1, -1}, {0, 1e20f, 0}};
     CInstance instance(100001);
     for (const Case& c : cases) {
         instance.imageIndex = c.before;
