@@ -224,7 +224,8 @@ std::vector<std::vector<std::string>> CSV_Parse(const char* text, int size) {
     const size_t width = SplitFields(lines[0]).size();
     for (const std::string& line : lines) {
         std::vector<std::string> fields = SplitFields(line);
-        fields.resize(width);
+        // Fields beyond the first line's count are dropped; a short row stays short.
+        if (fields.size() > width) fields.resize(width);
         rows.push_back(std::move(fields));
     }
     return rows;

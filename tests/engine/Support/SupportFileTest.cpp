@@ -172,7 +172,7 @@ TEST(Csv, ParseTable) {
         {"final line without a line end is kept", "a,b\r\nc,d", {{"a", "b"}, {"c", "d"}}},
         {"doubled quotes", "\"say \"\"hi\"\"\",x\n", {{"say \"hi\"", "x"}}},
         {"quoted comma", "\"a,b\",c\n", {{"a,b", "c"}}},
-        {"ragged rows", "a,b,c\n1,2,3,4\n5\n", {{"a", "b", "c"}, {"1", "2", "3"}, {"5", "", ""}}},
+        {"ragged rows", "a,b,c\n1,2,3,4\n5\n", {{"a", "b", "c"}, {"1", "2", "3"}, {"5"}}},
         {"LF and lone CR", "a\rb\nc\n", {{"a"}, {"b"}, {"c"}}},
         {"empty text", "", {}},
     };
@@ -186,7 +186,7 @@ TEST(Csv, LoadIntoAGridOfStrings) {
     TempFolder game;
     ScopedCurrentDirectory inGame(game.Path());
     LoadSave_SetGameDirectory(game.Path().c_str());
-    std::ofstream(game / "t.csv") << "a,1\r\n\"b\"\"c\",2";
+    std::ofstream(game / "t.csv") << "a,1\r\n\"b\"\"c\",2\r\nshort\r\n";
     const int index = LoadCSV("t.csv");
     int count = 0;
     CDS_Grid** table = DS_GridTable(&count);
@@ -194,10 +194,14 @@ TEST(Csv, LoadIntoAGridOfStrings) {
     ASSERT_LT(index, count);
     CDS_Grid* grid = table[index];
     EXPECT_EQ(grid->width, 2);
-    EXPECT_EQ(grid->height, 2);
+    EXPECT_EQ(grid->height, 3);
     ASSERT_EQ(ValueKind(&grid->cells[1]), static_cast<uint32_t>(VALUE_STRING));
     EXPECT_STREQ(grid->cells[1].str->text, "1");
     EXPECT_STREQ(grid->cells[2].str->text, "b\"c");
+    // A short row stores only the fields it has: the rest keep the grid's 0.
+    EXPECT_STREQ(grid->cells[4].str->text, "short");
+    EXPECT_EQ(ValueKind(&grid->cells[5]), static_cast<uint32_t>(VALUE_REAL));
+    EXPECT_EQ(grid->cells[5].real, 0.0);
     DS_GridDestroy(index);
     EXPECT_EQ(LoadCSV("missing.csv"), -1);
     LoadSave_SetGameDirectory("");
