@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <ftw.h>
 #include <pwd.h>
 #include <spawn.h>
@@ -101,18 +102,13 @@ std::string TempDirectory() {
 }
 
 namespace {
-// Children started without waiting, reaped when they have ended so none stays a zombie.
-std::vector<pid_t> unwaitedChildren;
-
-void ReapFinishedChildren() {
-    for (size_t i = 0; i < unwaitedChildren.size();) {
-        if (waitpid(unwaitedChildren[i], nullptr, WNOHANG) != 0) {
-            unwaitedChildren[i] = unwaitedChildren.back();
-            unwaitedChildren.pop_back();
-        } else {
-            ++i;
+// A child started without waiting is waited for by a thread of its own, so it is reaped as soon as it
+// ends and none stays a zombie while the game runs.
+void ReapWhenEnded(pid_t child) {
+    std::thread([child] {
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
-    }
+    }).detach();
 }
 } // namespace
 
@@ -132,9 +128,8 @@ bool SpawnProcess(const std::vector<std::string>& argv, const char* folder, bool
     posix_spawn_file_actions_destroy(&actions);
     if (status != 0) return false;
 
-    ReapFinishedChildren();
     if (!wait) {
-        unwaitedChildren.push_back(child);
+        ReapWhenEnded(child);
         return true;
     }
     for (;;) {

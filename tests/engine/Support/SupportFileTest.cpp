@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <thread>
 #include "Platform/MemoryManager.h"
 #include "IO/LoadSave.h"
@@ -110,6 +114,32 @@ TEST(Programs, ExecuteWaitsForTheChild) {
     EXPECT_TRUE(std::filesystem::exists(temp / "done"));
     EXPECT_TRUE(ExecuteProgram("/bin/echo", "x; touch injected", temp.Path().c_str(), true));
     EXPECT_FALSE(std::filesystem::exists(temp / "injected"));
+}
+
+// The ids of this process's children that have ended but were not reaped.
+std::vector<int> ZombieChildren() {
+    std::vector<int> zombies;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        int parent = 0;
+        rest >> state >> parent;
+        if (state == 'Z' && parent == getpid()) zombies.push_back(std::stoi(entry.path().filename()));
+    }
+    return zombies;
+}
+
+TEST(Programs, AChildStartedWithoutWaitingIsReapedWhenItEnds) {
+    ASSERT_TRUE(ExecuteProgram("/bin/true", nullptr, nullptr, false));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ZombieChildren().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(ZombieChildren().empty());
 }
 
 // A stand-in xdg-open on PATH records what it was given.
