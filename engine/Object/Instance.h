@@ -112,14 +112,24 @@ inline bool Instance_IsLive(const CInstance* instance) {
     return instance && !instance->marked && !instance->deactivated;
 }
 
-// A room's list of instances in ascending depth, linked through the instances.
+// The instances of one depth, which lie next to each other in a room's list.
+struct InstanceDepthRun {
+    CInstance* first;
+    CInstance* last;
+};
+
+// A room's list of instances in ascending depth, linked through the instances. The runs of equal
+// depth, by depth, are the index that finds an instance's place without walking the list; an instance
+// whose depth is NaN lies outside every run.
 struct InstanceList {
     CInstance* head = nullptr;
     CInstance* tail = nullptr;
     int32_t count = 0;
+    std::map<float, InstanceDepthRun> depthRuns;
 };
 
-// An instance at a depth already present goes after those already there.
+// An instance goes right after the last instance of the deepest depth not deeper than its own, which
+// puts it after those already at its depth; when there is none (a NaN depth too) it becomes the head.
 void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance);
 // Appends without looking at depth (the deactivated list).
 void InstanceList_Append(InstanceList* list, CInstance* instance);
@@ -140,7 +150,7 @@ struct InstanceArray {
     void Free();
 };
 
-// Instances by id; made with INSTANCE_ID_MAP_BUCKETS buckets.
+// Instances by id; made with INSTANCE_ID_MAP_BUCKETS buckets and grown as instances are added.
 extern CHashChain InstanceIdMap;
 void InstanceIdMap_Insert(CInstance* instance);
 void InstanceIdMap_Remove(CInstance* instance);
