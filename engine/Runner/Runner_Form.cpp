@@ -178,11 +178,16 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-void NoteWorkingDirectory(const std::string& packagePath) {
+// The folders taken from the package path (GamePackagePath): the working directory when none is set
+// yet, and the game folder, from which the game's own files (the package too) are read wherever the
+// runner was started.
+void NotePackageFolders() {
     if (LoadSave_CurrentRoots().workingDirectory.empty()) {
-        std::string folder = FolderOf(packagePath);
+        std::string folder = FolderOf(GamePackagePath);
         if (!folder.empty()) LoadSave_SetWorkingDirectory(folder.c_str());
     }
+    GameDirectory_Forget();
+    LoadSave_SetGameDirectory(GetGameDirectory());
 }
 
 std::string MappedName(bool (*map)(char*, int, const char*), const std::string& name) {
@@ -199,7 +204,7 @@ PackageSource ChoosePackage(std::string& name) {
         return PackageSource::Embedded;
     }
     if (!GamePackagePath.empty()) {
-        NoteWorkingDirectory(GamePackagePath);
+        NotePackageFolders();
         if (LoadSave_BundleFileExists(GamePackagePath.c_str())) {
             name = MappedName(LoadSave_GetBundleFileName, GamePackagePath);
             return PackageSource::ReadLocation;
@@ -433,10 +438,7 @@ bool RunnerLoadGame() {
     StartupLog->Output("RunnerLoadGame() - %s\n", name.c_str());
     if (source != PackageSource::None) {
         GamePackagePath = name;
-        // The game's own files are read from the package's folder, wherever the runner was started.
-        GameDirectory_Forget();
-        LoadSave_SetGameDirectory(GetGameDirectory());
-        NoteWorkingDirectory(name);
+        NotePackageFolders();
         ReadOptionsIni(name);
         ReadDebugInfoFile(name);
     }

@@ -236,6 +236,18 @@ TEST_F(FixtureProgram, RelativePackagePathBecomesAbsolute) {
     EXPECT_TRUE(InOrder(result.out, {"RunnerLoadGame: " + (work / "A.pkg") + "\n", "Run_Start\n"}));
 }
 
+// The game folder is the package's folder, wherever the program was started from.
+TEST_F(FixtureProgram, APackageInAnotherFolderIsFoundThere) {
+    fs::create_directory(work / "games");
+    WriteBytes(work / "games/A.pkg", FixturePackage());
+    fs::create_directory(work / "elsewhere");
+    ProgramRun run = Fixture({"-game", work / "games/A.pkg", "-debugoutput", "d.txt"});
+    run.folder = work / "elsewhere";
+    ProgramResult result = RunBrisella(run);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_TRUE(InOrder(result.out, {"Loaded File " + (work / "games/A.pkg"), "Run_Start\n"}));
+}
+
 TEST_F(FixtureProgram, DataVmkBesideTheProgramIsTheDefaultPackage) {
     fs::copy_file(ProgramPath("brisella_fixture"), work / "brisella_fixture");
     WriteBytes(work / "data.vmk", FixturePackage());
