@@ -1,5 +1,6 @@
 #include "Graphics_API/Graphics_DisplayM.h"
 
+#include "Graphics/Graphics_Texture.h"
 #include "Graphics/Graphics_Window.h"
 #include "IO/IO_Main.h"
 #include "Option/Option_Main.h"
@@ -296,6 +297,9 @@ bool Display_Init(int width, int height, uint32_t infoFlags) {
     DisplayState.backBufferWidth = DisplayState.clientWidth = clientWidth;
     DisplayState.backBufferHeight = DisplayState.clientHeight = clientHeight;
     if (DisplayFullscreen) host::Window_SetFullscreen(true);
+    // Every pass numbers its textures from the same start, so page entries get the same ids.
+    Texture_ResetTable();
+    if (s_DisplayUp) Texture_AddDevice(nullptr, 1, 1); // the white texture
     return s_DisplayUp;
 }
 
