@@ -3,9 +3,11 @@
 // the current room's instances and the data structures. Inert unless object-style mode is on.
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 class QQObjectBase;
+struct ArrayRecord;
 
 // The state of one mark walk: one bit per registry slot, and the objects reached but not yet walked
 // (kept on a list, not the call stack, so long chains of objects cannot overflow it).
@@ -13,6 +15,9 @@ struct GCMarkState {
     uint32_t* bitmap = nullptr;
     int32_t registrySize = 0;
     std::vector<QQObjectBase*> pending;
+    // Arrays reached but not yet walked, and every array reached (an array met twice is walked once).
+    std::vector<const ArrayRecord*> pendingArrays;
+    std::unordered_set<const ArrayRecord*> arraysReached;
 };
 
 // Raised by one at the start of each collection; objects are stamped with it when marked or made.

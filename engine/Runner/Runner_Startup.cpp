@@ -8,6 +8,7 @@
 #include "Function/Function_Game.h"
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
+#include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
 #include "IO/LoadSave.h"
@@ -135,6 +136,7 @@ void Runner_Startup() {
     LogBanner();
     RunnerLoadGame();
     StartupLog->Output("Get Resolution\n");
+    // Damage found by this first pass fails the load in DoTheWork.
     Code_Load(PackageStart, PackageSize);
     StartupLog->Output("Create Window\n");
     Window_Create(PackageHeader.windowWidth, PackageHeader.windowHeight);
@@ -176,6 +178,7 @@ void Runner_Shutdown() {
     File_CloseAll();
     Buffer_DeleteAll();
     VertexFormat_FreeAll();
+    Texture_Shutdown();
     Variable_BuiltIn_Free();
     FreeGameData();
     Display_Shutdown();
@@ -213,6 +216,7 @@ void Runner_FreeGlobals() {
     GamePackagePath.clear();
     // The next pass may run another package: its working directory is that package's folder.
     LoadSave_SetWorkingDirectory("");
+    LoadSave_SetGameDirectory("");
     GameDirectory_Forget();
     // The header reader starts from what it holds, so a header without the optional words must not
     // inherit the last package's.
