@@ -64,14 +64,17 @@ void SetNumber(ScriptValue* result, double number) {
     ValueSetReal(result, number);
 }
 
-// A new empty buffer filled by a loader; it gets an id only when the load worked.
-template <typename Fill> int32_t CreateFilled(Fill fill) {
+// A new empty buffer filled by a loader; it gets an id only when the load worked, and a failed load
+// is the fatal "Cannot load buffer file" with the name or text given.
+template <typename Fill> void CreateFilled(ScriptValue* result, const char* given, Fill fill) {
+    SetNumber(result, -1);
     IBuffer* buffer = new Buffer_Standard(0, BUFFER_GROW, 1);
     if (!fill(buffer)) {
         delete buffer;
-        return -1;
+        RuntimeError("Cannot load buffer file %s", given);
+        return;
     }
-    return Buffer_Adopt(buffer);
+    SetNumber(result, Buffer_Adopt(buffer));
 }
 
 // --- built-ins ----------------------------------------------------------------------------------------
@@ -148,14 +151,8 @@ VEL_BUILTIN(F_BUFFER_Save_Ext) {
 }
 
 VEL_BUILTIN(F_BUFFER_Load) {
-    SetNumber(result, -1);
     const char* name = GivenString(args, argc, 0);
-    const int32_t id = CreateFilled([&](IBuffer* buffer) { return buffer->Load(name, 0, -1, 0); });
-    if (id < 0) {
-        RuntimeError("Cannot load buffer file %s", name);
-        return;
-    }
-    SetNumber(result, id);
+    CreateFilled(result, name, [&](IBuffer* buffer) { return buffer->Load(name, 0, -1, 0); });
 }
 
 VEL_BUILTIN(F_BUFFER_Load_Ext) {
@@ -246,14 +243,8 @@ VEL_BUILTIN(F_BUFFER_Base64_Encode) {
 }
 
 VEL_BUILTIN(F_BUFFER_Base64_Decode) {
-    SetNumber(result, -1);
     const char* text = GivenString(args, argc, 0);
-    const int32_t id = CreateFilled([&](IBuffer* buffer) { return buffer->Base64Decode(text, 0, -1); });
-    if (id < 0) {
-        RuntimeError("Cannot load buffer file %s", text);
-        return;
-    }
-    SetNumber(result, id);
+    CreateFilled(result, text, [&](IBuffer* buffer) { return buffer->Base64Decode(text, 0, -1); });
 }
 
 VEL_BUILTIN(F_BUFFER_Base64_Decode_Ext) {
@@ -316,7 +307,9 @@ VEL_BUILTIN(F_BUFFER_Copy_From_Vertex_Buffer) {
         ReportScriptError("buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index", false);
 }
 
-VEL_BUILTIN(F_BUFFER_Compress) {
+// The compression built-ins report a bad id without ending the run; their block becomes a new buffer.
+template <typename Make>
+void CreateFromBlock(ScriptValue* result, ScriptValue* args, int32_t argc, Make make) {
     SetNumber(result, -1);
     IBuffer* buffer = Buffer_GetById(GivenInt32(args, argc, 0));
     if (!buffer) {
@@ -324,20 +317,19 @@ VEL_BUILTIN(F_BUFFER_Compress) {
         return;
     }
     int32_t size = 0;
-    uint8_t* block = buffer->Compress(GivenInt32(args, argc, 1), GivenInt32(args, argc, 2), &size);
+    uint8_t* block = make(buffer, &size);
     if (block) SetNumber(result, Buffer_CreateFromMemory(block, size, true));
 }
 
+VEL_BUILTIN(F_BUFFER_Compress) {
+    CreateFromBlock(result, args, argc, [&](IBuffer* buffer, int32_t* size) {
+        return buffer->Compress(GivenInt32(args, argc, 1), GivenInt32(args, argc, 2), size);
+    });
+}
+
 VEL_BUILTIN(F_BUFFER_Decompress) {
-    SetNumber(result, -1);
-    IBuffer* buffer = Buffer_GetById(GivenInt32(args, argc, 0));
-    if (!buffer) {
-        ReportScriptError("Error in buffer_compress(): Illegal Buffer Index", false);
-        return;
-    }
-    int32_t size = 0;
-    uint8_t* block = buffer->Decompress(&size);
-    if (block) SetNumber(result, Buffer_CreateFromMemory(block, size, true));
+    CreateFromBlock(result, args, argc,
+                    [](IBuffer* buffer, int32_t* size) { return buffer->Decompress(size); });
 }
 
 } // namespace

@@ -132,6 +132,28 @@ void StartText(int32_t id, const std::string& name, LoadSaveFile* handle, int32_
     TextFileState[id] = state;
 }
 
+// Opens the path into the text slot; the console line names the path when it does not open.
+void OpenTextSlot(ScriptValue* result, int32_t id, const std::string& path, const char* mode, int32_t state) {
+    LoadSaveFile* file = LoadSave_fopen(path.c_str(), mode);
+    if (!file) {
+        DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
+        return;
+    }
+    StartText(id, path, file, state);
+    File_SetNumber(result, id);
+}
+
+// The save location of a text file to write, its folder made; empty after the console line.
+std::string TextWritePath(const char* name) {
+    const std::string path = File_SaveLocation(name);
+    if (path.empty()) {
+        DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
+        return path;
+    }
+    File_CreateParentDirectory(path.c_str());
+    return path;
+}
+
 void CloseBinary(int32_t id) {
     CloseHandle(BinaryFileSlots[id]);
     FreeName(BinaryFileSlots[id]);
@@ -249,55 +271,32 @@ VEL_BUILTIN(F_FileTextOpenRead) {
         DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
         return;
     }
-    LoadSaveFile* file = LoadSave_fopen(path.c_str(), "rt");
-    if (!file) {
-        DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
-        return;
-    }
-    StartText(id, path, file, TextReading);
-    File_SetNumber(result, id);
+    OpenTextSlot(result, id, path, "rt", TextReading);
 }
 
-VEL_BUILTIN(F_FileTextOpenWrite) {
+// Opens a text file for writing at the save location of the name. For appending, a file only beside
+// the game is first copied into the save area, so the original stays as it is.
+void OpenTextForWriting(ScriptValue* result, const char* name, bool append) {
     File_SetNumber(result, -1);
     const int32_t id = TakeTextId();
     if (id < 0) return;
-    const char* name = GivenString(args, argc, 0);
-    const std::string path = File_SaveLocation(name);
-    if (path.empty()) {
-        DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
-        return;
-    }
-    File_CreateParentDirectory(path.c_str());
-    StartText(id, path, LoadSave_fopen(path.c_str(), "w"), TextWriting);
-    File_SetNumber(result, id);
-}
-
-// A file only beside the game is first copied into the save area, so the original stays as it is.
-VEL_BUILTIN(F_FileTextOpenAppend) {
-    File_SetNumber(result, -1);
-    const int32_t id = TakeTextId();
-    if (id < 0) return;
-    const char* name = GivenString(args, argc, 0);
-    const std::string path = File_SaveLocation(name);
-    if (path.empty()) {
-        DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
-        return;
-    }
-    File_CreateParentDirectory(path.c_str());
-    if (!LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name)) {
+    const std::string path = TextWritePath(name);
+    if (path.empty()) return;
+    if (append && !LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name)) {
         int size = 0;
         void* bytes = LoadSave_ReadBundleFile(name, &size);
         if (bytes) LoadSave_WriteFileAtomic(path.c_str(), bytes, static_cast<size_t>(size));
         MemoryManager_Free(bytes);
     }
-    LoadSaveFile* file = LoadSave_fopen(path.c_str(), "a+");
-    if (!file) {
-        DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
-        return;
-    }
-    StartText(id, path, file, TextWriting);
-    File_SetNumber(result, id);
+    OpenTextSlot(result, id, path, append ? "a+" : "w", TextWriting);
+}
+
+VEL_BUILTIN(F_FileTextOpenWrite) {
+    OpenTextForWriting(result, GivenString(args, argc, 0), false);
+}
+
+VEL_BUILTIN(F_FileTextOpenAppend) {
+    OpenTextForWriting(result, GivenString(args, argc, 0), true);
 }
 
 VEL_BUILTIN(F_FileTextClose) {
