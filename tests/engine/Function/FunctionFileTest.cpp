@@ -231,6 +231,8 @@ TEST_F(FileFamily, UnzipWritesFilesUnderTheTargetOnly) {
     EXPECT_FALSE(std::filesystem::exists(SavePath("evil.txt")));
     EXPECT_FALSE(std::filesystem::exists(SavePath("b.txt")));
     EXPECT_EQ(CallBuiltin("zip_unzip", {"missing.zip", "out"}).Real(), 0);
+    WriteFile(GamePath("damaged.zip"), ReadFile(GamePath("pack.zip")).substr(0, 40));
+    EXPECT_EQ(CallBuiltin("zip_unzip", {"damaged.zip", "out"}).Real(), 0);
 }
 
 TEST_F(FileFamily, CsvFilesBecomeGridsOfStrings) {
