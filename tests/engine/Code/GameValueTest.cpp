@@ -58,20 +58,20 @@ TEST(GameValue, StringsConcatenateAndRefuseNumbers) {
 
 TEST(GameValue, ArraysCopyOnWriteThroughValuesToo) {
     Value a;
-    a.Set(0, 1);
+    a[0] = 1;
     Value b = a; // shares; a owns
-    b.Set(0, 2); // b separates
-    EXPECT_EQ(a.Get(0).Real(), 1);
-    EXPECT_EQ(b.Get(0).Real(), 2);
+    b[0] = 2;    // b separates
+    EXPECT_EQ(a[0].Real(), 1);
+    EXPECT_EQ(b[0].Real(), 2);
     Value c = a;
-    a.Set(0, 3); // the owner writes for c as well
-    EXPECT_EQ(c.Get(0).Real(), 3);
+    a[0] = 3; // the owner writes for c as well
+    EXPECT_EQ(c[0].Real(), 3);
 
     Value moved = std::move(a); // ownership follows the move
     EXPECT_EQ(moved.arr->owner, static_cast<ScriptValue*>(&moved));
     EXPECT_EQ(a.Kind(), VALUE_UNDEFINED);
     moved = std::move(moved);
-    EXPECT_EQ(moved.Get(0).Real(), 3);
+    EXPECT_EQ(moved[0].Real(), 3);
 }
 
 } // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// The script language's operators beyond + - * / on values, for compiled code: `div`, `mod`, unary
+// minus, `~`, `&`, `|`, `^`, `<<`, `>>`, `++`, `--` and the truth of an operand of `and`, `or` and
+// `xor`. Number operands (number, bool, int32, int64) follow the interpreter's typed tables; any other
+// kind is refused with the interpreter's text for that operator and side, and the result is then the
+// left operand unchanged. A zero divisor is refused the same way.
+
+#include "Code/ScriptValue.h"
+#include <cstdint>
+
+// Two-operand operations: the result is built in storage that holds no value yet, and returned.
+ScriptValue* ValueIntDiv(ScriptValue* result, const ScriptValue* left, const ScriptValue* right); // div
+ScriptValue* ValueMod(ScriptValue* result, const ScriptValue* left, const ScriptValue* right);
+ScriptValue* ValueBitAnd(ScriptValue* result, const ScriptValue* left, const ScriptValue* right);
+ScriptValue* ValueBitOr(ScriptValue* result, const ScriptValue* left, const ScriptValue* right);
+ScriptValue* ValueBitXor(ScriptValue* result, const ScriptValue* left, const ScriptValue* right);
+ScriptValue* ValueShiftLeft(ScriptValue* result, const ScriptValue* left, const ScriptValue* right);
+ScriptValue* ValueShiftRight(ScriptValue* result, const ScriptValue* left, const ScriptValue* right);
+
+// One-operand operations in place; the kind stays.
+void ValueNegate(ScriptValue* value);
+void ValueBitNot(ScriptValue* value);
+// ++ and --: a number or bool gains or loses 1.0, an int32 or int64 1; any other kind is the operand
+// type error of "++" or "--".
+void ValueIncrement(ScriptValue* value);
+void ValueDecrement(ScriptValue* value);
+
+// An operand of `and`, `or` and `xor` is true when its integer part is at least 1; a non-number operand
+// is refused with the operator's text ("DoAnd", "DoOr", "DoXor") and counts as false. `side` is the text
+// that marks the operand (":1:" right, ":2:" left, "::" either).
+bool ValueLogicalTruth(const ScriptValue* value, const char* operatorName, const char* side);
