@@ -32,34 +32,6 @@ ScriptValue* Cell(QQObjectBase* object, Slot slot, const char* scope) {
 
 } // namespace
 
-Frame::Frame(const char* name, CInstance*& self, CInstance*& other, int32_t firstLine)
-    : self_(self), other_(other) {
-    record_.previous = *StackTraceHead;
-    record_.name = name;
-    record_.line = firstLine;
-    *StackTraceHead = &record_;
-}
-
-Frame::Frame(const char* name, CInstance*& self, CInstance*& other, ScriptValue& result, int32_t firstLine)
-    : Frame(name, self, other, firstLine) {
-    result_ = &result;
-    ValueRelease(&result);
-    ValueSetReal(&result, 0);
-}
-
-Frame::~Frame() {
-    *StackTraceHead = record_.previous;
-}
-
-void Frame::ret(const Value& value) {
-    if (result_) ValueAssign(result_, &value);
-}
-
-Value Arg(int argc, ScriptValue** args, int32_t index) {
-    if (!args || index < 0 || index >= argc || !args[index]) return Value();
-    return Value(*args[index]);
-}
-
 Ref Self(CInstance* instance, Slot slot) {
     return Ref(Cell(instance, slot, "instance"));
 }

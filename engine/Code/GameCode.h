@@ -171,7 +171,10 @@ AccessRef Of(const Value& target, Slot slot);
 AccessRef Of(const Value& target, const CompiledNameReference& variable);
 
 // Argument i of a script, undefined beyond the count. A copy: the caller owns the arguments.
-Value Arg(int argc, ScriptValue** args, int32_t index);
+inline Value Arg(int argc, ScriptValue** args, int32_t index) {
+    if (!args || index < 0 || index >= argc || !args[index]) return Value();
+    return Value(*args[index]);
+}
 
 // --- calls --------------------------------------------------------------------------------------------
 
@@ -255,9 +258,17 @@ Value Execute(CInstance* self, CInstance* other, const Value& scriptIndex, const
 // `f.of(target, slot::hp)` is `target.hp`; `f.call`, `f.run` and `f.execute` call with self and other.
 class Frame {
   public:
-    Frame(const char* name, CInstance*& self, CInstance*& other, int32_t firstLine = 0);
-    Frame(const char* name, CInstance*& self, CInstance*& other, ScriptValue& result, int32_t firstLine = 0);
-    ~Frame();
+    Frame(const char* name, CInstance*& self, CInstance*& other, int32_t firstLine = 0)
+        : record_{*StackTraceHead, name, firstLine}, self_(self), other_(other) {
+        *StackTraceHead = &record_;
+    }
+    Frame(const char* name, CInstance*& self, CInstance*& other, ScriptValue& result, int32_t firstLine = 0)
+        : Frame(name, self, other, firstLine) {
+        result_ = &result;
+        ValueRelease(&result);
+        ValueSetReal(&result, 0);
+    }
+    ~Frame() { *StackTraceHead = record_.previous; }
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
 
@@ -285,7 +296,9 @@ class Frame {
     }
 
     // A script's `return value`: `return f.ret(value);`
-    void ret(const Value& value);
+    void ret(const Value& value) {
+        if (result_ && !StorePlain(result_, value)) ValueAssign(result_, &value);
+    }
 
   private:
     ScriptTraceFrame record_;

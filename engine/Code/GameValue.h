@@ -23,6 +23,7 @@
 #include "Code/Value_Compare.h"
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace vel {
 
@@ -89,6 +90,29 @@ inline void Decrement(ScriptValue* value) {
         ValueDecrement(value);
 }
 
+// Values are read and written as two 8-byte words (payload; flags and kind), so a copy reads back what
+// the last write of a value stored in the same widths: a 16-byte read of a value written in parts
+// stalls the processor for longer than the operation itself takes.
+inline void CopyWords(ScriptValue* to, const ScriptValue& from) {
+    to->i64 = from.i64;
+    to->flags = from.flags;
+    to->kind = from.kind;
+}
+inline void SetNumber(ScriptValue* to, double real, uint32_t flags, uint32_t kind) {
+    uint64_t tag = uint64_t(flags) | uint64_t(kind) << 32;
+    to->real = real;
+    memcpy(&to->flags, &tag, sizeof tag);
+}
+
+// Stores into a holder without the general path of ValueAssign when neither the old content nor the
+// new value holds anything to count; false leaves it to the general path.
+inline bool StorePlain(ScriptValue* holder, const ScriptValue& source) {
+    if (ValueIsReleasable(holder) || ValueIsReleasable(&source) || ValueKind(&source) == VALUE_OBJECT)
+        return false;
+    CopyWords(holder, source);
+    return true;
+}
+
 // --- the value --------------------------------------------------------------------------------------
 
 class Value : public ScriptValue {
@@ -97,15 +121,16 @@ class Value : public ScriptValue {
     Value(double real) { ValueSetReal(this, real); }
     Value(int number) { ValueSetReal(this, number); } // script literals are numbers
     Value(const char* text) { ValueMakeString(this, text); }
-    Value(const ScriptValue& other) { ValueCopy(this, &other); }
-    Value(const Value& other) : ScriptValue() { ValueCopy(this, &other); }
-    Value(Value&& other) noexcept : ScriptValue() { ValueMove(this, &other); }
+    Value(const ScriptValue& other) { Copy(other); }
+    Value(const Value& other) : ScriptValue() { Copy(other); }
+    Value(Value&& other) noexcept : ScriptValue() { Take(other); }
     ~Value() { ValueRelease(this); }
 
     static Value FromInt32(int32_t number) {
         Value value;
+        value.i64 = 0;
         value.i32 = number;
-        value.kind = VALUE_INT32;
+        SetNumber(&value, value.real, 0, VALUE_INT32);
         return value;
     }
     static Value FromInt64(int64_t number) {
@@ -121,23 +146,23 @@ class Value : public ScriptValue {
     }
     // A number result that keeps the flags of the operand it came from, as a copy of it would.
     static Value Number(double real, uint32_t flags) {
-        Value value(real);
-        value.flags = flags;
+        Value value;
+        SetNumber(&value, real, flags, VALUE_REAL);
         return value;
     }
 
     Value& operator=(const Value& other) {
-        ValueAssign(this, &other);
+        if (!StorePlain(this, other)) ValueAssign(this, &other);
         return *this;
     }
     Value& operator=(const ScriptValue& other) {
-        ValueAssign(this, &other);
+        if (!StorePlain(this, other)) ValueAssign(this, &other);
         return *this;
     }
     Value& operator=(Value&& other) noexcept {
         if (this != &other) {
             ValueRelease(this);
-            ValueMove(this, &other);
+            Take(other);
         }
         return *this;
     }
@@ -184,6 +209,22 @@ class Value : public ScriptValue {
 
     // Conversions may make element 0 of an array, so they work on the held value even through const.
     ScriptValue* Raw() const { return const_cast<Value*>(this); }
+
+  private:
+    // A copy counts what it holds; only strings, arrays, pointers and objects hold anything.
+    void Copy(const ScriptValue& other) {
+        uint32_t kind = ValueKind(&other);
+        if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR || kind == VALUE_OBJECT)
+            ValueCopy(this, &other);
+        else
+            CopyWords(this, other);
+    }
+    // Moves the other value here; only an array has an owner to follow it.
+    void Take(Value& other) {
+        if (ValueKind(&other) == VALUE_ARRAY) return ValueMove(this, &other);
+        CopyWords(this, other);
+        ValueSetUndefined(&other);
+    }
 };
 
 // --- array elements ---------------------------------------------------------------------------------
@@ -214,13 +255,6 @@ inline ScriptValue* OwnedElement(ScriptValue* array, int32_t index) {
     // Appending within the row's spare values: they are already the number 0.
     if (column == line.length && column < line.capacity) return &line.values[line.length++];
     return nullptr;
-}
-// Stores without the general path when neither the old element nor the new value holds anything.
-inline bool StorePlain(ScriptValue* element, const ScriptValue& source) {
-    if (ValueIsReleasable(element) || ValueIsReleasable(&source) || ValueKind(&source) == VALUE_OBJECT)
-        return false;
-    *element = source;
-    return true;
 }
 
 // One element of an array a value or a variable holds: reading it is the element's value, assigning to
@@ -385,7 +419,7 @@ inline Value operator/(double a, const Value& b) {
 
 // `mod`: the remainder with the sign of the left operand; a divisor below 1e-10 in size is refused.
 inline Value operator%(const Value& a, const Value& b) {
-    if (IsNumber(a) && IsNumber(b) && std::fabs(b.real) >= 1e-10) return Value(std::fmod(a.real, b.real));
+    if (IsNumber(a) && IsNumber(b) && std::fabs(b.real) >= 1e-10) return Value(RealRemainder(a.real, b.real));
     return Compute(ValueMod, &a, &b);
 }
 // `div`: the quotient of both operands truncated to whole numbers, itself truncated towards zero; a

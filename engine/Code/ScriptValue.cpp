@@ -69,7 +69,7 @@ void GrowRows(ArrayRecord* record, int32_t rowCount) {
 // Rows keep spare values behind their length, so a row written in ascending order grows in amortised
 // constant time; the spare values stay the number 0 (all bits clear) until the length reaches them.
 int32_t SpareCapacity(int32_t capacity, int32_t needed) {
-    int32_t grown = capacity < 4 ? 4 : capacity + capacity / 2;
+    int32_t grown = capacity < 4 ? 4 : capacity * 2;
     if (grown > ARRAY_ROW_STRIDE) grown = ARRAY_ROW_STRIDE; // a column never reaches the stride
     return grown > needed ? grown : needed;
 }

@@ -195,7 +195,7 @@ ScriptValue* ValueMod(ScriptValue* result, const ScriptValue* left, const Script
     bool zero = b.kind == Operand::Real ? std::fabs(b.real) < 1e-10 : b.Wide() == 0;
     if (zero && ZeroDivisor("DoMod")) return KeepLeft(result, left);
     if (HasReal(a, b))
-        ValueSetReal(result, std::fmod(a.AsReal(), b.AsReal())); // the sign of the left operand
+        ValueSetReal(result, RealRemainder(a.AsReal(), b.AsReal())); // the sign of the left operand
     else if (BothInt32(a, b))
         SetInt32(result, Remainder(a.i32, b.i32));
     else
