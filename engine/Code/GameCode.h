@@ -56,7 +56,7 @@ constexpr int32_t WholeValue = ARRAY_INDEX_NONE;
 // looked up once. Reading it into a value is the variable read, assigning to it the variable write:
 // the array owner rules of both hold, so a plain vel::Value is never the variable's own cell. Compound
 // assignment, ++, -- and elements act on the cell in place.
-class Ref {
+class Ref : public InPlaceOperators<Ref, Value> {
   public:
     explicit Ref(ScriptValue* cell) : cell_(cell) {}
     Ref(const Ref&) = default;
@@ -72,17 +72,6 @@ class Ref {
     }
     Ref& operator=(const Ref& other) { return *this = Value(other); }
 
-    Ref& operator+=(const Value& right) { return AddAssign(cell_, right), *this; }
-    Ref& operator-=(const Value& right) { return SubAssign(cell_, right), *this; }
-    Ref& operator*=(const Value& right) { return MulAssign(cell_, right), *this; }
-    Ref& operator/=(const Value& right) { return DivAssign(cell_, right), *this; }
-    Ref& operator+=(double right) { return AssignNumber<AddAssign>(cell_, right), *this; }
-    Ref& operator-=(double right) { return AssignNumber<SubAssign>(cell_, right), *this; }
-    Ref& operator*=(double right) { return AssignNumber<MulAssign>(cell_, right), *this; }
-    Ref& operator/=(double right) { return AssignNumber<DivAssign>(cell_, right), *this; }
-    Ref& operator++() { return Increment(cell_), *this; }
-    Ref& operator--() { return Decrement(cell_), *this; }
-
     template <typename Index> Element operator[](const Index& index) const {
         return Element(cell_, FlatIndex(index));
     }
@@ -95,6 +84,7 @@ class Ref {
     int32_t Int32() const { return ValueToInt32(cell_); }
     const char* Text() const { return ValueGetStringText(cell_); }
     uint32_t Kind() const { return ValueKind(cell_); }
+    ScriptValue* Raw() const { return cell_; }
 
   private:
     ScriptValue* cell_;

@@ -113,9 +113,40 @@ inline bool StorePlain(ScriptValue* holder, const ScriptValue& source) {
     return true;
 }
 
+// Compound assignment, ++ and -- on what a holder type holds (a value, a variable's cell): Derived
+// gives the holder through Raw().
+template <typename Derived, typename Operand> class InPlaceOperators {
+  public:
+    Derived& operator+=(const Operand& right) { return Apply(AddAssign, right); }
+    Derived& operator-=(const Operand& right) { return Apply(SubAssign, right); }
+    Derived& operator*=(const Operand& right) { return Apply(MulAssign, right); }
+    Derived& operator/=(const Operand& right) { return Apply(DivAssign, right); }
+    Derived& operator+=(double right) { return ApplyNumber<AddAssign>(right); }
+    Derived& operator-=(double right) { return ApplyNumber<SubAssign>(right); }
+    Derived& operator*=(double right) { return ApplyNumber<MulAssign>(right); }
+    Derived& operator/=(double right) { return ApplyNumber<DivAssign>(right); }
+    Derived& operator++() { return Step(Increment); }
+    Derived& operator--() { return Step(Decrement); }
+
+  private:
+    Derived& Self() { return *static_cast<Derived*>(this); }
+    Derived& Apply(void (*assign)(ScriptValue*, const ScriptValue&), const Operand& right) {
+        assign(Self().Raw(), right);
+        return Self();
+    }
+    template <void (*Assign)(ScriptValue*, const ScriptValue&)> Derived& ApplyNumber(double right) {
+        AssignNumber<Assign>(Self().Raw(), right);
+        return Self();
+    }
+    Derived& Step(void (*step)(ScriptValue*)) {
+        step(Self().Raw());
+        return Self();
+    }
+};
+
 // --- the value --------------------------------------------------------------------------------------
 
-class Value : public ScriptValue {
+class Value : public ScriptValue, public InPlaceOperators<Value, Value> {
   public:
     Value() { ValueSetUndefined(this); }
     Value(double real) { ValueSetReal(this, real); }
@@ -181,21 +212,13 @@ class Value : public ScriptValue {
     template <typename Index> Element operator[](const Index& index);
     template <typename Row, typename Column> Element operator()(const Row& row, const Column& column);
 
-    Value& operator+=(const Value& right) { return AddAssign(this, right), *this; }
-    Value& operator-=(const Value& right) { return SubAssign(this, right), *this; }
-    Value& operator*=(const Value& right) { return MulAssign(this, right), *this; }
-    Value& operator/=(const Value& right) { return DivAssign(this, right), *this; }
-    Value& operator+=(double right) { return AssignNumber<AddAssign>(this, right), *this; }
-    Value& operator-=(double right) { return AssignNumber<SubAssign>(this, right), *this; }
-    Value& operator*=(double right) { return AssignNumber<MulAssign>(this, right), *this; }
-    Value& operator/=(double right) { return AssignNumber<DivAssign>(this, right), *this; }
+    using InPlaceOperators::operator++;
+    using InPlaceOperators::operator--;
     Value& operator%=(const Value& right);
     Value& operator&=(const Value& right);
     Value& operator|=(const Value& right);
     Value& operator^=(const Value& right);
 
-    Value& operator++() { return Increment(this), *this; }
-    Value& operator--() { return Decrement(this), *this; }
     Value operator++(int) {
         Value before(*this);
         Increment(this);
@@ -226,6 +249,7 @@ class Value : public ScriptValue {
         ValueSetUndefined(&other);
     }
 };
+static_assert(sizeof(Value) == sizeof(ScriptValue), "a value passes wherever a ScriptValue does");
 
 // --- array elements ---------------------------------------------------------------------------------
 
