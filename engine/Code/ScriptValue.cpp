@@ -74,24 +74,23 @@ int32_t SpareCapacity(int32_t capacity, int32_t needed) {
     return grown > needed ? grown : needed;
 }
 
-// Grows a row's value block; nested arrays owned by elements that moved follow them.
+// Grows a row's value block; nested arrays owned by elements that moved follow them. The new block is
+// written once: the values copied, the rest cleared to the number 0.
 void GrowRow(ArrayRow* row, int32_t length) {
     if (length <= row->length) return;
     int32_t capacity = row->capacity > row->length ? row->capacity : row->length;
     if (length > capacity) {
         int32_t grown = SpareCapacity(capacity, length);
-        auto oldBase = reinterpret_cast<uintptr_t>(row->values);
+        ScriptValue* old = row->values;
         auto* values = static_cast<ScriptValue*>(
-            MemoryManager_ReAlloc(row->values, uint32_t(grown) * sizeof(ScriptValue), CodeMainTag, __LINE__));
-        memset(values + capacity, 0, size_t(grown - capacity) * sizeof(ScriptValue));
-        if (reinterpret_cast<uintptr_t>(values) != oldBase) {
-            for (int32_t c = 0; c < row->length; c++) {
-                ScriptValue* element = &values[c];
-                if (IsArrayWithRecord(element) &&
-                    reinterpret_cast<uintptr_t>(element->arr->owner) == oldBase + c * sizeof(ScriptValue))
-                    element->arr->owner = element;
-            }
+            MemoryManager_Alloc(uint32_t(grown) * sizeof(ScriptValue), CodeMainTag, __LINE__, false));
+        if (row->length > 0) memcpy(values, old, size_t(row->length) * sizeof(ScriptValue));
+        memset(values + row->length, 0, size_t(grown - row->length) * sizeof(ScriptValue));
+        for (int32_t c = 0; c < row->length; c++) {
+            ScriptValue* element = &values[c];
+            if (IsArrayWithRecord(element) && element->arr->owner == &old[c]) element->arr->owner = element;
         }
+        MemoryManager_Free(old);
         row->values = values;
         row->capacity = grown;
     }

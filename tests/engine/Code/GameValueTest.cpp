@@ -1,6 +1,7 @@
 #include "Code/GameValue.h"
 #include "tests/support/RuntimeErrorCapture.h"
 #include <gtest/gtest.h>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -294,6 +295,32 @@ TEST(GameValue, NestedArraysKeepTheirOwnersWhenTheRowMoves) {
     for (int i = 1; i < 100; ++i)
         outer[i] = i;
     EXPECT_EQ(outer.arr->rows[0].values[0].arr->owner, &outer.arr->rows[0].values[0]);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GameValue, AppendingToAStringLeavesItsOtherHoldersAlone) {
+    vel::Value text = "ab";
+    vel::Value shared = text;
+    text += "c"; // two holders: a new record
+    EXPECT_STREQ(shared.Text(), "ab");
+    EXPECT_STREQ(text.Text(), "abc");
+    std::string expected = "abc";
+    for (int i = 0; i < 100; ++i) {
+        text += "de"; // one holder: in place
+        expected += "de";
+    }
+    EXPECT_EQ(text.str->length, 203);
+    EXPECT_EQ(text.Text(), expected);
+    vel::Value copy = text;
+    text += text; // the same record on both sides
+    EXPECT_EQ(text.str->length, 406);
+    EXPECT_EQ(copy.str->length, 203);
+    vel::Value empty = "";
+    empty += "x";
+    EXPECT_STREQ(empty.Text(), "x");
 }
 
 } // namespace
