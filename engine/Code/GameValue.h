@@ -446,6 +446,13 @@ inline Value operator%(const Value& a, const Value& b) {
     if (IsNumber(a) && IsNumber(b) && std::fabs(b.real) >= 1e-10) return Value(RealRemainder(a.real, b.real));
     return Compute(ValueMod, &a, &b);
 }
+inline Value operator%(const Value& a, double b) {
+    if (IsNumber(a) && std::fabs(b) >= 1e-10) return Value(RealRemainder(a.real, b));
+    return a % Value(b);
+}
+inline Value operator%(const Value& a, int b) {
+    return a % double(b);
+}
 // `div`: the quotient of both operands truncated to whole numbers, itself truncated towards zero; a
 // divisor below 1 in size is refused.
 inline Value Div(const Value& a, const Value& b) {
