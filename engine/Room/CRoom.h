@@ -10,6 +10,7 @@ class CRoom {
     CRoom& operator=(const CRoom&) = delete;
 
     bool persistent = false; // the run-time room survives leaving it
+    int32_t width = 640, height = 480;
     InstanceList activeInstances;
     InstanceList deactivatedInstances;
 };

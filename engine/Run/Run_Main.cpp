@@ -2,6 +2,8 @@
 
 #include "Graphics/Graphics_Draw.h"
 #include "Graphics_API/Graphics_DisplayM.h"
+#include "IO/IO_Events.h"
+#include "IO/IO_Main.h"
 #include "Object/Object_Lists.h"
 #include "Option/Option_Main.h"
 #include "Run/Run_Command.h"
@@ -75,6 +77,9 @@ void MainLoop_Iteration() {
     if (!Run_Running) return;
     if (!Run_DebuggerPaused) {
         Start_Frame();
+        IO_Update();
+        HandleKeyboard();
+        HandleMouse();
         End_Frame(PendingRoomChange < 0);
         ActOnPendingRoomChange();
     }

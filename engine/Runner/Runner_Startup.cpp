@@ -3,7 +3,10 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/VM_GC.h"
+#include "Function/Function_Game.h"
+#include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
+#include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
 #include "IO/LoadSave.h"
@@ -86,8 +89,8 @@ void InitVELFunctions() {
     };
     static const Family families[] = {
         {"HighScore..", HighScore_Load},
-        {"Game..", nullptr},
-        {"Math..", nullptr},
+        {"Game..", Function_Game_Init},
+        {"Math..", Function_Math_Init},
         {"Graphic..", nullptr},
         {"Action..", nullptr},
         {"File..", nullptr},
@@ -131,6 +134,7 @@ void Runner_Startup() {
     LogBanner();
     RunnerLoadGame();
     StartupLog->Output("Get Resolution\n");
+    // Damage found by this first pass fails the load in DoTheWork.
     Code_Load(PackageStart, PackageSize);
     StartupLog->Output("Create Window\n");
     Window_Create(PackageHeader.windowWidth, PackageHeader.windowHeight);
@@ -170,6 +174,7 @@ void Runner_Shutdown() {
     Object_Free();
     ParticleSystem_FreeAll();
     VertexFormat_FreeAll();
+    Texture_Shutdown();
     Variable_BuiltIn_Free();
     FreeGameData();
     Display_Shutdown();
@@ -207,6 +212,7 @@ void Runner_FreeGlobals() {
     GamePackagePath.clear();
     // The next pass may run another package: its working directory is that package's folder.
     LoadSave_SetWorkingDirectory("");
+    LoadSave_SetGameDirectory("");
     GameDirectory_Forget();
     // The header reader starts from what it holds, so a header without the optional words must not
     // inherit the last package's.
