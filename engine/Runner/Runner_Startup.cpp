@@ -3,6 +3,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/VM_GC.h"
+#include "Function/Function_Data_Structures.h"
 #include "Function/Function_Misc.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
@@ -22,6 +23,8 @@
 #include "Runner/Vellmark.h"
 #include "Runner/VellmarkM.h"
 #include "Sound/SoundHardware.h"
+#include "Support/Support_CRC32.h"
+#include "Support/Support_Data_Structures.h"
 #include "Support/Support_FileM.h"
 #include "Support/Support_Various.h"
 #include "Variable/Variable_BuiltIn.h"
@@ -68,6 +71,7 @@ bool InitRunnerGlobals() {
     Timing_Init();
     Win32_Init();
     TempDirectory_Init();
+    CRC32_BuildTable();
     ParticleSystem_InitTables();
     ResetGameGlobals();
     Variable_BuiltIn_Init();
@@ -96,7 +100,7 @@ void InitVELFunctions() {
         {"3D..", nullptr},
         {"Particle..", nullptr},
         {"Misc..", Function_Misc_Init},
-        {"DS..", nullptr},
+        {"DS..", Function_Data_Structures_Init},
         {"Sound..", nullptr},
         {"Physics..", nullptr},
         {"Gamepad..", nullptr},
@@ -162,6 +166,7 @@ void Runner_EndLoop() {
 void Runner_Shutdown() {
     Gestures_Shutdown();
     Objects_DestroyAll();
+    DS_DestroyAll();
     HighScore_Save();
     BuiltinFunction_FreeAll();
     // Instances first: they leave their classes' instance lists as they go.
@@ -217,6 +222,7 @@ void Runner_FreeGlobals() {
     ObjectRegistry_Free();
 }
 
-void SetReleaseMode(bool on) {
-    ReleaseMode = on;
+void SetReleaseMode(bool checking) {
+    ReleaseMode = checking;
+    DS_SetGridChecking(checking);
 }
