@@ -411,6 +411,8 @@ class OldestMapText {
     bool Field(ScriptValue* value, bool isString) {
         const size_t length = FieldLength();
         if (isString) {
+            // An odd digit is skipped as the separator, unless the text ends there.
+            if (length % 2 != 0 && at[length] == 0) return false;
             std::string bytes;
             for (size_t i = 0; i + 1 < length; i += 2) {
                 const int high = HexValue(at[i]), low = HexValue(at[i + 1]);
