@@ -40,7 +40,7 @@ void DS_SwapValues(ScriptValue* a, ScriptValue* b) {
     if (bOwns) a->arr->owner = a;
 }
 
-void DS_StoreCopy(ScriptValue* slot, const ScriptValue* value) {
+void DS_StoreCopyReleasing(ScriptValue* slot, const ScriptValue* value) {
     if (slot == value) return;
     ScriptValue copy;
     ValueCopy(&copy, value); // taken first: the value may live inside what the slot releases

@@ -46,8 +46,14 @@ class DSSlots {
 // Moves values as whole bytes (the ranges may overlap); an array owned by a moved value stays owned by it.
 void DS_MoveValues(ScriptValue* to, ScriptValue* from, int32_t count);
 void DS_SwapValues(ScriptValue* a, ScriptValue* b);
+void DS_StoreCopyReleasing(ScriptValue* slot, const ScriptValue* value);
 // Releases what the slot holds and stores a copy of the value, marks included.
-void DS_StoreCopy(ScriptValue* slot, const ScriptValue* value);
+inline void DS_StoreCopy(ScriptValue* slot, const ScriptValue* value) {
+    if (ValueIsReleasable(slot))
+        DS_StoreCopyReleasing(slot, value);
+    else
+        ValueCopy(slot, value);
+}
 
 // --- the text form ------------------------------------------------------------------------------------
 

@@ -7,16 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string Taken(char* text) {
-    std::string copy = text ? text : "(null)";
-    MemoryManager_Free(text);
-    return copy;
-}
 
 // Values the test made, freed at its end.
 class Values {
@@ -255,7 +251,7 @@ TEST(DataStructureText, QueueWritesEveryAllocatedSlot) {
         queue.Enqueue(v.Number(i));
     for (int i = 1; i <= 10; ++i)
         queue.Dequeue();
-    const std::string text = Taken(queue.WriteToString());
+    const std::string text = TakeText(queue.WriteToString());
     EXPECT_EQ(text.substr(0, 32), "CA000000"
                                   "14000000"
                                   "0A000000"
@@ -326,7 +322,7 @@ TEST(DataStructureText, PointersAndMarksDoNotSurviveATextButKeepItAligned) {
     pointer.ptr = reinterpret_cast<void*>(uintptr_t(0x1122334455667788ull));
     CDS_List list;
     list.Add(&pointer);
-    const std::string text = Taken(list.WriteToString());
+    const std::string text = TakeText(list.WriteToString());
     EXPECT_EQ(text, "2E01000001000000"
                     "03000000"
                     "8877665544332211");
@@ -340,7 +336,7 @@ TEST(DataStructureText, PointersAndMarksDoNotSurviveATextButKeepItAligned) {
     ScriptValue marked = TestNumber(3);
     marked.kind = DS_MARK_LIST;
     map.Add(v.Text("a"), &marked);
-    const std::string mapText = Taken(map.WriteToString());
+    const std::string mapText = TakeText(map.WriteToString());
     EXPECT_EQ(mapText, "9201000001000000"
                        "0100000001000000"
                        "61"
@@ -395,11 +391,11 @@ TEST(DataStructureText, NestedArraysAndEmptyGridsRoundTrip) {
     };
     CDS_List list;
     ASSERT_TRUE(list.ReadFromString(texts[0], false));
-    EXPECT_EQ(Taken(list.WriteToString()), texts[0]);
+    EXPECT_EQ(TakeText(list.WriteToString()), texts[0]);
     CDS_Grid grid(2, 2);
     ASSERT_TRUE(grid.ReadFromString(texts[1], false));
     EXPECT_EQ(grid.height, 3);
-    EXPECT_EQ(Taken(grid.WriteToString()), texts[1]);
+    EXPECT_EQ(TakeText(grid.WriteToString()), texts[1]);
 }
 
 TEST(DataStructureText, OldestMapFormRefusesWhatItCannotRead) {
@@ -408,6 +404,66 @@ TEST(DataStructureText, OldestMapFormRefusesWhatItCannotRead) {
         CDS_Map map;
         EXPECT_FALSE(map.ReadFromString(text, false)) << text;
         EXPECT_EQ(map.Size(), 0) << text;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Damaged copies of texts every kind writes, read into every kind: each reader either takes a text or
+// refuses it, never reading or allocating beyond it (the sanitizer build checks the memory side).
+TEST(DataStructureText, DamagedTextsNeverReachOutsideTheirBytes) {
+    ConsoleCapture consoles;
+    const std::string seeds[] = {
+        "6600000000000000",
+        "CA000000020000000000000010000000" + std::string(16 * 24, '0'),
+        "2E0100000200000002000000020000000200000000000000000000000000F03F01000000010000007801000000"
+        "000000000000000000000040"
+        "01000000020000006869",
+        "9201000002000000010000000100000061000000000000000000000040"
+        "0700000005000000"
+        "0D000000000000000000F03F",
+        "F601000001000000000000000000000000F03F0A000000FFFFFFFFFFFFFFFF",
+        "5A020000020000000100000000000000000000000000F03F000000000000000000000040",
+        "1:61:4000000000000000,0:3FF0000000000000:0000000000000000",
+    };
+    std::mt19937 random(26);
+    const char digits[] = "0123456789ABCDEF:,";
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = seeds[random() % std::size(seeds)];
+        const int edits = 1 + int(random() % 4);
+        for (int e = 0; e < edits && !text.empty(); ++e) {
+            const size_t at = random() % text.size();
+            switch (random() % 3) {
+            case 0:
+                text[at] = digits[random() % (sizeof digits - 1)];
+                break;
+            case 1:
+                text.resize(at);
+                break;
+            default:
+                text.insert(at, 8, random() % 2 ? 'F' : '7');
+                break;
+            }
+        }
+        CDS_Stack stack;
+        CDS_Queue queue;
+        CDS_List list;
+        CDS_Map map;
+        CDS_Priority priority;
+        CDS_Grid grid(1, 1);
+        stack.ReadFromString(text.c_str(), round % 2);
+        queue.ReadFromString(text.c_str(), false);
+        list.ReadFromString(text.c_str(), round % 3 == 0);
+        map.ReadFromString(text.c_str(), false);
+        priority.ReadFromString(text.c_str(), false);
+        grid.ReadFromString(text.c_str(), false);
+        // What was read is whole: it writes again and reads back into its own kind.
+        CDS_List again;
+        EXPECT_TRUE(again.ReadFromString(TakeText(list.WriteToString()).c_str(), false));
+        EXPECT_EQ(again.Size(), list.Size());
+        if (queue.Size() > 0) queue.Dequeue();
     }
 }
 

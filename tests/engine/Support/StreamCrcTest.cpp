@@ -2,6 +2,7 @@
 #include "Support/Support_CRC32.h"
 #include "Support/Support_Stream.h"
 #include "tests/support/PackageFixture.h"
+#include "tests/support/TestValues.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -11,12 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::string Taken(char* text) {
-    std::string copy = text ? text : "(null)";
-    MemoryManager_Free(text);
-    return copy;
-}
 
 TEST(Crc32, KnownValuesAndZlibWithoutTheFinalInversion) {
     EXPECT_EQ(CRC32_Buffer("123456789", 9), 0x340BC6D9u);
@@ -58,7 +53,7 @@ TEST(Stream, HexadecimalTextRoundTrips) {
     const uint8_t bytes[] = {0x00, 0xAB, 0x10};
     stream.Write(bytes, 3);
     stream.TruncateAtPosition();
-    EXPECT_EQ(Taken(stream.ToHex()), "00AB10");
+    EXPECT_EQ(TakeText(stream.ToHex()), "00AB10");
     CStream read;
     read.FromHex("00ab10");
     ASSERT_EQ(read.size, 3);
@@ -79,7 +74,7 @@ TEST(Stream, ReadsPastTheEndGiveZeros) {
     EXPECT_EQ(stream.ReadString(), nullptr);
     EXPECT_EQ(stream.GetPosition(), 4);
     // A length of 5 with no bytes behind it reads an empty text, never past the block.
-    EXPECT_EQ(Taken(stream.ReadString()), "");
+    EXPECT_EQ(TakeText(stream.ReadString()), "");
     EXPECT_EQ(stream.ReadInt32(), 0);
     EXPECT_EQ(stream.ReadDouble(), 0.0);
     EXPECT_EQ(stream.Seek(-4, 2), stream.size - 4);
