@@ -178,13 +178,8 @@ DS_BUILTIN(F_DsListCreate) {
     DS_Lists.items[id] = new CDS_List();
     DS_SetNumber(result, id);
 }
-// An id inside the table whose list is gone already is no error here.
 DS_BUILTIN(F_DsListDestroy) {
-    const int32_t id = ArgInt32(args, 0);
-    if (id < 0 || id >= DS_Lists.count)
-        DS_ReportBadIndex();
-    else
-        delete DS_Lists.Take(id);
+    DS_DestroyQuietly(DS_Lists, args);
 }
 DS_BUILTIN(F_DsListClear) {
     Clear(DS_Lists, args);
@@ -309,13 +304,7 @@ DS_BUILTIN(F_DsPriorityRead) {
     Read(DS_Priorities, argc, args, true);
 }
 
-struct Registration {
-    const char* name;
-    BuiltinFunctionCode code;
-    int32_t argumentCount;
-};
-
-const Registration FamilyAndSequences[] = {
+const DS_Registration FamilyAndSequences[] = {
     {"ds_set_precision", F_DsSetPrecision, 1},
     {"ds_exists", F_DsExists, 2},
     {"ds_stack_create", F_DsStackCreate, 0},
@@ -364,7 +353,7 @@ const Registration FamilyAndSequences[] = {
     {"ds_list_set_pre", F_DsListSetPre, 3},
 };
 
-const Registration PriorityQueues[] = {
+const DS_Registration PriorityQueues[] = {
     {"ds_priority_create", F_DsPriorityCreate, 0},
     {"ds_priority_destroy", F_DsPriorityDestroy, 1},
     {"ds_priority_clear", F_DsPriorityClear, 1},
@@ -383,11 +372,6 @@ const Registration PriorityQueues[] = {
     {"ds_priority_read", F_DsPriorityRead, 2},
 };
 
-template <size_t N> void Register(const Registration (&entries)[N]) {
-    for (const Registration& entry : entries)
-        BuiltinFunction_Add(entry.name, entry.code, entry.argumentCount, 1);
-}
-
 // Engine callers pass ids as numbers, with no self or other instance.
 ScriptValue IdArgument(int32_t id) {
     ScriptValue value;
@@ -404,9 +388,9 @@ int32_t RoundedResult(ScriptValue* result) {
 } // namespace
 
 void Function_Data_Structures_Init() {
-    Register(FamilyAndSequences);
+    DS_Register(FamilyAndSequences);
     Function_Data_Structures_InitMaps();
-    Register(PriorityQueues);
+    DS_Register(PriorityQueues);
     Function_Data_Structures_InitGrids();
 }
 

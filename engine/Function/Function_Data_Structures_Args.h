@@ -2,8 +2,11 @@
 // What the ds_* built-ins share: their signature, the id check and the shapes of their results.
 
 #include "Code/ArgReaders.h"
+#include "Code/Code_Function.h"
 #include "Code/ScriptValue.h"
 #include "Support/Support_Data_Structures.h"
+
+#include <cstddef>
 
 class CInstance;
 
@@ -35,4 +38,25 @@ inline void DS_CopyOut(ScriptValue* result, const ScriptValue* stored) {
 inline void DS_CopyOutPlain(ScriptValue* result, const ScriptValue* stored) {
     DS_CopyOut(result, stored);
     result->kind &= VALUE_KIND_MASK;
+}
+
+// Lists and maps forgive a repeated destroy: an id inside the table whose slot is empty does nothing.
+template <typename T> void DS_DestroyQuietly(DSTable<T>& table, ScriptValue* args) {
+    const int32_t id = ArgInt32(args, 0);
+    if (id < 0 || id >= table.count)
+        DS_ReportBadIndex();
+    else
+        delete table.Take(id);
+}
+
+struct DS_Registration {
+    const char* name;
+    BuiltinFunctionCode code;
+    int32_t argumentCount;
+};
+
+// Adds the entries in their order, each with the family's flag byte 1.
+template <size_t N> void DS_Register(const DS_Registration (&entries)[N]) {
+    for (const DS_Registration& entry : entries)
+        BuiltinFunction_Add(entry.name, entry.code, entry.argumentCount, 1);
 }

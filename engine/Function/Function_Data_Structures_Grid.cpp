@@ -272,49 +272,53 @@ DS_BUILTIN(F_DsGridSort) {
 // What a checked read hands out when there is no cell to give.
 ScriptValue SharedUndefined = {{0}, 0, VALUE_UNDEFINED};
 
+const DS_Registration Grids[] = {
+    {"ds_grid_create", F_DsGridCreate, 2},
+    {"ds_grid_destroy", F_DsGridDestroy, 1},
+    {"ds_grid_copy", F_DsGridCopy, 2},
+    {"ds_grid_resize", F_DsGridResize, 3},
+    {"ds_grid_width", F_DsGridWidth, 1},
+    {"ds_grid_height", F_DsGridHeight, 1},
+    {"ds_grid_clear", F_DsGridClear, 2},
+    {"ds_grid_set", F_DsGridSetChecked, 4},
+    {"ds_grid_set_pre", F_DsGridSetPre, 4},
+    {"ds_grid_set_post", F_DsGridSetPost, 4},
+    {"ds_grid_add", F_DsGridAdd, 4},
+    {"ds_grid_multiply", F_DsGridMultiply, 4},
+    {"ds_grid_set_region", F_DsGridSetRegion, 6},
+    {"ds_grid_add_region", F_DsGridAddRegion, 6},
+    {"ds_grid_multiply_region", F_DsGridMultiplyRegion, 6},
+    {"ds_grid_set_disk", F_DsGridSetDisk, 5},
+    {"ds_grid_add_disk", F_DsGridAddDisk, 5},
+    {"ds_grid_multiply_disk", F_DsGridMultiplyDisk, 5},
+    {"ds_grid_set_grid_region", F_DsGridSetGridRegion, 8},
+    {"ds_grid_add_grid_region", F_DsGridAddGridRegion, 8},
+    {"ds_grid_multiply_grid_region", F_DsGridMultiplyGridRegion, 8},
+    {"ds_grid_get", F_DsGridGetChecked, 3},
+    {"ds_grid_get_sum", F_DsGridGetSum, 5},
+    {"ds_grid_get_max", F_DsGridGetMax, 5},
+    {"ds_grid_get_min", F_DsGridGetMin, 5},
+    {"ds_grid_get_mean", F_DsGridGetMean, 5},
+    {"ds_grid_get_disk_sum", F_DsGridGetDiskSum, 4},
+    {"ds_grid_get_disk_max", F_DsGridGetDiskMax, 4},
+    {"ds_grid_get_disk_min", F_DsGridGetDiskMin, 4},
+    {"ds_grid_get_disk_mean", F_DsGridGetDiskMean, 4},
+    {"ds_grid_value_exists", F_DsGridValueExists, 6},
+    {"ds_grid_value_x", F_DsGridValueX, 6},
+    {"ds_grid_value_y", F_DsGridValueY, 6},
+    {"ds_grid_value_disk_exists", F_DsGridValueDiskExists, 5},
+    {"ds_grid_value_disk_x", F_DsGridValueDiskX, 5},
+    {"ds_grid_value_disk_y", F_DsGridValueDiskY, 5},
+    {"ds_grid_shuffle", F_DsGridShuffle, 1},
+    {"ds_grid_write", F_DsGridWrite, 1},
+    {"ds_grid_read", F_DsGridRead, 2},
+    {"ds_grid_sort", F_DsGridSort, 3},
+};
+
 } // namespace
 
 void Function_Data_Structures_InitGrids() {
-    BuiltinFunction_Add("ds_grid_create", F_DsGridCreate, 2, 1);
-    BuiltinFunction_Add("ds_grid_destroy", F_DsGridDestroy, 1, 1);
-    BuiltinFunction_Add("ds_grid_copy", F_DsGridCopy, 2, 1);
-    BuiltinFunction_Add("ds_grid_resize", F_DsGridResize, 3, 1);
-    BuiltinFunction_Add("ds_grid_width", F_DsGridWidth, 1, 1);
-    BuiltinFunction_Add("ds_grid_height", F_DsGridHeight, 1, 1);
-    BuiltinFunction_Add("ds_grid_clear", F_DsGridClear, 2, 1);
-    BuiltinFunction_Add("ds_grid_set", F_DsGridSetChecked, 4, 1);
-    BuiltinFunction_Add("ds_grid_set_pre", F_DsGridSetPre, 4, 1);
-    BuiltinFunction_Add("ds_grid_set_post", F_DsGridSetPost, 4, 1);
-    BuiltinFunction_Add("ds_grid_add", F_DsGridAdd, 4, 1);
-    BuiltinFunction_Add("ds_grid_multiply", F_DsGridMultiply, 4, 1);
-    BuiltinFunction_Add("ds_grid_set_region", F_DsGridSetRegion, 6, 1);
-    BuiltinFunction_Add("ds_grid_add_region", F_DsGridAddRegion, 6, 1);
-    BuiltinFunction_Add("ds_grid_multiply_region", F_DsGridMultiplyRegion, 6, 1);
-    BuiltinFunction_Add("ds_grid_set_disk", F_DsGridSetDisk, 5, 1);
-    BuiltinFunction_Add("ds_grid_add_disk", F_DsGridAddDisk, 5, 1);
-    BuiltinFunction_Add("ds_grid_multiply_disk", F_DsGridMultiplyDisk, 5, 1);
-    BuiltinFunction_Add("ds_grid_set_grid_region", F_DsGridSetGridRegion, 8, 1);
-    BuiltinFunction_Add("ds_grid_add_grid_region", F_DsGridAddGridRegion, 8, 1);
-    BuiltinFunction_Add("ds_grid_multiply_grid_region", F_DsGridMultiplyGridRegion, 8, 1);
-    BuiltinFunction_Add("ds_grid_get", F_DsGridGetChecked, 3, 1);
-    BuiltinFunction_Add("ds_grid_get_sum", F_DsGridGetSum, 5, 1);
-    BuiltinFunction_Add("ds_grid_get_max", F_DsGridGetMax, 5, 1);
-    BuiltinFunction_Add("ds_grid_get_min", F_DsGridGetMin, 5, 1);
-    BuiltinFunction_Add("ds_grid_get_mean", F_DsGridGetMean, 5, 1);
-    BuiltinFunction_Add("ds_grid_get_disk_sum", F_DsGridGetDiskSum, 4, 1);
-    BuiltinFunction_Add("ds_grid_get_disk_max", F_DsGridGetDiskMax, 4, 1);
-    BuiltinFunction_Add("ds_grid_get_disk_min", F_DsGridGetDiskMin, 4, 1);
-    BuiltinFunction_Add("ds_grid_get_disk_mean", F_DsGridGetDiskMean, 4, 1);
-    BuiltinFunction_Add("ds_grid_value_exists", F_DsGridValueExists, 6, 1);
-    BuiltinFunction_Add("ds_grid_value_x", F_DsGridValueX, 6, 1);
-    BuiltinFunction_Add("ds_grid_value_y", F_DsGridValueY, 6, 1);
-    BuiltinFunction_Add("ds_grid_value_disk_exists", F_DsGridValueDiskExists, 5, 1);
-    BuiltinFunction_Add("ds_grid_value_disk_x", F_DsGridValueDiskX, 5, 1);
-    BuiltinFunction_Add("ds_grid_value_disk_y", F_DsGridValueDiskY, 5, 1);
-    BuiltinFunction_Add("ds_grid_shuffle", F_DsGridShuffle, 1, 1);
-    BuiltinFunction_Add("ds_grid_write", F_DsGridWrite, 1, 1);
-    BuiltinFunction_Add("ds_grid_read", F_DsGridRead, 2, 1);
-    BuiltinFunction_Add("ds_grid_sort", F_DsGridSort, 3, 1);
+    DS_Register(Grids);
 }
 
 void DS_SetGridChecking(bool checking) {

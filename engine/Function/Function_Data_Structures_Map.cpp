@@ -20,14 +20,9 @@ DS_BUILTIN(F_DsMapCreate) {
     DS_SetNumber(result, DS_Maps.Store(map));
 }
 
-// An id inside the table whose map is gone already is no error here.
 DS_BUILTIN(F_DsMapDestroy) {
     DsMutex_Lock lock;
-    const int32_t id = ArgInt32(args, 0);
-    if (id < 0 || id >= DS_Maps.count)
-        DS_ReportBadIndex();
-    else
-        delete DS_Maps.Take(id);
+    DS_DestroyQuietly(DS_Maps, args);
 }
 
 DS_BUILTIN(F_DsMapClear) {
@@ -219,33 +214,37 @@ void CallWithId(BuiltinFunctionCode code, int32_t id) {
     ValueFree(&result);
 }
 
+const DS_Registration Maps[] = {
+    {"ds_map_create", F_DsMapCreate, 0},
+    {"ds_map_destroy", F_DsMapDestroy, 1},
+    {"ds_map_clear", F_DsMapClear, 1},
+    {"ds_map_copy", F_DsMapCopy, 2},
+    {"ds_map_size", F_DsMapSize, 1},
+    {"ds_map_empty", F_DsMapEmpty, 1},
+    {"ds_map_add", F_DsMapAdd, 3},
+    {"ds_map_set", F_DsMapSet, 3},
+    {"ds_map_set_pre", F_DsMapSetPre, 3},
+    {"ds_map_set_post", F_DsMapSetPost, 3},
+    {"ds_map_add_list", F_DsMapAddList, 3},
+    {"ds_map_add_map", F_DsMapAddMap, 3},
+    {"ds_map_replace", F_DsMapReplace, 3},
+    {"ds_map_replace_list", F_DsMapReplaceList, 3},
+    {"ds_map_replace_map", F_DsMapReplaceMap, 3},
+    {"ds_map_delete", F_DsMapDelete, 2},
+    {"ds_map_exists", F_DsMapExists, 2},
+    {"ds_map_find_value", F_DsMapFindValue, 2},
+    {"ds_map_find_previous", F_DsMapFindPrevious, 2},
+    {"ds_map_find_next", F_DsMapFindNext, 2},
+    {"ds_map_find_first", F_DsMapFindFirst, 1},
+    {"ds_map_find_last", F_DsMapFindLast, 1},
+    {"ds_map_write", F_DsMapWrite, 1},
+    {"ds_map_read", F_DsMapRead, 2},
+};
+
 } // namespace
 
 void Function_Data_Structures_InitMaps() {
-    BuiltinFunction_Add("ds_map_create", F_DsMapCreate, 0, 1);
-    BuiltinFunction_Add("ds_map_destroy", F_DsMapDestroy, 1, 1);
-    BuiltinFunction_Add("ds_map_clear", F_DsMapClear, 1, 1);
-    BuiltinFunction_Add("ds_map_copy", F_DsMapCopy, 2, 1);
-    BuiltinFunction_Add("ds_map_size", F_DsMapSize, 1, 1);
-    BuiltinFunction_Add("ds_map_empty", F_DsMapEmpty, 1, 1);
-    BuiltinFunction_Add("ds_map_add", F_DsMapAdd, 3, 1);
-    BuiltinFunction_Add("ds_map_set", F_DsMapSet, 3, 1);
-    BuiltinFunction_Add("ds_map_set_pre", F_DsMapSetPre, 3, 1);
-    BuiltinFunction_Add("ds_map_set_post", F_DsMapSetPost, 3, 1);
-    BuiltinFunction_Add("ds_map_add_list", F_DsMapAddList, 3, 1);
-    BuiltinFunction_Add("ds_map_add_map", F_DsMapAddMap, 3, 1);
-    BuiltinFunction_Add("ds_map_replace", F_DsMapReplace, 3, 1);
-    BuiltinFunction_Add("ds_map_replace_list", F_DsMapReplaceList, 3, 1);
-    BuiltinFunction_Add("ds_map_replace_map", F_DsMapReplaceMap, 3, 1);
-    BuiltinFunction_Add("ds_map_delete", F_DsMapDelete, 2, 1);
-    BuiltinFunction_Add("ds_map_exists", F_DsMapExists, 2, 1);
-    BuiltinFunction_Add("ds_map_find_value", F_DsMapFindValue, 2, 1);
-    BuiltinFunction_Add("ds_map_find_previous", F_DsMapFindPrevious, 2, 1);
-    BuiltinFunction_Add("ds_map_find_next", F_DsMapFindNext, 2, 1);
-    BuiltinFunction_Add("ds_map_find_first", F_DsMapFindFirst, 1, 1);
-    BuiltinFunction_Add("ds_map_find_last", F_DsMapFindLast, 1, 1);
-    BuiltinFunction_Add("ds_map_write", F_DsMapWrite, 1, 1);
-    BuiltinFunction_Add("ds_map_read", F_DsMapRead, 2, 1);
+    DS_Register(Maps);
 }
 
 int32_t DS_MapCreate() {

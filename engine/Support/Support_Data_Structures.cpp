@@ -336,20 +336,20 @@ ScriptValue* CDS_Priority::FindMax() {
     return best < 0 ? nullptr : &values.values[best];
 }
 
-void CDS_Priority::DeleteMin(ScriptValue* result) {
+void CDS_Priority::DeleteBest(ScriptValue* result, int32_t sign) {
     ValueSetReal(result, 0);
-    const int32_t best = Best(-1);
+    const int32_t best = Best(sign);
     if (best < 0) return;
     DS_StoreCopy(result, &values.values[best]);
     RemoveAt(best);
 }
 
+void CDS_Priority::DeleteMin(ScriptValue* result) {
+    DeleteBest(result, -1);
+}
+
 void CDS_Priority::DeleteMax(ScriptValue* result) {
-    ValueSetReal(result, 0);
-    const int32_t best = Best(1);
-    if (best < 0) return;
-    DS_StoreCopy(result, &values.values[best]);
-    RemoveAt(best);
+    DeleteBest(result, 1);
 }
 
 ScriptValue* CDS_Priority::FindPriority(const ScriptValue* value) {

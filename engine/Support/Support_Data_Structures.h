@@ -168,6 +168,7 @@ class CDS_Priority {
   private:
     friend void DS_PriorityMark(const CDS_Priority* queue, GCMarkState* state);
     int32_t Best(int32_t sign) const;
+    void DeleteBest(ScriptValue* result, int32_t sign);
     int32_t IndexOf(const ScriptValue* value) const;
     void RemoveAt(int32_t index);
     int32_t count = 0;

@@ -7,6 +7,7 @@
 #include "Support/Support_Stream.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,22 @@ int32_t OpenText(CStream* stream, const char* text, int32_t currentId, bool lega
     return id == currentId ? CurrentVersion : OlderVersion;
 }
 
+// A text of a count and then that many entries of perEntry values each, read whole before anything
+// changes.
+struct CountedText {
+    int32_t count = 0;
+    std::optional<ValueBatch> batch;
+    bool Read(const char* text, int32_t id, bool legacy, int32_t perEntry) {
+        CStream stream;
+        const int32_t version = OpenText(&stream, text, id, legacy);
+        if (!version) return false;
+        count = stream.ReadInt32();
+        if (!CountFits(stream, count, perEntry * SmallestValue)) return false;
+        batch.emplace(int64_t(count) * perEntry);
+        return batch->Read(&stream, version, 0, size_t(count) * size_t(perEntry));
+    }
+};
+
 char* FinishText(CStream* stream) {
     stream->TruncateAtPosition();
     return stream->ToHex();
@@ -288,17 +305,12 @@ char* CDS_Grid::WriteToString() const {
 // --- readers ------------------------------------------------------------------------------------------
 
 bool CDS_Stack::ReadFromString(const char* text, bool legacy) {
-    CStream stream;
-    const int32_t version = OpenText(&stream, text, StackId, legacy);
-    if (!version) return false;
-    const int32_t newCount = stream.ReadInt32();
-    if (!CountFits(stream, newCount, SmallestValue)) return false;
-    ValueBatch batch(newCount);
-    if (!batch.Read(&stream, version, 0, size_t(newCount))) return false;
+    CountedText read;
+    if (!read.Read(text, StackId, legacy, 1)) return false;
     Clear();
-    slots.Grow(newCount);
-    batch.MoveInto(slots.values, 0, newCount);
-    count = newCount;
+    slots.Grow(read.count);
+    read.batch->MoveInto(slots.values, 0, read.count);
+    count = read.count;
     return true;
 }
 
@@ -321,34 +333,24 @@ bool CDS_Queue::ReadFromString(const char* text, bool legacy) {
 }
 
 bool CDS_List::ReadFromString(const char* text, bool legacy) {
-    CStream stream;
-    const int32_t version = OpenText(&stream, text, ListId, legacy);
-    if (!version) return false;
-    const int32_t newCount = stream.ReadInt32();
-    if (!CountFits(stream, newCount, SmallestValue)) return false;
-    ValueBatch batch(newCount);
-    if (!batch.Read(&stream, version, 0, size_t(newCount))) return false;
+    CountedText read;
+    if (!read.Read(text, ListId, legacy, 1)) return false;
     Clear();
-    slots.Resize(newCount);
-    batch.MoveInto(slots.values, 0, newCount);
-    count = newCount;
+    slots.Resize(read.count);
+    read.batch->MoveInto(slots.values, 0, read.count);
+    count = read.count;
     return true;
 }
 
 bool CDS_Priority::ReadFromString(const char* text, bool legacy) {
-    CStream stream;
-    const int32_t version = OpenText(&stream, text, PriorityId, legacy);
-    if (!version) return false;
-    const int32_t newCount = stream.ReadInt32();
-    if (!CountFits(stream, newCount, 2 * SmallestValue)) return false;
-    ValueBatch batch(2 * int64_t(newCount));
-    if (!batch.Read(&stream, version, 0, 2 * size_t(newCount))) return false;
+    CountedText read;
+    if (!read.Read(text, PriorityId, legacy, 2)) return false;
     Clear();
-    priorities.Grow(newCount);
-    values.Grow(newCount);
-    batch.MoveInto(priorities.values, 0, newCount);
-    batch.MoveInto(values.values, size_t(newCount), newCount);
-    count = newCount;
+    priorities.Grow(read.count);
+    values.Grow(read.count);
+    read.batch->MoveInto(priorities.values, 0, read.count);
+    read.batch->MoveInto(values.values, size_t(read.count), read.count);
+    count = read.count;
     return true;
 }
 
