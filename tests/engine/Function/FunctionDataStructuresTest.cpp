@@ -1,6 +1,7 @@
 #include "DataStructuresSupport.h"
 
 #include "Runner/Runner_Startup.h"
+#include "tests/support/RuntimeErrorCapture.h"
 #include "Support/Support_Random.h"
 
 #include <set>
@@ -193,6 +194,32 @@ TEST_F(DS, ListShuffleFollowsTheSeed) {
     EXPECT_EQ(order, (std::vector<double>{3, 1, 5, 4, 2}));
 }
 
+TEST_F(DS, LegacyFlagIsANumberAboveZeroForListsAndTrueAboveHalfForPriorities) {
+    // The same value in the legacy form: kind word 1, a double, then the string "z".
+    const char* listText = "2E01000001000000"
+                           "01000000"
+                           "0000000000000000"
+                           "01000000"
+                           "7A";
+    const char* priorityText = "F601000001000000"
+                               "00000000"
+                               "0000000000000000"
+                               "00000000"
+                               "01000000"
+                               "0000000000000000"
+                               "01000000"
+                               "7A";
+    const ScriptValue list = Call("ds_list_create", {});
+    Call("ds_list_read", {list, Str(listText), N(0.7)});
+    EXPECT_EQ(Kind("ds_list_find_value", {list, N(0)}), uint32_t(VALUE_STRING));
+    EXPECT_EQ(Text("ds_list_find_value", {list, N(0)}), "");
+    Call("ds_list_read", {list, Str(listText), N(1)});
+    EXPECT_EQ(Text("ds_list_find_value", {list, N(0)}), "z");
+    const ScriptValue queue = Call("ds_priority_create", {});
+    Call("ds_priority_read", {queue, Str(priorityText), N(0.7)});
+    EXPECT_EQ(Text("ds_priority_find_min", {queue}), "z");
+}
+
 TEST_F(DS, PriorityTiesGoToTheLowestEntry) {
     const ScriptValue queue = Call("ds_priority_create", {});
     Call("ds_priority_add", {queue, Str("first"), N(5)});
@@ -276,6 +303,33 @@ TEST_F(DS, MapIterationFollowsTheBucketsOfTheKeyHashes) {
                                            "61"
                                            "00000000"
                                            "000000000000F03F");
+}
+
+TEST_F(DS, KeysOfOneBucketComeOutInTheOrderTheyCame) {
+    const ScriptValue map = Call("ds_map_create", {N(1)});
+    for (const char* key : {"x", "y", "z"})
+        Call("ds_map_add", {map, Str(key), N(0)});
+    Call("ds_map_delete", {map, Str("x")});
+    Call("ds_map_add", {map, Str("x"), N(0)});
+    EXPECT_EQ(Text("ds_map_find_first", {map}), "y");
+    EXPECT_EQ(Text("ds_map_find_next", {map, Str("y")}), "z");
+    EXPECT_EQ(Text("ds_map_find_next", {map, Str("z")}), "x");
+}
+
+TEST_F(DS, CopiedMapsShareTheNestedListsTheyOwn) {
+    const ScriptValue source = Call("ds_map_create", {});
+    const ScriptValue copy = Call("ds_map_create", {});
+    const ScriptValue list = Call("ds_list_create", {});
+    Call("ds_map_add_list", {source, Str("l"), list});
+    Call("ds_map_add", {copy, Str("old"), N(1)});
+    Call("ds_map_copy", {copy, source});
+    EXPECT_EQ(Number("ds_map_size", {copy}), 1);
+    EXPECT_EQ(Number("ds_map_find_value", {copy, Str("l")}), list.real);
+    Call("ds_map_clear", {source});
+    EXPECT_EQ(Number("ds_exists", {list, N(2)}), 0);
+    // The copy's entry now names no list; clearing it touches nothing.
+    Call("ds_map_clear", {copy});
+    EXPECT_EQ(BadIdReports(), 0);
 }
 
 TEST_F(DS, NestedListsNeedAPlainNumberToBeAdded) {
@@ -435,6 +489,31 @@ TEST_F(Grid, MaximumOfMixedCellsWarnsOnceAndGivesTheString) {
     EXPECT_EQ(Count("Warning:: ds_grid_get_max called on grid with mix of strings and numerical values\n"),
               1);
     EXPECT_EQ(Number("ds_grid_get_mean", {grid, N(0), N(0), N(2), N(0)}), 1.5);
+}
+
+TEST_F(Grid, SumOfACellThatIsNoNumberIsTheScriptsError) {
+    const ScriptValue grid = Make(2, 1);
+    Call("ds_grid_set", {grid, N(0), N(0), N(2)});
+    Call("ds_grid_set", {grid, N(1), N(0), Str("3")});
+    EXPECT_EQ(Number("ds_grid_get_sum", {grid, N(0), N(0), N(1), N(0)}), 5);
+    Call("ds_grid_set", {grid, N(1), N(0), TestOfKind(VALUE_UNDEFINED)});
+    RuntimeErrorCapture errors;
+    Call("ds_grid_get_sum", {grid, N(0), N(0), N(1), N(0)});
+    EXPECT_NE(errors.Text().find("ds_grid_get_sum argument 1 incorrect type"), std::string::npos)
+        << errors.Text();
+}
+
+TEST_F(Grid, SortOrdersRowsByAColumn) {
+    const ScriptValue grid = Make(2, 3);
+    const double keys[] = {3, 1, 2};
+    for (int y = 0; y < 3; ++y) {
+        Call("ds_grid_set", {grid, N(0), N(y), N(keys[y])});
+        Call("ds_grid_set", {grid, N(1), N(y), N(y)});
+    }
+    Call("ds_grid_sort", {grid, N(0), N(1)});
+    EXPECT_EQ(At(grid, 1, 0), 1);
+    EXPECT_EQ(At(grid, 1, 1), 2);
+    EXPECT_EQ(At(grid, 1, 2), 0);
 }
 
 TEST_F(Grid, StringsJoinWithoutACut) {
