@@ -74,6 +74,8 @@ Area Rectangle(const CDS_Grid* grid, int32_t x1, int32_t y1, int32_t x2, int32_t
 
 // Walks the cells column by column (x outer, y inner, both ascending); the visitor answers false to stop.
 template <typename Visit> void WalkRectangle(CDS_Grid* grid, const Area& area, Visit visit) {
+    // A grid of many columns and no rows has nothing to walk, however wide it is.
+    if (area.x1 > area.x2 || area.y1 > area.y2) return;
     for (int32_t x = area.x1; x <= area.x2; ++x)
         for (int32_t y = area.y1; y <= area.y2; ++y)
             if (!visit(x, y, grid->Cell(x, y))) return;
@@ -198,6 +200,7 @@ void CDS_Grid::Copy(const CDS_Grid* source) {
 }
 
 void CDS_Grid::Clear(const ScriptValue* value) {
+    if (!cells) return;
     for (int32_t x = 0; x < width; ++x)
         for (int32_t y = 0; y < height; ++y)
             DS_StoreCopy(Cell(x, y), value);

@@ -296,7 +296,7 @@ char* CDS_Grid::WriteToString() const {
     stream.WriteInt32(GridId);
     stream.WriteInt32(width);
     stream.WriteInt32(height);
-    for (int32_t x = 0; x < width; ++x)
+    for (int32_t x = 0; cells && x < width; ++x)
         for (int32_t y = 0; y < height; ++y)
             WriteValue(&stream, &cells[int64_t(y) * width + x]);
     return FinishText(&stream);
@@ -363,7 +363,7 @@ bool CDS_Grid::ReadFromString(const char* text, bool legacy) {
         return false;
     // Cells come column by column; the batch holds them in row order, as the grid does.
     ValueBatch batch(int64_t(newWidth) * newHeight);
-    for (int32_t x = 0; x < newWidth; ++x)
+    for (int32_t x = 0; newHeight > 0 && x < newWidth; ++x)
         for (int32_t y = 0; y < newHeight; ++y)
             if (!ReadChecked(batch.At(size_t(y) * size_t(newWidth) + size_t(x)), &stream, version, 0))
                 return false;

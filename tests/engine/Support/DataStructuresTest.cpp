@@ -396,6 +396,15 @@ TEST(DataStructureText, NestedArraysAndEmptyGridsRoundTrip) {
     ASSERT_TRUE(grid.ReadFromString(texts[1], false));
     EXPECT_EQ(grid.height, 3);
     EXPECT_EQ(TakeText(grid.WriteToString()), texts[1]);
+    // Very many columns of no rows: nothing to read, write or walk, and no time spent on the columns.
+    const char* wide = "5A0200000000001000000000";
+    ASSERT_TRUE(grid.ReadFromString(wide, false));
+    EXPECT_EQ(grid.width, 1 << 28);
+    EXPECT_EQ(TakeText(grid.WriteToString()), wide);
+    ScriptValue sum = TestNumber(0);
+    grid.GetSum(&sum, 0, 0, 1 << 30, 0);
+    grid.Clear(&sum);
+    EXPECT_EQ(sum.real, 0);
 }
 
 TEST(DataStructureText, OldestMapFormRefusesWhatItCannotRead) {
