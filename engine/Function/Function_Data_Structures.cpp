@@ -397,10 +397,10 @@ void Function_Data_Structures_Init() {
 // --- engine helpers -----------------------------------------------------------------------------------
 
 int32_t DS_QueueCreate() {
-    ScriptValue result;
-    ValueSetUndefined(&result);
-    F_DsQueueCreate(&result, nullptr, nullptr, 0, nullptr);
-    return RoundedResult(&result);
+    ScriptValue id;
+    ValueSetUndefined(&id);
+    DS_CallAsEngine(F_DsQueueCreate, nullptr, 0, &id);
+    return RoundedResult(&id);
 }
 
 void DS_QueueEnqueue(int32_t id, int n, ...) {
@@ -416,9 +416,7 @@ void DS_QueueEnqueue(int32_t id, int n, ...) {
             args[1].ptr = pointer;
             args[1].kind = VALUE_PTR;
         }
-        ScriptValue result;
-        ValueSetUndefined(&result);
-        F_DsQueueEnqueue(&result, nullptr, nullptr, 2, args);
+        DS_CallAsEngine(F_DsQueueEnqueue, args, 2);
     }
     va_end(items);
 }
@@ -426,29 +424,29 @@ void DS_QueueEnqueue(int32_t id, int n, ...) {
 void DS_QueueDequeue(int32_t id, ScriptValue* result) {
     if (id < 0) return;
     ScriptValue args[1] = {IdArgument(id)};
-    F_DsQueueDequeue(result, nullptr, nullptr, 1, args);
+    DS_CallAsEngine(F_DsQueueDequeue, args, 1, result);
 }
 
 int32_t DS_QueueSize(int32_t id) {
     if (id < 0) return 0;
     ScriptValue args[1] = {IdArgument(id)};
-    ScriptValue result;
-    ValueSetUndefined(&result);
-    F_DsQueueSize(&result, nullptr, nullptr, 1, args);
-    return RoundedResult(&result);
+    ScriptValue size;
+    ValueSetUndefined(&size);
+    DS_CallAsEngine(F_DsQueueSize, args, 1, &size);
+    return RoundedResult(&size);
 }
 
 void DS_QueueClear(int32_t id) {
     if (id < 0) return;
     ScriptValue args[1] = {IdArgument(id)};
-    F_DsQueueClear(nullptr, nullptr, nullptr, 1, args);
+    DS_CallAsEngine(F_DsQueueClear, args, 1);
 }
 
 int32_t DS_ListCreate() {
-    ScriptValue result;
-    ValueSetUndefined(&result);
-    F_DsListCreate(&result, nullptr, nullptr, 0, nullptr);
-    return RoundedResult(&result);
+    ScriptValue id;
+    ValueSetUndefined(&id);
+    DS_CallAsEngine(F_DsListCreate, nullptr, 0, &id);
+    return RoundedResult(&id);
 }
 
 void DS_ListClear(int32_t id) {

@@ -60,3 +60,13 @@ template <size_t N> void DS_Register(const DS_Registration (&entries)[N]) {
     for (const DS_Registration& entry : entries)
         BuiltinFunction_Add(entry.name, entry.code, entry.argumentCount, 1);
 }
+
+// Calls a built-in as engine code does: no instances, ids as numbers. Without a result of the caller's,
+// a scratch value takes it and is released.
+inline void DS_CallAsEngine(BuiltinFunctionCode code, ScriptValue* args, int32_t argc,
+                            ScriptValue* result = nullptr) {
+    ScriptValue scratch;
+    ValueSetUndefined(&scratch);
+    code(result ? result : &scratch, nullptr, nullptr, argc, args);
+    ValueFree(&scratch);
+}

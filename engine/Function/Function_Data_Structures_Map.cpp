@@ -192,26 +192,20 @@ DS_BUILTIN(F_DsMapRead) {
     if (CDS_Map* map = ArgMap(args)) map->ReadFromString(text, legacy);
 }
 
-// Calls a map built-in the way engine code does: ids as numbers, no instances, a scratch result.
+// A map built-in with the id, the key as a string and the value, as engine code calls it.
 void CallWithKey(BuiltinFunctionCode code, int32_t id, const char* key, const ScriptValue* value) {
     ScriptValue args[3];
     ValueSetReal(&args[0], id);
     ValueMakeString(&args[1], key ? key : "");
     args[2] = *value;
-    ScriptValue result;
-    ValueSetUndefined(&result);
-    code(&result, nullptr, nullptr, 3, args);
-    ValueFree(&result);
+    DS_CallAsEngine(code, args, 3);
     ValueFree(&args[1]);
 }
 
 void CallWithId(BuiltinFunctionCode code, int32_t id) {
     ScriptValue args[1];
     ValueSetReal(&args[0], id);
-    ScriptValue result;
-    ValueSetUndefined(&result);
-    code(&result, nullptr, nullptr, 1, args);
-    ValueFree(&result);
+    DS_CallAsEngine(code, args, 1);
 }
 
 const DS_Registration Maps[] = {
@@ -248,10 +242,10 @@ void Function_Data_Structures_InitMaps() {
 }
 
 int32_t DS_MapCreate() {
-    ScriptValue result;
-    ValueSetUndefined(&result);
-    F_DsMapCreate(&result, nullptr, nullptr, 0, nullptr);
-    return ValueKind(&result) == VALUE_REAL ? int32_t(result.real) : -1;
+    ScriptValue id;
+    ValueSetUndefined(&id);
+    DS_CallAsEngine(F_DsMapCreate, nullptr, 0, &id);
+    return int32_t(id.real);
 }
 
 void DS_MapClear(int32_t id) {

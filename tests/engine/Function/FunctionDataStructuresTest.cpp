@@ -128,6 +128,43 @@ TEST_F(DS, ExistsNeverSharesAMapIdWithACreationOnAnotherThread) {
     }
 }
 
+TEST_F(DS, EngineHelpersBuildWhatTheBuiltInsWould) {
+    const int32_t queue = DS_QueueCreate();
+    int marker = 0;
+    DS_QueueEnqueue(queue, 2, 3.0, static_cast<void*>(nullptr), 0.0, static_cast<void*>(&marker));
+    DS_QueueEnqueue(-1, 1, 1.0, static_cast<void*>(nullptr));
+    EXPECT_EQ(DS_QueueSize(queue), 2);
+    ScriptValue taken;
+    ValueSetUndefined(&taken);
+    DS_QueueDequeue(queue, &taken);
+    EXPECT_EQ(taken.real, 3);
+    DS_QueueDequeue(queue, &taken);
+    EXPECT_EQ(ValueKind(&taken), uint32_t(VALUE_PTR));
+    EXPECT_EQ(taken.ptr, &marker);
+    DS_QueueClear(queue);
+    EXPECT_EQ(DS_QueueSize(-4), 0);
+
+    const int32_t map = DS_MapCreate();
+    const int32_t list = DS_ListCreate();
+    DS_MapAddReal(map, "real", 2);
+    DS_MapAddInt64(map, "big", int64_t(1) << 40);
+    DS_MapAddString(map, "text", "t");
+    DS_MapAddList(map, "list", list);
+    DS_ListAddInt64(list, 7);
+    const int32_t nested = DS_MapCreate();
+    DS_ListAddMap(list, nested);
+    EXPECT_EQ(Number("ds_map_size", {N(map)}), 4);
+    EXPECT_EQ(Call("ds_map_find_value", {N(map), Str("big")}).i64, int64_t(1) << 40);
+    EXPECT_EQ(Text("ds_map_find_value", {N(map), Str("text")}), "t");
+    EXPECT_EQ(Call("ds_list_find_value", {N(list), N(0)}).kind, uint32_t(VALUE_INT64));
+    EXPECT_EQ(BadIdReports(), 0);
+    DS_MapDestroy(map);
+    EXPECT_EQ(Number("ds_exists", {N(list), N(2)}), 0);
+    EXPECT_EQ(Number("ds_exists", {N(nested), N(1)}), 0);
+    DS_ListAddInt64(list, 1);
+    EXPECT_EQ(BadIdReports(), 1);
+}
+
 // --- sequences ----------------------------------------------------------------------------------------
 
 TEST_F(DS, StackPushesInArgumentOrderAndGrowsBySixteen) {
