@@ -202,23 +202,24 @@ void CStream::FromHex(const char* text) {
 }
 
 void CStream::CopyFrom(CStream* source, int64_t count, bool borrow) {
-    borrowed = borrow ? 1 : 0;
     if (!source) return;
     if (count == 0) {
         Write(source->data, source->size);
         source->position = source->size;
         return;
     }
+    // Never more than the source holds, so a view cannot reach past its block.
+    const int64_t taken = std::max<int64_t>(std::min(count, source->Remaining()), 0);
     if (borrow) {
-        data = source->data + source->position;
-        size = count;
+        Free(); // a block this stream owned goes before it views another's
+        borrowed = 1;
+        data = taken > 0 ? source->data + source->position : nullptr;
+        size = taken;
         position = 0;
-        source->position += count;
-        return;
+    } else if (taken > 0) {
+        Write(source->data + source->position, taken);
     }
-    const int64_t taken = std::min(count, source->Remaining());
-    if (taken > 0) Write(source->data + source->position, taken);
-    source->position += std::max<int64_t>(taken, 0);
+    source->position += taken;
 }
 
 void CStream::LoadFile(const char* name, int64_t skip) {

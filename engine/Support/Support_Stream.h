@@ -46,7 +46,7 @@ class CStream {
     // The bytes of the text's pairs of hexadecimal digits (either case); an empty text changes nothing.
     void FromHex(const char* text);
     // n 0: appends all of the source. Otherwise views (borrow) or appends up to n bytes from the source
-    // position; the source position advances past what was taken.
+    // position, never more than it holds; the source position advances past what was taken.
     void CopyFrom(CStream* source, int64_t count, bool borrow);
     // The file from the save area, else from the game's folder, from byte `skip` on.
     void LoadFile(const char* name, int64_t skip);

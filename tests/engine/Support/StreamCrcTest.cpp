@@ -81,6 +81,24 @@ TEST(Stream, ReadsPastTheEndGiveZeros) {
     EXPECT_EQ(stream.Seek(1, 7), stream.size - 4);
 }
 
+TEST(Stream, CopiesAndViewsNeverReachPastTheSource) {
+    CStream source;
+    source.WriteInt32(0x04030201);
+    source.TruncateAtPosition();
+    source.SetPosition(1);
+    CStream view(8);
+    view.CopyFrom(&source, 100, true);
+    EXPECT_EQ(view.size, 3);
+    EXPECT_EQ(view.data, source.data + 1);
+    EXPECT_EQ(source.GetPosition(), 4);
+    CStream copy;
+    source.SetPosition(2);
+    copy.CopyFrom(&source, 1, false);
+    copy.CopyFrom(&source, 0, false);
+    copy.TruncateAtPosition();
+    EXPECT_EQ(TakeText(copy.ToHex()), "0301020304");
+}
+
 TEST(Stream, InflatesALengthPrefixedBlockOrTheWholeStream) {
     ConsoleCapture consoles;
     const char* text = "hello hello hello";
