@@ -6,6 +6,7 @@
 #include "Runner/Console.h"
 #include "Support/Support_Stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -196,14 +197,22 @@ char* FinishText(CStream* stream) {
     return stream->ToHex();
 }
 
-void WriteSlots(CStream* stream, const ScriptValue* values, int32_t count) {
-    for (int32_t i = 0; i < count; ++i)
-        WriteValue(stream, &values[i]);
+// The arrays being written, outermost first.
+using ArrayPath = std::vector<const ArrayRecord*>;
+
+// An array deeper than a reader takes, or one that holds itself, is written as undefined: the text stays
+// whole and the walk ends.
+bool WritesAsUndefined(const ScriptValue* value, const ArrayPath& path) {
+    if (value->kind != VALUE_ARRAY) return false;
+    return path.size() >= size_t(DeepestArray) ||
+           std::find(path.begin(), path.end(), value->arr) != path.end();
 }
 
-} // namespace
-
-void WriteValue(CStream* stream, const ScriptValue* value) {
+void WriteNested(CStream* stream, const ScriptValue* value, ArrayPath& path) {
+    if (WritesAsUndefined(value, path)) {
+        stream->WriteInt32(VALUE_UNDEFINED);
+        return;
+    }
     stream->WriteInt32(int32_t(value->kind));
     switch (value->kind) {
     case VALUE_REAL:
@@ -216,10 +225,13 @@ void WriteValue(CStream* stream, const ScriptValue* value) {
     case VALUE_ARRAY: {
         const ArrayRecord* record = value->arr;
         stream->WriteInt32(record ? record->rowCount : 0);
+        path.push_back(record);
         for (int32_t r = 0; record && r < record->rowCount; ++r) {
             stream->WriteInt32(record->rows[r].length);
-            WriteSlots(stream, record->rows[r].values, record->rows[r].length);
+            for (int32_t c = 0; c < record->rows[r].length; ++c)
+                WriteNested(stream, &record->rows[r].values[c], path);
         }
+        path.pop_back();
         break;
     }
     case VALUE_PTR:
@@ -237,6 +249,18 @@ void WriteValue(CStream* stream, const ScriptValue* value) {
         DebugConsole->Output("Attempting to WriteValue for unsupported type %d\n", int32_t(value->kind));
         break;
     }
+}
+
+void WriteSlots(CStream* stream, const ScriptValue* values, int32_t count) {
+    ArrayPath path;
+    for (int32_t i = 0; i < count; ++i)
+        WriteNested(stream, &values[i], path);
+}
+
+} // namespace
+
+void WriteValue(CStream* stream, const ScriptValue* value) {
+    WriteSlots(stream, value, 1);
 }
 
 void ReadValue(ScriptValue* value, CStream* stream, int32_t version) {

@@ -382,6 +382,29 @@ TEST(DataStructureText, OlderAndLegacyEncodings) {
     }
 }
 
+TEST(DataStructureText, AnArrayHoldingItselfIsWrittenOnce) {
+    ScriptValue array, element = TestNumber(1);
+    ValueSetUndefined(&array);
+    ValueArraySet(&array, &element, 1);
+    ScriptValue* inner = ArrayRecordElement(array.arr, 0);
+    inner->kind = VALUE_ARRAY; // element 0 is the array itself
+    inner->arr = array.arr;
+    array.arr->references++;
+    CDS_List list;
+    list.Add(&array);
+    // list of one array of one row: [itself as undefined, 1]
+    EXPECT_EQ(TakeText(list.WriteToString()), "2E01000001000000"
+                                              "02000000"
+                                              "01000000"
+                                              "02000000"
+                                              "05000000"
+                                              "00000000"
+                                              "000000000000F03F");
+    ValueSetReal(inner, 0); // the cycle is broken before the values go
+    array.arr->references--;
+    ValueFree(&array);
+}
+
 TEST(DataStructureText, NestedArraysAndEmptyGridsRoundTrip) {
     const char* texts[] = {
         // a list holding an array of rows [1, "x"] and [2]
