@@ -126,10 +126,7 @@ void CDS_Stack::Clear() {
 
 void CDS_Stack::Copy(const CDS_Stack* source) {
     if (source == this) return;
-    if (!source) {
-        Clear();
-        return;
-    }
+    if (!source) return Clear();
     CopySlots(slots, source->slots);
     count = source->count;
 }
@@ -176,10 +173,7 @@ void CDS_Queue::Clear() {
 
 void CDS_Queue::Copy(const CDS_Queue* source) {
     if (source == this) return;
-    if (!source) {
-        Clear();
-        return;
-    }
+    if (!source) return Clear();
     CopySlots(slots, source->slots);
     tail = source->tail;
     head = source->head;
@@ -273,10 +267,7 @@ void CDS_List::Clear() {
 
 void CDS_List::Copy(const CDS_List* source) {
     if (source == this) return;
-    if (!source) {
-        Clear();
-        return;
-    }
+    if (!source) return Clear();
     CopySlots(slots, source->slots);
     count = source->count;
 }
@@ -375,10 +366,7 @@ void CDS_Priority::Clear() {
 
 void CDS_Priority::Copy(const CDS_Priority* source) {
     if (source == this) return;
-    if (!source) {
-        Clear();
-        return;
-    }
+    if (!source) return Clear();
     CopySlots(values, source->values);
     CopySlots(priorities, source->priorities);
     count = source->count;

@@ -17,6 +17,29 @@ ScriptValue Int32(int32_t value) {
 
 // --- ids ----------------------------------------------------------------------------------------------
 
+TEST_F(DS, FamilyRegistersKindByKindWithConsecutiveIds) {
+    // The compiled game binds by name, but ids follow this order: family-wide, stacks, queues, lists,
+    // maps, priority queues, grids.
+    const char* firsts[] = {"ds_set_precision", "ds_stack_create",    "ds_queue_create", "ds_list_create",
+                            "ds_map_create",    "ds_priority_create", "ds_grid_create"};
+    int32_t previous = -1;
+    for (const char* name : firsts) {
+        EXPECT_GT(Id(name), previous) << name;
+        previous = Id(name);
+    }
+    EXPECT_EQ(Id("ds_exists"), Id("ds_set_precision") + 1);
+    EXPECT_EQ(Id("ds_map_create"), Id("ds_list_set_pre") + 1);
+    EXPECT_EQ(Id("ds_priority_create"), Id("ds_map_read") + 1);
+    EXPECT_EQ(Id("ds_grid_sort"), BuiltinFunctionCount - 1);
+    EXPECT_EQ(BuiltinFunctionCount, 126);
+    char* name = nullptr;
+    BuiltinFunctionCode code = nullptr;
+    int32_t argumentCount = 0, flag = 0;
+    BuiltinFunction_Get(Id("ds_list_add"), &name, &code, &argumentCount, &flag);
+    EXPECT_EQ(argumentCount, -1);
+    EXPECT_EQ(flag, 1);
+}
+
 TEST_F(DS, IdsAreHandedOutLowestFreeFirstAndTablesGrowBySixteen) {
     for (int expected = 0; expected < 3; ++expected)
         EXPECT_EQ(Number("ds_list_create", {}), expected);
