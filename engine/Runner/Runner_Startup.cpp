@@ -3,6 +3,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/VM_GC.h"
+#include "Function/Function_Data_Structures.h"
 #include "Function/Function_Game.h"
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
@@ -25,6 +26,8 @@
 #include "Runner/Vellmark.h"
 #include "Runner/VellmarkM.h"
 #include "Sound/SoundHardware.h"
+#include "Support/Support_CRC32.h"
+#include "Support/Support_Data_Structures.h"
 #include "Support/Support_FileM.h"
 #include "Support/Support_Various.h"
 #include "Variable/Variable_BuiltIn.h"
@@ -71,6 +74,7 @@ bool InitRunnerGlobals() {
     Timing_Init();
     Win32_Init();
     TempDirectory_Init();
+    CRC32_BuildTable();
     ParticleSystem_InitTables();
     ResetGameGlobals();
     Variable_BuiltIn_Init();
@@ -99,7 +103,7 @@ void InitVELFunctions() {
         {"3D..", nullptr},
         {"Particle..", nullptr},
         {"Misc..", Function_Misc_Init},
-        {"DS..", nullptr},
+        {"DS..", Function_Data_Structures_Init},
         {"Sound..", nullptr},
         {"Physics..", nullptr},
         {"Gamepad..", nullptr},
@@ -166,6 +170,7 @@ void Runner_EndLoop() {
 void Runner_Shutdown() {
     Gestures_Shutdown();
     Objects_DestroyAll();
+    DS_DestroyAll();
     HighScore_Save();
     BuiltinFunction_FreeAll();
     // Instances first: they leave their classes' instance lists as they go.
@@ -223,6 +228,7 @@ void Runner_FreeGlobals() {
     ObjectRegistry_Free();
 }
 
-void SetReleaseMode(bool on) {
-    ReleaseMode = on;
+void SetReleaseMode(bool checking) {
+    ReleaseMode = checking;
+    DS_SetGridChecking(checking);
 }
