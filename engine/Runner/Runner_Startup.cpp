@@ -4,6 +4,7 @@
 #include "Code/Code_Main.h"
 #include "Code/VM_GC.h"
 #include "Function/Function_Misc.h"
+#include "Function/Function_Sound.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
 #include "IO/LoadSave.h"
@@ -97,7 +98,7 @@ void InitVELFunctions() {
         {"Particle..", nullptr},
         {"Misc..", Function_Misc_Init},
         {"DS..", nullptr},
-        {"Sound..", nullptr},
+        {"Sound..", Function_Sound_Init},
         {"Physics..", nullptr},
         {"Gamepad..", nullptr},
         {"Buffers..", nullptr},
