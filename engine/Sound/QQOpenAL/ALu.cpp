@@ -177,7 +177,7 @@ uint32_t Resample(float* out, uint32_t frames, const ALsource* source, const ALC
         const uint64_t sum = uint64_t{cursor.fraction} + step;
         cursor.position += sum >> kFractionBits;
         cursor.fraction = static_cast<uint32_t>(sum & kFractionMask);
-        if (!cursor.Settle()) return i;
+        if (!cursor.Settle()) return i + 1; // the frame just written is the sound's last
     }
     return frames;
 }
