@@ -4,6 +4,7 @@
 #include "Room/CRoom.h"
 #include "Platform/Thread.h"
 #include "Run/Run_Main.h"
+#include "Runner/Runner_Package.h"
 #include "Sound/Audio_Group.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 using namespace QQOpenAL;
@@ -112,6 +114,73 @@ TEST_F(AudioSystemTest, SoundsAreReadFromTheirChunksAndFoundByName) {
     EXPECT_STREQ(Audio_GetName(0), "snd_jump");
     EXPECT_STREQ(Audio_GetName(1), "<undefined>");
     EXPECT_FLOAT_EQ(Audio_GetSoundLength(0), 100.0f / 48000.0f);
+}
+
+TEST_F(AudioSystemTest, TheWritersChunksReadBackFieldForField) {
+    contents.audioGroups = {"audiogroup_default", "music"};
+    contents.sounds = {Sound("snd_a", 101, 1), Sound("song", 102, 0, 1), Sound("stream", 100, -1),
+                       Sound("whole", 103, 0)};
+    contents.sounds[0].volume = 0.25f;
+    contents.sounds[1].fileName = "";
+    contents.audioData = {{7, 8, 9}, {}, {1, 2, 3, 4, 5}};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) << error;
+    ASSERT_TRUE(LoadPackageBytes(bytes).secondPass) << consoles.error.text;
+    ASSERT_EQ(Audio_SoundCount(), 4);
+    ASSERT_EQ(AudioGroup_Count(), 2);
+    EXPECT_STREQ(AudioGroups.GetName(1), "music");
+    EXPECT_EQ(Audio_DataCount(), 3);
+    const CAudioSound& a = *Audio_GetSound(0);
+    EXPECT_EQ(a.fileName, "snd_a.wav");
+    EXPECT_FLOAT_EQ(a.gain, 0.25f);
+    EXPECT_EQ(a.audoIndex, 1);
+    EXPECT_EQ(a.data, nullptr) << "an empty AUDO slot";
+    const CAudioSound& song = *Audio_GetSound(1);
+    EXPECT_EQ(song.fileName, "");
+    EXPECT_EQ(song.audioGroup, 1);
+    EXPECT_TRUE(song.compressed && !song.streamed);
+    EXPECT_EQ(song.data, nullptr) << "group 1's data comes from its own file";
+    EXPECT_TRUE(Audio_GetSound(2)->streamed);
+    const CAudioSound& whole = *Audio_GetSound(3);
+    EXPECT_TRUE(whole.decompressOnLoad);
+    ASSERT_NE(whole.data, nullptr);
+    EXPECT_EQ(Package_ReadU32(whole.data), 3u);
+    EXPECT_EQ(whole.data[6], 9);
+    EXPECT_STREQ(Audio_GetSoundNameAt(2), "stream");
+}
+
+TEST_F(AudioSystemTest, DamagedSoundChunksFailTheLoadWithTheirTag) {
+    contents.sounds = {Sound("snd_a", 101, 0)};
+    contents.audioData = {{1, 2, 3, 4}};
+    std::vector<uint8_t> good;
+    std::string error;
+    ASSERT_TRUE(packer::WritePackage(contents, packer::GameChunkOrder(), good, error)) << error;
+    const auto chunkData = [&](const std::vector<uint8_t>& bytes, const char* tag) {
+        for (size_t at = 8; at + 8 <= bytes.size(); at += 8 + ((U32(bytes, at + 4) + 3) & ~3u))
+            if (std::memcmp(&bytes[at], tag, 4) == 0) return at + 8;
+        return size_t{0};
+    };
+    struct Case {
+        const char* tag;
+        int word; // word of the first record (SOND) or of the entry (AUDO) to spoil
+        uint32_t value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"SOND", 0, 0xFFFFFF00u, "Damaged game package: chunk SOND: a sound's name lies outside the package\n"},
+        {"SOND", 3, 0xFFFFFF00u, "Damaged game package: chunk SOND: a sound's name lies outside the package\n"},
+        {"AUDO", 0, 0x7FFFFFF0u, "Damaged game package: chunk AUDO: sound data runs past the end\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        const size_t data = chunkData(bytes, c.tag);
+        ASSERT_NE(data, 0u);
+        PutU32(bytes, U32(bytes, data + 4) + 4 * size_t(c.word), c.value);
+        consoles.error.text.clear();
+        EXPECT_FALSE(LoadPackageBytes(bytes).secondPass) << c.tag << c.word;
+        EXPECT_NE(consoles.error.text.find(c.message), std::string::npos) << consoles.error.text;
+    }
 }
 
 TEST_F(AudioSystemTest, AnAudoIndexPastTheCountLeavesTheSoundWithoutData) {
