@@ -106,20 +106,18 @@ int32_t PanPosition(float x, float z) {
     return ((p % 512) + 512) % 512;
 }
 
-float SampleValue(const uint8_t* frame, int32_t channel, int32_t width) {
-    switch (width) {
-    case 1:
+template <int32_t Width>
+inline float SampleValue(const uint8_t* frame, int32_t channel) {
+    if constexpr (Width == 1) {
         return (float(frame[channel]) - 128.0f) * 0.0078125f;
-    case 2: {
+    } else if constexpr (Width == 2) {
         int16_t v;
         std::memcpy(&v, frame + channel * 2, 2);
         return float(v) * 3.0517578125e-5f;
-    }
-    default: {
+    } else {
         float v;
         std::memcpy(&v, frame + channel * 4, 4);
         return v;
-    }
     }
 }
 
@@ -159,27 +157,45 @@ struct Cursor {
     }
 };
 
-// Resamples a source into the scratch (interleaved by source channel); the frames it produced.
-uint32_t Resample(float* out, uint32_t frames, const ALsource* source, const ALCdevice_struct* device,
-                  int32_t channels, int32_t width) {
+// Resamples a source into the scratch (interleaved by source channel); the frames it produced. One
+// instance per channel count and sample width keeps the inner loop free of branches on the format.
+template <int32_t Channels, int32_t Width>
+uint32_t ResampleFormat(float* out, uint32_t frames, const ALsource* source, const ALCdevice_struct* device) {
     Cursor cursor{source->currentBuffer, source->playPosition, source->fraction, source->looping};
     if (!cursor.Settle()) return 0;
     const uint32_t step = FixedStep(cursor.buffer, source, device);
-    const uint32_t frameBytes = static_cast<uint32_t>(channels * width);
+    constexpr uint32_t frameBytes = Channels * Width;
     for (uint32_t i = 0; i < frames; ++i) {
         const uint8_t* p0 = cursor.buffer->data + cursor.position * frameBytes;
-        const uint64_t nextIndex = cursor.NextFrame();
-        const bool inData = (nextIndex + 1) * frameBytes <= cursor.buffer->size;
-        const uint8_t* p1 = inData ? cursor.buffer->data + nextIndex * frameBytes : p0;
+        const uint8_t* p1 = p0 + frameBytes;
+        if (cursor.position + 1 >= cursor.buffer->length) {
+            const uint64_t nextIndex = cursor.NextFrame();
+            const bool inData = (nextIndex + 1) * frameBytes <= cursor.buffer->size;
+            p1 = inData ? cursor.buffer->data + nextIndex * frameBytes : p0;
+        }
         const float t = float(cursor.fraction) * (1.0f / 16384.0f);
-        for (int32_t c = 0; c < channels; ++c)
-            out[i * channels + c] = (1.0f - t) * SampleValue(p0, c, width) + t * SampleValue(p1, c, width);
+        for (int32_t c = 0; c < Channels; ++c)
+            out[i * Channels + c] = (1.0f - t) * SampleValue<Width>(p0, c) + t * SampleValue<Width>(p1, c);
         const uint64_t sum = uint64_t{cursor.fraction} + step;
         cursor.position += sum >> kFractionBits;
         cursor.fraction = static_cast<uint32_t>(sum & kFractionMask);
-        if (!cursor.Settle()) return i + 1; // the frame just written is the sound's last
+        if (cursor.position >= cursor.buffer->length && !cursor.Settle())
+            return i + 1; // the frame just written is the sound's last
     }
     return frames;
+}
+
+using Resampler = uint32_t (*)(float*, uint32_t, const ALsource*, const ALCdevice_struct*);
+
+// ALu_ResampleMono8 ... ALu_ResampleStereoFloat; null for a format the mixer cannot play.
+Resampler PickResampler(int32_t channels, int32_t width) {
+    if (channels == 1 && width == 1) return ResampleFormat<1, 1>;
+    if (channels == 1 && width == 2) return ResampleFormat<1, 2>;
+    if (channels == 1 && width == 4) return ResampleFormat<1, 4>;
+    if (channels == 2 && width == 1) return ResampleFormat<2, 1>;
+    if (channels == 2 && width == 2) return ResampleFormat<2, 2>;
+    if (channels == 2 && width == 4) return ResampleFormat<2, 4>;
+    return nullptr;
 }
 
 void MixWithGainRamp(int32_t sourceChannels, const float* src, int32_t outChannels, float* dst, float* current,
@@ -398,11 +414,12 @@ void ALu_MixData(ALCdevice_struct* device, void* out, uint32_t frames) {
         }
         float target[kMaxChannels];
         ALu_ComputeSourceGains(source, context, device, source->gain, target);
-        if ((channels != 1 && channels != 2) || (width != 1 && width != 2 && width != 4)) {
+        const Resampler resample = PickResampler(channels, width);
+        if (!resample) {
             DebugConsole->Output("no mixing function for %d source channels %d source bytes\n", channels, width);
             continue;
         }
-        uint32_t n = Resample(scratch, toWrite, source, device, channels, width);
+        uint32_t n = resample(scratch, toWrite, source, device);
         const uint32_t ramp = firstBlock ? 0 : toWrite;
         n = std::min(n, toWrite);
         MixWithGainRamp(channels, scratch, outChannels, mix + size_t{start} * outChannels, source->channelGains,
