@@ -133,14 +133,14 @@ VEL_SOUND_BUILTIN(F_AudioSoundLength) {
 VEL_SOUND_BUILTIN(F_AudioListenerSetPosition) {
     if (Audio_Off()) return;
     const int32_t listener = ArgInt32(args, 0);
-    Audio_SetListenerPosition(listener, static_cast<float>(ArgReal(args, 1)), static_cast<float>(ArgReal(args, 2)),
-                              static_cast<float>(ArgReal(args, 3)));
+    Audio_SetListenerPosition(listener, static_cast<float>(ArgReal(args, 1)),
+                              static_cast<float>(ArgReal(args, 2)), static_cast<float>(ArgReal(args, 3)));
 }
 VEL_SOUND_BUILTIN(F_AudioListenerSetVelocity) {
     if (Audio_Off()) return;
     const int32_t listener = ArgInt32(args, 0);
-    Audio_SetListenerVelocity(listener, static_cast<float>(ArgReal(args, 1)), static_cast<float>(ArgReal(args, 2)),
-                              static_cast<float>(ArgReal(args, 3)));
+    Audio_SetListenerVelocity(listener, static_cast<float>(ArgReal(args, 1)),
+                              static_cast<float>(ArgReal(args, 2)), static_cast<float>(ArgReal(args, 3)));
 }
 VEL_SOUND_BUILTIN(F_AudioListenerSetOrientation) {
     if (!Audio_Off()) SetOrientation(ArgInt32(args, 0), args, 1);

@@ -135,7 +135,8 @@ bool CAudioGroupManager::Load(int32_t index) {
         loader->group = group;
         group->loader = loader;
     }
-    if (!Thread_Start(group->loader, AudioGroup_LoadThreadProc, 0, 1)) AudioGroup_LoadThreadProc(group->loader);
+    if (!Thread_Start(group->loader, AudioGroup_LoadThreadProc, 0, 1))
+        AudioGroup_LoadThreadProc(group->loader);
     return true;
 }
 
@@ -224,7 +225,8 @@ void AudioGroup_StopAll(int32_t index) {
 void AudioGroup_SetGain(int32_t index, float gain, int32_t milliseconds) {
     const auto& sounds = Audio_Sounds();
     for (size_t i = 0; i < sounds.size(); ++i)
-        if (sounds[i] && sounds[i]->audioGroup == index) Audio_SetGain(static_cast<int32_t>(i), gain, milliseconds);
+        if (sounds[i] && sounds[i]->audioGroup == index)
+            Audio_SetGain(static_cast<int32_t>(i), gain, milliseconds);
 }
 
 bool AudioGroup_IsIdle(int32_t index) {

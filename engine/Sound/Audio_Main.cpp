@@ -36,7 +36,8 @@ void DecodeStorageKind(CAudioSound& sound, int32_t kind) {
 void DetachAndDeleteSources() {
     for (uint32_t source : Audio.sources)
         alSourcei(source, AL_BUFFER, 0);
-    if (!Audio.sources.empty()) alDeleteSources(static_cast<int32_t>(Audio.sources.size()), Audio.sources.data());
+    if (!Audio.sources.empty())
+        alDeleteSources(static_cast<int32_t>(Audio.sources.size()), Audio.sources.data());
     Audio.sources.clear();
 }
 
@@ -118,7 +119,8 @@ bool Audio_Load(const PackageChunk& chunk) {
         if (!records[i]) continue;
         const char* name = nullptr;
         const char* fileName = nullptr;
-        if (!chunk.Text(Package_ReadU32(records[i]), name) || !chunk.Text(Package_ReadU32(records[i] + 12), fileName)) {
+        if (!chunk.Text(Package_ReadU32(records[i]), name) ||
+            !chunk.Text(Package_ReadU32(records[i] + 12), fileName)) {
             Audio_Reset();
             return Package_ReportDamage(chunk, "a sound's name lies outside the package");
         }
@@ -162,7 +164,8 @@ void Audio_AssignData(const std::vector<const uint8_t*>& entries, int32_t group)
 bool Audio_WAVs(const PackageChunk& chunk, int32_t group) {
     StartupLog->Output("Audio_WAVs()\n");
     std::vector<const uint8_t*> entries;
-    if (!Audio_ReadEntries(chunk, entries)) return Package_ReportDamage(chunk, "sound data runs past the end");
+    if (!Audio_ReadEntries(chunk, entries))
+        return Package_ReportDamage(chunk, "sound data runs past the end");
     if (group == 0) Audio.packageEntries = static_cast<int32_t>(entries.size());
     Audio_AssignData(entries, group);
     return true;

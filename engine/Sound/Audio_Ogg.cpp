@@ -151,8 +151,8 @@ bool SOggChannel::Open(std::string& message) {
     }
     const vorbis_info* info = ov_info(&opened->file, -1);
     if (!info || info->channels < 1 || info->channels > 2) {
-        message = Format("Ogg stream of %s has %d channels; only mono and stereo play\n", sound->fileName.c_str(),
-                         info ? info->channels : 0);
+        message = Format("Ogg stream of %s has %d channels; only mono and stereo play\n",
+                         sound->fileName.c_str(), info ? info->channels : 0);
         ov_clear(&opened->file);
         return false;
     }
@@ -188,8 +188,8 @@ uint32_t SOggChannel::FillBuffer(uint32_t buffer, bool loop, std::string& messag
     int32_t emptyRewinds = 0;
     while (filled < kHalfBytes) {
         int bitstream = 0;
-        const long count = ov_read(&decoder->file, half + filled, static_cast<int>(kHalfBytes - filled), 0, 2, 1,
-                                   &bitstream);
+        const long count = ov_read(&decoder->file, half + filled, static_cast<int>(kHalfBytes - filled), 0, 2,
+                                   1, &bitstream);
         if (count < 0) {
             message += Format("ov_read error: %ld\n", count);
             currentHalf ^= 1;
@@ -420,7 +420,8 @@ void OggStreamThread::StopThread() {
     started_ = false;
 }
 
-void OggStreamThread::Play(int32_t index, CAudioSound* sound, bool loop, float startSeconds, uint32_t playMask) {
+void OggStreamThread::Play(int32_t index, CAudioSound* sound, bool loop, float startSeconds,
+                           uint32_t playMask) {
     SOggChannel* channel = Channel(index);
     if (!channel) return;
     MutexGuard guard(lock_);
@@ -510,7 +511,8 @@ int32_t COggAudio::PlaySound(int32_t voiceIndex, CAudioSound* sound, bool loop, 
         return -1;
     }
     const int32_t channel = playerCount_ > 0 ? voiceIndex / playerCount_ : 0;
-    if (OggStreamThread* player = GetStreamThread(voiceIndex)) player->Play(channel, sound, loop, startSeconds, playMask);
+    if (OggStreamThread* player = GetStreamThread(voiceIndex))
+        player->Play(channel, sound, loop, startSeconds, playMask);
     return channel;
 }
 
@@ -519,7 +521,8 @@ void COggAudio::StopSound(int32_t voiceIndex) {
 }
 
 void COggAudio::SetTrackPosition(int32_t voiceIndex, float seconds) {
-    if (OggStreamThread* player = GetStreamThread(voiceIndex)) player->Seek(voiceIndex / playerCount_, seconds);
+    if (OggStreamThread* player = GetStreamThread(voiceIndex))
+        player->Seek(voiceIndex / playerCount_, seconds);
 }
 
 void COggAudio::PauseSound(int32_t voiceIndex) {
@@ -528,7 +531,8 @@ void COggAudio::PauseSound(int32_t voiceIndex) {
     int32_t state = 0;
     alGetSourcei(channel->source, AL_SOURCE_STATE, &state);
     if (state == AL_PLAYING) alSourcePause(channel->source);
-    if (state != AL_PAUSED) players_[size_t(voiceIndex % playerCount_)]->SetPaused(voiceIndex / playerCount_, true);
+    if (state != AL_PAUSED)
+        players_[size_t(voiceIndex % playerCount_)]->SetPaused(voiceIndex / playerCount_, true);
 }
 
 void COggAudio::ResumeSound(int32_t voiceIndex) {
@@ -537,7 +541,8 @@ void COggAudio::ResumeSound(int32_t voiceIndex) {
     int32_t state = 0;
     alGetSourcei(channel->source, AL_SOURCE_STATE, &state);
     if (state == AL_PAUSED) alSourcePlay(channel->source);
-    if (state != AL_PLAYING) players_[size_t(voiceIndex % playerCount_)]->SetPaused(voiceIndex / playerCount_, false);
+    if (state != AL_PLAYING)
+        players_[size_t(voiceIndex % playerCount_)]->SetPaused(voiceIndex / playerCount_, false);
 }
 
 SOggChannel* COggAudio::GetChannel(int32_t voiceIndex) {
@@ -587,7 +592,8 @@ uint32_t DecompressOgg(CAudioSound* sound) {
     const vorbis_info* info = ov_info(&channel.decoder->file, -1);
     const int64_t total = ov_pcm_total(&channel.decoder->file, -1);
     if (!info || info->channels < 1 || info->channels > 2) {
-        DebugConsole->Output("Ogg %s has %d channels; only mono and stereo play\n", name, info ? info->channels : 0);
+        DebugConsole->Output("Ogg %s has %d channels; only mono and stereo play\n", name,
+                             info ? info->channels : 0);
         return 0;
     }
     if (total < 0) {
@@ -597,8 +603,8 @@ uint32_t DecompressOgg(CAudioSound* sound) {
     const int64_t frameBytes = info->channels == 1 ? 2 : 4;
     const int64_t size = total * frameBytes;
     uint8_t* block = size > 0 && size < kLargestDecode
-                         ? static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<uint32_t>(size), "Files/Sound/Audio_Ogg",
-                                                                     __LINE__, true))
+                         ? static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<uint32_t>(size),
+                                                                     "Files/Sound/Audio_Ogg", __LINE__, true))
                          : nullptr;
     if (!block) {
         DebugConsole->Output("ERROR: failed to allocate buffer of %lld bytes for sound %s\n",

@@ -102,7 +102,8 @@ class COggAudio {
     void Init(int32_t playerCount, int32_t voiceSources);
     void Shutdown();
     // -1 when a streamed sound has no file; else the channel number.
-    int32_t PlaySound(int32_t voiceIndex, CAudioSound* sound, bool loop, float startSeconds, uint32_t playMask);
+    int32_t PlaySound(int32_t voiceIndex, CAudioSound* sound, bool loop, float startSeconds,
+                      uint32_t playMask);
     void StopSound(int32_t voiceIndex);
     void SetTrackPosition(int32_t voiceIndex, float seconds);
     void PauseSound(int32_t voiceIndex);
@@ -125,7 +126,8 @@ class COggAudio {
 
 extern COggAudio OggAudio;
 
-// Decodes the sound's whole Ogg image into a new AL buffer (the caller makes it own the samples); 0 on failure.
+// Decodes the sound's whole Ogg image into a new AL buffer (the caller makes it own the samples); 0 on
+// failure.
 uint32_t DecompressOgg(CAudioSound* sound);
 // Fills the sound's rate, channels, total frames and length; leaves it unchanged on failure.
 void Ogg_ReadSoundInfo(CAudioSound* sound);

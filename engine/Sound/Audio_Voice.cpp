@@ -78,8 +78,7 @@ void SetFadingGain(Target& target, float gain, int32_t milliseconds, Apply apply
     apply();
 }
 
-template <typename Each>
-void ForVoicesOf(int32_t id, Each each) {
+template <typename Each> void ForVoicesOf(int32_t id, Each each) {
     if (id >= kAudioVoiceBase) {
         if (CAudioVoice* voice = Audio_FindVoice(id)) each(voice);
         return;

@@ -26,7 +26,8 @@ void WriteAudioGroups(PackageWriter& writer, const std::vector<std::string>& nam
     std::vector<Group> groups;
     for (const std::string& name : names)
         groups.push_back({false, &name});
-    WriteResourceChunk(writer, "AGRP", groups, [](ChunkData& data, const Group& group) { data.String(*group.name); });
+    WriteResourceChunk(writer, "AGRP", groups,
+                       [](ChunkData& data, const Group& group) { data.String(*group.name); });
 }
 
 void WriteAudioData(PackageWriter& writer, const std::vector<SoundData>& entries) {
@@ -44,7 +45,8 @@ void WriteAudioData(PackageWriter& writer, const std::vector<SoundData>& entries
     });
 }
 
-bool WriteAudioGroupFile(const std::vector<SoundData>& entries, std::vector<uint8_t>& out, std::string& error) {
+bool WriteAudioGroupFile(const std::vector<SoundData>& entries, std::vector<uint8_t>& out,
+                         std::string& error) {
     PackageWriter writer;
     WriteAudioData(writer, entries);
     return writer.Write(out, error);

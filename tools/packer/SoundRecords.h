@@ -31,6 +31,7 @@ void WriteSounds(PackageWriter& writer, const std::vector<SoundRecord>& sounds);
 void WriteAudioGroups(PackageWriter& writer, const std::vector<std::string>& names);
 void WriteAudioData(PackageWriter& writer, const std::vector<SoundData>& entries);
 // "audiogroup<n>.dat": a FORM file whose first chunk is AUDO, offsets counted from the file's start.
-bool WriteAudioGroupFile(const std::vector<SoundData>& entries, std::vector<uint8_t>& out, std::string& error);
+bool WriteAudioGroupFile(const std::vector<SoundData>& entries, std::vector<uint8_t>& out,
+                         std::string& error);
 
 } // namespace packer

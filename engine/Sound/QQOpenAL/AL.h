@@ -135,7 +135,8 @@ bool alIsBuffer(uint32_t name);
 void alSetBufferOwnsData(uint32_t name);
 void alSetBufferName(uint32_t name, const char* label);
 // A buffer of 8- or 16-bit mono or stereo samples; 0 on failure.
-uint32_t CreateBufferFromPCM(const void* data, uint32_t size, int32_t channels, int32_t bits, float frequency);
+uint32_t CreateBufferFromPCM(const void* data, uint32_t size, int32_t channels, int32_t bits,
+                             float frequency);
 // A buffer pointing into a RIFF WAVE image in memory; 0 when the image is not 8/16-bit PCM or is cut short.
 uint32_t WAV_CreateBufferFromMemory(const void* data, uint32_t size);
 
@@ -145,6 +146,7 @@ bool alcCloseDevice(ALCdevice_struct* device);
 uint32_t alcGetError(ALCdevice_struct* device);
 const char* alcGetString(ALCdevice_struct* device, int32_t parameter);
 void alcGetIntegerv(ALCdevice_struct* device, int32_t parameter, int32_t size, int32_t* out);
-ALCdevice_struct* alcCaptureOpenDevice(const char* name, uint32_t frequency, int32_t format, int32_t bufferSize);
+ALCdevice_struct* alcCaptureOpenDevice(const char* name, uint32_t frequency, int32_t format,
+                                       int32_t bufferSize);
 
 } // namespace QQOpenAL

@@ -35,8 +35,8 @@ void StartMixThread(ALCdevice_struct* device, bool (*cycle)(ALCdevice_struct*), 
 
 bool AllocateMixBlock(ALCdevice_struct* device) {
     if (!device->mixBlock)
-        device->mixBlock =
-            static_cast<uint8_t*>(MemoryManager_Alloc(device->updateSize * device->FrameBytes(), __FILE__, __LINE__, true));
+        device->mixBlock = static_cast<uint8_t*>(
+            MemoryManager_Alloc(device->updateSize * device->FrameBytes(), __FILE__, __LINE__, true));
     return device->mixBlock != nullptr;
 }
 
@@ -144,7 +144,8 @@ ALCdevice_null::ALCdevice_null() {
 }
 
 void ALCdevice_null::StartPlayback() {
-    StartMixThread(this, [](ALCdevice_struct* d) { return static_cast<ALCdevice_null*>(d)->Cycle(); }, 1);
+    StartMixThread(
+        this, [](ALCdevice_struct* d) { return static_cast<ALCdevice_null*>(d)->Cycle(); }, 1);
 }
 
 bool ALCdevice_null::Cycle() {
@@ -194,7 +195,8 @@ const char* alcGetString(ALCdevice_struct* device, int32_t parameter) {
     if (parameter == ALC_DEVICE_SPECIFIER) return device ? "QQOpenAL Device" : nullptr;
     if (parameter == ALC_CAPTURE_DEVICE_SPECIFIER) {
         if (!device) return "";
-        DebugConsole->Output("QQOpenAl alcGetString currently does not support getting the name of a device\n");
+        DebugConsole->Output(
+            "QQOpenAl alcGetString currently does not support getting the name of a device\n");
         return nullptr;
     }
     DebugConsole->Output("QQOpenAl alcGetIntegerv currently does not support parameter %d\n", parameter);

@@ -14,14 +14,17 @@ struct FormatInfo {
 };
 
 constexpr FormatInfo kFormats[] = {
-    {AL_FORMAT_MONO8, 1, 1},         {AL_FORMAT_MONO16, 1, 2},          {AL_FORMAT_STEREO8, 2, 1},
-    {AL_FORMAT_STEREO16, 2, 2},      {AL_FORMAT_QUAD8, 4, 1},           {AL_FORMAT_QUAD16, 4, 2},
-    {AL_FORMAT_QUAD32, 4, 4},        {AL_FORMAT_51CHN8, 6, 1},          {AL_FORMAT_51CHN16, 6, 2},
-    {AL_FORMAT_51CHN32, 6, 4},       {AL_FORMAT_61CHN8, 7, 1},          {AL_FORMAT_61CHN16, 7, 2},
-    {AL_FORMAT_61CHN32, 7, 4},       {AL_FORMAT_71CHN8, 8, 1},          {AL_FORMAT_71CHN16, 8, 2},
-    {AL_FORMAT_71CHN32, 8, 4},       {AL_FORMAT_QUAD8_LOKI, 4, 1},      {AL_FORMAT_QUAD16_LOKI, 4, 2},
-    {AL_FORMAT_MONO_FLOAT32, 1, 4},  {AL_FORMAT_STEREO_FLOAT32, 2, 4},  {AL_FORMAT_MONO_DOUBLE_EXT, 1, 8},
-    {AL_FORMAT_STEREO_DOUBLE_EXT, 2, 8},
+    {AL_FORMAT_MONO8, 1, 1},           {AL_FORMAT_MONO16, 1, 2},
+    {AL_FORMAT_STEREO8, 2, 1},         {AL_FORMAT_STEREO16, 2, 2},
+    {AL_FORMAT_QUAD8, 4, 1},           {AL_FORMAT_QUAD16, 4, 2},
+    {AL_FORMAT_QUAD32, 4, 4},          {AL_FORMAT_51CHN8, 6, 1},
+    {AL_FORMAT_51CHN16, 6, 2},         {AL_FORMAT_51CHN32, 6, 4},
+    {AL_FORMAT_61CHN8, 7, 1},          {AL_FORMAT_61CHN16, 7, 2},
+    {AL_FORMAT_61CHN32, 7, 4},         {AL_FORMAT_71CHN8, 8, 1},
+    {AL_FORMAT_71CHN16, 8, 2},         {AL_FORMAT_71CHN32, 8, 4},
+    {AL_FORMAT_QUAD8_LOKI, 4, 1},      {AL_FORMAT_QUAD16_LOKI, 4, 2},
+    {AL_FORMAT_MONO_FLOAT32, 1, 4},    {AL_FORMAT_STEREO_FLOAT32, 2, 4},
+    {AL_FORMAT_MONO_DOUBLE_EXT, 1, 8}, {AL_FORMAT_STEREO_DOUBLE_EXT, 2, 8},
 };
 
 const FormatInfo* LookUpFormat(int32_t format) {
@@ -46,7 +49,8 @@ bool AcceptedByBufferData(int32_t format) {
     }
 }
 
-uint32_t ALu_SetBufferData(ALbuffer* buffer, const void* data, uint32_t size, int32_t frequency, int32_t format) {
+uint32_t ALu_SetBufferData(ALbuffer* buffer, const void* data, uint32_t size, int32_t frequency,
+                           int32_t format) {
     const uint32_t frameBytes = static_cast<uint32_t>(ALu_FormatChannels(format) * ALu_FormatBytes(format));
     if (frameBytes == 0 || size % frameBytes != 0) return AL_INVALID_VALUE;
     buffer->format = format;
@@ -232,7 +236,8 @@ void alSetBufferName(uint32_t name, const char* label) {
     if (char* copy = StringDuplicate(label)) buffer->label = copy;
 }
 
-uint32_t CreateBufferFromPCM(const void* data, uint32_t size, int32_t channels, int32_t bits, float frequency) {
+uint32_t CreateBufferFromPCM(const void* data, uint32_t size, int32_t channels, int32_t bits,
+                             float frequency) {
     uint32_t name = 0;
     alGenBuffers(1, &name);
     if (alGetError() != AL_NO_ERROR || name == 0) return 0;
@@ -257,7 +262,7 @@ uint32_t WAV_CreateBufferFromMemory(const void* data, uint32_t size) {
     bool formatSeen = false;
     uint32_t id = 0, chunkSize = 0;
     if (!cursor.U32(id) || !cursor.U32(chunkSize)) return 0;
-    while (id != 0x61746164) { // "data"
+    while (id != 0x61746164) {  // "data"
         if (id == 0x20746D66) { // "fmt "
             if (!ReadFormatChunk(cursor, chunkSize, format)) return 0;
             formatSeen = true;

@@ -30,8 +30,8 @@ std::atomic<int64_t> g_lastMixTime{0};
 float* Reserve(float*& block, size_t& have, size_t need) {
     if (block && have >= need) return block;
     MemoryManager_Free(block);
-    block = static_cast<float*>(MemoryManager_Alloc(static_cast<uint32_t>(need * sizeof(float)), __FILE__,
-                                                    __LINE__, true));
+    block = static_cast<float*>(
+        MemoryManager_Alloc(static_cast<uint32_t>(need * sizeof(float)), __FILE__, __LINE__, true));
     have = block ? need : 0;
     return block;
 }
@@ -106,8 +106,7 @@ int32_t PanPosition(float x, float z) {
     return ((p % 512) + 512) % 512;
 }
 
-template <int32_t Width>
-inline float SampleValue(const uint8_t* frame, int32_t channel) {
+template <int32_t Width> inline float SampleValue(const uint8_t* frame, int32_t channel) {
     if constexpr (Width == 1) {
         return (float(frame[channel]) - 128.0f) * 0.0078125f;
     } else if constexpr (Width == 2) {
@@ -198,8 +197,8 @@ Resampler PickResampler(int32_t channels, int32_t width) {
     return nullptr;
 }
 
-void MixWithGainRamp(int32_t sourceChannels, const float* src, int32_t outChannels, float* dst, float* current,
-                     const float* target, uint32_t rampLength, uint32_t count) {
+void MixWithGainRamp(int32_t sourceChannels, const float* src, int32_t outChannels, float* dst,
+                     float* current, const float* target, uint32_t rampLength, uint32_t count) {
     const float rampStep = rampLength > 0 ? 1.0f / float(rampLength) : 0.0f;
     for (int32_t c = 0; c < sourceChannels; ++c) {
         for (int32_t d = 0; d < outChannels; ++d) {
@@ -239,7 +238,8 @@ void ConvertToOutput(const float* mix, void* out, size_t samples, int32_t width)
 }
 
 bool Audible(const ALsource* source, const ALCdevice_struct* device) {
-    return source->state == AL_PLAYING && source->currentBuffer && (source->listenerMask & device->listenerMask);
+    return source->state == AL_PLAYING && source->currentBuffer &&
+           (source->listenerMask & device->listenerMask);
 }
 
 // Where in the block a source started during the last frame begins to sound.
@@ -305,7 +305,8 @@ void ALu_SetupSpeakers(ALCdevice_struct* device) {
         }
         if (!placed) {
             const float wrapped = a < angles[0] ? a + 2 * kPi : a;
-            const float t = (wrapped - angles[count - 1]) * (kPi / 2) / (angles[0] + 2 * kPi - angles[count - 1]);
+            const float t =
+                (wrapped - angles[count - 1]) * (kPi / 2) / (angles[0] + 2 * kPi - angles[count - 1]);
             row[map[count - 1]] = std::cos(t);
             row[map[0]] = std::sin(t);
         }
@@ -416,14 +417,15 @@ void ALu_MixData(ALCdevice_struct* device, void* out, uint32_t frames) {
         ALu_ComputeSourceGains(source, context, device, source->gain, target);
         const Resampler resample = PickResampler(channels, width);
         if (!resample) {
-            DebugConsole->Output("no mixing function for %d source channels %d source bytes\n", channels, width);
+            DebugConsole->Output("no mixing function for %d source channels %d source bytes\n", channels,
+                                 width);
             continue;
         }
         uint32_t n = resample(scratch, toWrite, source, device);
         const uint32_t ramp = firstBlock ? 0 : toWrite;
         n = std::min(n, toWrite);
-        MixWithGainRamp(channels, scratch, outChannels, mix + size_t{start} * outChannels, source->channelGains,
-                        target, ramp, n);
+        MixWithGainRamp(channels, scratch, outChannels, mix + size_t{start} * outChannels,
+                        source->channelGains, target, ramp, n);
         std::memcpy(source->channelGains, target, sizeof target);
         source->appliedGain = source->gain;
     }

@@ -31,7 +31,8 @@ struct SoundFamily : testing::Test {
         std::vector<ScriptValue*> pointers;
         for (ScriptValue& arg : args)
             pointers.push_back(&arg);
-        CallBuiltinByIndex(nullptr, nullptr, &result, static_cast<int32_t>(args.size()), Id(name), pointers.data());
+        CallBuiltinByIndex(nullptr, nullptr, &result, static_cast<int32_t>(args.size()), Id(name),
+                           pointers.data());
         return result;
     }
     ConsoleCapture consoles;
@@ -39,9 +40,9 @@ struct SoundFamily : testing::Test {
 
 TEST_F(SoundFamily, RegistersItsBuiltInsInTheFamilyOrderWithTheirArgumentCounts) {
     const std::vector<std::pair<const char*, int32_t>> order = {
-        {"audio_listener_position", 3}, {"audio_play_sound", 3},           {"audio_channel_num", 1},
-        {"audio_play_music", 2},        {"audio_sound_gain", 3},           {"audio_sound_get_track_position", 1},
-        {"audio_group_load", 1},        {"audio_group_set_gain", 3},       {"audio_get_listener_count", 0},
+        {"audio_listener_position", 3}, {"audio_play_sound", 3},     {"audio_channel_num", 1},
+        {"audio_play_music", 2},        {"audio_sound_gain", 3},     {"audio_sound_get_track_position", 1},
+        {"audio_group_load", 1},        {"audio_group_set_gain", 3}, {"audio_get_listener_count", 0},
     };
     int32_t previous = -1;
     for (const auto& [name, arguments] : order) {
@@ -58,7 +59,8 @@ TEST_F(SoundFamily, RegistersItsBuiltInsInTheFamilyOrderWithTheirArgumentCounts)
 
 TEST_F(SoundFamily, NoAudioLeavesResultsUndefinedButDeprecatedMusicStillSpeaks) {
     CommandLine.audioOff = true;
-    EXPECT_EQ(Call("audio_play_sound", {TestNumber(0), TestNumber(0), TestNumber(0)}).Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(Call("audio_play_sound", {TestNumber(0), TestNumber(0), TestNumber(0)}).Kind(),
+              VALUE_UNDEFINED);
     EXPECT_EQ(Call("audio_exists", {TestNumber(0)}).Kind(), VALUE_UNDEFINED);
     EXPECT_EQ(Call("audio_music_is_playing", {}).Kind(), VALUE_UNDEFINED);
     Call("audio_play_music", {TestNumber(0), TestNumber(1)});

@@ -8,6 +8,7 @@
 #include "Sound/Audio_Group.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"
+#include "Sound/Sound_Main.h"
 #include "tests/engine/Sound/AudioTestSupport.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/TempFolder.h"
@@ -27,7 +28,8 @@ namespace {
 std::vector<int16_t> Tone(size_t frames, int channels, int period = 37) {
     std::vector<int16_t> samples(frames * size_t(channels));
     for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<int16_t>(((i / size_t(channels)) % size_t(period)) * 1500 - 20000 + (i % 2) * 77);
+        samples[i] =
+            static_cast<int16_t>(((i / size_t(channels)) % size_t(period)) * 1500 - 20000 + (i % 2) * 77);
     return samples;
 }
 
@@ -168,8 +170,10 @@ TEST_F(AudioSystemTest, DamagedSoundChunksFailTheLoadWithTheirTag) {
         const char* message;
     };
     const Case cases[] = {
-        {"SOND", 0, 0xFFFFFF00u, "Damaged game package: chunk SOND: a sound's name lies outside the package\n"},
-        {"SOND", 3, 0xFFFFFF00u, "Damaged game package: chunk SOND: a sound's name lies outside the package\n"},
+        {"SOND", 0, 0xFFFFFF00u,
+         "Damaged game package: chunk SOND: a sound's name lies outside the package\n"},
+        {"SOND", 3, 0xFFFFFF00u,
+         "Damaged game package: chunk SOND: a sound's name lies outside the package\n"},
         {"AUDO", 0, 0x7FFFFFF0u, "Damaged game package: chunk AUDO: sound data runs past the end\n"},
     };
     for (const Case& c : cases) {
@@ -263,7 +267,8 @@ TEST_F(AudioSystemTest, ChannelCountsRoundUpToFours) {
 
 TEST_F(AudioSystemTest, AFullPoolRefusesEqualPrioritiesAndAHigherOneStealsTheFirstLowestAlVoice) {
     contents.sounds = {Sound("snd_a", 101, 0), Sound("song", 102, 1)};
-    contents.audioData = {audiotest::Wav16(1, 48000, Tone(100, 1)), audiotest::EncodeOgg(1, 48000, 4000, OggSample)};
+    contents.audioData = {audiotest::Wav16(1, 48000, Tone(100, 1)),
+                          audiotest::EncodeOgg(1, 48000, 4000, OggSample)};
     Start();
     const int32_t ogg = Audio_PlaySound(1, -5, 1);
     std::vector<int32_t> voices;
@@ -403,9 +408,40 @@ TEST_F(AudioGroupTest, GroupsLoadOnceFromTheirFilesAndRefuseBadOnes) {
 
     // Every cut of a group file is refused or read inside it.
     for (size_t size = 0; size < groupFile.size(); size += 7) {
-        WriteGroupFile(2, std::vector<uint8_t>(groupFile.begin(), groupFile.begin() + static_cast<long>(size)));
+        WriteGroupFile(2,
+                       std::vector<uint8_t>(groupFile.begin(), groupFile.begin() + static_cast<long>(size)));
         EXPECT_FALSE(AudioGroups.Load(2)) << size;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The program's own path: the silent device's mixing thread and the stream players' threads.
+TEST_F(AudioSystemTest, OnTheSilentDeviceAStreamedSoundPlaysToItsEndOnItsThreads) {
+    contents.sounds = {Sound("song", 102, 0), Sound("snd_a", 101, 1)};
+    contents.audioData = {audiotest::EncodeOgg(2, 44100, 8820, OggSample),
+                          audiotest::Wav16(1, 48000, Tone(4800, 1))};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) << error;
+    ASSERT_TRUE(LoadPackageBytes(bytes).secondPass) << consoles.error.text;
+    Sound_Prepare();
+    ASSERT_TRUE(Audio_Prepare());
+    const int32_t song = Audio_PlaySound(0, 0, 0);
+    const int32_t effect = Audio_PlaySound(1, 0, 0);
+    EXPECT_FLOAT_EQ(Audio_GetSoundLength(0), 0.2f);
+    bool songEnded = false, effectEnded = false;
+    for (int i = 0; i < 600 && !(songEnded && effectEnded); ++i) {
+        Thread_Sleep(5);
+        Sound_Tick();
+        songEnded = !Audio_IsPlaying(song);
+        effectEnded = !Audio_IsPlaying(effect);
+    }
+    EXPECT_TRUE(songEnded);
+    EXPECT_TRUE(effectEnded);
+    Sound_End();
 }
 
 } // namespace

@@ -15,7 +15,8 @@ void Append(std::vector<uint8_t>& out, const ogg_page& page) {
 }
 } // namespace
 
-std::vector<uint8_t> EncodeOgg(int channels, long rate, long frames, const std::function<float(long, int)>& sample) {
+std::vector<uint8_t> EncodeOgg(int channels, long rate, long frames,
+                               const std::function<float(long, int)>& sample) {
     vorbis_info info;
     vorbis_info_init(&info);
     vorbis_encode_init_vbr(&info, channels, rate, 0.4f);

@@ -93,7 +93,8 @@ inline std::vector<uint8_t> Wav16(uint16_t channels, uint32_t rate, const std::v
 }
 
 // An Ogg Vorbis image of `frames` frames; `sample(frame, channel)` gives values in -1..1.
-std::vector<uint8_t> EncodeOgg(int channels, long rate, long frames, const std::function<float(long, int)>& sample);
+std::vector<uint8_t> EncodeOgg(int channels, long rate, long frames,
+                               const std::function<float(long, int)>& sample);
 // The reference decode: every 16-bit sample ov_read gives for the image.
 std::vector<int16_t> DecodeOgg(const std::vector<uint8_t>& image);
 // A value converted as the mixer converts its float sum to 16 bits.

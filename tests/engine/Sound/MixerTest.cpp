@@ -13,7 +13,8 @@ struct PlayingSource {
     uint32_t source = 0, buffer = 0;
 };
 
-PlayingSource Play(const std::vector<int16_t>& samples, int32_t format, int32_t frequency, bool looping = false) {
+PlayingSource Play(const std::vector<int16_t>& samples, int32_t format, int32_t frequency,
+                   bool looping = false) {
     PlayingSource p;
     alGenSources(1, &p.source);
     alGenBuffers(1, &p.buffer);
@@ -52,7 +53,7 @@ TEST(Mixer, PanningTableFollowsTheSpeakerAngles) {
     const struct {
         int position;
         float left, right;
-    } rows[] = {{0, 0.7071f, 0.7071f}, {64, 0.3827f, 0.9239f}, {128, 0, 1},   {192, 0.3827f, 0.9239f},
+    } rows[] = {{0, 0.7071f, 0.7071f},   {64, 0.3827f, 0.9239f},  {128, 0, 1}, {192, 0.3827f, 0.9239f},
                 {256, 0.7071f, 0.7071f}, {320, 0.9239f, 0.3827f}, {384, 1, 0}, {448, 0.9239f, 0.3827f}};
     for (const auto& row : rows) {
         EXPECT_NEAR(audio.device->panningTable[row.position][0], row.left, 1e-4) << row.position;

@@ -189,9 +189,9 @@ TEST(WavReader, ReadsPcmAndRefusesEverythingElse) {
     const std::vector<WavCase> cases = {
         {"plain", Wav16(1, 22050, {100, -100, 200, -200}), true},
         {"odd LIST before data",
-         Riff({{"fmt ", FormatChunk(1, 1, 22050, 16)}, {"LIST", {1, 2, 3}}, {"data", pcm}}),
+         Riff({{"fmt ", FormatChunk(1, 1, 22050, 16)}, {"LIST", {1, 2, 3}}, {"data", pcm}}), true},
+        {"chunks before fmt", Riff({{"junk", {9, 9}}, {"fmt ", FormatChunk(1, 2, 8000, 8)}, {"data", pcm}}),
          true},
-        {"chunks before fmt", Riff({{"junk", {9, 9}}, {"fmt ", FormatChunk(1, 2, 8000, 8)}, {"data", pcm}}), true},
         {"float tag", Riff({{"fmt ", FormatChunk(3, 1, 22050, 32)}, {"data", pcm}}), false},
         {"24-bit", Riff({{"fmt ", FormatChunk(1, 1, 22050, 24)}, {"data", {1, 2, 3, 4, 5, 6}}}), false},
         {"data before fmt", Riff({{"data", pcm}, {"fmt ", FormatChunk(1, 1, 22050, 16)}}), false},
@@ -199,7 +199,8 @@ TEST(WavReader, ReadsPcmAndRefusesEverythingElse) {
     };
     for (const WavCase& c : cases) {
         OfflineAudio audio;
-        const uint32_t buffer = WAV_CreateBufferFromMemory(c.image.data(), static_cast<uint32_t>(c.image.size()));
+        const uint32_t buffer =
+            WAV_CreateBufferFromMemory(c.image.data(), static_cast<uint32_t>(c.image.size()));
         EXPECT_EQ(buffer != 0, c.reads) << c.what;
     }
 }
@@ -232,7 +233,8 @@ TEST(WavReader, EveryPrefixAndHugeSizesStayInsideTheImage) {
 TEST(WavReader, ReadsTheAlsaFrontCentreSample) {
     std::ifstream file("/usr/share/sounds/alsa/Front_Center.wav", std::ios::binary);
     ASSERT_TRUE(file) << "the test dependencies install alsa-utils";
-    const std::vector<uint8_t> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> image((std::istreambuf_iterator<char>(file)),
+                                     std::istreambuf_iterator<char>());
     OfflineAudio audio;
     const uint32_t buffer = WAV_CreateBufferFromMemory(image.data(), static_cast<uint32_t>(image.size()));
     ASSERT_NE(buffer, 0u);

@@ -73,7 +73,8 @@ TEST(AudioOutput, AnUnknownSdlDriverFallsBackToTheSilentDevice) {
     ALCdevice_struct* device = alcOpenDevice(nullptr);
     ASSERT_NE(device, nullptr);
     EXPECT_NE(dynamic_cast<ALCdevice_null*>(device), nullptr);
-    EXPECT_EQ(consoles.error.text, "Could not initialize audio output device.  Falling back to use dummy output.\n");
+    EXPECT_EQ(consoles.error.text,
+              "Could not initialize audio output device.  Falling back to use dummy output.\n");
     EXPECT_EQ(alGetError(), AL_NO_ERROR) << "the failure was reported once";
     EXPECT_STREQ(alcGetString(device, ALC_DEVICE_SPECIFIER), "QQOpenAL Device");
     EXPECT_TRUE(PlaysToTheEnd(device)) << "sounds still end on the silent device";
