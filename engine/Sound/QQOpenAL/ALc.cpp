@@ -44,10 +44,6 @@ void UnlinkSource(ALCcontext_struct* context, ALsource* source) {
     source->next = source->previous = nullptr;
 }
 
-bool InRange(float value, float low, float high) {
-    return value >= low && value <= high; // false for NaN
-}
-
 bool AtLeastZero(float value) {
     return value >= 0.0f;
 }
@@ -60,6 +56,66 @@ float SecondsOffset(const ALsource* source) {
 
 uint32_t SampleOffset(const ALsource* source) {
     return source->state == AL_PLAYING || source->state == AL_PAUSED ? source->playPosition : 0;
+}
+
+// The stored float parameters that both query entry points answer.
+const float* FloatField(const ALsource* source, int32_t parameter) {
+    switch (parameter) {
+    case AL_PITCH:
+        return &source->pitch;
+    case AL_GAIN:
+        return &source->appliedGain; // the gain as of the last mixed block
+    case AL_MIN_GAIN:
+        return &source->minGain;
+    case AL_MAX_GAIN:
+        return &source->maxGain;
+    case AL_CONE_INNER_ANGLE:
+        return &source->coneInnerAngle;
+    case AL_CONE_OUTER_ANGLE:
+        return &source->coneOuterAngle;
+    case AL_CONE_OUTER_GAIN:
+        return &source->coneOuterGain;
+    case AL_REFERENCE_DISTANCE:
+        return &source->referenceDistance;
+    case AL_MAX_DISTANCE:
+        return &source->maxDistance;
+    case AL_ROLLOFF_FACTOR:
+        return &source->rolloffFactor;
+    case AL_DOPPLER_FACTOR:
+        return &source->dopplerFactor;
+    default:
+        return nullptr;
+    }
+}
+
+// The largest value alSourcef takes for a parameter.
+float Ceiling(int32_t parameter) {
+    switch (parameter) {
+    case AL_MIN_GAIN:
+    case AL_MAX_GAIN:
+    case AL_CONE_OUTER_GAIN:
+    case AL_DOPPLER_FACTOR:
+        return 1.0f;
+    case AL_CONE_INNER_ANGLE:
+    case AL_CONE_OUTER_ANGLE:
+        return 360.0f;
+    default:
+        return INFINITY;
+    }
+}
+
+bool TruncatedByIntegerQuery(int32_t parameter) {
+    switch (parameter) {
+    case AL_CONE_INNER_ANGLE:
+    case AL_CONE_OUTER_ANGLE:
+    case AL_REFERENCE_DISTANCE:
+    case AL_ROLLOFF_FACTOR:
+    case AL_MAX_DISTANCE:
+    case AL_DOPPLER_FACTOR:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void DeleteSourceRecords(ALsource* source) {
@@ -319,54 +375,13 @@ void alSourcef(uint32_t name, int32_t parameter, float value) {
     if (!lock.context) return;
     ALsource* source = FindSource(lock.context, name);
     if (!source) return;
-    float* target = nullptr;
-    bool valid = AtLeastZero(value);
+    const bool valid = AtLeastZero(value);
     switch (parameter) {
-    case AL_PITCH:
-        if (!valid) return lock.Fail(AL_INVALID_VALUE);
-        source->pitch = value < 0.001f ? 0.001f : value;
-        return;
-    case AL_GAIN:
-        target = &source->gain;
-        break;
-    case AL_MIN_GAIN:
-        target = &source->minGain;
-        valid = InRange(value, 0, 1);
-        break;
-    case AL_MAX_GAIN:
-        target = &source->maxGain;
-        valid = InRange(value, 0, 1);
-        break;
-    case AL_CONE_INNER_ANGLE:
-        target = &source->coneInnerAngle;
-        valid = InRange(value, 0, 360);
-        break;
-    case AL_CONE_OUTER_ANGLE:
-        target = &source->coneOuterAngle;
-        valid = InRange(value, 0, 360);
-        break;
-    case AL_CONE_OUTER_GAIN:
-        target = &source->coneOuterGain;
-        valid = InRange(value, 0, 1);
-        break;
-    case AL_REFERENCE_DISTANCE:
-        target = &source->referenceDistance;
-        break;
-    case AL_MAX_DISTANCE:
-        target = &source->maxDistance;
-        break;
-    case AL_ROLLOFF_FACTOR:
-        target = &source->rolloffFactor;
-        break;
-    case AL_DOPPLER_FACTOR:
-        target = &source->dopplerFactor;
-        valid = InRange(value, 0, 1);
-        break;
     case AL_SEC_OFFSET:
     case AL_SAMPLE_OFFSET:
         if (!valid) return lock.Fail(AL_INVALID_VALUE);
         if (parameter == AL_SAMPLE_OFFSET) {
-            source->playPosition = static_cast<uint32_t>(std::fmin(value, 4294967295.0f));
+            source->playPosition = static_cast<uint32_t>(std::fmin(double(value), 4294967295.0));
         } else if (source->currentBuffer) {
             const double frames = static_cast<double>(source->currentBuffer->frequency) * value;
             source->playPosition = static_cast<uint32_t>(std::fmin(frames, 4294967295.0));
@@ -376,10 +391,13 @@ void alSourcef(uint32_t name, int32_t parameter, float value) {
         if (!valid) lock.Fail(AL_INVALID_VALUE);
         return;
     default:
-        return lock.Fail(AL_INVALID_ENUM);
+        break;
     }
-    if (!valid) return lock.Fail(AL_INVALID_VALUE);
-    *target = value;
+    // What is set for AL_GAIN is the target; the mixer applies it (and AL_GAIN reads what it applied).
+    float* target = parameter == AL_GAIN ? &source->gain : const_cast<float*>(FloatField(source, parameter));
+    if (!target) return lock.Fail(AL_INVALID_ENUM);
+    if (!valid || !(value <= Ceiling(parameter))) return lock.Fail(AL_INVALID_VALUE);
+    *target = parameter == AL_PITCH && value < 0.001f ? 0.001f : value;
 }
 
 void alSource3f(uint32_t name, int32_t parameter, float x, float y, float z) {
@@ -403,6 +421,10 @@ void alGetSourcei(uint32_t name, int32_t parameter, int32_t* value) {
     if (!value) return lock.Fail(AL_INVALID_VALUE);
     const ALsource* source = FindSource(lock.context, name);
     if (!source) return lock.Fail(AL_INVALID_NAME);
+    if (TruncatedByIntegerQuery(parameter)) {
+        *value = static_cast<int32_t>(std::fmin(*FloatField(source, parameter), 2147483520.0f));
+        return;
+    }
     switch (parameter) {
     case AL_SOURCE_RELATIVE:
         *value = source->relative;
@@ -421,24 +443,6 @@ void alGetSourcei(uint32_t name, int32_t parameter, int32_t* value) {
         return;
     case AL_BUFFERS_PROCESSED:
         *value = source->buffersProcessed;
-        return;
-    case AL_CONE_INNER_ANGLE:
-        *value = static_cast<int32_t>(source->coneInnerAngle);
-        return;
-    case AL_CONE_OUTER_ANGLE:
-        *value = static_cast<int32_t>(source->coneOuterAngle);
-        return;
-    case AL_REFERENCE_DISTANCE:
-        *value = static_cast<int32_t>(std::fmin(source->referenceDistance, 2147483520.0f));
-        return;
-    case AL_ROLLOFF_FACTOR:
-        *value = static_cast<int32_t>(std::fmin(source->rolloffFactor, 2147483520.0f));
-        return;
-    case AL_MAX_DISTANCE:
-        *value = static_cast<int32_t>(std::fmin(source->maxDistance, 2147483520.0f));
-        return;
-    case AL_DOPPLER_FACTOR:
-        *value = static_cast<int32_t>(source->dopplerFactor);
         return;
     case AL_SEC_OFFSET:
         *value = static_cast<int32_t>(SecondsOffset(source));
@@ -466,40 +470,11 @@ void alGetSourcef(uint32_t name, int32_t parameter, float* value) {
     if (!value) return lock.Fail(AL_INVALID_VALUE);
     const ALsource* source = FindSource(lock.context, name);
     if (!source) return lock.Fail(AL_INVALID_NAME);
+    if (const float* field = FloatField(source, parameter)) {
+        *value = *field;
+        return;
+    }
     switch (parameter) {
-    case AL_PITCH:
-        *value = source->pitch;
-        return;
-    case AL_GAIN:
-        *value = source->appliedGain;
-        return;
-    case AL_MIN_GAIN:
-        *value = source->minGain;
-        return;
-    case AL_MAX_GAIN:
-        *value = source->maxGain;
-        return;
-    case AL_CONE_INNER_ANGLE:
-        *value = source->coneInnerAngle;
-        return;
-    case AL_CONE_OUTER_ANGLE:
-        *value = source->coneOuterAngle;
-        return;
-    case AL_CONE_OUTER_GAIN:
-        *value = source->coneOuterGain;
-        return;
-    case AL_REFERENCE_DISTANCE:
-        *value = source->referenceDistance;
-        return;
-    case AL_MAX_DISTANCE:
-        *value = source->maxDistance;
-        return;
-    case AL_ROLLOFF_FACTOR:
-        *value = source->rolloffFactor;
-        return;
-    case AL_DOPPLER_FACTOR:
-        *value = source->dopplerFactor;
-        return;
     case AL_SEC_OFFSET:
         *value = SecondsOffset(source);
         return;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -50,6 +51,37 @@ TEST(AudioLayerSources, PitchIsKeptAboveAFloorAndNegativeValuesAreRefused) {
     EXPECT_EQ(alGetError(), AL_NO_ERROR) << "reading the error clears it";
     alGetSourcef(source, AL_PITCH, &pitch);
     EXPECT_FLOAT_EQ(pitch, 0.001f);
+}
+
+TEST(AudioLayerSources, FloatParametersKeepToTheirRanges) {
+    OfflineAudio audio;
+    const uint32_t source = NewSource();
+    const struct {
+        int32_t parameter;
+        float value;
+        uint32_t error;
+    } cases[] = {
+        {AL_GAIN, 5.0f, AL_NO_ERROR},
+        {AL_GAIN, -0.1f, AL_INVALID_VALUE},
+        {AL_MIN_GAIN, 1.5f, AL_INVALID_VALUE},
+        {AL_MAX_GAIN, 0.5f, AL_NO_ERROR},
+        {AL_CONE_INNER_ANGLE, 400, AL_INVALID_VALUE},
+        {AL_CONE_OUTER_ANGLE, 360, AL_NO_ERROR},
+        {AL_ROLLOFF_FACTOR, NAN, AL_INVALID_VALUE},
+        {AL_DOPPLER_FACTOR, 1.01f, AL_INVALID_VALUE},
+        {AL_SAMPLE_OFFSET, 1e12f, AL_NO_ERROR},
+        {0x9999, 1.0f, AL_INVALID_ENUM},
+    };
+    for (const auto& c : cases) {
+        alSourcef(source, c.parameter, c.value);
+        EXPECT_EQ(alGetError(), c.error) << std::hex << c.parameter << " " << c.value;
+    }
+    float value = 0;
+    alGetSourcef(source, AL_MAX_GAIN, &value);
+    EXPECT_EQ(value, 0.5f);
+    int32_t angle = 0;
+    alGetSourcei(source, AL_CONE_OUTER_ANGLE, &angle);
+    EXPECT_EQ(angle, 360);
 }
 
 TEST(AudioLayerSources, ABufferIsAttachedOnlyWhileTheSourceIsNotPlayingAndReadsAsATruthValue) {

@@ -65,12 +65,17 @@ bool PlaysToTheEnd(ALCdevice_struct* device) {
     return state == AL_STOPPED;
 }
 
+// Opens the output device as the program does under the given settings.
+ALCdevice_struct* OpenWith(ScopedEnvironment& environment, const char* velAudio, const char* sdlDriver) {
+    environment.Set("VEL_AUDIO", velAudio);
+    environment.Set("SDL_AUDIODRIVER", sdlDriver);
+    return alcOpenDevice(nullptr);
+}
+
 TEST(AudioOutput, AnUnknownSdlDriverFallsBackToTheSilentDevice) {
     ConsoleCapture consoles;
     ScopedEnvironment environment;
-    environment.Set("VEL_AUDIO", nullptr);
-    environment.Set("SDL_AUDIODRIVER", "no_such_driver");
-    ALCdevice_struct* device = alcOpenDevice(nullptr);
+    ALCdevice_struct* device = OpenWith(environment, nullptr, "no_such_driver");
     ASSERT_NE(device, nullptr);
     EXPECT_NE(dynamic_cast<ALCdevice_null*>(device), nullptr);
     EXPECT_EQ(consoles.error.text,
@@ -83,8 +88,7 @@ TEST(AudioOutput, AnUnknownSdlDriverFallsBackToTheSilentDevice) {
 TEST(AudioOutput, TestRunsTakeTheSilentDeviceWithoutAMessage) {
     ConsoleCapture consoles;
     ScopedEnvironment environment;
-    environment.Set("VEL_AUDIO", "none");
-    ALCdevice_struct* device = alcOpenDevice(nullptr);
+    ALCdevice_struct* device = OpenWith(environment, "none", nullptr);
     EXPECT_NE(dynamic_cast<ALCdevice_null*>(device), nullptr);
     EXPECT_EQ(consoles.error.text, "");
     alcCloseDevice(device);
@@ -93,9 +97,7 @@ TEST(AudioOutput, TestRunsTakeTheSilentDeviceWithoutAMessage) {
 TEST(AudioOutput, TheSdlDeviceQueuesWholeUpdatesAndSoundsEndOnTime) {
     ConsoleCapture consoles;
     ScopedEnvironment environment;
-    environment.Set("VEL_AUDIO", nullptr);
-    environment.Set("SDL_AUDIODRIVER", "dummy");
-    ALCdevice_struct* device = alcOpenDevice(nullptr);
+    ALCdevice_struct* device = OpenWith(environment, nullptr, "dummy");
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(dynamic_cast<ALCdevice_null*>(device), nullptr) << consoles.error.text;
     EXPECT_EQ(device->numUpdates, 4u);
