@@ -72,6 +72,7 @@ class AudioSystemTest : public PackageTest {
         std::string error;
         ASSERT_TRUE(packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) << error;
         ASSERT_TRUE(LoadPackageBytes(bytes).secondPass) << consoles.error.text;
+        audio.reset();
         audio = std::make_unique<audiotest::OfflineAudio>();
         OggAudio.SetThreadless(true);
         Audio_Init();
@@ -155,6 +156,7 @@ TEST_F(AudioSystemTest, TheWritersChunksReadBackFieldForField) {
 TEST_F(AudioSystemTest, DamagedSoundChunksFailTheLoadWithTheirTag) {
     contents.sounds = {Sound("snd_a", 101, 0)};
     contents.audioData = {{1, 2, 3, 4}};
+    contents.audioGroups = {"audiogroup_default"};
     std::vector<uint8_t> good;
     std::string error;
     ASSERT_TRUE(packer::WritePackage(contents, packer::GameChunkOrder(), good, error)) << error;
@@ -175,6 +177,8 @@ TEST_F(AudioSystemTest, DamagedSoundChunksFailTheLoadWithTheirTag) {
         {"SOND", 3, 0xFFFFFF00u,
          "Damaged game package: chunk SOND: a sound's name lies outside the package\n"},
         {"AUDO", 0, 0x7FFFFFF0u, "Damaged game package: chunk AUDO: sound data runs past the end\n"},
+        {"AGRP", 0, 0xFFFFFF00u,
+         "Damaged game package: chunk AGRP: a group's name lies outside the package\n"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;
@@ -405,6 +409,14 @@ TEST_F(AudioGroupTest, GroupsLoadOnceFromTheirFilesAndRefuseBadOnes) {
     EXPECT_FALSE(AudioGroups.Load(2));
     EXPECT_NE(consoles.debug.text.find("Format error loading audiogroup2.dat\n"), std::string::npos);
     EXPECT_FALSE(AudioGroups.IsLoaded(2));
+
+    // Shutting down while a loader runs waits for it.
+    EXPECT_TRUE(AudioGroups.Unload(1));
+    for (int i = 0; i < 10 && !AudioGroups.Load(1); ++i)
+        Audio_Tick();
+    Audio_Quit();
+    EXPECT_EQ(AudioGroups.Count(), 0);
+    Start();
 
     // Every cut of a group file is refused or read inside it.
     for (size_t size = 0; size < groupFile.size(); size += 7) {

@@ -103,17 +103,19 @@ TEST(Mixer, ASoundStartedDuringAFrameBeginsAtItsTimeInTheNextBlock) {
 }
 
 TEST(Mixer, SumsBeyondFullScaleClip) {
-    OfflineAudio audio;
     const std::vector<int16_t> high(4000, 32767), low(4000, -32768);
-    for (int i = 0; i < 3; ++i) {
-        PlayingSource p = Play(i < 2 ? high : low, AL_FORMAT_MONO16, 48000);
-        alSourcei(p.source, AL_SOURCE_NON_SPATIAL, 1);
-        alSourcef(p.source, AL_GAIN, 0.75f);
-        if (i == 2) alSourcePause(p.source);
+    for (const auto& [samples, expected] :
+         {std::pair{&high, int16_t{32767}}, std::pair{&low, int16_t{-32768}}}) {
+        OfflineAudio audio;
+        for (int i = 0; i < 2; ++i) {
+            PlayingSource p = Play(*samples, AL_FORMAT_MONO16, 48000);
+            alSourcei(p.source, AL_SOURCE_NON_SPATIAL, 1);
+            alSourcef(p.source, AL_GAIN, 0.75f); // two of them sum to about 1.5 of full scale
+        }
+        const std::vector<int16_t> out = audio.Render(16);
+        EXPECT_EQ(out[0], expected);
+        EXPECT_EQ(out[31], expected);
     }
-    const std::vector<int16_t> out = audio.Render(16);
-    EXPECT_EQ(out[0], 32767); // 1.5
-    EXPECT_EQ(audiotest::Convert(-1.5f), -32768);
 }
 
 TEST(Mixer, ALoopingBufferRepeatsWithoutAGapAndAnEndedOneFallsSilent) {
