@@ -363,9 +363,12 @@ TEST_F(AudioSystemTest, UnknownIdsAnswerNeutrally) {
 
 class AudioGroupTest : public AudioSystemTest {
   protected:
-    void WriteGroupFile(int index, const std::vector<uint8_t>& bytes) {
-        std::ofstream(folder / ("audiogroup" + std::to_string(index) + ".dat"), std::ios::binary)
+    void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(folder / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    void WriteGroupFile(int index, const std::vector<uint8_t>& bytes) {
+        WriteFile("audiogroup" + std::to_string(index) + ".dat", bytes);
     }
     void TearDown() override {
         AudioSystemTest::TearDown();
@@ -454,6 +457,30 @@ TEST_F(AudioSystemTest, OnTheSilentDeviceAStreamedSoundPlaysToItsEndOnItsThreads
     EXPECT_TRUE(songEnded);
     EXPECT_TRUE(effectEnded);
     Sound_End();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AudioGroupTest, AStreamedSoundPlaysFromItsFileBesideTheProgramAndKnowsItsPosition) {
+    LoadSave_SetGameDirectory(folder.Path().c_str());
+    const std::vector<uint8_t> image = audiotest::EncodeOgg(1, 48000, 24000, OggSample);
+    WriteFile("song_file.ogg", image);
+    contents.sounds = {Sound("song_file", 100, -1), Sound("song_missing", 100, -1)};
+    Start();
+    EXPECT_EQ(Audio_GetType(0), 1);
+    EXPECT_FLOAT_EQ(Audio_GetSoundLength(0), 0.5f);
+    EXPECT_FALSE(Audio_IsPlaying(Audio_PlaySound(1, 0, 0)));
+    EXPECT_NE(consoles.debug.text.find("could not find audio file for sound song_missing.ogg"),
+              std::string::npos);
+
+    const int32_t voice = Audio_PlaySound(0, 0, 0);
+    const std::vector<int16_t> decoded = audiotest::DecodeOgg(image);
+    const std::vector<int16_t> played = RenderCycled(16000);
+    for (size_t frame = 0; frame < 16000; ++frame)
+        ASSERT_EQ(played[2 * frame], AtListener(decoded[frame])) << frame;
+    EXPECT_NEAR(Audio_GetTrackPos(voice), 16000.0 / 48000.0, 1e-6);
 }
 
 } // namespace
