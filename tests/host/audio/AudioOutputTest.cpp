@@ -1,5 +1,6 @@
 // Choosing the output device: SDL when it opens, the silent clock-paced device otherwise.
 #include "Platform/Thread.h"
+#include "Runner/Vellmark.h"
 #include "Sound/QQOpenAL/ALInternal.h"
 #include "host/audio/Audio.h"
 #include "tests/support/PackageFixture.h"
@@ -89,6 +90,17 @@ TEST(AudioOutput, TestRunsTakeTheSilentDeviceWithoutAMessage) {
     ConsoleCapture consoles;
     ScopedEnvironment environment;
     ALCdevice_struct* device = OpenWith(environment, "none", nullptr);
+    EXPECT_NE(dynamic_cast<ALCdevice_null*>(device), nullptr);
+    EXPECT_EQ(consoles.error.text, "");
+    alcCloseDevice(device);
+}
+
+TEST(AudioOutput, HeadlessRunsTakeTheSilentDevice) {
+    ConsoleCapture consoles;
+    ScopedEnvironment environment;
+    CommandLine.headless = true;
+    ALCdevice_struct* device = OpenWith(environment, nullptr, "dummy");
+    CommandLine.headless = false;
     EXPECT_NE(dynamic_cast<ALCdevice_null*>(device), nullptr);
     EXPECT_EQ(consoles.error.text, "");
     alcCloseDevice(device);
