@@ -34,15 +34,6 @@ bool LoaderRunning(const CAudioGroup& group) {
     return group.loader && group.loader->running.load();
 }
 
-// The group file: "FORM", length, "AUDO", AUDO length (not 0), then the AUDO body whose offsets count
-// from the file's start.
-bool ReadGroupFile(uint8_t* file, uint32_t size, std::vector<const uint8_t*>& entries) {
-    if (size < 16 || Package_ReadU32(file + 8) != Package_Tag("AUDO")) return false;
-    const uint32_t length = Package_ReadU32(file + 12);
-    if (length == 0 || length > size - 16) return false;
-    return Audio_ReadEntries(PackageChunk(file, size, 16, length, Package_Tag("AUDO")), entries);
-}
-
 } // namespace
 
 CAudioGroup::~CAudioGroup() {
@@ -119,7 +110,7 @@ bool CAudioGroupManager::Load(int32_t index) {
         return false;
     }
     std::vector<const uint8_t*> entries;
-    if (!ReadGroupFile(file, static_cast<uint32_t>(size), entries)) {
+    if (!AudioGroup_ReadFile(file, static_cast<uint32_t>(size), entries)) {
         DebugConsole->Output("Format error loading %s\n", fileName);
         MemoryManager_Free(file);
         return false;
@@ -187,6 +178,13 @@ void CAudioGroupManager::Tick() {
 
 void CAudioGroupManager::Free() {
     groups_.clear();
+}
+
+bool AudioGroup_ReadFile(uint8_t* file, uint32_t size, std::vector<const uint8_t*>& entries) {
+    if (size < 16 || Package_ReadU32(file + 8) != Package_Tag("AUDO")) return false;
+    const uint32_t length = Package_ReadU32(file + 12);
+    if (length == 0 || length > size - 16) return false;
+    return Audio_ReadEntries(PackageChunk(file, size, 16, length, Package_Tag("AUDO")), entries);
 }
 
 bool AudioGroup_Load(const PackageChunk& chunk) {

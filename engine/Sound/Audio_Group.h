@@ -61,6 +61,9 @@ extern CAudioGroupManager AudioGroups;
 bool AudioGroup_Load(const PackageChunk& chunk);
 void AudioGroup_Reset();
 int32_t AudioGroup_Count();
+// Reads a group file: "FORM", length, then an AUDO chunk (length not 0) whose offsets count from the
+// file's start; false when it is not one or an entry runs past its end.
+bool AudioGroup_ReadFile(uint8_t* file, uint32_t size, std::vector<const uint8_t*>& entries);
 void AudioGroup_StopAll(int32_t index);
 void AudioGroup_SetGain(int32_t index, float gain, int32_t milliseconds);
 bool AudioGroup_IsIdle(int32_t index);
