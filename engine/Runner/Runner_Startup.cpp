@@ -22,7 +22,7 @@
 #include "Runner/Runner_Prepare.h"
 #include "Runner/Vellmark.h"
 #include "Runner/VellmarkM.h"
-#include "Sound/SoundHardware.h"
+#include "Sound/Sound_Main.h"
 #include "Support/Support_FileM.h"
 #include "Support/Support_Various.h"
 #include "Variable/Variable_BuiltIn.h"
@@ -157,7 +157,7 @@ void Runner_Startup() {
 
 void Runner_EndLoop() {
     IO_Shutdown();
-    SoundHardware::Quit();
+    Sound_End();
 }
 
 void Runner_Shutdown() {
