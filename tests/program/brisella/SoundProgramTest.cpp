@@ -15,6 +15,8 @@ namespace {
 std::vector<uint8_t> PackageWithASound() {
     packer::PackageContents contents = packer::SampleContents();
     contents.options.flags |= packer::kOptionNewAudio;
+    contents.textures.clear(); // sounds alone
+    contents.texturePageEntries.clear();
     packer::SoundRecord sound;
     sound.name = "snd_jump";
     sound.fileName = "jump.wav";
