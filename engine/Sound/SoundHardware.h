@@ -2,7 +2,6 @@
 // The sound back end both sound systems stand on: it opens and closes the audio layer's device and
 // context and ticks the audio system once a frame.
 
-
 class SoundHardware {
   public:
     static void Init();
