@@ -254,4 +254,74 @@ TEST_F(DrawTest, DeclarationDrawsLikeTheFlexibleFormat) {
     device->SetVertexDeclaration(nullptr);
 }
 
+TEST_F(DrawTest, DepthStencilAndColourMaskGateWrites) {
+    Ref<Surface> target = MakeTarget(4, 4);
+    auto centre = [&] {
+        auto p = PixelAt(Read(target.Get()), 1, 1);
+        return std::array<int, 3>{p[2], p[1], p[0]};
+    };
+    auto quadAt = [&](float z, uint32_t colour, float x1 = 4) {
+        TexturedVertex quad[4] = {{0, 0, z, colour, 0, 0},
+                                  {x1, 0, z, colour, 0, 0},
+                                  {0, 4, z, colour, 0, 0},
+                                  {x1, 4, z, colour, 0, 0}};
+        device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+        ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(TexturedVertex)), OK);
+    };
+    ASSERT_EQ(device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, 0xFF000000, 1.0f, 0), OK);
+    device->SetRenderState(RS_ZENABLE, 1);
+    device->SetRenderState(RS_ZFUNC, CMP_LESS);
+    quadAt(0.5f, 0xFFFF0000);
+    quadAt(0.7f, 0xFF00FF00);
+    EXPECT_EQ(centre(), (std::array<int, 3>{255, 0, 0})) << "farther quad hidden";
+    device->SetRenderState(RS_ZWRITEENABLE, 0);
+    quadAt(0.3f, 0xFF0000FF);
+    quadAt(0.4f, 0xFF00FF00);
+    EXPECT_EQ(centre(), (std::array<int, 3>{0, 255, 0})) << "a quad that writes no depth hides nothing";
+    device->SetRenderState(RS_ZENABLE, 0);
+    device->SetRenderState(RS_ZWRITEENABLE, 1);
+
+    // Stencil marks the left half, then only the marked pixels take the next quad.
+    device->Clear(CLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->SetRenderState(RS_STENCILENABLE, 1);
+    device->SetRenderState(RS_STENCILFUNC, CMP_ALWAYS);
+    device->SetRenderState(RS_STENCILPASS, STENCILOP_REPLACE);
+    device->SetRenderState(RS_STENCILREF, 1);
+    device->SetRenderState(RS_COLORWRITEENABLE, 0);
+    quadAt(0, 0xFFFFFFFF, 2);
+    device->SetRenderState(RS_COLORWRITEENABLE, 0xF);
+    device->SetRenderState(RS_STENCILFUNC, CMP_EQUAL);
+    device->SetRenderState(RS_STENCILPASS, STENCILOP_KEEP);
+    quadAt(0, 0xFFFFFFFF);
+    Image image = Read(target.Get());
+    EXPECT_EQ(PixelAt(image, 1, 2)[0], 255);
+    EXPECT_EQ(PixelAt(image, 2, 2)[0], 0);
+    device->SetRenderState(RS_STENCILENABLE, 0);
+
+    // Writing red only.
+    device->Clear(CLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->SetRenderState(RS_COLORWRITEENABLE, 1);
+    quadAt(0, 0xFFFFFFFF);
+    EXPECT_EQ(centre(), (std::array<int, 3>{255, 0, 0}));
+}
+
+TEST_F(DrawTest, VertexFogFadesWithViewDistance) {
+    Ref<Surface> target = MakeTarget(4, 4);
+    device->SetRenderState(RS_FOGENABLE, 1);
+    device->SetRenderState(RS_FOGTABLEMODE, FOG_NONE);
+    device->SetRenderState(RS_FOGVERTEXMODE, FOG_LINEAR);
+    device->SetRenderState(RS_FOGCOLOR, 0xFF0000FF);
+    device->SetRenderState(RS_FOGSTART, FloatBits(0.0f));
+    device->SetRenderState(RS_FOGEND, FloatBits(1.0f));
+    TexturedVertex quad[4] = {{0, 0, 0.25f, 0xFFFF0000, 0, 0},
+                              {4, 0, 0.25f, 0xFFFF0000, 0, 0},
+                              {0, 4, 0.25f, 0xFFFF0000, 0, 0},
+                              {4, 4, 0.25f, 0xFFFF0000, 0, 0}};
+    device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+    ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(TexturedVertex)), OK);
+    auto p = PixelAt(Read(target.Get()), 1, 1);
+    EXPECT_NEAR(p[2], 191, 1); // three quarters of the way from the fog colour to red
+    EXPECT_NEAR(p[0], 64, 1);
+}
+
 } // namespace
