@@ -891,14 +891,8 @@ Result GlDevice::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t fo
     if (width == 0 || height == 0 || IsDepthFormat(format) || !GlFormatOf(format, glFormat))
         return INVALIDCALL;
     if (multiSample > 1) return NOTAVAILABLE;
-    SurfaceDesc desc{format, USAGE_RENDERTARGET, POOL_DEFAULT, width, height, 0};
-    auto* surface = new GlSurface(this, desc, lockable, nullptr);
-    if (!surface->Create()) {
-        surface->Release();
-        return OUTOFVIDEOMEMORY;
-    }
-    *out = surface;
-    return OK;
+    return MakeSurface(SurfaceDesc{format, USAGE_RENDERTARGET, POOL_DEFAULT, width, height, 0}, lockable,
+                       out);
 }
 
 Result GlDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
@@ -907,8 +901,11 @@ Result GlDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint
     *out = nullptr;
     if (width == 0 || height == 0 || !IsDepthFormat(format)) return INVALIDCALL;
     if (multiSample > 1) return NOTAVAILABLE;
-    SurfaceDesc desc{format, USAGE_DEPTHSTENCIL, POOL_DEFAULT, width, height, 0};
-    auto* surface = new GlSurface(this, desc, false, nullptr);
+    return MakeSurface(SurfaceDesc{format, USAGE_DEPTHSTENCIL, POOL_DEFAULT, width, height, 0}, false, out);
+}
+
+Result GlDevice::MakeSurface(const SurfaceDesc& desc, bool lockable, Surface** out) {
+    auto* surface = new GlSurface(this, desc, lockable, nullptr);
     if (!surface->Create()) {
         surface->Release();
         return OUTOFVIDEOMEMORY;
@@ -939,10 +936,7 @@ Result GlDevice::SetRenderTarget(uint32_t slot, Surface* surface) {
 Result GlDevice::GetRenderTarget(uint32_t slot, Surface** out) {
     if (!out) return INVALIDCALL;
     *out = nullptr;
-    if (slot >= targets.size() || !targets[slot]) return NOTAVAILABLE;
-    targets[slot]->AddRef();
-    *out = targets[slot].Get();
-    return OK;
+    return HandOut<Surface>(slot < targets.size() ? targets[slot].Get() : nullptr, out);
 }
 
 Result GlDevice::SetDepthStencilSurface(Surface* surface) {
@@ -957,19 +951,14 @@ Result GlDevice::SetDepthStencilSurface(Surface* surface) {
 Result GlDevice::GetDepthStencilSurface(Surface** out) {
     if (!out) return INVALIDCALL;
     *out = nullptr;
-    if (!depthStencil) return NOTAVAILABLE;
-    depthStencil->AddRef();
-    *out = depthStencil.Get();
-    return OK;
+    return HandOut<Surface>(depthStencil.Get(), out);
 }
 
 Result GlDevice::GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t, Surface** out) {
     if (!out) return INVALIDCALL;
     *out = nullptr;
     if (swapChain != 0 || index != 0) return INVALIDCALL;
-    backBuffer->AddRef();
-    *out = backBuffer.Get();
-    return OK;
+    return HandOut<Surface>(backBuffer.Get(), out);
 }
 
 void GlDevice::BindForRead(const GlSurface& surface) {

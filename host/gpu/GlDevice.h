@@ -202,6 +202,7 @@ class GlDevice : public RefCounted<Device> {
                 uint32_t firstVertex);
     uint32_t UploadUserVertices(const void* vertices, uint32_t bytes, uint32_t stride);
     GlSurface* TargetSurface(Surface* surface) const;
+    Result MakeSurface(const SurfaceDesc& desc, bool lockable, Surface** out);
     void ForgetResources();
 
     std::unique_ptr<GlContext> context;

@@ -25,6 +25,14 @@ template <class Interface> class RefCounted : public Interface {
     std::atomic<uint32_t> references{1};
 };
 
+// What a Get* call gives: the object with one reference added for the caller, NOTAVAILABLE for none.
+template <class T> Result HandOut(T* object, T** out) {
+    *out = object;
+    if (!object) return NOTAVAILABLE;
+    object->AddRef();
+    return OK;
+}
+
 // Every render, sampler and texture-stage state, starting at the values a new device has.
 struct StateShadow {
     std::array<uint32_t, RENDER_STATE_COUNT> render{};

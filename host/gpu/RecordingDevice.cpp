@@ -472,10 +472,7 @@ Result RecordingDevice::SetRenderTarget(uint32_t slot, Surface* surface) {
 Result RecordingDevice::GetRenderTarget(uint32_t slot, Surface** out) {
     if (!out) return INVALIDCALL;
     *out = nullptr;
-    if (slot >= targets.size() || !targets[slot]) return NOTAVAILABLE;
-    targets[slot]->AddRef();
-    *out = targets[slot].Get();
-    return OK;
+    return HandOut<Surface>(slot < targets.size() ? targets[slot].Get() : nullptr, out);
 }
 
 Result RecordingDevice::SetDepthStencilSurface(Surface* surface) {
@@ -487,19 +484,14 @@ Result RecordingDevice::SetDepthStencilSurface(Surface* surface) {
 Result RecordingDevice::GetDepthStencilSurface(Surface** out) {
     if (!out) return INVALIDCALL;
     *out = nullptr;
-    if (!depthStencil) return NOTAVAILABLE;
-    depthStencil->AddRef();
-    *out = depthStencil.Get();
-    return OK;
+    return HandOut<Surface>(depthStencil.Get(), out);
 }
 
 Result RecordingDevice::GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t, Surface** out) {
     if (!out) return INVALIDCALL;
     *out = nullptr;
     if (swapChain != 0 || index != 0) return INVALIDCALL;
-    backBuffer->AddRef();
-    *out = backBuffer.Get();
-    return OK;
+    return HandOut<Surface>(backBuffer.Get(), out);
 }
 
 Result RecordingDevice::StretchRect(Surface* source, const Rect* sourceRect, Surface* destination,
