@@ -790,6 +790,16 @@ void GlDevice::BindTextureForUpload(GLuint name) {
     dirty |= DIRTY_TEXTURES;
 }
 
+void GlDevice::ForgetTexture(GLuint name) {
+    for (GLuint& bound : boundTextures)
+        if (bound == name) bound = ~0u;
+}
+
+void GlDevice::ForgetBuffer(GLuint name) {
+    if (arrayBufferBinding == name) arrayBufferBinding = ~0u;
+    if (appliedInput.buffer == name) appliedInput = AppliedInput{};
+}
+
 void GlDevice::BindArrayBuffer(GLuint name) {
     if (arrayBufferBinding == name) return;
     glBindBuffer(GL_ARRAY_BUFFER, name);

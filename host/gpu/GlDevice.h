@@ -154,6 +154,9 @@ class GlDevice : public RefCounted<Device> {
     // Binds a colour surface to the read framebuffer for glReadPixels and blits.
     void BindForRead(const GlSurface& surface);
     void BindArrayBuffer(GLuint name);
+    // A deleted name can come back for a new object: nothing may still count as bound to it.
+    void ForgetTexture(GLuint name);
+    void ForgetBuffer(GLuint name);
     void BindTextureForUpload(GLuint name);
     Result ReadWindow(std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height);
 

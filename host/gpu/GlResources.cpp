@@ -58,10 +58,12 @@ GlSurface::GlSurface(GlDevice* owner, const SurfaceDesc& surfaceDesc, bool canLo
 GlSurface::~GlSurface() {
     if (!device) return;
     device->Untrack(this);
-    if (IsDepth())
+    if (IsDepth()) {
         glDeleteRenderbuffers(1, &name);
-    else
+    } else {
+        device->ForgetTexture(name);
         glDeleteTextures(1, &name);
+    }
 }
 
 void GlSurface::Forget() {
@@ -189,6 +191,7 @@ GlVertexBuffer::GlVertexBuffer(GlDevice* owner, const VertexBufferDesc& bufferDe
 GlVertexBuffer::~GlVertexBuffer() {
     if (!device) return;
     device->Untrack(this);
+    device->ForgetBuffer(name);
     glDeleteBuffers(1, &name);
 }
 
