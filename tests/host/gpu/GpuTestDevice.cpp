@@ -11,6 +11,8 @@ class SharedDeviceEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
         setenv("VEL_GL_DEBUG", "1", 1);
+        // The same pixels on every machine: Mesa's software renderer even where a GPU exists.
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
         system = CreateSystem(Backend::Surfaceless);
         PresentParameters params;
         params.backBufferWidth = 64;

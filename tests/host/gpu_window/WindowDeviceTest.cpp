@@ -27,6 +27,8 @@ class WindowDeviceTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+        setenv("VEL_GL_DEBUG", "1", 1);
         unsetenv("VEL_DISPLAY");
         ASSERT_TRUE(host::Window_Open(32, 16, "gpu")) << host::Window_LastError();
     }
@@ -79,6 +81,7 @@ TEST_F(WindowDeviceTest, PresentShowsRowZeroAtTheTopOfTheWindow) {
     EXPECT_EQ(pixel(5, 7), (std::array<int, 3>{255, 0, 0}));
     EXPECT_EQ(pixel(5, 8), (std::array<int, 3>{0, 0, 255}));
     EXPECT_EQ(pixel(5, 15), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_EQ(DebugErrorCount(), 0u) << "GL reported errors";
 }
 
 TEST_F(WindowDeviceTest, DeviceWithoutAWindowFailsWithTheReason) {
