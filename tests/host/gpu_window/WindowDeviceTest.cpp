@@ -10,6 +10,13 @@
 
 using namespace host::gpu;
 
+// Mesa's EGL, loaded and unloaded by SDL for the window, leaves allocations it never frees, in code no
+// longer mapped when leaks are counted, so they cannot be told apart from ours; the device's own
+// objects are counted by the surfaceless tests.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+
 namespace {
 
 std::string s_Messages;
