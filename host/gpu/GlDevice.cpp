@@ -294,6 +294,7 @@ bool GlDevice::MakeBackBuffer(const PresentParameters& params) {
 }
 
 Result GlDevice::Reset(PresentParameters& params) {
+    ResetStates();
     if (!MakeBackBuffer(params)) return INVALIDCALL;
     present = params;
     present.backBufferWidth = backBuffer->Desc().width;
@@ -303,6 +304,22 @@ Result GlDevice::Reset(PresentParameters& params) {
     context->SetSwapInterval(params.presentationInterval != PRESENT_INTERVAL_IMMEDIATE);
     if (context->HasWindow()) context->SetFullscreen(!params.windowed);
     return OK;
+}
+
+void GlDevice::ResetStates() {
+    // A reset device starts over with a new device's states; resources survive.
+    shadow = StateShadow();
+    for (auto& texture : textures)
+        texture.Reset();
+    declaration.Reset();
+    fvf = 0;
+    fvfElements.clear();
+    stream = StreamSource{};
+    world = view = projection = IDENTITY;
+    SetTransform(TS_WORLD, IDENTITY.data());
+    MarkRenderState(RS_ALPHAREF);
+    MarkRenderState(RS_FOGCOLOR);
+    dirty = DIRTY_ALL;
 }
 
 Result GlDevice::BeginScene() {
@@ -680,11 +697,14 @@ void GlDevice::ApplyViewport() {
 }
 
 void GlDevice::SetFixup(bool points) {
-    // A point at a pixel centre lands on a pixel corner in GL, where the pixel it lights is a matter of
-    // tie-breaking; a 1/64 pixel push past the corner makes it the pixel Direct3D lights.
-    float pixels = points ? 1.0f + 1.0f / 32 : 1.0f;
-    uniforms.fixup[0] = pixels / viewport.width;
-    uniforms.fixup[1] = -pixels / viewport.height;
+    // Half a pixel right and down, in clip units. Edges through pixel centres are ties: Direct3D takes
+    // a top edge and leaves a bottom one, GL (its rows upside down here) the other way round, so
+    // triangles stop 1/256 pixel short going down. A point at a pixel centre lands on a pixel corner
+    // in GL; 1/64 pixel past it gives the pixel Direct3D lights.
+    float right = points ? 0.5f + 1.0f / 64 : 0.5f;
+    float down = points ? 0.5f + 1.0f / 64 : 0.5f - 1.0f / 256;
+    uniforms.fixup[0] = 2.0f * right / viewport.width;
+    uniforms.fixup[1] = -2.0f * down / viewport.height;
     pointsDrawn = points;
     ++uniforms.viewportVersion;
 }

@@ -185,6 +185,7 @@ class GlDevice : public RefCounted<Device> {
     };
 
     bool MakeBackBuffer(const PresentParameters& params);
+    void ResetStates();
     void InitGlState();
     void MarkRenderState(uint32_t state);
     void ApplyDrawState();

@@ -158,6 +158,14 @@ Result GlSystem::CreateDevice(uint32_t adapter, uint32_t deviceType, void* windo
         device->Release();
         return NOTAVAILABLE;
     }
+    // Like Direct3D, a size of 0 becomes the size the back buffer was given.
+    Surface* backBuffer = nullptr;
+    device->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, &backBuffer);
+    SurfaceDesc desc;
+    backBuffer->GetDesc(desc);
+    backBuffer->Release();
+    params.backBufferWidth = desc.width;
+    params.backBufferHeight = desc.height;
     *out = device;
     return OK;
 }

@@ -164,6 +164,7 @@ void RecordingDevice::MakeBackBuffer() {
         target.Reset();
     targets[0] = backBuffer;
     depthStencil = autoDepthStencil;
+    shadow.render[RS_ZENABLE] = present.enableAutoDepthStencil ? 1 : 0;
     viewport = Viewport{0, 0, width, height, 0.0f, 1.0f};
 }
 
@@ -199,6 +200,13 @@ Result RecordingDevice::Reset(PresentParameters& params) {
         return INVALIDCALL;
     }
     present = params;
+    shadow = StateShadow();
+    transforms.fill(IDENTITY);
+    for (auto& texture : textures)
+        texture.Reset();
+    declaration.Reset();
+    streamBuffer.Reset();
+    fvf = 0;
     MakeBackBuffer();
     return OK;
 }

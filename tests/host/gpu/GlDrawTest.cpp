@@ -324,4 +324,31 @@ TEST_F(DrawTest, VertexFogFadesWithViewDistance) {
     EXPECT_NEAR(p[0], 64, 1);
 }
 
+TEST_F(DrawTest, PretransformedVerticesCoverTheirScreenPixels) {
+    struct ScreenVertex {
+        float x, y, z, rhw;
+        uint32_t colour;
+    };
+    Ref<Surface> target = MakeTarget(8, 8);
+    ScreenVertex quad[4] = {
+        {0, 0, 0, 1, WHITE}, {4, 0, 0, 1, WHITE}, {0, 4, 0, 1, WHITE}, {4, 4, 0, 1, WHITE}};
+    device->SetFVF(FVF_XYZRHW | FVF_DIFFUSE);
+    ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex)), OK);
+    std::vector<std::pair<uint32_t, uint32_t>> expected;
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+            expected.emplace_back(x, y);
+    EXPECT_EQ(LitPixels(Read(target.Get())), expected);
+}
+
+TEST_F(DrawTest, WireframeDrawsEdgesOnly) {
+    Ref<Surface> target = MakeTarget(8, 8);
+    device->SetRenderState(RS_FILLMODE, FILL_WIREFRAME);
+    DrawQuad(0, 0, 8, 8, WHITE);
+    Image image = Read(target.Get());
+    EXPECT_FALSE(LitPixels(image).empty());
+    EXPECT_EQ(PixelAt(image, 1, 2)[0], 0);
+    EXPECT_EQ(PixelAt(image, 5, 6)[0], 0);
+}
+
 } // namespace

@@ -128,4 +128,27 @@ TEST_F(ResourceTest, SingleChannelFloatTexturesReadOnesForMissingChannels) {
     EXPECT_EQ(p[3], 255);
 }
 
+TEST_F(ResourceTest, ResetRestoresDefaultStatesAndKeepsTextures) {
+    Ref<Texture> texture = MakeTexture(1, 1, {0xFF123456});
+    device->SetRenderState(RS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(RS_CULLMODE, CULL_NONE);
+    device->SetTexture(0, texture.Get());
+    PresentParameters params;
+    params.backBufferWidth = 64;
+    params.backBufferHeight = 48;
+    ASSERT_EQ(device->Reset(params), OK);
+    uint32_t blend = 1, cull = 0;
+    device->GetRenderState(RS_ALPHABLENDENABLE, blend);
+    device->GetRenderState(RS_CULLMODE, cull);
+    EXPECT_EQ(blend, 0u);
+    EXPECT_EQ(cull, CULL_CCW);
+
+    Ref<Surface> target = MakeTarget(2, 2);
+    device->SetRenderState(RS_ZENABLE, 0);
+    device->SetRenderState(RS_CULLMODE, CULL_NONE);
+    device->SetTexture(0, texture.Get());
+    DrawQuad(0, 0, 2, 2, 0xFFFFFFFF);
+    EXPECT_EQ(PixelAt(Read(target.Get()), 1, 1), (std::array<int, 4>{0x56, 0x34, 0x12, 0xFF}));
+}
+
 } // namespace

@@ -54,13 +54,8 @@ TEST_F(WindowDeviceTest, PresentShowsRowZeroAtTheTopOfTheWindow) {
     ASSERT_EQ(system->CreateDevice(0, DEVTYPE_HAL, host::Window_Handle(), CREATE_HARDWARE_VERTEXPROCESSING,
                                    params, device.Out()),
               OK);
-    EXPECT_EQ(params.backBufferWidth, 0u); // creation leaves the caller's parameters alone
-    Ref<Surface> backBuffer;
-    device->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, backBuffer.Out());
-    SurfaceDesc desc;
-    backBuffer->GetDesc(desc);
-    EXPECT_EQ(desc.width, 32u);
-    EXPECT_EQ(desc.height, 16u);
+    EXPECT_EQ(params.backBufferWidth, 32u);
+    EXPECT_EQ(params.backBufferHeight, 16u);
 
     // Red over the top half, blue below.
     ASSERT_EQ(device->Clear(CLEAR_TARGET, 0xFF0000FF, 1.0f, 0), OK);
