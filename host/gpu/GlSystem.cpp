@@ -32,7 +32,9 @@ DisplayMode ModeFromSdl(const SDL_DisplayMode& sdl) {
 class GlSystem : public System {
   public:
     explicit GlSystem(Backend chosen) : backend(chosen) {
-        if (backend == Backend::Sdl) videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (backend != Backend::Sdl) return;
+        videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (!videoUp) videoError = SDL_GetError();
     }
     ~GlSystem() override {
         if (videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -119,6 +121,7 @@ class GlSystem : public System {
   private:
     Backend backend;
     bool videoUp = false;
+    std::string videoError;
     std::string renderer = "OpenGL";
 };
 
@@ -141,6 +144,10 @@ Result GlSystem::CreateDevice(uint32_t adapter, uint32_t deviceType, void* windo
                               PresentParameters& params, Device** out) {
     if (!out) return INVALIDCALL;
     *out = nullptr;
+    if (backend == Backend::Sdl && !videoUp) {
+        ReportFailure("Cannot create the OpenGL context", "SDL video failed: " + videoError);
+        return NOTAVAILABLE;
+    }
     Caps caps;
     DisplayMode mode;
     if (Failed(GetDeviceCaps(adapter, deviceType, caps)) || Failed(GetAdapterDisplayMode(adapter, mode)))
