@@ -147,15 +147,21 @@ double RunOurs(int count, int frames) {
 }
 
 std::string FindPeer() {
-    if (const char* dir = std::getenv("VEL_PEERS_DIR")) return std::string(dir) + "/love-bunnymark";
     std::error_code ignored;
+    auto isPeer = [&](const std::filesystem::path& dir) {
+        return std::filesystem::exists(dir / "main.lua", ignored);
+    };
+    if (const char* dir = std::getenv("VEL_PEERS_DIR")) {
+        std::filesystem::path peer = std::filesystem::path(dir) / "love-bunnymark";
+        return isPeer(peer) ? peer.string() : std::string();
+    }
     for (std::filesystem::path start :
          {std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path(),
           std::filesystem::current_path(ignored)}) {
         for (std::filesystem::path dir = start; !dir.empty() && dir != dir.root_path();
              dir = dir.parent_path()) {
             std::filesystem::path peer = dir / "shared" / "peers" / "love-bunnymark";
-            if (std::filesystem::exists(peer / "main.lua", ignored)) return peer.string();
+            if (isPeer(peer)) return peer.string();
         }
     }
     return {};
@@ -191,9 +197,10 @@ std::string RunCapture(const std::vector<std::string>& arguments) {
 // The peer's average frame time, negative when it did not run.
 double RunPeer(const std::string& peer, int count, int frames) {
     if (peer.empty()) return -1;
-    std::string output =
-        RunCapture({"xvfb-run", "-a", "-s", "-screen 0 1280x720x24", "love", peer, std::to_string(count),
-                    std::to_string(frames), "alt2", std::to_string(WARMUP_FRAMES), "60"});
+    // The peer stops itself after 60 seconds; the outer limit covers a peer that never gets going.
+    std::string output = RunCapture({"timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 1280x720x24",
+                                     "love", peer, std::to_string(count), std::to_string(frames), "alt2",
+                                     std::to_string(WARMUP_FRAMES), "60"});
     size_t at = output.find("avg_frame_ms=");
     return at == std::string::npos ? -1 : std::atof(output.c_str() + at + std::strlen("avg_frame_ms="));
 }
