@@ -558,7 +558,7 @@ void Function_File_Init() {
         TextFileState[id] = TextFree;
     }
     Legacy = LegacyFile{};
-    // The HTTP built-ins take their places after ini_section_delete, and the JSON ones after them, later.
+    // The HTTP built-ins take their places between ini_section_delete and json_encode later.
     static const BuiltinRow rows[] = {
         {"file_bin_open", F_FileBinOpen, 2, 0},
         {"file_bin_rewrite", F_FileBinRewrite, 1, 0},
@@ -625,6 +625,8 @@ void Function_File_Init() {
         {"ini_section_exists", F_IniSectionExists, 1, 0},
         {"ini_key_delete", F_IniKeyDelete, 2, 0},
         {"ini_section_delete", F_IniSectionDelete, 1, 0},
+        {"json_encode", F_JsonEncode, 1, 0},
+        {"json_decode", F_JsonDecode, 1, 0},
         {"zip_unzip", F_ZipUnzip, 2, 0},
         {"load_csv", F_LoadCSV, 1, 1},
     };

@@ -51,5 +51,7 @@ VEL_BUILTIN(F_ParameterCount);
 VEL_BUILTIN(F_ParameterString);
 VEL_BUILTIN(F_EnvironmentGetVariable);
 
+VEL_BUILTIN(F_JsonEncode);
+VEL_BUILTIN(F_JsonDecode);
 VEL_BUILTIN(F_ZipUnzip);
 VEL_BUILTIN(F_LoadCSV);
