@@ -8,6 +8,7 @@
 #include "Function/Function_Data_Structures_Secure.h"
 #include "Function/Function_File.h"
 #include "Support/Support_Data_Structures.h"
+#include "host/fs/Fs.h"
 #include "tests/support/SaveAreaTest.h"
 
 namespace {
@@ -98,7 +99,11 @@ TEST_F(JsonFamily, SecureMapsLoadOnlyOnTheMachineThatSavedThem) {
     CallBuiltin("ds_map_add", {id, "name", "ann"});
     CallBuiltin("ds_map_secure_save", {id, "progress.dat"});
     const std::string saved = Saved("progress.dat");
-    EXPECT_EQ(saved.substr(0, 80), SecureMap_MachineHeader());
+    const std::string header = SecureMap_MachineHeader();
+    EXPECT_EQ(header.size(), 80u);
+    EXPECT_EQ(header.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(header.find(host::Platform_GetMachineGuid()), std::string::npos);
+    EXPECT_EQ(saved.substr(0, 80), header);
     EXPECT_EQ(saved.find("ann"), std::string::npos);
     const int32_t loaded = int32_t(CallBuiltin("ds_map_secure_load", {"progress.dat"}).Real());
     ASSERT_GE(loaded, 0);
