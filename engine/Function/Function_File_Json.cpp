@@ -166,6 +166,23 @@ json_object* DecodeText(const std::string& text) {
     return parsed ? parsed : ParseWrapped("{ \"default\" : \"%s\" }", text, json_type_string);
 }
 
+// Members join the map in json-c's order; null members are left out, and a nested structure whose key
+// the map already holds is destroyed again.
+void AddMembers(CDS_Map* map, json_object* object) {
+    json_object_object_foreach(object, name, member) {
+        if (json_object_get_type(member) == json_type_null) continue;
+        ScriptValue key, value;
+        ValueMakeString(&key, name);
+        JsonToStoredValue(member, &value);
+        if (!map->Add(&key, &value)) {
+            DSOwnedRelease release(nullptr);
+            release.Entry(&value);
+        }
+        ValueFree(&key);
+        ValueFree(&value);
+    }
+}
+
 } // namespace
 
 void JSON_ToValue(json_object* json, ScriptValue* value) {
@@ -192,15 +209,7 @@ int32_t JSON_ObjectToNewMap(json_object* object) {
     DsMutex_Lock lock;
     CDS_Map* map = new CDS_Map();
     const int32_t id = DS_Maps.Store(map);
-    json_object_object_foreach(object, name, member) {
-        if (json_object_get_type(member) == json_type_null) continue;
-        ScriptValue key, value;
-        ValueMakeString(&key, name);
-        JsonToStoredValue(member, &value);
-        map->Add(&key, &value);
-        ValueFree(&key);
-        ValueFree(&value);
-    }
+    AddMembers(map, object);
     return id;
 }
 
@@ -285,15 +294,7 @@ int32_t JSON_TextToMap(const char* text, int32_t mapId) {
     if (mapId < 0) return JSON_ObjectToNewMap(json.object);
     CDS_Map* map = DS_Maps.Get(mapId);
     if (!map) return -1;
-    json_object_object_foreach(json.object, name, member) {
-        if (json_object_get_type(member) == json_type_null) continue;
-        ScriptValue key, value;
-        ValueMakeString(&key, name);
-        JsonToStoredValue(member, &value);
-        map->Add(&key, &value);
-        ValueFree(&key);
-        ValueFree(&value);
-    }
+    AddMembers(map, json.object);
     return -1;
 }
 

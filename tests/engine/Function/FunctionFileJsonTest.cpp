@@ -7,6 +7,7 @@
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_Data_Structures_Secure.h"
 #include "Function/Function_File.h"
+#include "Function/Function_File_Json.h"
 #include "Support/Support_Data_Structures.h"
 #include "host/fs/Fs.h"
 #include "tests/support/SaveAreaTest.h"
@@ -125,6 +126,22 @@ TEST_F(JsonFamily, SecureMapsLoadOnlyOnTheMachineThatSavedThem) {
     const int32_t empty = int32_t(CallBuiltin("ds_map_secure_load", {"empty.dat"}).Real());
     ASSERT_GE(empty, 0);
     EXPECT_EQ(DS_Maps.Get(empty)->Size(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(JsonFamily, TextJoinsAnExistingMapWithoutReplacingItsKeys) {
+    const double id = CallBuiltin("ds_map_create", {}).Real();
+    CallBuiltin("ds_map_add", {id, "a", 1});
+    EXPECT_EQ(JSON_TextToMap("{\"a\":{\"b\":1},\"c\":[2]}", int32_t(id)), -1);
+    EXPECT_EQ(Member(int32_t(id), "a")->real, 1);
+    EXPECT_TRUE(Member(int32_t(id), "c")->kind & DS_MARK_LIST);
+    EXPECT_EQ(JSON_TextToMap("not json", -1), -1);
+    const int32_t fresh = JSON_TextToMap("{\"k\":\"v\"}", -1);
+    EXPECT_EQ(TextMember(fresh, "k"), "v");
+    CallBuiltin("ds_map_destroy", {id});
 }
 
 } // namespace
