@@ -1,5 +1,6 @@
 // Zip extraction: entries are written into the save area, never outside the target folder.
 #include <zip.h>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,16 +24,19 @@ bool StaysInsideTarget(const std::string& name) {
     return true;
 }
 
-// The whole entry; false when it could not be opened.
+// The whole entry; false when it could not be opened. The block grows as bytes arrive, so a size
+// that the archive only claims costs nothing.
 bool ReadEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size, std::vector<char>* bytes) {
     zip_file_t* entry = zip_fopen_index(archive, index, 0);
     if (!entry) return false;
-    bytes->resize(static_cast<size_t>(size));
+    constexpr zip_uint64_t Chunk = 1 << 20;
     zip_uint64_t done = 0;
     while (done < size) {
-        const zip_int64_t read = zip_fread(entry, bytes->data() + done, size - done);
+        const zip_uint64_t asked = std::min(Chunk, size - done);
+        bytes->resize(static_cast<size_t>(done + asked));
+        const zip_int64_t read = zip_fread(entry, bytes->data() + done, asked);
         if (read <= 0) break;
-        if (static_cast<zip_uint64_t>(read) < size - done) printf("read underflow detected");
+        if (static_cast<zip_uint64_t>(read) < asked) printf("read underflow detected");
         done += static_cast<zip_uint64_t>(read);
     }
     zip_fclose(entry);
