@@ -12,6 +12,7 @@ namespace {
 bool s_DisplayUp = false;
 bool s_InFrame = false;
 int64_t s_PresentedFrames = 0;
+int64_t s_ResetCount = 0;
 const void* s_EmbeddedImages = nullptr;
 } // namespace
 
@@ -83,6 +84,17 @@ void End_Frame(bool present) {
 int64_t Display_PresentedFrames() {
     return s_PresentedFrames;
 }
+
+void Display_Reset() {
+    ++s_ResetCount;
+}
+
+int64_t Display_ResetCount() {
+    return s_ResetCount;
+}
+
+// The window keeps the size it was made with until windows can be resized.
+void Window_ApplyWindowedSize() {}
 
 void EmbeddedImages_Set(const void* table) {
     s_EmbeddedImages = table;

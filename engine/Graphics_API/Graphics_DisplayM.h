@@ -27,6 +27,12 @@ void Start_Frame();
 void End_Frame(bool present);
 // Frames presented since the display came up.
 int64_t Display_PresentedFrames();
+// Resets the display device: what it holds on the device is made again.
+void Display_Reset();
+// Device resets since the display came up.
+int64_t Display_ResetCount();
+// Gives a windowed window its stored client size again.
+void Window_ApplyWindowedSize();
 
 // Remembers the program's embedded image table (count, then {size, offset} pairs).
 void EmbeddedImages_Set(const void* table);

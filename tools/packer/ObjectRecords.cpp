@@ -4,8 +4,6 @@ namespace packer {
 
 namespace {
 
-constexpr int ActionRecordWords = 9; // the runner reads word 8: the action's code index
-
 void Bool(ChunkData& data, bool value) {
     data.U32(value ? 1 : 0);
 }
@@ -44,36 +42,24 @@ void WriteEvents(ChunkData& data, const ObjectRecord& object) {
         for (size_t e = 0; e < events.size(); ++e) {
             data.Mark(records[e]);
             data.I32(events[e].subtype);
-            data.U32(static_cast<uint32_t>(events[e].actionCodes.size()));
-            const std::vector<Label> actions = data.RefsToNewLabels(events[e].actionCodes.size());
-            for (size_t a = 0; a < actions.size(); ++a) {
-                data.Mark(actions[a]);
-                for (int word = 0; word < ActionRecordWords - 1; ++word)
-                    data.U32(0);
-                data.U32(events[e].actionCodes[a]);
-            }
+            WriteActionList(data, events[e].actionCodes);
         }
     }
 }
 
-template <typename Record, typename WriteOne>
-void WriteResourceChunk(PackageWriter& writer, const char* tag, const std::vector<Record>& records,
-                        WriteOne writeOne) {
-    ChunkData& data = writer.AddChunk(tag);
-    data.U32(static_cast<uint32_t>(records.size()));
-    std::vector<Label> labels;
-    for (const Record& record : records) {
-        labels.push_back(record.empty ? Label{} : writer.NewLabel());
-        data.Ref(labels.back());
-    }
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (records[i].empty) continue;
-        data.Mark(labels[i]);
-        writeOne(data, records[i]);
+} // namespace
+
+void WriteActionList(ChunkData& data, const std::vector<uint32_t>& actionCodes) {
+    constexpr int ActionRecordWords = 9; // the runner reads word 8: the action's code index
+    data.U32(static_cast<uint32_t>(actionCodes.size()));
+    const std::vector<Label> actions = data.RefsToNewLabels(actionCodes.size());
+    for (size_t a = 0; a < actions.size(); ++a) {
+        data.Mark(actions[a]);
+        for (int word = 0; word < ActionRecordWords - 1; ++word)
+            data.U32(0);
+        data.U32(actionCodes[a]);
     }
 }
-
-} // namespace
 
 void WriteObjects(PackageWriter& writer, const std::vector<ObjectRecord>& objects, uint32_t formatVersion) {
     WriteResourceChunk(writer, "OBJT", objects, [&](ChunkData& data, const ObjectRecord& object) {

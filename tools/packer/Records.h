@@ -3,6 +3,7 @@
 
 #include "tools/packer/ObjectRecords.h"
 #include "tools/packer/PackageWriter.h"
+#include "tools/packer/RoomRecords.h"
 
 #include <array>
 #include <cstdint>
@@ -130,6 +131,8 @@ struct PackageContents {
     std::vector<EmbeddedImageRecord> embeddedImages;
     std::vector<SpriteRecord> sprites;
     std::vector<ObjectRecord> objects;
+    std::vector<TimeLineRecord> timeLines;
+    std::vector<RoomRecord> rooms;
 };
 
 // Writes the chunks in the given order; a tag without records here becomes an empty resource chunk,

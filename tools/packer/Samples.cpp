@@ -5,6 +5,11 @@ namespace packer {
 PackageContents SampleContents() {
     PackageContents contents;
     contents.header.roomOrder = {2, 0, 1};
+    for (const char* name : {"rm_first", "rm_second", "rm_title"}) {
+        RoomRecord room;
+        room.name = name;
+        contents.rooms.push_back(room);
+    }
     contents.options.flags = kOptionNewAudio | kOptionSpatialIndex | kOptionBoxCompatibility;
     contents.options.constants = {{"@@SleepMargin", "1"}, {"@@DrawColour", "4294967295"}};
     contents.globalScripts = {675};

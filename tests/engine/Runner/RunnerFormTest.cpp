@@ -145,10 +145,15 @@ void AddResourceChunk(packer::PackageWriter& writer, const std::string& tag, int
 TEST_F(PackageLoad, EveryResourceChunkReachesItsReader) {
     packer::PackageWriter writer;
     packer::PackageContents contents = packer::SampleContents();
+    contents.header.roomOrder = {2, 0}; // the rooms the chunk holds
     packer::WriteHeader(writer, contents.header);
     packer::WriteOptions(writer, contents.options);
-    for (const char* tag : {"EXTN", "SOND", "AGRP", "SPRT", "BGND", "PATH", "SHDR", "FONT", "TMLN", "ROOM"})
+    for (const char* tag : {"EXTN", "SOND", "AGRP", "SPRT", "BGND", "PATH", "SHDR", "FONT"})
         AddResourceChunk(writer, tag, 4, 0);
+    packer::TimeLineRecord timeLine, noTimeLine{true};
+    packer::WriteTimeLines(writer, {timeLine, noTimeLine, timeLine});
+    packer::RoomRecord room, noRoom{true};
+    packer::WriteRooms(writer, {room, noRoom, room}, contents.header.formatVersion);
     AddResourceChunk(writer, "AUDO", 2, 4); // {length 4, 4 bytes}
     packer::ChunkData& scripts = writer.AddChunk("SCPT");
     scripts.U32(2);
