@@ -23,28 +23,18 @@ bool Draws(const CInstance* instance, int32_t subtype) {
            instance->object->HasEvent(EVENT_DRAW, subtype);
 }
 
-// A pass over the room's instances in depth-list order.
+// A pass over the room's instances in drawing order: deepest first, so the active list's tail first.
 void PerformDrawEvent(CRoom* room, int32_t subtype) {
-    for (CInstance* instance = room->activeInstances.head; instance;) {
-        CInstance* next = instance->depthNext;
-        if (Draws(instance, subtype)) PerformEventForInstance(instance, instance, EVENT_DRAW, subtype);
-        instance = next;
-    }
-}
-
-// The draw event proper goes deepest first: the list's tail first.
-void DrawInstances(CRoom* room) {
     for (CInstance* instance = room->activeInstances.tail; instance;) {
         CInstance* previous = instance->depthPrevious;
-        if (Draws(instance, DRAW_NORMAL))
-            PerformEventForInstance(instance, instance, EVENT_DRAW, DRAW_NORMAL);
+        if (Draws(instance, subtype)) PerformEventForInstance(instance, instance, EVENT_DRAW, subtype);
         instance = previous;
     }
 }
 
 void DrawTheRoom(CRoom* room) {
     PerformDrawEvent(room, DRAW_BEGIN);
-    DrawInstances(room);
+    PerformDrawEvent(room, DRAW_NORMAL);
     PerformDrawEvent(room, DRAW_END);
 }
 

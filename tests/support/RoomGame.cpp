@@ -16,6 +16,7 @@
 #include "Timeline/Timeline_Main.h"
 #include "tools/packer/Samples.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -170,6 +171,9 @@ bool RoomGame::Load(packer::PackageContents contents) {
     if (contents.header.roomOrder.empty())
         for (uint32_t i = 0; i < contents.rooms.size(); ++i)
             contents.header.roomOrder.push_back(i);
+    for (const packer::RoomRecord& room : contents.rooms)
+        for (const packer::RoomInstanceRecord& instance : room.instances)
+            contents.header.lastInstanceId = std::max(contents.header.lastInstanceId, uint32_t(instance.id));
     std::vector<uint8_t> bytes;
     std::string error;
     if (!packer::WritePackage(contents, {"GEN8", "TMLN", "OBJT", "ROOM", "STRG"}, bytes, error)) return false;
