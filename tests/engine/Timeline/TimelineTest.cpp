@@ -74,7 +74,7 @@ TEST_F(TimeLines, RecordsRoundTrip) {
     EXPECT_EQ(Steps(*read), (std::vector<int32_t>{0, 5, 10}));
     ASSERT_NE(read->Moment(1).event->code, nullptr);
     EXPECT_EQ(read->Moment(1).event->code->index, kMoment5); // the first action's code
-    EXPECT_EQ(read->Moment(2).event->code, nullptr);          // no actions: nothing to run
+    EXPECT_EQ(read->Moment(2).event->code, nullptr);         // no actions: nothing to run
 }
 
 TEST_F(TimeLines, MomentsOutsideThePackageFailTheLoad) {
