@@ -80,13 +80,6 @@ void Room_Reset() {
     RoomOrder.clear();
 }
 
-void Room_Free() {
-    SetCurrentRoom(nullptr);
-    g_rooms.clear();
-    g_rooms.shrink_to_fit();
-    RoomOrder.clear();
-}
-
 bool Room_Prepare() {
     return true;
 }

@@ -13,10 +13,8 @@ class PackageChunk;
 bool ROOM_Load(const PackageChunk& chunk);
 // Reads the room order from the header chunk; where it lies depends on the format version.
 bool Room_LoadOrder(const PackageChunk& header);
-// Empties the room table and the order before a package is read.
+// Empties the room table and the order (before a package is read, and when it is freed).
 void Room_Reset();
-// Deletes the table at shutdown.
-void Room_Free();
 // A start-up step: rooms need no preparation, so it always succeeds.
 bool Room_Prepare();
 

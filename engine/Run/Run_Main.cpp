@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include "Graphics_API/Graphics_DisplayM.h"
+#include "Platform/MemoryManager.h"
 #include "IO/IO_Main.h"
 #include "Room/CRoom.h"
 #include "Room/Room_Draw.h"
@@ -115,6 +116,7 @@ void Run_Start() {
 }
 
 void MainLoop_Iteration() {
+    MemoryManager_FrameTick();
     const int64_t iterationStart = Timing_Time();
     if (iterationStart < g_lastFrameTime) g_lastFrameTime = iterationStart;
     Run_TargetRate = TargetRate();

@@ -125,28 +125,30 @@ Bounds ViewBounds(const RoomView& view) {
             std::nearbyint(view.yview + view.hview)};
 }
 
-void HandleViews(CRoom* room) {
+// Calls visit(view index, bounds) for each visible view when the room's views are enabled.
+template <typename Visit> void ForEachVisibleView(const CRoom* room, Visit visit) {
+    for (int32_t i = 0; room->viewsEnabled && i < ROOM_VIEW_SLOTS; ++i)
+        if (room->views[static_cast<size_t>(i)].visible)
+            visit(i, ViewBounds(room->views[static_cast<size_t>(i)]));
+}
+
+// The stamp is taken once for all views: an instance made in one view's event waits for the next step.
+void HandleViews(const CRoom* room) {
     const uint64_t outsideStamp = BeginPhase();
-    for (int32_t i = 0; room->viewsEnabled && i < ROOM_VIEW_SLOTS; ++i) {
-        const RoomView& view = room->views[static_cast<size_t>(i)];
-        if (!view.visible) continue;
-        const Bounds bounds = ViewBounds(view);
+    ForEachVisibleView(room, [&](int32_t i, const Bounds& bounds) {
         ForEachListed(EVENT_OTHER, OTHER_OUTSIDE_VIEW + i, outsideStamp, [&](CInstance* instance) {
             if (!Overlaps(BoundsOf(instance), bounds)) PerformOther(instance, OTHER_OUTSIDE_VIEW + i);
         });
-    }
+    });
     const uint64_t boundaryStamp = BeginPhase();
-    for (int32_t i = 0; room->viewsEnabled && i < ROOM_VIEW_SLOTS; ++i) {
-        const RoomView& view = room->views[static_cast<size_t>(i)];
-        if (!view.visible) continue;
-        const Bounds bounds = ViewBounds(view);
+    ForEachVisibleView(room, [&](int32_t i, const Bounds& bounds) {
         ForEachListed(EVENT_OTHER, OTHER_BOUNDARY_VIEW + i, boundaryStamp, [&](CInstance* instance) {
             if (!HasShape(instance)) return;
             const Bounds box = BoundsOf(instance);
             if (Overlaps(box, bounds) && !StrictlyInside(box, bounds))
                 PerformOther(instance, OTHER_BOUNDARY_VIEW + i);
         });
-    }
+    });
 }
 
 void RunTimeLineMoments(CInstance* instance, const CTimeLine& timeLine, double p, double s, double q) {

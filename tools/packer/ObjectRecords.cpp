@@ -4,13 +4,9 @@ namespace packer {
 
 namespace {
 
-void Bool(ChunkData& data, bool value) {
-    data.U32(value ? 1 : 0);
-}
-
 void WritePhysics(ChunkData& data, const ObjectRecord& object, uint32_t formatVersion) {
-    Bool(data, object.usesPhysics);
-    Bool(data, object.sensor);
+    data.Bool(object.usesPhysics);
+    data.Bool(object.sensor);
     data.I32(object.shapeKind);
     data.F32(object.density);
     data.F32(object.restitution);
@@ -20,8 +16,8 @@ void WritePhysics(ChunkData& data, const ObjectRecord& object, uint32_t formatVe
     data.U32(static_cast<uint32_t>(object.shapePoints.size()));
     if (formatVersion >= 9) {
         data.F32(object.friction);
-        Bool(data, object.startsAwake);
-        Bool(data, object.kinematic);
+        data.Bool(object.startsAwake);
+        data.Bool(object.kinematic);
     }
     for (const auto& [x, y] : object.shapePoints) {
         data.F32(x);
@@ -65,10 +61,10 @@ void WriteObjects(PackageWriter& writer, const std::vector<ObjectRecord>& object
     WriteResourceChunk(writer, "OBJT", objects, [&](ChunkData& data, const ObjectRecord& object) {
         data.String(object.name);
         data.U32(object.spriteWord);
-        Bool(data, object.visible);
-        Bool(data, object.solid);
+        data.Bool(object.visible);
+        data.Bool(object.solid);
         data.I32(object.depth);
-        Bool(data, object.persistent);
+        data.Bool(object.persistent);
         data.I32(object.parent);
         data.I32(object.mask);
         if (formatVersion >= 6) WritePhysics(data, object, formatVersion);
@@ -85,9 +81,9 @@ void WriteSprites(PackageWriter& writer, const std::vector<SpriteRecord>& sprite
         data.I32(sprite.bboxRight);
         data.I32(sprite.bboxBottom);
         data.I32(sprite.bboxTop);
-        Bool(data, sprite.transparent);
-        Bool(data, sprite.smooth);
-        Bool(data, sprite.preload);
+        data.Bool(sprite.transparent);
+        data.Bool(sprite.smooth);
+        data.Bool(sprite.preload);
         data.I32(sprite.bboxMode);
         data.I32(sprite.collisionKind);
         data.I32(sprite.originX);

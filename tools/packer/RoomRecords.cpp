@@ -6,10 +6,6 @@ namespace packer {
 
 namespace {
 
-void Bool(ChunkData& data, bool value) {
-    data.U32(value ? 1 : 0);
-}
-
 // A list {count, entry references}, each entry written by writeEntry right after the references.
 template <typename Entry, typename WriteEntry>
 void WriteList(ChunkData& data, Label list, const std::vector<Entry>& entries, WriteEntry writeEntry) {
@@ -23,20 +19,20 @@ void WriteList(ChunkData& data, Label list, const std::vector<Entry>& entries, W
 }
 
 void WriteBackground(ChunkData& data, const RoomBackgroundRecord& background) {
-    Bool(data, background.visible);
-    Bool(data, background.foreground);
+    data.Bool(background.visible);
+    data.Bool(background.foreground);
     data.I32(background.index);
     data.I32(background.x);
     data.I32(background.y);
-    Bool(data, background.tileHorizontally);
-    Bool(data, background.tileVertically);
+    data.Bool(background.tileHorizontally);
+    data.Bool(background.tileVertically);
     data.I32(background.hspeed);
     data.I32(background.vspeed);
-    Bool(data, background.stretch);
+    data.Bool(background.stretch);
 }
 
 void WriteView(ChunkData& data, const RoomViewRecord& view) {
-    Bool(data, view.visible);
+    data.Bool(view.visible);
     for (int32_t value :
          {view.xview, view.yview, view.wview, view.hview, view.xport, view.yport, view.wport, view.hport,
           view.hborder, view.vborder, view.hspeed, view.vspeed, view.objectFollowed})
@@ -71,9 +67,9 @@ void WriteRoom(PackageWriter& writer, ChunkData& data, const RoomRecord& room, u
     data.I32(room.width);
     data.I32(room.height);
     data.I32(room.speed);
-    Bool(data, room.persistent);
+    data.Bool(room.persistent);
     data.U32(room.colour);
-    Bool(data, room.showColour);
+    data.Bool(room.showColour);
     data.I32(room.creationCode);
     data.U32(room.flags);
     const Label backgrounds = writer.NewLabel(), views = writer.NewLabel(), instances = writer.NewLabel(),
@@ -81,7 +77,7 @@ void WriteRoom(PackageWriter& writer, ChunkData& data, const RoomRecord& room, u
     for (Label list : {backgrounds, views, instances, tiles})
         data.Ref(list);
     if (formatVersion >= 6) {
-        Bool(data, room.physicsWorld);
+        data.Bool(room.physicsWorld);
         for (int32_t value : {room.physicsTop, room.physicsLeft, room.physicsRight, room.physicsBottom})
             data.I32(value);
         data.F32(room.gravityX);
