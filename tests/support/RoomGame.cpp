@@ -56,7 +56,9 @@ const char* const kLabels[kCodeCount] = {"create",
                                          "room creation code",
                                          "moment 0",
                                          "moment 5",
-                                         "moment 10"};
+                                         "moment 10",
+                                         "outside view 1",
+                                         "boundary view 1"};
 
 std::string NameOf(const CInstance* instance) {
     if (instance->id == 0) return "room";
@@ -104,6 +106,8 @@ const EventPlace kEventPlaces[] = {
     {kPostDraw, EVENT_DRAW, 77},
     {kGuiBegin, EVENT_DRAW, 74},
     {kGui, EVENT_DRAW, 64},
+    {kOutsideView1, EVENT_OTHER, 41},
+    {kBoundaryView1, EVENT_OTHER, 51},
     {kGuiEnd, EVENT_DRAW, 75},
 };
 

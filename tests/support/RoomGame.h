@@ -47,6 +47,8 @@ enum Code : int32_t {
     kMoment0,
     kMoment5,
     kMoment10,
+    kOutsideView1,
+    kBoundaryView1,
     kCodeCount
 };
 

@@ -129,6 +129,25 @@ TEST_F(FrameStep, OutsideRoomRunsOncePerExitAndTheEdgeIsInside) {
     EXPECT_EQ(outside(), 1);
 }
 
+TEST_F(FrameStep, OutsideViewRunsEveryStepForVisibleViewsOnly) {
+    Names = {{100001, "I"}};
+    packer::PackageContents contents;
+    contents.objects = {LoggingObject("obj_log", {kOutsideView1, kBoundaryView1})};
+    contents.rooms = {RoomWith("rm_a", {InstanceOf(0, 100001, 50, 50)})};
+    contents.rooms[0].views[1] = {true, 0, 0, 20, 20};
+    ASSERT_TRUE(game.Load(contents));
+    Run_Restart();
+    EXPECT_EQ(Step("I"), Lines{}); // views disabled
+    Run_Room->viewsEnabled = true;
+    EXPECT_EQ(Step("I"), Lines{"outside view 1"});
+    EXPECT_EQ(Step("I"), Lines{"outside view 1"});
+    InstanceById(100001)->SetPosition(20, 20); // on the edge: inside, and no shape for a boundary
+    EXPECT_EQ(Step("I"), Lines{});
+    Run_Room->views[1].visible = false;
+    InstanceById(100001)->SetPosition(50, 50);
+    EXPECT_EQ(Step("I"), Lines{});
+}
+
 TEST_F(FrameStep, DrawsDeepestFirstAndEachVisibleView) {
     Names = {{100001, "shallow"}, {100002, "deep"}};
     packer::PackageContents contents;
