@@ -200,8 +200,9 @@ void StartRoom(int32_t index, bool gameStart) {
     if (newRoom && room->creationCode) {
         RunRoomCreationCode(room->creationCode);
         if (CommandLine.headless) {
+            // Mid-frame: the tables' destructors must not run, so only the output is flushed.
             fflush(nullptr);
-            exit(0);
+            std::_Exit(0);
         }
     }
     PerformEventAllInstances(EVENT_OTHER, OTHER_ROOM_START);

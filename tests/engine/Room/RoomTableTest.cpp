@@ -112,11 +112,16 @@ TEST_F(RoomTable, RecordsBecomeRoomsAndInstances) {
     EXPECT_EQ(resource->views[1].wport, 480);
     EXPECT_TRUE(resource->tiles.empty()); // a resource holds no tiles of its own
 
+    {
+        CRoom made;
+        made.CopyFrom(*resource, false, true);
+        EXPECT_EQ(made.creationOrder, std::vector<int32_t>{100007}); // object -1 makes no entry
+        EXPECT_EQ(made.activeInstances.count, 1);                    // and no instance
+    }
     StartRoom(0, false);
     CRoom* running = Run_Room;
     ASSERT_NE(running, nullptr);
-    EXPECT_EQ(running->creationOrder.size(), 0u); // consumed by the start
-    EXPECT_EQ(running->activeInstances.count, 1); // object -1 makes no instance
+    EXPECT_TRUE(running->creationOrder.empty()); // consumed by the start
     CInstance* instance = InstanceById(100007);
     ASSERT_NE(instance, nullptr);
     EXPECT_FLOAT_EQ(instance->imageAlpha, 128.0f / 255.0f);
