@@ -147,6 +147,23 @@ uint32_t BlendOf(uint32_t colour) {
     return (colour & 0x00FF00) | ((colour >> 16) & 0xFF) | ((colour & 0xFF) << 16);
 }
 
+struct TileRectangle {
+    double left, top, right, bottom;
+};
+
+// From (x, y) to (x + width * xscale, y + height * yscale), corners ordered.
+TileRectangle RectangleOf(const RoomTile& tile) {
+    double x1 = tile.x, x2 = tile.x + tile.width * static_cast<double>(tile.xscale);
+    double y1 = tile.y, y2 = tile.y + tile.height * static_cast<double>(tile.yscale);
+    return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+// Left and top edges inside, right and bottom outside.
+bool TileHolds(const RoomTile& tile, float x, float y) {
+    const TileRectangle r = RectangleOf(tile);
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
 void DeleteAllOf(InstanceList& list) {
     while (CInstance* instance = list.head) {
         InstanceList_Remove(&list, instance);
@@ -167,6 +184,8 @@ CRoom::~CRoom() {
 }
 
 void CRoom::Clear() {
+    DeleteAllActive();
+    DeleteAllDeactivated();
     caption.clear();
     width = 640;
     height = 480;
@@ -382,13 +401,9 @@ int32_t CRoom::FindTileAt(float depth, float x, float y) const {
     double bestDistance = 0;
     for (size_t i = 0; i < tiles.size(); ++i) {
         const RoomTile& tile = tiles[i];
-        if (tile.depth != depth) continue;
-        double x1 = tile.x, x2 = tile.x + tile.width * static_cast<double>(tile.xscale);
-        double y1 = tile.y, y2 = tile.y + tile.height * static_cast<double>(tile.yscale);
-        if (x1 > x2) std::swap(x1, x2);
-        if (y1 > y2) std::swap(y1, y2);
-        if (x < x1 || x >= x2 || y < y1 || y >= y2) continue;
-        const double dx = (x1 + x2) / 2 - x, dy = (y1 + y2) / 2 - y;
+        if (tile.depth != depth || !TileHolds(tile, x, y)) continue;
+        const TileRectangle r = RectangleOf(tile);
+        const double dx = (r.left + r.right) / 2 - x, dy = (r.top + r.bottom) / 2 - y;
         const double distance = dx * dx + dy * dy;
         if (best < 0 || distance < bestDistance) {
             best = static_cast<int32_t>(i);
@@ -396,6 +411,44 @@ int32_t CRoom::FindTileAt(float depth, float x, float y) const {
         }
     }
     return best;
+}
+
+template <typename Change> void CRoom::ForEachTileAt(float depth, Change change) {
+    for (RoomTile& tile : tiles)
+        if (tile.depth == depth) change(tile);
+}
+
+void CRoom::HideTileLayer(float depth) {
+    ForEachTileAt(depth, [](RoomTile& tile) { tile.visible = false; });
+}
+
+void CRoom::ShowTileLayer(float depth) {
+    ForEachTileAt(depth, [](RoomTile& tile) { tile.visible = true; });
+}
+
+void CRoom::ShiftTileLayer(float depth, float dx, float dy) {
+    ForEachTileAt(depth, [&](RoomTile& tile) {
+        tile.x += dx;
+        tile.y += dy;
+    });
+}
+
+void CRoom::SetTileLayerDepth(float depth, float newDepth) {
+    ForEachTileAt(depth, [&](RoomTile& tile) { tile.depth = newDepth; });
+}
+
+void CRoom::EraseTilesIf(float depth, bool (*matches)(const RoomTile&, float, float), float x, float y) {
+    std::erase_if(tiles, [&](const RoomTile& tile) { return tile.depth == depth && matches(tile, x, y); });
+    tileCache = -1;
+}
+
+void CRoom::DeleteTileLayer(float depth) {
+    EraseTilesIf(
+        depth, [](const RoomTile&, float, float) { return true; }, 0, 0);
+}
+
+void CRoom::DeleteTilesAt(float depth, float x, float y) {
+    EraseTilesIf(depth, TileHolds, x, y);
 }
 
 void CRoom::SortTiles() {
@@ -409,6 +462,17 @@ void CRoom::SortTiles() {
 void CRoom::CreateEmptyDefinition() {
     definition = std::make_shared<RoomDefinition>();
     ownDefinition = true;
+}
+
+int32_t CRoom::AddTileDefinition(RoomTileEntry tile) {
+    if (!definition) CreateEmptyDefinition();
+    tile.id = ++Room_LastTileId;
+    definition->tiles.push_back(tile);
+    return tile.id;
+}
+
+void CRoom::ClearTileDefinitions() {
+    if (definition) definition->tiles.clear();
 }
 
 int32_t CRoom::AddInstanceDefinition(int32_t x, int32_t y, int32_t objectIndex) {

@@ -89,7 +89,7 @@ class CRoom {
     CRoom(const CRoom&) = delete;
     CRoom& operator=(const CRoom&) = delete;
 
-    // Back to an empty 640 x 480 room; the creation code record is left as it was.
+    // Back to an empty 640 x 480 room without instances; the creation code record is left as it was.
     void Clear();
     // Reads a ROOM record; false (damage reported) when it does not fit the package.
     bool LoadFromChunk(const PackageChunk& chunk, uint32_t recordOffset);
@@ -108,10 +108,22 @@ class CRoom {
     int32_t FindTileAt(float depth, float x, float y) const;
     // Deepest first; tiles of equal depth keep their order.
     void SortTiles();
+    // Operations on every tile at exactly one depth (a tile layer).
+    void HideTileLayer(float depth);
+    void ShowTileLayer(float depth);
+    void ShiftTileLayer(float depth, float dx, float dy);
+    void SetTileLayerDepth(float depth, float newDepth);
+    void DeleteTileLayer(float depth);
+    // Removes the tiles at the depth whose rectangle holds the point.
+    void DeleteTilesAt(float depth, float x, float y);
 
     // Room definitions built at run time (room_add).
     void CreateEmptyDefinition();
     int32_t AddInstanceDefinition(int32_t x, int32_t y, int32_t objectIndex);
+    // The tile is added as given, with the next tile id; returns that id.
+    int32_t AddTileDefinition(RoomTileEntry tile);
+    void ClearTileDefinitions();
+    // The instance entries stay: room_instance_clear removes none.
     void ClearInstanceDefinitions() {}
 
     // Instances marked for deletion leave the room and are deleted (no event runs).
@@ -150,6 +162,8 @@ class CRoom {
     int32_t markedSincePurge = 0;
 
   private:
+    template <typename Change> void ForEachTileAt(float depth, Change change);
+    void EraseTilesIf(float depth, bool (*matches)(const RoomTile&, float, float), float x, float y);
     void CreateDefinitionInstances();
     void CreateDefinitionTiles();
     void CopyInstancesOf(const CRoom& source);

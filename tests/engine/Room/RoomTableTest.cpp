@@ -234,6 +234,43 @@ TEST_F(RoomTable, TilesOfTheRunningRoom) {
     room.DeleteTile(room.FindTile(id));
     EXPECT_EQ(room.FindTile(id), -1);
     EXPECT_EQ(room.tiles.size(), 3u);
+
+    // Tile layers: the tiles at exactly one depth.
+    room.HideTileLayer(5);
+    EXPECT_TRUE(room.tiles[0].visible); // depth 7
+    EXPECT_FALSE(room.tiles[1].visible || room.tiles[2].visible);
+    room.ShowTileLayer(5);
+    room.ShiftTileLayer(5, 100, 1);
+    EXPECT_EQ(room.tiles[1].x, 100.0f);
+    EXPECT_EQ(room.tiles[2].y, 1.0f);
+    room.DeleteTilesAt(5, 101, 2); // holds only the tile now at x 100
+    EXPECT_EQ(room.tiles.size(), 2u);
+    room.SetTileLayerDepth(5, 7);
+    room.DeleteTileLayer(7);
+    EXPECT_TRUE(room.tiles.empty());
+}
+
+TEST_F(RoomTable, AddedRoomsMakeTheirDefinitionsInstancesAndTiles) {
+    ASSERT_TRUE(game.Load(RoomsNamed({"rm_a"})));
+    Names = {{Room_LastInstanceId + 1, "added"}};
+    const int32_t added = Room_Add();
+    CRoom* resource = Room_Data(added);
+    const int32_t id = resource->AddInstanceDefinition(3, 4, 0);
+    RoomTileEntry tile;
+    tile.depth = 9;
+    const int32_t tileId = resource->AddTileDefinition(tile);
+    resource->AddTileDefinition(tile);
+    resource->ClearInstanceDefinitions(); // removes nothing
+    SwitchRoom(added);
+    ASSERT_NE(InstanceById(id), nullptr);
+    EXPECT_EQ(InstanceById(id)->x, 3.0f);
+    EXPECT_EQ(Run_Room->speed, 30);
+    EXPECT_EQ(Run_Room->tiles.size(), 2u);
+    EXPECT_EQ(Run_Room->FindTile(tileId), 0);
+    const std::vector<std::string> log = game.TakeLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "create added"), log.end());
+    resource->ClearTileDefinitions();
+    EXPECT_TRUE(resource->definition->tiles.empty());
 }
 
 } // namespace
