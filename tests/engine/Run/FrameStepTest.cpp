@@ -93,7 +93,7 @@ TEST_F(FrameStep, AlarmRules) {
     EXPECT_EQ(InstanceById(madeId)->alarm[0], 2);
 }
 
-TEST_F(FrameStep, MotionMovesByTheSpeedsAndMarkedInstancesGoBeforeDrawing) {
+TEST_F(FrameStep, MotionDeletionAndScrolling) {
     Names = {{100001, "I"}, {100002, "J"}};
     Start({InstanceOf(0, 100001), InstanceOf(0, 100002)});
     CInstance* moving = InstanceById(100001);
@@ -102,7 +102,11 @@ TEST_F(FrameStep, MotionMovesByTheSpeedsAndMarkedInstancesGoBeforeDrawing) {
     Actions[kEndStep] = [](CInstance* self) {
         if (self->id == 100002) InstanceDestroy(self, self, 0, nullptr);
     };
+    Run_Room->backgrounds[3].hspeed = 2;
+    Run_Room->backgrounds[3].vspeed = -0.5f;
     DoAStep();
+    EXPECT_EQ(Run_Room->backgrounds[3].x, 2.0f); // backgrounds scroll at the end of the step
+    EXPECT_EQ(Run_Room->backgrounds[3].y, -0.5f);
     EXPECT_EQ(moving->x, 11.5f);
     EXPECT_EQ(moving->y, 8.0f);
     EXPECT_EQ(moving->xPrevious, 10.0f);
