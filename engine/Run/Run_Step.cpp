@@ -193,7 +193,8 @@ bool PrepareInstancesForStep(CRoom* room) {
 bool RunEventPhases(CRoom* room, bool timeLineRuns) {
     HandleStep(STEP_BEGIN);
     if (UpdateAndCheckRoomChange()) return false;
-    // Network events arrive with networking: nothing to run yet.
+    // Network events and platform callbacks arrive with networking: none yet, but the phase's list
+    // update and check still run.
     if (UpdateAndCheckRoomChange()) return false;
     if (timeLineRuns) HandleTimeLines();
     if (UpdateAndCheckRoomChange()) return false;
@@ -219,13 +220,15 @@ bool RunEventPhases(CRoom* room, bool timeLineRuns) {
     return !UpdateAndCheckRoomChange();
 }
 
+// Every listed instance leaves the active list first, then each goes back in by its new depth.
 void ProcessDepthChanges() {
-    CRoom* room = Run_Room;
-    for (int32_t i = 0; room && i < Run_DepthChangeList.count; ++i) {
-        CInstance* instance = Run_DepthChangeList.items[i];
-        if (instance->deactivated) continue;
-        InstanceList_Remove(&room->activeInstances, instance);
-        InstanceList_InsertByDepth(&room->activeInstances, instance);
+    if (CRoom* room = Run_Room) {
+        const InstanceArray& changed = Run_DepthChangeList;
+        for (int32_t i = 0; i < changed.count; ++i)
+            if (!changed.items[i]->deactivated) InstanceList_Remove(&room->activeInstances, changed.items[i]);
+        for (int32_t i = 0; i < changed.count; ++i)
+            if (!changed.items[i]->deactivated)
+                InstanceList_InsertByDepth(&room->activeInstances, changed.items[i]);
     }
     Run_DepthChangeList.count = 0;
 }
