@@ -4,7 +4,7 @@ namespace packer {
 
 PackageContents SampleContents() {
     PackageContents contents;
-    contents.header.roomOrder = {2, 0, 1};
+    // Rooms but no room order: a program given the sample ends after its first frame.
     for (const char* name : {"rm_first", "rm_second", "rm_title"}) {
         RoomRecord room;
         room.name = name;
