@@ -132,6 +132,7 @@ bool Code_Load(uint8_t* start, uint32_t size) {
     CodeTables.packageStart = start;
     CodeTables.packageEnd = start ? start + size : nullptr;
     Package_ClearDamage();
+    Package_CheckFrame(start, size);
     ChunkWalker walker(start, size);
     PackageChunk chunk;
     while (walker.Next(chunk)) {

@@ -55,6 +55,25 @@ bool ReadU64(IBuffer* buffer, int64_t* number) {
 
 bool LoadValue(ScriptValue* value, IBuffer* buffer, int32_t depth);
 
+// A kind word with marks in its high bits (values taken from a data structure) was written alone. It
+// comes back as written when its kind holds no reference; a reference kind has nothing to refer to.
+bool LoadMarkedKind(ScriptValue* value, uint32_t kind) {
+    if ((kind & ~VALUE_KIND_MASK) == 0) return false;
+    switch (kind & VALUE_KIND_MASK) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_UNDEFINED:
+    case VALUE_NULL:
+        value->i64 = 0;
+        value->kind = kind;
+        return true;
+    default:
+        return true;
+    }
+}
+
 bool LoadArray(ScriptValue* value, IBuffer* buffer, int32_t depth) {
     if (depth >= MaxArrayDepth) return false;
     value->arr = ArrayRecordCreate(value);
@@ -64,15 +83,16 @@ bool LoadArray(ScriptValue* value, IBuffer* buffer, int32_t depth) {
     if (!ok || !CountFits(buffer, rows)) return false;
     if (rows == 0) return true;
     ArrayRecord* record = value->arr;
-    record->rows = static_cast<ArrayRow*>(VEL_ALLOC(static_cast<uint32_t>(rows * sizeof(ArrayRow)), true));
+    record->rows = static_cast<ArrayRow*>(VEL_ALLOC_ITEMS(rows, sizeof(ArrayRow)));
+    if (!record->rows) return false;
     record->rowCount = rows;
     for (int32_t r = 0; r < rows; ++r) {
         const int32_t length = Buffer_ReadS32(buffer, &ok);
         if (!ok || !CountFits(buffer, length)) return false;
         if (length == 0) continue;
         ArrayRow& row = record->rows[r];
-        row.values =
-            static_cast<ScriptValue*>(VEL_ALLOC(static_cast<uint32_t>(length * sizeof(ScriptValue)), true));
+        row.values = static_cast<ScriptValue*>(VEL_ALLOC_ITEMS(length, sizeof(ScriptValue)));
+        if (!row.values) return false;
         row.length = length;
         for (int32_t i = 0; i < length; ++i) {
             ValueSetReal(&row.values[i], 0.0);
@@ -98,6 +118,11 @@ bool LoadValue(ScriptValue* value, IBuffer* buffer, int32_t depth) {
     }
     case VALUE_STRING: {
         char* text = buffer->ReadString();
+        // A text cut off before its terminating zero ends past the written bytes.
+        if (text && buffer->position > buffer->used) {
+            MemoryManager_Free(text);
+            text = nullptr;
+        }
         if (!text) return false;
         ValueAdoptString(value, text);
         return true;
@@ -140,7 +165,7 @@ bool LoadValue(ScriptValue* value, IBuffer* buffer, int32_t depth) {
         // Saved by their kind alone: what they held cannot come back, so they load as undefined.
         return true;
     default:
-        return false;
+        return LoadMarkedKind(value, kind);
     }
 }
 } // namespace

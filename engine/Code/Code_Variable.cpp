@@ -236,7 +236,8 @@ bool Variable_LoadCodeLocals(const uint8_t* package, uint32_t packageSize, uint3
     // Every entry takes at least two words, so a count beyond the bytes left is refused up front.
     if (!reader.ok || count > reader.WordsLeft() / 2) return false;
     if (count == 0) return true;
-    VariableCodeLocals = static_cast<CodeLocals*>(VEL_ALLOC(count * sizeof(CodeLocals), true));
+    VariableCodeLocals = static_cast<CodeLocals*>(VEL_ALLOC_ITEMS(count, sizeof(CodeLocals)));
+    if (!VariableCodeLocals) return false;
     for (uint32_t i = 0; i < count && reader.ok; ++i) {
         CodeLocals& record = VariableCodeLocals[i];
         VariableCodeLocalsCount = static_cast<int32_t>(i + 1);
@@ -247,7 +248,11 @@ bool Variable_LoadCodeLocals(const uint8_t* package, uint32_t packageSize, uint3
             break;
         }
         if (localCount == 0) continue;
-        record.names = static_cast<char**>(VEL_ALLOC(localCount * sizeof(char*), true));
+        record.names = static_cast<char**>(VEL_ALLOC_ITEMS(localCount, sizeof(char*)));
+        if (!record.names) {
+            reader.ok = false;
+            break;
+        }
         record.count = static_cast<int32_t>(localCount);
         for (uint32_t j = 0; j < localCount && reader.ok; ++j) {
             reader.Word(); // the local's index: the slot is its position

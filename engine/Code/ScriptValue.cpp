@@ -2,6 +2,7 @@
 #include "Code/RuntimeError.h"
 #include "Platform/MemoryManager.h"
 #include <cstring>
+#include <vector>
 
 ArrayIndexErrorRecord ArrayIndexError;
 
@@ -44,16 +45,39 @@ void ClaimIfUnowned(ScriptValue* value) {
     if (IsArrayWithRecord(value) && value->arr->owner == nullptr) value->arr->owner = value;
 }
 
+// Drops the value's reference to its array record; answers the record when that was the last one.
+// The caller holds the array-reference lock.
+ArrayRecord* DropArrayReference(ScriptValue* value) {
+    ArrayRecord* record = value->arr;
+    int32_t before = record->references--;
+    if (record->owner == value) record->owner = nullptr;
+    return before <= 1 ? record : nullptr;
+}
+
+// Frees the record and the nested records only it held. A list, not the call stack, holds the records
+// still to free, so no depth of nesting can overflow the stack.
 void ArrayRecordFree(ArrayRecord* record) {
-    for (int32_t r = 0; r < record->rowCount; r++) {
-        ArrayRow& row = record->rows[r];
-        for (int32_t c = 0; c < row.length; c++)
-            ValueFree(&row.values[c]);
-        MemoryManager_Free(row.values);
-        row.values = nullptr;
+    std::vector<ArrayRecord*> doomed{record};
+    while (!doomed.empty()) {
+        ArrayRecord* freeing = doomed.back();
+        doomed.pop_back();
+        for (int32_t r = 0; r < freeing->rowCount; r++) {
+            ArrayRow& row = freeing->rows[r];
+            for (int32_t c = 0; c < row.length; c++) {
+                ScriptValue* element = &row.values[c];
+                if (ValueKind(element) == VALUE_ARRAY && element->arr) {
+                    if (ArrayRecord* last = DropArrayReference(element)) doomed.push_back(last);
+                    ValueSetUndefined(element);
+                } else {
+                    ValueFree(element);
+                }
+            }
+            MemoryManager_Free(row.values);
+            row.values = nullptr;
+        }
+        MemoryManager_Free(freeing->rows);
+        MemoryManager_Free(freeing);
     }
-    MemoryManager_Free(record->rows);
-    MemoryManager_Free(record);
 }
 
 void GrowRows(ArrayRecord* record, int32_t rowCount) {
@@ -136,9 +160,7 @@ void ValueReleaseHeld(ScriptValue* value) {
         ArrayRecord* record = value->arr;
         if (!record) break;
         ArrayRef_Lock();
-        int32_t before = record->references--;
-        if (record->owner == value) record->owner = nullptr;
-        if (before <= 1) {
+        if (DropArrayReference(value)) {
             ArrayRecordFree(record);
             value->arr = nullptr;
         }
@@ -195,6 +217,7 @@ void StringRecordRelease(StringRecord* record) {
     ArrayRef_Lock();
     if (--record->references == 0) {
         MemoryManager_Free(record->text);
+        MemoryManager_Free(record->characterIndex);
         record->text = nullptr;
         record->length = 0;
         delete record;
@@ -207,7 +230,17 @@ StringRecord* StringRecordReleaseRunner(StringRecord* record) {
     return nullptr;
 }
 
+namespace {
+// A record whose text is (re)made is measured again when asked.
+void ForgetMeasure(StringRecord* record) {
+    record->characters = -1;
+    record->oneByte = false;
+    record->characterIndex = nullptr;
+}
+} // namespace
+
 StringRecord* StringRecordInit(StringRecord* record, const char* text) {
+    ForgetMeasure(record);
     record->length = TextLength(text);
     record->text = CopyMeasuredText(text, record->length);
     record->references = 1;
@@ -215,6 +248,7 @@ StringRecord* StringRecordInit(StringRecord* record, const char* text) {
 }
 
 StringRecord* StringRecordInitLength(StringRecord* record, int32_t length) {
+    ForgetMeasure(record);
     if (length < 0) length = 0;
     record->text = static_cast<char*>(MemoryManager_Alloc(uint32_t(length) + 1, CodeMainTag, __LINE__, true));
     record->length = length;

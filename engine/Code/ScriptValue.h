@@ -62,7 +62,15 @@ struct StringRecord {
     char* text; // memory-manager block, UTF-8, NUL-terminated; null for an empty or missing text
     int32_t references;
     int32_t length; // bytes without the NUL
+    // Measured by the first character-position query, so loops over positions stay linear: the
+    // character count (-1 until measured), whether every character is one byte, and for long multi-byte
+    // texts a memory-manager block with the byte offset of every STRING_INDEX_STRIDE-th character.
+    // StringRecordInit and StringRecordInitLength forget them; code that rewrites a text in place must too.
+    int32_t characters = -1;
+    bool oneByte = false;
+    int32_t* characterIndex = nullptr;
 };
+constexpr int32_t STRING_INDEX_STRIDE = 64;
 
 struct ArrayRow {
     int32_t length;

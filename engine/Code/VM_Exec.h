@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// Whether the interpreter ignores references to missing instances instead of failing (debug_event).
+inline bool IgnoreBadRefsFlag = false;
+
 // One running piece of bytecode. The interpreter loop stops at its next fetch once pc reaches codeEnd
 // with no call depth left.
 struct VMExecContext {

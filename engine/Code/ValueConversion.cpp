@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -198,18 +200,8 @@ struct PrintPass {
 };
 PrintPass Pass;
 
-// The arrays being printed right now, innermost first: one met again inside itself prints as "{  }".
-struct OpenArray {
-    const ArrayRecord* record;
-    const OpenArray* outer;
-};
-const OpenArray* OpenArrays = nullptr;
-
-bool IsOpen(const ArrayRecord* record) {
-    for (const OpenArray* open = OpenArrays; open; open = open->outer)
-        if (open->record == record) return true;
-    return false;
-}
+// The arrays being printed right now: one met again inside itself prints as "{  }".
+std::unordered_set<const ArrayRecord*> OpenArrays;
 
 struct PrintCursor {
     char** position;
@@ -250,26 +242,68 @@ void AppendNumber(const PrintCursor& cursor, double real) {
     }
 }
 
-void AppendArray(const PrintCursor& cursor, ArrayRecord* record) {
+// Writes "{ " and answers whether the array's rows are printed: not when it was printed since the
+// pass's start stamp or is being printed right now.
+bool OpenArrayForPrint(const PrintCursor& cursor, ArrayRecord* record) {
     AppendPiece(cursor, "{ ");
-    if (record && record->visitStamp < Pass.startStamp && !IsOpen(record)) {
-        record->visitStamp = Pass.counter;
-        OpenArray open{record, OpenArrays};
-        OpenArrays = &open;
-        for (int32_t r = 0; r < record->rowCount; r++) {
-            AppendPiece(cursor, "{ ");
-            for (int32_t c = 0; c < record->rows[r].length; c++) {
-                if (c > 0) {
-                    AppendPiece(cursor, ",");
-                    Pass.startStamp = Pass.counter;
-                }
-                ValuePrint(cursor.position, cursor.start, cursor.capacity, &record->rows[r].values[c]);
-            }
-            AppendPiece(cursor, " }, ");
-        }
-        OpenArrays = open.outer;
+    if (!record || record->visitStamp >= Pass.startStamp || OpenArrays.count(record)) return false;
+    record->visitStamp = Pass.counter;
+    OpenArrays.insert(record);
+    return true;
+}
+
+struct ArrayPrintFrame {
+    ArrayRecord* record;
+    int32_t row;
+    int32_t column; // -1 before the row's "{ "
+};
+
+// Nested arrays are walked with a list of frames, not the call stack, so no depth of nesting can
+// overflow it; each nested array counts as a value printed, as a value of any other kind does.
+void AppendArray(const PrintCursor& cursor, ArrayRecord* root) {
+    if (!OpenArrayForPrint(cursor, root)) {
+        AppendPiece(cursor, " }");
+        return;
     }
-    AppendPiece(cursor, " }");
+    std::vector<ArrayPrintFrame> frames{{root, 0, -1}};
+    while (!frames.empty()) {
+        ArrayPrintFrame& frame = frames.back();
+        if (frame.row >= frame.record->rowCount) {
+            OpenArrays.erase(frame.record);
+            frames.pop_back();
+            AppendPiece(cursor, " }");
+            if (!frames.empty()) Pass.depth--;
+            continue;
+        }
+        const ArrayRow& row = frame.record->rows[frame.row];
+        if (frame.column < 0) {
+            AppendPiece(cursor, "{ ");
+            frame.column = 0;
+        }
+        if (frame.column >= row.length) {
+            AppendPiece(cursor, " }, ");
+            frame.row++;
+            frame.column = -1;
+            continue;
+        }
+        if (frame.column > 0) {
+            AppendPiece(cursor, ",");
+            Pass.startStamp = Pass.counter;
+        }
+        ScriptValue* element = &row.values[frame.column++];
+        if (ValueKind(element) != VALUE_ARRAY) {
+            ValuePrint(cursor.position, cursor.start, cursor.capacity, element);
+            continue;
+        }
+        Pass.counter++;
+        Pass.depth++;
+        if (OpenArrayForPrint(cursor, element->arr)) {
+            frames.push_back({element->arr, 0, -1});
+        } else {
+            AppendPiece(cursor, " }");
+            Pass.depth--;
+        }
+    }
 }
 
 void AppendFormatted(const PrintCursor& cursor, const char* format, ...)

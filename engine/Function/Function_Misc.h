@@ -1,5 +1,6 @@
 #pragma once
-// The misc family of built-ins: event calls, windows, the clipboard, DLL calls and debugging.
+// The misc family of built-ins: event calls, windows, the clipboard, DLL calls, variables by name,
+// dates, debugging, alarms and the game speed.
 
 #include <cstdint>
 
@@ -8,7 +9,15 @@ class CInstance;
 
 // Adds the family's built-ins to the built-in table, in the family's order.
 void Function_Misc_Init();
+// The date built-ins, in their order (the registrar adds them at their place).
+void Function_Misc_AddDateBuiltins();
 
 // debug_get_callstack(): one string per running compiled function, innermost first, then the number 0.
 void F_DebugGetCallstack(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc,
                          ScriptValue* args);
+
+// show_debug_message for compiled code: the printed value and a line end on the debug console.
+void ShowDebugMessage(ScriptValue* value);
+
+// Whether splitting and building dates use UTC (date_set_timezone) instead of local time.
+extern bool DateTimezoneUTC;

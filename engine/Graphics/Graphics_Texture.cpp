@@ -82,6 +82,13 @@ void Texture_ResetTable() {
     g_slots.clear();
 }
 
+void Texture_Shutdown() {
+    for (size_t id = 0; id < g_slots.size(); ++id)
+        Texture_FreeSlot(static_cast<int32_t>(id));
+    Texture_ResetTable();
+    PackageTextureIds.clear();
+}
+
 int32_t Texture_Count() {
     return static_cast<int32_t>(g_slots.size());
 }

@@ -27,6 +27,8 @@ const TextureSlot* Texture_GetSlot(int32_t id);
 void Texture_FreeSlot(int32_t id);
 // Forgets every slot without touching device textures.
 void Texture_ResetTable();
+// Frees every texture and empties the table (runner shut-down).
+void Texture_Shutdown();
 int32_t Texture_Count();
 
 // Set from options.ini: textures are made when first drawn instead of at load.

@@ -1,29 +1,160 @@
 #include "Graphics_API/Graphics_DisplayM.h"
 
+#include "Graphics/Graphics_Texture.h"
+#include "Graphics/Graphics_Window.h"
+#include "IO/IO_Main.h"
+#include "Option/Option_Main.h"
+#include "Run/Run_Command.h"
 #include "Runner/Console.h"
+#include "Runner/GameSwitch.h"
+#include "Runner/Runner_Form.h"
 #include "Runner/Vellmark.h"
 #include "Runner/VellmarkM.h"
 #include "host/window/Window.h"
 
 bool WindowDestroyed = false;
 bool WindowActive = true;
+MainWindowState MainWindow;
+int32_t DisplayResetCountdown = 0;
+bool DisplayFullscreen = false;
+DisplayGeometry DisplayState;
 
 namespace {
 bool s_DisplayUp = false;
 bool s_InFrame = false;
 int64_t s_PresentedFrames = 0;
-int64_t s_ResetCount = 0;
 const void* s_EmbeddedImages = nullptr;
+
+host::ScreenMetrics ReadScreenMetrics() {
+    host::ScreenMetrics screen;
+    host::Display_GetBounds(&screen.width, &screen.height);
+    const host::WindowBorders borders = host::Window_GetBorders();
+    screen.frameExtraHeight = borders.top + borders.bottom;
+    return screen;
+}
+
+// Centres a frame around the client area on the screen.
+void CentreWindow(host::WindowSize client, const host::ScreenMetrics& screen) {
+    const host::WindowBorders borders = host::Window_GetBorders();
+    const host::WindowSize frame{client.width + borders.left + borders.right,
+                                 client.height + borders.top + borders.bottom};
+    const host::WindowPosition corner = host::CentreOnScreen(frame, screen);
+    host::Window_SetPosition(corner.x + borders.left, corner.y + borders.top);
+}
+
+bool ShouldShowCursor() {
+    return (PackageHeader.infoFlags & WINDOW_FLAG_SHOW_CURSOR) && Options.showCursor;
+}
+
+// ---- input messages ----
+
+void KeyDown(uint32_t key, intptr_t keyData) {
+    const bool repeat = (keyData & host::KEY_WAS_DOWN) != 0;
+    const bool extended = (keyData & host::KEY_EXTENDED) != 0;
+    Win32Input_KeyDown(key, repeat);
+    if (key == host::VK_MENU) Win32Input_KeyDown(extended ? host::VK_RMENU : host::VK_LMENU, repeat);
+    if (key == host::VK_CONTROL) Win32Input_KeyDown(extended ? host::VK_RCONTROL : host::VK_LCONTROL, repeat);
+}
+
+void KeyUp(uint32_t key, intptr_t keyData) {
+    const bool extended = (keyData & host::KEY_EXTENDED) != 0;
+    Win32Input_KeyUp(key);
+    if (key == host::VK_MENU) Win32Input_KeyUp(extended ? host::VK_RMENU : host::VK_LMENU);
+    if (key == host::VK_CONTROL) Win32Input_KeyUp(extended ? host::VK_RCONTROL : host::VK_LCONTROL);
+}
+
+void MouseDown(int32_t button, intptr_t lParam) {
+    if (++MainWindow.captureCount == 1) host::Window_CaptureMouse(true);
+    Win32Input_MouseDown(button, host::PointX(lParam), host::PointY(lParam));
+}
+
+void MouseUp(int32_t button, intptr_t lParam) {
+    if (--MainWindow.captureCount <= 0) {
+        MainWindow.captureCount = 0;
+        host::Window_CaptureMouse(false);
+    }
+    Win32Input_MouseUp(button, host::PointX(lParam), host::PointY(lParam));
+}
+
+// True when a handler took the message.
+bool MouseWheel(uintptr_t wParam) {
+    const int16_t delta = static_cast<int16_t>((wParam >> 16) & 0xFFFF);
+    bool handled = false;
+    if (delta > 0) Win32Input_WheelUp(&handled);
+    if (delta < 0) Win32Input_WheelDown(&handled);
+    return handled;
+}
+
+void TakePendingSize(int32_t width, int32_t height) {
+    MainWindow.userResized = true;
+    MainWindow.pendingWidth = width;
+    MainWindow.pendingHeight = height;
+    DisplayResetCountdown = 10;
+}
+
+void OnSize(uintptr_t kind, intptr_t lParam) {
+    if (MainWindow.userIsSizing || DisplayFullscreen) return;
+    if (kind != host::SIZE_RESTORED && kind != host::SIZE_MAXIMIZED) return;
+    if (MainWindow.ignoreNextSize) {
+        MainWindow.ignoreNextSize = false;
+        return;
+    }
+    const int32_t width = host::PointX(lParam) & 0xFFFF, height = host::PointY(lParam) & 0xFFFF;
+    if (width == 0 || height == 0)
+        TakePendingSize(-1, -1);
+    else
+        TakePendingSize(width, height);
+}
+
+void OnExitSizeMove() {
+    if (!MainWindow.userIsSizing) return;
+    MainWindow.userIsSizing = false;
+    int width = 0, height = 0;
+    host::Window_GetClientSize(&width, &height);
+    TakePendingSize(width > 1 ? width : 1, height > 1 ? height : 1);
+}
+
+// A system key-down of F4: left to the system unless this game was switched to, which ends it first.
+bool SystemF4ReportedAsKey() {
+    if (!RunnerLaunchedGame) return false;
+    Run_EndGame();
+    return true;
+}
+
 } // namespace
 
 void Window_Create(int width, int height) {
     WindowDestroyed = false;
+    MainWindow = MainWindowState{};
+    const uint32_t flags = PackageHeader.infoFlags;
+    MainWindow.borderless = (flags & WINDOW_FLAG_BORDERLESS) != 0;
+    MainWindow.windowedWidth = width;
+    MainWindow.windowedHeight = height;
+    if (flags & WINDOW_FLAG_FULL_SCREEN) {
+        MainWindow.restoreWidth = width;
+        MainWindow.restoreHeight = height;
+    }
     if (CommandLine.headless || host::Window_BackendIsNone()) return;
+    StartupLog->Output("AdjustWindowRectEx\n");
+    StartupLog->Output("RegisterClassEx\n");
     StartupLog->Output("CreateWindowEx\n");
-    if (!host::Window_Open(width, height, "")) {
+    // The screen and the window's frame are known only once a window exists: it opens hidden at the
+    // package's size and is fitted and centred before it is first shown.
+    if (!host::Window_Open(width, height, "", (flags & WINDOW_FLAG_RESIZABLE) != 0, MainWindow.borderless)) {
         ErrorConsole->Output("Failed to create mainwindow\n");
         DebugConsole->Output("%s\n", host::Window_LastError());
+        return;
     }
+    const host::ScreenMetrics screen = ReadScreenMetrics();
+    host::WindowSize client{width, height};
+    if (screen.width > 0 && screen.height > 0)
+        client =
+            host::FitToScreen(client, (flags & WINDOW_FLAG_KEEP_ASPECT) != 0, MainWindow.borderless, screen);
+    host::Window_SetClientSize(client.width, client.height);
+    MainWindow.clientWidth = client.width;
+    MainWindow.clientHeight = client.height;
+    if (screen.width > 0 && screen.height > 0) CentreWindow(client, screen);
+    host::Window_ShowCursor(ShouldShowCursor());
 }
 
 void Window_Destroy() {
@@ -37,28 +168,151 @@ bool Window_Exists() {
     return host::Window_IsOpen();
 }
 
+bool Window_ShowPending() {
+    if (!MainWindow.showPending) return false;
+    host::Window_Show();
+    const int pumps = MainWindow.borderless ? 1 : 10;
+    for (int i = 0; i < pumps; ++i)
+        ProcessMessages();
+    MainWindow.showPending = false;
+    return true;
+}
+
+void Window_ApplyWindowedSize() {
+    if (DisplayFullscreen || MainWindow.pendingWidth == -1 || MainWindow.pendingHeight == -1) return;
+    if (!host::Window_IsOpen()) return;
+    int left = 0, top = 0;
+    host::Window_GetPosition(&left, &top);
+    host::Window_SetClientSize(MainWindow.pendingWidth, MainWindow.pendingHeight);
+    host::Window_SetPosition(left, top);
+    MainWindow.clientWidth = MainWindow.pendingWidth;
+    MainWindow.clientHeight = MainWindow.pendingHeight;
+}
+
+void Window_BringToFront() {
+    host::Window_Show();
+    host::Window_Raise();
+}
+
 intptr_t Window_Procedure(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    using namespace host;
     switch (message) {
-    case host::WM_DESTROY:
-    case host::WM_CLOSE:
+    case WM_DESTROY:
+        PostQuit();
+        break;
+    case WM_SIZE:
+        OnSize(wParam, lParam);
+        break;
+    case WM_SETFOCUS:
+        WindowActive = true;
+        return 0;
+    case WM_KILLFOCUS:
+        WindowActive = false;
+        return 0;
+    case WM_CLOSE:
         // Closing only asks the main loop to end; the window itself goes at shutdown.
         PostQuit();
         return 0;
-    case host::WM_SETFOCUS:
-        WindowActive = true;
+    case WM_ACTIVATEAPP:
+        IO_Clear();
+        WindowActive = wParam != 0;
+        break;
+    case WM_SETCURSOR:
+        if ((lParam & 0xFFFF) != HTCLIENT) break;
+        host::Window_ShowCursor(ShouldShowCursor());
+        return 1;
+    case WM_NCACTIVATE:
+        if (!WindowActive && wParam) WindowActive = true;
+        break;
+    case WM_NCLBUTTONUP:
+        MouseUp(1, lParam);
+        break;
+    case WM_NCRBUTTONUP:
+        MouseUp(2, lParam);
+        break;
+    case WM_NCMBUTTONUP:
+        MouseUp(3, lParam);
+        break;
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F4 && !SystemF4ReportedAsKey()) break;
+        KeyDown(static_cast<uint32_t>(wParam), lParam);
         return 0;
-    case host::WM_KILLFOCUS:
-        WindowActive = false;
+    case WM_KEYDOWN:
+        KeyDown(static_cast<uint32_t>(wParam), lParam);
+        return 0;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        KeyUp(static_cast<uint32_t>(wParam), lParam);
+        return 0;
+    case WM_CHAR:
+        Win32Input_Char(static_cast<uint16_t>(wParam));
+        return 0;
+    case WM_SYSCOMMAND:
+        if (wParam == SC_KEYMENU && lParam == 13 && Options.altEnterFullScreen)
+            ::Window_SetFullscreen(!::Window_GetFullscreen());
+        break;
+    case WM_MOUSEMOVE:
+        Win32Input_MouseMove(PointX(lParam), PointY(lParam));
+        break;
+    case WM_LBUTTONDOWN:
+        MouseDown(1, lParam);
+        break;
+    case WM_RBUTTONDOWN:
+        MouseDown(2, lParam);
+        break;
+    case WM_MBUTTONDOWN:
+        MouseDown(3, lParam);
+        break;
+    case WM_LBUTTONUP:
+        MouseUp(1, lParam);
+        break;
+    case WM_RBUTTONUP:
+        MouseUp(2, lParam);
+        break;
+    case WM_MBUTTONUP:
+        MouseUp(3, lParam);
+        break;
+    case WM_MOUSEWHEEL:
+        return MouseWheel(wParam) ? 0 : 1;
+    case WM_SIZING:
+        MainWindow.userIsSizing = true;
+        return 0;
+    case WM_EXITSIZEMOVE:
+        OnExitSizeMove();
         return 0;
     default:
-        return 0;
+        break;
     }
+    host::Window_DefaultProcedure({message, wParam, lParam});
+    return 0;
 }
 
 bool Display_Init(int width, int height, uint32_t infoFlags) {
     // Without a window only the windowless back end can draw.
     s_DisplayUp = Window_Exists() || CommandLine.headless || host::Window_BackendIsNone();
+    DisplayFullscreen = (infoFlags & WINDOW_FLAG_FULL_SCREEN) != 0;
+    DisplayState.keepAspect = (infoFlags & WINDOW_FLAG_KEEP_ASPECT) != 0;
+    const int32_t clientWidth = MainWindow.clientWidth > 0 ? MainWindow.clientWidth : width;
+    const int32_t clientHeight = MainWindow.clientHeight > 0 ? MainWindow.clientHeight : height;
+    DisplayState.backBufferWidth = DisplayState.clientWidth = clientWidth;
+    DisplayState.backBufferHeight = DisplayState.clientHeight = clientHeight;
+    if (DisplayFullscreen) host::Window_SetFullscreen(true);
+    // Every pass numbers its textures from the same start, so page entries get the same ids.
+    Texture_ResetTable();
+    if (s_DisplayUp) Texture_AddDevice(nullptr, 1, 1); // the white texture
     return s_DisplayUp;
+}
+
+void Display_Reset() {
+    host::Window_SetFullscreen(DisplayFullscreen);
+    // Leaving full screen without a size of the player's restores the windowed size.
+    if (!DisplayFullscreen && MainWindow.pendingWidth == -1) {
+        MainWindow.pendingWidth = MainWindow.windowedWidth;
+        MainWindow.pendingHeight = MainWindow.windowedHeight;
+    }
+    if (!DisplayFullscreen) Window_ApplyWindowedSize();
+    MainWindow.pendingWidth = MainWindow.pendingHeight = -1;
+    MainWindow.userResized = false;
 }
 
 void Display_Shutdown() {
@@ -73,28 +327,24 @@ bool Display_SetMode(int, int, int, int) {
 
 void Start_Frame() {
     s_InFrame = s_DisplayUp;
+    if (host::Window_IsOpen()) {
+        host::Window_GetClientSize(&DisplayState.clientWidth, &DisplayState.clientHeight);
+        DisplayState.backBufferWidth = DisplayState.clientWidth;
+        DisplayState.backBufferHeight = DisplayState.clientHeight;
+    }
 }
 
 void End_Frame(bool present) {
     if (!s_InFrame) return;
     s_InFrame = false;
-    if (present) ++s_PresentedFrames;
+    if (!present) return;
+    ++s_PresentedFrames;
+    Window_ShowPending();
 }
 
 int64_t Display_PresentedFrames() {
     return s_PresentedFrames;
 }
-
-void Display_Reset() {
-    ++s_ResetCount;
-}
-
-int64_t Display_ResetCount() {
-    return s_ResetCount;
-}
-
-// The window keeps the size it was made with until windows can be resized.
-void Window_ApplyWindowedSize() {}
 
 void EmbeddedImages_Set(const void* table) {
     s_EmbeddedImages = table;

@@ -1,27 +1,425 @@
 #include "IO/IO_Main.h"
 
+#include "IO/Gamepad_Class.h"
+#include "host/window/Window.h"
+
 #include <cstring>
 
-PlatformInput PlatformInputBlock{};
-PlatformInput IOState{};
+PlatformTouchBlock PlatformInputBlock{};
+InputState IOState{};
+PlatformInputState Win32InputState{};
+int32_t IO_KeyboardStringLength = 0;
+
+namespace {
+
+template <typename Block> void Zero(Block& block) {
+    std::memset(&block, 0, sizeof block);
+}
+
+template <typename State> void ClearKeys(State& state) {
+    Zero(state.keyDown);
+    Zero(state.keyPressed);
+    Zero(state.keyReleased);
+}
+
+bool ValidKey(uint32_t key) {
+    return key < static_cast<uint32_t>(IO_KEY_COUNT);
+}
+bool ValidDevice(uint32_t device) {
+    return device < static_cast<uint32_t>(IO_DEVICE_COUNT);
+}
+bool ValidButton(int32_t button) {
+    return button >= 1 && button <= IO_BUTTON_COUNT;
+}
+
+// ---- UTF-8 of the keyboard string ----
+
+// One character of at most three bytes, never read past `length`. A cut sequence, a stray byte and a
+// character beyond 16 bits each become one U+FFFD; `used` is how many bytes it took.
+uint16_t DecodeCharacter(const unsigned char* text, size_t length, size_t* used) {
+    const unsigned char lead = text[0];
+    if (lead < 0x80) {
+        *used = 1;
+        return lead;
+    }
+    size_t size = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+    size_t taken = 1;
+    while (taken < size && taken < length && (text[taken] & 0xC0) == 0x80)
+        ++taken;
+    *used = taken;
+    if (size == 1 || size == 4 || taken < size) return 0xFFFD;
+    if (size == 2) return static_cast<uint16_t>(((lead & 0x1F) << 6) | (text[1] & 0x3F));
+    return static_cast<uint16_t>(((lead & 0x0F) << 12) | ((text[1] & 0x3F) << 6) | (text[2] & 0x3F));
+}
+
+char* EncodeCharacter(uint16_t unit, char* out) {
+    if (unit < 0x80) {
+        *out++ = static_cast<char>(unit);
+    } else if (unit < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (unit >> 6));
+        *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xE0 | (unit >> 12));
+        *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+    }
+    return out;
+}
+
+// ---- clearing ----
+
+void ClearPlatformLatches() {
+    Zero(Win32InputState.keyPressed);
+    Zero(Win32InputState.keyReleased);
+    Win32InputState.wheelUp = Win32InputState.wheelDown = 0;
+    Zero(Win32InputState.mousePressed);
+    Zero(Win32InputState.mouseReleased);
+}
+
+void ClearFrameLatches() {
+    Zero(IOState.keyPressed);
+    Zero(IOState.keyReleased);
+    Zero(IOState.wheelUp);
+    Zero(IOState.wheelDown);
+    Zero(IOState.mousePressed);
+    Zero(IOState.mouseReleased);
+}
+
+void ClearSystemMouse() {
+    IOState.mouseButton[0] = IOState.mouseLastButton[0] = 0;
+    IOState.wheelUp[0] = IOState.wheelDown[0] = 0;
+    Zero(IOState.mouseDown[0]);
+    Zero(IOState.mousePressed[0]);
+    Zero(IOState.mouseReleased[0]);
+    Win32InputState.mouseButton = Win32InputState.mouseLastButton = 0;
+    Win32InputState.wheelUp = Win32InputState.wheelDown = 0;
+    Zero(Win32InputState.mouseDown);
+    Zero(Win32InputState.mousePressed);
+    Zero(Win32InputState.mouseReleased);
+}
+
+// ---- the poll ----
+
+// The first poll takes over what IOState already holds, so a state set before it is not lost.
+void SeedPlatformFromFrame() {
+    std::memcpy(Win32InputState.keyboardString, IOState.keyboardString, sizeof IOState.keyboardString);
+    Win32InputState.lastKey = IOState.lastKey;
+    Win32InputState.lastChar = IOState.lastChar;
+    Win32InputState.currentKey = IOState.currentKey;
+    std::memcpy(Win32InputState.keyDown, IOState.keyDown, sizeof IOState.keyDown);
+    std::memcpy(Win32InputState.keyPressed, IOState.keyPressed, sizeof IOState.keyPressed);
+    std::memcpy(Win32InputState.keyReleased, IOState.keyReleased, sizeof IOState.keyReleased);
+    Win32InputState.mouseButton = IOState.mouseButton[0];
+    Win32InputState.mouseLastButton = IOState.mouseLastButton[0];
+    std::memcpy(Win32InputState.mouseDown, IOState.mouseDown[0], sizeof Win32InputState.mouseDown);
+    std::memcpy(Win32InputState.mousePressed, IOState.mousePressed[0], sizeof Win32InputState.mousePressed);
+    std::memcpy(Win32InputState.mouseReleased, IOState.mouseReleased[0],
+                sizeof Win32InputState.mouseReleased);
+    Win32InputState.wheelUp = IOState.wheelUp[0];
+    Win32InputState.wheelDown = IOState.wheelDown[0];
+}
+
+// Left and right Shift are read from the system and compared with the previous frame, not latched.
+void PollShiftKey(uint32_t code, bool held) {
+    if (held) {
+        Win32InputState.keyDown[code] = 1;
+        Win32InputState.keyPressed[code] = IOState.keyDown[code] != 1;
+        Win32InputState.keyReleased[code] = 0;
+    } else {
+        Win32InputState.keyDown[code] = 0;
+        Win32InputState.keyPressed[code] = 0;
+        Win32InputState.keyReleased[code] = IOState.keyDown[code] != 0;
+    }
+}
+
+void TakeMousePosition() {
+    host::Window_GetCursorPosition(&IOState.cursorX, &IOState.cursorY);
+    IOState.mouseX = IOState.deviceMouseX[0] = Win32InputState.mouseX;
+    IOState.mouseY = IOState.deviceMouseY[0] = Win32InputState.mouseY;
+    TouchRecord& finger = PlatformInputBlock.records[0];
+    finger.x = Win32InputState.mouseX;
+    finger.y = Win32InputState.mouseY;
+    finger.word = 0;
+}
+
+void MergeKeyboard() {
+    std::memcpy(IOState.keyboardString, Win32InputState.keyboardString, sizeof IOState.keyboardString);
+    IOState.currentKey = Win32InputState.currentKey;
+    std::memcpy(IOState.keyDown, Win32InputState.keyDown, sizeof IOState.keyDown);
+    IOState.lastKey = Win32InputState.lastKey;
+    IOState.lastChar = Win32InputState.lastChar;
+    for (int32_t key = 0; key < IO_KEY_COUNT; ++key) {
+        if (Win32InputState.keyPressed[key]) IOState.keyPressed[key] = 1;
+        if (Win32InputState.keyReleased[key]) IOState.keyReleased[key] = 1;
+    }
+}
+
+void MergeSystemMouse() {
+    IOState.mouseButton[0] = Win32InputState.mouseButton;
+    IOState.mouseLastButton[0] = Win32InputState.mouseLastButton;
+    std::memcpy(IOState.mouseDown[0], Win32InputState.mouseDown, sizeof Win32InputState.mouseDown);
+    IOState.wheelUp[0] = Win32InputState.wheelUp;
+    IOState.wheelDown[0] = Win32InputState.wheelDown;
+    for (int32_t b = 0; b < IO_BUTTON_COUNT; ++b) {
+        if (Win32InputState.mousePressed[b]) IOState.mousePressed[0][b] = 1;
+        if (Win32InputState.mouseReleased[b]) IOState.mouseReleased[0][b] = 1;
+    }
+}
+
+void SetFingerZero(uint32_t flags, int32_t x, int32_t y) {
+    TouchRecord& finger = PlatformInputBlock.records[0];
+    finger.flags = flags;
+    finger.x = x;
+    finger.y = y;
+    finger.word = 0;
+}
+
+} // namespace
+
+// ---- life cycle ----
 
 void IO_Init() {
+    Zero(PlatformInputBlock);
     IO_Clear();
+    IO_ResetKeyMap();
+}
+
+void IO_Update() {
+    ClearFrameLatches();
+    Win32Input_Update();
+    Gamepad_Update();
+    IO_UpdateVirtualKeys();
+}
+
+void IO_ClearKeyState() {
+    IOState.currentKey = IOState.lastKey = 0;
+    IOState.lastChar = 0;
+    Win32InputState.currentKey = Win32InputState.lastKey = 0;
+    Win32InputState.lastChar = 0;
+    ClearKeys(IOState);
+    ClearKeys(Win32InputState);
+}
+
+void IO_Clear() {
+    IOState.keyboardString[0] = 0;
+    std::memcpy(Win32InputState.keyboardString, IOState.keyboardString, sizeof IOState.keyboardString);
+    IO_KeyboardStringLength = 0;
+    IO_ClearKeyState();
+    ClearSystemMouse();
 }
 
 void IO_Shutdown() {
     IO_Clear();
 }
 
-void IO_Clear() {
-    std::memset(&PlatformInputBlock, 0, sizeof PlatformInputBlock);
-    std::memset(&IOState, 0, sizeof IOState);
+void IO_TakePlatformInput() {
+    std::memcpy(IOState.touches, PlatformInputBlock.records, sizeof IOState.touches);
 }
 
-void IO_TakePlatformInput() {
-    std::memcpy(&IOState, &PlatformInputBlock, sizeof IOState);
-}
+// No virtual-key table is made yet: no key to hit-test or draw.
+void IO_UpdateVirtualKeys() {}
 
 void IO_DrawVirtualKeys() {}
 
 void Gestures_Shutdown() {}
+
+// ---- accessors ----
+
+int32_t IO_KeyDown(uint32_t key) {
+    return ValidKey(key) ? IOState.keyDown[key] : 0;
+}
+int32_t IO_KeyPressed(uint32_t key) {
+    return ValidKey(key) ? IOState.keyPressed[key] : 0;
+}
+int32_t IO_KeyReleased(uint32_t key) {
+    return ValidKey(key) ? IOState.keyReleased[key] : 0;
+}
+
+void IO_KeyClear(uint32_t key) {
+    if (!ValidKey(key)) return;
+    IOState.keyDown[key] = IOState.keyPressed[key] = IOState.keyReleased[key] = 0;
+    Win32InputState.keyDown[key] = Win32InputState.keyPressed[key] = Win32InputState.keyReleased[key] = 0;
+}
+
+int32_t IO_GetKey() {
+    return IOState.currentKey;
+}
+void IO_SetKey(uint32_t key) {
+    if (ValidKey(key)) IOState.currentKey = static_cast<int32_t>(key);
+}
+
+int32_t IO_GetLastKey() {
+    return IOState.lastKey;
+}
+void IO_SetLastKey(int32_t key) {
+    IOState.lastKey = Win32InputState.lastKey = key;
+    Win32InputState.currentKey = 0;
+}
+
+uint16_t IO_GetLastChar() {
+    return IOState.lastChar;
+}
+// A byte of 128 or more stands for the Latin-1 character of that number.
+void IO_SetLastChar(uint8_t character) {
+    IOState.lastChar = Win32InputState.lastChar = character;
+}
+
+const char* IO_GetKeyboardString() {
+    char* out = IOState.keyboardStringUtf8;
+    for (int32_t i = 0; i < IO_KEYBOARD_STRING_MAX && IOState.keyboardString[i] != 0; ++i)
+        out = EncodeCharacter(IOState.keyboardString[i], out);
+    *out = '\0';
+    return IOState.keyboardStringUtf8;
+}
+
+void IO_SetKeyboardString(const char* text) {
+    int32_t length = 0;
+    if (text) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+        size_t remaining = std::strlen(text);
+        while (remaining > 0 && length < IO_KEYBOARD_STRING_MAX) {
+            size_t used = 1;
+            IOState.keyboardString[length++] = DecodeCharacter(bytes, remaining, &used);
+            bytes += used;
+            remaining -= used;
+        }
+    }
+    IOState.keyboardString[length] = 0;
+    IO_KeyboardStringLength = length;
+    std::memcpy(Win32InputState.keyboardString, IOState.keyboardString, sizeof IOState.keyboardString);
+}
+
+int32_t IO_MouseButton(uint32_t device) {
+    return ValidDevice(device) ? IOState.mouseButton[device] : 0;
+}
+void IO_SetMouseButton(int32_t button, uint32_t device) {
+    if (ValidDevice(device) && ValidButton(button)) IOState.mouseButton[device] = button;
+}
+int32_t IO_MouseLastButton(uint32_t device) {
+    return ValidDevice(device) ? IOState.mouseLastButton[device] : 0;
+}
+void IO_SetMouseLastButton(int32_t button, uint32_t device) {
+    if (ValidDevice(device) && ValidButton(button)) IOState.mouseLastButton[device] = button;
+}
+
+int32_t IO_MouseCheck(int32_t button, uint32_t device) {
+    return ValidDevice(device) && ValidButton(button) ? IOState.mouseDown[device][button - 1] : 0;
+}
+int32_t IO_MouseCheckPressed(int32_t button, uint32_t device) {
+    return ValidDevice(device) && ValidButton(button) ? IOState.mousePressed[device][button - 1] : 0;
+}
+int32_t IO_MouseCheckReleased(int32_t button, uint32_t device) {
+    return ValidDevice(device) && ValidButton(button) ? IOState.mouseReleased[device][button - 1] : 0;
+}
+
+void IO_MouseClear(int32_t button, uint32_t device) {
+    if (!ValidDevice(device) || !ValidButton(button)) return;
+    const int32_t b = button - 1;
+    IOState.mouseDown[device][b] = IOState.mousePressed[device][b] = IOState.mouseReleased[device][b] = 0;
+    if (device == 0)
+        Win32InputState.mouseDown[b] = Win32InputState.mousePressed[b] = Win32InputState.mouseReleased[b] = 0;
+}
+
+int32_t IO_WheelUp(uint32_t device) {
+    return ValidDevice(device) ? IOState.wheelUp[device] : 0;
+}
+int32_t IO_WheelDown(uint32_t device) {
+    return ValidDevice(device) ? IOState.wheelDown[device] : 0;
+}
+
+uint32_t IO_GetKeyMap(uint32_t key) {
+    return ValidKey(key) ? IOState.keyMap[key] : key;
+}
+void IO_SetKeyMap(uint32_t key, uint32_t target) {
+    if (ValidKey(key)) IOState.keyMap[key] = target;
+}
+void IO_ResetKeyMap() {
+    for (uint32_t key = 0; key < static_cast<uint32_t>(IO_KEY_COUNT); ++key)
+        IOState.keyMap[key] = key;
+}
+
+// ---- the window procedure's handlers ----
+
+void Win32Input_KeyDown(uint32_t key, bool repeat) {
+    const uint32_t code = IO_GetKeyMap(key);
+    if (!ValidKey(code)) return;
+    Win32InputState.previousKey = Win32InputState.currentKey;
+    Win32InputState.lastKey = Win32InputState.currentKey = static_cast<int32_t>(code);
+    if (!Win32InputState.keyDown[code] && !repeat) Win32InputState.keyPressed[code] = 1;
+    Win32InputState.keyDown[code] = 1;
+}
+
+void Win32Input_KeyUp(uint32_t key) {
+    const uint32_t code = IO_GetKeyMap(key);
+    if (!ValidKey(code)) return;
+    if (Win32InputState.currentKey == static_cast<int32_t>(code)) {
+        const int32_t previous = Win32InputState.previousKey;
+        const bool previousHeld =
+            ValidKey(static_cast<uint32_t>(previous)) && Win32InputState.keyDown[previous];
+        Win32InputState.currentKey = previousHeld && previous != static_cast<int32_t>(code) ? previous : 0;
+    }
+    Win32InputState.keyDown[code] = 0;
+    Win32InputState.keyReleased[code] = 1;
+}
+
+void Win32Input_Char(uint16_t character) {
+    Win32InputState.lastChar = character;
+    uint16_t* text = Win32InputState.keyboardString;
+    int32_t& length = IO_KeyboardStringLength;
+    if (length >= IO_KEYBOARD_STRING_MAX - 1) {
+        // A full string starts again from its last character.
+        text[0] = text[length - 1];
+        length = 1;
+    }
+    if (character == 8 && length > 0) {
+        text[--length] = 0;
+        return;
+    }
+    if (character >= 32) text[length++] = character;
+    text[length] = 0;
+}
+
+void Win32Input_MouseMove(int32_t x, int32_t y) {
+    Win32InputState.mouseX = x;
+    Win32InputState.mouseY = y;
+}
+
+void Win32Input_MouseDown(int32_t button, int32_t x, int32_t y) {
+    if (!ValidButton(button)) return;
+    Win32InputState.mouseLastButton = Win32InputState.mouseButton = button;
+    if (!Win32InputState.mouseDown[button - 1]) Win32InputState.mousePressed[button - 1] = 1;
+    Win32InputState.mouseDown[button - 1] = 1;
+    if (button == 1) SetFingerZero(TOUCH_DOWN_FLAGS, x, y);
+}
+
+void Win32Input_MouseUp(int32_t button, int32_t x, int32_t y) {
+    if (!ValidButton(button)) return;
+    Win32InputState.mouseButton = 0;
+    Win32InputState.mouseDown[button - 1] = 0;
+    Win32InputState.mousePressed[button - 1] = 0;
+    Win32InputState.mouseReleased[button - 1] = 1;
+    if (button == 1) SetFingerZero(0, x, y);
+}
+
+void Win32Input_WheelUp(bool* handled) {
+    Win32InputState.wheelUp = 1;
+    *handled = true;
+}
+
+void Win32Input_WheelDown(bool* handled) {
+    Win32InputState.wheelDown = 1;
+    *handled = true;
+}
+
+void Win32Input_Update() {
+    if (Win32InputState.firstPoll) {
+        SeedPlatformFromFrame();
+        Win32InputState.firstPoll = false;
+    }
+    TakeMousePosition();
+    PollShiftKey(host::VK_LSHIFT, host::Window_ShiftHeld(false));
+    PollShiftKey(host::VK_RSHIFT, host::Window_ShiftHeld(true));
+    MergeKeyboard();
+    MergeSystemMouse();
+    ClearPlatformLatches();
+}

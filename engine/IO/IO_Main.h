@@ -1,24 +1,137 @@
 #pragma once
-// Input state: what the window procedure writes and what scripts read each frame.
+// Input state: what the window procedure writes as messages arrive (Win32InputState) and the per-frame
+// copy that scripts, events and built-ins read (IOState), which changes only at the head of a frame step.
+// Key codes are Windows virtual-key codes 0 to 255; mouse devices 0 to 9 (0 is the system mouse); mouse
+// buttons 1 left, 2 right, 3 middle.
 
-#include <cstddef>
 #include <cstdint>
 
-// The block the window procedure writes as messages arrive; copied into IOState once per frame.
-struct PlatformInput {
-    uint8_t bytes[2560];
-};
-extern PlatformInput PlatformInputBlock;
-extern PlatformInput IOState;
+constexpr int32_t IO_KEY_COUNT = 256;
+constexpr int32_t IO_DEVICE_COUNT = 10;
+constexpr int32_t IO_BUTTON_COUNT = 3;
+constexpr int32_t IO_TOUCH_COUNT = 128;
+constexpr int32_t IO_KEYBOARD_STRING_MAX = 1024;
 
-// Input start-up and shutdown.
+// A finger on the screen; on this platform only record 0 is written, by the left mouse button.
+struct TouchRecord {
+    uint32_t flags; // bit 31 while the finger is down
+    int32_t x;
+    int32_t y;
+    uint32_t reserved;
+    uint32_t word;
+};
+constexpr uint32_t TOUCH_DOWN_FLAGS = 0x80000003;
+
+// The platform's touch records, written by the window procedure and copied into IOState once per loop pass.
+struct PlatformTouchBlock {
+    TouchRecord records[IO_TOUCH_COUNT];
+};
+extern PlatformTouchBlock PlatformInputBlock;
+
+struct InputState {
+    uint8_t keyDown[IO_KEY_COUNT];
+    uint8_t keyPressed[IO_KEY_COUNT];
+    uint8_t keyReleased[IO_KEY_COUNT];
+    int32_t currentKey;
+    int32_t lastKey;
+    uint16_t lastChar;
+    uint16_t keyboardString[IO_KEYBOARD_STRING_MAX + 1];
+    uint32_t keyMap[IO_KEY_COUNT];
+    int32_t mouseButton[IO_DEVICE_COUNT];
+    int32_t mouseLastButton[IO_DEVICE_COUNT];
+    uint8_t mouseDown[IO_DEVICE_COUNT][IO_BUTTON_COUNT];
+    uint8_t mousePressed[IO_DEVICE_COUNT][IO_BUTTON_COUNT];
+    uint8_t mouseReleased[IO_DEVICE_COUNT][IO_BUTTON_COUNT];
+    uint8_t wheelUp[IO_DEVICE_COUNT];
+    uint8_t wheelDown[IO_DEVICE_COUNT];
+    int32_t cursorX, cursorY; // screen coordinates
+    int32_t mouseX, mouseY;   // device 0 in window client coordinates
+    int32_t deviceMouseX[IO_DEVICE_COUNT];
+    int32_t deviceMouseY[IO_DEVICE_COUNT];
+    TouchRecord touches[IO_TOUCH_COUNT];
+    char keyboardStringUtf8[3 * IO_KEYBOARD_STRING_MAX + 4]; // reused by every IO_GetKeyboardString
+};
+extern InputState IOState;
+
+struct PlatformInputState {
+    uint8_t keyDown[IO_KEY_COUNT];
+    uint8_t keyPressed[IO_KEY_COUNT];  // went down since the last poll
+    uint8_t keyReleased[IO_KEY_COUNT]; // went up since the last poll
+    int32_t currentKey;
+    int32_t previousKey; // the current key as it was when the current key was pressed
+    int32_t lastKey;
+    uint16_t lastChar;
+    uint16_t keyboardString[IO_KEYBOARD_STRING_MAX + 1];
+    int32_t mouseButton;
+    int32_t mouseLastButton;
+    uint8_t mouseDown[IO_BUTTON_COUNT];
+    uint8_t mousePressed[IO_BUTTON_COUNT];
+    uint8_t mouseReleased[IO_BUTTON_COUNT];
+    uint8_t wheelUp, wheelDown;
+    int32_t mouseX, mouseY; // client coordinates of the last mouse move
+    bool firstPoll = true;
+};
+extern PlatformInputState Win32InputState;
+// Units in the keyboard string; one count for both states.
+extern int32_t IO_KeyboardStringLength;
+
+// Start-up: clears the state and sets the key map to identity.
 void IO_Init();
-void IO_Shutdown();
-// Clears every input state (keys, buttons, typed text).
+// The frame step's input update: clears the edge latches, then polls the window procedure's state.
+void IO_Update();
+// Forgets all input of the keyboard and of mouse device 0, in both states.
 void IO_Clear();
-// Copies the window procedure's block into the state scripts read (start of each frame).
+// The keyboard half of IO_Clear.
+void IO_ClearKeyState();
+void IO_Shutdown();
+// Copies the platform's touch records into IOState (once per loop pass, before the frame step).
 void IO_TakePlatformInput();
+// Turns touches on virtual keys into key and mouse-button states (the input update).
+void IO_UpdateVirtualKeys();
 // Draws the virtual-key overlay (after the frame step).
 void IO_DrawVirtualKeys();
 // Ends the gesture recognisers (shutdown).
 void Gestures_Shutdown();
+
+// Accessors. Keys above 255, devices above 9 and buttons outside 1 to 3 read 0 and are ignored by setters.
+int32_t IO_KeyDown(uint32_t key);
+int32_t IO_KeyPressed(uint32_t key);
+int32_t IO_KeyReleased(uint32_t key);
+void IO_KeyClear(uint32_t key);
+int32_t IO_GetKey();
+// Lasts until the next poll, which copies the platform's current key over it.
+void IO_SetKey(uint32_t key);
+int32_t IO_GetLastKey();
+void IO_SetLastKey(int32_t key);
+uint16_t IO_GetLastChar();
+void IO_SetLastChar(uint8_t character);
+// The keyboard string as UTF-8, in a buffer reused by the next call.
+const char* IO_GetKeyboardString();
+// Null or empty empties it; otherwise its first 1,024 characters.
+void IO_SetKeyboardString(const char* text);
+int32_t IO_MouseButton(uint32_t device);
+void IO_SetMouseButton(int32_t button, uint32_t device);
+int32_t IO_MouseLastButton(uint32_t device);
+void IO_SetMouseLastButton(int32_t button, uint32_t device);
+int32_t IO_MouseCheck(int32_t button, uint32_t device);
+int32_t IO_MouseCheckPressed(int32_t button, uint32_t device);
+int32_t IO_MouseCheckReleased(int32_t button, uint32_t device);
+void IO_MouseClear(int32_t button, uint32_t device);
+int32_t IO_WheelUp(uint32_t device);
+int32_t IO_WheelDown(uint32_t device);
+uint32_t IO_GetKeyMap(uint32_t key);
+void IO_SetKeyMap(uint32_t key, uint32_t target);
+void IO_ResetKeyMap();
+
+// What the window procedure calls per input message. Keys go through the key map; a code above 255
+// is ignored.
+void Win32Input_KeyDown(uint32_t key, bool repeat);
+void Win32Input_KeyUp(uint32_t key);
+void Win32Input_Char(uint16_t character);
+void Win32Input_MouseMove(int32_t x, int32_t y);
+void Win32Input_MouseDown(int32_t button, int32_t x, int32_t y);
+void Win32Input_MouseUp(int32_t button, int32_t x, int32_t y);
+void Win32Input_WheelUp(bool* handled);
+void Win32Input_WheelDown(bool* handled);
+// The per-frame poll: copies the platform state into IOState, merges its latches and clears them.
+void Win32Input_Update();

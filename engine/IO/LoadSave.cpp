@@ -1,5 +1,10 @@
 #include "IO/LoadSave.h"
+#include <dirent.h>
+#include <fcntl.h>
 #include <climits>
+#include <csignal>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
@@ -232,19 +237,82 @@ void* LoadSave_ReadSaveOrBundleFile(const char* name, int* size) {
     return nullptr;
 }
 
+namespace {
+
+// The writer's process id in a temporary's name "<file>.tmp<pid>" or "<file>.tmp<pid>.<n>"; 0 when
+// the entry is no temporary of that file.
+pid_t TemporaryWriter(const std::string& entry, const std::string& fileName) {
+    const std::string prefix = fileName + ".tmp";
+    if (entry.compare(0, prefix.size(), prefix) != 0) return 0;
+    const char* digits = entry.c_str() + prefix.size();
+    char* end = nullptr;
+    const long pid = strtol(digits, &end, 10);
+    if (end == digits || pid <= 0 || pid > INT_MAX || (*end && *end != '.')) return 0;
+    return static_cast<pid_t>(pid);
+}
+
+// Temporaries of the file left by writers that were killed: their process is gone.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& fileName) {
+    DIR* directory = opendir(folder.c_str());
+    if (!directory) return;
+    while (const dirent* entry = readdir(directory)) {
+        const pid_t writer = TemporaryWriter(entry->d_name, fileName);
+        if (writer != 0 && writer != getpid() && kill(writer, 0) != 0 && errno == ESRCH)
+            unlinkat(dirfd(directory), entry->d_name, 0);
+    }
+    closedir(directory);
+}
+
+// A new temporary beside the path, made by this call alone: an existing name (a link planted there,
+// or anything else) is never opened but passed over for the next name.
+int CreateTemporary(const std::string& path, std::string& temporary) {
+    const std::string base = path + ".tmp" + std::to_string(getpid());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = attempt == 0 ? base : base + "." + std::to_string(attempt);
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+bool WriteAll(int fd, const void* bytes, size_t size) {
+    const auto* at = static_cast<const uint8_t*>(bytes);
+    while (size > 0) {
+        const ssize_t written = write(fd, at, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        at += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// The rename is on disk only once the folder's entry is.
+void SyncFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+} // namespace
+
 bool LoadSave_WriteFileAtomic(const char* path, const void* bytes, size_t size) {
     if (!path || !path[0]) return false;
-    std::string temporary = std::string(path) + ".tmp" + std::to_string(getpid());
-    FILE* file = LoadSave_FileOpen(temporary.c_str(), "wb");
-    if (!file) return false;
-    bool written = size == 0 || fwrite(bytes, size, 1, file) == 1;
-    written = (fflush(file) == 0) && written;
-    written = (fsync(fileno(file)) == 0) && written;
-    written = (fclose(file) == 0) && written;
+    const std::filesystem::path target(path);
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    RemoveStaleTemporaries(folder, target.filename().string());
+    std::string temporary;
+    const int fd = CreateTemporary(path, temporary);
+    if (fd < 0) return false;
+    bool written = WriteAll(fd, bytes, size);
+    written = (fsync(fd) == 0) && written;
+    written = (close(fd) == 0) && written;
     if (!written || rename(temporary.c_str(), path) != 0) {
         unlink(temporary.c_str());
         return false;
     }
+    SyncFolder(folder);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "Object/Instance.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 #include "Object/Object_Class.h"
@@ -41,14 +42,24 @@ void CInstance::JoinObjectLists() {
 }
 
 void CInstance::LeaveObjectLists() {
-    if (object) object->RemoveInstance(this);
+    // The places say which lists hold the instance, even after its class was changed or deleted.
+    CObject::RemoveInstance(this);
+}
+
+// Masks are not tested pixel by pixel yet: a precise test is the box test.
+bool CInstance::CollisionPoint(float px, float py, bool) const {
+    if (marked) return false;
+    if (!Sprite_Exists(maskIndex >= 0 ? maskIndex : spriteIndex)) return false;
+    return static_cast<float>(bboxLeft) <= px && px < static_cast<float>(bboxRight + 1) &&
+           static_cast<float>(bboxTop) <= py && py < static_cast<float>(bboxBottom + 1);
 }
 
 void CInstance::SetSpriteIndex(int32_t index) {
     spriteIndex = index;
     int32_t frames = 0;
     if (const CSprite* sprite = Sprite_Data(index)) frames = sprite->frameCount;
-    if (static_cast<int32_t>(imageIndex) >= frames) imageIndex = 0;
+    // Compared truncated but as a float: a huge frame number has no int to become.
+    if (std::trunc(imageIndex) >= static_cast<float>(frames)) imageIndex = 0;
     bboxDirty = true;
 }
 
@@ -133,16 +144,43 @@ void CInstance::SetDeactivated(bool value) {
 
 // --- the room's depth-ordered list --------------------------------------------------------------------
 
-void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance) {
-    list->count++;
-    instance->sortedDepth = instance->depth;
-    CInstance* after = list->tail;
-    while (after && static_cast<double>(after->sortedDepth) > static_cast<double>(instance->depth))
-        after = after->depthPrevious;
+namespace {
+void LinkAfter(InstanceList* list, CInstance* after, CInstance* instance) {
     instance->depthPrevious = after;
     instance->depthNext = after ? after->depthNext : list->head;
     (instance->depthNext ? instance->depthNext->depthPrevious : list->tail) = instance;
     (after ? after->depthNext : list->head) = instance;
+}
+
+// Takes the instance out of its depth run; call before it is unlinked.
+void LeaveDepthRun(InstanceList* list, const CInstance* instance) {
+    if (std::isnan(instance->sortedDepth)) return;
+    auto found = list->depthRuns.find(instance->sortedDepth);
+    if (found == list->depthRuns.end()) return;
+    InstanceDepthRun& run = found->second;
+    if (run.first == instance && run.last == instance)
+        list->depthRuns.erase(found);
+    else if (run.first == instance)
+        run.first = instance->depthNext;
+    else if (run.last == instance)
+        run.last = instance->depthPrevious;
+}
+} // namespace
+
+void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance) {
+    list->count++;
+    const float depth = instance->depth;
+    instance->sortedDepth = depth;
+    // Comparisons with NaN are all false: such an instance is after none and becomes the head.
+    CInstance* after = nullptr;
+    if (!std::isnan(depth)) {
+        auto deeper = list->depthRuns.upper_bound(depth);
+        if (deeper != list->depthRuns.begin()) after = std::prev(deeper)->second.last;
+    }
+    LinkAfter(list, after, instance);
+    if (std::isnan(depth)) return;
+    auto [run, added] = list->depthRuns.try_emplace(depth, InstanceDepthRun{instance, instance});
+    if (!added) run->second.last = instance;
 }
 
 void InstanceList_Append(InstanceList* list, CInstance* instance) {
@@ -154,6 +192,7 @@ void InstanceList_Append(InstanceList* list, CInstance* instance) {
 }
 
 bool InstanceList_Remove(InstanceList* list, CInstance* instance) {
+    LeaveDepthRun(list, instance);
     (instance->depthPrevious ? instance->depthPrevious->depthNext : list->head) = instance->depthNext;
     (instance->depthNext ? instance->depthNext->depthPrevious : list->tail) = instance->depthPrevious;
     instance->depthNext = instance->depthPrevious = nullptr;
@@ -204,6 +243,10 @@ void InstanceArray::Free() {
 
 void InstanceIdMap_Insert(CInstance* instance) {
     if (!InstanceIdMap.buckets) CHashChain_Init(&InstanceIdMap, INSTANCE_ID_MAP_BUCKETS);
+    // Two instances a bucket on average at most, so a lookup stays short however many there are.
+    const int32_t buckets = InstanceIdMap.mask + 1;
+    if (InstanceIdMap.count >= 2 * buckets && buckets <= (1 << 29))
+        CHashChain_Rehash(&InstanceIdMap, 2 * buckets);
     CHashChain_Insert(&InstanceIdMap, instance->id, instance);
 }
 
@@ -222,7 +265,8 @@ void InstanceIdMap_Clear() {
     std::vector<CInstance*> all;
     while (void* value = CHashChainIterator_Next(&it))
         all.push_back(static_cast<CInstance*>(value));
-    CHashChain_Clear(&InstanceIdMap, nullptr);
+    // The next pass starts again from the first bucket count.
+    CHashChain_Free(&InstanceIdMap, nullptr);
     for (CInstance* instance : all)
         delete instance;
 }

@@ -4,8 +4,11 @@
 // property map of the base.
 
 #include <cstdint>
+#include <map>
+#include <vector>
 #include "Object/QQObjectBase.h"
 #include "Platform/Hash.h"
+#include "Platform/SLinkedList.h"
 
 class CObject;
 class CInstance;
@@ -23,6 +26,12 @@ struct InstanceListLink {
         next = previous = this;
         list = nullptr;
     }
+};
+
+// The instance's node on an instance list or family list of a class.
+struct ClassListPlace {
+    CObject* owner;
+    SLinkedListNode<CInstance>* node;
 };
 
 // Membership of the with-collection list, used only while a `with` collects an object's targets.
@@ -49,6 +58,9 @@ class CInstance : public QQObjectBase {
     void SetObjectIndex(int32_t objectIndex, bool joinObjectLists);
     void JoinObjectLists();
     void LeaveObjectLists();
+    // Whether the point lies in the instance's bounding box; an instance marked for deletion, or without
+    // a sprite or mask to collide with, contains no point.
+    bool CollisionPoint(float px, float py, bool precise) const;
 
     bool bboxDirty = false;
     bool visible = false;
@@ -81,6 +93,7 @@ class CInstance : public QQObjectBase {
     float timelinePrevious = 0, timelinePosition = 0, timelineSpeed = 1;
     bool timelineRunning = false, timelineLoop = false;
     bool wasOutside = false;
+    uint8_t mouseOver = 0; // inside 1 or outside 2 at the last mouse test, and the bits it changed above them
     int32_t creationCode = 0;
     int32_t preCreateCode = 0;
     CObject* previousObject = nullptr;
@@ -94,6 +107,10 @@ class CInstance : public QQObjectBase {
     InstanceListLink movedLink;
     InstanceListLink dirtyLink;
     WithCollectionLink withLink;
+    // Where the instance stands on its object's instance list and on the family lists, so that leaving
+    // them takes no search; empty while it is on none.
+    ClassListPlace objectListPlace{nullptr, nullptr};
+    std::vector<ClassListPlace> familyListPlaces;
 };
 
 // Whether scripts can reach the instance: it exists, is not marked for deletion and is not deactivated.
@@ -101,14 +118,24 @@ inline bool Instance_IsLive(const CInstance* instance) {
     return instance && !instance->marked && !instance->deactivated;
 }
 
-// A room's list of instances in ascending depth, linked through the instances.
+// The instances of one depth, which lie next to each other in a room's list.
+struct InstanceDepthRun {
+    CInstance* first;
+    CInstance* last;
+};
+
+// A room's list of instances in ascending depth, linked through the instances. The runs of equal
+// depth, by depth, are the index that finds an instance's place without walking the list; an instance
+// whose depth is NaN lies outside every run.
 struct InstanceList {
     CInstance* head = nullptr;
     CInstance* tail = nullptr;
     int32_t count = 0;
+    std::map<float, InstanceDepthRun> depthRuns;
 };
 
-// An instance at a depth already present goes after those already there.
+// An instance goes right after the last instance of the deepest depth not deeper than its own, which
+// puts it after those already at its depth; when there is none (a NaN depth too) it becomes the head.
 void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance);
 // Appends without looking at depth (the deactivated list).
 void InstanceList_Append(InstanceList* list, CInstance* instance);
@@ -129,7 +156,7 @@ struct InstanceArray {
     void Free();
 };
 
-// Instances by id; made with INSTANCE_ID_MAP_BUCKETS buckets.
+// Instances by id; made with INSTANCE_ID_MAP_BUCKETS buckets and grown as instances are added.
 extern CHashChain InstanceIdMap;
 void InstanceIdMap_Insert(CInstance* instance);
 void InstanceIdMap_Remove(CInstance* instance);

@@ -1,5 +1,6 @@
 #include "Object/Object_Class.h"
 
+#include <algorithm>
 #include <cstring>
 #include "Code/CCode.h"
 #include "Code/ScriptValue.h"
@@ -292,18 +293,57 @@ bool CObject::ParentWouldMakeCycle(int32_t candidate) const {
 }
 
 void CObject::AddInstance(CInstance* instance) {
-    instances.Append(instance);
+    if (instance->objectListPlace.node) RemoveInstance(instance);
+    instance->objectListPlace = ClassListPlace{this, instances.Append(instance)};
     for (CObject* at = this; at; at = at->parent)
-        at->familyInstances.Append(instance);
+        instance->familyListPlaces.push_back(ClassListPlace{at, at->familyInstances.Append(instance)});
 }
 
 void CObject::RemoveInstance(CInstance* instance) {
-    instances.Remove(instance);
-    for (CObject* at = this; at; at = at->parent)
-        at->familyInstances.Remove(instance);
+    if (ClassListPlace& place = instance->objectListPlace; place.node)
+        place.owner->instances.Unlink(place.node);
+    instance->objectListPlace = ClassListPlace{nullptr, nullptr};
+    for (const ClassListPlace& place : instance->familyListPlaces)
+        place.owner->familyInstances.Unlink(place.node);
+    instance->familyListPlaces.clear();
+}
+
+namespace {
+bool InChain(const CObject* start, const CObject* wanted) {
+    for (const CObject* at = start; at; at = at->parent)
+        if (at == wanted) return true;
+    return false;
+}
+} // namespace
+
+void CObject::RefreshFamilyLists(CInstance* instance) {
+    std::vector<ClassListPlace>& places = instance->familyListPlaces;
+    size_t kept = 0;
+    for (const ClassListPlace& place : places) {
+        if (InChain(this, place.owner))
+            places[kept++] = place;
+        else
+            place.owner->familyInstances.Unlink(place.node);
+    }
+    places.resize(kept);
+    for (CObject* at = this; at; at = at->parent) {
+        bool listed = false;
+        for (const ClassListPlace& place : places)
+            listed |= place.owner == at;
+        if (!listed) places.push_back(ClassListPlace{at, at->familyInstances.Append(instance)});
+    }
 }
 
 void CObject::ClearInstanceLists() {
+    // The instances forget their places here before the nodes go.
+    for (auto* node = instances.head; node; node = node->next)
+        node->item->objectListPlace = ClassListPlace{nullptr, nullptr};
+    for (auto* node = familyInstances.head; node; node = node->next) {
+        std::vector<ClassListPlace>& places = node->item->familyListPlaces;
+        auto place = std::find_if(places.begin(), places.end(),
+                                  [&](const ClassListPlace& at) { return at.node == node; });
+        if (place != places.end()) places.erase(place);
+    }
     instances.Clear();
     familyInstances.Clear();
 }

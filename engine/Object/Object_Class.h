@@ -91,8 +91,13 @@ class CObject {
     // Whether making `parentIndex` this class's parent would close a loop of parents.
     bool ParentWouldMakeCycle(int32_t parentIndex) const;
 
+    // Lists the instance on this class's instance list and the family lists of the chain.
     void AddInstance(CInstance* instance);
-    void RemoveInstance(CInstance* instance);
+    // Takes the instance off every class list it is on (whatever the chain is by now).
+    static void RemoveInstance(CInstance* instance);
+    // Puts the instance, listed by its object, on the family lists of this class's chain as it is now
+    // and takes it off those of classes no longer in it.
+    void RefreshFamilyLists(CInstance* instance);
     void ClearInstanceLists();
 
     bool UsesPhysics() const { return usesPhysics; }

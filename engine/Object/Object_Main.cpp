@@ -139,8 +139,19 @@ bool Object_Delete(int32_t index) {
     ForEachClass([&](CObject* other) {
         if (other->parent == object) other->parent = nullptr;
     });
-    for (auto* node = object->instances.head; node; node = node->next)
-        if (node->item->object == object) node->item->object = nullptr;
+    // Its own instances leave every list; those of classes below it leave the family lists of the
+    // chain they no longer belong to, so no list keeps an instance that is destroyed later.
+    std::vector<CInstance*> family;
+    for (auto* node = object->familyInstances.head; node; node = node->next)
+        family.push_back(node->item);
+    for (CInstance* instance : family) {
+        if (instance->object == object) {
+            object->RemoveInstance(instance);
+            instance->object = nullptr;
+        } else if (instance->object) {
+            instance->object->RefreshFamilyLists(instance);
+        }
+    }
     delete object;
     return true;
 }
@@ -155,6 +166,12 @@ bool Object_SetParent(int32_t index, int32_t parentIndex) {
     object->parentIndex = parentIndex;
     object->parent =
         parentIndex >= 0 && parentIndex <= HighestParentIndex ? ObjectByIndex(parentIndex) : nullptr;
+    // Instances of the class and of those below it move to the family lists of the new chain.
+    std::vector<CInstance*> family;
+    for (auto* node = object->familyInstances.head; node; node = node->next)
+        family.push_back(node->item);
+    for (CInstance* instance : family)
+        if (instance->object) instance->object->RefreshFamilyLists(instance);
     return true;
 }
 

@@ -73,9 +73,51 @@ void SetSlotKinds(ScriptValue* slots, int32_t count, uint32_t kind) {
         slots[i].kind = kind;
 }
 
+// An object held only by an array element must survive too, so the walk enters arrays as well.
 void MarkValue(const ScriptValue* value, GCMarkState* state) {
     const uint32_t kind = ValueKind(value);
     if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && value->obj) GC_MarkObject(value->obj, state);
+    if (kind == VALUE_ARRAY && value->arr && state->arraysReached.insert(value->arr).second)
+        state->pendingArrays.push_back(value->arr);
+}
+
+void MarkArrayElements(const ArrayRecord* record, GCMarkState* state) {
+    for (int32_t r = 0; r < record->rowCount; ++r) {
+        const ArrayRow& row = record->rows[r];
+        for (int32_t i = 0; row.values && i < row.length; ++i)
+            MarkValue(&row.values[i], state);
+    }
+}
+
+void MarkObjectContents(QQObjectBase* object, GCMarkState* state) {
+    if (object->objectKind == OBJECT_KIND_SCRIPT_REF) {
+        auto* reference = static_cast<CScriptRef*>(object);
+        MarkValue(&reference->enclosingScope, state);
+        MarkValue(&reference->boundThis, state);
+    }
+    if (object->prototype) GC_MarkObject(object->prototype, state);
+    int32_t cursor = 0;
+    if (object->propertyMap)
+        while (void** entry = CHashMap_NextLive(object->propertyMap, &cursor, nullptr))
+            MarkValue(static_cast<const ScriptValue*>(*entry), state);
+    if (object->slots)
+        for (int32_t i = 0; i < object->slotCount; ++i)
+            MarkValue(&object->slots[i], state);
+}
+
+// Walks what was reached until nothing is left; lists, not the call stack, hold the way.
+void MarkPending(GCMarkState* state) {
+    while (!state->pending.empty() || !state->pendingArrays.empty()) {
+        if (!state->pendingArrays.empty()) {
+            const ArrayRecord* record = state->pendingArrays.back();
+            state->pendingArrays.pop_back();
+            MarkArrayElements(record, state);
+            continue;
+        }
+        QQObjectBase* object = state->pending.back();
+        state->pending.pop_back();
+        MarkObjectContents(object, state);
+    }
 }
 
 char* CaptureCreationTrace() {
@@ -310,23 +352,7 @@ void QQObjectBase::ClearForPool() {
 
 void QQObjectBase::Mark(GCMarkState* state) {
     GC_MarkObject(this, state);
-    while (!state->pending.empty()) {
-        QQObjectBase* object = state->pending.back();
-        state->pending.pop_back();
-        if (object->objectKind == OBJECT_KIND_SCRIPT_REF) {
-            auto* reference = static_cast<CScriptRef*>(object);
-            MarkValue(&reference->enclosingScope, state);
-            MarkValue(&reference->boundThis, state);
-        }
-        if (object->prototype) GC_MarkObject(object->prototype, state);
-        int32_t cursor = 0;
-        if (object->propertyMap)
-            while (void** entry = CHashMap_NextLive(object->propertyMap, &cursor, nullptr))
-                MarkValue(static_cast<const ScriptValue*>(*entry), state);
-        if (object->slots)
-            for (int32_t i = 0; i < object->slotCount; ++i)
-                MarkValue(&object->slots[i], state);
-    }
+    MarkPending(state);
 }
 
 void GC_MarkObject(QQObjectBase* object, GCMarkState* state) {
@@ -344,8 +370,8 @@ void GC_MarkObject(QQObjectBase* object, GCMarkState* state) {
 }
 
 void Value_GCMarkObject(const ScriptValue* value, GCMarkState* state) {
-    const uint32_t kind = ValueKind(value);
-    if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && value->obj) value->obj->Mark(state);
+    MarkValue(value, state);
+    MarkPending(state);
 }
 
 // --- CScriptRef ---------------------------------------------------------------------------------------

@@ -43,9 +43,11 @@ void ApplyFlagWord(GameOptions& o, uint32_t flags, uint32_t formatVersion) {
 // The newer layout: a flag word and values; the constants' count at word 15.
 bool ReadNewerLayout(const PackageChunk& chunk, GameOptions& o, OptionsLayout& layout) {
     uint32_t w[16];
+    if (!chunk.Word(1, w[1])) return Package_ReportDamage(chunk, "options too short");
+    // Another layout version sets nothing, however long its chunk.
+    if (w[1] != kNewerLayoutVersion) return false;
     for (uint32_t i = 0; i < 16; ++i)
         if (!chunk.Word(i, w[i])) return Package_ReportDamage(chunk, "options too short");
-    if (w[1] != kNewerLayoutVersion) return false;
     ApplyFlagWord(o, w[2], PackageHeader.formatVersion);
     o.scale = int32_t(w[4]);
     o.windowColour = w[5];

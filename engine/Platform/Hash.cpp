@@ -295,6 +295,27 @@ void* CHashChain_Remove(CHashChain* map, int32_t key) {
     return value;
 }
 
+void CHashChain_Rehash(CHashChain* map, int32_t bucketCount) {
+    if (!map->buckets) return;
+    CHashChainBucket* old = map->buckets;
+    const int32_t oldCount = map->mask + 1;
+    map->buckets = static_cast<CHashChainBucket*>(
+        VEL_ALLOC(static_cast<uint32_t>(bucketCount * sizeof(CHashChainBucket)), true));
+    map->mask = bucketCount - 1;
+    for (int32_t i = 0; i < oldCount; ++i) {
+        for (CHashChainNode* node = old[i].first; node;) {
+            CHashChainNode* next = node->next;
+            CHashChainBucket& bucket = map->buckets[node->key & map->mask];
+            node->prev = bucket.last;
+            node->next = nullptr;
+            (bucket.last ? bucket.last->next : bucket.first) = node;
+            bucket.last = node;
+            node = next;
+        }
+    }
+    MemoryManager_Free(old);
+}
+
 void CHashChain_Clear(CHashChain* map, void (*dispose)(void* value)) {
     if (!map->buckets) return;
     for (int32_t i = 0; i <= map->mask; ++i) {

@@ -97,6 +97,9 @@ void CHashChain_Insert(CHashChain* map, int32_t key, void* value);
 void* CHashChain_Find(const CHashChain* map, int32_t key);
 // Unlinks the first node with the key and answers its value (kept, not disposed); null when none.
 void* CHashChain_Remove(CHashChain* map, int32_t key);
+// Moves every node into a new bucket array of bucketCount (a power of two); nodes of one key keep
+// their order, so lookups find what they found before.
+void CHashChain_Rehash(CHashChain* map, int32_t bucketCount);
 // Removes every node; each value is handed to dispose when it is given.
 void CHashChain_Clear(CHashChain* map, void (*dispose)(void* value));
 // Clears the map and frees its bucket array.

@@ -53,5 +53,14 @@ bool MemoryManager_GetPoolStats(uint32_t elementSize, MemoryPoolStats* stats);
 bool MemoryManager_CheckFreeLists();
 
 #define VEL_ALLOC(size, clear) MemoryManager_Alloc((size), __FILE__, __LINE__, (clear))
+
+// A zeroed block of `count` items of `itemSize` bytes; null when the size does not fit the allocator's
+// 32-bit size (counts read from outside bytes can be that large).
+inline void* MemoryManager_AllocItems(int64_t count, size_t itemSize, const char* file, int line) {
+    if (count < 0 || itemSize == 0 || static_cast<uint64_t>(count) > UINT32_MAX / itemSize) return nullptr;
+    return MemoryManager_Alloc(static_cast<uint32_t>(static_cast<uint64_t>(count) * itemSize), file, line,
+                               true);
+}
+#define VEL_ALLOC_ITEMS(count, itemSize) MemoryManager_AllocItems((count), (itemSize), __FILE__, __LINE__)
 #define VEL_REALLOC(block, size) MemoryManager_ReAlloc((block), (size), __FILE__, __LINE__)
 #define VEL_COPY_TEXT(text, length) MemoryManager_CopyText((text), (length), __FILE__, __LINE__)

@@ -22,23 +22,30 @@ template <typename T> struct SLinkedList {
     SLinkedListNode<T>* tail = nullptr;
     int32_t count = 0;
 
-    void Append(T* item) {
+    // The node is the item's place in the list: handing it to Unlink removes the item at once.
+    SLinkedListNode<T>* Append(T* item) {
         auto* node = static_cast<SLinkedListNode<T>*>(VEL_ALLOC(sizeof(SLinkedListNode<T>), true));
         node->item = item;
         node->prev = tail;
         (tail ? tail->next : head) = node;
         tail = node;
         ++count;
+        return node;
+    }
+
+    // Unlinks and frees a node of this list.
+    void Unlink(SLinkedListNode<T>* node) {
+        (node->prev ? node->prev->next : head) = node->next;
+        (node->next ? node->next->prev : tail) = node->prev;
+        MemoryManager_Free(node);
+        --count;
     }
 
     // Unlinks and frees the first node holding the item; false when there is none.
     bool Remove(const T* item) {
         for (SLinkedListNode<T>* node = head; node; node = node->next) {
             if (node->item != item) continue;
-            (node->prev ? node->prev->next : head) = node->next;
-            (node->next ? node->next->prev : tail) = node->prev;
-            MemoryManager_Free(node);
-            --count;
+            Unlink(node);
             return true;
         }
         return false;

@@ -1,6 +1,7 @@
 #include "Run/Run_Event.h"
 
 #include "Code/ScriptValue.h"
+#include "Code/ValueConversion.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
 #include "Room/CRoom.h"
@@ -106,7 +107,7 @@ void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeLineI
     if (PendingRoomChange != -1) return;
     if (!moment.event && moment.scriptIndex < 0) return;
     // A moment's report names no object.
-    EventGlobalsScope globals(timeLineIndex, EVENT_TYPE_TIMELINE, static_cast<int32_t>(moment.step), -1);
+    EventGlobalsScope globals(timeLineIndex, EVENT_TYPE_TIMELINE, TruncateToInt32(moment.step), -1);
     if (moment.scriptIndex >= 0) {
         ScriptValue result;
         ValueSetUndefined(&result);

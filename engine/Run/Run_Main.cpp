@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include "Graphics_API/Graphics_DisplayM.h"
-#include "Platform/MemoryManager.h"
 #include "IO/IO_Main.h"
+#include "Platform/MemoryManager.h"
 #include "Room/CRoom.h"
 #include "Room/Room_Draw.h"
 #include "Room/Room_Main.h"
@@ -18,7 +18,6 @@
 bool Run_Running = false;
 bool Run_DebuggerPaused = false;
 bool Run_PacingEnabled = true;
-int32_t Run_DisplayResetCountdown = 0;
 int32_t Run_TargetRate = 60;
 int64_t Run_FrameWait = 0;
 int32_t Run_FPS = 0;
@@ -59,12 +58,12 @@ void CountFrame(int64_t now) {
 }
 
 void TickDisplayReset() {
-    if (Run_DisplayResetCountdown > 1) {
+    if (DisplayResetCountdown > 1) {
         Window_ApplyWindowedSize();
-        --Run_DisplayResetCountdown;
-    } else if (Run_DisplayResetCountdown == 1) {
+        --DisplayResetCountdown;
+    } else if (DisplayResetCountdown == 1) {
         Display_Reset();
-        Run_DisplayResetCountdown = 0;
+        DisplayResetCountdown = 0;
     }
 }
 

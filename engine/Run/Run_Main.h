@@ -11,9 +11,6 @@ extern bool Run_Running;
 extern bool Run_DebuggerPaused;
 // Frames are paced (the remote debugger may clear it to run frames back to back).
 extern bool Run_PacingEnabled;
-// 0 idle; 1 reset the display at the next frame; above 1 re-apply the window size each frame and count
-// down.
-extern int32_t Run_DisplayResetCountdown;
 // Frames per second aimed at by the current iteration.
 extern int32_t Run_TargetRate;
 // The wait of the current iteration in microseconds.

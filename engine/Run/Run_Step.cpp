@@ -4,6 +4,7 @@
 #include "Code/VM_GC.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Events.h"
+#include "IO/IO_Main.h"
 #include "Object/Instance_Collision.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Lists.h"

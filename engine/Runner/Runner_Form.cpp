@@ -178,11 +178,16 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-void NoteWorkingDirectory(const std::string& packagePath) {
+// The folders taken from the package path (GamePackagePath): the working directory when none is set
+// yet, and the game folder, from which the game's own files (the package too) are read wherever the
+// runner was started.
+void NotePackageFolders() {
     if (LoadSave_CurrentRoots().workingDirectory.empty()) {
-        std::string folder = FolderOf(packagePath);
+        std::string folder = FolderOf(GamePackagePath);
         if (!folder.empty()) LoadSave_SetWorkingDirectory(folder.c_str());
     }
+    GameDirectory_Forget();
+    LoadSave_SetGameDirectory(GetGameDirectory());
 }
 
 std::string MappedName(bool (*map)(char*, int, const char*), const std::string& name) {
@@ -199,7 +204,7 @@ PackageSource ChoosePackage(std::string& name) {
         return PackageSource::Embedded;
     }
     if (!GamePackagePath.empty()) {
-        NoteWorkingDirectory(GamePackagePath);
+        NotePackageFolders();
         if (LoadSave_BundleFileExists(GamePackagePath.c_str())) {
             name = MappedName(LoadSave_GetBundleFileName, GamePackagePath);
             return PackageSource::ReadLocation;
@@ -365,6 +370,8 @@ bool LoadCodeChunk(const PackageChunk& chunk) {
 
 bool LoadGameData() {
     StartupLog->Output("LoadGameData()\n");
+    // Damage the first pass found fails the load; its message has been printed already.
+    if (Package_Damaged()) return false;
     return ProcessChunks(PackageStart, PackageSize);
 }
 
@@ -375,8 +382,8 @@ bool ProcessChunks(uint8_t* start, uint32_t size) {
     Package_ClearDamage();
     if (!start) return false;
     Code_BindBeforeChunks(g_compiledGame.get());
+    bool result = Package_CheckFrame(start, size);
 
-    bool result = true;
     ChunkWalker walker(start, size);
     PackageChunk chunk;
     while (walker.Next(chunk)) {
@@ -401,6 +408,7 @@ bool ProcessChunks(uint8_t* start, uint32_t size) {
 
 void FreeGameData() {
     ResetAssetTables();
+    Package_ClearDamage();
     Code_FreeGlobalObject();
     MemoryManager_SetPackageRange(nullptr, 0);
     MemoryManager_Free(PackageStart);
@@ -430,7 +438,7 @@ bool RunnerLoadGame() {
     StartupLog->Output("RunnerLoadGame() - %s\n", name.c_str());
     if (source != PackageSource::None) {
         GamePackagePath = name;
-        NoteWorkingDirectory(name);
+        NotePackageFolders();
         ReadOptionsIni(name);
         ReadDebugInfoFile(name);
     }

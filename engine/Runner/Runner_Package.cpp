@@ -72,7 +72,9 @@ ChunkWalker::ChunkWalker(uint8_t* file, uint32_t size) : file_(file), size_(size
 bool ChunkWalker::Next(PackageChunk& chunk) {
     if (!frameValid_ || damaged_ || offset_ >= size_) return false;
     if (uint64_t{offset_} + 8 > size_) {
-        chunk = PackageChunk(file_, size_, offset_, 0, Package_Tag("????"));
+        uint32_t tag =
+            uint64_t{offset_} + 4 <= size_ ? Package_ReadU32(file_ + offset_) : Package_Tag("????");
+        chunk = PackageChunk(file_, size_, offset_, 0, tag);
         damaged_ = true;
         return false;
     }
@@ -103,6 +105,12 @@ bool Package_ReportDamage(const PackageChunk& chunk, const char* what) {
     g_packageDamaged = true;
     ErrorConsole->Output("Damaged game package: chunk %s: %s\n", chunk.TagText(), what);
     return false;
+}
+
+bool Package_CheckFrame(uint8_t* file, uint32_t size) {
+    if (!file || ChunkWalker(file, size).FrameValid()) return true;
+    PackageChunk frame(file, size, 0, 0, Package_Tag("FORM"));
+    return Package_ReportDamage(frame, size < 8 ? "too short" : "length does not match the package size");
 }
 
 bool Package_ReadRecordList(const PackageChunk& chunk, uint32_t minimumRecordBytes,

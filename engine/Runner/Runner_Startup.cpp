@@ -3,7 +3,11 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/VM_GC.h"
+#include "Function/Function_Data_Structures.h"
+#include "Function/Function_Game.h"
+#include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
+#include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
 #include "IO/LoadSave.h"
@@ -22,6 +26,8 @@
 #include "Runner/Vellmark.h"
 #include "Runner/VellmarkM.h"
 #include "Sound/SoundHardware.h"
+#include "Support/Support_CRC32.h"
+#include "Support/Support_Data_Structures.h"
 #include "Support/Support_FileM.h"
 #include "Support/Support_Various.h"
 #include "Variable/Variable_BuiltIn.h"
@@ -68,6 +74,7 @@ bool InitRunnerGlobals() {
     Timing_Init();
     Win32_Init();
     TempDirectory_Init();
+    CRC32_BuildTable();
     ParticleSystem_InitTables();
     ResetGameGlobals();
     Variable_BuiltIn_Init();
@@ -86,8 +93,8 @@ void InitVELFunctions() {
     };
     static const Family families[] = {
         {"HighScore..", HighScore_Load},
-        {"Game..", nullptr},
-        {"Math..", nullptr},
+        {"Game..", Function_Game_Init},
+        {"Math..", Function_Math_Init},
         {"Graphic..", nullptr},
         {"Action..", nullptr},
         {"File..", nullptr},
@@ -96,7 +103,7 @@ void InitVELFunctions() {
         {"3D..", nullptr},
         {"Particle..", nullptr},
         {"Misc..", Function_Misc_Init},
-        {"DS..", nullptr},
+        {"DS..", Function_Data_Structures_Init},
         {"Sound..", nullptr},
         {"Physics..", nullptr},
         {"Gamepad..", nullptr},
@@ -131,6 +138,7 @@ void Runner_Startup() {
     LogBanner();
     RunnerLoadGame();
     StartupLog->Output("Get Resolution\n");
+    // Damage found by this first pass fails the load in DoTheWork.
     Code_Load(PackageStart, PackageSize);
     StartupLog->Output("Create Window\n");
     Window_Create(PackageHeader.windowWidth, PackageHeader.windowHeight);
@@ -162,6 +170,7 @@ void Runner_EndLoop() {
 void Runner_Shutdown() {
     Gestures_Shutdown();
     Objects_DestroyAll();
+    DS_DestroyAll();
     HighScore_Save();
     BuiltinFunction_FreeAll();
     // Instances first: they leave their classes' instance lists as they go.
@@ -171,6 +180,7 @@ void Runner_Shutdown() {
     Object_Free();
     ParticleSystem_FreeAll();
     VertexFormat_FreeAll();
+    Texture_Shutdown();
     Variable_BuiltIn_Free();
     FreeGameData();
     Display_Shutdown();
@@ -208,6 +218,7 @@ void Runner_FreeGlobals() {
     GamePackagePath.clear();
     // The next pass may run another package: its working directory is that package's folder.
     LoadSave_SetWorkingDirectory("");
+    LoadSave_SetGameDirectory("");
     GameDirectory_Forget();
     // The header reader starts from what it holds, so a header without the optional words must not
     // inherit the last package's.
@@ -218,6 +229,7 @@ void Runner_FreeGlobals() {
     ObjectRegistry_Free();
 }
 
-void SetReleaseMode(bool on) {
-    ReleaseMode = on;
+void SetReleaseMode(bool checking) {
+    ReleaseMode = checking;
+    DS_SetGridChecking(checking);
 }

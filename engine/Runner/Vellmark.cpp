@@ -253,9 +253,9 @@ void SpineErrorCallback(const char* text) {
 }
 
 uint32_t ColourToARGB(uint32_t colour, float alpha) {
-    int a = static_cast<int>(alpha * 255.0f);
-    if (a < 0) a = 0;
-    if (a > 255) a = 255;
+    // Clamped before the conversion: a float beyond int's range has no integer to become.
+    const float scaled = alpha * 255.0f;
+    const int a = scaled >= 255.0f ? 255 : scaled > 0.0f ? static_cast<int>(scaled) : 0;
     uint32_t red = colour & 0xFF, green = (colour >> 8) & 0xFF, blue = (colour >> 16) & 0xFF;
     return (static_cast<uint32_t>(a) << 24) | (red << 16) | (green << 8) | blue;
 }

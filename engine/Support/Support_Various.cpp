@@ -93,8 +93,10 @@ void Timer_SetFPS(FrameTimer* timer, double rate) {
 
 void Timer_Update(FrameTimer* timer) {
     int64_t tick;
+    // A step of more than about 30 years is taken as that: a tiny rate must not overflow the clock.
+    constexpr double LongestStep = 1e15;
     if (timer->rate > 0.0)
-        tick = timer->lastTick + static_cast<int64_t>((1.0 / timer->rate) * 1000000.0);
+        tick = timer->lastTick + static_cast<int64_t>(std::min((1.0 / timer->rate) * 1000000.0, LongestStep));
     else
         tick = Timing_Time();
     timer->lastDelta = tick - timer->lastTick;
@@ -222,7 +224,8 @@ std::vector<std::vector<std::string>> CSV_Parse(const char* text, int size) {
     const size_t width = SplitFields(lines[0]).size();
     for (const std::string& line : lines) {
         std::vector<std::string> fields = SplitFields(line);
-        fields.resize(width);
+        // Fields beyond the first line's count are dropped; a short row stays short.
+        if (fields.size() > width) fields.resize(width);
         rows.push_back(std::move(fields));
     }
     return rows;

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <ftw.h>
 #include <pwd.h>
 #include <spawn.h>
@@ -63,10 +64,33 @@ int RemoveEntry(const char* path, const struct stat*, int type, FTW*) {
 }
 } // namespace
 
+namespace {
+// The folder a tree name names, without trailing "/" and "/." parts, which would make lstat and nftw
+// look through a link given as the tree ("link/." is the link's target). Empty for a name whose last
+// part is "." or "..": which folder that is depends on links along the way.
+std::string TreeFolder(const char* path) {
+    std::string name = path;
+    for (;;) {
+        if (name.size() > 1 && name.back() == '/')
+            name.pop_back();
+        else if (name.size() > 2 && name.compare(name.size() - 2, 2, "/.") == 0)
+            name.resize(name.size() - 2);
+        else
+            break;
+    }
+    const size_t slash = name.rfind('/');
+    const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (last == "." || last == "..") return {};
+    return name;
+}
+} // namespace
+
 bool RemoveTree(const char* path) {
+    if (!path) return false;
+    const std::string folder = TreeFolder(path);
     struct stat info;
-    if (!path || lstat(path, &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-    return nftw(path, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
+    if (folder.empty() || lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    return nftw(folder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
 std::string TempDirectory() {
@@ -78,18 +102,13 @@ std::string TempDirectory() {
 }
 
 namespace {
-// Children started without waiting, reaped when they have ended so none stays a zombie.
-std::vector<pid_t> unwaitedChildren;
-
-void ReapFinishedChildren() {
-    for (size_t i = 0; i < unwaitedChildren.size();) {
-        if (waitpid(unwaitedChildren[i], nullptr, WNOHANG) != 0) {
-            unwaitedChildren[i] = unwaitedChildren.back();
-            unwaitedChildren.pop_back();
-        } else {
-            ++i;
+// A child started without waiting is waited for by a thread of its own, so it is reaped as soon as it
+// ends and none stays a zombie while the game runs.
+void ReapWhenEnded(pid_t child) {
+    std::thread([child] {
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
-    }
+    }).detach();
 }
 } // namespace
 
@@ -109,9 +128,8 @@ bool SpawnProcess(const std::vector<std::string>& argv, const char* folder, bool
     posix_spawn_file_actions_destroy(&actions);
     if (status != 0) return false;
 
-    ReapFinishedChildren();
     if (!wait) {
-        unwaitedChildren.push_back(child);
+        ReapWhenEnded(child);
         return true;
     }
     for (;;) {

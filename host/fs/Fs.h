@@ -18,7 +18,8 @@ bool IsDirectory(const char* path);
 // Creates one folder (its parent must exist); true when it was created.
 bool MakeDirectory(const char* path);
 // Removes a folder and everything below it without following symbolic links; true when the folder
-// itself is gone. Stops at the first entry that cannot be removed.
+// itself is gone. Stops at the first entry that cannot be removed. A name ending in "." or ".." is
+// refused; trailing "/" and "/." are dropped, so a link named that way is not emptied through.
 bool RemoveTree(const char* path);
 bool RemoveFile(const char* path);
 

@@ -4,27 +4,119 @@
 
 #include <cstdint>
 
+union SDL_Event;
+
 namespace host {
 
 // Message numbers as the window procedure knows them.
 constexpr uint32_t WM_DESTROY = 2;
 constexpr uint32_t WM_SIZE = 5;
+constexpr uint32_t WM_ACTIVATE = 6;
 constexpr uint32_t WM_SETFOCUS = 7;
 constexpr uint32_t WM_KILLFOCUS = 8;
 constexpr uint32_t WM_CLOSE = 16;
 constexpr uint32_t WM_QUIT = 18;
 constexpr uint32_t WM_ACTIVATEAPP = 28;
+constexpr uint32_t WM_SETCURSOR = 32;
+constexpr uint32_t WM_GETMINMAXINFO = 36;
+constexpr uint32_t WM_NCACTIVATE = 134;
+constexpr uint32_t WM_NCLBUTTONUP = 162;
+constexpr uint32_t WM_NCRBUTTONUP = 165;
+constexpr uint32_t WM_NCMBUTTONUP = 168;
+constexpr uint32_t WM_KEYDOWN = 256;
+constexpr uint32_t WM_KEYUP = 257;
+constexpr uint32_t WM_CHAR = 258;
+constexpr uint32_t WM_SYSKEYDOWN = 260;
+constexpr uint32_t WM_SYSKEYUP = 261;
+constexpr uint32_t WM_SYSCOMMAND = 274;
+constexpr uint32_t WM_MOUSEMOVE = 512;
+constexpr uint32_t WM_LBUTTONDOWN = 513;
+constexpr uint32_t WM_LBUTTONUP = 514;
+constexpr uint32_t WM_RBUTTONDOWN = 516;
+constexpr uint32_t WM_RBUTTONUP = 517;
+constexpr uint32_t WM_MBUTTONDOWN = 519;
+constexpr uint32_t WM_MBUTTONUP = 520;
+constexpr uint32_t WM_MOUSEWHEEL = 522;
+constexpr uint32_t WM_SIZING = 532;
+constexpr uint32_t WM_DEVICECHANGE = 537;
+constexpr uint32_t WM_EXITSIZEMOVE = 562;
 
 // wParam of WM_SIZE.
 constexpr uintptr_t SIZE_RESTORED = 0;
 constexpr uintptr_t SIZE_MINIMIZED = 1;
 constexpr uintptr_t SIZE_MAXIMIZED = 2;
+// wParam of WM_ACTIVATE.
+constexpr uintptr_t WA_INACTIVE = 0;
+constexpr uintptr_t WA_ACTIVE = 1;
+// wParam of WM_SYSCOMMAND; its lParam is the key that opened the menu (13 for Alt+Return).
+constexpr uintptr_t SC_KEYMENU = 0xF100;
+// Low word of WM_SETCURSOR's lParam: the pointer is over the client area.
+constexpr intptr_t HTCLIENT = 1;
+
+// Key data (lParam) of the key messages.
+constexpr intptr_t KEY_EXTENDED = intptr_t{1} << 24;
+constexpr intptr_t KEY_ALT_HELD = intptr_t{1} << 29;
+constexpr intptr_t KEY_WAS_DOWN = intptr_t{1} << 30;
+constexpr intptr_t KEY_GOING_UP = intptr_t{1} << 31;
+
+// Windows virtual-key codes the window layer itself produces or tells apart.
+constexpr uint32_t VK_BACK = 8;
+constexpr uint32_t VK_TAB = 9;
+constexpr uint32_t VK_RETURN = 13;
+constexpr uint32_t VK_SHIFT = 16;
+constexpr uint32_t VK_CONTROL = 17;
+constexpr uint32_t VK_MENU = 18;
+constexpr uint32_t VK_ESCAPE = 27;
+constexpr uint32_t VK_F4 = 115;
+constexpr uint32_t VK_LSHIFT = 160;
+constexpr uint32_t VK_RSHIFT = 161;
+constexpr uint32_t VK_LCONTROL = 162;
+constexpr uint32_t VK_RCONTROL = 163;
+constexpr uint32_t VK_LMENU = 164;
+constexpr uint32_t VK_RMENU = 165;
+
+// Button bits in the low word of WM_MOUSEWHEEL's wParam.
+constexpr uintptr_t MK_LBUTTON = 1;
+constexpr uintptr_t MK_RBUTTON = 2;
+constexpr uintptr_t MK_SHIFT = 4;
+constexpr uintptr_t MK_CONTROL = 8;
+constexpr uintptr_t MK_MBUTTON = 0x10;
+// One notch of the wheel.
+constexpr int32_t WHEEL_DELTA = 120;
 
 struct WindowMessage {
     uint32_t message = 0;
     uintptr_t wParam = 0;
     intptr_t lParam = 0;
 };
+
+// Two signed 16-bit words in one lParam, x low.
+intptr_t PackPoint(int32_t x, int32_t y);
+int32_t PointX(intptr_t lParam);
+int32_t PointY(intptr_t lParam);
+
+// A virtual-key code and whether Windows would mark the key extended; code 0 for keys it has no code for.
+struct VirtualKey {
+    uint32_t code = 0;
+    bool extended = false;
+};
+// Letters by the layout's key code, every other key by its position (scan code); `numLock` picks the
+// keypad's digits or its navigation keys.
+VirtualKey VirtualKeyFor(int32_t scancode, int32_t keycode, bool numLock);
+
+// What the translation reads besides the event: the client size (for maximise and restore) and the
+// pointer's position on the screen (for the wheel).
+struct TranslationContext {
+    int32_t clientWidth = 0;
+    int32_t clientHeight = 0;
+    int32_t screenMouseX = 0;
+    int32_t screenMouseY = 0;
+};
+constexpr int kMaxMessagesPerEvent = 4;
+// The messages one SDL event becomes, in the order Windows would send them; 0 for events the window
+// procedure has no use for.
+int TranslateEvent(const SDL_Event& event, const TranslationContext& context,
+                   WindowMessage out[kMaxMessagesPerEvent]);
 
 // The window back end, chosen by the environment variable VEL_DISPLAY: "none" means no window at all
 // (machines without a display, tests, CI); anything else, or unset, an SDL2 window.
@@ -34,14 +126,57 @@ bool Window_BackendIsNone();
 bool Events_Init();
 void Events_Shutdown();
 
-// Opens the main window with the given client size; false (see Window_LastError) when the back end has
-// no windows or the window cannot be made.
-bool Window_Open(int width, int height, const char* caption);
+// Opens the main window hidden, with the given client size, centred; false (see Window_LastError)
+// when the back end has no windows or the window cannot be made.
+bool Window_Open(int width, int height, const char* caption, bool resizable, bool borderless);
 void Window_Close();
 bool Window_IsOpen();
 void Window_Raise();
+void Window_Show();
 void Window_GetClientSize(int* width, int* height);
+// The client area's top-left corner on the screen.
+void Window_GetPosition(int* x, int* y);
+void Window_SetPosition(int x, int y);
+void Window_SetClientSize(int width, int height);
+// Full screen at the desktop's own mode, or windowed again.
+bool Window_SetFullscreen(bool on);
 const char* Window_LastError();
+
+// The primary display's size in pixels; false without a display.
+bool Display_GetBounds(int* width, int* height);
+// The frame around the client area; zeros when the window manager does not say.
+struct WindowBorders {
+    int top = 0, left = 0, bottom = 0, right = 0;
+};
+WindowBorders Window_GetBorders();
+
+// What fitting a window to the screen reads of the system.
+struct ScreenMetrics {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t frameExtraHeight = 0; // caption and sizing frames of a bordered window
+};
+struct WindowSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+// Shrinks a client size that does not fit the screen, keeping its aspect ratio when asked.
+WindowSize FitToScreen(WindowSize client, bool keepAspect, bool borderless, const ScreenMetrics& screen);
+struct WindowPosition {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+// The top-left corner that centres a frame of that size on the screen.
+WindowPosition CentreOnScreen(WindowSize frame, const ScreenMetrics& screen);
+
+// Mouse capture while buttons are held inside the window.
+void Window_CaptureMouse(bool capture);
+bool Window_MouseCaptured();
+// The pointer in screen coordinates.
+void Window_GetCursorPosition(int* x, int* y);
+void Window_ShowCursor(bool show);
+// Whether the left or right Shift key is held, as of the messages taken from the queue so far.
+bool Window_ShiftHeld(bool right);
 
 // Takes the next message from the queue; false when the queue is empty.
 bool Window_PeekMessage(WindowMessage& out);
@@ -49,5 +184,7 @@ bool Window_PeekMessage(WindowMessage& out);
 bool Window_PostQuit();
 // Drops everything still queued (the window's messages go with the window).
 void Window_DiscardMessages();
+// What the system does with a message the window procedure leaves to it: Alt+F4 closes the window.
+void Window_DefaultProcedure(const WindowMessage& message);
 
 } // namespace host

@@ -84,10 +84,18 @@ class Parser {
             if (line.words.empty()) continue;
             if (!ParseLine(line)) return false;
         }
-        return ResolveIndices();
+        return CheckHeaderChunkListed() && ResolveIndices();
     }
 
   private:
+    // A package without its header chunk has no format version and no room order.
+    bool CheckHeaderChunkListed() {
+        const std::vector<std::string>& order = out_.chunkOrder;
+        const std::string& header = out_.contents.header.tag;
+        if (chunksLine_ == 0 || std::find(order.begin(), order.end(), header) != order.end()) return true;
+        return Fail(chunksLine_, "the chunk list has no header chunk " + header);
+    }
+
     bool Fail(int line, const std::string& message) {
         error_ = source_ + ":" + std::to_string(line) + ": " + message;
         return false;
@@ -214,7 +222,11 @@ class Parser {
         for (const std::string& tag : out_.chunkOrder) {
             if (tag.size() != 4) return Fail(line.number, "chunk tag \"" + tag + "\" is not four characters");
             if (!seen.insert(tag).second) return Fail(line.number, "chunk " + tag + " is listed twice");
+            if (!RunnerKnowsChunk(tag))
+                return Fail(line.number,
+                            "chunk " + tag + " is not one the runner reads: its load would fail");
         }
+        chunksLine_ = line.number;
         return true;
     }
 
@@ -274,6 +286,7 @@ class Parser {
     const std::string& source_;
     Manifest& out_;
     std::string& error_;
+    int chunksLine_ = 0; // the line of the chunk list; 0 while there is none
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 namespace packer {
 
@@ -212,6 +213,14 @@ void WriteEmbeddedImages(PackageWriter& writer, const std::vector<EmbeddedImageR
         data.Mark(blobs[i]);
         data.Bytes(images[i].data.data(), images[i].data.size());
     }
+}
+
+bool RunnerKnowsChunk(const std::string& tag) {
+    static const std::set<std::string> known = {
+        "GEN8", "GEN7", "GENL", "OPTN", "LANG", "EXTN", "SOND", "AGRP", "SPRT", "BGND", "PATH",
+        "SCPT", "GLOB", "SHDR", "FONT", "TMLN", "OBJT", "ROOM", "TPAG", "TXTR", "AUDO", "EMBI",
+        "CODE", "FUNC", "STRG", "VARI", "DAFL", "HELP", "RASP", "PSPS", "STAT"};
+    return known.count(tag) != 0;
 }
 
 const std::vector<std::string>& GameChunkOrder() {

@@ -119,6 +119,8 @@ void WriteEmbeddedImages(PackageWriter& writer, const std::vector<EmbeddedImageR
 
 // The chunk order of the game's package.
 const std::vector<std::string>& GameChunkOrder();
+// Whether the runner reads (or knowingly passes over) a chunk of that tag; any other fails its load.
+bool RunnerKnowsChunk(const std::string& tag);
 
 // Everything a package holds that this writer knows records for.
 struct PackageContents {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <cstring>
+#include <sys/mman.h>
 #include <string>
 #include <vector>
 #include "Buffer/IBuffer.h"
@@ -92,9 +94,15 @@ TEST_F(ValueStream, NumbersOfEveryKindRoundTrip) {
         buffer.Seek(0, 0);
         ASSERT_TRUE(RoundTrip(&value)) << c.kind;
         EXPECT_EQ(loaded.kind, c.kind);
-        if (c.kind == VALUE_INT64) { EXPECT_EQ(loaded.i64, c.bits); }
-        if (c.kind == VALUE_INT32) { EXPECT_EQ(loaded.i32, -7); }
-        if (c.kind == VALUE_BOOL || c.kind == VALUE_REAL) { EXPECT_EQ(loaded.real, 1.5); }
+        if (c.kind == VALUE_INT64) {
+            EXPECT_EQ(loaded.i64, c.bits);
+        }
+        if (c.kind == VALUE_INT32) {
+            EXPECT_EQ(loaded.i32, -7);
+        }
+        if (c.kind == VALUE_BOOL || c.kind == VALUE_REAL) {
+            EXPECT_EQ(loaded.real, 1.5);
+        }
         ValueFree(&loaded);
     }
 }
@@ -139,7 +147,6 @@ TEST_F(ValueStream, BadStreamsFailCleanly) {
         {"empty", {}},
         {"number cut short", {0, 0}},
         {"kind unknown", {99}},
-        {"kind with marks", {0x40000002}},
         {"row count beyond the bytes left", {2, 0x7FFFFFFF}},
         {"negative row count", {2, 0xFFFFFFFF}},
         {"row length beyond the bytes left", {2, 1, 0x10000000}},
@@ -153,6 +160,61 @@ TEST_F(ValueStream, BadStreamsFailCleanly) {
         EXPECT_FALSE(ValueLoadFromBuffer(&value, &input)) << c.what;
         EXPECT_EQ(value.kind, VALUE_UNDEFINED) << c.what;
     }
+}
+
+TEST_F(ValueStream, AStringCutBeforeItsZeroIsRefused) {
+    const uint8_t bytes[] = {1, 0, 0, 0, 'a', 'b'};
+    Buffer_Standard input{sizeof bytes, BUFFER_FIXED, 1};
+    memcpy(input.data, bytes, sizeof bytes);
+    ScriptValue value;
+    EXPECT_FALSE(ValueLoadFromBuffer(&value, &input));
+    EXPECT_EQ(value.kind, VALUE_UNDEFINED);
+}
+
+// Values taken from a data structure carry marks in the kind word's high bits; the writer writes the
+// marked word alone and the reader must read exactly that, so the stream goes on after it.
+TEST_F(ValueStream, MarkedKindWordsAreReadAsTheyWereWritten) {
+    struct Case {
+        uint32_t kind;
+        uint32_t loadedKind;
+    } cases[] = {{VALUE_REAL | 0x40000000u, VALUE_REAL | 0x40000000u},
+                 {VALUE_INT32 | 0x80000000u, VALUE_INT32 | 0x80000000u},
+                 {VALUE_ARRAY | 0xC0000000u, VALUE_UNDEFINED},
+                 {VALUE_STRING | 0x40000000u, VALUE_UNDEFINED}};
+    for (const Case& c : cases) {
+        Buffer_Standard stream{16, BUFFER_GROW, 1};
+        ScriptValue marked;
+        ValueSetReal(&marked, 3.0);
+        marked.kind = c.kind;
+        ScriptValue after;
+        ValueSetReal(&after, 5.0);
+        ValueSaveToBuffer(&marked, &stream);
+        ValueSaveToBuffer(&after, &stream);
+        stream.Seek(0, 0);
+        ScriptValue first, second;
+        ASSERT_TRUE(ValueLoadFromBuffer(&first, &stream)) << std::hex << c.kind;
+        EXPECT_EQ(first.kind, c.loadedKind) << std::hex << c.kind;
+        ASSERT_TRUE(ValueLoadFromBuffer(&second, &stream)) << std::hex << c.kind;
+        EXPECT_EQ(second.real, 5.0) << std::hex << c.kind;
+    }
+}
+
+// Counts whose block size passes 4 GiB are refused instead of wrapping to a small block. The
+// stream's bytes are untouched pages of a mapping, so the gigabyte costs nothing.
+TEST_F(ValueStream, RowCountsWhoseBlockWouldPassFourGigabytesAreRefused) {
+    const size_t size = 0x40000000u + 64;
+    void* mapped =
+        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    const uint32_t words[] = {VALUE_ARRAY, 0x10000001u, 0, 1, VALUE_REAL};
+    memcpy(mapped, words, sizeof words);
+    {
+        IBuffer input(static_cast<uint8_t*>(mapped), static_cast<int32_t>(size), BUFFER_FIXED, 1, false);
+        ScriptValue value;
+        EXPECT_FALSE(ValueLoadFromBuffer(&value, &input));
+        EXPECT_EQ(value.kind, VALUE_UNDEFINED);
+    }
+    munmap(mapped, size);
 }
 
 TEST_F(ValueStream, ArraysNestedWithoutEndAreRefused) {

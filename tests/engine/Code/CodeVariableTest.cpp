@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -172,6 +173,16 @@ TEST_F(VariableNames, BadCodeLocalsPartsFailCleanly) {
             << c.what;
         EXPECT_EQ(VariableCodeLocalsCount, 0) << c.what;
     }
+    // A count whose block size passes 4 GiB is refused instead of wrapping to a small block; the
+    // package is untouched pages of a mapping.
+    const size_t size = 0x56000000;
+    void* mapped =
+        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    const uint32_t count = uint32_t((uint64_t{1} << 32) / sizeof(CodeLocals) + 1);
+    memcpy(mapped, &count, 4);
+    EXPECT_FALSE(Variable_LoadCodeLocals(static_cast<uint8_t*>(mapped), uint32_t(size), 0));
+    munmap(mapped, size);
     uint8_t unterminated[] = {1, 0, 0, 0, 0, 0, 0, 0, 12, 0, 0, 0, 'a', 'b'};
     EXPECT_FALSE(Variable_LoadCodeLocals(unterminated, sizeof unterminated, 0));
     EXPECT_FALSE(Variable_LoadCodeLocals(unterminated, sizeof unterminated, 100));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Code/Code_Variable.h"
+#include "Code/ScriptValue.h"
 #include "Code/VM_GC.h"
 #include "Object/Instance.h"
 #include "Object/QQObjectBase.h"
@@ -98,6 +99,34 @@ TEST_F(Collector, RoomInstancesAndReferenceTargetsAreRoots) {
     EXPECT_TRUE(Registered(scriptRef));
     Hold(global, 0, nullptr);
     QQObject_Free(scriptRef);
+}
+
+// An array element is as good a holder as a variable, at any depth of nesting.
+TEST_F(Collector, ObjectsHeldOnlyByArrayElementsSurvive) {
+    ObjectStyleMode = true;
+    QQObjectBase* inArray = QQObject_Alloc(0, VALUE_UNSET, false);
+    QQObjectBase* inNested = QQObject_Alloc(0, VALUE_UNSET, false);
+    ScriptValue element{}, inner{}, outer{};
+    ValueSetUndefined(&inner);
+    ValueSetUndefined(&outer);
+    element.kind = VALUE_OBJECT;
+    element.obj = inNested;
+    ValueArraySet(&inner, &element, 2);
+    element.obj = inArray;
+    ValueArraySet(&outer, &element, 0);
+    ValueArraySet(&outer, &inner, 1);
+    ValueAssign(global->GetSlotRef(0), &outer);
+    ValueFree(&inner);
+    ValueFree(&outer);
+
+    GC_MarkAndSweep(nullptr);
+    EXPECT_TRUE(Registered(inArray));
+    EXPECT_TRUE(Registered(inNested));
+
+    ValueFree(global->GetSlotRef(0));
+    GC_MarkAndSweep(nullptr);
+    EXPECT_FALSE(Registered(inArray));
+    EXPECT_FALSE(Registered(inNested));
 }
 
 TEST_F(Collector, ALongChainIsMarkedWithoutDeepRecursion) {

@@ -94,6 +94,27 @@ TEST(ValuePrint, ARowPrintedTwiceWithoutACommaBetweenPrintsEmptyTheSecondTime) {
     ValueFree(&inner);
 }
 
+// Printing and releasing walk nested arrays without the call stack, however deep the nesting.
+TEST(ValuePrint, VeryDeeplyNestedArraysPrintAndReleaseWithoutOverflowingTheStack) {
+    constexpr int kDepth = 300000;
+    ScriptValue current = TestNumber(7);
+    for (int i = 0; i < kDepth; ++i) {
+        ScriptValue outer = TestOfKind(VALUE_UNDEFINED);
+        ValueArraySet(&outer, &current, 0);
+        ValueFree(&current);
+        ValueMove(&current, &outer);
+    }
+    const std::string printed = Printed(&current);
+    std::string expected;
+    for (int i = 0; i < kDepth; ++i)
+        expected += "{ { ";
+    expected += "7";
+    for (int i = 0; i < kDepth; ++i)
+        expected += " },  }";
+    EXPECT_EQ(printed, expected);
+    ValueFree(&current);
+}
+
 TEST(ValueConversion, ConvertsEachKindByTheTable) {
     ScriptValue text = TestText("3.5abc"), letters = TestText("abc"), spaced = TestText(" 42"),
                 hex = TestText("ff");

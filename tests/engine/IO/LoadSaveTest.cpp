@@ -1,5 +1,7 @@
 // The read and save mappings and the whole-file wrappers.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -130,6 +132,32 @@ TEST_F(SaveArea, WriteReadDeleteThroughTheMappings) {
     EXPECT_TRUE(LoadSave_DeleteSaveFile("sub/save.dat"));
     EXPECT_FALSE(LoadSave_SaveFileExists("sub/save.dat"));
     EXPECT_FALSE(LoadSave_WriteSaveFile("/elsewhere/x", bytes, 5));
+}
+
+// A link planted at the temporary's name is never written through, and a temporary left by a killed
+// writer goes with the next write of the same file.
+TEST_F(SaveArea, WritesNeitherFollowPlantedLinksNorKeepStaleTemporaries) {
+    TempFolder outside;
+    std::ofstream(outside / "victim.txt") << "untouched";
+    const std::string folder = data.Path() + "/Brisella";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/save.dat";
+    std::filesystem::create_symlink(outside / "victim.txt", path + ".tmp" + std::to_string(getpid()));
+
+    pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string stale = path + ".tmp" + std::to_string(ended);
+    std::ofstream(stale) << "left by a killed writer";
+    std::ofstream(folder + "/other.dat.tmp" + std::to_string(ended)) << "another file's";
+
+    ASSERT_TRUE(LoadSave_WriteSaveFile("save.dat", "saved", 5));
+    EXPECT_EQ(Saved("save.dat"), "saved");
+    std::ifstream victim(outside / "victim.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "untouched");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(stale)));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/other.dat.tmp" + std::to_string(ended)));
+    EXPECT_TRUE(std::filesystem::is_symlink(path + ".tmp" + std::to_string(getpid())));
 }
 
 TEST_F(SaveArea, EmptyAndMissingFiles) {

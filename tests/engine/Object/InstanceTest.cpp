@@ -7,6 +7,12 @@
 #include "Run/Run_Step.h"
 #include "Sprite/Sprite_Class.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
 namespace {
 
 using packer::ObjectRecord;
@@ -59,6 +65,111 @@ TEST(Instance, DepthOrderKeepsEarlierInstancesFirst) {
     InstanceList_Remove(&list, &second);
     EXPECT_EQ(list.head, nullptr);
     EXPECT_EQ(list.tail, nullptr);
+}
+
+// The place the walk from the tail gives: right after the first instance whose sorted depth is not
+// deeper than the new one's, else the head.
+size_t PlaceByWalk(const std::vector<CInstance*>& order, float depth) {
+    for (size_t at = order.size(); at > 0; --at)
+        if (static_cast<double>(order[at - 1]->sortedDepth) <= static_cast<double>(depth)) return at;
+    return 0;
+}
+
+std::vector<CInstance*> ListOrder(const InstanceList& list) {
+    std::vector<CInstance*> order;
+    for (CInstance* at = list.head; at; at = at->depthNext)
+        order.push_back(at);
+    return order;
+}
+
+TEST(Instance, ANaNDepthGoesToTheHead) {
+    CInstance zero(100001), nan(100002), front(100003), back(100004);
+    nan.depth = std::nanf("");
+    front.depth = -1;
+    back.depth = 5;
+    InstanceList list;
+    for (CInstance* instance : {&zero, &nan, &front, &back})
+        InstanceList_InsertByDepth(&list, instance);
+    EXPECT_EQ(ListOrder(list), (std::vector<CInstance*>{&front, &nan, &zero, &back}));
+    for (CInstance* instance : {&zero, &nan, &front, &back})
+        InstanceList_Remove(&list, instance);
+}
+
+// Inserts and removals in a random order, NaN and both zeros among the depths, always give the order
+// of the walk from the tail.
+TEST(Instance, DepthOrderIsTheWalksOrderWhateverTheSequence) {
+    const float depths[] = {0.0f, -0.0f, 1.0f, -1.0f, 2.5f, std::nanf(""), 100.0f, -100.0f};
+    std::vector<std::unique_ptr<CInstance>> instances;
+    for (int i = 0; i < 64; ++i)
+        instances.push_back(std::make_unique<CInstance>(100001 + i));
+    InstanceList list;
+    std::vector<CInstance*> expected;
+    uint32_t seed = 7;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    for (int step = 0; step < 4000; ++step) {
+        CInstance* instance = instances[next() % instances.size()].get();
+        auto listed = std::find(expected.begin(), expected.end(), instance);
+        if (listed != expected.end()) {
+            expected.erase(listed);
+            InstanceList_Remove(&list, instance);
+        } else {
+            instance->depth = depths[next() % std::size(depths)];
+            expected.insert(expected.begin() + long(PlaceByWalk(expected, instance->depth)), instance);
+            InstanceList_InsertByDepth(&list, instance);
+        }
+        ASSERT_EQ(ListOrder(list), expected) << "step " << step;
+        ASSERT_EQ(list.count, int32_t(expected.size()));
+    }
+    for (CInstance* instance : expected)
+        InstanceList_Remove(&list, instance);
+}
+
+// A hundred thousand instances, each made at the front of the depth order, found by id and destroyed
+// newest first: every step finds its place without walking the lists.
+TEST(Instance, ManyInstancesAreMadeFoundAndDestroyedWithoutWalkingTheLists) {
+    constexpr int32_t kCount = 100000;
+    const auto start = std::chrono::steady_clock::now();
+    CObject parent(0), child(1);
+    child.parent = &parent;
+    CRoom room;
+    std::vector<CInstance*> made;
+    for (int32_t i = 0; i < kCount; ++i) {
+        auto* instance = new CInstance(100001 + i);
+        instance->object = &child;
+        instance->JoinObjectLists();
+        instance->depth = -static_cast<float>(i);
+        InstanceList_InsertByDepth(&room.activeInstances, instance);
+        InstanceIdMap_Insert(instance);
+        made.push_back(instance);
+    }
+    EXPECT_EQ(room.activeInstances.head, made.back());
+    for (int32_t i = 0; i < kCount; ++i)
+        ASSERT_EQ(InstanceById(100001 + i), made[size_t(i)]);
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        InstanceList_RemoveAndDispose(&room.activeInstances, *it, INSTANCE_DELETE);
+    EXPECT_EQ(parent.familyInstances.count, 0);
+    EXPECT_EQ(InstanceIdMap.count, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+// The map grows with the instances; of two instances under one id the first stays the one found.
+TEST(Instance, TheIdMapGrowsAndKeepsWhichOfTwoInstancesOfAnIdWins) {
+    CInstance first(100001), second(100001);
+    InstanceIdMap_Insert(&first);
+    InstanceIdMap_Insert(&second);
+    std::vector<std::unique_ptr<CInstance>> others;
+    for (int32_t i = 0; i < 5000; ++i) {
+        others.push_back(std::make_unique<CInstance>(100002 + i));
+        InstanceIdMap_Insert(others.back().get());
+    }
+    EXPECT_GT(InstanceIdMap.mask + 1, INSTANCE_ID_MAP_BUCKETS);
+    EXPECT_EQ(InstanceById(100001), &first);
+    InstanceIdMap_Remove(&first);
+    EXPECT_EQ(InstanceById(100001), &second);
+    EXPECT_EQ(InstanceById(100002 + 4999), others.back().get());
+    others.clear();
+    InstanceIdMap_Remove(&second);
+    EXPECT_EQ(InstanceIdMap.count, 0);
 }
 
 struct InstanceWithObjects : testing::Test {
@@ -120,7 +231,7 @@ TEST_F(InstanceWithObjects, SettingTheSpriteKeepsOnlyAFrameThatExists) {
     struct Case {
         int32_t sprite;
         float before, after;
-    } cases[] = {{0, 3.5f, 0}, {0, 2.9f, 2.9f}, {0, -1, -1}, {7, 0.5f, 0}, {-1, -1, -1}};
+    } cases[] = {{0, 3.5f, 0}, {0, 2.9f, 2.9f}, {0, -1, -1}, {7, 0.5f, 0}, {-1, -1, -1}, {0, 1e20f, 0}};
     CInstance instance(100001);
     for (const Case& c : cases) {
         instance.imageIndex = c.before;

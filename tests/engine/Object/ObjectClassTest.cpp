@@ -1,5 +1,6 @@
 #include "ObjectFixture.h"
 
+#include "Object/Instance.h"
 #include "Object/Object_Main.h"
 #include "Option/Option_Main.h"
 #include "Runner/CompiledGameInfo.h"
@@ -307,6 +308,46 @@ TEST_F(ObjectHierarchy, AParentThatWouldMakeALoopIsRefusedAtRunTime) {
     EXPECT_TRUE(ObjectByIndex(2)->IsChildOf(0));
     EXPECT_TRUE(Object_SetParent(2, -1));
     EXPECT_EQ(ObjectByIndex(2)->parent, nullptr);
+}
+
+// The family lists follow the chain as it is now, so no list keeps an instance after it is gone.
+TEST_F(ObjectHierarchy, ChangingAParentMovesLiveInstancesBetweenFamilyLists) {
+    auto familyCount = [](int32_t index) { return ObjectByIndex(index)->familyInstances.count; };
+    auto* child = new CInstance(0, 0, 100001, 1, true);
+    ASSERT_EQ(familyCount(0), 1);
+    ASSERT_TRUE(Object_SetParent(1, 2));
+    EXPECT_EQ(familyCount(0), 0);
+    EXPECT_EQ(familyCount(2), 1);
+    EXPECT_EQ(familyCount(1), 1);
+    delete child;
+    for (int32_t index : {0, 1, 2})
+        EXPECT_EQ(familyCount(index), 0) << index;
+}
+
+// Emptied lists leave their instances knowing they are on none, so leaving later touches no node.
+TEST_F(ObjectHierarchy, InstancesOfEmptiedListsLeaveNothingLater) {
+    auto* child = new CInstance(0, 0, 100001, 1, true);
+    Object_ClearAllInstanceLists();
+    EXPECT_EQ(child->objectListPlace.node, nullptr);
+    EXPECT_TRUE(child->familyListPlaces.empty());
+    delete child;
+    EXPECT_EQ(ObjectByIndex(0)->familyInstances.count, 0);
+}
+
+TEST_F(ObjectHierarchy, DeletingAClassInTheMiddleOfAChainTakesInstancesOffItsAncestorsLists) {
+    auto familyCount = [](int32_t index) { return ObjectByIndex(index)->familyInstances.count; };
+    ASSERT_TRUE(Object_SetParent(0, 2)); // chain: child 1, parent 0, collider 2 at the top
+    auto* child = new CInstance(0, 0, 100001, 1, true);
+    auto* middle = new CInstance(0, 0, 100002, 0, true);
+    ASSERT_EQ(familyCount(2), 2);
+    Object_Delete(0);
+    EXPECT_EQ(familyCount(2), 0);
+    EXPECT_EQ(familyCount(1), 1);
+    EXPECT_EQ(middle->object, nullptr);
+    delete middle;
+    delete child;
+    EXPECT_EQ(familyCount(1), 0);
+    EXPECT_EQ(familyCount(2), 0);
 }
 
 TEST(ObjectTable, ALoopOfParentsInThePackageIsBrokenAtLoad) {

@@ -36,7 +36,7 @@ struct MainLoop : testing::Test {
         SetCurrentRoom(nullptr);
         Run_Running = false;
         Run_PacingEnabled = true;
-        Run_DisplayResetCountdown = 0;
+        DisplayResetCountdown = 0;
         Timing_SetClock(nullptr, nullptr);
         Timing_Init();
     }
@@ -80,16 +80,17 @@ TEST_F(MainLoop, FpsChangesOncePerWholeSecond) {
 }
 
 TEST_F(MainLoop, DisplayResetCountdown) {
-    Run_DisplayResetCountdown = 10;
-    const int64_t resets = Display_ResetCount();
+    // The reset forgets that the player resized the window: that shows when it ran.
+    MainWindow.userResized = true;
+    DisplayResetCountdown = 10;
     for (int frame = 1; frame <= 9; ++frame) {
         FrameAfter(1000);
-        EXPECT_EQ(Run_DisplayResetCountdown, 10 - frame);
-        EXPECT_EQ(Display_ResetCount(), resets);
+        EXPECT_EQ(DisplayResetCountdown, 10 - frame);
+        EXPECT_TRUE(MainWindow.userResized) << frame;
     }
     FrameAfter(1000);
-    EXPECT_EQ(Run_DisplayResetCountdown, 0);
-    EXPECT_EQ(Display_ResetCount(), resets + 1);
+    EXPECT_EQ(DisplayResetCountdown, 0);
+    EXPECT_FALSE(MainWindow.userResized);
 }
 
 TEST_F(MainLoop, WaitsOnTheClockWhenPaced) {

@@ -6,6 +6,7 @@
 #include "Object/QQObjectBase.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Main.h"
+#include "Runner/Runner_Prepare.h"
 #include "Runner/Runner_Startup.h"
 #include "tests/support/PackageFixture.h"
 #include "tools/packer/ObjectRecords.h"
@@ -85,6 +86,27 @@ TEST_F(GameLifecycle, GameStartTakesTheDefaultDrawColourOnlyInVersionTwoPackages
         EXPECT_EQ(Draw_GetColour() & 0xFFFFFF, majorVersion >= 2 ? 0x0000FFu : 0x00FF00u) << majorVersion;
     }
     PendingRoomChange = -1;
+}
+
+// Two passes of the restart loop over a package with two texture pages: each pass numbers the pages
+// after the display's white texture, and shutdown leaves no slot behind.
+TEST_F(GameLifecycle, EveryPassGivesTexturePagesTheSameIdsAndShutdownEmptiesTheTable) {
+    const std::vector<uint8_t> bytes = packer::SamplePackage();
+    CommandLine.headless = true;
+    for (int pass = 0; pass < 2; ++pass) {
+        FreeGameData();
+        PackageSize = static_cast<uint32_t>(bytes.size());
+        PackageStart = static_cast<uint8_t*>(VEL_ALLOC(PackageSize, false));
+        memcpy(PackageStart, bytes.data(), bytes.size());
+        ASSERT_TRUE(Code_Load(PackageStart, PackageSize));
+        ASSERT_TRUE(InitGraphics());
+        ASSERT_TRUE(LoadGameData()) << consoles.error.text;
+        EXPECT_EQ(PackageTextureIds, (std::vector<int32_t>{1, 2})) << pass;
+        Runner_Shutdown();
+        Runner_FreeGlobals();
+        EXPECT_EQ(Texture_Count(), 0) << pass;
+        EXPECT_TRUE(PackageTextureIds.empty()) << pass;
+    }
 }
 
 } // namespace

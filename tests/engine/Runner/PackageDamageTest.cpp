@@ -48,6 +48,20 @@ TEST_F(DamagedPackage, TruncatedPackagesFailUnlessCutBetweenChunks) {
     }
 }
 
+TEST_F(DamagedPackage, ACutChunkHeaderIsNamedByItsTagWhenTheTagIsThere) {
+    const std::vector<uint8_t> whole = packer::SamplePackage();
+    const size_t options = ChunkData(whole, "OPTN") - 8;
+    for (auto [kept, name] : {std::pair<size_t, const char*>{6, "OPTN"}, {4, "OPTN"}, {2, "????"}}) {
+        std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(options + kept));
+        PutU32(cut, 4, uint32_t(cut.size() - 8));
+        EXPECT_FALSE(Load(cut)) << kept;
+        EXPECT_NE(consoles.error.text.find("Damaged game package: chunk " + std::string(name) +
+                                           ": chunk runs past the end of the package\n"),
+                  std::string::npos)
+            << kept << ": " << consoles.error.text;
+    }
+}
+
 TEST_F(DamagedPackage, FieldsPointingOutsideThePackageFailWithAMessage) {
     const std::vector<uint8_t> whole = packer::SamplePackage();
     struct Case {

@@ -89,14 +89,35 @@ TEST_F(PackageLoad, ZeroLengthChunksAreSkippedByBothPasses) {
     EXPECT_EQ(consoles.startup.Lines("Process Chunk: ").size(), 3u);
 }
 
-TEST_F(PackageLoad, WrongFormLengthReadsNoChunkAndSucceeds) {
+TEST_F(PackageLoad, WrongFormLengthReadsNoChunkAndFailsTheLoad) {
+    for (int32_t change : {-4, 4, 0x10000}) {
+        std::vector<uint8_t> bytes = packer::SamplePackage();
+        PutU32(bytes, 4, U32(bytes, 4) + uint32_t(change));
+        consoles.startup.text.clear();
+        consoles.error.text.clear();
+        PackageLoadResult result = LoadPackageBytes(bytes);
+        EXPECT_FALSE(result.firstPass) << change;
+        EXPECT_FALSE(result.secondPass) << change;
+        EXPECT_EQ(consoles.error.text,
+                  "Damaged game package: chunk FORM: length does not match the package size\n")
+            << change;
+        EXPECT_TRUE(consoles.startup.Lines("Process Chunk: ").empty()) << change;
+        EXPECT_TRUE(RoomOrder.empty()) << change;
+    }
+}
+
+// The second pass must not clear what the first found: a string list out of bounds fails the load.
+TEST_F(PackageLoad, DamageFoundByTheFirstPassFailsTheLoad) {
     std::vector<uint8_t> bytes = packer::SamplePackage();
-    PutU32(bytes, 4, U32(bytes, 4) - 4);
+    size_t strings = 8;
+    while (memcmp(&bytes[strings], "STRG", 4) != 0)
+        strings += 8 + U32(bytes, strings + 4);
+    PutU32(bytes, strings + 8, 0x40000000);
     PackageLoadResult result = LoadPackageBytes(bytes);
-    EXPECT_TRUE(result.firstPass);
-    EXPECT_TRUE(result.secondPass);
-    EXPECT_TRUE(consoles.startup.Lines("Process Chunk: ").empty());
-    EXPECT_TRUE(RoomOrder.empty());
+    EXPECT_FALSE(result.firstPass);
+    EXPECT_FALSE(result.secondPass);
+    EXPECT_NE(consoles.error.text.find("Damaged game package: chunk STRG"), std::string::npos)
+        << consoles.error.text;
 }
 
 TEST_F(PackageLoad, TheGameManifestsPackageLoads) {
@@ -376,6 +397,25 @@ TEST_F(PackageLoad, OptionsLayoutVersion3LeavesTheDefaults) {
     EXPECT_FALSE(Options.pauseWhenInactive);
     EXPECT_EQ(Options.scale, 100);
     EXPECT_TRUE(Options.constantNames.empty());
+}
+
+// Another layout version is passed over whatever its length; only version 2 must hold all its words.
+TEST_F(PackageLoad, ShortOptionsChunkOfAnotherVersionIsPassedOver) {
+    for (uint32_t version : {3u, 2u}) {
+        packer::PackageWriter writer;
+        writer.AddChunk("GEN8");
+        packer::ChunkData& options = writer.AddChunk("OPTN");
+        options.U32(0x80000000u);
+        options.U32(version);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(writer.Write(bytes, error)) << error;
+        consoles.error.text.clear();
+        PackageLoadResult result = LoadPackageBytes(bytes);
+        EXPECT_EQ(result.secondPass, version != 2) << version;
+        EXPECT_EQ(consoles.error.text.empty(), version != 2) << version << consoles.error.text;
+        EXPECT_EQ(Options.scale, 100) << version;
+    }
 }
 
 TEST_F(PackageLoad, BothOptionLayoutsReadTheSameValues) {

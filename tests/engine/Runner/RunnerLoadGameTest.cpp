@@ -76,6 +76,23 @@ TEST_F(RunnerLoadGameTest, EveryPassFixesUpPristineBytes) {
     }
 }
 
+// Started from another folder, the game still reads its files from the package's folder.
+TEST_F(RunnerLoadGameTest, ReadsComeFromThePackagesFolderWhateverTheCurrentFolder) {
+    TempFolder elsewhere;
+    WriteText(folder / "x.txt", "beside the package");
+    WriteText(elsewhere / "x.txt", "current folder");
+    ScopedCurrentDirectory inElsewhere{elsewhere.Path()};
+    RunnerLoadGame();
+    EXPECT_EQ(LoadSave_CurrentRoots().gameDirectory, folder.Path() + "/");
+    int size = 0;
+    char* bytes = static_cast<char*>(LoadSave_ReadBundleFile("x.txt", &size));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string(bytes, size_t(size)), "beside the package");
+    MemoryManager_Free(bytes);
+    Runner_FreeGlobals();
+    EXPECT_EQ(LoadSave_CurrentRoots().gameDirectory, elsewhere.Path() + "/");
+}
+
 TEST_F(RunnerLoadGameTest, OptionsIniSleepMarginIsNeverNegative) {
     WriteText(folder / "options.ini", "[Windows]\nSleepMargin=-5\n");
     RunnerLoadGame();

@@ -1,9 +1,11 @@
 // Command line, consoles and error reports.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -242,18 +244,20 @@ TEST_F(ConsoleFiles, DialogOptionsAndInputState) {
         CommandLine.headless = test.headless;
         ShowErrorDialogs = test.showDialogs;
         EveryErrorFatal = test.everyErrorFatal;
-        PlatformInputBlock.bytes[7] = 1;
-        IOState.bytes[9] = 1;
+        Win32InputState.keyDown[65] = 1;
+        IOState.keyDown[66] = 1;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         ReportError("e", false);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), test.headless ? "" : "ERROR!!! :: e\n")
             << test.label;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), test.dialogShown ? dialogText : "") << test.label;
-        if (test.dialogShown) { EXPECT_EQ(ErrorForm.mayContinue, !test.aborts) << test.label; }
+        if (test.dialogShown) {
+            EXPECT_EQ(ErrorForm.mayContinue, !test.aborts) << test.label;
+        }
         EXPECT_EQ(ErrorAborting, test.aborts) << test.label;
         EXPECT_EQ(ErrorLast, "e") << test.label;
-        EXPECT_EQ(PlatformInputBlock.bytes[7] + IOState.bytes[9], 0) << test.label << ": input cleared";
+        EXPECT_EQ(Win32InputState.keyDown[65] + IOState.keyDown[66], 0) << test.label << ": input cleared";
         ErrorReport_ClearAborting();
         ErrorForm = ErrorFormRecord();
         PendingRoomChange = -1;
@@ -349,6 +353,11 @@ TEST(Colour, ToARGB) {
     EXPECT_EQ(ColourToARGB(0xFF0000, 0.5f), 0x7F0000FFu);
     EXPECT_EQ(ColourToARGB(0x00FF00, 2.0f), 0xFF00FF00u);
     EXPECT_EQ(ColourToARGB(0x00FF00, -1.0f), 0x0000FF00u);
+    // Alphas beyond int's range clamp like any other.
+    EXPECT_EQ(ColourToARGB(0x00FF00, 1e10f), 0xFF00FF00u);
+    EXPECT_EQ(ColourToARGB(0x00FF00, -1e10f), 0x0000FF00u);
+    EXPECT_EQ(ColourToARGB(0x00FF00, std::numeric_limits<float>::infinity()), 0xFF00FF00u);
+    EXPECT_EQ(ColourToARGB(0x00FF00, std::nanf("")), 0x0000FF00u);
 }
 
 } // namespace

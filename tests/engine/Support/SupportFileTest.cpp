@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <thread>
 #include "Platform/MemoryManager.h"
 #include "IO/LoadSave.h"
@@ -79,6 +83,15 @@ TEST(Folders, DeleteTreeNeverFollowsLinks) {
     std::filesystem::create_directory_symlink(outside.Path(), temp / "alias");
     EXPECT_FALSE(DeleteTree((temp / "alias").c_str()));
     EXPECT_TRUE(std::filesystem::exists(outside / "keep.txt"));
+    // Nor is it when its name ends in "/." or "/", nor a name ending in "..".
+    for (const char* suffix : {"/.", "/", "/./", "/./.", "/.."}) {
+        EXPECT_FALSE(DeleteTree((temp / "alias" + suffix).c_str())) << suffix;
+        EXPECT_TRUE(std::filesystem::exists(outside / "keep.txt")) << suffix;
+    }
+    // A real folder named with a trailing "/." goes as itself.
+    std::filesystem::create_directory(temp / "real");
+    EXPECT_TRUE(DeleteTree((temp / "real/.").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(temp / "real"));
 }
 
 TEST(Programs, SplitsArgumentsLikeAQuotedCommandLine) {
@@ -101,6 +114,32 @@ TEST(Programs, ExecuteWaitsForTheChild) {
     EXPECT_TRUE(std::filesystem::exists(temp / "done"));
     EXPECT_TRUE(ExecuteProgram("/bin/echo", "x; touch injected", temp.Path().c_str(), true));
     EXPECT_FALSE(std::filesystem::exists(temp / "injected"));
+}
+
+// The ids of this process's children that have ended but were not reaped.
+std::vector<int> ZombieChildren() {
+    std::vector<int> zombies;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        int parent = 0;
+        rest >> state >> parent;
+        if (state == 'Z' && parent == getpid()) zombies.push_back(std::stoi(entry.path().filename()));
+    }
+    return zombies;
+}
+
+TEST(Programs, AChildStartedWithoutWaitingIsReapedWhenItEnds) {
+    ASSERT_TRUE(ExecuteProgram("/bin/true", nullptr, nullptr, false));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ZombieChildren().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(ZombieChildren().empty());
 }
 
 // A stand-in xdg-open on PATH records what it was given.
@@ -163,7 +202,7 @@ TEST(Csv, ParseTable) {
         {"final line without a line end is kept", "a,b\r\nc,d", {{"a", "b"}, {"c", "d"}}},
         {"doubled quotes", "\"say \"\"hi\"\"\",x\n", {{"say \"hi\"", "x"}}},
         {"quoted comma", "\"a,b\",c\n", {{"a,b", "c"}}},
-        {"ragged rows", "a,b,c\n1,2,3,4\n5\n", {{"a", "b", "c"}, {"1", "2", "3"}, {"5", "", ""}}},
+        {"ragged rows", "a,b,c\n1,2,3,4\n5\n", {{"a", "b", "c"}, {"1", "2", "3"}, {"5"}}},
         {"LF and lone CR", "a\rb\nc\n", {{"a"}, {"b"}, {"c"}}},
         {"empty text", "", {}},
     };
@@ -177,7 +216,7 @@ TEST(Csv, LoadIntoAGridOfStrings) {
     TempFolder game;
     ScopedCurrentDirectory inGame(game.Path());
     LoadSave_SetGameDirectory(game.Path().c_str());
-    std::ofstream(game / "t.csv") << "a,1\r\n\"b\"\"c\",2";
+    std::ofstream(game / "t.csv") << "a,1\r\n\"b\"\"c\",2\r\nshort\r\n";
     const int index = LoadCSV("t.csv");
     int count = 0;
     CDS_Grid** table = DS_GridTable(&count);
@@ -185,10 +224,14 @@ TEST(Csv, LoadIntoAGridOfStrings) {
     ASSERT_LT(index, count);
     CDS_Grid* grid = table[index];
     EXPECT_EQ(grid->width, 2);
-    EXPECT_EQ(grid->height, 2);
+    EXPECT_EQ(grid->height, 3);
     ASSERT_EQ(ValueKind(&grid->cells[1]), static_cast<uint32_t>(VALUE_STRING));
     EXPECT_STREQ(grid->cells[1].str->text, "1");
     EXPECT_STREQ(grid->cells[2].str->text, "b\"c");
+    // A short row stores only the fields it has: the rest keep the grid's 0.
+    EXPECT_STREQ(grid->cells[4].str->text, "short");
+    EXPECT_EQ(ValueKind(&grid->cells[5]), static_cast<uint32_t>(VALUE_REAL));
+    EXPECT_EQ(grid->cells[5].real, 0.0);
     DS_GridDestroy(index);
     EXPECT_EQ(LoadCSV("missing.csv"), -1);
     LoadSave_SetGameDirectory("");

@@ -114,6 +114,16 @@ TEST_F(TimingTest, FixedRateTimerStepsWholeMicrosecondsWhateverTheRealTime) {
     EXPECT_FALSE(timer.paused);
 }
 
+TEST_F(TimingTest, ATinyRateStepsFarAheadWithoutOverflowingTheClock) {
+    UseFakeClock(0);
+    FrameTimer timer;
+    Timer_SetFPS(&timer, 1e-30);
+    const int64_t first = timer.lastTick;
+    Timer_Update(&timer);
+    EXPECT_GT(timer.lastDelta, int64_t{1000000} * 3600 * 24 * 365);
+    EXPECT_GT(timer.lastTick, first);
+}
+
 TEST_F(TimingTest, RealTimeTimerMeasuresTheFrame) {
     UseFakeClock(0);
     FrameTimer timer;

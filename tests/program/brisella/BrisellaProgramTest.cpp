@@ -2,6 +2,7 @@
 #include "ProgramRun.h"
 #include "tests/support/TempFolder.h"
 #include "tools/packer/Manifest.h"
+#include "tools/packer/Samples.h"
 
 #include <chrono>
 #include <filesystem>
@@ -205,12 +206,46 @@ TEST_F(FixtureProgram, PackageThatFailsToLoadEndsWithZeroAndRunsNoFrame) {
     EXPECT_EQ(result.out.find("Run_Start\n"), std::string::npos) << result.out;
 }
 
+// Damage seen by either pass over the package, or a length word that disagrees with the file, fails
+// the load with the damage message.
+TEST_F(FixtureProgram, DamagedOrTruncatedPackageFailsTheLoad) {
+    std::vector<uint8_t> strings = FixturePackage();
+    size_t at = 8;
+    while (memcmp(&strings[at], "STRG", 4) != 0)
+        at += 8 + (strings[at + 4] | strings[at + 5] << 8 | strings[at + 6] << 16 |
+                   uint32_t(strings[at + 7]) << 24);
+    strings[at + 11] = 0x40; // the string count
+    std::vector<uint8_t> truncated = FixturePackage();
+    truncated.resize(truncated.size() / 2);
+    for (const auto& [name, bytes] :
+         {std::pair{"strings.pkg", strings}, std::pair{"truncated.pkg", truncated}}) {
+        WriteBytes(work / name, bytes);
+        ProgramResult result = RunBrisella(Fixture({"-game", name, "-debugoutput", "d.txt"}));
+        EXPECT_EQ(result.exitCode, 0) << name << result.out << result.err;
+        EXPECT_NE((result.out + result.err).find("Damaged game package: "), std::string::npos) << name;
+        EXPECT_TRUE(InOrder(result.out, {"Do The Work\n", "Failed to load the game\n"})) << name;
+        EXPECT_EQ(result.out.find("Run_Start\n"), std::string::npos) << name << result.out;
+    }
+}
+
 TEST_F(FixtureProgram, RelativePackagePathBecomesAbsolute) {
     WriteBytes(work / "A.pkg", FixturePackage());
     fs::create_directory(work / "sub");
     ProgramResult result = RunBrisella(Fixture({"-game", "sub/../A.pkg", "-debugoutput", "d.txt"}));
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_TRUE(InOrder(result.out, {"RunnerLoadGame: " + (work / "A.pkg") + "\n", "Run_Start\n"}));
+}
+
+// The game folder is the package's folder, wherever the program was started from.
+TEST_F(FixtureProgram, APackageInAnotherFolderIsFoundThere) {
+    fs::create_directory(work / "games");
+    WriteBytes(work / "games/A.pkg", FixturePackage());
+    fs::create_directory(work / "elsewhere");
+    ProgramRun run = Fixture({"-game", work / "games/A.pkg", "-debugoutput", "d.txt"});
+    run.folder = work / "elsewhere";
+    ProgramResult result = RunBrisella(run);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_TRUE(InOrder(result.out, {"Loaded File " + (work / "games/A.pkg"), "Run_Start\n"}));
 }
 
 TEST_F(FixtureProgram, DataVmkBesideTheProgramIsTheDefaultPackage) {
@@ -251,6 +286,17 @@ TEST_F(FixtureProgram, ExitTargetRunsAfterTheGameEndsAndThenTheProcessEnds) {
                                      "Create Error Form\n", "RunnerLoadGame: " + (work / "B.pkg") + "\n",
                                      "Entering main loop.\n"}));
     EXPECT_EQ(CountOf(result.out, "Create Error Form\n"), 2) << result.out;
+}
+
+// Under the sanitizers the program also fails when a pass leaks, so two passes over texture pages
+// show that each pass frees the textures it made.
+TEST_F(FixtureProgram, TwoPassesOverTexturePagesLoadAlikeAndEndCleanly) {
+    WriteBytes(work / "pages.pkg", packer::SamplePackage());
+    ProgramResult result =
+        RunBrisella(Fixture({"-game", "pages.pkg", "-exit", "pages.pkg", "-debugoutput", "d.txt"}));
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(CountOf(result.out, "Run_Start\n"), 2) << result.out;
+    EXPECT_EQ(result.err.find("Damaged game package"), std::string::npos) << result.err;
 }
 
 // A package with one room of speed 60 (room creation code as given) that the program enters.

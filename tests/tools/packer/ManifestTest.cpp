@@ -91,6 +91,10 @@ TEST(Manifest, FaultsNameTheLineAndTheAssets) {
         {"object obj index=-1\n", "test.manifest:1: unknown asset field \"index=-1\""},
         {"chunks GEN8 OPTN GEN8\n", "test.manifest:1: chunk GEN8 is listed twice"},
         {"header tag FORM\n", "test.manifest:1: the header tag is GEN8, GEN7 or GENL"},
+        {"chunks GEN8 OPTN ZZZZ\n",
+         "test.manifest:1: chunk ZZZZ is not one the runner reads: its load would fail"},
+        {"chunks OPTN STRG\n", "test.manifest:1: the chunk list has no header chunk GEN8"},
+        {"header tag GEN7\nchunks GEN8 OPTN\n", "test.manifest:2: the chunk list has no header chunk GEN7"},
     };
     for (const Case& c : cases) {
         ParseResult parsed = Parse(c.text);

@@ -1,0 +1,17 @@
+#include "Function/Function_Builtin.h"
+
+ScriptValue* GivenValue(ScriptValue* args, int32_t argc, int32_t index) {
+    static ScriptValue missing{};
+    if (index < argc) return &args[index];
+    ValueSetUndefined(&missing);
+    return &missing;
+}
+
+// A locale the environment names but the system lacks falls back to "C".
+UserLocale::UserLocale() : locale_(newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0))) {
+    if (!locale_) locale_ = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+}
+
+UserLocale::~UserLocale() {
+    if (locale_) freelocale(locale_);
+}

@@ -1,0 +1,123 @@
+#include "Function/Function_Game.h"
+
+#include <algorithm>
+#include <cmath>
+#include "Code/ScriptValue.h"
+#include "Function/Function_Builtin.h"
+
+namespace {
+
+struct Rectangle {
+    float left, top, right, bottom;
+};
+
+// The rectangle of four arguments from `first` on, with its bounds ordered.
+Rectangle OrderedRectangle(ScriptValue* args, int32_t argc, int32_t first) {
+    const float x1 = GivenFloat(args, argc, first), y1 = GivenFloat(args, argc, first + 1);
+    const float x2 = GivenFloat(args, argc, first + 2), y2 = GivenFloat(args, argc, first + 3);
+    return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+bool Contains(const Rectangle& outer, const Rectangle& inner) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+           inner.bottom <= outer.bottom;
+}
+
+bool Overlap(const Rectangle& a, const Rectangle& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+float SquaredDistance(float x1, float y1, float x2, float y2) {
+    const float dx = x2 - x1, dy = y2 - y1;
+    return dx * dx + dy * dy;
+}
+
+} // namespace
+
+bool PointInTriangle(float px, float py, float x1, float y1, float x2, float y2, float x3, float y3) {
+    const float e1x = x2 - x1, e1y = y2 - y1, e2x = x3 - x1, e2y = y3 - y1;
+    const float pX = px - x1, pY = py - y1;
+    const float d11 = e1x * e1x + e1y * e1y, d22 = e2x * e2x + e2y * e2y, d12 = e1x * e2x + e1y * e2y;
+    const float p1 = pX * e1x + pY * e1y, p2 = pX * e2x + pY * e2y;
+    const float denominator = d11 * d22 - d12 * d12;
+    if (denominator == 0.0f) return false;
+    const float k = 1.0f / denominator;
+    const float u = (d11 * p2 - p1 * d12) * k;
+    const float v = (p1 * d22 - p2 * d12) * k;
+    return u >= 0.0f && v >= 0.0f && u + v < 1.0f;
+}
+
+VEL_BUILTIN(F_PointInRectangle) {
+    const float px = GivenFloat(args, argc, 0), py = GivenFloat(args, argc, 1);
+    const float x1 = GivenFloat(args, argc, 2), y1 = GivenFloat(args, argc, 3);
+    const float x2 = GivenFloat(args, argc, 4), y2 = GivenFloat(args, argc, 5);
+    ValueSetReal(result, x1 <= px && px <= x2 && y1 <= py && py <= y2 ? 1 : 0);
+}
+
+VEL_BUILTIN(F_PointInTriangle) {
+    float a[8];
+    for (int32_t i = 0; i < 8; ++i)
+        a[i] = GivenFloat(args, argc, i);
+    ValueSetReal(result, PointInTriangle(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]) ? 1 : 0);
+}
+
+VEL_BUILTIN(F_PointInCircle) {
+    const float px = GivenFloat(args, argc, 0), py = GivenFloat(args, argc, 1);
+    const float cx = GivenFloat(args, argc, 2), cy = GivenFloat(args, argc, 3), r = GivenFloat(args, argc, 4);
+    ValueSetReal(result, r >= std::sqrt(SquaredDistance(px, py, cx, cy)) ? 1 : 0);
+}
+
+VEL_BUILTIN(F_RectangleInRectangle) {
+    const Rectangle source = OrderedRectangle(args, argc, 0);
+    const Rectangle destination = OrderedRectangle(args, argc, 4);
+    int answer = 0;
+    if (Contains(destination, source))
+        answer = 1;
+    else if (Overlap(source, destination))
+        answer = 2; // touching counts
+    ValueSetReal(result, answer);
+}
+
+VEL_BUILTIN(F_RectangleInTriangle) {
+    const float sx1 = GivenFloat(args, argc, 0), sy1 = GivenFloat(args, argc, 1);
+    const float sx2 = GivenFloat(args, argc, 2), sy2 = GivenFloat(args, argc, 3);
+    float t[6];
+    for (int32_t i = 0; i < 6; ++i)
+        t[i] = GivenFloat(args, argc, 4 + i);
+    const float corners[4][2] = {{sx1, sy1}, {sx2, sy1}, {sx2, sy2}, {sx1, sy2}};
+    int inside = 0;
+    for (const auto& corner : corners)
+        inside += PointInTriangle(corner[0], corner[1], t[0], t[1], t[2], t[3], t[4], t[5]) ? 1 : 0;
+    ValueSetReal(result, inside == 4 ? 1 : (inside > 0 ? 2 : 0));
+}
+
+VEL_BUILTIN(F_RectangleInCircle) {
+    const float sx1 = GivenFloat(args, argc, 0), sy1 = GivenFloat(args, argc, 1);
+    const float sx2 = GivenFloat(args, argc, 2), sy2 = GivenFloat(args, argc, 3);
+    const float cx = GivenFloat(args, argc, 4), cy = GivenFloat(args, argc, 5), r = GivenFloat(args, argc, 6);
+    const float radiusSquared = r * r;
+    // The rectangle's point nearest the centre; the corners are taken as given, not reordered.
+    const float nearestX = std::min(std::max(cx, sx1), sx2), nearestY = std::min(std::max(cy, sy1), sy2);
+    if (radiusSquared < SquaredDistance(cx, cy, nearestX, nearestY)) return ValueSetReal(result, 0);
+    const float corners[4][2] = {{sx1, sy1}, {sx2, sy1}, {sx2, sy2}, {sx1, sy2}};
+    bool allInside = true;
+    for (const auto& corner : corners)
+        allInside = allInside && SquaredDistance(cx, cy, corner[0], corner[1]) <= radiusSquared;
+    ValueSetReal(result, allInside ? 1 : 2);
+}
+
+namespace {
+// The containment tests; the instance, motion and room built-ins take their places around them.
+const BuiltinRow GameBuiltins[] = {
+    {"point_in_rectangle", F_PointInRectangle, 6, 1},
+    {"point_in_triangle", F_PointInTriangle, 8, 1},
+    {"point_in_circle", F_PointInCircle, 5, 1},
+    {"rectangle_in_rectangle", F_RectangleInRectangle, 8, 1},
+    {"rectangle_in_triangle", F_RectangleInTriangle, 10, 1},
+    {"rectangle_in_circle", F_RectangleInCircle, 7, 1},
+};
+} // namespace
+
+void Function_Game_Init() {
+    BuiltinRows_Add(GameBuiltins);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Calls built-ins the way compiled game code does (through the dispatcher, by id) for the family tests.
+
+#include "Code/Code_Call.h"
+#include "Code/Code_Function.h"
+#include "Code/GameValue.h"
+#include "Runner/Vellmark.h"
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+inline vel::Value CallBuiltin(const char* name, std::vector<vel::Value> args, CInstance* self = nullptr) {
+    int32_t id = -1;
+    EXPECT_TRUE(BuiltinFunction_Find(name, &id)) << name;
+    std::vector<ScriptValue*> pointers;
+    for (vel::Value& argument : args)
+        pointers.push_back(&argument);
+    vel::Value result;
+    if (id >= 0) CallBuiltinByIndex(self, nullptr, &result, int32_t(args.size()), id, pointers.data());
+    return result;
+}
+
+inline std::string TextOf(const vel::Value& value) {
+    return value.Text() ? value.Text() : "";
+}
+
+// Registers the families under test; reports go nowhere but ErrorLast.
+template <void (*... Registrars)()> struct BuiltinFamilyTest : testing::Test {
+    void SetUp() override {
+        BuiltinFunction_FreeAll();
+        (Registrars(), ...);
+        savedHeadless_ = CommandLine.headless;
+        CommandLine.headless = true;
+        ErrorLast.clear();
+    }
+    void TearDown() override {
+        BuiltinFunction_FreeAll();
+        CommandLine.headless = savedHeadless_;
+        ErrorReport_ClearAborting();
+    }
+
+  private:
+    bool savedHeadless_ = false;
+};
