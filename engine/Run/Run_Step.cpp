@@ -47,25 +47,6 @@ uint64_t BeginPhase() {
     return EventDispatchCounter++;
 }
 
-bool TakesPart(const CInstance* instance, uint64_t phaseStamp) {
-    return Instance_IsLive(instance) && instance->creationStamp <= phaseStamp;
-}
-
-// Calls visit for each instance of each object listed for the event that takes part in the phase.
-template <typename Visit>
-void ForEachListed(int32_t type, int32_t subtype, uint64_t phaseStamp, Visit visit) {
-    const EventObjectList& list = EventObjectLists[type][subtype];
-    for (int32_t i = 0; i < list.count; ++i) {
-        CObject* object = ObjectByIndex(list.objects[i]);
-        if (!object) continue;
-        for (SLinkedListNode<CInstance>* node = object->instances.head; node;) {
-            SLinkedListNode<CInstance>* next = node->next;
-            if (TakesPart(node->item, phaseStamp)) visit(node->item);
-            node = next;
-        }
-    }
-}
-
 // After a phase: the list update, then whether the step must end because a room change is pending.
 bool UpdateAndCheckRoomChange() {
     UpdateActiveLists();
@@ -100,7 +81,7 @@ void PerformOther(CInstance* instance, int32_t subtype) {
 }
 
 void HandleOutsideRoom(const Bounds& room) {
-    ForEachListed(EVENT_OTHER, OTHER_OUTSIDE_ROOM, BeginPhase(), [&](CInstance* instance) {
+    Run_ForEachListed(EVENT_OTHER, OTHER_OUTSIDE_ROOM, BeginPhase(), [&](CInstance* instance) {
         if (Overlaps(BoundsOf(instance), room)) {
             instance->wasOutside = false;
             return;
@@ -111,7 +92,7 @@ void HandleOutsideRoom(const Bounds& room) {
 }
 
 void HandleIntersectBoundary(const Bounds& room) {
-    ForEachListed(EVENT_OTHER, OTHER_INTERSECT_BOUNDARY, BeginPhase(), [&](CInstance* instance) {
+    Run_ForEachListed(EVENT_OTHER, OTHER_INTERSECT_BOUNDARY, BeginPhase(), [&](CInstance* instance) {
         const Bounds box = BoundsOf(instance);
         const bool inside = HasShape(instance) ? box.left >= room.left && box.right <= room.right &&
                                                      box.top >= room.top && box.bottom <= room.bottom
@@ -137,13 +118,13 @@ template <typename Visit> void ForEachVisibleView(const CRoom* room, Visit visit
 void HandleViews(const CRoom* room) {
     const uint64_t outsideStamp = BeginPhase();
     ForEachVisibleView(room, [&](int32_t i, const Bounds& bounds) {
-        ForEachListed(EVENT_OTHER, OTHER_OUTSIDE_VIEW + i, outsideStamp, [&](CInstance* instance) {
+        Run_ForEachListed(EVENT_OTHER, OTHER_OUTSIDE_VIEW + i, outsideStamp, [&](CInstance* instance) {
             if (!Overlaps(BoundsOf(instance), bounds)) PerformOther(instance, OTHER_OUTSIDE_VIEW + i);
         });
     });
     const uint64_t boundaryStamp = BeginPhase();
     ForEachVisibleView(room, [&](int32_t i, const Bounds& bounds) {
-        ForEachListed(EVENT_OTHER, OTHER_BOUNDARY_VIEW + i, boundaryStamp, [&](CInstance* instance) {
+        Run_ForEachListed(EVENT_OTHER, OTHER_BOUNDARY_VIEW + i, boundaryStamp, [&](CInstance* instance) {
             if (!HasShape(instance)) return;
             const Bounds box = BoundsOf(instance);
             if (Overlaps(box, bounds) && !StrictlyInside(box, bounds))
@@ -278,7 +259,7 @@ void Instance_AnimationStep(CInstance* instance) {
 }
 
 void HandleStep(int32_t subtype) {
-    ForEachListed(EVENT_STEP, subtype, BeginPhase(), [&](CInstance* instance) {
+    Run_ForEachListed(EVENT_STEP, subtype, BeginPhase(), [&](CInstance* instance) {
         PerformEventForInstance(instance, instance, EVENT_STEP, subtype);
     });
 }
@@ -286,7 +267,7 @@ void HandleStep(int32_t subtype) {
 void HandleAlarm() {
     const uint64_t phaseStamp = BeginPhase();
     for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) {
-        ForEachListed(EVENT_ALARM, a, phaseStamp, [&](CInstance* instance) {
+        Run_ForEachListed(EVENT_ALARM, a, phaseStamp, [&](CInstance* instance) {
             int32_t& alarm = instance->alarm[a];
             if (alarm < 0) return;
             --alarm;
@@ -302,7 +283,7 @@ void HandleTimeLines() {
     for (CInstance* instance = room->activeInstances.head; instance;) {
         CInstance* next = instance->depthNext;
         const CTimeLine* timeLine = TimeLine_Data(instance->timelineIndex);
-        if (TakesPart(instance, phaseStamp) && instance->timelineRunning && timeLine &&
+        if (Run_TakesPart(instance, phaseStamp) && instance->timelineRunning && timeLine &&
             timeLine->GetMomentCount() > 0) {
             const double p = instance->timelinePosition, s = instance->timelineSpeed;
             RunTimeLineMoments(instance, *timeLine, p, s, instance->timelinePrevious);

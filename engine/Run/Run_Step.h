@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include "Object/Instance.h"
+#include "Object/Object_Lists.h"
+#include "Object/Object_Main.h"
 
 // Rises by one at the start of every event phase; instances take its value when they are made, and a
 // phase skips the instances made during it.
@@ -26,6 +28,28 @@ extern int64_t Run_LastStepStart;
 void Run_DropPendingInstance(CInstance* instance);
 // Empties the object-change and depth-change lists.
 void Run_ClearPendingLists();
+
+// Whether the instance takes part in a phase that began with this stamp: not marked, not deactivated
+// and not made during the phase.
+inline bool Run_TakesPart(const CInstance* instance, uint64_t phaseStamp) {
+    return Instance_IsLive(instance) && instance->creationStamp <= phaseStamp;
+}
+
+// Calls visit for each instance of each object listed for the event (type, subtype) that takes part in
+// the phase; an instance is visited once per listed object that holds it.
+template <typename Visit>
+void Run_ForEachListed(int32_t type, int32_t subtype, uint64_t phaseStamp, Visit visit) {
+    const EventObjectList& list = EventObjectLists[type][subtype];
+    for (int32_t i = 0; i < list.count; ++i) {
+        CObject* object = ObjectByIndex(list.objects[i]);
+        if (!object) continue;
+        for (SLinkedListNode<CInstance>* node = object->instances.head; node;) {
+            SLinkedListNode<CInstance>* next = node->next;
+            if (Run_TakesPart(node->item, phaseStamp)) visit(node->item);
+            node = next;
+        }
+    }
+}
 
 // One step of the game.
 void DoAStep();
