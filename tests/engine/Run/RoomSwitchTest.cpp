@@ -176,6 +176,7 @@ TEST_F(RoomSwitch, PendingChangesAtTheEndOfTheFrame) {
                         std::find(log.begin(), log.end(), "game start I1") != log.end());
         Actions.clear();
         Display_Shutdown();
+        Texture_ResetTable(); // the display's white texture
         Run_Running = false;
         Run_Finish();
         PendingRoomChange = -1;
