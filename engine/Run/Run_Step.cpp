@@ -249,7 +249,7 @@ void UpdateActiveLists() {
 void Instance_AnimationStep(CInstance* instance) {
     instance->imageIndex += instance->imageSpeed;
     const int32_t frames = instance->GetImageNumber();
-    if (static_cast<int32_t>(instance->imageIndex) >= frames)
+    if (std::trunc(instance->imageIndex) >= static_cast<float>(frames))
         instance->imageIndex -= static_cast<float>(frames);
     else if (instance->imageIndex < 0)
         instance->imageIndex += static_cast<float>(frames);

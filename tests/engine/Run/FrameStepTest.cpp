@@ -115,6 +115,29 @@ TEST_F(FrameStep, MotionDeletionAndScrolling) {
         EXPECT_NE(entry, "draw J");
 }
 
+TEST_F(FrameStep, AnimationWrapsAtTheSpritesFrameCount) {
+    Names = {{100001, "I"}};
+    packer::PackageContents contents;
+    packer::SpriteRecord sprite;
+    sprite.name = "spr_three";
+    sprite.frameCount = 3;
+    contents.sprites = {sprite};
+    contents.objects = {LoggingObject("obj_log", {kAnimationEnd})};
+    contents.objects[0].spriteWord = 0;
+    contents.rooms = {RoomWith("rm_a", {InstanceOf(0, 100001)})};
+    ASSERT_TRUE(game.Load(contents)) << consoles.error.text;
+    Run_Restart();
+    CInstance* instance = InstanceById(100001);
+    instance->imageIndex = 1.5f;
+    EXPECT_EQ(Step("I"), Lines{});
+    EXPECT_EQ(instance->imageIndex, 2.5f);
+    EXPECT_EQ(Step("I"), Lines{"animation end"});
+    EXPECT_EQ(instance->imageIndex, 0.5f);
+    instance->imageSpeed = -1;
+    EXPECT_EQ(Step("I"), Lines{"animation end"});
+    EXPECT_EQ(instance->imageIndex, 2.5f);
+}
+
 TEST_F(FrameStep, OutsideRoomRunsOncePerExitAndTheEdgeIsInside) {
     Names = {{100001, "I"}};
     Start({InstanceOf(0, 100001, 100, 100)}, {});
