@@ -13,6 +13,7 @@
 #include "Runner/Runner_Form.h"
 #include "Runner/Runner_Startup.h"
 #include "Runner/VellmarkM.h"
+#include "Sound/Sound_Main.h"
 #include "Support/Support_Various.h"
 
 bool Run_Running = false;
@@ -124,6 +125,7 @@ void MainLoop_Iteration() {
     if (!Run_Running) return;
     g_lastFrameTime = Timing_Time();
     CountFrame(g_lastFrameTime);
+    Sound_Tick();
     if (Run_DebuggerPaused) return;
     TickDisplayReset();
     Start_Frame();

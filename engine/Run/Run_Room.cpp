@@ -18,6 +18,7 @@
 #include "Run/Run_Step.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/Vellmark.h"
+#include "Sound/Audio_Main.h"
 
 int32_t Run_RoomIndex = -1;
 int64_t Run_StepCounter = 0;
@@ -213,6 +214,7 @@ void Run_Finish() {
     EndRoom(true);
     DeleteRunRooms();
     Run_RoomIndex = -1;
+    Audio_StopAll(true);
 }
 
 void Run_Restart() {

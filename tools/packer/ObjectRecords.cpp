@@ -1,4 +1,5 @@
 #include "tools/packer/ObjectRecords.h"
+#include "tools/packer/ResourceChunk.h"
 
 namespace packer {
 

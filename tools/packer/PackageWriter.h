@@ -89,25 +89,6 @@ class PackageWriter {
     std::vector<std::pair<std::string, int>> strings_; // text and label, in order of first use
 };
 
-// A resource chunk: a count, one reference per record (0 for an empty one), then the records, each
-// written by writeOne(data, record). Records have an `empty` flag.
-template <typename Record, typename WriteOne>
-void WriteResourceChunk(PackageWriter& writer, const char* tag, const std::vector<Record>& records,
-                        WriteOne writeOne) {
-    ChunkData& data = writer.AddChunk(tag);
-    data.U32(static_cast<uint32_t>(records.size()));
-    std::vector<Label> labels;
-    for (const Record& record : records) {
-        labels.push_back(record.empty ? Label{} : writer.NewLabel());
-        data.Ref(labels.back());
-    }
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (records[i].empty) continue;
-        data.Mark(labels[i]);
-        writeOne(data, records[i]);
-    }
-}
-
 // Writes bytes to a file through a temporary file renamed over it; false with a message on failure.
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 

@@ -246,6 +246,9 @@ bool WritePackage(const PackageContents& contents, const std::vector<std::string
         {"OBJT", [&] { WriteObjects(writer, contents.objects, contents.header.formatVersion); }},
         {"TMLN", [&] { WriteTimeLines(writer, contents.timeLines); }},
         {"ROOM", [&] { WriteRooms(writer, contents.rooms, contents.header.formatVersion); }},
+        {"SOND", [&] { WriteSounds(writer, contents.sounds); }},
+        {"AGRP", [&] { WriteAudioGroups(writer, contents.audioGroups); }},
+        {"AUDO", [&] { WriteAudioData(writer, contents.audioData); }},
         {"STRG", [&] { writer.AddStringChunk(); }},
         {"DAFL", [&] { writer.AddChunk("DAFL"); }},
     };

@@ -4,6 +4,7 @@
 #include "tools/packer/ObjectRecords.h"
 #include "tools/packer/PackageWriter.h"
 #include "tools/packer/RoomRecords.h"
+#include "tools/packer/SoundRecords.h"
 
 #include <array>
 #include <cstdint>
@@ -135,6 +136,9 @@ struct PackageContents {
     std::vector<ObjectRecord> objects;
     std::vector<TimeLineRecord> timeLines;
     std::vector<RoomRecord> rooms;
+    std::vector<SoundRecord> sounds;
+    std::vector<std::string> audioGroups;
+    std::vector<SoundData> audioData;
 };
 
 // Writes the chunks in the given order; a tag without records here becomes an empty resource chunk,

@@ -1,6 +1,7 @@
 #include "tools/packer/RoomRecords.h"
 
 #include "tools/packer/ObjectRecords.h"
+#include "tools/packer/ResourceChunk.h"
 
 namespace packer {
 
