@@ -37,7 +37,7 @@ class WindowDeviceTest : public ::testing::Test {
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
         setenv("VEL_GL_DEBUG", "1", 1);
         unsetenv("VEL_DISPLAY");
-        ASSERT_TRUE(host::Window_Open(32, 16, "gpu")) << host::Window_LastError();
+        ASSERT_TRUE(host::Window_Open(32, 16, "gpu", false, false)) << host::Window_LastError();
     }
     static void TearDownTestSuite() { host::Window_Close(); }
 };
