@@ -1,0 +1,164 @@
+#include "Font/Font_Class.h"
+#include "Font/Font_Main.h"
+#include "tests/support/PackageFixture.h"
+#include "tests/support/QuadRecorder.h"
+#include "tests/support/SaveAreaTest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/";
+
+// The DejaVu faces beside the game, where font_add finds font files; FreeType started as a package load
+// starts it.
+class FreeTypeFonts : public SaveAreaTest {
+  protected:
+    void SetUp() override {
+        SaveAreaTest::SetUp();
+        consoles.Install();
+        Texture_ResetTable();
+        for (const char* face : {"DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf"})
+            std::filesystem::copy_file(kDejaVu + face, game / face);
+        Font_Reset();
+        FontAddAntialias = true;
+        FontDynamicTextureSize = 1024;
+    }
+    void TearDown() override {
+        Font_Shutdown();
+        Texture_ResetTable();
+        SaveAreaTest::TearDown();
+    }
+    ConsoleCapture consoles;
+};
+
+TEST_F(FreeTypeFonts, LineHeightAndCacheFollowTheFace) {
+    struct Case {
+        const char* file;
+        int32_t size;
+        int32_t lineHeight, textureSide, cells;
+    } cases[] = {
+        {"DejaVuSans-Bold.ttf", 12, 19, 512, 97},
+        {"DejaVuSans-Bold.ttf", 24, 37, 1024, 97},
+        {"DejaVuSans-Bold.ttf", 48, 75, 1024, 91}, // fewer cells than glyphs
+        {"DejaVuSansMono.ttf", 12, 19, 256, 97},
+    };
+    for (const Case& c : cases) {
+        const CFontKJ* font = Font_Data(Font_Add(c.file, c.size, false, false, 32, 128));
+        EXPECT_EQ(font->lineHeight, c.lineHeight) << c.file << " " << c.size;
+        EXPECT_EQ(font->Cache().Width(), c.textureSide) << c.file << " " << c.size;
+        EXPECT_EQ(font->Cache().CellCount(), c.cells) << c.file << " " << c.size;
+        EXPECT_GE(font->TextureId(), 0);
+    }
+    EXPECT_TRUE(consoles.debug.text.empty()) << consoles.debug.text;
+}
+
+TEST_F(FreeTypeFonts, CharacterRangeIsClampedToAByte) {
+    const CFontKJ* wide = Font_Data(Font_Add("DejaVuSansMono.ttf", 12, true, true, -5, 1000));
+    EXPECT_EQ(wide->first, 0);
+    EXPECT_EQ(wide->last, 255);
+    EXPECT_EQ(wide->bold, 1);
+    EXPECT_EQ(wide->antialias, 3);
+    FontAddAntialias = false;
+    EXPECT_EQ(Font_Data(Font_Add("DejaVuSansMono.ttf", 12, false, false, 32, 128))->antialias, 0);
+    EXPECT_EQ(wide->antialias, 3);
+}
+
+TEST_F(FreeTypeFonts, MissingFileIsReportedAndTheFontDrawsNothing) {
+    QuadRecorder recorder;
+    const int32_t index = Font_Add("nofont.ttf", 12, false, false, 32, 128);
+    EXPECT_EQ(consoles.debug.text, "FreeType :: unable to find font file nofont.ttf\n");
+    EXPECT_STREQ(Font_Name(index), "__newfont0");
+    CFontKJ* font = Font_Data(index);
+    const uint16_t text[] = {'a', 'b', 0};
+    font->Draw(0, 0, text, 0, 1);
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_EQ(font->GlyphCount(), 0);
+}
+
+TEST_F(FreeTypeFonts, MissingCharactersDrawTheWhiteRectangle) {
+    for (const char* file : {"DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf"}) {
+        CFontKJ* font = Font_Data(Font_Add(file, 12, false, false, 32, 128));
+        const FontGlyph* glyph = font->Glyph(0x4E00);
+        ASSERT_NE(glyph, nullptr) << file;
+        EXPECT_EQ(glyph->character, 0x25AF) << file;
+        EXPECT_EQ(font->GlyphAdvance(0x4E00), glyph->shift);
+    }
+}
+
+TEST_F(FreeTypeFonts, GlyphsRenderIntoTheirCellsAndFitThem) {
+    CFontKJ* font = Font_Data(Font_Add("DejaVuSans-Bold.ttf", 24, false, false, 32, 128));
+    const FontGlyph* m = font->Glyph('M');
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->x, -1);
+    const GlyphCache& cache = font->Cache();
+    uint32_t covered = 0, full = 0;
+    for (int32_t y = 0; y < cache.Height(); ++y)
+        for (int32_t x = 0; x < cache.Width(); ++x) {
+            const uint32_t alpha = cache.Pixels()[size_t(y) * size_t(cache.Width()) + size_t(x)] >> 24;
+            if (!alpha) continue;
+            ++covered;
+            full += alpha == 255;
+            // Coverage only inside the glyph's cell.
+            EXPECT_GE(x, m->x);
+            EXPECT_LT(x, m->x + cache.CellWidth());
+            EXPECT_GE(y, m->y);
+            EXPECT_LT(y, m->y + cache.CellHeight());
+        }
+    EXPECT_GT(covered, 100u);
+    EXPECT_GT(full, 50u);
+}
+
+TEST_F(FreeTypeFonts, MonochromeGlyphsAreFullyOnOrOff) {
+    FontAddAntialias = false;
+    CFontKJ* font = Font_Data(Font_Add("DejaVuSansMono.ttf", 24, false, false, 32, 128));
+    ASSERT_NE(font->Glyph('Q'), nullptr);
+    uint32_t on = 0;
+    for (uint32_t pixel : font->Cache().Pixels()) {
+        const uint32_t alpha = pixel >> 24;
+        EXPECT_TRUE(alpha == 0 || alpha == 255);
+        on += alpha == 255;
+    }
+    EXPECT_GT(on, 50u);
+}
+
+// Nine cells and twenty characters in one frame: every recycle of a cell drawn in this frame draws the
+// batch first, and every quad shows its own glyph's cell.
+TEST_F(FreeTypeFonts, RecyclingACellDrawnThisFrameFlushesTheBatchFirst) {
+    QuadRecorder recorder;
+    CFontKJ* font = Font_Data(Font_Add("DejaVuSansMono.ttf", 12, false, false, 32, 40));
+    const GlyphCache& cache = font->Cache();
+    ASSERT_EQ(cache.CellCount(), 9);
+    std::vector<uint16_t> text;
+    for (uint16_t c = 'A'; c < 'A' + 20; ++c)
+        text.push_back(c);
+    text.push_back(0);
+    font->Draw(0, 0, text.data(), 0xFFFFFF, 1);
+    std::string pattern;
+    for (const QuadRecorder::Event& event : recorder.events)
+        pattern += event.flush ? 'F' : 'Q';
+    std::string expected(9, 'Q');
+    for (int i = 9; i < 20; ++i)
+        expected += "FQ";
+    EXPECT_EQ(pattern, expected);
+    const TextureSlot* slot = Texture_GetSlot(cache.Texture());
+    ASSERT_NE(slot, nullptr);
+    // Cells are laid out from (2, 2) in rows and taken from the end of the list: character i shows cell
+    // 8 - i mod 9.
+    const auto quads = recorder.Quads();
+    for (size_t i = 0; i < quads.size(); ++i) {
+        const int32_t cell = 8 - int32_t(i % 9), perRow = cache.Width() / (cache.CellWidth() + 2);
+        const float u = float(2 + (cell % perRow) * (cache.CellWidth() + 2)) / float(cache.Width());
+        const float v = float(2 + (cell / perRow) * (cache.CellHeight() + 2)) / float(cache.Height());
+        EXPECT_FLOAT_EQ(quads[i].vertices[0].u, u) << i;
+        EXPECT_FLOAT_EQ(quads[i].vertices[0].v, v) << i;
+    }
+    // A recycled glyph renders again on its next lookup.
+    const FontGlyph* a = font->Glyph('A');
+    EXPECT_NE(a->x, -1);
+}
+
+} // namespace
