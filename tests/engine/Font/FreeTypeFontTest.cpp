@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <filesystem>
 #include <string>
 
@@ -159,6 +162,44 @@ TEST_F(FreeTypeFonts, RecyclingACellDrawnThisFrameFlushesTheBatchFirst) {
     // A recycled glyph renders again on its next lookup.
     const FontGlyph* a = font->Glyph('A');
     EXPECT_NE(a->x, -1);
+}
+
+// The pairs come from the kern table's list; they must be those of asking FreeType about every pair of
+// the map with the left character first. Checked for the glyphs of the first 300 characters of the map.
+TEST_F(FreeTypeFonts, KerningPairsAreThoseOfEveryEarlierCharacter) {
+    CFontKJ* font = Font_Data(Font_Add("DejaVuSans-Bold.ttf", 24, false, false, 32, 128));
+    FT_Library library;
+    FT_Face face;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, (kDejaVu + "DejaVuSans-Bold.ttf").c_str(), 0, &face), 0);
+    FT_Set_Char_Size(face, 0, 24 * 64, 96, 96);
+    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    std::vector<uint16_t> characters;
+    FT_UInt index = 0;
+    for (FT_ULong c = FT_Get_First_Char(face, &index); index && characters.size() < 300;
+         c = FT_Get_Next_Char(face, c, &index))
+        characters.push_back(uint16_t(c));
+    size_t compared = 0;
+    for (size_t right = 0; right < characters.size(); ++right) {
+        std::vector<std::pair<uint16_t, int16_t>> expected;
+        for (size_t left = 0; left < right; ++left) {
+            FT_Vector kerning;
+            FT_Get_Kerning(face, FT_Get_Char_Index(face, characters[left]),
+                           FT_Get_Char_Index(face, characters[right]), FT_KERNING_DEFAULT, &kerning);
+            if (kerning.x) expected.emplace_back(characters[left], int16_t((kerning.x + 63) >> 6));
+        }
+        int32_t at = 0;
+        while (font->GlyphAt(at)->character != characters[right])
+            ++at;
+        std::vector<std::pair<uint16_t, int16_t>> found;
+        for (const FontKerningPair& pair : font->KerningOf(at))
+            found.emplace_back(pair.other, pair.amount);
+        EXPECT_EQ(found, expected) << characters[right];
+        compared += expected.size();
+    }
+    EXPECT_GT(compared, 100u);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
 }
 
 } // namespace
