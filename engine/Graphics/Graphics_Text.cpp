@@ -39,8 +39,9 @@ void MakeDebugFont() {
 uint16_t NextCharacter(const char** at) {
     const auto lead = static_cast<uint8_t>(**at);
     if (lead < 0xF0 || lead > 0xF7) return UTF8_GetChar(at);
+    // Four bytes whatever follows the lead, as the character count takes them.
     ++*at;
-    for (int i = 0; i < 3 && (static_cast<uint8_t>(**at) & 0xC0) == 0x80; ++i)
+    for (int i = 0; i < 3 && **at; ++i)
         ++*at;
     return 0xFFFD;
 }

@@ -35,63 +35,50 @@ class FontBuiltins : public PackageTest {
         ErrorReport_ClearAborting();
         PackageTest::TearDown();
     }
-    void ExpectOrder(const std::vector<std::pair<const char*, int32_t>>& rows) {
-        int32_t previous = -1;
-        for (const auto& [name, arguments] : rows) {
-            int32_t id = -1;
-            ASSERT_TRUE(BuiltinFunction_Find(name, &id)) << name;
-            EXPECT_EQ(id, previous + 1) << name;
-            previous = id;
-            char* registered = nullptr;
-            BuiltinFunctionCode code = nullptr;
-            int32_t count = -2, flag = -1;
-            BuiltinFunction_Get(id, &registered, &code, &count, &flag);
-            EXPECT_EQ(count, arguments) << name;
-        }
-    }
     QuadRecorder recorder;
 };
 
 TEST_F(FontBuiltins, RegisterInTheFamiliesOrderWithTheirArgumentCounts) {
-    ExpectOrder({{"draw_set_font", 1},
-                 {"draw_set_halign", 1},
-                 {"draw_set_valign", 1},
-                 {"string_width", 1},
-                 {"string_height", 1},
-                 {"string_width_ext", 3},
-                 {"string_height_ext", 3},
-                 {"draw_text", 3},
-                 {"draw_text_ext", 5},
-                 {"draw_text_transformed", 6},
-                 {"draw_text_ext_transformed", 8},
-                 {"draw_text_color", 8},
-                 {"draw_text_colour", 8},
-                 {"draw_text_transformed_color", 11},
-                 {"draw_text_transformed_colour", 11},
-                 {"draw_text_ext_color", 10},
-                 {"draw_text_ext_colour", 10},
-                 {"draw_text_ext_transformed_color", 13},
-                 {"draw_text_ext_transformed_colour", 13},
-                 {"font_set_cache_size", 2},
-                 {"font_name", 1},
-                 {"font_exists", 1},
-                 {"font_get_name", 1},
-                 {"font_get_fontname", 1},
-                 {"font_get_size", 1},
-                 {"font_get_bold", 1},
-                 {"font_get_italic", 1},
-                 {"font_get_first", 1},
-                 {"font_get_last", 1},
-                 {"font_add_enable_aa", 1},
-                 {"font_add_get_enable_aa", 0},
-                 {"font_add", 6},
-                 {"font_add_sprite", 4},
-                 {"font_add_sprite_ext", 4},
-                 {"font_replace_sprite", 5},
-                 {"font_replace_sprite_ext", 5},
-                 {"font_delete", 1},
-                 {"font_set_dynamic_texture_size", 1},
-                 {"font_get_dynamic_texture_size", 0}});
+    ExpectRegistrationOrder({{"draw_set_font", 1},
+                             {"draw_set_halign", 1},
+                             {"draw_set_valign", 1},
+                             {"string_width", 1},
+                             {"string_height", 1},
+                             {"string_width_ext", 3},
+                             {"string_height_ext", 3},
+                             {"draw_text", 3},
+                             {"draw_text_ext", 5},
+                             {"draw_text_transformed", 6},
+                             {"draw_text_ext_transformed", 8},
+                             {"draw_text_color", 8},
+                             {"draw_text_colour", 8},
+                             {"draw_text_transformed_color", 11},
+                             {"draw_text_transformed_colour", 11},
+                             {"draw_text_ext_color", 10},
+                             {"draw_text_ext_colour", 10},
+                             {"draw_text_ext_transformed_color", 13},
+                             {"draw_text_ext_transformed_colour", 13},
+                             {"font_set_cache_size", 2},
+                             {"font_name", 1},
+                             {"font_exists", 1},
+                             {"font_get_name", 1},
+                             {"font_get_fontname", 1},
+                             {"font_get_size", 1},
+                             {"font_get_bold", 1},
+                             {"font_get_italic", 1},
+                             {"font_get_first", 1},
+                             {"font_get_last", 1},
+                             {"font_add_enable_aa", 1},
+                             {"font_add_get_enable_aa", 0},
+                             {"font_add", 6},
+                             {"font_add_sprite", 4},
+                             {"font_add_sprite_ext", 4},
+                             {"font_replace_sprite", 5},
+                             {"font_replace_sprite_ext", 5},
+                             {"font_delete", 1},
+                             {"font_set_dynamic_texture_size", 1},
+                             {"font_get_dynamic_texture_size", 0}},
+                            true);
 }
 
 TEST_F(FontBuiltins, DrawTextPrintsAnyValue) {
