@@ -9,6 +9,7 @@
 #include <vector>
 
 class PackageChunk;
+struct FT_Bitmap_;
 struct FT_FaceRec_;
 
 // The package's glyph record and the glyph of every other kind of font.
@@ -75,6 +76,13 @@ class GlyphCache {
     int32_t cellWidth_ = 0, cellHeight_ = 0;
     int32_t width_ = 0, height_ = 0;
 };
+
+// Copies a rendered glyph into a cell of a pixel record (0xAARRGGBB, width by height) as white with the
+// coverage as alpha, from `top` rows below the cell's top. The copy stays inside the cell and the record;
+// rows of a negative pitch are stored bottom up; 2- and 4-bit grey scale to the full byte.
+void GlyphCache_CopyBitmap(const FT_Bitmap_& bitmap, std::vector<uint32_t>& pixels, int32_t width,
+                           int32_t height, int32_t cellX, int32_t cellY, int32_t cellWidth,
+                           int32_t cellHeight, int32_t top);
 
 class CFontKJ {
   public:

@@ -288,28 +288,34 @@ uint8_t Coverage(const FT_Bitmap& bitmap, const uint8_t* row, uint32_t x) {
 
 } // namespace
 
+void GlyphCache_CopyBitmap(const FT_Bitmap& bitmap, std::vector<uint32_t>& pixels, int32_t width,
+                           int32_t height, int32_t cellX, int32_t cellY, int32_t cellWidth,
+                           int32_t cellHeight, int32_t top) {
+    if (!bitmap.buffer) return;
+    // A negative pitch means the rows are stored bottom up: the top row is the last in memory.
+    const uint8_t* firstRow =
+        bitmap.pitch < 0 ? bitmap.buffer - ptrdiff_t(bitmap.pitch) * (bitmap.rows - 1) : bitmap.buffer;
+    for (int32_t row = 0; row < int32_t(bitmap.rows) && top + row < cellHeight; ++row) {
+        const uint8_t* source = firstRow + ptrdiff_t(bitmap.pitch) * row;
+        const int32_t y = cellY + top + row;
+        if (y < 0 || y >= height) continue;
+        for (int32_t column = 0; column < int32_t(bitmap.width) && column < cellWidth; ++column) {
+            const int32_t x = cellX + column;
+            if (x < 0 || x >= width) break;
+            pixels[size_t(y) * size_t(width) + size_t(x)] =
+                uint32_t(Coverage(bitmap, source, uint32_t(column))) << 24 | kTransparentWhite;
+        }
+    }
+}
+
 // The glyph's rows from the cell's top at its place below the line top, clipped to the cell.
 void GlyphCache::RenderInto(const Cell& cell, uint16_t character, bool antialias) {
     if (!face_) return;
     if (FT_Load_Glyph(face_, FT_Get_Char_Index(face_, character), FT_LOAD_DEFAULT)) return;
     if (FT_Render_Glyph(face_->glyph, antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO)) return;
-    const FT_Bitmap& bitmap = face_->glyph->bitmap;
-    if (!bitmap.buffer) return;
     const int32_t top =
         std::max(0, Pixels26Dot6(face_->size->metrics.ascender - face_->glyph->metrics.horiBearingY));
-    // A negative pitch means the rows are stored bottom up: the top row is the last in memory.
-    const uint8_t* firstRow =
-        bitmap.pitch < 0 ? bitmap.buffer - ptrdiff_t(bitmap.pitch) * (bitmap.rows - 1) : bitmap.buffer;
-    for (int32_t row = 0; row < int32_t(bitmap.rows) && top + row < cellHeight_; ++row) {
-        const uint8_t* source = firstRow + ptrdiff_t(bitmap.pitch) * row;
-        const int32_t y = cell.y + top + row;
-        if (y >= height_) break;
-        for (int32_t column = 0; column < int32_t(bitmap.width) && column < cellWidth_; ++column) {
-            const int32_t x = cell.x + column;
-            if (x >= width_) break;
-            pixels_[size_t(y) * size_t(width_) + size_t(x)] =
-                uint32_t(Coverage(bitmap, source, uint32_t(column))) << 24 | kTransparentWhite;
-        }
-    }
+    GlyphCache_CopyBitmap(face_->glyph->bitmap, pixels_, width_, height_, cell.x, cell.y, cellWidth_,
+                          cellHeight_, top);
     // The device texture takes the changed cell once textures are made on the device.
 }

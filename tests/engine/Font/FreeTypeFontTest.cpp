@@ -202,4 +202,68 @@ TEST_F(FreeTypeFonts, KerningPairsAreThoseOfEveryEarlierCharacter) {
     FT_Done_FreeType(library);
 }
 
+// A 4 by 2 record with a 2 by 2 cell at (1, 0); the bitmap is copied from its top row into the cell.
+struct CellCopy {
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(8, 0x00FFFFFF);
+    std::vector<uint32_t> Alphas() const {
+        std::vector<uint32_t> alphas;
+        for (uint32_t pixel : pixels)
+            alphas.push_back(pixel >> 24);
+        return alphas;
+    }
+    void Copy(unsigned char mode, int width, int rows, int pitch, std::vector<uint8_t> bytes) {
+        FT_Bitmap bitmap{};
+        bitmap.pixel_mode = mode;
+        bitmap.width = unsigned(width);
+        bitmap.rows = unsigned(rows);
+        bitmap.pitch = pitch;
+        bitmap.buffer = bytes.data();
+        GlyphCache_CopyBitmap(bitmap, pixels, 4, 2, 1, 0, 2, 2, 0);
+    }
+};
+
+TEST(GlyphBitmapCopy, GreyLevelsReachFullCoverageAndStayInTheCell) {
+    struct Case {
+        const char* what;
+        unsigned char mode;
+        int width, rows, pitch;
+        std::vector<uint8_t> bytes;
+        std::vector<uint32_t> alphas;
+    } cases[] = {
+        {"8-bit grey", FT_PIXEL_MODE_GRAY, 2, 2, 2, {255, 10, 20, 30}, {0, 255, 10, 0, 0, 20, 30, 0}},
+        {"2-bit grey", FT_PIXEL_MODE_GRAY2, 2, 2, 1, {0xD0, 0x60}, {0, 255, 85, 0, 0, 85, 170, 0}},
+        {"4-bit grey", FT_PIXEL_MODE_GRAY4, 2, 2, 1, {0xF1, 0x08}, {0, 255, 17, 0, 0, 0, 136, 0}},
+        {"1-bit", FT_PIXEL_MODE_MONO, 2, 2, 1, {0x80, 0x40}, {0, 255, 0, 0, 0, 0, 255, 0}},
+        {"wider and taller than the cell",
+         FT_PIXEL_MODE_GRAY,
+         4,
+         3,
+         4,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9},
+         {0, 1, 2, 0, 0, 5, 6, 0}},
+    };
+    for (const Case& c : cases) {
+        CellCopy copy;
+        copy.Copy(c.mode, c.width, c.rows, c.pitch, c.bytes);
+        EXPECT_EQ(copy.Alphas(), c.alphas) << c.what;
+    }
+}
+
+TEST(GlyphBitmapCopy, NegativePitchRowsRunBottomUp) {
+    // Memory holds the bottom row first; the top row (7, 8) lands in the cell's first row.
+    std::vector<uint8_t> bytes = {5, 6, 7, 8};
+    FT_Bitmap bitmap{};
+    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+    bitmap.width = 2;
+    bitmap.rows = 2;
+    bitmap.pitch = -2;
+    bitmap.buffer = bytes.data();
+    std::vector<uint32_t> pixels(8, 0x00FFFFFF);
+    GlyphCache_CopyBitmap(bitmap, pixels, 4, 2, 1, 0, 2, 2, 0);
+    EXPECT_EQ(pixels[1] >> 24, 7u);
+    EXPECT_EQ(pixels[2] >> 24, 8u);
+    EXPECT_EQ(pixels[5] >> 24, 5u);
+    EXPECT_EQ(pixels[6] >> 24, 6u);
+}
+
 } // namespace
