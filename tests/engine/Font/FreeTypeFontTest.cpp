@@ -10,6 +10,7 @@
 #include FT_FREETYPE_H
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -70,16 +71,29 @@ TEST_F(FreeTypeFonts, CharacterRangeIsClampedToAByte) {
     EXPECT_EQ(wide->antialias, 3);
 }
 
-TEST_F(FreeTypeFonts, MissingFileIsReportedAndTheFontDrawsNothing) {
+TEST_F(FreeTypeFonts, FontsThatCannotBeMadeAreReportedAndDrawNothing) {
+    std::ofstream(game / "notafont.ttf") << "plain text, no font";
+    struct Case {
+        const char* file;
+        int32_t size;
+        const char* message;
+    } cases[] = {
+        {"nofont.ttf", 12, "FreeType :: unable to find font file nofont.ttf\n"},
+        {"notafont.ttf", 12, "FreeType :: error = 00000055(85) :: Unable to open font file notafont.ttf\n"},
+    };
     QuadRecorder recorder;
-    const int32_t index = Font_Add("nofont.ttf", 12, false, false, 32, 128);
-    EXPECT_EQ(consoles.debug.text, "FreeType :: unable to find font file nofont.ttf\n");
-    EXPECT_STREQ(Font_Name(index), "__newfont0");
-    CFontKJ* font = Font_Data(index);
-    const uint16_t text[] = {'a', 'b', 0};
-    font->Draw(0, 0, text, 0, 1);
-    EXPECT_TRUE(recorder.events.empty());
-    EXPECT_EQ(font->GlyphCount(), 0);
+    for (const Case& c : cases) {
+        consoles.debug.text.clear();
+        const int32_t index = Font_Add(c.file, c.size, false, false, 32, 128);
+        EXPECT_EQ(consoles.debug.text, c.message) << c.file;
+        EXPECT_STREQ(Font_Name(index), ("__newfont" + std::to_string(index)).c_str());
+        CFontKJ* font = Font_Data(index);
+        const uint16_t text[] = {'a', 'b', 0};
+        font->Draw(0, 0, text, 0, 1);
+        EXPECT_TRUE(recorder.events.empty()) << c.file;
+        EXPECT_EQ(font->GlyphCount(), 0) << c.file;
+        EXPECT_EQ(font->TextWidth(text), 0) << c.file;
+    }
 }
 
 TEST_F(FreeTypeFonts, MissingCharactersDrawTheWhiteRectangle) {
