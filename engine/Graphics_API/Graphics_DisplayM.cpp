@@ -369,3 +369,7 @@ bool EmbeddedImages_Entry(int32_t index, const uint8_t** bytes, uint32_t* size) 
 }
 
 void VertexFormat_FreeAll() {}
+
+CVertexBuffer* VertexBuffer_Get(int32_t id) {
+    return nullptr;
+}
