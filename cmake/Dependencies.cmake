@@ -20,6 +20,8 @@ endif()
 
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 target_link_libraries(vel_external INTERFACE PkgConfig::SDL2)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+target_link_libraries(vel_external INTERFACE PkgConfig::FREETYPE)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 target_link_libraries(vel_external INTERFACE PkgConfig::VORBISFILE)
 if(VEL_BUILD_TESTS)

@@ -6,6 +6,7 @@
 #include "Runner/Runner_Package.h"
 
 #include <cstring>
+#include <iterator>
 
 bool TexturesCreateOnDemand = false;
 std::vector<int32_t> PackageTextureIds;
@@ -87,6 +88,50 @@ void Texture_Shutdown() {
         Texture_FreeSlot(static_cast<int32_t>(id));
     Texture_ResetTable();
     PackageTextureIds.clear();
+}
+
+TexturePageEntry Texture_ReadPageEntry(const uint8_t* record) {
+    TexturePageEntry entry;
+    int16_t* fields[] = {&entry.x,          &entry.y,           &entry.width,       &entry.height,
+                         &entry.xOffset,    &entry.yOffset,     &entry.targetWidth, &entry.targetHeight,
+                         &entry.frameWidth, &entry.frameHeight, &entry.texture};
+    for (size_t i = 0; i < std::size(fields); ++i)
+        *fields[i] = static_cast<int16_t>(Package_ReadU16(record + 2 * i));
+    return entry;
+}
+
+namespace {
+IQuadSink* g_quadSink = nullptr;
+} // namespace
+
+void Texture_SetQuadSink(IQuadSink* sink) {
+    g_quadSink = sink;
+}
+
+bool Texture_EmitQuad(int32_t texture, const float corners[4][2], float leftU, float topV, float rightU,
+                      float bottomV, const uint32_t colours[4]) {
+    if (!Texture_Exists(texture)) return false;
+    if (!g_quadSink) return true;
+    const float uv[4][2] = {{leftU, topV}, {rightU, topV}, {rightU, bottomV}, {leftU, bottomV}};
+    static constexpr int kCornerOrder[6] = {0, 1, 2, 2, 3, 0};
+    TexturedVertex vertices[6];
+    for (int i = 0; i < 6; ++i) {
+        const int c = kCornerOrder[i];
+        // 2D drawing is at depth 0 until the drawing depth exists.
+        vertices[i] = TexturedVertex{corners[c][0], corners[c][1], 0.0f, colours[c], uv[c][0], uv[c][1]};
+    }
+    g_quadSink->Quad(texture, vertices);
+    return true;
+}
+
+void Texture_FlushBatch() {
+    if (g_quadSink) g_quadSink->Flush();
+}
+
+// The device texture is made by the display once it exists; the slot keeps the size.
+int32_t Texture_CreateFromAlpha8(int32_t width, int32_t height, const uint8_t*) {
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return -1;
+    return Texture_AddDevice(nullptr, width, height);
 }
 
 int32_t Texture_Count() {

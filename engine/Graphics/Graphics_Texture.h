@@ -40,6 +40,46 @@ extern std::vector<int32_t> PackageTextureIds;
 // into the runner's texture id. An index outside the records prints "what!!!!" and stays.
 bool TXTR_Load(const PackageChunk& chunk, const PackageChunk* texturePages);
 
+// An entry of the TPAG chunk: where a trimmed image lies on a texture page. Records of the package are
+// read with Texture_ReadPageEntry, since the texture loader rewrites their texture field in place.
+struct TexturePageEntry {
+    int16_t x, y, width, height;       // source rectangle on the page
+    int16_t xOffset, yOffset;          // the trimmed area's place in the full frame
+    int16_t targetWidth, targetHeight; // the trimmed area's size in the full frame
+    int16_t frameWidth, frameHeight;   // the full frame
+    int16_t texture;                   // texture id once the pages are loaded
+};
+constexpr uint32_t TEXTURE_PAGE_ENTRY_BYTES = 22;
+// The entry of a 22-byte package record.
+TexturePageEntry Texture_ReadPageEntry(const uint8_t* record);
+
+// A corner of a textured quad as the vertex batch takes it (24 bytes).
+struct TexturedVertex {
+    float x, y, z;
+    uint32_t colour; // 0xAARRGGBB
+    float u, v;
+};
+
+// Receives the textured quads: six vertices (top-left, top-right, bottom-right, bottom-right,
+// bottom-left, top-left) of one texture, and the points where the batch must be drawn before a
+// texture's pixels change. The renderer's vertex batch is the sink of a running game.
+class IQuadSink {
+  public:
+    virtual ~IQuadSink() = default;
+    virtual void Quad(int32_t texture, const TexturedVertex (&vertices)[6]) = 0;
+    virtual void Flush() = 0;
+};
+// Null: quads go nowhere.
+void Texture_SetQuadSink(IQuadSink* sink);
+// One quad of the texture: corners top-left, top-right, bottom-right, bottom-left; colours 0xAARRGGBB
+// in the same order. False (nothing drawn) for a texture id not in use.
+bool Texture_EmitQuad(int32_t texture, const float corners[4][2], float leftU, float topV, float rightU,
+                      float bottomV, const uint32_t colours[4]);
+// Draws what the batch holds (before a texture that it uses is written).
+void Texture_FlushBatch();
+// A white texture of that size with the 8-bit image as alpha; -1 when it cannot be made.
+int32_t Texture_CreateFromAlpha8(int32_t width, int32_t height, const uint8_t* alpha);
+
 struct EmbeddedImage {
     const char* name;
     const uint8_t* data;

@@ -12,6 +12,8 @@
 #include "Runner/VellmarkM.h"
 #include "host/window/Window.h"
 
+#include <cstring>
+
 bool WindowDestroyed = false;
 bool WindowActive = true;
 MainWindowState MainWindow;
@@ -351,6 +353,19 @@ void EmbeddedImages_Set(const void* table) {
 }
 const void* EmbeddedImages_Get() {
     return s_EmbeddedImages;
+}
+
+bool EmbeddedImages_Entry(int32_t index, const uint8_t** bytes, uint32_t* size) {
+    const auto* table = static_cast<const uint8_t*>(s_EmbeddedImages);
+    if (!table || index < 0) return false;
+    uint32_t count, entry[2];
+    memcpy(&count, table, 4);
+    if (uint32_t(index) >= count) return false;
+    memcpy(entry, table + 4 + 8 * size_t(index), 8);
+    if (entry[0] == 0) return false;
+    *size = entry[0];
+    *bytes = table + entry[1];
+    return true;
 }
 
 void VertexFormat_FreeAll() {}

@@ -74,6 +74,12 @@ int64_t Display_PresentedFrames();
 // Remembers the program's embedded image table (count, then {size, offset} pairs).
 void EmbeddedImages_Set(const void* table);
 const void* EmbeddedImages_Get();
+// The bytes of entry `index` of the remembered table; false when there is no such entry or it is empty.
+bool EmbeddedImages_Entry(int32_t index, const uint8_t** bytes, uint32_t* size);
+// The program's own table, generated at build time.
+extern const uint8_t EmbeddedImageTable[];
+// Entry 15: the debug font's image.
+constexpr int32_t EMBEDDED_IMAGE_DEBUG_FONT = 15;
 
 // Frees every vertex format.
 void VertexFormat_FreeAll();

@@ -78,6 +78,7 @@ bool InitGraphics() {
         const DisplayMode mode = DisplayModeOfOptions(Options);
         Display_SetMode(mode.width, mode.height, mode.refreshRate, mode.bitsPerPixel);
     }
+    EmbeddedImages_Set(EmbeddedImageTable);
     StartupLog->Output("GR_D3D_Init()\n");
     if (!Display_Init(PackageHeader.windowWidth, PackageHeader.windowHeight, PackageHeader.infoFlags))
         return false;

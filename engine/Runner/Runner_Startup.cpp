@@ -6,9 +6,12 @@
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_File.h"
 #include "Function/Function_Game.h"
+#include "Function/Function_Graphics.h"
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
+#include "Function/Function_Resource.h"
 #include "Function/Function_Sound.h"
+#include "Graphics/Graphics_Text.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
@@ -98,10 +101,10 @@ void InitVELFunctions() {
         {"HighScore..", HighScore_Load},
         {"Game..", Function_Game_Init},
         {"Math..", Function_Math_Init},
-        {"Graphic..", nullptr},
+        {"Graphic..", Function_Graphics_Init},
         {"Action..", nullptr},
         {"File..", Function_File_Init},
-        {"Resource..", nullptr},
+        {"Resource..", Function_Resource_Init},
         {"Interaction..", nullptr},
         {"3D..", nullptr},
         {"Particle..", nullptr},
@@ -185,6 +188,7 @@ void Runner_Shutdown() {
     File_CloseAll();
     Buffer_DeleteAll();
     VertexFormat_FreeAll();
+    Text_Shutdown();
     Texture_Shutdown();
     Variable_BuiltIn_Free();
     FreeGameData();

@@ -114,8 +114,10 @@ double Timer_GetFPS(const FrameTimer* timer) {
 
 namespace {
 
-// Bytes of the UTF-8 character that begins with this byte (1 to 3, as the runner decodes them).
+// Bytes of the UTF-8 character that begins with this byte: 1 to 3, as the runner decodes them, and 4 for
+// the sequences beyond 16 bits, which the text layer reads as one U+FFFD.
 int CharacterBytes(unsigned char lead) {
+    if (lead >= 0xF0 && lead <= 0xF7) return 4;
     if (lead >= 0xE0) return 3;
     if (lead >= 0xC0) return 2;
     return 1;

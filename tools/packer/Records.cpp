@@ -153,11 +153,12 @@ void WriteGlobalScripts(PackageWriter& writer, const std::vector<uint32_t>& code
         data.U32(index);
 }
 
-std::vector<Label> WriteTexturePageEntries(PackageWriter& writer,
-                                           const std::vector<TexturePageEntryRecord>& entries) {
+void WriteTexturePageEntries(PackageWriter& writer, const std::vector<TexturePageEntryRecord>& entries,
+                             const std::vector<Label>& labels) {
     ChunkData& data = writer.AddChunk("TPAG");
     data.U32(static_cast<uint32_t>(entries.size()));
-    std::vector<Label> labels = data.RefsToNewLabels(entries.size());
+    for (Label label : labels)
+        data.Ref(label);
     for (size_t i = 0; i < entries.size(); ++i) {
         const TexturePageEntryRecord& e = entries[i];
         data.Align(4);
@@ -174,7 +175,6 @@ std::vector<Label> WriteTexturePageEntries(PackageWriter& writer,
         data.U16(e.frameHeight);
         data.I16(e.textureIndex);
     }
-    return labels;
 }
 
 void WriteTextures(PackageWriter& writer, const std::vector<TextureRecord>& textures, bool threeWordRecords) {
@@ -234,12 +234,16 @@ bool WritePackage(const PackageContents& contents, const std::vector<std::string
                   std::vector<uint8_t>& out, std::string& error) {
     PackageWriter writer;
     const bool version2 = contents.header.majorVersion >= 2;
+    std::vector<Label> pageLabels;
+    for (size_t i = 0; i < contents.texturePageEntries.size(); ++i)
+        pageLabels.push_back(writer.NewLabel());
     const std::map<std::string, std::function<void()>> writers = {
         {"GEN8", [&] { WriteHeader(writer, contents.header); }},
         {"OPTN", [&] { WriteOptions(writer, contents.options); }},
         {"LANG", [&] { WriteLanguages(writer, contents.languages); }},
         {"GLOB", [&] { WriteGlobalScripts(writer, contents.globalScripts); }},
-        {"TPAG", [&] { WriteTexturePageEntries(writer, contents.texturePageEntries); }},
+        {"TPAG", [&] { WriteTexturePageEntries(writer, contents.texturePageEntries, pageLabels); }},
+        {"FONT", [&] { WriteFonts(writer, contents.fonts, pageLabels); }},
         {"TXTR", [&] { WriteTextures(writer, contents.textures, version2); }},
         {"EMBI", [&] { WriteEmbeddedImages(writer, contents.embeddedImages); }},
         {"SPRT", [&] { WriteSprites(writer, contents.sprites); }},

@@ -1,6 +1,7 @@
 #pragma once
 // The package's records as plain values, and the functions that write each chunk from them.
 
+#include "tools/packer/FontRecords.h"
 #include "tools/packer/ObjectRecords.h"
 #include "tools/packer/PackageWriter.h"
 #include "tools/packer/RoomRecords.h"
@@ -110,9 +111,9 @@ void WriteLanguages(PackageWriter& writer, const LanguageRecord& languages);
 void WriteEmptyResourceChunk(PackageWriter& writer, const std::string& tag);
 // GLOB: a count and the code indices of the global scripts.
 void WriteGlobalScripts(PackageWriter& writer, const std::vector<uint32_t>& codeIndices);
-// TPAG; returns the label of each entry, for the records that refer to them.
-std::vector<Label> WriteTexturePageEntries(PackageWriter& writer,
-                                           const std::vector<TexturePageEntryRecord>& entries);
+// TPAG; the labels (one per entry) let records written earlier refer to the entries.
+void WriteTexturePageEntries(PackageWriter& writer, const std::vector<TexturePageEntryRecord>& entries,
+                             const std::vector<Label>& labels);
 // TXTR: PNG blobs placed one after the other in record order.
 void WriteTextures(PackageWriter& writer, const std::vector<TextureRecord>& textures, bool threeWordRecords);
 // EMBI: version 1, a count, then {name, data} references.
@@ -133,6 +134,7 @@ struct PackageContents {
     std::vector<TextureRecord> textures;
     std::vector<EmbeddedImageRecord> embeddedImages;
     std::vector<SpriteRecord> sprites;
+    std::vector<FontRecord> fonts;
     std::vector<ObjectRecord> objects;
     std::vector<TimeLineRecord> timeLines;
     std::vector<RoomRecord> rooms;

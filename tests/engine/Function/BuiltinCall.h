@@ -7,6 +7,7 @@
 #include "Runner/Vellmark.h"
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 inline vel::Value CallBuiltin(const char* name, std::vector<vel::Value> args, CInstance* self = nullptr) {
@@ -18,6 +19,26 @@ inline vel::Value CallBuiltin(const char* name, std::vector<vel::Value> args, CI
     vel::Value result;
     if (id >= 0) CallBuiltinByIndex(self, nullptr, &result, int32_t(args.size()), id, pointers.data());
     return result;
+}
+
+// The names are registered in this order with these argument counts; with `adjacent` nothing lies
+// between them.
+inline void ExpectRegistrationOrder(const std::vector<std::pair<const char*, int32_t>>& rows, bool adjacent) {
+    int32_t previous = -1;
+    for (const auto& [name, arguments] : rows) {
+        int32_t id = -1;
+        ASSERT_TRUE(BuiltinFunction_Find(name, &id)) << name;
+        if (adjacent && previous >= 0)
+            EXPECT_EQ(id, previous + 1) << name;
+        else
+            EXPECT_GT(id, previous) << name;
+        previous = id;
+        char* registered = nullptr;
+        BuiltinFunctionCode code = nullptr;
+        int32_t count = -2, flag = -1;
+        BuiltinFunction_Get(id, &registered, &code, &count, &flag);
+        EXPECT_EQ(count, arguments) << name;
+    }
 }
 
 inline std::string TextOf(const vel::Value& value) {

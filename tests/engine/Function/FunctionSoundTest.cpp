@@ -2,6 +2,7 @@
 #include "Code/Code_Function.h"
 #include "Code/GameValue.h"
 #include "Function/Function_Sound.h"
+#include "tests/engine/Function/BuiltinCall.h"
 #include "Runner/Vellmark.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/TestValues.h"
@@ -44,17 +45,7 @@ TEST_F(SoundFamily, RegistersItsBuiltInsInTheFamilyOrderWithTheirArgumentCounts)
         {"audio_play_music", 2},        {"audio_sound_gain", 3},     {"audio_sound_get_track_position", 1},
         {"audio_group_load", 1},        {"audio_group_set_gain", 3}, {"audio_get_listener_count", 0},
     };
-    int32_t previous = -1;
-    for (const auto& [name, arguments] : order) {
-        const int32_t id = Id(name);
-        EXPECT_GT(id, previous) << name;
-        previous = id;
-        char* registered = nullptr;
-        BuiltinFunctionCode code = nullptr;
-        int32_t count = -1, flag = -1;
-        BuiltinFunction_Get(id, &registered, &code, &count, &flag);
-        EXPECT_EQ(count, arguments) << name;
-    }
+    ExpectRegistrationOrder(order, false);
 }
 
 TEST_F(SoundFamily, NoAudioLeavesResultsUndefinedButDeprecatedMusicStillSpeaks) {

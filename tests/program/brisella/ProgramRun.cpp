@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,4 +74,27 @@ ProgramResult RunBrisella(const ProgramRun& run) {
     waitpid(child, &status, 0);
     if (!timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     return result;
+}
+
+size_t PackageChunkData(const std::vector<uint8_t>& package, const char* tag) {
+    auto word = [&](size_t at) {
+        uint32_t value;
+        std::memcpy(&value, &package[at], 4);
+        return value;
+    };
+    for (size_t at = 8; at + 8 <= package.size(); at += 8 + ((word(at + 4) + 3) & ~3u))
+        if (std::memcmp(&package[at], tag, 4) == 0) return at + 8;
+    return 0;
+}
+
+ProgramResult RunFixturePackage(const std::string& work, const std::string& home,
+                                const std::vector<uint8_t>& package) {
+    std::ofstream(work + "/game.pkg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
+    ProgramRun run;
+    run.program = "brisella_fixture";
+    run.args = {"-game", "game.pkg", "-debugoutput", "debug.txt"};
+    run.folder = work;
+    run.env = {{"VEL_DISPLAY", "none"}, {"XDG_DATA_HOME", home}, {"VEL_TEST", "1"}, {"VEL_AUDIO", "none"}};
+    return RunBrisella(run);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Runs the built brisella program as a child process and collects what it printed.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,3 +24,10 @@ struct ProgramRun {
 // The path of a built program in the build folder.
 std::string ProgramPath(const std::string& name);
 ProgramResult RunBrisella(const ProgramRun& run);
+
+// The data offset of the first chunk with the tag in package bytes, 0 when there is none.
+size_t PackageChunkData(const std::vector<uint8_t>& package, const char* tag);
+// Writes the package as game.pkg into the work folder and runs brisella_fixture on it headless and
+// silent, with the save area under the home folder.
+ProgramResult RunFixturePackage(const std::string& work, const std::string& home,
+                                const std::vector<uint8_t>& package);

@@ -37,6 +37,12 @@ int main(int argc, char** argv) {
     contents.languages.languages = {{"English", "GB", {"A", "B"}}};
     contents.options.olderLayout = true;
     contents.embeddedImages = {{"shape", {1, 2, 3, 4}}};
+    packer::FontRecord font;
+    font.name = "fnt_seed";
+    font.faceName = "Seed";
+    font.pageEntry = 0;
+    font.glyphs = {{'A', 0, 0, 2, 2, 3, 0}, {'B', 2, 0, 2, 2, 3, 1}};
+    contents.fonts = {font};
     std::vector<std::string> order = packer::GameChunkOrder();
     order.push_back("EMBI");
     bool ok = Save(folder + "/game.vmk", game) && Save(folder + "/sample.vmk", packer::SamplePackage()) &&

@@ -1,0 +1,12 @@
+#pragma once
+// The graphics family of built-ins: fonts and alignment of drawn text, text measuring and drawing.
+
+#include <cstdint>
+
+// Adds the family's built-ins to the built-in table, in the family's order.
+void Function_Graphics_Init();
+
+// What the compiled game calls directly.
+void DrawSetFont(int32_t font);
+void DrawSetHAlign(int32_t value);
+void DrawSetVAlign(int32_t value);
