@@ -9,6 +9,7 @@
 #include "Runner/Runner_Form.h"
 #include "Runner/Runner_Startup.h"
 #include "Runner/Vellmark.h"
+#include "Support/Support_TestSwitches.h"
 #include "host/fs/Fs.h"
 #include "host/window/Window.h"
 
@@ -333,6 +334,7 @@ bool Runner_RunPass() {
 int Runner_Main(int argc, char** argv) {
     s_MainThread = std::this_thread::get_id();
     CommandLineTokens.assign(argv, argv + argc);
+    TestSwitches_Read();
     MoveAtNamedFiles();
     while (Runner_RunPass()) {
     }
