@@ -298,17 +298,9 @@ void CrashWhenTestAsks() {
     if (crash && std::strcmp(crash, "1") == 0) std::raise(SIGSEGV);
 }
 
-void RunFrameLoop() {
-    while (Run_Running) {
-        IO_TakePlatformInput();
-        MainLoop_Iteration();
-        ProcessMessages();
-    }
-}
-
 } // namespace
 
-bool Runner_RunPass() {
+bool Runner_BeginPass() {
     RestartRequested = false;
     TakeDefaultPackage();
     ParseCommandLine(CommandLineTokens, GamePackagePath);
@@ -320,7 +312,18 @@ bool Runner_RunPass() {
     if (!InitRunnerGlobals()) return false;
     Runner_Startup();
     host::Window_Raise();
-    RunFrameLoop();
+    return true;
+}
+
+bool Runner_RunFrame() {
+    if (!Run_Running) return false;
+    IO_TakePlatformInput();
+    MainLoop_Iteration();
+    ProcessMessages();
+    return Run_Running;
+}
+
+bool Runner_EndPass() {
     if (!Run_Running) Run_Finish();
     Runner_EndLoop();
     PostQuit();
@@ -329,6 +332,13 @@ bool Runner_RunPass() {
     Runner_FreeGlobals();
     FirstPass = false;
     return RestartRequested;
+}
+
+bool Runner_RunPass() {
+    if (!Runner_BeginPass()) return false;
+    while (Runner_RunFrame()) {
+    }
+    return Runner_EndPass();
 }
 
 int Runner_Main(int argc, char** argv) {
