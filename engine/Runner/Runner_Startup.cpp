@@ -7,6 +7,7 @@
 #include "Function/Function_Game.h"
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
+#include "Function/Function_Sound.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
@@ -26,6 +27,7 @@
 #include "Runner/Vellmark.h"
 #include "Runner/VellmarkM.h"
 #include "Sound/SoundHardware.h"
+#include "Sound/Sound_Main.h"
 #include "Support/Support_CRC32.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_FileM.h"
@@ -106,7 +108,7 @@ void InitVELFunctions() {
         {"Particle..", nullptr},
         {"Misc..", Function_Misc_Init},
         {"DS..", Function_Data_Structures_Init},
-        {"Sound..", nullptr},
+        {"Sound..", Function_Sound_Init},
         {"Physics..", nullptr},
         {"Gamepad..", nullptr},
         {"Buffers..", nullptr},
@@ -166,7 +168,7 @@ void Runner_Startup() {
 
 void Runner_EndLoop() {
     IO_Shutdown();
-    SoundHardware::Quit();
+    Sound_End();
 }
 
 void Runner_Shutdown() {
