@@ -5,14 +5,17 @@
 #include "Runner/VellmarkM.h"
 #include "Support/Support_TestSwitches.h"
 #include "host/window/Window.h"
+#include "tools/playback/PlaybackScript.h"
 
 #include <cstdlib>
 
-PlayHarness::PlayHarness(std::vector<std::string> options) {
+PlayHarness::PlayHarness(std::vector<std::string> options, ClockKind clock) {
     // No window: the windowless back end, as headless runs in CI have.
     setenv("VEL_DISPLAY", "none", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    playback::StartFromFreshInput();
     CommandLine_ResetAll();
-    TestSwitches.virtualClock = true;
+    TestSwitches.virtualClock = clock == VirtualClock;
     options.insert(options.begin(), "brisella");
     CommandLineTokens = std::move(options);
     started_ = Runner_BeginPass();

@@ -9,8 +9,10 @@
 
 class PlayHarness {
   public:
-    // Starts the pass: options as on the command line after the program, e.g. {"-game", path}.
-    explicit PlayHarness(std::vector<std::string> options);
+    enum ClockKind { VirtualClock, RealClock };
+    // Starts the pass: options as on the command line after the program, e.g. {"-game", path}. The
+    // other test switches are as TestSwitches holds them.
+    explicit PlayHarness(std::vector<std::string> options, ClockKind clock = VirtualClock);
     // Ends the pass as the program does when the loop has ended.
     ~PlayHarness();
     PlayHarness(const PlayHarness&) = delete;

@@ -259,6 +259,12 @@ bool ParseScript(const std::string& text, const std::string& fileName, Script& s
     return true;
 }
 
+void StartFromFreshInput() {
+    IOState = InputState{};
+    Win32InputState = PlatformInputState{};
+    IO_KeyboardStringLength = 0;
+}
+
 void QueueFrameEvents(const Script& script, int32_t frame) {
     for (const ScriptEvent& event : script.events)
         if (event.frame == frame) QueueEvent(event);
@@ -280,6 +286,7 @@ bool WritePlaybackFile(const Script& script, const std::string& path, std::strin
     CommandLine_ResetAll();
     CommandLine.recordInput = true;
     CommandLine.inputFile = path;
+    StartFromFreshInput();
     IO_Init();
     for (int32_t frame = 1; frame <= script.lastFrame; ++frame) {
         QueueFrameEvents(script, frame);

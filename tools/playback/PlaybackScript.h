@@ -37,6 +37,10 @@ struct Script {
 // Reads a script; on failure `error` is "<file>:<line>: <reason>".
 bool ParseScript(const std::string& text, const std::string& fileName, Script& script, std::string& error);
 
+// Puts both input states back as a fresh process has them (a recording holds even what lies past the
+// keyboard string's end, and the first input update of a process differs from the others).
+void StartFromFreshInput();
+
 // Puts the script's events of one frame into the window's event queue, for the next message pump.
 void QueueFrameEvents(const Script& script, int32_t frame);
 
