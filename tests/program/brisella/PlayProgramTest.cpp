@@ -5,6 +5,7 @@
 #include "tests/support/TempFolder.h"
 #include "tools/playback/PlaybackScript.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -33,10 +34,11 @@ class PlayProgram : public ::testing::Test {
         ASSERT_TRUE(playback::WritePlaybackFile(script, work / "right.play", error)) << error;
     }
 
-    ProgramResult Play(const std::string& log) const {
+    ProgramResult Play(const std::string& log, const std::string& input = "-playback",
+                       const std::string& inputFile = "right.play") const {
         ProgramRun run;
         run.program = "brisella_fixture_play";
-        run.args = {"-headless", "-game", "fixture.pkg",  "-playback", "right.play",
+        run.args = {"-headless", "-game", "fixture.pkg",  input, inputFile,
                     "-output",   log,     "-debugoutput", log};
         run.folder = work.Path();
         run.env = {{"VEL_DISPLAY", "none"},       {"XDG_DATA_HOME", home.Path()}, {"VEL_TEST", "1"},
@@ -55,6 +57,14 @@ TEST_F(PlayProgram, HeldKeyMovesTheInstanceAndTheRunRepeatsExactly) {
     const ProgramResult second = Play("second.log");
     ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
     EXPECT_EQ(ReadText(work / "second.log"), log);
+}
+
+TEST_F(PlayProgram, RecordingWritesOneFrameForEachFrameRun) {
+    const ProgramResult result = Play("log", "-record", "rec.play");
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(std::filesystem::file_size(work / "rec.play"), 60u * 3034);
+    EXPECT_NE(ReadText(work / "log").find("\n" + std::to_string(kPlayFixtureStartX) + "\n"),
+              std::string::npos);
 }
 
 } // namespace
