@@ -9,15 +9,6 @@ int32_t CurrentView = 0;
 
 namespace {
 
-constexpr int32_t DRAW_NORMAL = 0;
-constexpr int32_t DRAW_GUI = 64;
-constexpr int32_t DRAW_BEGIN = 72;
-constexpr int32_t DRAW_END = 73;
-constexpr int32_t DRAW_GUI_BEGIN = 74;
-constexpr int32_t DRAW_GUI_END = 75;
-constexpr int32_t DRAW_PRE = 76;
-constexpr int32_t DRAW_POST = 77;
-
 bool Draws(const CInstance* instance, int32_t subtype) {
     return instance->visible && Instance_IsLive(instance) && instance->object &&
            instance->object->HasEvent(EVENT_DRAW, subtype);

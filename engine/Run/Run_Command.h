@@ -28,3 +28,9 @@ CInstance* Command_CreateInstance(int32_t objectIndex, float x, float y);
 void Command_DestroyInstance(CInstance* instance);
 // instance_destroy([target [, execute destroy event]]) for compiled code.
 void InstanceDestroy(CInstance* self, CInstance* other, int32_t argc, ScriptValue** args);
+
+// Extracts every file of a zip archive into a folder of the save area; answers the number of entries
+// (0 when it cannot be opened). With nameSlots above 0 the full paths of the first entries are also
+// written into the name buffer, slotSize bytes each.
+int32_t Command_ZipUnzip(const char* archivePath, const char* folder, int32_t nameSlots, int32_t slotSize,
+                         char* nameBuffer);

@@ -25,11 +25,6 @@ int64_t Run_StepCounter = 0;
 
 namespace {
 
-constexpr int32_t OTHER_GAME_START = 2;
-constexpr int32_t OTHER_GAME_END = 3;
-constexpr int32_t OTHER_ROOM_START = 4;
-constexpr int32_t OTHER_ROOM_END = 5;
-
 std::vector<std::unique_ptr<CRoom>> g_runRooms;
 std::vector<CInstance*> g_carried;
 

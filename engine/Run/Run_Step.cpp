@@ -27,15 +27,6 @@ int64_t Run_LastStepStart = 0;
 
 namespace {
 
-constexpr int32_t STEP_NORMAL = 0;
-constexpr int32_t STEP_BEGIN = 1;
-constexpr int32_t STEP_END = 2;
-constexpr int32_t OTHER_OUTSIDE_ROOM = 0;
-constexpr int32_t OTHER_INTERSECT_BOUNDARY = 1;
-constexpr int32_t OTHER_ANIMATION_END = 7;
-constexpr int32_t OTHER_OUTSIDE_VIEW = 40;
-constexpr int32_t OTHER_BOUNDARY_VIEW = 50;
-
 bool InList(const InstanceList& list, const CInstance* instance) {
     for (const CInstance* at = list.head; at; at = at->depthNext)
         if (at == instance) return true;
