@@ -32,9 +32,9 @@ function(vel_add_test_folder folder)
   string(REPLACE "/" "_" name "test_${rel}")
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE vel_test_support vel_engine ${ARGN} GTest::gtest_main GTest::gmock)
-  # Tests build fixture packages with the packer and run with the compiled game's descriptor that
+  # Tests build fixture packages with the packer (and playback files with the playback writer) and run with the compiled game's descriptor that
   # holds no package.
-  foreach(extra packer vel_game_test_descriptor)
+  foreach(extra packer playback vel_game_test_descriptor)
     if(TARGET ${extra})
       target_link_libraries(${name} PRIVATE ${extra})
     endif()

@@ -4,6 +4,9 @@
 #ifdef VEL_GAME_CODE
 #include "game_code.h"
 #endif
+#ifdef VEL_PLAY_FIXTURE_CODE
+#include "tests/support/PlayFixture.h"
+#endif
 
 #ifndef VEL_GAME_WITHOUT_PACKAGE
 extern "C" const uint8_t vel_game_package_start[];
@@ -18,5 +21,8 @@ void GetCompiledGameInfo(CompiledGameInfo* info) {
 #endif
 #ifdef VEL_GAME_CODE
     GameCode_Describe(info);
+#endif
+#ifdef VEL_PLAY_FIXTURE_CODE
+    PlayFixture_DescribeCode(info);
 #endif
 }

@@ -10,6 +10,7 @@
 #include "Function/Function_Math_Builtins.h"
 #include "Runner/Vellmark.h"
 #include "Support/Support_Random.h"
+#include "Support/Support_TestSwitches.h"
 #include "Support/Support_Various.h"
 
 namespace {
@@ -210,7 +211,7 @@ VEL_BUILTIN(F_RandomGetSeed) {
 VEL_BUILTIN(F_Randomize) {
     const uint64_t stamp = uint64_t(Timing_Time()) + uint64_t(Timing_StartCount());
     const uint32_t low = uint32_t(stamp), high = uint32_t(stamp >> 32);
-    const uint32_t seed = (high + low) ^ ((low >> 16) | (low << 16));
+    const uint32_t seed = TestSwitches_ClockSeed((high + low) ^ ((low >> 16) | (low << 16)));
     Random_SetSeed(seed);
     ValueSetReal(result, double(seed));
 }

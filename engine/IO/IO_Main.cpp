@@ -1,9 +1,13 @@
 #include "IO/IO_Main.h"
 
 #include "IO/Gamepad_Class.h"
+#include "Runner/Vellmark.h"
 #include "host/window/Window.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <type_traits>
 
 PlatformTouchBlock PlatformInputBlock{};
 InputState IOState{};
@@ -174,7 +178,148 @@ void SetFingerZero(uint32_t flags, int32_t x, int32_t y) {
     finger.word = 0;
 }
 
+// ---- recording and playback ----
+
+struct InputRecording {
+    bool record = false;
+    bool playback = false;
+    std::string fileName;
+    FILE* file = nullptr;
+};
+InputRecording Recording;
+
+void CloseRecordFile() {
+    if (Recording.file) std::fclose(Recording.file);
+    Recording.file = nullptr;
+}
+
+// The names are the player's own, from the command line: used as given, relative to the working folder.
+void OpenRecordFile() {
+    Recording.record = CommandLine.recordInput;
+    Recording.playback = CommandLine.playbackInput;
+    Recording.fileName = CommandLine.inputFile;
+    CloseRecordFile();
+    if (!(Recording.record || Recording.playback) || Recording.fileName.empty()) return;
+    if (Recording.playback) Recording.record = false;
+    Recording.file = std::fopen(Recording.fileName.c_str(), Recording.playback ? "rb" : "w+b");
+    if (Recording.file) std::setvbuf(Recording.file, nullptr, _IONBF, 0);
+}
+
+// Moves a frame's fields in the file's order, each as one little-endian block.
+class FrameWriter {
+  public:
+    explicit FrameWriter(uint8_t* out) : out_(out) {}
+    template <typename T> void Field(const T* values, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const auto bits = static_cast<std::make_unsigned_t<T>>(values[i]);
+            for (size_t b = 0; b < sizeof(T); ++b)
+                *out_++ = static_cast<uint8_t>(bits >> (8 * b));
+        }
+    }
+
+  private:
+    uint8_t* out_;
+};
+
+class FrameReader {
+  public:
+    FrameReader(const uint8_t* in, size_t size) : in_(in), left_(size) {}
+    template <typename T> void Field(T* values, size_t count) {
+        if (sizeof(T) * count > left_) {
+            left_ = 0;
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            std::make_unsigned_t<T> bits = 0;
+            for (size_t b = 0; b < sizeof(T); ++b)
+                bits |= static_cast<std::make_unsigned_t<T>>(static_cast<std::make_unsigned_t<T>>(*in_++)
+                                                             << (8 * b));
+            values[i] = static_cast<T>(bits);
+        }
+        left_ -= sizeof(T) * count;
+        ++fields_;
+    }
+    int32_t Fields() const { return fields_; }
+
+  private:
+    const uint8_t* in_;
+    size_t left_;
+    int32_t fields_ = 0;
+};
+
+// The 17 recorded fields in the file's order; the same walk writes and reads them.
+template <typename Mover, typename State> void MoveFrame(Mover& mover, State& state) {
+    mover.Field(&state.lastChar, 1);
+    mover.Field(state.keyboardString, IO_KEYBOARD_STRING_MAX + 1);
+    mover.Field(&state.lastKey, 1);
+    mover.Field(&state.currentKey, 1);
+    mover.Field(state.keyDown, IO_KEY_COUNT);
+    mover.Field(state.keyReleased, IO_KEY_COUNT);
+    mover.Field(state.keyPressed, IO_KEY_COUNT);
+    mover.Field(state.mouseLastButton, IO_DEVICE_COUNT);
+    mover.Field(state.mouseButton, IO_DEVICE_COUNT);
+    mover.Field(&state.mouseDown[0][0], IO_DEVICE_COUNT * IO_BUTTON_COUNT);
+    mover.Field(&state.mouseReleased[0][0], IO_DEVICE_COUNT * IO_BUTTON_COUNT);
+    mover.Field(&state.mousePressed[0][0], IO_DEVICE_COUNT * IO_BUTTON_COUNT);
+    mover.Field(state.wheelUp, IO_DEVICE_COUNT);
+    mover.Field(state.wheelDown, IO_DEVICE_COUNT);
+    // The cursor's x and y are one field: both arrive or neither does.
+    int32_t cursor[2] = {state.cursorX, state.cursorY};
+    mover.Field(cursor, 2);
+    if constexpr (!std::is_const_v<State>) {
+        state.cursorX = cursor[0];
+        state.cursorY = cursor[1];
+    }
+    mover.Field(&state.mouseX, 1);
+    mover.Field(&state.mouseY, 1);
+}
+
+// A played-back string without a terminator is cut at the longest the state holds, and the shared
+// length follows it, so that no reader of either state runs past the string.
+void TakePlayedKeyboardString() {
+    IOState.keyboardString[IO_KEYBOARD_STRING_MAX] = 0;
+    int32_t length = 0;
+    while (IOState.keyboardString[length] != 0)
+        ++length;
+    IO_KeyboardStringLength = length;
+}
+
 } // namespace
+
+void IO_EncodeFrame(const InputState& state, uint8_t frame[IO_RECORD_FRAME_SIZE]) {
+    FrameWriter writer(frame);
+    MoveFrame(writer, state);
+}
+
+int32_t IO_DecodeFrame(const uint8_t* frame, size_t size, InputState& state) {
+    FrameReader reader(frame, size);
+    MoveFrame(reader, state);
+    return reader.Fields();
+}
+
+// Write errors are ignored: a recording is an aid, never a reason to stop the game.
+void IO_RecordFrame() {
+    if (!Recording.file) return;
+    uint8_t frame[IO_RECORD_FRAME_SIZE];
+    IO_EncodeFrame(IOState, frame);
+    std::fwrite(frame, 1, sizeof frame, Recording.file);
+    std::fflush(Recording.file);
+}
+
+// Past the end nothing more is read: the held states of the last frame stay, the latches stay clear.
+void IO_PlaybackFrame() {
+    if (!Recording.file || std::feof(Recording.file)) return;
+    uint8_t frame[IO_RECORD_FRAME_SIZE];
+    const size_t got = std::fread(frame, 1, sizeof frame, Recording.file);
+    if (IO_DecodeFrame(frame, got, IOState) > 0) TakePlayedKeyboardString();
+}
+
+bool IO_IsRecording() {
+    return Recording.record;
+}
+bool IO_IsPlayingBack() {
+    return Recording.playback;
+}
 
 // ---- life cycle ----
 
@@ -182,13 +327,20 @@ void IO_Init() {
     Zero(PlatformInputBlock);
     IO_Clear();
     IO_ResetKeyMap();
+    OpenRecordFile();
 }
 
+// Playback stands in for every device: the window procedure, the game pads and the virtual keys.
 void IO_Update() {
     ClearFrameLatches();
-    Win32Input_Update();
-    Gamepad_Update();
-    IO_UpdateVirtualKeys();
+    if (Recording.playback) {
+        IO_PlaybackFrame();
+    } else {
+        Win32Input_Update();
+        Gamepad_Update();
+        IO_UpdateVirtualKeys();
+    }
+    if (Recording.record) IO_RecordFrame();
 }
 
 void IO_ClearKeyState() {
@@ -210,6 +362,7 @@ void IO_Clear() {
 
 void IO_Shutdown() {
     IO_Clear();
+    CloseRecordFile();
 }
 
 void IO_TakePlatformInput() {

@@ -4,6 +4,7 @@
 // Key codes are Windows virtual-key codes 0 to 255; mouse devices 0 to 9 (0 is the system mouse); mouse
 // buttons 1 left, 2 right, 3 middle.
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int32_t IO_KEY_COUNT = 256;
@@ -75,14 +76,16 @@ extern PlatformInputState Win32InputState;
 // Units in the keyboard string; one count for both states.
 extern int32_t IO_KeyboardStringLength;
 
-// Start-up: clears the state and sets the key map to identity.
+// Start-up: clears the state, sets the key map to identity and opens the record or playback file.
 void IO_Init();
-// The frame step's input update: clears the edge latches, then polls the window procedure's state.
+// The frame step's input update: clears the edge latches, then plays back a recorded frame or polls the
+// devices, then records the frame when recording.
 void IO_Update();
 // Forgets all input of the keyboard and of mouse device 0, in both states.
 void IO_Clear();
 // The keyboard half of IO_Clear.
 void IO_ClearKeyState();
+// Closes the record or playback file.
 void IO_Shutdown();
 // Copies the platform's touch records into IOState (once per loop pass, before the frame step).
 void IO_TakePlatformInput();
@@ -135,3 +138,21 @@ void Win32Input_WheelUp(bool* handled);
 void Win32Input_WheelDown(bool* handled);
 // The per-frame poll: copies the platform state into IOState, merges its latches and clears them.
 void Win32Input_Update();
+
+// ---- Input recording and playback ("-record", "-playback") ----
+// A file is nothing but frames: the 17 recorded fields of IOState back to back, little-endian.
+
+constexpr int32_t IO_RECORD_FRAME_SIZE = 3034;
+
+// One frame of the state's recorded fields.
+void IO_EncodeFrame(const InputState& state, uint8_t frame[IO_RECORD_FRAME_SIZE]);
+// Fills the fields that lie whole within the first `size` bytes of a frame; the others keep their values.
+// Returns the number of fields filled.
+int32_t IO_DecodeFrame(const uint8_t* frame, size_t size, InputState& state);
+// Writes IOState as one frame when a record file is open.
+void IO_RecordFrame();
+// Reads the next frame into IOState when a playback file is open and not at its end.
+void IO_PlaybackFrame();
+// What IO_Init selected from the command line (playback wins when both are given).
+bool IO_IsRecording();
+bool IO_IsPlayingBack();

@@ -14,6 +14,7 @@
 #include "Runner/Runner_Startup.h"
 #include "Runner/VellmarkM.h"
 #include "Sound/Sound_Main.h"
+#include "Support/Support_TestSwitches.h"
 #include "Support/Support_Various.h"
 
 bool Run_Running = false;
@@ -30,6 +31,7 @@ constexpr int64_t MicrosecondsPerSecond = 1000000;
 int64_t g_lastFrameTime = 0;
 int64_t g_fpsSampleStart = 0;
 int32_t g_framesThisSecond = 0;
+int64_t g_framesStepped = 0;
 
 int32_t TargetRate() {
     if (PackageIsVersion2) {
@@ -98,6 +100,7 @@ void MainLoop_Enter() {
     g_fpsSampleStart = now;
     Run_FPS = 0;
     g_framesThisSecond = 0;
+    g_framesStepped = 0;
     ProcessMessages();
     StartupLog->Output("**********************************.\n");
     StartupLog->Output("Entering main loop.\n");
@@ -132,6 +135,7 @@ void MainLoop_Iteration() {
     DoAStep();
     IO_DrawVirtualKeys();
     End_Frame(PendingRoomChange < 0 && DrawEventEnabled);
+    if (TestSwitches_LastFrame(++g_framesStepped)) Run_EndGame();
     if (GameSwitch.requested) PendingRoomChange = -400;
     ActOnPendingRoomChange();
 }

@@ -35,6 +35,7 @@
 #include "Support/Support_CRC32.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_FileM.h"
+#include "Support/Support_TestSwitches.h"
 #include "Support/Support_Various.h"
 #include "Variable/Variable_BuiltIn.h"
 
@@ -77,6 +78,7 @@ void SetNextCommandLine(const std::string& game, const std::string& exitTarget) 
 } // namespace
 
 bool InitRunnerGlobals() {
+    TestSwitches_Apply();
     Timing_Init();
     Win32_Init();
     TempDirectory_Init();

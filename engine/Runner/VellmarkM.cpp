@@ -9,6 +9,7 @@
 #include "Runner/Runner_Form.h"
 #include "Runner/Runner_Startup.h"
 #include "Runner/Vellmark.h"
+#include "Support/Support_TestSwitches.h"
 #include "host/fs/Fs.h"
 #include "host/window/Window.h"
 
@@ -297,17 +298,9 @@ void CrashWhenTestAsks() {
     if (crash && std::strcmp(crash, "1") == 0) std::raise(SIGSEGV);
 }
 
-void RunFrameLoop() {
-    while (Run_Running) {
-        IO_TakePlatformInput();
-        MainLoop_Iteration();
-        ProcessMessages();
-    }
-}
-
 } // namespace
 
-bool Runner_RunPass() {
+bool Runner_BeginPass() {
     RestartRequested = false;
     TakeDefaultPackage();
     ParseCommandLine(CommandLineTokens, GamePackagePath);
@@ -319,7 +312,18 @@ bool Runner_RunPass() {
     if (!InitRunnerGlobals()) return false;
     Runner_Startup();
     host::Window_Raise();
-    RunFrameLoop();
+    return true;
+}
+
+bool Runner_RunFrame() {
+    if (!Run_Running) return false;
+    IO_TakePlatformInput();
+    MainLoop_Iteration();
+    ProcessMessages();
+    return Run_Running;
+}
+
+bool Runner_EndPass() {
     if (!Run_Running) Run_Finish();
     Runner_EndLoop();
     PostQuit();
@@ -330,9 +334,17 @@ bool Runner_RunPass() {
     return RestartRequested;
 }
 
+bool Runner_RunPass() {
+    if (!Runner_BeginPass()) return false;
+    while (Runner_RunFrame()) {
+    }
+    return Runner_EndPass();
+}
+
 int Runner_Main(int argc, char** argv) {
     s_MainThread = std::this_thread::get_id();
     CommandLineTokens.assign(argv, argv + argc);
+    TestSwitches_Read();
     MoveAtNamedFiles();
     while (Runner_RunPass()) {
     }

@@ -9,6 +9,11 @@
 int Runner_Main(int argc, char** argv);
 // One pass of the restart loop; true when another pass follows.
 bool Runner_RunPass();
+// The pass in its three parts: start-up into the main loop (false when it cannot start), one frame of the
+// loop (false once the loop has ended), and the shutdown (true when another pass follows).
+bool Runner_BeginPass();
+bool Runner_RunFrame();
+bool Runner_EndPass();
 
 // Pumps pending window and system messages; returns at once on any thread but the main one.
 void ProcessMessages();

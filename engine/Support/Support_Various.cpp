@@ -5,6 +5,7 @@
 #include "Runner/VellmarkM.h"
 #include "Support/Support_Data_Structures.h"
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,15 @@ void MonotonicTimerWait(int64_t milliseconds) {
     }
 }
 
+// Starts far from 0 so that no reading looks like "never".
+std::atomic<int64_t> virtualNow{1000000};
+int64_t VirtualMicroseconds() {
+    return virtualNow.load();
+}
+void VirtualTimerWait(int64_t milliseconds) {
+    virtualNow += milliseconds * 1000;
+}
+
 TimingClock clockNow = MonotonicMicroseconds;
 TimingTimerWait clockTimerWait = MonotonicTimerWait;
 int64_t startCount = 0;
@@ -46,6 +56,13 @@ int64_t startCount = 0;
 void Timing_SetClock(TimingClock now, TimingTimerWait timerWait) {
     clockNow = now ? now : MonotonicMicroseconds;
     clockTimerWait = timerWait ? timerWait : MonotonicTimerWait;
+}
+
+void Timing_UseVirtualClock(bool on) {
+    if (on)
+        Timing_SetClock(VirtualMicroseconds, VirtualTimerWait);
+    else if (clockNow == VirtualMicroseconds)
+        Timing_SetClock(nullptr, nullptr);
 }
 
 void Timing_Init() {
@@ -63,6 +80,11 @@ int64_t Timing_StartCount() {
 void Timing_Sleep(int64_t microseconds) {
     if (microseconds <= 0) return;
     microseconds = std::min(microseconds, MaxSleepMicroseconds);
+    if (clockNow == VirtualMicroseconds) {
+        virtualNow += microseconds;
+        ProcessMessages();
+        return;
+    }
     const int64_t start = Timing_Time();
     const int64_t due = start + microseconds;
     const int64_t timerMilliseconds = (microseconds - static_cast<int64_t>(SleepMargin) * 1000) / 1000;

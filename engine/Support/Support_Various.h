@@ -23,6 +23,9 @@ void Timing_Wait(int64_t microseconds);
 using TimingClock = int64_t (*)();
 using TimingTimerWait = void (*)(int64_t milliseconds);
 void Timing_SetClock(TimingClock now, TimingTimerWait timerWait);
+// The test switch's virtual clock: it stands still until the runner waits, and every wait returns at
+// once with the clock moved on by the time asked. Off restores the system's clock.
+void Timing_UseVirtualClock(bool on);
 
 struct FrameTimer {
     int64_t accumulated = 0; // microseconds summed while not paused

@@ -1,0 +1,27 @@
+#pragma once
+// Switches that make a run exact and repeatable for tests, read from the environment once at start;
+// all off when unset:
+//   VEL_TEST_CLOCK=virtual  the clock moves only when the runner waits, by the time asked, and the wait
+//                           returns at once: frames run back to back with exact times
+//   VEL_TEST_SEED=<n>       the random state starts from n, and every seed taken from the clock is n
+//   VEL_TEST_FRAMES=<n>     after frame n (frames count from 1, the first frame step) the game ends as
+//                           game_end ends it
+
+#include <cstdint>
+
+struct TestSwitchValues {
+    bool virtualClock = false;
+    bool seedGiven = false;
+    uint32_t seed = 0;
+    int32_t frameLimit = 0; // 0: no limit
+};
+extern TestSwitchValues TestSwitches;
+
+// Reads the switches; a value that is not understood is reported on standard error and ignored.
+void TestSwitches_Read();
+// At the start of every pass, before the clock starts: the clock and the random state.
+void TestSwitches_Apply();
+// The seed to use for one taken from the clock.
+uint32_t TestSwitches_ClockSeed(uint32_t fromClock);
+// Whether the game ends after this frame (counted from 1).
+bool TestSwitches_LastFrame(int64_t frame);

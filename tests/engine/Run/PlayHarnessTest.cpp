@@ -1,0 +1,98 @@
+// Runs of a package in process through the play harness: the test switches' clock and frame limit, and
+// the playback writer against the recording of a running game given the same events.
+#include "tests/support/PlayHarness.h"
+#include "tests/support/TempFolder.h"
+
+#include "IO/IO_Main.h"
+#include "Run/Run_Step.h"
+#include "Support/Support_TestSwitches.h"
+#include "tools/packer/Records.h"
+#include "tools/playback/PlaybackScript.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One room of speed 60 with nothing in it.
+std::string WriteRoomPackage(const TempFolder& folder) {
+    packer::PackageContents contents;
+    packer::RoomRecord room;
+    room.name = "rm_empty";
+    room.speed = 60;
+    contents.rooms = {room};
+    contents.header.roomOrder = {0};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) << error;
+    const std::string path = folder / "room.pkg";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class PlayRun : public ::testing::Test {
+  protected:
+    TempFolder folder;
+    void TearDown() override { TestSwitches = TestSwitchValues(); }
+};
+
+TEST_F(PlayRun, VirtualClockRunsFramesBackToBackAtExactTimes) {
+    PlayHarness game({"-game", WriteRoomPackage(folder)});
+    ASSERT_TRUE(game.Started());
+    const auto start = Clock::now();
+    ASSERT_TRUE(game.Step());
+    for (int frame = 2; frame <= 600; ++frame) {
+        ASSERT_TRUE(game.Step());
+        ASSERT_EQ(Run_DeltaTime, 16666) << "frame " << frame;
+    }
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(900));
+}
+
+TEST_F(PlayRun, WithoutTheSwitchesTheRealClockPacesAndNothingIsWritten) {
+    ScopedCurrentDirectory here(folder.Path());
+    PlayHarness game({"-game", WriteRoomPackage(folder)}, PlayHarness::RealClock);
+    ASSERT_TRUE(game.Started());
+    const auto start = Clock::now();
+    ASSERT_TRUE(game.Step(4));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(45)) << "three waits of a sixtieth";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1) << "only the package";
+}
+
+TEST_F(PlayRun, FrameLimitEndsTheGameAfterItsFrame) {
+    TestSwitches.frameLimit = 5;
+    PlayHarness game({"-game", WriteRoomPackage(folder)});
+    EXPECT_EQ(game.RunToEnd(100), 5);
+}
+
+TEST_F(PlayRun, PlaybackFileOfAScriptIsTheRecordingOfARunGivenTheSameEvents) {
+    playback::Script script;
+    std::string error;
+    ASSERT_TRUE(playback::ParseScript("2 key down right\n3 mouse move 40 50\n5 mouse down left\n"
+                                      "6 text hi\n7 wheel up\n9 key up right\n9 mouse up left\nend 12\n",
+                                      "s.txt", script, error))
+        << error;
+    ASSERT_TRUE(playback::WritePlaybackFile(script, folder / "written", error)) << error;
+    {
+        PlayHarness game({"-game", WriteRoomPackage(folder), "-record", folder / "recorded"});
+        for (int32_t frame = 1; frame <= script.lastFrame; ++frame) {
+            playback::QueueFrameEvents(script, frame);
+            ASSERT_TRUE(game.Step()) << frame;
+        }
+    }
+    const std::vector<uint8_t> written = ReadFile(folder / "written");
+    EXPECT_EQ(written.size(), 12u * IO_RECORD_FRAME_SIZE);
+    EXPECT_TRUE(written == ReadFile(folder / "recorded"));
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+// The test switches: how their environment values are read, the virtual clock and the fixed seed.
+#include "Support/Support_Random.h"
+#include "Support/Support_TestSwitches.h"
+#include "Support/Support_Various.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TestSwitchesTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        for (const char* name : {"VEL_TEST_CLOCK", "VEL_TEST_SEED", "VEL_TEST_FRAMES"})
+            unsetenv(name);
+        TestSwitches = TestSwitchValues();
+        TestSwitches_Apply();
+        Timing_Init();
+        Random_SetSeed(0);
+    }
+};
+
+TEST_F(TestSwitchesTest, ValuesFromTheEnvironment) {
+    struct Case {
+        const char *clock, *seed, *frames;
+        TestSwitchValues expected;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, {}},
+        {"virtual", "42", "600", {true, true, 42, 600}},
+        {"real", "4294967295", "1", {false, true, 4294967295u, 1}},
+        {"Virtual", "-1", "0", {}},
+        {"", "12x", "abc", {}},
+        {nullptr, "", "99999999999", {}},
+    };
+    for (const Case& c : cases) {
+        for (auto [name, value] : {std::pair{"VEL_TEST_CLOCK", c.clock}, std::pair{"VEL_TEST_SEED", c.seed},
+                                   std::pair{"VEL_TEST_FRAMES", c.frames}}) {
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        }
+        TestSwitches_Read();
+        EXPECT_EQ(TestSwitches.virtualClock, c.expected.virtualClock) << (c.clock ? c.clock : "unset");
+        EXPECT_EQ(TestSwitches.seedGiven, c.expected.seedGiven) << (c.seed ? c.seed : "unset");
+        EXPECT_EQ(TestSwitches.seed, c.expected.seed) << (c.seed ? c.seed : "unset");
+        EXPECT_EQ(TestSwitches.frameLimit, c.expected.frameLimit) << (c.frames ? c.frames : "unset");
+    }
+}
+
+TEST_F(TestSwitchesTest, VirtualClockMovesOnlyByTheWaitsAsked) {
+    TestSwitches.virtualClock = true;
+    TestSwitches_Apply();
+    Timing_Init();
+    const auto wallStart = std::chrono::steady_clock::now();
+    EXPECT_EQ(Timing_Time(), 0);
+    EXPECT_EQ(Timing_Time(), 0) << "reading does not move it";
+    for (int frame = 1; frame <= 600; ++frame)
+        Timing_Wait(16666);
+    EXPECT_EQ(Timing_Time(), 600 * 16666);
+    Timing_Sleep(0);
+    Timing_Sleep(-5);
+    EXPECT_EQ(Timing_Time(), 600 * 16666);
+    Timing_Sleep(5000000);
+    EXPECT_EQ(Timing_Time(), 600 * 16666 + 3000000) << "a wait is at most three seconds";
+    EXPECT_LT(std::chrono::steady_clock::now() - wallStart, std::chrono::milliseconds(500));
+
+    TestSwitches.virtualClock = false;
+    TestSwitches_Apply();
+    Timing_Init();
+    Timing_Sleep(2000);
+    EXPECT_GE(Timing_Time(), 2000) << "the real clock again";
+}
+
+TEST_F(TestSwitchesTest, FixedSeedStartsTheRandomStateAndStandsInForTheClock) {
+    EXPECT_EQ(TestSwitches_ClockSeed(1234), 1234u);
+    TestSwitches.seedGiven = true;
+    TestSwitches.seed = 77;
+    Random_SetSeed(5);
+    TestSwitches_Apply();
+    EXPECT_EQ(Random_GetSeed(), 77u);
+    EXPECT_EQ(TestSwitches_ClockSeed(1234), 77u);
+}
+
+TEST_F(TestSwitchesTest, FrameLimit) {
+    EXPECT_FALSE(TestSwitches_LastFrame(1));
+    TestSwitches.frameLimit = 3;
+    EXPECT_FALSE(TestSwitches_LastFrame(2));
+    EXPECT_TRUE(TestSwitches_LastFrame(3));
+}
+
+} // namespace

@@ -1,0 +1,33 @@
+#include "tests/support/PlayFixture.h"
+
+#include "Object/Object_Class.h"
+#include "tools/packer/Records.h"
+
+#include <string>
+
+std::vector<uint8_t> PlayFixturePackage() {
+    packer::ObjectRecord player;
+    player.name = "obj_player";
+    player.eventTypes[EVENT_KEYBOARD] = {packer::ObjectEventRecord{39, {0}}};
+    player.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{3, {1}}};
+
+    packer::RoomInstanceRecord instance;
+    instance.objectIndex = 0;
+    instance.id = 100001;
+    instance.x = kPlayFixtureStartX;
+    instance.y = kPlayFixtureStartY;
+    packer::RoomRecord room;
+    room.name = "rm_play";
+    room.speed = 60;
+    room.instances = {instance};
+
+    packer::PackageContents contents;
+    contents.header.lastInstanceId = 100001;
+    contents.header.roomOrder = {0};
+    contents.objects = {player};
+    contents.rooms = {room};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) bytes.clear();
+    return bytes;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The play fixture: one room of speed 60 without creation code, holding one instance of an object whose
+// keyboard event for key 39 (right) adds 4 to x and whose game-end event prints x. The program
+// brisella_fixture_play carries its compiled code; tests write its package.
+
+#include <cstdint>
+#include <vector>
+
+struct CompiledGameInfo;
+
+constexpr int32_t kPlayFixtureStartX = 20;
+constexpr int32_t kPlayFixtureStartY = 30;
+
+// The package (built with the package writer).
+std::vector<uint8_t> PlayFixturePackage();
+// The fixture's compiled-code table, for the descriptor of the program that runs it.
+void PlayFixture_DescribeCode(CompiledGameInfo* info);
