@@ -1,10 +1,16 @@
 #include "Graphics/Graphics_Texture.h"
 
+#include "Graphics/Graphics_Draw.h"
+#include "Graphics_API/Graphics_3D.h"
+#include "Graphics_API/Graphics_Batch.h"
+#include "Graphics_API/TexturesM.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Console.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/Runner_Package.h"
+#include "Runner/Vellmark.h"
 
+#include <cmath>
 #include <cstring>
 
 bool TexturesCreateOnDemand = false;
@@ -14,29 +20,6 @@ namespace {
 
 std::vector<TextureSlot*> g_slots;
 std::vector<EmbeddedImage> g_embeddedImages;
-
-constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-uint32_t ReadBigEndian32(const uint8_t* at) {
-    return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];
-}
-
-// The size from the IHDR chunk of a PNG whose chunks up to IEND lie within `size` bytes.
-bool ReadPngSize(const uint8_t* bytes, uint32_t size, uint32_t& width, uint32_t& height) {
-    if (size < 8 + 25 || memcmp(bytes, kPngSignature, 8) != 0 || memcmp(bytes + 12, "IHDR", 4) != 0)
-        return false;
-    width = ReadBigEndian32(bytes + 16);
-    height = ReadBigEndian32(bytes + 20);
-    uint64_t at = 8;
-    while (at + 12 <= size) {
-        uint64_t length = ReadBigEndian32(bytes + at);
-        if (at + 12 + length > size) return false;
-        if (memcmp(bytes + at + 4, "IEND", 4) == 0)
-            return width > 0 && height > 0 && width <= 32767 && height <= 32767;
-        at += 12 + length;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -48,18 +31,79 @@ int32_t Texture_AllocSlot() {
     return static_cast<int32_t>(g_slots.size() - 1);
 }
 
-int32_t Texture_AddDevice(void* texture, int32_t width, int32_t height) {
+int32_t Texture_AddDevice(CNativeTexture* texture, int32_t width, int32_t height) {
     int32_t id = Texture_AllocSlot();
     *g_slots[static_cast<size_t>(id)] =
         TextureSlot{texture, int16_t(width), int16_t(height), 1.0f / float(width), 1.0f / float(height), 1};
     return id;
 }
 
-// The device layer makes the texture itself once the display exists; the slot keeps the image's size.
-int32_t Texture_CreateFromPNG(const uint8_t* bytes, uint32_t size, int, bool) {
-    uint32_t width, height;
-    if (!bytes || !ReadPngSize(bytes, size, width, height)) return -1;
-    return Texture_AddDevice(nullptr, int32_t(width), int32_t(height));
+namespace {
+// A slot for a device record: the image's size, the inverses of the device texture's size.
+int32_t AddRecord(CNativeTexture* record, int32_t width, int32_t height) {
+    const int32_t id = Texture_AddDevice(record, width, height);
+    TextureSlot* slot = g_slots[size_t(id)];
+    slot->inverseWidth = record && record->width > 0 ? 1.0f / float(record->width) : 1.0f;
+    slot->inverseHeight = record && record->height > 0 ? 1.0f / float(record->height) : 1.0f;
+    return id;
+}
+} // namespace
+
+int32_t Texture_CreateFromPNG(uint8_t* bytes, uint32_t size, int, bool lazy) {
+    if (!bytes || size > 0x7FFFFFFF) return -1;
+    const bool wasLazy = TexturesCreateOnDemand;
+    TexturesCreateOnDemand = lazy;
+    TextureInfo info;
+    CNativeTexture* record =
+        NativeTexture_LoadFromMemory(bytes, int32_t(size), &info, TEXTURE_FORMAT_A8R8G8B8, 0);
+    TexturesCreateOnDemand = wasLazy;
+    if (!record) return -1;
+    return AddRecord(record, info.width, info.height);
+}
+
+int32_t Texture_CreateFromPixels(const uint8_t* pixels, int32_t width, int32_t height) {
+    return Texture_CreateFromPixels(pixels, width, height, uint32_t(width) * uint32_t(height) * 4);
+}
+
+int32_t Texture_CreateFromPixels(const uint8_t* bytes, int32_t width, int32_t height, uint32_t byteCount) {
+    if (!bytes || width <= 0 || height <= 0) return -1;
+    TextureInfo info;
+    CNativeTexture* record = nullptr;
+    if (uint64_t(byteCount) == uint64_t(width) * uint64_t(height) * 4) {
+        record = NativeTexture_CreateFromPixels(bytes, width, height, &info);
+    } else {
+        const bool wasLazy = TexturesCreateOnDemand;
+        TexturesCreateOnDemand = false;
+        // Encoded bytes are read, never converted: the caller keeps its own.
+        std::vector<uint8_t> copy(bytes, bytes + byteCount);
+        record =
+            NativeTexture_LoadFromMemory(copy.data(), int32_t(byteCount), &info, TEXTURE_FORMAT_A8R8G8B8, 0);
+        TexturesCreateOnDemand = wasLazy;
+    }
+    if (!record) return -1;
+    return AddRecord(record, width, height);
+}
+
+int32_t Texture_CreateSurface(int32_t width, int32_t height, bool renderTarget, bool extra, int kind) {
+    const uint32_t flags =
+        renderTarget ? (extra ? NATIVE_TEXTURE_CREATE_TARGET | 8u : NATIVE_TEXTURE_CREATE_TARGET) : 0u;
+    const int32_t format = kind == 1 ? 12 : kind == 2 ? 13 : TEXTURE_FORMAT_A8R8G8B8;
+    CNativeTexture* record = NativeTexture_CreateD3D(width, height, 0, flags, format);
+    return AddRecord(record, width, height);
+}
+
+CNativeTexture* Texture_GetTexture(int32_t id) {
+    return Texture_Exists(id) ? g_slots[size_t(id)]->texture : nullptr;
+}
+
+float Texture_GetUMax(int32_t id) {
+    if (!Texture_Exists(id)) return 1.0f;
+    return float(g_slots[size_t(id)]->width) * g_slots[size_t(id)]->inverseWidth;
+}
+
+float Texture_GetVMax(int32_t id) {
+    if (!Texture_Exists(id)) return 1.0f;
+    return float(g_slots[size_t(id)]->height) * g_slots[size_t(id)]->inverseHeight;
 }
 
 bool Texture_Exists(int32_t id) {
@@ -72,6 +116,7 @@ const TextureSlot* Texture_GetSlot(int32_t id) {
 
 void Texture_FreeSlot(int32_t id) {
     if (!Texture_Exists(id)) return;
+    NativeTexture_Free(g_slots[size_t(id)]->texture);
     g_slots[size_t(id)]->texture = nullptr;
     g_slots[size_t(id)]->inUse = 0;
 }
@@ -106,7 +151,7 @@ bool CreatePackageTextures(const PackageChunk& chunk) {
         if (!record) return Package_ReportDamage(chunk, "texture record out of bounds");
         uint32_t flags = Package_ReadU32(record);
         uint32_t png = Package_ReadU32(record + recordBytes - 4);
-        const uint8_t* bytes = chunk.Record(png, 1);
+        uint8_t* bytes = chunk.Record(png, 1);
         int32_t id =
             bytes ? Texture_CreateFromPNG(bytes, chunk.FileSize() - png, flags & 1, TexturesCreateOnDemand)
                   : -1;
@@ -174,4 +219,99 @@ const EmbeddedImage* EmbeddedImage_Find(const char* name, bool contains) {
 
 void EmbeddedImage_Reset() {
     g_embeddedImages.clear();
+}
+
+// ---- textured quads ----
+
+namespace {
+
+// Top-left, top-right, bottom-right, bottom-left.
+struct Corners {
+    float x[4], y[4];
+};
+
+struct UvRect {
+    float left, top, right, bottom;
+};
+
+bool EmitQuad(CNativeTexture* texture, const Corners& corners, const UvRect& uv, uint32_t colour) {
+    auto* vertex = static_cast<VertexTextured*>(
+        Graphics_AllocVerts(4 /* triangle list */, texture, VERTEX_SIZE_TEXTURED, 6));
+    if (!vertex) return false;
+    const float u[4] = {uv.left, uv.right, uv.right, uv.left};
+    const float v[4] = {uv.top, uv.top, uv.bottom, uv.bottom};
+    static constexpr int kOrder[6] = {0, 1, 2, 2, 3, 0};
+    for (int corner : kOrder)
+        *vertex++ =
+            VertexTextured{corners.x[corner], corners.y[corner], g_DrawDepth, colour, u[corner], v[corner]};
+    return true;
+}
+
+// The rectangle (left, top, right, bottom) around the anchor, turned by the angle (radians) when it is
+// large enough to show.
+Corners PlaceRectangle(float x, float y, float left, float top, float right, float bottom, float angle) {
+    const float dx[4] = {left, right, right, left}, dy[4] = {top, top, bottom, bottom};
+    Corners corners;
+    const bool turned = std::fabs(angle) >= 0.001f;
+    const float s = turned ? std::sin(angle) : 0.0f, c = turned ? std::cos(angle) : 1.0f;
+    for (int i = 0; i < 4; ++i) {
+        corners.x[i] = turned ? x + c * dx[i] + s * dy[i] : x + dx[i];
+        corners.y[i] = turned ? y - s * dx[i] + c * dy[i] : y + dy[i];
+    }
+    return corners;
+}
+
+uint32_t WhiteAtDrawAlpha() {
+    return (Draw_GetColour() & 0xFF000000u) | 0x00FFFFFFu;
+}
+
+UvRect EntryUv(const TexturePageEntry& entry, const TextureSlot& slot) {
+    return UvRect{float(entry.x) * slot.inverseWidth, float(entry.y) * slot.inverseHeight,
+                  float(entry.x + entry.width) * slot.inverseWidth,
+                  float(entry.y + entry.height) * slot.inverseHeight};
+}
+
+UvRect WholeUv(const TextureSlot& slot) {
+    return UvRect{0.0f, 0.0f, float(slot.width) * slot.inverseWidth, float(slot.height) * slot.inverseHeight};
+}
+
+} // namespace
+
+bool Texture_Draw(int32_t id, float x, float y) {
+    const TextureSlot* slot = Texture_GetSlot(id);
+    if (!slot) return false;
+    const Corners corners = PlaceRectangle(x, y, 0, 0, float(slot->width), float(slot->height), 0.0f);
+    return EmitQuad(slot->texture, corners, WholeUv(*slot), WhiteAtDrawAlpha());
+}
+
+bool Texture_DrawTPE(const TexturePageEntry* entry, float x, float y) {
+    const TextureSlot* slot = entry ? Texture_GetSlot(entry->texture) : nullptr;
+    if (!slot) return false;
+    const float left = float(entry->xOffset), top = float(entry->yOffset);
+    const Corners corners =
+        PlaceRectangle(x, y, left, top, left + float(entry->cropWidth), top + float(entry->cropHeight), 0.0f);
+    return EmitQuad(slot->texture, corners, EntryUv(*entry, *slot), WhiteAtDrawAlpha());
+}
+
+bool Texture_DrawExt(int32_t id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
+                     float angle, uint32_t colour, float alpha) {
+    const TextureSlot* slot = Texture_GetSlot(id);
+    if (!slot) return false;
+    const float left = xOrigin * -xScale, top = yOrigin * -yScale;
+    const Corners corners = PlaceRectangle(x, y, left, top, left + float(slot->width) * xScale,
+                                           top + float(slot->height) * yScale, angle);
+    return EmitQuad(slot->texture, corners, WholeUv(*slot), ColourToARGB(colour, alpha));
+}
+
+bool Texture_DrawExtTPE(TexturePageEntry* entry, float xOrigin, float yOrigin, float x, float y, float xScale,
+                        float yScale, float angle, uint32_t colour, float alpha) {
+    const TextureSlot* slot = entry ? Texture_GetSlot(entry->texture) : nullptr;
+    if (!slot) return false;
+    if (entry->cropWidth == 0) entry->cropWidth = 1;
+    if (entry->cropHeight == 0) entry->cropHeight = 1;
+    const float left = (xOrigin - float(entry->xOffset)) * -xScale;
+    const float top = (yOrigin - float(entry->yOffset)) * -yScale;
+    const Corners corners = PlaceRectangle(x, y, left, top, left + float(entry->cropWidth) * xScale,
+                                           top + float(entry->cropHeight) * yScale, angle);
+    return EmitQuad(slot->texture, corners, EntryUv(*entry, *slot), ColourToARGB(colour, alpha));
 }

@@ -6,22 +6,43 @@
 #include <vector>
 
 class PackageChunk;
+class CNativeTexture;
 
 struct TextureSlot {
-    void* texture; // the device texture record; null until the display makes it
-    int16_t width;
+    CNativeTexture* texture; // null when the device could not make it
+    int16_t width;           // the image's size
     int16_t height;
-    float inverseWidth;
+    float inverseWidth; // 1 / the device texture's size
     float inverseHeight;
     uint8_t inUse;
 };
 
+// A frame's place on a texture page, as the package stores it (22 bytes).
+struct TexturePageEntry {
+    int16_t x, y, width, height;     // source rectangle on the page
+    int16_t xOffset, yOffset;        // where the trimmed area lies inside the full frame
+    int16_t cropWidth, cropHeight;   // the trimmed area's size when drawn
+    int16_t frameWidth, frameHeight; // the full frame
+    int16_t texture;                 // texture id
+};
+static_assert(sizeof(TexturePageEntry) == 22);
+
 // Id of the first slot not in use; the table grows by one when every slot is taken.
 int32_t Texture_AllocSlot();
-// A texture from a complete PNG file of at most `size` bytes; -1 when the bytes are not a PNG.
-int32_t Texture_CreateFromPNG(const uint8_t* bytes, uint32_t size, int unused, bool lazy);
+// A texture from PNG or "RAW " image bytes ("RAW " pixels are converted where they lie); -1 when the
+// device layer could not make it.
+int32_t Texture_CreateFromPNG(uint8_t* bytes, uint32_t size, int unused, bool lazy);
+// 32-bit pixels when the byte count is width x height x 4, otherwise encoded image bytes.
+int32_t Texture_CreateFromPixels(const uint8_t* bytes, int32_t width, int32_t height, uint32_t byteCount);
+int32_t Texture_CreateFromPixels(const uint8_t* pixels, int32_t width, int32_t height);
+// A texture for drawing into (renderTarget) or an empty one; the slot stays (null texture, inverses 1.0)
+// when the device could not make it. kind 1 and 2 select special formats, else 32-bit colour.
+int32_t Texture_CreateSurface(int32_t width, int32_t height, bool renderTarget, bool extra, int kind);
 // Puts a device texture record into a new slot of that size.
-int32_t Texture_AddDevice(void* texture, int32_t width, int32_t height);
+int32_t Texture_AddDevice(CNativeTexture* texture, int32_t width, int32_t height);
+CNativeTexture* Texture_GetTexture(int32_t id);
+float Texture_GetUMax(int32_t id);
+float Texture_GetVMax(int32_t id);
 bool Texture_Exists(int32_t id);
 const TextureSlot* Texture_GetSlot(int32_t id);
 void Texture_FreeSlot(int32_t id);
@@ -33,6 +54,15 @@ int32_t Texture_Count();
 
 // Set from options.ini: textures are made when first drawn instead of at load.
 extern bool TexturesCreateOnDemand;
+
+// Textured quads: six vertices (two triangles) in the batch. False when the texture is not valid.
+bool Texture_Draw(int32_t id, float x, float y);
+bool Texture_DrawTPE(const TexturePageEntry* entry, float x, float y);
+bool Texture_DrawExt(int32_t id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
+                     float angle, uint32_t colour, float alpha);
+// A target width or height of 0 is drawn (and kept) as 1.
+bool Texture_DrawExtTPE(TexturePageEntry* entry, float xOrigin, float yOrigin, float x, float y, float xScale,
+                        float yScale, float angle, uint32_t colour, float alpha);
 
 // The runner texture id of each TXTR record of the package.
 extern std::vector<int32_t> PackageTextureIds;

@@ -10,6 +10,7 @@
 #include "Function/Function_Sound.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
+#include "Graphics_API/VertexFormat.h"
 #include "IO/IO_Main.h"
 #include "IO/LoadSave.h"
 #include "Object/Instance.h"
