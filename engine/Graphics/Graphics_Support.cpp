@@ -230,7 +230,10 @@ void Graphics_GetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& heigh
 void Graphics_SetViewRect(float x, float y, float width, float height, float angle) {
     if (std::fabs(angle) >= 0.001f) {
         const float r = angle * kDegreesToRadians;
-        const float s = std::fabs(std::sin(r)), c = std::fabs(std::cos(r));
+        // Single-precision quarter turns leave a sine or cosine of about 4e-8, which would widen the
+        // bounds by a pixel.
+        const auto Snap = [](float value) { return value < 1e-6f ? 0.0f : value; };
+        const float s = Snap(std::fabs(std::sin(r))), c = Snap(std::fabs(std::cos(r)));
         const float boundsWidth = c * width + s * height, boundsHeight = s * width + c * height;
         g_ViewBounds.left = Truncate((width - boundsWidth) * 0.5f + x);
         g_ViewBounds.top = Truncate((height - boundsHeight) * 0.5f + y);
