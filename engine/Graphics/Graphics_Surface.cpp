@@ -58,6 +58,15 @@ CNativeTexture* TextureOf(const CSurface* surface) {
 } // namespace
 
 int32_t Surface_Create(int32_t width, int32_t height, int32_t id) {
+    // Sizes no texture can have fail before anything is made.
+    const int32_t largest = Texture_MaxSize();
+    if (width < 1 || height < 1 || width > largest || height > largest) {
+        if (id >= 0) {
+            KeepApplicationSize(id, 1, 1);
+            Remove(id);
+        }
+        return -1;
+    }
     if (id < 0) {
         while (g_Surfaces.count(g_NextId))
             ++g_NextId;
