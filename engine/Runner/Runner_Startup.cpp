@@ -8,6 +8,7 @@
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
 #include "Function/Function_Sound.h"
+#include "Function/Function_VertexFormat.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/VertexFormat.h"
@@ -112,7 +113,7 @@ void InitVELFunctions() {
         {"Gamepad..", nullptr},
         {"Buffers..", nullptr},
         {"Networking..", nullptr},
-        {"Shaders..", nullptr},
+        {"Shaders..", Function_VertexFormat_Init}, // the shader registrar comes first once it exists
         {"Quoll..", nullptr},
     };
     for (const Family& family : families) {
