@@ -35,9 +35,7 @@ struct Vertex {
     float u, v;
 };
 
-struct Sprite {
-    float x, y, vx, vy;
-};
+using bench_peer::Sprite;
 
 // A square of one colour with a black border, like the peer's.
 Ref<Texture> MakeSpriteTexture(Device* device, uint32_t argb) {
@@ -54,29 +52,6 @@ Ref<Texture> MakeSpriteTexture(Device* device, uint32_t argb) {
         }
     texture->UnlockRect(0);
     return texture;
-}
-
-void Move(std::vector<Sprite>& sprites) {
-    const float maxX = WIDTH - SIZE, maxY = HEIGHT - SIZE;
-    for (Sprite& s : sprites) {
-        float x = s.x + s.vx, y = s.y + s.vy;
-        if (x < 0) {
-            x = -x;
-            s.vx = -s.vx;
-        } else if (x > maxX) {
-            x = 2 * maxX - x;
-            s.vx = -s.vx;
-        }
-        if (y < 0) {
-            y = -y;
-            s.vy = -s.vy;
-        } else if (y > maxY) {
-            y = 2 * maxY - y;
-            s.vy = -s.vy;
-        }
-        s.x = x;
-        s.y = y;
-    }
 }
 
 void DrawSprite(Device* device, const Sprite& s) {
@@ -118,18 +93,13 @@ double RunOurs(int count, int frames) {
     device->SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
     device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
 
-    std::mt19937 random(12345);
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    std::vector<Sprite> sprites(static_cast<size_t>(count));
-    for (Sprite& s : sprites)
-        s = Sprite{unit(random) * (WIDTH - SIZE), unit(random) * (HEIGHT - SIZE), (unit(random) - 0.5f) * 8,
-                   (unit(random) - 0.5f) * 8};
+    std::vector<Sprite> sprites = bench_peer::MakeSprites(count, WIDTH, HEIGHT, SIZE);
 
     const Rect onePixel{0, 0, 1, 1};
     auto start = std::chrono::steady_clock::now();
     for (int frame = 0; frame < WARMUP_FRAMES + frames; ++frame) {
         if (frame == WARMUP_FRAMES) start = std::chrono::steady_clock::now();
-        Move(sprites);
+        bench_peer::MoveSprites(sprites, WIDTH, HEIGHT, SIZE);
         device->BeginScene();
         device->Clear(CLEAR_TARGET, 0xFF1A1A26, 1.0f, 0);
         for (size_t i = 0; i < sprites.size(); ++i) {

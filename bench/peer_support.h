@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,44 @@ inline double RunLoveBunnymark(const std::string& peer, int count, int frames, c
 inline double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The bunnymark's sprites: a fixed random start inside the area, moved with wall bounces each frame.
+struct Sprite {
+    float x, y, vx, vy;
+};
+
+inline std::vector<Sprite> MakeSprites(int count, float width, float height, float size) {
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<Sprite> sprites(static_cast<size_t>(count));
+    for (Sprite& s : sprites)
+        s = Sprite{unit(random) * (width - size), unit(random) * (height - size), (unit(random) - 0.5f) * 8,
+                   (unit(random) - 0.5f) * 8};
+    return sprites;
+}
+
+inline void MoveSprites(std::vector<Sprite>& sprites, float width, float height, float size) {
+    const float maxX = width - size, maxY = height - size;
+    for (Sprite& s : sprites) {
+        float x = s.x + s.vx, y = s.y + s.vy;
+        if (x < 0) {
+            x = -x;
+            s.vx = -s.vx;
+        } else if (x > maxX) {
+            x = 2 * maxX - x;
+            s.vx = -s.vx;
+        }
+        if (y < 0) {
+            y = -y;
+            s.vy = -s.vy;
+        } else if (y > maxY) {
+            y = 2 * maxY - y;
+            s.vy = -s.vy;
+        }
+        s.x = x;
+        s.y = y;
+    }
 }
 
 } // namespace bench_peer

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -23,9 +22,7 @@ namespace {
 
 constexpr int WIDTH = 960, HEIGHT = 540, SIZE = 32, WARMUP_FRAMES = 30;
 
-struct Sprite {
-    float x, y, vx, vy;
-};
+using bench_peer::Sprite;
 
 int32_t MakeSpriteTexture() {
     std::vector<uint32_t> pixels(SIZE * SIZE, 0xFFFFCC99);
@@ -33,15 +30,6 @@ int32_t MakeSpriteTexture() {
         pixels[size_t(i)] = pixels[size_t(SIZE * (SIZE - 1) + i)] = pixels[size_t(i * SIZE)] =
             pixels[size_t(i * SIZE + SIZE - 1)] = 0xFF000000;
     return Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), SIZE, SIZE);
-}
-
-void Move(std::vector<Sprite>& sprites) {
-    const float maxX = WIDTH - SIZE, maxY = HEIGHT - SIZE;
-    for (Sprite& s : sprites) {
-        s.x += s.vx, s.y += s.vy;
-        if (s.x < 0 || s.x > maxX) s.vx = -s.vx, s.x = s.x < 0 ? -s.x : 2 * maxX - s.x;
-        if (s.y < 0 || s.y > maxY) s.vy = -s.vy, s.y = s.y < 0 ? -s.y : 2 * maxY - s.y;
-    }
 }
 
 double QuadNanoseconds() {
@@ -72,16 +60,11 @@ double FrameMilliseconds(int count, int frames) {
     if (!Display_Init(WIDTH, HEIGHT, 0)) return -1;
     const int32_t texture = MakeSpriteTexture();
     const TexturePageEntry entry{0, 0, SIZE, SIZE, 0, 0, SIZE, SIZE, SIZE, SIZE, int16_t(texture)};
-    std::mt19937 random(12345);
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    std::vector<Sprite> sprites(static_cast<size_t>(count));
-    for (Sprite& s : sprites)
-        s = Sprite{unit(random) * (WIDTH - SIZE), unit(random) * (HEIGHT - SIZE), (unit(random) - 0.5f) * 8,
-                   (unit(random) - 0.5f) * 8};
+    std::vector<Sprite> sprites = bench_peer::MakeSprites(count, WIDTH, HEIGHT, SIZE);
     auto start = std::chrono::steady_clock::now();
     for (int frame = 0; frame < WARMUP_FRAMES + frames; ++frame) {
         if (frame == WARMUP_FRAMES) start = std::chrono::steady_clock::now();
-        Move(sprites);
+        bench_peer::MoveSprites(sprites, WIDTH, HEIGHT, SIZE);
         Start_Frame();
         Graphics_Clear(0xFF261A1A, 1.0f, 0, 1);
         for (const Sprite& s : sprites)
