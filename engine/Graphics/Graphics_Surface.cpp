@@ -8,6 +8,7 @@
 #include "Graphics_API/Graphics_FunctionsM.h"
 #include "Graphics_API/TexturesM.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TBitmap.h"
 #include "Runner/Console.h"
 #include "Runner/Vellmark.h"
 
@@ -260,4 +261,16 @@ void Surface_ReleaseAll() {
     g_Surfaces.clear();
     ApplicationSurfaceId = SURFACE_NONE;
     g_ApplicationWidth = g_ApplicationHeight = -1;
+}
+
+IBitmap* Surface_GrabBitmap(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
+    uint8_t* pixels = Surface_GrabPixels(id, x, y, width, height);
+    if (!pixels) return nullptr;
+    IBitmap* bitmap = TBitmap_Create();
+    bitmap->SetFormat(BITMAP_FORMAT_32);
+    bitmap->SetWidth(width);
+    bitmap->SetHeight(height);
+    memcpy(bitmap->Lock(0, nullptr, nullptr), pixels, size_t(width) * size_t(height) * 4);
+    MemoryManager_Free(pixels);
+    return bitmap;
 }

@@ -38,5 +38,8 @@ bool Surface_DrawStretched(int32_t id, float x, float y, float width, float heig
 // A width x height block of B, G, R, A pixels read from the surface; pixels outside it are 0. Null when
 // there is nothing to read. Freed with MemoryManager_Free.
 uint8_t* Surface_GrabPixels(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
+class IBitmap;
+// The same as a 32-bit bitmap the caller destroys.
+IBitmap* Surface_GrabBitmap(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
 // Every surface goes (device reset and shutdown).
 void Surface_ReleaseAll();

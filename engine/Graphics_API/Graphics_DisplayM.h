@@ -137,6 +137,9 @@ int64_t Display_PresentedFrames();
 // MemoryManager_Free.
 uint8_t* Graphics_ReadScreenPixels(int32_t screenWidth, int32_t screenHeight, int32_t x, int32_t y,
                                    int32_t& width, int32_t& height);
+// A 32-bit bitmap of the rectangle, cut to the view's bounds; null when nothing of it is left.
+class IBitmap;
+IBitmap* Graphics_ScreenToBitmap(int32_t x, int32_t y, int32_t width, int32_t height);
 // The pixel at (x, y) of the drawing area in the script's colour order with alpha on top; 0 on failure.
 uint32_t Graphics_GetScreenPixel(int32_t x, int32_t y);
 

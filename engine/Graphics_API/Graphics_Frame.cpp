@@ -5,6 +5,7 @@
 #include "Graphics_API/Graphics_FunctionsM.h"
 #include "Graphics_API/TexturesM.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TBitmap.h"
 #include "host/gpu/Gpu.h"
 #include "host/window/Window.h"
 
@@ -272,4 +273,26 @@ uint32_t Graphics_GetScreenPixel(int32_t x, int32_t y) {
     memcpy(&argb, pixel, 4);
     MemoryManager_Free(pixel);
     return SwapRedBlue(argb);
+}
+
+IBitmap* Graphics_ScreenToBitmap(int32_t x, int32_t y, int32_t width, int32_t height) {
+    x = std::max(x, 0), y = std::max(y, 0);
+    width = std::min(width, g_ViewBounds.right - x), height = std::min(height, g_ViewBounds.bottom - y);
+    if (width <= 0 || height <= 0) return nullptr;
+    IBitmap* bitmap = TBitmap_Create();
+    bitmap->SetFormat(BITMAP_FORMAT_32);
+    bitmap->SetWidth(width);
+    bitmap->SetHeight(height);
+    int32_t readWidth = width, readHeight = height;
+    uint8_t* pixels =
+        Graphics_ReadScreenPixels(g_ViewBounds.right, g_ViewBounds.bottom, x, y, readWidth, readHeight);
+    if (!pixels) return bitmap;
+    for (int32_t row = 0; row < readHeight; ++row) {
+        uint8_t* destination = nullptr;
+        bitmap->Lock(row, &destination, nullptr);
+        memcpy(destination, pixels + size_t(row) * size_t(readWidth) * 4, size_t(readWidth) * 4);
+        bitmap->Unlock(destination);
+    }
+    MemoryManager_Free(pixels);
+    return bitmap;
 }

@@ -5,6 +5,9 @@
 #include "Graphics/Graphics_Surface.h"
 #include "Graphics_API/TexturesM.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TBitmap.h"
+
+#include <memory>
 
 namespace {
 
@@ -85,6 +88,10 @@ TEST_F(SurfaceTest, AGrabPastTheEdgeLeavesTheOutsideZero) {
         for (int column = 0; column < 5; ++column)
             EXPECT_EQ(pixels[(row * 10 + column) * 4 + 3], 0) << row << "," << column;
     MemoryManager_Free(pixels);
+    std::unique_ptr<IBitmap> bitmap(Surface_GrabBitmap(id, -5, -5, 10, 10));
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetWidth(), 10);
+    EXPECT_EQ(bitmap->Lock(0, nullptr, nullptr)[3], 0);
 }
 
 TEST_F(SurfaceTest, SurfacesOfNoSizeOrTooLargeAreRefused) {

@@ -5,6 +5,9 @@
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/TexturesM.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TBitmap.h"
+
+#include <memory>
 #include "host/gpu/Gpu.h"
 
 namespace gpu = host::gpu;
@@ -117,6 +120,11 @@ TEST_F(FrameTest, ScreenReadsClipAtTheScreensEdges) {
     MemoryManager_Free(pixels);
     width = height = 10;
     EXPECT_EQ(Graphics_ReadScreenPixels(640, 480, 700, 0, width, height), nullptr);
+    Graphics_SetViewRect(0, 0, 640, 480, 0);
+    std::unique_ptr<IBitmap> bitmap(Graphics_ScreenToBitmap(-10, -10, 50, 50));
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetWidth(), 50);
+    EXPECT_EQ(Graphics_ScreenToBitmap(700, 0, 50, 50), nullptr);
     End_Frame(false);
 }
 
