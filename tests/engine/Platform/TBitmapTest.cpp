@@ -25,7 +25,7 @@ std::vector<uint8_t> BmpFile(int32_t width, int32_t height, uint16_t bits,
     Put32(bytes, 22, uint32_t(height));
     bytes[26] = 1;
     bytes[28] = uint8_t(bits);
-    memcpy(bytes.data() + 54, palette.data(), palette.size());
+    if (!palette.empty()) memcpy(bytes.data() + 54, palette.data(), palette.size());
     bytes.insert(bytes.end(), rows.begin(), rows.end());
     Put32(bytes, 2, uint32_t(bytes.size()));
     return bytes;
