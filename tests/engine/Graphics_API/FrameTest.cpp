@@ -102,10 +102,15 @@ TEST_F(FrameTest, TheTargetStackHoldsEightAndTheSceneEndKeepsALeftOverTarget) {
         ASSERT_TRUE(RenderTarget_Push());
         ASSERT_TRUE(RenderTarget_Set(0, target));
     }
+    const uint32_t held = target->colourSurface->AddRef() - 1;
+    target->colourSurface->Release();
     device->ClearLog();
     End_Frame(false);
     EXPECT_EQ(RenderTarget_Depth(), 0);
     EXPECT_EQ(Count("SetRenderTarget"), 0u); // nothing was restored
+    // The dropped entries gave back the references they held (two saved the target itself).
+    EXPECT_EQ(target->colourSurface->AddRef() - 1, held - 2);
+    target->colourSurface->Release();
     NativeTexture_Free(target);
 }
 
@@ -126,6 +131,32 @@ TEST_F(FrameTest, ScreenReadsClipAtTheScreensEdges) {
     EXPECT_EQ(bitmap->GetWidth(), 50);
     EXPECT_EQ(Graphics_ScreenToBitmap(700, 0, 50, 50), nullptr);
     End_Frame(false);
+}
+
+TEST_F(FrameTest, ADeviceThatNeedsAResetIsResetAtSceneBegin) {
+    device->QueueCooperativeLevel(gpu::DEVICENOTRESET);
+    ASSERT_TRUE(Start_Frame());
+    const std::vector<std::string> resets = Calls("Reset(");
+    ASSERT_EQ(resets.size(), 1u);
+    EXPECT_EQ(Count("BeginScene()"), 1u);
+    End_Frame(false);
+    // A plain lost device waits.
+    device->ClearLog();
+    device->QueueCooperativeLevel(gpu::DEVICELOST);
+    ASSERT_TRUE(Start_Frame());
+    EXPECT_EQ(Count("Reset("), 0u);
+    End_Frame(false);
+}
+
+TEST_F(FrameTest, AResetTriesOnceMoreWithoutMultisamplingThenGivesUp) {
+    device->FailResets(1);
+    EXPECT_TRUE(Display_ResetD3DDevice());
+    EXPECT_EQ(consoles.debug.text.rfind("Reset() Failed: ", 0), 0u);
+    EXPECT_NE(consoles.debug.text.find("Change SWAP+Multisample type effect, try Reset() again\n"),
+              std::string::npos);
+    EXPECT_EQ(device->Parameters().swapEffect, gpu::SWAPEFFECT_DISCARD);
+    device->FailResets(2);
+    EXPECT_FALSE(Display_ResetD3DDevice());
 }
 
 } // namespace
