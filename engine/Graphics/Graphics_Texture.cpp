@@ -1,6 +1,8 @@
 #include "Graphics/Graphics_Texture.h"
 
+#include "Graphics/Graphics_Colour.h"
 #include "Graphics/Graphics_Draw.h"
+#include "Graphics/Graphics_Support.h"
 #include "Graphics_API/Graphics_3D.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/TexturesM.h"
@@ -10,6 +12,7 @@
 #include "Runner/Runner_Package.h"
 #include "Runner/Vellmark.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -234,7 +237,7 @@ struct UvRect {
     float left, top, right, bottom;
 };
 
-bool EmitQuad(CNativeTexture* texture, const Corners& corners, const UvRect& uv, uint32_t colour) {
+bool EmitQuad(CNativeTexture* texture, const Corners& corners, const UvRect& uv, const uint32_t colours[4]) {
     auto* vertex = static_cast<VertexTextured*>(
         Graphics_AllocVerts(4 /* triangle list */, texture, VERTEX_SIZE_TEXTURED, 6));
     if (!vertex) return false;
@@ -242,17 +245,23 @@ bool EmitQuad(CNativeTexture* texture, const Corners& corners, const UvRect& uv,
     const float v[4] = {uv.top, uv.top, uv.bottom, uv.bottom};
     static constexpr int kOrder[6] = {0, 1, 2, 2, 3, 0};
     for (int corner : kOrder)
-        *vertex++ =
-            VertexTextured{corners.x[corner], corners.y[corner], g_DrawDepth, colour, u[corner], v[corner]};
+        *vertex++ = VertexTextured{corners.x[corner], corners.y[corner], g_DrawDepth,
+                                   colours[corner],   u[corner],         v[corner]};
     return true;
+}
+
+bool EmitQuad(CNativeTexture* texture, const Corners& corners, const UvRect& uv, uint32_t colour) {
+    const uint32_t colours[4] = {colour, colour, colour, colour};
+    return EmitQuad(texture, corners, uv, colours);
 }
 
 // The rectangle (left, top, right, bottom) around the anchor, turned by the angle (radians) when it is
 // large enough to show.
-Corners PlaceRectangle(float x, float y, float left, float top, float right, float bottom, float angle) {
+Corners PlaceRectangle(float x, float y, float left, float top, float right, float bottom, float angle,
+                       float threshold = 0.001f) {
     const float dx[4] = {left, right, right, left}, dy[4] = {top, top, bottom, bottom};
     Corners corners;
-    const bool turned = std::fabs(angle) >= 0.001f;
+    const bool turned = std::fabs(angle) >= threshold;
     const float s = turned ? std::sin(angle) : 0.0f, c = turned ? std::cos(angle) : 1.0f;
     for (int i = 0; i < 4; ++i) {
         corners.x[i] = turned ? x + c * dx[i] + s * dy[i] : x + dx[i];
@@ -314,4 +323,240 @@ bool Texture_DrawExtTPE(TexturePageEntry* entry, float xOrigin, float yOrigin, f
     const Corners corners = PlaceRectangle(x, y, left, top, left + float(entry->cropWidth) * xScale,
                                            top + float(entry->cropHeight) * yScale, angle);
     return EmitQuad(slot->texture, corners, EntryUv(*entry, *slot), ColourToARGB(colour, alpha));
+}
+
+namespace {
+
+// Alpha rounded to the nearest byte after clamping (the general and tiled forms).
+uint32_t ColourRounded(uint32_t colour, float alpha) {
+    const float clamped = std::clamp(alpha, 0.0f, 1.0f);
+    return Colour_WithAlpha(int32_t(colour), uint32_t(std::lround(clamped * 255.0f)));
+}
+
+UvRect TexelUv(const TextureSlot& slot, float left, float top, float width, float height) {
+    return UvRect{left * slot.inverseWidth, top * slot.inverseHeight, (left + width) * slot.inverseWidth,
+                  (top + height) * slot.inverseHeight};
+}
+
+// A part of a full frame clipped to the entry's trimmed area: the moved position, the clipped size and
+// where it starts inside the trimmed area. False when nothing is left.
+struct ClippedPart {
+    float x, y, width, height, startX, startY;
+};
+
+ClippedPart ClipToTrimmedArea(const TexturePageEntry& entry, float left, float top, float width, float height,
+                              float x, float y, float xScale, float yScale, float angle,
+                              bool limitToSpaceLeft) {
+    const float s = std::sin(angle), c = std::cos(angle);
+    ClippedPart part{x, y, width, height, 0, 0};
+    if (left < entry.xOffset) {
+        const float cut = float(entry.xOffset) - left;
+        part.x += std::trunc(cut * c * xScale);
+        part.y -= std::trunc(cut * s * yScale);
+        part.width -= cut;
+    } else {
+        part.startX = left - float(entry.xOffset);
+    }
+    if (top < entry.yOffset) {
+        const float cut = float(entry.yOffset) - top;
+        part.x += std::trunc(cut * s * xScale);
+        part.y += std::trunc(cut * c * yScale);
+        part.height -= cut;
+    } else {
+        part.startY = top - float(entry.yOffset);
+    }
+    const float roomX = limitToSpaceLeft ? float(entry.cropWidth) - part.startX : float(entry.cropWidth);
+    const float roomY = limitToSpaceLeft ? float(entry.cropHeight) - part.startY : float(entry.cropHeight);
+    part.width = std::min(part.width, roomX);
+    part.height = std::min(part.height, roomY);
+    return part;
+}
+
+} // namespace
+
+bool Texture_EmitQuad(CNativeTexture* texture, const float points[8], float leftU, float topV, float rightU,
+                      float bottomV, const uint32_t colours[4]) {
+    Corners corners;
+    for (int i = 0; i < 4; ++i)
+        corners.x[i] = points[2 * i], corners.y[i] = points[2 * i + 1];
+    return EmitQuad(texture, corners, UvRect{leftU, topV, rightU, bottomV}, colours);
+}
+
+bool Texture_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y,
+                      float xScale, float yScale, float angle, uint32_t colour, float alpha) {
+    const TextureSlot* slot = Texture_GetSlot(id);
+    if (!slot) return false;
+    const Corners corners = PlaceRectangle(x, y, 0, 0, width * xScale, height * yScale, angle);
+    return EmitQuad(slot->texture, corners, TexelUv(*slot, left, top, width, height),
+                    ColourToARGB(colour, alpha));
+}
+
+bool Texture_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
+                         float xScale, float yScale, float angle, const uint32_t colours[4], float alpha) {
+    const TextureSlot* slot = Texture_GetSlot(id);
+    if (!slot) return false;
+    uint32_t argb[4];
+    for (int i = 0; i < 4; ++i)
+        argb[i] = ColourToARGB(colours[i], alpha);
+    const Corners corners = PlaceRectangle(x, y, 0, 0, width * xScale, height * yScale, angle, 0.0001f);
+    return EmitQuad(slot->texture, corners, TexelUv(*slot, left, top, width, height), argb);
+}
+
+bool Texture_DrawPartTPE(const TexturePageEntry* entry, float left, float top, float width, float height,
+                         float x, float y, float xScale, float yScale, float angle, uint32_t colour,
+                         float alpha) {
+    const TextureSlot* slot = entry ? Texture_GetSlot(entry->texture) : nullptr;
+    if (!slot) return false;
+    const ClippedPart part =
+        ClipToTrimmedArea(*entry, left, top, width, height, x, y, xScale, yScale, angle, true);
+    if (part.width <= 0 || part.height <= 0) return true;
+    const float ratioX = float(entry->width) / float(std::max<int16_t>(entry->cropWidth, 1));
+    const float ratioY = float(entry->height) / float(std::max<int16_t>(entry->cropHeight, 1));
+    const Corners corners =
+        PlaceRectangle(part.x, part.y, 0, 0, part.width * xScale, part.height * yScale, angle);
+    const UvRect uv =
+        TexelUv(*slot, float(entry->x) + part.startX * ratioX, float(entry->y) + part.startY * ratioY,
+                part.width * ratioX, part.height * ratioY);
+    return EmitQuad(slot->texture, corners, uv, ColourToARGB(colour, alpha));
+}
+
+bool Texture_DrawGeneralTPE(const TexturePageEntry* entry, float left, float top, float width, float height,
+                            float x, float y, float xScale, float yScale, float angle,
+                            const uint32_t colours[4], float alpha) {
+    const TextureSlot* slot = entry ? Texture_GetSlot(entry->texture) : nullptr;
+    if (!slot) return false;
+    const ClippedPart part =
+        ClipToTrimmedArea(*entry, left, top, width, height, x, y, xScale, yScale, angle, false);
+    uint32_t argb[4];
+    for (int i = 0; i < 4; ++i)
+        argb[i] = ColourRounded(colours[i], alpha);
+    const Corners corners =
+        PlaceRectangle(part.x, part.y, 0, 0, part.width * xScale, part.height * yScale, angle, 0.0001f);
+    const UvRect uv =
+        TexelUv(*slot, float(entry->x) + part.startX, float(entry->y) + part.startY, part.width, part.height);
+    float points[8];
+    for (int i = 0; i < 4; ++i)
+        points[2 * i] = corners.x[i], points[2 * i + 1] = corners.y[i];
+    return Texture_EmitQuad(slot->texture, points, uv.left, uv.top, uv.right, uv.bottom, argb);
+}
+
+bool Texture_DrawPosTPE(const TexturePageEntry* entry, const float points[8], uint32_t colour, float alpha) {
+    const TextureSlot* slot = entry ? Texture_GetSlot(entry->texture) : nullptr;
+    if (!slot) return false;
+    const uint32_t argb = ColourToARGB(colour, alpha);
+    const uint32_t colours[4] = {argb, argb, argb, argb};
+    const UvRect uv = EntryUv(*entry, *slot);
+    return Texture_EmitQuad(slot->texture, points, uv.left, uv.top, uv.right, uv.bottom, colours);
+}
+
+namespace {
+
+// Starts of the tiles along one axis: from at or before `from`, every `tile`, while below `to`. Without
+// tiling the one start is `start`.
+std::vector<float> TileStarts(float start, bool tiled, float tile, float from, float to) {
+    if (!tiled) return {start};
+    float first = std::fmod(start, tile);
+    if (first > 0) first -= tile;
+    while (first + tile < from)
+        first += tile;
+    std::vector<float> starts;
+    for (float at = first; at < to; at += tile)
+        starts.push_back(at);
+    return starts;
+}
+
+} // namespace
+
+bool Texture_DrawTiled(int32_t id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
+                       bool horizontal, bool vertical, float left, float top, float width, float height,
+                       uint32_t colour, float alpha) {
+    const TextureSlot* slot = Texture_GetSlot(id);
+    if (!slot) return false;
+    const auto tileWidth = float(int32_t(float(slot->width) * xScale));
+    const auto tileHeight = float(int32_t(float(slot->height) * yScale));
+    if (tileWidth < 1 || tileHeight < 1) return false;
+    const uint32_t argb = ColourRounded(colour, alpha);
+    const UvRect uv = WholeUv(*slot);
+    for (float column : TileStarts(std::round(x), horizontal, tileWidth, left, left + width))
+        for (float row : TileStarts(std::round(y), vertical, tileHeight, top, top + height)) {
+            auto* vertex = static_cast<VertexTextured*>(
+                Graphics_AllocVerts(6 /* triangle fan */, slot->texture, VERTEX_SIZE_TEXTURED, 4));
+            if (!vertex) return false;
+            const float px = column + xOrigin * -xScale, py = row + yOrigin * -yScale;
+            const float right = px + float(slot->width) * xScale, bottom = py + float(slot->height) * yScale;
+            vertex[0] = VertexTextured{px, py, g_DrawDepth, argb, uv.left, uv.top};
+            vertex[1] = VertexTextured{right, py, g_DrawDepth, argb, uv.right, uv.top};
+            vertex[2] = VertexTextured{right, bottom, g_DrawDepth, argb, uv.right, uv.bottom};
+            vertex[3] = VertexTextured{px, bottom, g_DrawDepth, argb, uv.left, uv.bottom};
+        }
+    return true;
+}
+
+bool Texture_DrawTiledTPE(TexturePageEntry* entry, float xOrigin, float yOrigin, float x, float y,
+                          float xScale, float yScale, bool horizontal, bool vertical, uint32_t colour,
+                          float alpha) {
+    const TextureSlot* slot = entry ? Texture_GetSlot(entry->texture) : nullptr;
+    if (!slot || xScale < 0.0001f || yScale < 0.0001f) return false;
+    if (!horizontal && !vertical)
+        return Texture_DrawExtTPE(entry, xOrigin, yOrigin, x, y, xScale, yScale, 0, colour, alpha);
+    const float tileWidth = float(entry->frameWidth) * xScale,
+                tileHeight = float(entry->frameHeight) * yScale;
+    if (tileWidth <= 0 || tileHeight <= 0) return false;
+    const ViewBounds& area = g_ViewBounds;
+    float startX = x, spanX = tileWidth, startY = y, spanY = tileHeight;
+    if (horizontal) {
+        startX = float(area.left) + std::fmod(x - float(area.left), tileWidth) - tileWidth;
+        spanX = (std::trunc((float(area.right - area.left) + tileWidth - 1) / tileWidth) + 2) * tileWidth;
+    }
+    if (vertical) {
+        startY = float(area.top) + std::fmod(y - float(area.top), tileHeight) - tileHeight;
+        spanY = (std::trunc((float(area.bottom - area.top) + tileHeight - 1) / tileHeight) + 2) * tileHeight;
+    }
+    const auto columns = int32_t(spanX / tileWidth), rows = int32_t(spanY / tileHeight);
+    const uint32_t argb = ColourToARGB(colour, alpha);
+    const UvRect uv = EntryUv(*entry, *slot);
+    const uint32_t perRun = Graphics_MaxBatchVertices() / 6 * 6;
+    VertexTextured* vertex = nullptr;
+    uint32_t left = 0;
+    int64_t remaining = int64_t(columns) * rows;
+    for (int32_t column = 0; column < columns; ++column)
+        for (int32_t row = 0; row < rows; ++row, --remaining) {
+            if (left == 0) {
+                left = uint32_t(std::min<int64_t>(remaining * 6, perRun));
+                vertex = static_cast<VertexTextured*>(
+                    Graphics_AllocVerts(4 /* triangle list */, slot->texture, VERTEX_SIZE_TEXTURED, left));
+                if (!vertex) return false;
+            }
+            const float px = startX + float(column) * tileWidth + float(entry->xOffset) * xScale;
+            const float py = startY + float(row) * tileHeight + float(entry->yOffset) * yScale;
+            const Corners corners = PlaceRectangle(px, py, 0, 0, float(entry->cropWidth) * xScale,
+                                                   float(entry->cropHeight) * yScale, 0);
+            const float u[4] = {uv.left, uv.right, uv.right, uv.left};
+            const float v[4] = {uv.top, uv.top, uv.bottom, uv.bottom};
+            for (int corner : {0, 1, 2, 2, 3, 0})
+                *vertex++ = VertexTextured{corners.x[corner], corners.y[corner], g_DrawDepth, argb,
+                                           u[corner],         v[corner]};
+            left -= 6;
+        }
+    return true;
+}
+
+int32_t Texture_CreateFromAlpha8(int32_t width, int32_t height, const uint8_t* alpha) {
+    if (!alpha || width <= 0 || height <= 0) return -1;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint32_t(alpha[i]) << 24 | 0x00FFFFFFu;
+    CNativeTexture* record = NativeTexture_CreateD3D(width, height, 0, 0, TEXTURE_FORMAT_A8R8G8B8);
+    if (!record) return -1;
+    const int32_t id = AddRecord(record, width, height);
+    if (!NativeTexture_UploadPixels(record, 0, width, height,
+                                    reinterpret_cast<const uint8_t*>(pixels.data()))) {
+        Texture_FreeSlot(id);
+        return -1;
+    }
+    return id;
+}
+
+void Texture_FlushAll(bool all) {
+    NativeTexture_FlushAll(all);
 }

@@ -63,6 +63,36 @@ bool Texture_DrawExt(int32_t id, float xOrigin, float yOrigin, float x, float y,
 // A target width or height of 0 is drawn (and kept) as 1.
 bool Texture_DrawExtTPE(TexturePageEntry* entry, float xOrigin, float yOrigin, float x, float y, float xScale,
                         float yScale, float angle, uint32_t colour, float alpha);
+// The texel rectangle at (x, y), scaled and turned about (x, y); the TPE form takes it in full-frame
+// coordinates and clips it to the trimmed area.
+bool Texture_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y,
+                      float xScale, float yScale, float angle, uint32_t colour, float alpha);
+bool Texture_DrawPartTPE(const TexturePageEntry* entry, float left, float top, float width, float height,
+                         float x, float y, float xScale, float yScale, float angle, uint32_t colour,
+                         float alpha);
+// As the part forms with one colour per corner (top-left, top-right, bottom-right, bottom-left).
+bool Texture_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
+                         float xScale, float yScale, float angle, const uint32_t colours[4], float alpha);
+bool Texture_DrawGeneralTPE(const TexturePageEntry* entry, float left, float top, float width, float height,
+                            float x, float y, float xScale, float yScale, float angle,
+                            const uint32_t colours[4], float alpha);
+// The entry's source rectangle stretched onto four points (top-left, top-right, bottom-right, bottom-left).
+bool Texture_DrawPosTPE(const TexturePageEntry* entry, const float points[8], uint32_t colour, float alpha);
+// The whole texture repeated over the rectangle along the flagged axes.
+bool Texture_DrawTiled(int32_t id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
+                       bool horizontal, bool vertical, float left, float top, float width, float height,
+                       uint32_t colour, float alpha);
+// The entry repeated over the view's area along the flagged axes.
+bool Texture_DrawTiledTPE(TexturePageEntry* entry, float xOrigin, float yOrigin, float x, float y,
+                          float xScale, float yScale, bool horizontal, bool vertical, uint32_t colour,
+                          float alpha);
+// The quad as given: corners as x, y pairs from the top-left clockwise, UVs and four ARGB colours.
+bool Texture_EmitQuad(CNativeTexture* texture, const float points[8], float leftU, float topV, float rightU,
+                      float bottomV, const uint32_t colours[4]);
+// White pixels whose alpha is the image's byte (glyph caches); -1 when it cannot be made.
+int32_t Texture_CreateFromAlpha8(int32_t width, int32_t height, const uint8_t* alpha);
+// Drops the device objects of every texture (they come back when next drawn).
+void Texture_FlushAll(bool all);
 
 // The runner texture id of each TXTR record of the package.
 extern std::vector<int32_t> PackageTextureIds;

@@ -462,6 +462,11 @@ void NativeTexture_Free(CNativeTexture* record) {
     delete record;
 }
 
+void NativeTexture_FlushAll(bool all) {
+    for (CNativeTexture* record = g_Textures; record; record = record->next)
+        if (all || !(record->flags & 0x40)) NativeTexture_Flush(record);
+}
+
 uint32_t NativeTexture_ChangeCount() {
     return g_TextureChanges;
 }

@@ -77,6 +77,8 @@ void NativeTexture_SetStage(uint32_t stage, CNativeTexture* record);
 void NativeTexture_Resolve(CNativeTexture* record);
 void NativeTexture_Flush(CNativeTexture* record);
 void NativeTexture_Free(CNativeTexture* record);
+// Flushes every record; without `all`, records flagged 0x40 stay.
+void NativeTexture_FlushAll(bool all);
 int32_t Texture_MaxSize();
 // The side a texture of that size gets: the next power of two, at most the largest side.
 int32_t NativeTexture_RoundSize(int32_t size);

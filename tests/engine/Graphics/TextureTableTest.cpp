@@ -24,6 +24,13 @@ class TextureTableTest : public RendererTest {
         std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0xFF);
         return Texture_CreateFromPixels(pixels.data(), width, height);
     }
+    std::vector<uint32_t> ReadPixelsOf(CNativeTexture* record) {
+        uint8_t* block = NativeTexture_ReadPixels(record, 0, 0, record->width, record->height);
+        std::vector<uint32_t> pixels(size_t(record->width) * size_t(record->height));
+        if (block) memcpy(pixels.data(), block, pixels.size() * 4);
+        MemoryManager_Free(block);
+        return pixels;
+    }
     // The six vertices of the last quad drawn.
     std::vector<VertexTextured> LastQuad() {
         GraphicsFlush();
@@ -108,6 +115,39 @@ TEST_F(TextureTableTest, AnEmptyTargetSizeIsDrawnAndKeptAsOne) {
     EXPECT_EQ(quad[0].colour, 0x7FFF0000u);
     TexturePageEntry missing{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 999};
     EXPECT_FALSE(Texture_DrawTPE(&missing, 0, 0));
+}
+
+TEST_F(TextureTableTest, PartsOfAFrameAreClippedToTheTrimmedArea) {
+    const int32_t id = MakeTexture(64, 64);
+    // The trimmed area is 16 x 16 at (4, 4) of a 24 x 24 frame, taken from (0, 0) of the page.
+    const TexturePageEntry entry{0, 0, 16, 16, 4, 4, 16, 16, 24, 24, int16_t(id)};
+    ASSERT_TRUE(Texture_DrawPartTPE(&entry, 0, 0, 10, 10, 100, 100, 1, 1, 0, 0xFFFFFF, 1));
+    std::vector<VertexTextured> quad = LastQuad();
+    EXPECT_FLOAT_EQ(quad[0].x, 104); // moved by the part that was cut
+    EXPECT_FLOAT_EQ(quad[1].x - quad[0].x, 6);
+    EXPECT_FLOAT_EQ(quad[0].u, 0);
+    EXPECT_FLOAT_EQ(quad[1].u, 6.0f / 64.0f);
+    const size_t draws = device->Draws().size();
+    EXPECT_TRUE(Texture_DrawPartTPE(&entry, 0, 0, 3, 3, 0, 0, 1, 1, 0, 0xFFFFFF, 1)); // wholly outside
+    GraphicsFlush();
+    EXPECT_EQ(device->Draws().size(), draws);
+}
+
+TEST_F(TextureTableTest, TilesSmallerThanATexelDrawNothing) {
+    const int32_t id = MakeTexture(2, 2);
+    EXPECT_FALSE(Texture_DrawTiled(id, 0, 0, 0, 0, 0.4f, 1, true, true, 0, 0, 100, 100, 0xFFFFFF, 1));
+    ASSERT_TRUE(Texture_DrawTiled(id, 0, 0, 3, 0, 1, 1, true, false, 0, 0, 10, 2, 0xFFFFFF, 1));
+    GraphicsFlush();
+    EXPECT_EQ(Count("DrawPrimitive(6,"), 6u); // columns from -1 to 9, one row
+}
+
+TEST_F(TextureTableTest, GlyphTexturesAreWhiteWithTheImagesAlpha) {
+    const uint8_t alpha[4] = {0, 64, 128, 255};
+    const int32_t id = Texture_CreateFromAlpha8(2, 2, alpha);
+    ASSERT_GE(id, 0);
+    const TextureSlot* slot = Texture_GetSlot(id);
+    EXPECT_EQ(slot->width, 2);
+    EXPECT_EQ(ReadPixelsOf(slot->texture)[1], 0x40FFFFFFu);
 }
 
 TEST_F(TextureTableTest, PixelTransfersClipToTheTexture) {
