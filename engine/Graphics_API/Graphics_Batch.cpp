@@ -8,7 +8,10 @@
 #include "Runner/Vellmark.h"
 #include "host/gpu/Gpu.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace gpu = host::gpu;
 
@@ -17,6 +20,7 @@ namespace {
 constexpr uint32_t FORMAT_ID_BIT = 0x1000000;
 constexpr uint32_t RECORD_LOCKED = 0x1;
 constexpr uint32_t RECORD_DYNAMIC = 0x2;
+constexpr uint32_t RECORD_USED_THIS_FRAME = 0x4;
 constexpr uint32_t RECORD_BYTES = 0x8;
 
 // Never a texture record: the batch texture after a flush, so no reservation joins a drawn batch.
@@ -26,8 +30,11 @@ struct VertexBufferRecord {
     gpu::Ref<gpu::VertexBuffer> buffer;
     uint32_t flags = 0;
     uint32_t format = 0, stride = 0;
-    uint32_t lockStart = 0, writePosition = 0, capacity = 0; // bytes: the ring counts bytes
+    uint32_t lockStart = 0, writePosition = 0, capacity = 0; // vertices, or bytes for the ring
     uint8_t* locked = nullptr;
+    uint64_t stamp = 0; // the frame the buffer was last used in
+
+    uint32_t Unit() const { return (flags & RECORD_BYTES) ? 1 : stride; }
 };
 
 struct Batch {
@@ -35,6 +42,11 @@ struct Batch {
     CNativeTexture* texture = kNoBatchTexture;
     uint32_t vertexSize = 0, format = 0, stride = 0;
     bool startNew = true;
+    // Every buffer in creation order; the one the open batch writes into.
+    std::vector<std::unique_ptr<VertexBufferRecord>> records;
+    VertexBufferRecord* current = nullptr;
+    uint64_t frame = 10;
+    uint32_t minimumCapacity = 16384;
     // Ring (method 0).
     VertexBufferRecord* ring = nullptr;
     uint32_t ringSize = RING_BUFFER_START_SIZE;
@@ -91,12 +103,14 @@ void SetVertexFormat(gpu::Device* device, uint32_t format) {
 
 // A buffer in system memory that the device reads each frame, else a write-only one in the texture pool.
 bool CreateBatchBuffer(VertexBufferRecord& record, uint32_t bytes) {
+    record.stamp = g_Batch.frame - 7; // usable at once
+    const uint32_t fvf = (record.format & FORMAT_ID_BIT) ? 0 : record.format;
     gpu::Device* device = GraphicsDevice;
-    if (!gpu::Failed(device->CreateVertexBuffer(bytes, gpu::USAGE_DYNAMIC, record.format, gpu::POOL_SYSTEMMEM,
+    if (!gpu::Failed(device->CreateVertexBuffer(bytes, gpu::USAGE_DYNAMIC, fvf, gpu::POOL_SYSTEMMEM,
                                                 record.buffer.Out())))
         record.flags |= RECORD_DYNAMIC;
-    else if (gpu::Failed(device->CreateVertexBuffer(bytes, gpu::USAGE_WRITEONLY, record.format,
-                                                    Display_TexturePool(), record.buffer.Out()))) {
+    else if (gpu::Failed(device->CreateVertexBuffer(bytes, gpu::USAGE_WRITEONLY, fvf, Display_TexturePool(),
+                                                    record.buffer.Out()))) {
         RuntimeError(
             "Fatal Error: Can not create vertex buffer of size %d bytes\n%d vertex buffers allocated "
             "with total size of %d KB\n",
@@ -112,7 +126,8 @@ void ReleaseRing() {
     if (!g_Batch.ring) return;
     g_Batch.bufferBytes -= g_Batch.ring->capacity;
     --g_Batch.bufferCount;
-    delete g_Batch.ring;
+    if (g_Batch.current == g_Batch.ring) g_Batch.current = nullptr;
+    std::erase_if(g_Batch.records, [](const auto& record) { return record.get() == g_Batch.ring; });
     g_Batch.ring = nullptr;
 }
 
@@ -126,12 +141,19 @@ void Unlock(VertexBufferRecord& record) {
 bool Lock(VertexBufferRecord& record) {
     if (record.flags & RECORD_LOCKED) return true;
     record.lockStart = record.writePosition;
+    const bool dynamic = (record.flags & RECORD_DYNAMIC) != 0;
     uint32_t flags = 0;
-    if (record.flags & RECORD_DYNAMIC)
+    if (!(record.flags & RECORD_BYTES) && !(record.flags & RECORD_USED_THIS_FRAME)) {
+        // A pool buffer's first lock of the frame: nothing of it is drawn any more.
+        record.flags |= RECORD_USED_THIS_FRAME;
+        flags = dynamic ? gpu::LOCK_DISCARD : 0;
+    } else if (dynamic) {
         flags = record.writePosition != 0 ? gpu::LOCK_NOOVERWRITE : gpu::LOCK_DISCARD;
+    }
     void* data = nullptr;
-    if (gpu::Failed(
-            record.buffer->Lock(record.writePosition, record.capacity - record.writePosition, &data, flags)))
+    const uint32_t unit = record.Unit();
+    if (gpu::Failed(record.buffer->Lock(record.writePosition * unit,
+                                        (record.capacity - record.writePosition) * unit, &data, flags)))
         return false;
     record.locked = static_cast<uint8_t*>(data);
     record.flags |= RECORD_LOCKED;
@@ -146,14 +168,12 @@ VertexBufferRecord* RingFor(uint32_t need) {
             g_Batch.ringSize *= 2;
     }
     if (!g_Batch.ring) {
-        auto* record = new VertexBufferRecord;
+        auto record = std::make_unique<VertexBufferRecord>();
         record->flags = RECORD_BYTES;
         record->capacity = g_Batch.ringSize;
-        if (!CreateBatchBuffer(*record, g_Batch.ringSize)) {
-            delete record;
-            return nullptr;
-        }
-        g_Batch.ring = record;
+        if (!CreateBatchBuffer(*record, g_Batch.ringSize)) return nullptr;
+        g_Batch.ring = record.get();
+        g_Batch.records.push_back(std::move(record));
     }
     VertexBufferRecord* ring = g_Batch.ring;
     if (ring->writePosition + need > ring->capacity) {
@@ -161,6 +181,27 @@ VertexBufferRecord* RingFor(uint32_t need) {
         ring->writePosition = 0;
     }
     return Lock(*ring) ? ring : nullptr;
+}
+
+// A pool buffer of the format with room for count vertices that the device is done with, else a new one.
+VertexBufferRecord* PoolFor(uint32_t format, uint32_t stride, uint32_t count) {
+    VertexBufferRecord* found = nullptr;
+    for (const auto& record : g_Batch.records)
+        if (!(record->flags & RECORD_BYTES) && record->format == format &&
+            record->capacity - record->writePosition >= count && record->stamp + 4 < g_Batch.frame) {
+            found = record.get();
+            break;
+        }
+    if (!found) {
+        auto record = std::make_unique<VertexBufferRecord>();
+        record->format = format;
+        record->stride = stride;
+        record->capacity = std::max(count, g_Batch.minimumCapacity);
+        if (!CreateBatchBuffer(*record, stride * record->capacity)) return nullptr;
+        found = record.get();
+        g_Batch.records.push_back(std::move(record));
+    }
+    return Lock(*found) ? found : nullptr;
 }
 
 uint8_t* BlockFor(uint32_t need) {
@@ -181,8 +222,10 @@ bool Joins(uint32_t type, CNativeTexture* texture, uint32_t vertexSize, uint32_t
     const uint64_t need = uint64_t{g_Batch.stride} * count;
     if (Graphics_VertexBufferMethod() == 2)
         return uint64_t{g_Batch.used} * g_Batch.stride + need <= g_Batch.blockSize;
-    return g_Batch.ring && (g_Batch.ring->flags & RECORD_LOCKED) &&
-           g_Batch.ring->writePosition + need <= g_Batch.ring->capacity;
+    const VertexBufferRecord* record = g_Batch.current;
+    if (!record || !(record->flags & RECORD_LOCKED)) return false;
+    const uint64_t units = (record->flags & RECORD_BYTES) ? need : count;
+    return record->writePosition + units <= record->capacity;
 }
 
 void* Append(uint32_t count) {
@@ -191,9 +234,10 @@ void* Append(uint32_t count) {
         g_Batch.used += count;
         return at;
     }
-    VertexBufferRecord& ring = *g_Batch.ring;
-    uint8_t* at = ring.locked + (ring.writePosition - ring.lockStart);
-    ring.writePosition += g_Batch.stride * count;
+    VertexBufferRecord& record = *g_Batch.current;
+    const bool bytes = (record.flags & RECORD_BYTES) != 0;
+    uint8_t* at = record.locked + (record.writePosition - record.lockStart) * (bytes ? 1 : g_Batch.stride);
+    record.writePosition += bytes ? g_Batch.stride * count : count;
     return at;
 }
 
@@ -211,16 +255,20 @@ void DrawBatch() {
         g_Batch.used = 0;
         return;
     }
-    VertexBufferRecord* ring = g_Batch.ring;
-    if (!ring || g_Batch.stride == 0) return;
-    const uint32_t vertices = (ring->writePosition - ring->lockStart) / g_Batch.stride;
+    VertexBufferRecord* record = g_Batch.current;
+    if (!record || g_Batch.stride == 0) return;
+    const bool bytes = (record->flags & RECORD_BYTES) != 0;
+    const uint32_t vertices = (record->writePosition - record->lockStart) / (bytes ? g_Batch.stride : 1);
     const uint32_t primitives = Graphics_PrimitiveCount(static_cast<uint32_t>(g_Batch.type), vertices);
     if (primitives < 1) return;
-    Unlock(*ring);
-    SetVertexFormat(device, g_Batch.format);
-    device->SetStreamSource(0, ring->buffer.Get(), ring->lockStart, g_Batch.stride);
+    Unlock(*record);
+    SetVertexFormat(device, bytes ? g_Batch.format : record->format);
+    device->SetStreamSource(0, record->buffer.Get(), record->lockStart * (bytes ? 1 : g_Batch.stride),
+                            g_Batch.stride);
     device->DrawPrimitive(static_cast<uint32_t>(g_Batch.type), 0, primitives);
     ++g_Batch.drawCalls;
+    // Some drivers stall on a buffer drawn from and written again in one frame.
+    if (!bytes && DisplayFlags.smallVertexBuffers) record->writePosition = record->capacity;
 }
 
 } // namespace
@@ -261,8 +309,20 @@ void* Graphics_AllocVerts(uint32_t type, CNativeTexture* texture, uint32_t verte
     if (stride == 0) return nullptr;
     const uint64_t need = uint64_t{stride} * count;
     if (need > 0x7FFFFFFF) return nullptr;
-    const bool ready = Graphics_VertexBufferMethod() == 2 ? BlockFor(static_cast<uint32_t>(need)) != nullptr
-                                                          : RingFor(static_cast<uint32_t>(need)) != nullptr;
+    bool ready = false;
+    switch (Graphics_VertexBufferMethod()) {
+    case 2:
+        ready = BlockFor(static_cast<uint32_t>(need)) != nullptr;
+        break;
+    case 1:
+        g_Batch.current = PoolFor(format, stride, count);
+        ready = g_Batch.current != nullptr;
+        break;
+    default:
+        g_Batch.current = RingFor(static_cast<uint32_t>(need));
+        ready = g_Batch.current != nullptr;
+        break;
+    }
     if (!ready) return nullptr;
     g_Batch.type = static_cast<int32_t>(type);
     g_Batch.texture = texture;
@@ -278,10 +338,11 @@ void Graphics_UnallocVerts(uint32_t count) {
         g_Batch.used -= count < g_Batch.used ? count : g_Batch.used;
         return;
     }
-    if (!g_Batch.ring) return;
-    const uint32_t bytes = g_Batch.stride * count;
-    const uint32_t held = g_Batch.ring->writePosition - g_Batch.ring->lockStart;
-    g_Batch.ring->writePosition -= bytes < held ? bytes : held;
+    VertexBufferRecord* record = g_Batch.current;
+    if (!record) return;
+    const uint32_t units = (record->flags & RECORD_BYTES) ? g_Batch.stride * count : count;
+    const uint32_t held = record->writePosition - record->lockStart;
+    record->writePosition -= units < held ? units : held;
 }
 
 void GraphicsFlush() {
@@ -298,14 +359,22 @@ void GraphicsFlush() {
 }
 
 void Graphics_EndFrameBuffers() {
-    if (g_Batch.ring) Unlock(*g_Batch.ring);
+    for (const auto& record : g_Batch.records) {
+        Unlock(*record);
+        if (!(record->flags & RECORD_USED_THIS_FRAME)) continue;
+        if (!(record->flags & RECORD_BYTES)) record->writePosition = 0;
+        record->stamp = g_Batch.frame;
+        record->flags &= ~RECORD_USED_THIS_FRAME;
+    }
+    ++g_Batch.frame;
+    g_Batch.current = nullptr;
     g_Batch.type = -1;
     g_Batch.startNew = true;
     g_Batch.drawCalls = 0;
+    if (DisplayFlags.smallVertexBuffers) g_Batch.minimumCapacity = 4096;
 }
 
 void Graphics_FreeBuffers() {
-    ReleaseRing();
     free(g_Batch.block);
     g_Batch = Batch{};
 }

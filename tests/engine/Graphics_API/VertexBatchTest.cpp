@@ -103,4 +103,25 @@ TEST_F(VertexBatchTest, SystemMemoryBatchesDrawFromTheirBlock) {
     EXPECT_EQ(Calls("DrawPrimitiveUP"), std::vector<std::string>{"DrawPrimitiveUP(4,4,24)"});
 }
 
+TEST_F(VertexBatchTest, PoolBuffersRestFourFramesBeforeTheyAreWrittenAgain) {
+    CommandLine.singleVertexBuffer = false;
+    ASSERT_TRUE(Start_Frame());
+    ASSERT_NE(Reserve(gpu::PT_TRIANGLELIST, 6), nullptr);
+    ASSERT_NE(Reserve(gpu::PT_TRIANGLELIST, 6), nullptr);
+    GraphicsFlush();
+    EXPECT_EQ(Calls("DrawPrimitive"), std::vector<std::string>{"DrawPrimitive(4,0,4)"});
+    EXPECT_EQ(Calls("CreateVertexBuffer").back(), "CreateVertexBuffer(393216,0x200,0x142,2)");
+    for (int frame = 0; frame < 5; ++frame) {
+        End_Frame(false);
+        device->ClearLog();
+        ASSERT_TRUE(Start_Frame());
+        ASSERT_NE(Reserve(gpu::PT_TRIANGLELIST, 6), nullptr);
+        GraphicsFlush();
+        // The first buffer is used again only in the fifth frame after its own.
+        EXPECT_EQ(Count("CreateVertexBuffer"), frame < 4 ? 1u : 0u) << frame;
+    }
+    End_Frame(false);
+    CommandLine.singleVertexBuffer = true;
+}
+
 } // namespace
