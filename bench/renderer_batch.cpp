@@ -80,6 +80,7 @@ double FrameMilliseconds(int count, int frames) {
 } // namespace
 
 int main(int argc, char** argv) {
+    setvbuf(stdout, nullptr, _IOLBF, 0); // lines show as they come when the output goes to a file
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const double quad = QuadNanoseconds();
