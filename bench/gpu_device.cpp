@@ -4,6 +4,7 @@
 // ours / LÖVE is printed per round.
 //
 // usage: bench_gpu_device [FRAMES] [ROUNDS]     (VEL_PEERS_DIR points at the peers if not found above)
+#include "bench/peer_support.h"
 #include "host/gpu/Gpu.h"
 
 #include <sys/wait.h>
@@ -34,9 +35,7 @@ struct Vertex {
     float u, v;
 };
 
-struct Sprite {
-    float x, y, vx, vy;
-};
+using bench_peer::Sprite;
 
 // A square of one colour with a black border, like the peer's.
 Ref<Texture> MakeSpriteTexture(Device* device, uint32_t argb) {
@@ -53,29 +52,6 @@ Ref<Texture> MakeSpriteTexture(Device* device, uint32_t argb) {
         }
     texture->UnlockRect(0);
     return texture;
-}
-
-void Move(std::vector<Sprite>& sprites) {
-    const float maxX = WIDTH - SIZE, maxY = HEIGHT - SIZE;
-    for (Sprite& s : sprites) {
-        float x = s.x + s.vx, y = s.y + s.vy;
-        if (x < 0) {
-            x = -x;
-            s.vx = -s.vx;
-        } else if (x > maxX) {
-            x = 2 * maxX - x;
-            s.vx = -s.vx;
-        }
-        if (y < 0) {
-            y = -y;
-            s.vy = -s.vy;
-        } else if (y > maxY) {
-            y = 2 * maxY - y;
-            s.vy = -s.vy;
-        }
-        s.x = x;
-        s.y = y;
-    }
 }
 
 void DrawSprite(Device* device, const Sprite& s) {
@@ -117,18 +93,13 @@ double RunOurs(int count, int frames) {
     device->SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
     device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
 
-    std::mt19937 random(12345);
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    std::vector<Sprite> sprites(static_cast<size_t>(count));
-    for (Sprite& s : sprites)
-        s = Sprite{unit(random) * (WIDTH - SIZE), unit(random) * (HEIGHT - SIZE), (unit(random) - 0.5f) * 8,
-                   (unit(random) - 0.5f) * 8};
+    std::vector<Sprite> sprites = bench_peer::MakeSprites(count, WIDTH, HEIGHT, SIZE);
 
     const Rect onePixel{0, 0, 1, 1};
     auto start = std::chrono::steady_clock::now();
     for (int frame = 0; frame < WARMUP_FRAMES + frames; ++frame) {
         if (frame == WARMUP_FRAMES) start = std::chrono::steady_clock::now();
-        Move(sprites);
+        bench_peer::MoveSprites(sprites, WIDTH, HEIGHT, SIZE);
         device->BeginScene();
         device->Clear(CLEAR_TARGET, 0xFF1A1A26, 1.0f, 0);
         for (size_t i = 0; i < sprites.size(); ++i) {
@@ -146,68 +117,8 @@ double RunOurs(int count, int frames) {
     return elapsed.count() / frames;
 }
 
-std::string FindPeer() {
-    std::error_code ignored;
-    auto isPeer = [&](const std::filesystem::path& dir) {
-        return std::filesystem::exists(dir / "main.lua", ignored);
-    };
-    if (const char* dir = std::getenv("VEL_PEERS_DIR")) {
-        std::filesystem::path peer = std::filesystem::path(dir) / "love-bunnymark";
-        return isPeer(peer) ? peer.string() : std::string();
-    }
-    for (std::filesystem::path start :
-         {std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path(),
-          std::filesystem::current_path(ignored)}) {
-        for (std::filesystem::path dir = start; !dir.empty() && dir != dir.root_path();
-             dir = dir.parent_path()) {
-            std::filesystem::path peer = dir / "shared" / "peers" / "love-bunnymark";
-            if (isPeer(peer)) return peer.string();
-        }
-    }
-    return {};
-}
-
-// Runs a program without a shell and returns what it printed.
-std::string RunCapture(const std::vector<std::string>& arguments) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return {};
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, static_cast<size_t>(got));
-    close(pipeEnds[0]);
-    int status = 0;
-    if (child > 0) waitpid(child, &status, 0);
-    return output;
-}
-
-// The peer's average frame time, negative when it did not run.
 double RunPeer(const std::string& peer, int count, int frames) {
-    if (peer.empty()) return -1;
-    // The peer stops itself after 60 seconds; the outer limit covers a peer that never gets going.
-    std::string output = RunCapture({"timeout", "120", "xvfb-run", "-a", "-s", "-screen 0 1280x720x24",
-                                     "love", peer, std::to_string(count), std::to_string(frames), "alt2",
-                                     std::to_string(WARMUP_FRAMES), "60"});
-    size_t at = output.find("avg_frame_ms=");
-    return at == std::string::npos ? -1 : std::atof(output.c_str() + at + std::strlen("avg_frame_ms="));
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    return bench_peer::RunLoveBunnymark(peer, count, frames, "alt2", WARMUP_FRAMES);
 }
 
 } // namespace
@@ -216,7 +127,7 @@ int main(int argc, char** argv) {
     int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
     int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const char* threads = std::getenv("LP_NUM_THREADS");
-    std::string peer = FindPeer();
+    std::string peer = bench_peer::FindPeer();
     std::printf("nproc=%u LP_NUM_THREADS=%s frames=%d rounds=%d peer=%s\n",
                 std::thread::hardware_concurrency(), threads ? threads : "(unset)", frames, rounds,
                 peer.empty() ? "(not found)" : peer.c_str());
@@ -241,13 +152,13 @@ int main(int argc, char** argv) {
                         peerText);
         }
         if (ratios.empty()) {
-            std::printf("N=%d median device %.2f ms/frame (no peer)\n", count, Median(ours));
+            std::printf("N=%d median device %.2f ms/frame (no peer)\n", count, bench_peer::Median(ours));
             continue;
         }
-        double ratio = Median(ratios);
+        double ratio = bench_peer::Median(ratios);
         slower = slower || ratio > 1.0;
         std::printf("N=%d median device %.2f ms, LOVE alt2 %.2f ms, ratio device/LOVE %.2f\n", count,
-                    Median(ours), Median(theirs), ratio);
+                    bench_peer::Median(ours), bench_peer::Median(theirs), ratio);
     }
     return slower ? 2 : 0;
 }

@@ -1,7 +1,45 @@
 #pragma once
-// The surface registry: render-target textures that scripts hold by id.
+// Surfaces: render-target textures that scripts draw into, held by integer ids, and the stack that
+// switches drawing to a surface and back.
 
 #include <cstdint>
 
-// Whether the id names a surface. No surface can be made yet, so none exists.
+constexpr int32_t SURFACE_NONE = -17899859;
+constexpr int SURFACE_STACK_SIZE = 36;
+
+struct CSurface {
+    int32_t id = 0;
+    int32_t texture = -1; // texture id
+    int32_t width = 0, height = 0;
+};
+
+extern int32_t ApplicationSurfaceId;
+
+// id < 0 makes a new surface; id >= 0 gives that surface a new texture. The id, or -1.
+int32_t Surface_Create(int32_t width, int32_t height, int32_t id);
 bool Surface_Exists(int32_t id);
+CSurface* Surface_Get(int32_t id);
+int32_t Surface_GetWidth(int32_t id);
+int32_t Surface_GetHeight(int32_t id);
+int32_t Surface_GetTexture(int32_t id);
+void Surface_Free(int32_t id, bool force);
+bool Surface_Resize(int32_t id, int32_t width, int32_t height);
+// Frees the texture; the record stays registered.
+CSurface* Surface_Release(int32_t id);
+bool Surface_SetTarget(int slot, int32_t id);
+bool Surface_ResetTarget();
+int Surface_StackDepth();
+int32_t Surface_CurrentTarget(int slot);
+bool Surface_Draw(int32_t id, float x, float y);
+bool Surface_DrawExt(int32_t id, float x, float y, float xScale, float yScale, float angle, uint32_t colour,
+                     float alpha);
+bool Surface_DrawStretched(int32_t id, float x, float y, float width, float height, uint32_t colour,
+                           float alpha);
+// A width x height block of B, G, R, A pixels read from the surface; pixels outside it are 0. Null when
+// there is nothing to read. Freed with MemoryManager_Free.
+uint8_t* Surface_GrabPixels(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
+class IBitmap;
+// The same as a 32-bit bitmap the caller destroys.
+IBitmap* Surface_GrabBitmap(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
+// Every surface goes (device reset and shutdown).
+void Surface_ReleaseAll();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 #include <string>
 
 namespace {
@@ -29,8 +30,11 @@ void MakeDebugFont() {
     const uint8_t* bytes = nullptr;
     uint32_t size = 0;
     int32_t texture = -1;
-    if (EmbeddedImages_Entry(EMBEDDED_IMAGE_DEBUG_FONT, &bytes, &size))
-        texture = Texture_CreateFromPNG(bytes, size, 0, false);
+    if (EmbeddedImages_Entry(EMBEDDED_IMAGE_DEBUG_FONT, &bytes, &size)) {
+        // The decoder may convert image bytes in place; the program's table is read-only.
+        std::vector<uint8_t> image(bytes, bytes + size);
+        texture = Texture_CreateFromPNG(image.data(), size, 0, false);
+    }
     g_debugFont =
         std::make_unique<CFontKJ>(DebugFontGlyphRectangles, kDebugFontFirst, kDebugFontLast, texture);
 }

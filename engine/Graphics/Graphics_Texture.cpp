@@ -1,10 +1,19 @@
 #include "Graphics/Graphics_Texture.h"
 
+#include "Graphics/Graphics_Colour.h"
+#include "Graphics/Graphics_Draw.h"
+#include "Graphics/Graphics_Support.h"
+#include "Graphics_API/Graphics_3D.h"
+#include "Graphics_API/Graphics_Batch.h"
+#include "Graphics_API/TexturesM.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Console.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/Runner_Package.h"
+#include "Runner/Vellmark.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -16,29 +25,6 @@ namespace {
 std::vector<TextureSlot*> g_slots;
 std::vector<EmbeddedImage> g_embeddedImages;
 
-constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-uint32_t ReadBigEndian32(const uint8_t* at) {
-    return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];
-}
-
-// The size from the IHDR chunk of a PNG whose chunks up to IEND lie within `size` bytes.
-bool ReadPngSize(const uint8_t* bytes, uint32_t size, uint32_t& width, uint32_t& height) {
-    if (size < 8 + 25 || memcmp(bytes, kPngSignature, 8) != 0 || memcmp(bytes + 12, "IHDR", 4) != 0)
-        return false;
-    width = ReadBigEndian32(bytes + 16);
-    height = ReadBigEndian32(bytes + 20);
-    uint64_t at = 8;
-    while (at + 12 <= size) {
-        uint64_t length = ReadBigEndian32(bytes + at);
-        if (at + 12 + length > size) return false;
-        if (memcmp(bytes + at + 4, "IEND", 4) == 0)
-            return width > 0 && height > 0 && width <= 32767 && height <= 32767;
-        at += 12 + length;
-    }
-    return false;
-}
-
 } // namespace
 
 int32_t Texture_AllocSlot() {
@@ -49,18 +35,79 @@ int32_t Texture_AllocSlot() {
     return static_cast<int32_t>(g_slots.size() - 1);
 }
 
-int32_t Texture_AddDevice(void* texture, int32_t width, int32_t height) {
+int32_t Texture_AddDevice(CNativeTexture* texture, int32_t width, int32_t height) {
     int32_t id = Texture_AllocSlot();
     *g_slots[static_cast<size_t>(id)] =
         TextureSlot{texture, int16_t(width), int16_t(height), 1.0f / float(width), 1.0f / float(height), 1};
     return id;
 }
 
-// The device layer makes the texture itself once the display exists; the slot keeps the image's size.
-int32_t Texture_CreateFromPNG(const uint8_t* bytes, uint32_t size, int, bool) {
-    uint32_t width, height;
-    if (!bytes || !ReadPngSize(bytes, size, width, height)) return -1;
-    return Texture_AddDevice(nullptr, int32_t(width), int32_t(height));
+namespace {
+// A slot for a device record: the image's size, the inverses of the device texture's size.
+int32_t AddRecord(CNativeTexture* record, int32_t width, int32_t height) {
+    const int32_t id = Texture_AddDevice(record, width, height);
+    TextureSlot* slot = g_slots[size_t(id)];
+    slot->inverseWidth = record && record->width > 0 ? 1.0f / float(record->width) : 1.0f;
+    slot->inverseHeight = record && record->height > 0 ? 1.0f / float(record->height) : 1.0f;
+    return id;
+}
+} // namespace
+
+int32_t Texture_CreateFromPNG(uint8_t* bytes, uint32_t size, int, bool lazy) {
+    if (!bytes || size > 0x7FFFFFFF) return -1;
+    const bool wasLazy = TexturesCreateOnDemand;
+    TexturesCreateOnDemand = lazy;
+    TextureInfo info;
+    CNativeTexture* record =
+        NativeTexture_LoadFromMemory(bytes, int32_t(size), &info, TEXTURE_FORMAT_A8R8G8B8, 0);
+    TexturesCreateOnDemand = wasLazy;
+    if (!record) return -1;
+    return AddRecord(record, info.width, info.height);
+}
+
+int32_t Texture_CreateFromPixels(const uint8_t* pixels, int32_t width, int32_t height) {
+    return Texture_CreateFromPixels(pixels, width, height, uint32_t(width) * uint32_t(height) * 4);
+}
+
+int32_t Texture_CreateFromPixels(const uint8_t* bytes, int32_t width, int32_t height, uint32_t byteCount) {
+    if (!bytes || width <= 0 || height <= 0) return -1;
+    TextureInfo info;
+    CNativeTexture* record = nullptr;
+    if (uint64_t(byteCount) == uint64_t(width) * uint64_t(height) * 4) {
+        record = NativeTexture_CreateFromPixels(bytes, width, height, &info);
+    } else {
+        const bool wasLazy = TexturesCreateOnDemand;
+        TexturesCreateOnDemand = false;
+        // Encoded bytes are read, never converted: the caller keeps its own.
+        std::vector<uint8_t> copy(bytes, bytes + byteCount);
+        record =
+            NativeTexture_LoadFromMemory(copy.data(), int32_t(byteCount), &info, TEXTURE_FORMAT_A8R8G8B8, 0);
+        TexturesCreateOnDemand = wasLazy;
+    }
+    if (!record) return -1;
+    return AddRecord(record, width, height);
+}
+
+int32_t Texture_CreateSurface(int32_t width, int32_t height, bool renderTarget, bool extra, int kind) {
+    const uint32_t flags =
+        renderTarget ? (extra ? NATIVE_TEXTURE_CREATE_TARGET | 8u : NATIVE_TEXTURE_CREATE_TARGET) : 0u;
+    const int32_t format = kind == 1 ? 12 : kind == 2 ? 13 : TEXTURE_FORMAT_A8R8G8B8;
+    CNativeTexture* record = NativeTexture_CreateD3D(width, height, 0, flags, format);
+    return AddRecord(record, width, height);
+}
+
+CNativeTexture* Texture_GetTexture(int32_t id) {
+    return Texture_Exists(id) ? g_slots[size_t(id)]->texture : nullptr;
+}
+
+float Texture_GetUMax(int32_t id) {
+    if (!Texture_Exists(id)) return 1.0f;
+    return float(g_slots[size_t(id)]->width) * g_slots[size_t(id)]->inverseWidth;
+}
+
+float Texture_GetVMax(int32_t id) {
+    if (!Texture_Exists(id)) return 1.0f;
+    return float(g_slots[size_t(id)]->height) * g_slots[size_t(id)]->inverseHeight;
 }
 
 bool Texture_Exists(int32_t id) {
@@ -73,6 +120,7 @@ const TextureSlot* Texture_GetSlot(int32_t id) {
 
 void Texture_FreeSlot(int32_t id) {
     if (!Texture_Exists(id)) return;
+    NativeTexture_Free(g_slots[size_t(id)]->texture);
     g_slots[size_t(id)]->texture = nullptr;
     g_slots[size_t(id)]->inUse = 0;
 }
@@ -93,7 +141,7 @@ void Texture_Shutdown() {
 TexturePageEntry Texture_ReadPageEntry(const uint8_t* record) {
     TexturePageEntry entry;
     int16_t* fields[] = {&entry.x,          &entry.y,           &entry.width,       &entry.height,
-                         &entry.xOffset,    &entry.yOffset,     &entry.targetWidth, &entry.targetHeight,
+                         &entry.xOffset,    &entry.yOffset,     &entry.cropWidth, &entry.cropHeight,
                          &entry.frameWidth, &entry.frameHeight, &entry.texture};
     for (size_t i = 0; i < std::size(fields); ++i)
         *fields[i] = static_cast<int16_t>(Package_ReadU16(record + 2 * i));
@@ -110,14 +158,19 @@ void Texture_SetQuadSink(IQuadSink* sink) {
 
 bool Texture_EmitQuad(int32_t texture, const float corners[4][2], float leftU, float topV, float rightU,
                       float bottomV, const uint32_t colours[4]) {
-    if (!Texture_Exists(texture)) return false;
-    if (!g_quadSink) return true;
+    const TextureSlot* slot = Texture_GetSlot(texture);
+    if (!slot) return false;
+    if (!g_quadSink) {
+        float points[8];
+        for (int i = 0; i < 4; ++i)
+            points[2 * i] = corners[i][0], points[2 * i + 1] = corners[i][1];
+        return Texture_EmitQuad(slot->texture, points, leftU, topV, rightU, bottomV, colours);
+    }
     const float uv[4][2] = {{leftU, topV}, {rightU, topV}, {rightU, bottomV}, {leftU, bottomV}};
     static constexpr int kCornerOrder[6] = {0, 1, 2, 2, 3, 0};
     TexturedVertex vertices[6];
     for (int i = 0; i < 6; ++i) {
         const int c = kCornerOrder[i];
-        // 2D drawing is at depth 0 until the drawing depth exists.
         vertices[i] = TexturedVertex{corners[c][0], corners[c][1], 0.0f, colours[c], uv[c][0], uv[c][1]};
     }
     g_quadSink->Quad(texture, vertices);
@@ -125,13 +178,10 @@ bool Texture_EmitQuad(int32_t texture, const float corners[4][2], float leftU, f
 }
 
 void Texture_FlushBatch() {
-    if (g_quadSink) g_quadSink->Flush();
-}
-
-// The device texture is made by the display once it exists; the slot keeps the size.
-int32_t Texture_CreateFromAlpha8(int32_t width, int32_t height, const uint8_t*) {
-    if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return -1;
-    return Texture_AddDevice(nullptr, width, height);
+    if (g_quadSink)
+        g_quadSink->Flush();
+    else
+        GraphicsFlush();
 }
 
 int32_t Texture_Count() {
@@ -151,7 +201,7 @@ bool CreatePackageTextures(const PackageChunk& chunk) {
         if (!record) return Package_ReportDamage(chunk, "texture record out of bounds");
         uint32_t flags = Package_ReadU32(record);
         uint32_t png = Package_ReadU32(record + recordBytes - 4);
-        const uint8_t* bytes = chunk.Record(png, 1);
+        uint8_t* bytes = chunk.Record(png, 1);
         int32_t id =
             bytes ? Texture_CreateFromPNG(bytes, chunk.FileSize() - png, flags & 1, TexturesCreateOnDemand)
                   : -1;
@@ -219,4 +269,334 @@ const EmbeddedImage* EmbeddedImage_Find(const char* name, bool contains) {
 
 void EmbeddedImage_Reset() {
     g_embeddedImages.clear();
+}
+
+// ---- textured quads ----
+
+namespace {
+
+// Top-left, top-right, bottom-right, bottom-left.
+struct Corners {
+    float x[4], y[4];
+};
+
+struct UvRect {
+    float left, top, right, bottom;
+};
+
+bool EmitQuad(CNativeTexture* texture, const Corners& corners, const UvRect& uv, const uint32_t colours[4]) {
+    auto* vertex = static_cast<VertexTextured*>(
+        Graphics_AllocVerts(4 /* triangle list */, texture, VERTEX_SIZE_TEXTURED, 6));
+    if (!vertex) return false;
+    const float u[4] = {uv.left, uv.right, uv.right, uv.left};
+    const float v[4] = {uv.top, uv.top, uv.bottom, uv.bottom};
+    static constexpr int kOrder[6] = {0, 1, 2, 2, 3, 0};
+    for (int corner : kOrder)
+        *vertex++ = VertexTextured{corners.x[corner], corners.y[corner], g_DrawDepth,
+                                   colours[corner],   u[corner],         v[corner]};
+    return true;
+}
+
+bool EmitQuad(CNativeTexture* texture, const Corners& corners, const UvRect& uv, uint32_t colour) {
+    const uint32_t colours[4] = {colour, colour, colour, colour};
+    return EmitQuad(texture, corners, uv, colours);
+}
+
+// The rectangle (left, top, right, bottom) around the anchor, turned by the angle (radians) when it is
+// large enough to show.
+Corners PlaceRectangle(float x, float y, float left, float top, float right, float bottom, float angle,
+                       float threshold = 0.001f) {
+    const float dx[4] = {left, right, right, left}, dy[4] = {top, top, bottom, bottom};
+    Corners corners;
+    const bool turned = std::fabs(angle) >= threshold;
+    const float s = turned ? std::sin(angle) : 0.0f, c = turned ? std::cos(angle) : 1.0f;
+    for (int i = 0; i < 4; ++i) {
+        corners.x[i] = turned ? x + c * dx[i] + s * dy[i] : x + dx[i];
+        corners.y[i] = turned ? y - s * dx[i] + c * dy[i] : y + dy[i];
+    }
+    return corners;
+}
+
+uint32_t WhiteAtDrawAlpha() {
+    return (Draw_GetColour() & 0xFF000000u) | 0x00FFFFFFu;
+}
+
+UvRect EntryUv(const TexturePageEntry& entry, const TextureSlot& slot) {
+    return UvRect{float(entry.x) * slot.inverseWidth, float(entry.y) * slot.inverseHeight,
+                  float(entry.x + entry.width) * slot.inverseWidth,
+                  float(entry.y + entry.height) * slot.inverseHeight};
+}
+
+UvRect WholeUv(const TextureSlot& slot) {
+    return UvRect{0.0f, 0.0f, float(slot.width) * slot.inverseWidth, float(slot.height) * slot.inverseHeight};
+}
+
+} // namespace
+
+bool Texture_Draw(int32_t id, float x, float y) {
+    const TextureSlot* slot = Texture_GetSlot(id);
+    if (!slot) return false;
+    const Corners corners = PlaceRectangle(x, y, 0, 0, float(slot->width), float(slot->height), 0.0f);
+    return EmitQuad(slot->texture, corners, WholeUv(*slot), WhiteAtDrawAlpha());
+}
+
+bool Texture_DrawTPE(const TexturePageEntry* entry, float x, float y) {
+    const TextureSlot* slot = entry ? Texture_GetSlot(entry->texture) : nullptr;
+    if (!slot) return false;
+    const float left = float(entry->xOffset), top = float(entry->yOffset);
+    const Corners corners =
+        PlaceRectangle(x, y, left, top, left + float(entry->cropWidth), top + float(entry->cropHeight), 0.0f);
+    return EmitQuad(slot->texture, corners, EntryUv(*entry, *slot), WhiteAtDrawAlpha());
+}
+
+bool Texture_DrawExt(int32_t id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
+                     float angle, uint32_t colour, float alpha) {
+    const TextureSlot* slot = Texture_GetSlot(id);
+    if (!slot) return false;
+    const float left = xOrigin * -xScale, top = yOrigin * -yScale;
+    const Corners corners = PlaceRectangle(x, y, left, top, left + float(slot->width) * xScale,
+                                           top + float(slot->height) * yScale, angle);
+    return EmitQuad(slot->texture, corners, WholeUv(*slot), ColourToARGB(colour, alpha));
+}
+
+bool Texture_DrawExtTPE(TexturePageEntry* entry, float xOrigin, float yOrigin, float x, float y, float xScale,
+                        float yScale, float angle, uint32_t colour, float alpha) {
+    const TextureSlot* slot = entry ? Texture_GetSlot(entry->texture) : nullptr;
+    if (!slot) return false;
+    if (entry->cropWidth == 0) entry->cropWidth = 1;
+    if (entry->cropHeight == 0) entry->cropHeight = 1;
+    const float left = (xOrigin - float(entry->xOffset)) * -xScale;
+    const float top = (yOrigin - float(entry->yOffset)) * -yScale;
+    const Corners corners = PlaceRectangle(x, y, left, top, left + float(entry->cropWidth) * xScale,
+                                           top + float(entry->cropHeight) * yScale, angle);
+    return EmitQuad(slot->texture, corners, EntryUv(*entry, *slot), ColourToARGB(colour, alpha));
+}
+
+namespace {
+
+// Alpha rounded to the nearest byte after clamping (the general and tiled forms).
+uint32_t ColourRounded(uint32_t colour, float alpha) {
+    const float clamped = std::clamp(alpha, 0.0f, 1.0f);
+    return Colour_WithAlpha(int32_t(colour), uint32_t(std::lround(clamped * 255.0f)));
+}
+
+UvRect TexelUv(const TextureSlot& slot, float left, float top, float width, float height) {
+    return UvRect{left * slot.inverseWidth, top * slot.inverseHeight, (left + width) * slot.inverseWidth,
+                  (top + height) * slot.inverseHeight};
+}
+
+// A part of a full frame clipped to the entry's trimmed area: the moved position, the clipped size and
+// where it starts inside the trimmed area. False when nothing is left.
+struct ClippedPart {
+    float x, y, width, height, startX, startY;
+};
+
+ClippedPart ClipToTrimmedArea(const TexturePageEntry& entry, float left, float top, float width, float height,
+                              float x, float y, float xScale, float yScale, float angle,
+                              bool limitToSpaceLeft) {
+    const float s = std::sin(angle), c = std::cos(angle);
+    ClippedPart part{x, y, width, height, 0, 0};
+    if (left < entry.xOffset) {
+        const float cut = float(entry.xOffset) - left;
+        part.x += std::trunc(cut * c * xScale);
+        part.y -= std::trunc(cut * s * yScale);
+        part.width -= cut;
+    } else {
+        part.startX = left - float(entry.xOffset);
+    }
+    if (top < entry.yOffset) {
+        const float cut = float(entry.yOffset) - top;
+        part.x += std::trunc(cut * s * xScale);
+        part.y += std::trunc(cut * c * yScale);
+        part.height -= cut;
+    } else {
+        part.startY = top - float(entry.yOffset);
+    }
+    const float roomX = limitToSpaceLeft ? float(entry.cropWidth) - part.startX : float(entry.cropWidth);
+    const float roomY = limitToSpaceLeft ? float(entry.cropHeight) - part.startY : float(entry.cropHeight);
+    part.width = std::min(part.width, roomX);
+    part.height = std::min(part.height, roomY);
+    return part;
+}
+
+} // namespace
+
+bool Texture_EmitQuad(CNativeTexture* texture, const float points[8], float leftU, float topV, float rightU,
+                      float bottomV, const uint32_t colours[4]) {
+    Corners corners;
+    for (int i = 0; i < 4; ++i)
+        corners.x[i] = points[2 * i], corners.y[i] = points[2 * i + 1];
+    return EmitQuad(texture, corners, UvRect{leftU, topV, rightU, bottomV}, colours);
+}
+
+bool Texture_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y,
+                      float xScale, float yScale, float angle, uint32_t colour, float alpha) {
+    const TextureSlot* slot = Texture_GetSlot(id);
+    if (!slot) return false;
+    const Corners corners = PlaceRectangle(x, y, 0, 0, width * xScale, height * yScale, angle);
+    return EmitQuad(slot->texture, corners, TexelUv(*slot, left, top, width, height),
+                    ColourToARGB(colour, alpha));
+}
+
+bool Texture_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
+                         float xScale, float yScale, float angle, const uint32_t colours[4], float alpha) {
+    const TextureSlot* slot = Texture_GetSlot(id);
+    if (!slot) return false;
+    uint32_t argb[4];
+    for (int i = 0; i < 4; ++i)
+        argb[i] = ColourToARGB(colours[i], alpha);
+    const Corners corners = PlaceRectangle(x, y, 0, 0, width * xScale, height * yScale, angle, 0.0001f);
+    return EmitQuad(slot->texture, corners, TexelUv(*slot, left, top, width, height), argb);
+}
+
+bool Texture_DrawPartTPE(const TexturePageEntry* entry, float left, float top, float width, float height,
+                         float x, float y, float xScale, float yScale, float angle, uint32_t colour,
+                         float alpha) {
+    const TextureSlot* slot = entry ? Texture_GetSlot(entry->texture) : nullptr;
+    if (!slot) return false;
+    const ClippedPart part =
+        ClipToTrimmedArea(*entry, left, top, width, height, x, y, xScale, yScale, angle, true);
+    if (part.width <= 0 || part.height <= 0) return true;
+    const float ratioX = float(entry->width) / float(std::max<int16_t>(entry->cropWidth, 1));
+    const float ratioY = float(entry->height) / float(std::max<int16_t>(entry->cropHeight, 1));
+    const Corners corners =
+        PlaceRectangle(part.x, part.y, 0, 0, part.width * xScale, part.height * yScale, angle);
+    const UvRect uv =
+        TexelUv(*slot, float(entry->x) + part.startX * ratioX, float(entry->y) + part.startY * ratioY,
+                part.width * ratioX, part.height * ratioY);
+    return EmitQuad(slot->texture, corners, uv, ColourToARGB(colour, alpha));
+}
+
+bool Texture_DrawGeneralTPE(const TexturePageEntry* entry, float left, float top, float width, float height,
+                            float x, float y, float xScale, float yScale, float angle,
+                            const uint32_t colours[4], float alpha) {
+    const TextureSlot* slot = entry ? Texture_GetSlot(entry->texture) : nullptr;
+    if (!slot) return false;
+    const ClippedPart part =
+        ClipToTrimmedArea(*entry, left, top, width, height, x, y, xScale, yScale, angle, false);
+    uint32_t argb[4];
+    for (int i = 0; i < 4; ++i)
+        argb[i] = ColourRounded(colours[i], alpha);
+    const Corners corners =
+        PlaceRectangle(part.x, part.y, 0, 0, part.width * xScale, part.height * yScale, angle, 0.0001f);
+    const UvRect uv =
+        TexelUv(*slot, float(entry->x) + part.startX, float(entry->y) + part.startY, part.width, part.height);
+    float points[8];
+    for (int i = 0; i < 4; ++i)
+        points[2 * i] = corners.x[i], points[2 * i + 1] = corners.y[i];
+    return Texture_EmitQuad(slot->texture, points, uv.left, uv.top, uv.right, uv.bottom, argb);
+}
+
+bool Texture_DrawPosTPE(const TexturePageEntry* entry, const float points[8], uint32_t colour, float alpha) {
+    const TextureSlot* slot = entry ? Texture_GetSlot(entry->texture) : nullptr;
+    if (!slot) return false;
+    const uint32_t argb = ColourToARGB(colour, alpha);
+    const uint32_t colours[4] = {argb, argb, argb, argb};
+    const UvRect uv = EntryUv(*entry, *slot);
+    return Texture_EmitQuad(slot->texture, points, uv.left, uv.top, uv.right, uv.bottom, colours);
+}
+
+namespace {
+
+// Starts of the tiles along one axis: from at or before `from`, every `tile`, while below `to`. Without
+// tiling the one start is `start`.
+std::vector<float> TileStarts(float start, bool tiled, float tile, float from, float to) {
+    if (!tiled) return {start};
+    float first = std::fmod(start, tile);
+    if (first > 0) first -= tile;
+    while (first + tile < from)
+        first += tile;
+    std::vector<float> starts;
+    for (float at = first; at < to; at += tile)
+        starts.push_back(at);
+    return starts;
+}
+
+} // namespace
+
+bool Texture_DrawTiled(int32_t id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
+                       bool horizontal, bool vertical, float left, float top, float width, float height,
+                       uint32_t colour, float alpha) {
+    const TextureSlot* slot = Texture_GetSlot(id);
+    if (!slot) return false;
+    const auto tileWidth = float(int32_t(float(slot->width) * xScale));
+    const auto tileHeight = float(int32_t(float(slot->height) * yScale));
+    if (tileWidth < 1 || tileHeight < 1) return false;
+    const uint32_t argb = ColourRounded(colour, alpha);
+    const UvRect uv = WholeUv(*slot);
+    for (float column : TileStarts(std::round(x), horizontal, tileWidth, left, left + width))
+        for (float row : TileStarts(std::round(y), vertical, tileHeight, top, top + height)) {
+            auto* vertex = static_cast<VertexTextured*>(
+                Graphics_AllocVerts(6 /* triangle fan */, slot->texture, VERTEX_SIZE_TEXTURED, 4));
+            if (!vertex) return false;
+            const float px = column + xOrigin * -xScale, py = row + yOrigin * -yScale;
+            const float right = px + float(slot->width) * xScale, bottom = py + float(slot->height) * yScale;
+            vertex[0] = VertexTextured{px, py, g_DrawDepth, argb, uv.left, uv.top};
+            vertex[1] = VertexTextured{right, py, g_DrawDepth, argb, uv.right, uv.top};
+            vertex[2] = VertexTextured{right, bottom, g_DrawDepth, argb, uv.right, uv.bottom};
+            vertex[3] = VertexTextured{px, bottom, g_DrawDepth, argb, uv.left, uv.bottom};
+        }
+    return true;
+}
+
+bool Texture_DrawTiledTPE(TexturePageEntry* entry, float xOrigin, float yOrigin, float x, float y,
+                          float xScale, float yScale, bool horizontal, bool vertical, uint32_t colour,
+                          float alpha) {
+    const TextureSlot* slot = entry ? Texture_GetSlot(entry->texture) : nullptr;
+    if (!slot || xScale < 0.0001f || yScale < 0.0001f) return false;
+    if (!horizontal && !vertical)
+        return Texture_DrawExtTPE(entry, xOrigin, yOrigin, x, y, xScale, yScale, 0, colour, alpha);
+    const float tileWidth = float(entry->frameWidth) * xScale,
+                tileHeight = float(entry->frameHeight) * yScale;
+    if (tileWidth <= 0 || tileHeight <= 0) return false;
+    const ViewBounds& area = g_ViewBounds;
+    float startX = x, spanX = tileWidth, startY = y, spanY = tileHeight;
+    if (horizontal) {
+        startX = float(area.left) + std::fmod(x - float(area.left), tileWidth) - tileWidth;
+        spanX = (std::trunc((float(area.right - area.left) + tileWidth - 1) / tileWidth) + 2) * tileWidth;
+    }
+    if (vertical) {
+        startY = float(area.top) + std::fmod(y - float(area.top), tileHeight) - tileHeight;
+        spanY = (std::trunc((float(area.bottom - area.top) + tileHeight - 1) / tileHeight) + 2) * tileHeight;
+    }
+    const auto columns = int32_t(spanX / tileWidth), rows = int32_t(spanY / tileHeight);
+    const uint32_t argb = ColourToARGB(colour, alpha);
+    const UvRect uv = EntryUv(*entry, *slot);
+    const uint32_t perRun = Graphics_MaxBatchVertices() / 6 * 6;
+    VertexTextured* vertex = nullptr;
+    uint32_t left = 0;
+    int64_t remaining = int64_t(columns) * rows;
+    for (int32_t column = 0; column < columns; ++column)
+        for (int32_t row = 0; row < rows; ++row, --remaining) {
+            if (left == 0) {
+                left = uint32_t(std::min<int64_t>(remaining * 6, perRun));
+                vertex = static_cast<VertexTextured*>(
+                    Graphics_AllocVerts(4 /* triangle list */, slot->texture, VERTEX_SIZE_TEXTURED, left));
+                if (!vertex) return false;
+            }
+            const float px = startX + float(column) * tileWidth + float(entry->xOffset) * xScale;
+            const float py = startY + float(row) * tileHeight + float(entry->yOffset) * yScale;
+            const Corners corners = PlaceRectangle(px, py, 0, 0, float(entry->cropWidth) * xScale,
+                                                   float(entry->cropHeight) * yScale, 0);
+            const float u[4] = {uv.left, uv.right, uv.right, uv.left};
+            const float v[4] = {uv.top, uv.top, uv.bottom, uv.bottom};
+            for (int corner : {0, 1, 2, 2, 3, 0})
+                *vertex++ = VertexTextured{corners.x[corner], corners.y[corner], g_DrawDepth, argb,
+                                           u[corner],         v[corner]};
+            left -= 6;
+        }
+    return true;
+}
+
+int32_t Texture_CreateFromAlpha8(int32_t width, int32_t height, const uint8_t* alpha) {
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return -1;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0x00FFFFFFu);
+    if (alpha)
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = uint32_t(alpha[i]) << 24 | 0x00FFFFFFu;
+    return Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), width, height);
+}
+
+void Texture_FlushAll(bool all) {
+    NativeTexture_FlushAll(all);
 }

@@ -22,9 +22,6 @@ bool DisplayFullscreen = false;
 DisplayGeometry DisplayState;
 
 namespace {
-bool s_DisplayUp = false;
-bool s_InFrame = false;
-int64_t s_PresentedFrames = 0;
 const void* s_EmbeddedImages = nullptr;
 
 host::ScreenMetrics ReadScreenMetrics() {
@@ -289,23 +286,7 @@ intptr_t Window_Procedure(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     return 0;
 }
 
-bool Display_Init(int width, int height, uint32_t infoFlags) {
-    // Without a window only the windowless back end can draw.
-    s_DisplayUp = Window_Exists() || CommandLine.headless || host::Window_BackendIsNone();
-    DisplayFullscreen = (infoFlags & WINDOW_FLAG_FULL_SCREEN) != 0;
-    DisplayState.keepAspect = (infoFlags & WINDOW_FLAG_KEEP_ASPECT) != 0;
-    const int32_t clientWidth = MainWindow.clientWidth > 0 ? MainWindow.clientWidth : width;
-    const int32_t clientHeight = MainWindow.clientHeight > 0 ? MainWindow.clientHeight : height;
-    DisplayState.backBufferWidth = DisplayState.clientWidth = clientWidth;
-    DisplayState.backBufferHeight = DisplayState.clientHeight = clientHeight;
-    if (DisplayFullscreen) host::Window_SetFullscreen(true);
-    // Every pass numbers its textures from the same start, so page entries get the same ids.
-    Texture_ResetTable();
-    if (s_DisplayUp) Texture_AddDevice(nullptr, 1, 1); // the white texture
-    return s_DisplayUp;
-}
-
-void Display_Reset() {
+void Window_ApplyDisplayState() {
     host::Window_SetFullscreen(DisplayFullscreen);
     // Leaving full screen without a size of the player's restores the windowed size.
     if (!DisplayFullscreen && MainWindow.pendingWidth == -1) {
@@ -313,39 +294,11 @@ void Display_Reset() {
         MainWindow.pendingHeight = MainWindow.windowedHeight;
     }
     if (!DisplayFullscreen) Window_ApplyWindowedSize();
-    MainWindow.pendingWidth = MainWindow.pendingHeight = -1;
-    MainWindow.userResized = false;
-}
-
-void Display_Shutdown() {
-    s_DisplayUp = false;
-    s_InFrame = false;
 }
 
 // A desktop window keeps the desktop's mode: the player's screen is not switched under them.
 bool Display_SetMode(int, int, int, int) {
     return false;
-}
-
-void Start_Frame() {
-    s_InFrame = s_DisplayUp;
-    if (host::Window_IsOpen()) {
-        host::Window_GetClientSize(&DisplayState.clientWidth, &DisplayState.clientHeight);
-        DisplayState.backBufferWidth = DisplayState.clientWidth;
-        DisplayState.backBufferHeight = DisplayState.clientHeight;
-    }
-}
-
-void End_Frame(bool present) {
-    if (!s_InFrame) return;
-    s_InFrame = false;
-    if (!present) return;
-    ++s_PresentedFrames;
-    Window_ShowPending();
-}
-
-int64_t Display_PresentedFrames() {
-    return s_PresentedFrames;
 }
 
 void EmbeddedImages_Set(const void* table) {
@@ -367,8 +320,6 @@ bool EmbeddedImages_Entry(int32_t index, const uint8_t** bytes, uint32_t* size) 
     *bytes = table + entry[1];
     return true;
 }
-
-void VertexFormat_FreeAll() {}
 
 CVertexBuffer* VertexBuffer_Get(int32_t id) {
     return nullptr;

@@ -2,6 +2,12 @@
 // The main window and the display device as the rest of the runner sees them.
 
 #include <cstdint>
+#include <memory>
+
+namespace host::gpu {
+class Device;
+class System;
+} // namespace host::gpu
 
 // Window flags of the package header.
 constexpr uint32_t WINDOW_FLAG_FULL_SCREEN = 0x1;
@@ -56,20 +62,86 @@ bool Window_ShowPending();
 // Resizes a windowed window to the pending size.
 void Window_ApplyWindowedSize();
 void Window_BringToFront();
+// Puts the window into the full-screen state and, when windowed, the pending (or windowed) size.
+void Window_ApplyDisplayState();
 
-// Brings up the display for the main window; false when there is nothing to draw into.
+// The one device; null before Display_Init and after Display_Shutdown.
+extern host::gpu::Device* GraphicsDevice;
+// The system devices are made from; the window's back end unless a test set another.
+void Display_SetSystem(std::unique_ptr<host::gpu::System> system);
+host::gpu::System* Display_System();
+
+// Brings up the device for the main window; false when the display cannot be used. A device that cannot
+// be made at all ends the process.
 bool Display_Init(int width, int height, uint32_t infoFlags);
+bool Display_CreateD3DDevice(void* window, int width, int height, uint32_t flags);
 // Changes the display mode; a value of 0 or less is left as it is. False when the mode was not changed.
 bool Display_SetMode(int width, int height, int refreshRate, int bitsPerPixel);
-// Applies the full-screen state and the pending size; the user-resized window keeps its place.
-void Display_Reset();
-// Frees what the display holds (textures, vertex buffers).
+// Applies the full-screen state and the pending size, resets the device and restores the drawing state.
+bool Display_Reset();
+bool Display_ResetD3DDevice();
+// Frees what the display holds and releases the device.
 void Display_Shutdown();
-// Begins and ends a frame; the frame is shown only when present is set.
-void Start_Frame();
-void End_Frame(bool present);
+void Display_ApplyDrawDefaults();
+// The pool textures and write-only vertex buffers are made in.
+uint32_t Display_TexturePool();
+// Bound render targets at once (1 to 4).
+int Display_RenderTargetsAtOnce();
+// The back buffer's size.
+void Display_GetScreenSize(int32_t& width, int32_t& height);
+void Display_GetPrimaryScreenSize(int32_t& width, int32_t& height);
+// Texture id of the 1x1 white texture; -1 when none.
+int32_t Display_WhiteTexture();
+
+struct DisplayModeEntry {
+    int16_t width, height;
+    uint8_t bitsPerPixel, refreshRate;
+    int16_t mode;
+    int32_t adapter;
+};
+// The mode of the first adapter that fits the request best; null when it has no modes.
+const DisplayModeEntry* Display_PickMode(int width, int height);
+int32_t Display_GetWidth();
+int32_t Display_GetHeight();
+int32_t Display_GetFrequency();
+int32_t Display_GetColourDepth();
+
+// Flags the device parts keep (set from the command line and by the vendor check).
+struct DisplayDeviceFlags {
+    bool vsync = true;
+    bool alternateSync = false;
+    bool manualClear = false;
+    bool smallVertexBuffers = false;
+};
+extern DisplayDeviceFlags DisplayFlags;
+
+// Begins and ends a frame; the frame is shown only when present is set. False without a device.
+bool Start_Frame();
+bool End_Frame(bool present);
+void Display_BeginScene();
+void Display_EndScene();
+bool Display_Present();
+void Display_WaitForVBlank();
+// The frame rate the frame loop aims at; the vertical-blank wait paces to it.
+extern int32_t Display_FramesPerSecond;
+bool Display_SceneOpen();
+// Counts no scene open (device made or released).
+void Display_ForgetScene();
+// colour: the script's BGR with alpha on top; flags: 1 colour, 2 depth, 4 stencil.
+void Graphics_Clear(uint32_t colour, float z, uint32_t stencil, uint32_t flags);
 // Frames presented since the display came up.
 int64_t Display_PresentedFrames();
+
+// Reads a rectangle of the back buffer (or of the surface being drawn to) as B, G, R, A rows from the
+// top; the size is cut to what exists. Null when nothing is left. The caller frees it with
+// MemoryManager_Free.
+uint8_t* Graphics_ReadScreenPixels(int32_t screenWidth, int32_t screenHeight, int32_t x, int32_t y,
+                                   int32_t& width, int32_t& height);
+// A 32-bit bitmap of the rectangle, cut to the view's bounds; null when nothing of it is left.
+class IBitmap;
+IBitmap* Graphics_ScreenToBitmap(int32_t x, int32_t y, int32_t width, int32_t height);
+// The pixel at (x, y) of the drawing area in the script's colour order with alpha on top; 0 on failure.
+uint32_t Graphics_GetScreenPixel(int32_t x, int32_t y);
 
 // Remembers the program's embedded image table (count, then {size, offset} pairs).
 void EmbeddedImages_Set(const void* table);
@@ -80,9 +152,6 @@ bool EmbeddedImages_Entry(int32_t index, const uint8_t** bytes, uint32_t* size);
 extern const uint8_t EmbeddedImageTable[];
 // Entry 15: the debug font's image.
 constexpr int32_t EMBEDDED_IMAGE_DEBUG_FONT = 15;
-
-// Frees every vertex format.
-void VertexFormat_FreeAll();
 
 // A vertex buffer of the vertex-buffer built-ins.
 struct CVertexBuffer;

@@ -11,9 +11,11 @@
 #include "Function/Function_Misc.h"
 #include "Function/Function_Resource.h"
 #include "Function/Function_Sound.h"
+#include "Function/Function_VertexFormat.h"
 #include "Graphics/Graphics_Text.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
+#include "Graphics_API/VertexFormat.h"
 #include "IO/IO_Main.h"
 #include "IO/LoadSave.h"
 #include "Object/Instance.h"
@@ -117,7 +119,7 @@ void InitVELFunctions() {
         {"Gamepad..", nullptr},
         {"Buffers..", Buffer_InitFunctions},
         {"Networking..", nullptr},
-        {"Shaders..", nullptr},
+        {"Shaders..", Function_VertexFormat_Init}, // the shader registrar comes first once it exists
         {"Quoll..", nullptr},
     };
     for (const Family& family : families) {

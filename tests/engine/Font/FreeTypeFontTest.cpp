@@ -1,5 +1,7 @@
 #include "Font/Font_Class.h"
 #include "Font/Font_Main.h"
+#include "Graphics_API/Graphics_DisplayM.h"
+#include "host/gpu/RecordingDevice.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/QuadRecorder.h"
 #include "tests/support/SaveAreaTest.h"
@@ -11,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -18,13 +21,14 @@ namespace {
 const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/";
 
 // The DejaVu faces beside the game, where font_add finds font files; FreeType started as a package load
-// starts it.
+// starts it, and a display on the recording device holds the glyph caches' textures.
 class FreeTypeFonts : public SaveAreaTest {
   protected:
     void SetUp() override {
         SaveAreaTest::SetUp();
         consoles.Install();
-        Texture_ResetTable();
+        Display_SetSystem(std::make_unique<host::gpu::RecordingSystem>());
+        ASSERT_TRUE(Display_Init(640, 480, 0));
         for (const char* face : {"DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf"})
             std::filesystem::copy_file(kDejaVu + face, game / face);
         Font_Reset();
@@ -33,7 +37,7 @@ class FreeTypeFonts : public SaveAreaTest {
     }
     void TearDown() override {
         Font_Shutdown();
-        Texture_ResetTable();
+        Display_Shutdown();
         SaveAreaTest::TearDown();
     }
     ConsoleCapture consoles;

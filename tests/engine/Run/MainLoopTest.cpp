@@ -6,8 +6,11 @@
 #include "Run/Run_Command.h"
 #include "Run/Run_Main.h"
 #include "Support/Support_Various.h"
+#include "host/gpu/RecordingDevice.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -81,6 +84,8 @@ TEST_F(MainLoop, FpsChangesOncePerWholeSecond) {
 
 TEST_F(MainLoop, DisplayResetCountdown) {
     // The reset forgets that the player resized the window: that shows when it ran.
+    Display_SetSystem(std::make_unique<host::gpu::RecordingSystem>());
+    ASSERT_TRUE(Display_Init(640, 480, 0));
     MainWindow.userResized = true;
     DisplayResetCountdown = 10;
     for (int frame = 1; frame <= 9; ++frame) {
@@ -91,6 +96,7 @@ TEST_F(MainLoop, DisplayResetCountdown) {
     FrameAfter(1000);
     EXPECT_EQ(DisplayResetCountdown, 0);
     EXPECT_FALSE(MainWindow.userResized);
+    Display_Shutdown();
 }
 
 TEST_F(MainLoop, WaitsOnTheClockWhenPaced) {

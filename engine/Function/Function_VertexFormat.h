@@ -1,0 +1,4 @@
+#pragma once
+// The vertex_format_ built-ins.
+
+void Function_VertexFormat_Init();

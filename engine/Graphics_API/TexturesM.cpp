@@ -1,0 +1,572 @@
+#include "Graphics_API/TexturesM.h"
+
+#include "Code/RuntimeError.h"
+#include "Graphics_API/Graphics_Batch.h"
+#include "Graphics_API/Graphics_DisplayM.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/PNG_Decode.h"
+#include "Runner/Console.h"
+#include "Runner/Runner_Form.h"
+#include "Runner/Vellmark.h"
+#include "host/gpu/Gpu.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gpu = host::gpu;
+
+int32_t TextureGlobalScale = 1;
+
+namespace {
+
+CNativeTexture* g_Textures = nullptr; // every record, newest first
+gpu::Texture* g_LastBound = nullptr;
+uint32_t g_TextureChanges = 0;
+
+struct RenderTargetEntry {
+    gpu::Surface* colour[RENDER_TARGET_SLOTS];
+    gpu::Surface* depth;
+    CNativeTexture* record[RENDER_TARGET_SLOTS];
+};
+RenderTargetEntry g_TargetStack[RENDER_TARGET_STACK_SIZE];
+int g_TargetDepth = 0;
+CNativeTexture* g_CurrentTargets[RENDER_TARGET_SLOTS] = {};
+
+constexpr uint8_t kPngSignature[4] = {0x89, 'P', 'N', 'G'};
+
+bool IsRaw(const uint8_t* bytes, int32_t size) {
+    return bytes && size >= 16 && memcmp(bytes, "RAW ", 4) == 0;
+}
+
+bool IsPng(const uint8_t* bytes, int32_t size) {
+    return bytes && size >= 4 && memcmp(bytes, kPngSignature, 4) == 0;
+}
+
+uint32_t ReadU32(const uint8_t* at) {
+    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+
+uint32_t DeviceFormat(int32_t code) {
+    switch (code) {
+    case TEXTURE_FORMAT_D32:
+        return gpu::FMT_D32;
+    case TEXTURE_FORMAT_D24S8:
+        return gpu::FMT_D24S8;
+    case TEXTURE_FORMAT_R16F:
+        return gpu::FMT_R16F;
+    case TEXTURE_FORMAT_R32F:
+        return gpu::FMT_R32F;
+    case TEXTURE_FORMAT_A4R4G4B4:
+        return gpu::FMT_A4R4G4B4;
+    default:
+        return code > 11 ? static_cast<uint32_t>(code) : gpu::FMT_A8R8G8B8;
+    }
+}
+
+int32_t BytesPerPixel(int32_t code) {
+    return code == TEXTURE_FORMAT_A4R4G4B4 ? 2 : 4;
+}
+
+bool IsManaged(const CNativeTexture* record) {
+    return (record->flags & NATIVE_TEXTURE_POOL_MANAGED) != 0;
+}
+
+void AllocateShadow(CNativeTexture* record) {
+    const size_t bytes = size_t(record->width) * size_t(record->height) * 4 + 16;
+    record->shadowBlock = VEL_ALLOC(bytes, true);
+    record->shadowPixels =
+        reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(record->shadowBlock) + 15) & ~uintptr_t{15});
+}
+
+void ReleaseDeviceObjects(CNativeTexture* record) {
+    if (record->colourSurface) record->colourSurface->Release();
+    if (record->depthSurface) record->depthSurface->Release();
+    if (record->texture) {
+        if (g_LastBound == record->texture) g_LastBound = nullptr;
+        record->texture->Release();
+    }
+    record->colourSurface = record->depthSurface = nullptr;
+    record->texture = nullptr;
+}
+
+void TakeLevelZero(CNativeTexture* record) {
+    if (record->texture && !record->colourSurface) {
+        // The level shares the texture's references: the record holds one for it.
+        if (gpu::Failed(record->texture->GetSurfaceLevel(0, &record->colourSurface)))
+            record->colourSurface = nullptr;
+    }
+}
+
+// Texture, colour surface and depth surface of a render target; the result of the last call.
+gpu::Result CreateTargetObjects(CNativeTexture* record) {
+    gpu::Device* device = GraphicsDevice;
+    const uint32_t width = uint32_t(record->width), height = uint32_t(record->height);
+    const uint32_t format = DeviceFormat(record->format);
+    gpu::Result result = device->CreateTexture(width, height, 1, gpu::USAGE_RENDERTARGET, format,
+                                               gpu::POOL_DEFAULT, &record->texture);
+    if (gpu::Failed(result)) return result;
+    result = device->CreateRenderTarget(width, height, format, 0, 0, false, &record->colourSurface);
+    if (gpu::Failed(result)) return result;
+    return device->CreateDepthStencilSurface(width, height, gpu::FMT_D24S8, 0, 0, true,
+                                             &record->depthSurface);
+}
+
+// Copies rows of pixels into a level of the texture, through a staging texture outside the managed pool.
+bool CopyToTexture(CNativeTexture* record, uint32_t level, const uint8_t* pixels, int32_t sourcePitch) {
+    gpu::Device* device = GraphicsDevice;
+    const int32_t width = record->width >> level, height = record->height >> level;
+    const size_t rowBytes = size_t(width) * size_t(BytesPerPixel(record->format));
+    gpu::Ref<gpu::Texture> staging;
+    gpu::Texture* target = record->texture;
+    if (!IsManaged(record)) {
+        if (gpu::Failed(device->CreateTexture(uint32_t(record->width), uint32_t(record->height), 1, 0,
+                                              DeviceFormat(record->format), gpu::POOL_SYSTEMMEM,
+                                              staging.Out()))) {
+            DebugConsole->Output("Failed CreateTexture on SystemMem");
+            return false;
+        }
+        target = staging.Get();
+    }
+    gpu::LockedRect locked;
+    if (gpu::Failed(target->LockRect(IsManaged(record) ? level : 0, locked, nullptr, 0))) return false;
+    for (int32_t row = 0; row < height; ++row)
+        memcpy(static_cast<uint8_t*>(locked.bits) + int64_t(row) * locked.pitch,
+               pixels + int64_t(row) * sourcePitch, rowBytes);
+    target->UnlockRect(IsManaged(record) ? level : 0);
+    if (!IsManaged(record)) {
+        record->texture->AddDirtyRect(nullptr);
+        device->UpdateTexture(staging.Get(), record->texture);
+    }
+    return true;
+}
+
+void ConvertRaw(uint8_t* pixels, uint32_t count, uint32_t kind) {
+    if (kind == 0) {
+        for (uint32_t i = 0; i < count; ++i)
+            std::swap(pixels[4 * i], pixels[4 * i + 2]);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint16_t word = uint16_t(pixels[2 * i] | pixels[2 * i + 1] << 8);
+        const uint16_t reversed =
+            uint16_t((word >> 12) | ((word >> 4) & 0xF0) | ((word << 4) & 0xF00) | (word << 12));
+        pixels[2 * i] = uint8_t(reversed), pixels[2 * i + 1] = uint8_t(reversed >> 8);
+    }
+}
+
+void FillInfo(TextureInfo* info, int32_t width, int32_t height, int32_t depth, int32_t format,
+              int32_t fileFormat) {
+    if (info) *info = TextureInfo{width, height, depth, 0, format, -1, fileFormat};
+}
+
+CNativeTexture* LoadRaw(uint8_t* bytes, int32_t size, TextureInfo* info, bool lazy) {
+    const uint32_t width = ReadU32(bytes + 4), height = ReadU32(bytes + 8), kind = ReadU32(bytes + 12);
+    if (kind > 1) return nullptr;
+    const uint64_t bytesPerPixel = kind == 0 ? 4 : 2;
+    // A header that claims more pixels than the data holds is refused before anything is touched.
+    if (width == 0 || height == 0 || width > 0x7FFF || height > 0x7FFF ||
+        16 + uint64_t(width) * height * bytesPerPixel > uint64_t(size))
+        return nullptr;
+    const int32_t code = kind == 0 ? TEXTURE_FORMAT_A8R8G8B8 : TEXTURE_FORMAT_A4R4G4B4;
+    FillInfo(info, int32_t(width), int32_t(height), kind == 0 ? 32 : 16, code, code);
+    ConvertRaw(bytes + 16, width * height, kind);
+    if (lazy) {
+        auto* record = new CNativeTexture(int32_t(width), int32_t(height), 1);
+        record->sourceBytes = bytes;
+        record->sourceSize = size;
+        record->format = code;
+        NativeTexture_SetPoolBits(record, Display_TexturePool());
+        return record;
+    }
+    CNativeTexture* record = NativeTexture_CreateD3D(int32_t(width), int32_t(height), 0, 0, code);
+    if (record) NativeTexture_UploadPixels(record, 0, int32_t(width), int32_t(height), bytes + 16);
+    return record;
+}
+
+CNativeTexture* LoadPng(const uint8_t* bytes, int32_t size, TextureInfo* info, bool lazy) {
+    if (lazy) {
+        auto* record = new CNativeTexture(1, 1, 1);
+        record->sourceBytes = bytes;
+        record->sourceSize = size;
+        NativeTexture_ReadSourceSize(record);
+        if (record->format != TEXTURE_FORMAT_A8R8G8B8) {
+            delete record;
+            return nullptr;
+        }
+        FillInfo(info, record->width, record->height, record->format == TEXTURE_FORMAT_A8R8G8B8 ? 32 : 16,
+                 record->format, record->format);
+        NativeTexture_SetPoolBits(record, Display_TexturePool());
+        return record;
+    }
+    int32_t width = 0, height = 0;
+    const uint8_t* pixels = PNG_Decode(bytes, uint32_t(size), &width, &height, false);
+    if (!pixels) return nullptr;
+    FillInfo(info, width, height, 32, TEXTURE_FORMAT_A8R8G8B8, TEXTURE_FORMAT_A8R8G8B8);
+    CNativeTexture* record = NativeTexture_CreateD3D(width, height, 0, 0, TEXTURE_FORMAT_A8R8G8B8);
+    if (record) NativeTexture_UploadPixels(record, 0, width, height, pixels);
+    PNG_FreeDecoded();
+    return record;
+}
+
+} // namespace
+
+CNativeTexture::CNativeTexture(int32_t width, int32_t height, int32_t mipLevels)
+    : width(width), height(height), mipLevels(mipLevels), next(g_Textures) {
+    g_Textures = this;
+}
+
+CNativeTexture::CNativeTexture(gpu::Texture* texture, int32_t width, int32_t height, int32_t mipLevels,
+                               int32_t format)
+    : format(format), width(width), height(height), mipLevels(mipLevels), texture(texture), next(g_Textures) {
+    g_Textures = this;
+}
+
+CNativeTexture::~CNativeTexture() {
+    for (CNativeTexture** link = &g_Textures; *link; link = &(*link)->next)
+        if (*link == this) {
+            *link = next;
+            break;
+        }
+}
+
+int32_t Texture_MaxSize() {
+    gpu::Caps caps;
+    if (!GraphicsDevice || gpu::Failed(GraphicsDevice->GetDeviceCaps(caps)) || caps.maxTextureWidth == 0 ||
+        caps.maxTextureHeight == 0)
+        return 8192;
+    return static_cast<int32_t>(std::min(caps.maxTextureWidth, caps.maxTextureHeight));
+}
+
+int32_t NativeTexture_RoundSize(int32_t size) {
+    const int32_t largest = Texture_MaxSize();
+    int32_t side = 1;
+    while (side < size) {
+        side *= 2;
+        if (side > largest) return largest;
+    }
+    return side;
+}
+
+void NativeTexture_SetPoolBits(CNativeTexture* record, uint32_t pool) {
+    record->flags &= ~(NATIVE_TEXTURE_POOL_DEFAULT | NATIVE_TEXTURE_POOL_MANAGED);
+    if (pool == gpu::POOL_DEFAULT) record->flags |= NATIVE_TEXTURE_POOL_DEFAULT;
+    if (pool == gpu::POOL_MANAGED) record->flags |= NATIVE_TEXTURE_POOL_MANAGED;
+}
+
+CNativeTexture* NativeTexture_CreateD3D(int32_t width, int32_t height, int, uint32_t flags, int32_t format) {
+    if (!GraphicsDevice) return nullptr;
+    const bool target = (flags & NATIVE_TEXTURE_CREATE_TARGET) != 0;
+    if (!target && !TexturesCreateOnDemand) {
+        width = NativeTexture_RoundSize(width);
+        height = NativeTexture_RoundSize(height);
+    }
+    const uint32_t pool = target ? gpu::POOL_DEFAULT : Display_TexturePool();
+    auto* record = new CNativeTexture(width, height, 1);
+    record->format = format;
+    if (!(target && TexturesCreateOnDemand)) AllocateShadow(record);
+    if (!TexturesCreateOnDemand) {
+        const gpu::Result result =
+            target ? CreateTargetObjects(record)
+                   : GraphicsDevice->CreateTexture(uint32_t(width), uint32_t(height), 1, 0,
+                                                   DeviceFormat(format), pool, &record->texture);
+        if (gpu::Failed(result)) {
+            DebugConsole->Output("CreateTexture failed - %08x\n", static_cast<uint32_t>(result));
+            NativeTexture_Free(record);
+            return nullptr;
+        }
+        TakeLevelZero(record);
+    }
+    NativeTexture_SetPoolBits(record, pool);
+    return record;
+}
+
+void SetupD3DTexture(CNativeTexture* record) {
+    gpu::Device* device = GraphicsDevice;
+    if (!device || !record) return;
+    const bool raw = IsRaw(record->sourceBytes, record->sourceSize);
+    if (!record->sourceBytes && !record->shadowPixels) {
+        const gpu::Result result = CreateTargetObjects(record);
+        if (gpu::Failed(result))
+            DebugConsole->Output("SetupD3DTexture failed - %08x\n", static_cast<uint32_t>(result));
+        return;
+    }
+    const uint32_t pool = IsManaged(record) ? gpu::POOL_MANAGED : gpu::POOL_DEFAULT;
+    if (record->sourceBytes && !raw) {
+        // An encoded image: decoded at the record's size.
+        int32_t width = 0, height = 0;
+        const uint8_t* pixels =
+            PNG_Decode(record->sourceBytes, uint32_t(record->sourceSize), &width, &height, true);
+        if (pixels) {
+            const gpu::Result result =
+                device->CreateTexture(uint32_t(record->width), uint32_t(record->height), 1, 0,
+                                      gpu::FMT_A8R8G8B8, pool, &record->texture);
+            if (!gpu::Failed(result)) {
+                record->format = TEXTURE_FORMAT_A8R8G8B8;
+                if (width >= record->width && height >= record->height)
+                    CopyToTexture(record, 0, pixels, width * 4);
+            }
+        }
+        PNG_FreeDecoded();
+        TakeLevelZero(record);
+        return;
+    }
+    const gpu::Result result =
+        device->CreateTexture(uint32_t(record->width), uint32_t(record->height), uint32_t(record->mipLevels),
+                              0, DeviceFormat(record->format), pool, &record->texture);
+    if (gpu::Failed(result)) {
+        DebugConsole->Output("SetupD3DTexture failed - %08x\n", static_cast<uint32_t>(result));
+        return;
+    }
+    const uint8_t* pixels = raw ? record->sourceBytes + 16 : record->shadowPixels;
+    CopyToTexture(record, 0, pixels,
+                  record->width * BytesPerPixel(raw ? record->format : TEXTURE_FORMAT_A8R8G8B8));
+    TakeLevelZero(record);
+}
+
+void NativeTexture_CreateIfMissing(CNativeTexture* record) {
+    if (record && !record->texture) SetupD3DTexture(record);
+}
+
+void NativeTexture_EnsureCreated(CNativeTexture* record) {
+    if (TexturesCreateOnDemand) NativeTexture_CreateIfMissing(record);
+}
+
+void NativeTexture_ReadSourceSize(CNativeTexture* record) {
+    int32_t width = 0, height = 0;
+    if (!PNG_ReadSize(record->sourceBytes, uint32_t(record->sourceSize), &width, &height, true)) {
+        DebugConsole->Output("an error occured");
+        return;
+    }
+    record->width = width, record->height = height;
+    record->format = TEXTURE_FORMAT_A8R8G8B8;
+}
+
+CNativeTexture* NativeTexture_LoadFromMemory(uint8_t* bytes, int32_t size, TextureInfo* info, int32_t format,
+                                             int) {
+    if (!bytes || size <= 0) return nullptr;
+    // Images loaded before the device exists are made when first drawn.
+    const bool lazy = TexturesCreateOnDemand || !GraphicsDevice;
+    if (IsRaw(bytes, size)) return LoadRaw(bytes, size, info, lazy);
+    if (IsPng(bytes, size)) return LoadPng(bytes, size, info, lazy);
+    (void)format;
+    return nullptr;
+}
+
+CNativeTexture* NativeTexture_CreateFromPixels(const uint8_t* pixels, int32_t width, int32_t height,
+                                               TextureInfo* info) {
+    const int32_t roundedWidth = TexturesCreateOnDemand ? width : NativeTexture_RoundSize(width);
+    const int32_t roundedHeight = TexturesCreateOnDemand ? height : NativeTexture_RoundSize(height);
+    if (info) *info = TextureInfo{roundedWidth, roundedHeight, 32, 0, 6, -1, 6};
+    CNativeTexture* record =
+        NativeTexture_CreateD3D(roundedWidth, roundedHeight, 0, 0, TEXTURE_FORMAT_A8R8G8B8);
+    if (record) NativeTexture_UploadPixels(record, 0, width, height, pixels);
+    return record;
+}
+
+bool NativeTexture_UploadPixels(CNativeTexture* record, int32_t level, int32_t width, int32_t height,
+                                const uint8_t* pixels) {
+    if (!record || !pixels || !record->shadowPixels) return false;
+    if (record->format == TEXTURE_FORMAT_A4R4G4B4) {
+        memcpy(record->shadowPixels, pixels,
+               size_t(std::min(width, record->width)) * size_t(std::min(height, record->height)) * 2);
+    } else {
+        const int32_t rows = std::min(height, record->height);
+        const size_t rowBytes = size_t(std::min(width, record->width)) * 4;
+        for (int32_t row = 0; row < rows; ++row)
+            memcpy(record->shadowPixels + size_t(row) * size_t(record->width) * 4,
+                   pixels + size_t(row) * size_t(width) * 4, rowBytes);
+    }
+    if (!record->texture && TexturesCreateOnDemand) {
+        SetupD3DTexture(record);
+        return record->texture != nullptr;
+    }
+    if (!record->texture) return false;
+    return CopyToTexture(record, uint32_t(level), record->shadowPixels,
+                         record->width * BytesPerPixel(record->format));
+}
+
+bool NativeTexture_UploadRect(CNativeTexture* record, int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (!record || !record->shadowPixels) return false;
+    if (!record->texture) return true;
+    const int32_t left = std::max(x, 0), top = std::max(y, 0);
+    const int32_t right = std::min(x + width, record->width), bottom = std::min(y + height, record->height);
+    if (right <= left || bottom <= top) return true;
+    if (!IsManaged(record)) return CopyToTexture(record, 0, record->shadowPixels, record->width * 4);
+    gpu::LockedRect locked;
+    const gpu::Rect rect{left, top, right, bottom};
+    if (gpu::Failed(record->texture->LockRect(0, locked, &rect, 0))) return false;
+    for (int32_t row = top; row < bottom; ++row)
+        memcpy(static_cast<uint8_t*>(locked.bits) + int64_t(row - top) * locked.pitch,
+               record->shadowPixels + (size_t(row) * size_t(record->width) + size_t(left)) * 4,
+               size_t(right - left) * 4);
+    record->texture->UnlockRect(0);
+    return true;
+}
+
+void NativeTexture_SetStage(uint32_t stage, CNativeTexture* record) {
+    gpu::Device* device = GraphicsDevice;
+    if (stage > 8 || !device) return;
+    if (!record) {
+        device->SetTexture(stage, nullptr);
+        return;
+    }
+    // Records made before the device existed get their texture here too.
+    if (TexturesCreateOnDemand || record->sourceBytes) NativeTexture_CreateIfMissing(record);
+    if (record->flags & NATIVE_TEXTURE_RESOLVE) NativeTexture_Resolve(record);
+    device->SetTexture(stage, record->texture);
+    if (record->texture != g_LastBound) {
+        ++g_TextureChanges;
+        g_LastBound = record->texture;
+    }
+}
+
+void NativeTexture_Resolve(CNativeTexture* record) {
+    if (!record->texture) return;
+    record->flags &= ~NATIVE_TEXTURE_RESOLVE;
+    gpu::Surface* level = nullptr;
+    if (gpu::Failed(record->texture->GetSurfaceLevel(0, &level)) || !level) return;
+    if (level != record->colourSurface) {
+        const gpu::Rect whole{0, 0, record->width, record->height};
+        GraphicsDevice->StretchRect(record->colourSurface, &whole, level, &whole, gpu::TEXF_LINEAR);
+    }
+    level->Release();
+}
+
+void NativeTexture_Flush(CNativeTexture* record) {
+    if (!TexturesCreateOnDemand || !record) return;
+    Graphics_ForgetBatchTexture(record);
+    for (int entry = 0; entry < g_TargetDepth; ++entry)
+        for (CNativeTexture*& saved : g_TargetStack[entry].record)
+            if (saved == record) saved = nullptr;
+    for (CNativeTexture*& current : g_CurrentTargets)
+        if (current == record) current = nullptr;
+    ReleaseDeviceObjects(record);
+}
+
+void NativeTexture_Free(CNativeTexture* record) {
+    if (!record) return;
+    Graphics_ForgetBatchTexture(record);
+    for (int entry = 0; entry < g_TargetDepth; ++entry)
+        for (CNativeTexture* saved : g_TargetStack[entry].record)
+            if (saved == record) {
+                ReportScriptError(
+                    "Cannot free this surface - call surface_reset_target before calling surface_free\n",
+                    false);
+                return;
+            }
+    for (CNativeTexture*& current : g_CurrentTargets)
+        if (current == record) current = nullptr;
+    ReleaseDeviceObjects(record);
+    if (record->ownsSource) MemoryManager_Free(const_cast<uint8_t*>(record->sourceBytes));
+    MemoryManager_Free(record->shadowBlock);
+    delete record;
+}
+
+void NativeTexture_FlushAll(bool all) {
+    for (CNativeTexture* record = g_Textures; record; record = record->next)
+        if (all || !(record->flags & 0x40)) NativeTexture_Flush(record);
+}
+
+uint32_t NativeTexture_ChangeCount() {
+    return g_TextureChanges;
+}
+
+void NativeTexture_ResetChangeCount() {
+    g_TextureChanges = 0;
+}
+
+bool RenderTarget_Push() {
+    gpu::Device* device = GraphicsDevice;
+    if (g_TargetDepth == RENDER_TARGET_STACK_SIZE || !device) return false;
+    RenderTargetEntry& entry = g_TargetStack[g_TargetDepth];
+    entry = RenderTargetEntry{};
+    for (int slot = 0; slot < Display_RenderTargetsAtOnce(); ++slot) {
+        if (gpu::Failed(device->GetRenderTarget(uint32_t(slot), &entry.colour[slot])))
+            entry.colour[slot] = nullptr;
+        entry.record[slot] = g_CurrentTargets[slot];
+    }
+    if (gpu::Failed(device->GetDepthStencilSurface(&entry.depth))) entry.depth = nullptr;
+    ++g_TargetDepth;
+    return true;
+}
+
+namespace {
+void ReleaseEntry(RenderTargetEntry& entry) {
+    for (gpu::Surface*& surface : entry.colour) {
+        if (surface) surface->Release();
+        surface = nullptr;
+    }
+    if (entry.depth) entry.depth->Release();
+    entry.depth = nullptr;
+}
+} // namespace
+
+bool RenderTarget_Pop() {
+    gpu::Device* device = GraphicsDevice;
+    if (!device || g_TargetDepth == 0) return false;
+    GraphicsFlush();
+    RenderTargetEntry& entry = g_TargetStack[--g_TargetDepth];
+    bool ok = true;
+    for (int slot = 0; slot < Display_RenderTargetsAtOnce() && ok; ++slot) {
+        ok = !gpu::Failed(device->SetRenderTarget(uint32_t(slot), entry.colour[slot]));
+        if (!ok) break;
+        CNativeTexture* record = entry.record[slot];
+        g_CurrentTargets[slot] = record;
+        if (record) {
+            if (TexturesCreateOnDemand) NativeTexture_CreateIfMissing(record);
+            record->flags |= NATIVE_TEXTURE_RESOLVE;
+        }
+    }
+    if (ok) ok = !gpu::Failed(device->SetDepthStencilSurface(entry.depth));
+    // A failed pop still drops its entry: its references go with it.
+    ReleaseEntry(entry);
+    return ok;
+}
+
+void RenderTarget_PopAll() {
+    while (g_TargetDepth > 0 && GraphicsDevice)
+        RenderTarget_Pop();
+    RenderTarget_DropAll();
+}
+
+void RenderTarget_DropAll() {
+    while (g_TargetDepth > 0)
+        ReleaseEntry(g_TargetStack[--g_TargetDepth]);
+}
+
+int RenderTarget_Depth() {
+    return g_TargetDepth;
+}
+
+CNativeTexture* RenderTarget_Current(int slot) {
+    return slot >= 0 && slot < RENDER_TARGET_SLOTS ? g_CurrentTargets[slot] : nullptr;
+}
+
+bool RenderTarget_Set(int slot, CNativeTexture* record) {
+    gpu::Device* device = GraphicsDevice;
+    if (!device) return false;
+    GraphicsFlush();
+    if (TexturesCreateOnDemand) NativeTexture_CreateIfMissing(record);
+    if (slot < 0 || slot >= Display_RenderTargetsAtOnce() || !record) return false;
+    gpu::Result result = device->SetRenderTarget(uint32_t(slot), record->colourSurface);
+    if (slot == 0) result = device->SetDepthStencilSurface(record->depthSurface);
+    g_CurrentTargets[slot] = record;
+    record->flags |= NATIVE_TEXTURE_RESOLVE;
+    return !gpu::Failed(result);
+}
+
+void TextureStage_SetCombiner(bool textured) {
+    gpu::Device* device = GraphicsDevice;
+    if (!device) return;
+    if (textured) {
+        device->SetTextureStageState(0, gpu::TSS_COLOROP, gpu::TOP_MODULATE);
+        device->SetTextureStageState(0, gpu::TSS_COLORARG1, gpu::TA_TEXTURE);
+        device->SetTextureStageState(0, gpu::TSS_COLORARG2, gpu::TA_DIFFUSE);
+        device->SetTextureStageState(0, gpu::TSS_ALPHAOP, gpu::TOP_MODULATE);
+        device->SetTextureStageState(0, gpu::TSS_ALPHAARG1, gpu::TA_TEXTURE);
+        device->SetTextureStageState(0, gpu::TSS_ALPHAARG2, gpu::TA_DIFFUSE);
+        return;
+    }
+    device->SetTextureStageState(0, gpu::TSS_COLOROP, gpu::TOP_SELECTARG1);
+    device->SetTextureStageState(0, gpu::TSS_ALPHAOP, gpu::TOP_SELECTARG1);
+}

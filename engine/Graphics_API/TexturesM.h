@@ -1,0 +1,98 @@
+#pragma once
+// Native textures: every image the runner draws, made from "RAW " data, PNG or pixels, created on the
+// device at once or when first used; and the device render-target stack.
+
+#include <cstdint>
+
+namespace host::gpu {
+class Texture;
+class Surface;
+} // namespace host::gpu
+
+// Texture format codes.
+constexpr int32_t TEXTURE_FORMAT_FROM_IMAGE = 0;
+constexpr int32_t TEXTURE_FORMAT_A8R8G8B8 = 6;
+constexpr int32_t TEXTURE_FORMAT_D32 = 7;
+constexpr int32_t TEXTURE_FORMAT_D24S8 = 8;
+constexpr int32_t TEXTURE_FORMAT_R16F = 9;
+constexpr int32_t TEXTURE_FORMAT_R32F = 10;
+constexpr int32_t TEXTURE_FORMAT_A4R4G4B4 = 11;
+
+constexpr uint32_t NATIVE_TEXTURE_RESOLVE = 0x1;
+constexpr uint32_t NATIVE_TEXTURE_POOL_DEFAULT = 0x10000;
+constexpr uint32_t NATIVE_TEXTURE_POOL_MANAGED = 0x20000;
+constexpr uint32_t NATIVE_TEXTURE_CREATE_TARGET = 0x2;
+constexpr int RENDER_TARGET_STACK_SIZE = 8;
+constexpr int RENDER_TARGET_SLOTS = 4;
+
+class CNativeTexture {
+  public:
+    CNativeTexture(int32_t width, int32_t height, int32_t mipLevels);
+    CNativeTexture(host::gpu::Texture* texture, int32_t width, int32_t height, int32_t mipLevels,
+                   int32_t format);
+    ~CNativeTexture();
+    CNativeTexture(const CNativeTexture&) = delete;
+    CNativeTexture& operator=(const CNativeTexture&) = delete;
+
+    int32_t format = 0;
+    int32_t width = 0, height = 0;
+    int32_t mipLevels = 1;
+    uint32_t flags = 0;
+    host::gpu::Texture* texture = nullptr;
+    host::gpu::Surface* colourSurface = nullptr;
+    host::gpu::Surface* depthSurface = nullptr;
+    void* shadowBlock = nullptr;
+    uint8_t* shadowPixels = nullptr;
+    const uint8_t* sourceBytes = nullptr;
+    int32_t sourceSize = 0;
+    bool ownsSource = false; // the source bytes were copied for this record
+    CNativeTexture* next = nullptr;
+};
+
+// What a load or creation reports: width, height, bit depth, mip levels, format code, resource type, file
+// format.
+struct TextureInfo {
+    int32_t width = 0, height = 0, depth = 0, mipLevels = 0, format = 0, resourceType = 0, fileFormat = 0;
+};
+
+// Textures are made when first used instead of at once (options.ini "CreateTexturesOnDemand").
+extern bool TexturesCreateOnDemand;
+// Images are made at their size divided by this (a power of two).
+extern int32_t TextureGlobalScale;
+
+CNativeTexture* NativeTexture_LoadFromMemory(uint8_t* bytes, int32_t size, TextureInfo* info, int32_t format,
+                                             int);
+CNativeTexture* NativeTexture_CreateFromPixels(const uint8_t* pixels, int32_t width, int32_t height,
+                                               TextureInfo* info);
+CNativeTexture* NativeTexture_CreateD3D(int32_t width, int32_t height, int, uint32_t flags, int32_t format);
+bool NativeTexture_UploadPixels(CNativeTexture* record, int32_t level, int32_t width, int32_t height,
+                                const uint8_t* pixels);
+bool NativeTexture_UploadRect(CNativeTexture* record, int32_t x, int32_t y, int32_t width, int32_t height);
+void SetupD3DTexture(CNativeTexture* record);
+void NativeTexture_CreateIfMissing(CNativeTexture* record);
+void NativeTexture_EnsureCreated(CNativeTexture* record);
+void NativeTexture_ReadSourceSize(CNativeTexture* record);
+void NativeTexture_SetPoolBits(CNativeTexture* record, uint32_t pool);
+void NativeTexture_SetStage(uint32_t stage, CNativeTexture* record);
+void NativeTexture_Resolve(CNativeTexture* record);
+void NativeTexture_Flush(CNativeTexture* record);
+void NativeTexture_Free(CNativeTexture* record);
+// Flushes every record; without `all`, records flagged 0x40 stay.
+void NativeTexture_FlushAll(bool all);
+int32_t Texture_MaxSize();
+// The side a texture of that size gets: the next power of two, at most the largest side.
+int32_t NativeTexture_RoundSize(int32_t size);
+// Texture changes since the frame began.
+uint32_t NativeTexture_ChangeCount();
+void NativeTexture_ResetChangeCount();
+
+bool RenderTarget_Push();
+bool RenderTarget_Pop();
+void RenderTarget_PopAll();
+bool RenderTarget_Set(int slot, CNativeTexture* record);
+int RenderTarget_Depth();
+// Forgets the stack's entries (and their references) without restoring any of them.
+void RenderTarget_DropAll();
+// The record bound as render target 0, or null for the back buffer.
+CNativeTexture* RenderTarget_Current(int slot);
+void TextureStage_SetCombiner(bool textured);

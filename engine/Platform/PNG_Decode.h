@@ -1,0 +1,14 @@
+#pragma once
+// PNG decoding through libpng into 32-bit pixels in memory order B, G, R, A, rows from the top. One
+// decoder state at a time: every caller frees it with PNG_FreeDecoded before the next image.
+
+#include <cstdint>
+
+// The pixels belong to the decoder state. Null (sizes -1) when the bytes are not a PNG that decodes.
+uint8_t* PNG_Decode(const uint8_t* bytes, uint32_t size, int32_t* width, int32_t* height, bool useScale);
+void PNG_FreeDecoded();
+// The size from the header alone; the state is freed afterwards.
+bool PNG_ReadSize(const uint8_t* bytes, uint32_t size, int32_t* width, int32_t* height, bool useScale);
+// 2 x 2 box resampling; destination and source may be one block when the destination is not larger.
+void Image_Rescale(int32_t destinationWidth, int32_t destinationHeight, uint8_t* destination,
+                   int32_t sourceWidth, int32_t sourceHeight, const uint8_t* source);

@@ -1,0 +1,173 @@
+// The texture table over native textures, and the textured quads written into the batch.
+#include "tests/support/RendererFixture.h"
+
+#include "Graphics/Graphics_Draw.h"
+#include "Graphics_API/Graphics_Batch.h"
+#include "Graphics_API/TexturesM.h"
+#include "Platform/MemoryManager.h"
+#include "host/gpu/Gpu.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace gpu = host::gpu;
+
+namespace {
+
+class TextureTableTest : public RendererTest {
+  protected:
+    void TearDown() override {
+        TexturesCreateOnDemand = false;
+        RendererTest::TearDown();
+    }
+    int32_t MakeTexture(int32_t width, int32_t height) {
+        std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0xFF);
+        return Texture_CreateFromPixels(pixels.data(), width, height);
+    }
+    std::vector<uint32_t> ReadPixelsOf(CNativeTexture* record) {
+        uint8_t* block = NativeTexture_ReadPixels(record, 0, 0, record->width, record->height);
+        std::vector<uint32_t> pixels(size_t(record->width) * size_t(record->height));
+        if (block) memcpy(pixels.data(), block, pixels.size() * 4);
+        MemoryManager_Free(block);
+        return pixels;
+    }
+    // The six vertices of the last quad drawn.
+    std::vector<VertexTextured> LastQuad() {
+        GraphicsFlush();
+        const host::gpu::RecordedDraw& draw = device->Draws().back();
+        std::vector<VertexTextured> vertices(draw.vertices.size() / sizeof(VertexTextured));
+        memcpy(vertices.data(), draw.vertices.data(), vertices.size() * sizeof(VertexTextured));
+        return {vertices.end() - 6, vertices.end()};
+    }
+};
+
+TEST_F(TextureTableTest, FreedIdsAreTakenFirstThenTheTableGrows) {
+    std::vector<int32_t> ids;
+    while (Texture_Count() < 5)
+        ids.push_back(MakeTexture(2, 2));
+    Texture_FreeSlot(3);
+    EXPECT_EQ(MakeTexture(2, 2), 3);
+    EXPECT_EQ(MakeTexture(2, 2), 5);
+}
+
+TEST_F(TextureTableTest, EagerTexturesAreRoundedAndLazyOnesKeepTheirSize) {
+    CNativeTexture* eager = NativeTexture_CreateD3D(100, 60, 0, 0, TEXTURE_FORMAT_A8R8G8B8);
+    ASSERT_NE(eager, nullptr);
+    EXPECT_EQ(eager->width, 128);
+    EXPECT_EQ(eager->height, 64);
+    EXPECT_EQ(Calls("CreateTexture").back(), "CreateTexture(128,64,1,0x0,21,1)");
+    NativeTexture_Free(eager);
+    TexturesCreateOnDemand = true;
+    CNativeTexture* lazy = NativeTexture_CreateD3D(100, 60, 0, 0, TEXTURE_FORMAT_A8R8G8B8);
+    EXPECT_EQ(lazy->width, 100);
+    EXPECT_EQ(lazy->texture, nullptr);
+    NativeTexture_SetStage(0, lazy);
+    EXPECT_NE(lazy->texture, nullptr);
+    NativeTexture_Free(lazy);
+    const int32_t id = MakeTexture(100, 2);
+    TexturesCreateOnDemand = false;
+    const int32_t rounded = MakeTexture(100, 2);
+    EXPECT_FLOAT_EQ(Texture_GetUMax(id), 1.0f);
+    EXPECT_FLOAT_EQ(Texture_GetUMax(rounded), 0.78125f);
+}
+
+TEST_F(TextureTableTest, RawPagesAreCheckedAndConvertedWhereTheyLie) {
+    std::vector<uint8_t> raw = {'R', 'A', 'W', ' ', 2, 0, 0, 0, 1, 0, 0, 0,
+                                0,   0,   0,   0,   1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_GE(Texture_CreateFromPNG(raw.data(), uint32_t(raw.size()), 0, false), 0);
+    EXPECT_EQ(std::vector<uint8_t>(raw.begin() + 16, raw.end()),
+              (std::vector<uint8_t>{3, 2, 1, 4, 7, 6, 5, 8}));
+    std::vector<uint8_t> kindTwo = raw;
+    kindTwo[12] = 2;
+    EXPECT_EQ(Texture_CreateFromPNG(kindTwo.data(), uint32_t(kindTwo.size()), 0, false), -1);
+    std::vector<uint8_t> tooFew = raw;
+    tooFew[4] = 3; // three pixels claimed, two given
+    EXPECT_EQ(Texture_CreateFromPNG(tooFew.data(), uint32_t(tooFew.size()), 0, false), -1);
+    EXPECT_EQ(tooFew[16], 3); // refused bytes stay as they were
+}
+
+TEST_F(TextureTableTest, PageEntriesDrawTheirTrimmedAreaAndTurnOnlyPastTheThreshold) {
+    const int32_t id = MakeTexture(64, 64);
+    TexturePageEntry entry{8, 8, 16, 16, 2, 3, 16, 16, 20, 20, int16_t(id)};
+    ASSERT_TRUE(Texture_DrawTPE(&entry, 100, 200));
+    std::vector<VertexTextured> quad = LastQuad();
+    EXPECT_FLOAT_EQ(quad[0].x, 102);
+    EXPECT_FLOAT_EQ(quad[0].y, 203);
+    EXPECT_FLOAT_EQ(quad[2].x, 118);
+    EXPECT_FLOAT_EQ(quad[0].u, 8.0f / 64.0f);
+    EXPECT_FLOAT_EQ(quad[2].v, 24.0f / 64.0f);
+    ASSERT_TRUE(Texture_DrawExtTPE(&entry, 0, 0, 0, 0, 1, 1, 0.0005f, 0xFFFFFF, 1));
+    quad = LastQuad();
+    EXPECT_FLOAT_EQ(quad[0].y, quad[1].y); // top edge level
+    ASSERT_TRUE(Texture_DrawExtTPE(&entry, 0, 0, 0, 0, 1, 1, 0.002f, 0xFFFFFF, 1));
+    quad = LastQuad();
+    EXPECT_NE(quad[0].y, quad[1].y);
+    EXPECT_EQ(quad[0].colour, 0xFFFFFFFFu);
+}
+
+TEST_F(TextureTableTest, AnEmptyTargetSizeIsDrawnAndKeptAsOne) {
+    const int32_t id = MakeTexture(16, 16);
+    TexturePageEntry entry{0, 0, 4, 4, 0, 0, 0, 4, 4, 4, int16_t(id)};
+    ASSERT_TRUE(Texture_DrawExtTPE(&entry, 0, 0, 10, 10, 1, 1, 0, 0x0000FF, 0.5f));
+    EXPECT_EQ(entry.cropWidth, 1);
+    const std::vector<VertexTextured> quad = LastQuad();
+    EXPECT_FLOAT_EQ(quad[1].x - quad[0].x, 1.0f);
+    EXPECT_EQ(quad[0].colour, 0x7FFF0000u);
+    TexturePageEntry missing{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, 999};
+    EXPECT_FALSE(Texture_DrawTPE(&missing, 0, 0));
+}
+
+TEST_F(TextureTableTest, PartsOfAFrameAreClippedToTheTrimmedArea) {
+    const int32_t id = MakeTexture(64, 64);
+    // The trimmed area is 16 x 16 at (4, 4) of a 24 x 24 frame, taken from (0, 0) of the page.
+    const TexturePageEntry entry{0, 0, 16, 16, 4, 4, 16, 16, 24, 24, int16_t(id)};
+    ASSERT_TRUE(Texture_DrawPartTPE(&entry, 0, 0, 10, 10, 100, 100, 1, 1, 0, 0xFFFFFF, 1));
+    std::vector<VertexTextured> quad = LastQuad();
+    EXPECT_FLOAT_EQ(quad[0].x, 104); // moved by the part that was cut
+    EXPECT_FLOAT_EQ(quad[1].x - quad[0].x, 6);
+    EXPECT_FLOAT_EQ(quad[0].u, 0);
+    EXPECT_FLOAT_EQ(quad[1].u, 6.0f / 64.0f);
+    const size_t draws = device->Draws().size();
+    EXPECT_TRUE(Texture_DrawPartTPE(&entry, 0, 0, 3, 3, 0, 0, 1, 1, 0, 0xFFFFFF, 1)); // wholly outside
+    GraphicsFlush();
+    EXPECT_EQ(device->Draws().size(), draws);
+}
+
+TEST_F(TextureTableTest, TilesSmallerThanATexelDrawNothing) {
+    const int32_t id = MakeTexture(2, 2);
+    EXPECT_FALSE(Texture_DrawTiled(id, 0, 0, 0, 0, 0.4f, 1, true, true, 0, 0, 100, 100, 0xFFFFFF, 1));
+    ASSERT_TRUE(Texture_DrawTiled(id, 0, 0, 3, 0, 1, 1, true, false, 0, 0, 10, 2, 0xFFFFFF, 1));
+    GraphicsFlush();
+    EXPECT_EQ(Count("DrawPrimitive(6,"), 6u); // columns from -1 to 9, one row
+}
+
+TEST_F(TextureTableTest, GlyphTexturesAreWhiteWithTheImagesAlpha) {
+    const uint8_t alpha[4] = {0, 64, 128, 255};
+    const int32_t id = Texture_CreateFromAlpha8(2, 2, alpha);
+    ASSERT_GE(id, 0);
+    const TextureSlot* slot = Texture_GetSlot(id);
+    EXPECT_EQ(slot->width, 2);
+    EXPECT_EQ(ReadPixelsOf(slot->texture)[1], 0x40FFFFFFu);
+}
+
+TEST_F(TextureTableTest, PixelTransfersClipToTheTexture) {
+    CNativeTexture* source = NativeTexture_CreateD3D(16, 16, 0, 0, TEXTURE_FORMAT_A8R8G8B8);
+    CNativeTexture* target = NativeTexture_CreateD3D(16, 16, 0, NATIVE_TEXTURE_CREATE_TARGET, 6);
+    ASSERT_TRUE(source && target);
+    std::vector<uint8_t> block(16 * 16 * 4, 0x55);
+    NativeTexture_WritePixels(source, 0, 0, 16, 16, block.data());
+    uint8_t* read = NativeTexture_ReadPixels(source, 10, 0, 10, 1);
+    ASSERT_NE(read, nullptr);
+    // Six pixels lie on the texture, the four past its edge stay 0.
+    EXPECT_EQ(read[5 * 4], 0x55);
+    EXPECT_EQ(read[6 * 4], 0);
+    MemoryManager_Free(read);
+    device->ClearLog();
+    NativeTexture_CopyRect(target, 0, 0, target, -5, 0, 10, 10);
+    EXPECT_EQ(Count("StretchRect"), 1u);
+    EXPECT_TRUE(target->flags & NATIVE_TEXTURE_RESOLVE);
+    NativeTexture_Free(source);
+    NativeTexture_Free(target);
+}
+
+} // namespace

@@ -1,0 +1,179 @@
+// PNG decoding: every colour form becomes 8-bit B, G, R, A; bad bytes fail cleanly.
+#include "tests/support/PackageFixture.h"
+
+#include "Graphics_API/TexturesM.h"
+#include "Platform/PNG_Decode.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+struct PngWriter {
+    std::vector<uint8_t> bytes;
+    static void Write(png_structp png, png_bytep data, png_size_t length) {
+        auto* self = static_cast<PngWriter*>(png_get_io_ptr(png));
+        self->bytes.insert(self->bytes.end(), data, data + length);
+    }
+    static void Flush(png_structp) {}
+};
+
+// A PNG of the colour type and depth from raw rows; an optional grey tRNS value.
+std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, int colourType, int depth,
+                               const std::vector<uint8_t>& rows, int transparentGrey = -1,
+                               bool interlaced = false) {
+    PngWriter writer;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &writer, PngWriter::Write, PngWriter::Flush);
+    png_set_IHDR(png, info, width, height, depth, colourType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (transparentGrey >= 0) {
+        png_color_16 grey{};
+        grey.gray = png_uint_16(transparentGrey);
+        png_set_tRNS(png, info, nullptr, 0, &grey);
+    }
+    png_write_info(png, info);
+    const size_t rowBytes = rows.size() / height;
+    std::vector<png_bytep> pointers;
+    for (uint32_t row = 0; row < height; ++row)
+        pointers.push_back(const_cast<uint8_t*>(rows.data()) + row * rowBytes);
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return writer.bytes;
+}
+
+std::vector<uint8_t> Decode(const std::vector<uint8_t>& png, int32_t& width, int32_t& height) {
+    const uint8_t* pixels = PNG_Decode(png.data(), uint32_t(png.size()), &width, &height, true);
+    std::vector<uint8_t> copy;
+    if (pixels) copy.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
+    PNG_FreeDecoded();
+    return copy;
+}
+
+class PNGDecodeTest : public ::testing::Test {
+  protected:
+    void TearDown() override { TextureGlobalScale = 1; }
+    ConsoleCapture consoles;
+};
+
+TEST_F(PNGDecodeTest, ColourFormsBecomeBgra) {
+    struct Case {
+        const char* name;
+        int colourType, depth, transparentGrey;
+        std::vector<uint8_t> row;     // one row of two pixels
+        std::vector<uint8_t> decoded; // B, G, R, A of both
+    };
+    const Case cases[] = {
+        {"rgb", PNG_COLOR_TYPE_RGB, 8, -1, {10, 20, 30, 40, 50, 60}, {30, 20, 10, 255, 60, 50, 40, 255}},
+        {"rgba", PNG_COLOR_TYPE_RGBA, 8, -1, {1, 2, 3, 4, 5, 6, 7, 8}, {3, 2, 1, 4, 7, 6, 5, 8}},
+        {"grey", PNG_COLOR_TYPE_GRAY, 8, -1, {9, 200}, {9, 9, 9, 255, 200, 200, 200, 255}},
+        {"grey with a transparent value",
+         PNG_COLOR_TYPE_GRAY,
+         8,
+         200,
+         {9, 200},
+         {9, 9, 9, 255, 200, 200, 200, 0}},
+        {"16-bit rgb",
+         PNG_COLOR_TYPE_RGB,
+         16,
+         -1,
+         {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0, 0, 0xFF, 0xFF, 1, 2},
+         {0x9A, 0x56, 0x12, 255, 1, 0xFF, 0, 255}},
+    };
+    for (const Case& test : cases) {
+        const std::vector<uint8_t> png =
+            EncodePng(2, 1, test.colourType, test.depth, test.row, test.transparentGrey);
+        int32_t width = 0, height = 0;
+        EXPECT_EQ(Decode(png, width, height), test.decoded) << test.name;
+        EXPECT_EQ(width, 2) << test.name;
+    }
+}
+
+TEST_F(PNGDecodeTest, InterlacedImagesDecodeWhole) {
+    std::vector<uint8_t> rows(8 * 8 * 3);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = uint8_t(i);
+    int32_t width = 0, height = 0;
+    const std::vector<uint8_t> plain = Decode(EncodePng(8, 8, PNG_COLOR_TYPE_RGB, 8, rows), width, height);
+    const std::vector<uint8_t> interlaced =
+        Decode(EncodePng(8, 8, PNG_COLOR_TYPE_RGB, 8, rows, -1, true), width, height);
+    ASSERT_EQ(plain.size(), 256u);
+    EXPECT_EQ(interlaced, plain);
+}
+
+TEST_F(PNGDecodeTest, BytesThatAreNoPngFailWithBothMessages) {
+    const std::vector<uint8_t> junk(64, 'x');
+    int32_t width = 0, height = 0;
+    EXPECT_EQ(PNG_Decode(junk.data(), uint32_t(junk.size()), &width, &height, false), nullptr);
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(height, -1);
+    EXPECT_EQ(consoles.debug.text, "Not a PNGReadPNG :: a PNG error occured");
+    // A PNG cut short fails too, and the next decode starts afresh.
+    std::vector<uint8_t> png = EncodePng(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6});
+    std::vector<uint8_t> cut(png.begin(), png.end() - 20);
+    EXPECT_EQ(PNG_Decode(cut.data(), uint32_t(cut.size()), &width, &height, false), nullptr);
+    EXPECT_FALSE(Decode(png, width, height).empty());
+}
+
+TEST_F(PNGDecodeTest, TheDecoderReadsTheBytesItIsGivenEvenWithAStateLeftOver) {
+    const std::vector<uint8_t> red = EncodePng(1, 1, PNG_COLOR_TYPE_RGB, 8, {255, 0, 0});
+    const std::vector<uint8_t> blue = EncodePng(1, 1, PNG_COLOR_TYPE_RGB, 8, {0, 0, 255});
+    int32_t width = 0, height = 0;
+    ASSERT_NE(PNG_Decode(red.data(), uint32_t(red.size()), &width, &height, false), nullptr);
+    const uint8_t* pixels = PNG_Decode(blue.data(), uint32_t(blue.size()), &width, &height, false);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixels[0], 255); // blue comes first in memory
+    PNG_FreeDecoded();
+}
+
+TEST_F(PNGDecodeTest, TheGlobalScaleHalvesWhileBothSidesAllow) {
+    TextureGlobalScale = 4;
+    int32_t width = 0, height = 0;
+    Decode(EncodePng(100, 50, PNG_COLOR_TYPE_RGB, 8, std::vector<uint8_t>(100 * 50 * 3, 7)), width, height);
+    EXPECT_EQ(width, 25);
+    EXPECT_EQ(height, 12);
+    TextureGlobalScale = 2;
+    Decode(EncodePng(1, 300, PNG_COLOR_TYPE_RGB, 8, std::vector<uint8_t>(300 * 3, 7)), width, height);
+    EXPECT_EQ(width, 1);
+    EXPECT_EQ(height, 300);
+    ASSERT_TRUE(
+        PNG_ReadSize(EncodePng(100, 50, PNG_COLOR_TYPE_RGB, 8, std::vector<uint8_t>(100 * 50 * 3)).data(),
+                     100000, &width, &height, true));
+    EXPECT_EQ(width, 50);
+}
+
+TEST_F(PNGDecodeTest, TheLibrarysTestImageDecodesAsItsOwnSimplifiedReaderHasIt) {
+    std::ifstream file("/usr/share/doc/libpng-dev/examples/pngtest.png", std::ios::binary);
+    if (!file) GTEST_SKIP() << "libpng-dev's examples are not installed";
+    const std::vector<uint8_t> png{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<uint8_t> expected(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, expected.data(), 0, nullptr));
+    int32_t width = 0, height = 0;
+    EXPECT_EQ(Decode(png, width, height), expected);
+    EXPECT_EQ(uint32_t(width), image.width);
+}
+
+TEST_F(PNGDecodeTest, RescalingAveragesEachTwoByTwoBlock) {
+    const uint8_t source[16] = {0, 0, 0, 0, 4, 8, 12, 16, 8, 8, 8, 8, 3, 3, 3, 3};
+    uint8_t out[4];
+    Image_Rescale(1, 1, out, 2, 2, source);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{3, 4, 5, 6}));
+}
+
+} // namespace

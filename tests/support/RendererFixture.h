@@ -1,0 +1,43 @@
+#pragma once
+// A display brought up on the recording device: tests drive the renderer and read the calls it made.
+
+#include "tests/support/PackageFixture.h"
+
+#include "Graphics/Graphics_Texture.h"
+#include "Graphics_API/Graphics_DisplayM.h"
+#include "Graphics_API/Graphics_FunctionsM.h"
+#include "host/gpu/RecordingDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+class RendererTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto made = std::make_unique<host::gpu::RecordingSystem>();
+        system = made.get();
+        Display_SetSystem(std::move(made));
+        ASSERT_TRUE(Display_Init(640, 480, 0));
+        device = system->LastDevice();
+        ASSERT_NE(device, nullptr);
+        device->ClearLog();
+    }
+    void TearDown() override { Display_Shutdown(); }
+
+    // The lines of the log that begin with the prefix.
+    std::vector<std::string> Calls(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const std::string& line : device->Log())
+            if (line.compare(0, prefix.size(), prefix) == 0) found.push_back(line);
+        return found;
+    }
+    size_t Count(const std::string& prefix) const { return Calls(prefix).size(); }
+
+    ConsoleCapture consoles;
+    host::gpu::RecordingSystem* system = nullptr;
+    host::gpu::RecordingDevice* device = nullptr;
+};
