@@ -168,9 +168,10 @@ TEST_F(PackageLoad, EveryResourceChunkReachesItsReader) {
     packer::PackageContents contents = packer::SampleContents();
     packer::WriteHeader(writer, contents.header);
     packer::WriteOptions(writer, contents.options);
-    for (const char* tag : {"EXTN", "SOND", "AGRP", "SPRT", "BGND", "PATH", "SHDR", "FONT", "TMLN", "ROOM"})
+    for (const char* tag : {"EXTN", "SOND", "AGRP", "BGND", "PATH", "SHDR", "FONT", "TMLN", "ROOM"})
         AddResourceChunk(writer, tag, 4, 0);
-    AddResourceChunk(writer, "AUDO", 2, 4); // {length 4, 4 bytes}
+    AddResourceChunk(writer, "SPRT", 16, 0); // no frames and a mask count of 0
+    AddResourceChunk(writer, "AUDO", 2, 4);  // {length 4, 4 bytes}
     packer::ChunkData& scripts = writer.AddChunk("SCPT");
     scripts.U32(2);
     packer::Label script = writer.NewLabel();
