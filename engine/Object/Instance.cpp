@@ -26,6 +26,7 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joi
     this->x = xPrevious = xStart = x;
     this->y = yPrevious = yStart = y;
     this->id = id;
+    bboxDirty = true;
     QQObject_Register(this);
     objectKind = OBJECT_KIND_INSTANCE;
     // Instances keep no creation trace.
