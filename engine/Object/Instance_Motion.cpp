@@ -23,6 +23,13 @@ float Snap(float value) {
     return std::fabs(value - nearest) < 0.0001f ? nearest : value;
 }
 
+// Stores a value that differs from the field's; an equal one changes nothing.
+template <typename T> bool StoreChange(T& field, T value) {
+    if (value == field) return false;
+    field = value;
+    return true;
+}
+
 } // namespace
 
 void CInstance::MarkGeometryDirty() {
@@ -50,23 +57,17 @@ void CInstance::ComputeSpeedAndDirection() {
     MarkGeometryDirty();
 }
 
-// Compared in double, where NaN differs from everything, itself included.
+// NaN differs from everything, itself included, so it is always stored.
 void CInstance::SetSpeed(float value) {
-    if (double(value) == double(speed)) return;
-    speed = value;
-    ComputeHVSpeed();
+    if (StoreChange(speed, value)) ComputeHVSpeed();
 }
 
 void CInstance::SetHspeed(float value) {
-    if (double(value) == double(hSpeed)) return;
-    hSpeed = value;
-    ComputeSpeedAndDirection();
+    if (StoreChange(hSpeed, value)) ComputeSpeedAndDirection();
 }
 
 void CInstance::SetVspeed(float value) {
-    if (double(value) == double(vSpeed)) return;
-    vSpeed = value;
-    ComputeSpeedAndDirection();
+    if (StoreChange(vSpeed, value)) ComputeSpeedAndDirection();
 }
 
 void CInstance::SetDirection(float value) {
@@ -109,27 +110,19 @@ void CInstance::SetPosition(float newX, float newY) {
 }
 
 void CInstance::SetImageXScale(float value) {
-    if (value == imageXScale) return;
-    imageXScale = value;
-    MarkGeometryDirty();
+    if (StoreChange(imageXScale, value)) MarkGeometryDirty();
 }
 
 void CInstance::SetImageYScale(float value) {
-    if (value == imageYScale) return;
-    imageYScale = value;
-    MarkGeometryDirty();
+    if (StoreChange(imageYScale, value)) MarkGeometryDirty();
 }
 
 void CInstance::SetImageAngle(float value) {
-    if (value == imageAngle) return;
-    imageAngle = value;
-    MarkGeometryDirty();
+    if (StoreChange(imageAngle, value)) MarkGeometryDirty();
 }
 
 void CInstance::SetMaskIndex(int32_t sprite) {
-    if (sprite == maskIndex) return;
-    maskIndex = sprite;
-    MarkGeometryDirty();
+    if (StoreChange(maskIndex, sprite)) MarkGeometryDirty();
 }
 
 int32_t CInstance::GetAlarm(int32_t index) const {

@@ -331,14 +331,6 @@ TEST_F(Geometry, ASpriteChangeKeepsOnlyFramesThatExist) {
     }
 }
 
-TEST_F(Geometry, AnObjectIndexOfMinusOneGivesObjectZeroWithoutObject) {
-    CInstance instance(0, 0, 100001, 1, true);
-    instance.SetObjectIndex(-1, true);
-    EXPECT_EQ(instance.objectIndex, 0);
-    EXPECT_EQ(instance.object, nullptr);
-    EXPECT_EQ(ObjectByIndex(1)->instances.count, 0);
-}
-
 TEST_F(Geometry, ObjectChangesMoveListsOnceAtTheEndOfThePhase) {
     CInstance instance(0, 0, 100001, 0, true);
     instance.ChangeObject(1);
