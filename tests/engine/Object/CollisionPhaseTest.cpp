@@ -136,6 +136,21 @@ TEST_F(CollisionPhase, MarkedAndDestroyedInstancesLeaveThePhase) {
     EXPECT_EQ(InstanceTree->Search(RTree_EntryRect(a), nullptr, nullptr), 1);
 }
 
+TEST_F(CollisionPhase, ARebuildReplacesTheTreeWithTheRoomsListedInstances) {
+    CInstance* a = Place(kA, 100, 100);
+    CInstance* quiet = Place(kQuiet, 300, 300);
+    a->SetPosition(400, 400); // dirty, not yet seen by the tree
+    quiet->marked = true;     // marked: no entry
+    RTree_Rebuild();
+    RTree_Rebuild(); // a tree still standing is replaced
+    EXPECT_EQ(InstanceTree->Search({0, 0, 1000, 1000}, nullptr, nullptr), 1);
+    EXPECT_EQ(InstanceTree->Search(RTree_EntryRect(a), nullptr, nullptr), 1);
+    EXPECT_EQ(a->bboxLeft, 384);
+    RTree_Reset();
+    EXPECT_EQ(InstanceTree->Search({0, 0, 1000, 1000}, nullptr, nullptr), 0);
+    EXPECT_FALSE(RTree_IsMoved(a));
+}
+
 // Every pair of live instances that collides and has an event either way, both orders.
 Pairs AllPairs(const CRoom& room) {
     std::vector<CInstance*> live;
