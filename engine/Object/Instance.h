@@ -64,8 +64,8 @@ class CInstance : public QQObjectBase {
 
     // Motion (Instance_Motion.cpp). Computed speeds and directions within 0.0001 of an integer snap to it.
     void SetSpeed(float value);
-    void SetHspeed(float value);
-    void SetVspeed(float value);
+    void SetHSpeed(float value);
+    void SetVSpeed(float value);
     void SetDirection(float value);
     void ComputeHVSpeed();
     void ComputeSpeedAndDirection();
@@ -91,7 +91,7 @@ class CInstance : public QQObjectBase {
     void MarkGeometryDirty();
 
     // Geometry and tests (Instance_Geometry.cpp).
-    void Compute_BoundingBox(bool updateSpatialIndex);
+    void Compute_BoundingBox(bool updateSpatialIndex = true);
     // Recomputes the box when it is dirty (with the spatial update).
     void RefreshBoundingBox();
     void GetOrientedBox(double corners[8]);

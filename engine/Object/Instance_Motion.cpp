@@ -62,11 +62,11 @@ void CInstance::SetSpeed(float value) {
     if (StoreChange(speed, value)) ComputeHVSpeed();
 }
 
-void CInstance::SetHspeed(float value) {
+void CInstance::SetHSpeed(float value) {
     if (StoreChange(hSpeed, value)) ComputeSpeedAndDirection();
 }
 
-void CInstance::SetVspeed(float value) {
+void CInstance::SetVSpeed(float value) {
     if (StoreChange(vSpeed, value)) ComputeSpeedAndDirection();
 }
 

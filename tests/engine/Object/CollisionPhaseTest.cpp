@@ -110,7 +110,7 @@ TEST_F(CollisionPhase, NoEventEitherWayGivesNoPair) {
 TEST_F(CollisionPhase, ASolidPairStillOverlappingAfterAdvancingStaysBehind) {
     CInstance* wall = Place(kWall, 130, 100);
     CInstance* mover = Place(kA, 100, 100);
-    mover->SetHspeed(10);
+    mover->SetHSpeed(10);
     for (CInstance* instance : {wall, mover}) {
         instance->xPrevious = instance->x;
         instance->yPrevious = instance->y;

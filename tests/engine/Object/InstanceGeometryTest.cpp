@@ -116,8 +116,8 @@ TEST(Motion, SpeedsAndDirectionsFollowEachOther) {
     };
     for (const Case& c : cases) {
         CInstance instance(100001);
-        instance.SetHspeed(c.hspeed);
-        instance.SetVspeed(c.vspeed);
+        instance.SetHSpeed(c.hspeed);
+        instance.SetVSpeed(c.vspeed);
         EXPECT_NEAR(instance.speed, c.speed, 1e-4) << c.hspeed << "," << c.vspeed;
         EXPECT_NEAR(instance.direction, c.direction, 1e-3) << c.hspeed << "," << c.vspeed;
     }
