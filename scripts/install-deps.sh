@@ -4,12 +4,14 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build ccache pkg-config
-  libsdl2-dev libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+  libsdl2-dev libgl-dev libopengl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libfreetype-dev
   libogg-dev libvorbis-dev libpcre3-dev libjson-c-dev libzip-dev
   libcurl4-openssl-dev libbox2d-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core node-hash-test-vectors
+  # Tests: the WAV reader reads alsa-utils' Front_Center.wav.
+  alsa-utils
 )
 
 missing=()

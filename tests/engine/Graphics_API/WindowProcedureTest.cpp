@@ -126,7 +126,7 @@ TEST_F(WindowProcedure, AltF4ClosesUnlessThisGameWasSwitchedTo) {
     EXPECT_EQ(IO_KeyDown(115), 1);
 }
 
-// SDL's dummy video driver gives windows without pixels on a 1024 x 768 desktop.
+// SDL's dummy video driver gives windows without pixels (nor GL) on a 1024 x 768 desktop.
 TEST(MainWindowCreation, FitsThePackageSizeToTheScreen) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     struct Case {
