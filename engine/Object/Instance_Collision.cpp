@@ -248,6 +248,11 @@ void RTree_Rebuild() {
     }
 }
 
+void RTree_Drop() {
+    delete InstanceTree;
+    InstanceTree = nullptr;
+}
+
 void RTree_Reset() {
     delete InstanceTree;
     InstanceTree = new RTree();

@@ -28,6 +28,8 @@ void RTree_RemoveInstance(CInstance* instance);
 void RTree_UpdateDirtyInstances();
 // A new tree of the current room's instances.
 void RTree_Rebuild();
+// Drops the tree; the lists stay (a rebuild follows).
+void RTree_Drop();
 // An empty tree and empty lists (room end, game end).
 void RTree_Reset();
 // Frees the tree (shutdown).
