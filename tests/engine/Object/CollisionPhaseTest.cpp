@@ -151,6 +151,19 @@ TEST_F(CollisionPhase, ARebuildReplacesTheTreeWithTheRoomsListedInstances) {
     EXPECT_FALSE(RTree_IsMoved(a));
 }
 
+TEST_F(CollisionPhase, DeletingMoreThan250MarkedInstancesRebuildsTheTree) {
+    for (int32_t i = 0; i < 251; ++i)
+        Place(kQuiet, 10, 10)->marked = true;
+    // Listed in the room but never given an entry: only a rebuild lists it.
+    auto* unseen = new CInstance(500, 500, nextId++, kA, true);
+    InstanceList_InsertByDepth(&room.activeInstances, unseen);
+    room.markedSincePurge = 251;
+    room.DeleteMarkedInstances();
+    EXPECT_EQ(room.activeInstances.count, 1);
+    EXPECT_EQ(InstanceTree->Search({0, 0, 1000, 1000}, nullptr, nullptr), 1);
+    EXPECT_EQ(room.markedSincePurge, 0);
+}
+
 // Every pair of live instances that collides and has an event either way, both orders.
 Pairs AllPairs(const CRoom& room) {
     std::vector<CInstance*> live;
