@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#include "Object/Instance_Collision.h"
 #include "Object/Object_Class.h"
 #include "Platform/MemoryManager.h"
+#include "Room/CRoom.h"
+#include "Runner/Runner_Form.h"
 #include "Run/Run_Step.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Main.h"
@@ -15,6 +18,7 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joi
     : QQObjectBase(QQObject_InstanceSlotCount(), VALUE_UNSET) {
     movedLink.Unlink();
     dirtyLink.Unlink();
+    movedLink.owner = dirtyLink.owner = this;
     creationStamp = EventDispatchCounter;
     for (int32_t& counter : alarm)
         counter = -1;
@@ -22,6 +26,7 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joi
     this->x = xPrevious = xStart = x;
     this->y = yPrevious = yStart = y;
     this->id = id;
+    bboxDirty = true;
     QQObject_Register(this);
     objectKind = OBJECT_KIND_INSTANCE;
     // Instances keep no creation trace.
@@ -31,6 +36,7 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joi
 }
 
 CInstance::~CInstance() {
+    RTree_RemoveInstance(this);
     Run_DropPendingInstance(this);
     LeaveObjectLists();
     if (InstanceById(id) == this) CHashChain_Remove(&InstanceIdMap, id);
@@ -46,27 +52,13 @@ void CInstance::LeaveObjectLists() {
     CObject::RemoveInstance(this);
 }
 
-// Masks are not tested pixel by pixel yet: a precise test is the box test.
-bool CInstance::CollisionPoint(float px, float py, bool) const {
-    if (marked) return false;
-    if (!Sprite_Exists(maskIndex >= 0 ? maskIndex : spriteIndex)) return false;
-    return static_cast<float>(bboxLeft) <= px && px < static_cast<float>(bboxRight + 1) &&
-           static_cast<float>(bboxTop) <= py && py < static_cast<float>(bboxBottom + 1);
-}
-
 void CInstance::SetSpriteIndex(int32_t index) {
     spriteIndex = index;
     int32_t frames = 0;
     if (const CSprite* sprite = Sprite_Data(index)) frames = sprite->frameCount;
     // Compared truncated but as a float: a huge frame number has no int to become.
     if (std::trunc(imageIndex) >= static_cast<float>(frames)) imageIndex = 0;
-    bboxDirty = true;
-}
-
-void CInstance::SetPosition(float newX, float newY) {
-    x = newX;
-    y = newY;
-    bboxDirty = true;
+    MarkGeometryDirty();
 }
 
 int32_t CInstance::GetImageNumber() const {
@@ -90,7 +82,34 @@ void CInstance::SetObjectIndex(int32_t index, bool joinObjectLists) {
     visible = (object->flags & OBJECT_VISIBLE) != 0;
     persistent = (object->flags & OBJECT_PERSISTENT) != 0;
     SetSpriteIndex(object->spriteIndex);
-    bboxDirty = true;
+    MarkGeometryDirty();
+}
+
+void CInstance::ChangeObject(int32_t index) {
+    Run_ObjectChangeList.AddUnique(this);
+    objectIndex = index;
+    if (!previousObject) previousObject = object;
+    object = ObjectByIndex(index);
+    if (!object) return;
+    maskIndex = object->maskIndex;
+    if (!PackageIsVersion2) depth = static_cast<float>(object->depth);
+    solid = (object->flags & OBJECT_SOLID) != 0;
+    visible = (object->flags & OBJECT_VISIBLE) != 0;
+    persistent = (object->flags & OBJECT_PERSISTENT) != 0;
+    SetSpriteIndex(object->spriteIndex);
+    if (!PackageIsVersion2) Run_DepthChangeList.AddUnique(this);
+    MarkGeometryDirty();
+}
+
+void CInstance::FinishObjectChange() {
+    // The places on the class lists say where the instance still stands, whatever its object is now.
+    if (previousObject) LeaveObjectLists();
+    previousObject = nullptr;
+    JoinObjectLists();
+    if (!deactivated && Run_Room) {
+        InstanceList_Remove(&Run_Room->activeInstances, this);
+        InstanceList_InsertByDepth(&Run_Room->activeInstances, this);
+    }
 }
 
 void CInstance::CopyFrom(const CInstance* source, bool joinObjectLists) {
@@ -136,10 +155,12 @@ void CInstance::CopyFrom(const CInstance* source, bool joinObjectLists) {
     preCreateCode = source->preCreateCode;
     wasOutside = source->wasOutside;
     layer = source->layer;
+    RTree_MarkInstanceDirty(this);
 }
 
 void CInstance::SetDeactivated(bool value) {
     deactivated = value;
+    if (!value) RTree_MarkInstanceDirty(this);
 }
 
 // --- the room's depth-ordered list --------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 class CObject;
 class CInstance;
+class CRoom;
 
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 constexpr int32_t INSTANCE_ID_BASE = 100000;
@@ -22,6 +23,7 @@ struct InstanceListLink {
     InstanceListLink* next;
     InstanceListLink* previous;
     void* list;
+    CInstance* owner;
     void Unlink() {
         next = previous = this;
         list = nullptr;
@@ -52,15 +54,57 @@ class CInstance : public QQObjectBase {
     void CopyFrom(const CInstance* source, bool joinObjectLists);
     void SetDeactivated(bool deactivated);
     void SetSpriteIndex(int32_t spriteIndex);
-    // Moves the instance; its bounding box is recomputed when next needed.
-    void SetPosition(float x, float y);
     int32_t GetImageNumber() const;
     void SetObjectIndex(int32_t objectIndex, bool joinObjectLists);
+    // instance_change: the new object's settings now, its lists at the end of the phase.
+    void ChangeObject(int32_t objectIndex);
+    void FinishObjectChange();
     void JoinObjectLists();
     void LeaveObjectLists();
-    // Whether the point lies in the instance's bounding box; an instance marked for deletion, or without
-    // a sprite or mask to collide with, contains no point.
-    bool CollisionPoint(float px, float py, bool precise) const;
+
+    // Motion (Instance_Motion.cpp). Computed speeds and directions within 0.0001 of an integer snap to it.
+    void SetSpeed(float value);
+    void SetHSpeed(float value);
+    void SetVSpeed(float value);
+    void SetDirection(float value);
+    void ComputeHVSpeed();
+    void ComputeSpeedAndDirection();
+    void AddMotion(float direction, float speed);
+    void ApplyFrictionAndGravity();
+    void SetPosition(float x, float y);
+    void SetImageXScale(float value);
+    void SetImageYScale(float value);
+    void SetImageAngle(float value);
+    void SetMaskIndex(int32_t sprite);
+    // Alarms 0 to 11; other indices read -1 and ignore writes.
+    int32_t GetAlarm(int32_t index) const;
+    void SetAlarm(int32_t index, int32_t value);
+    void StartPath(int32_t path, float speed, float scale, float orientation, bool relative,
+                   int32_t endAction);
+    // Follows the path one step; true when its end was reached with a non-zero speed.
+    bool UpdatePath();
+    void SetPathPosition(float position);
+    void SetPathPositionPrevious(float position);
+    void SetPathSpeed(float speed);
+    void* GetSkeleton();
+    // Marks the box for recomputation and the instance for the spatial index.
+    void MarkGeometryDirty();
+
+    // Geometry and tests (Instance_Geometry.cpp).
+    void Compute_BoundingBox(bool updateSpatialIndex = true);
+    // Recomputes the box when it is dirty (with the spatial update).
+    void RefreshBoundingBox();
+    void GetOrientedBox(double corners[8]);
+    bool CollisionPoint(float px, float py, bool precise);
+    bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionSegment(float x1, float y1, float x2, float y2, bool precise);
+    bool OrientedBoxOverlapsSegment(float x1, float y1, float x2, float y2);
+    static bool OrientedBoxesOverlap(CInstance* a, CInstance* b);
+    // The sprite that gives the collision shape: the mask, or the sprite when there is no mask.
+    int32_t MaskSpriteIndex() const { return maskIndex >= 0 ? maskIndex : spriteIndex; }
+    // The query built-ins exclude nothing of their own.
+    bool IsQueryExcluded(const CInstance*) const { return false; }
 
     bool bboxDirty = false;
     bool visible = false;
@@ -104,6 +148,7 @@ class CInstance : public QQObjectBase {
     float depth = 0;
     float sortedDepth = 0;
     int32_t collisionStamp = -1;
+    bool spatialEntry = false; // the spatial index holds an entry for it
     InstanceListLink movedLink;
     InstanceListLink dirtyLink;
     WithCollectionLink withLink;

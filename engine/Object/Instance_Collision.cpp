@@ -1,5 +1,276 @@
 #include "Object/Instance_Collision.h"
 
-// Instances get bounding boxes and the spatial index with the geometry of instances; until then no two
-// instances are known to overlap, so the phase has nothing to run.
-void HandleCollision() {}
+#include <vector>
+#include "Object/Instance.h"
+#include "Object/Instance_Geometry.h"
+#include "Object/Object_Class.h"
+#include "Object/Object_Lists.h"
+#include "Option/Option_Main.h"
+#include "Room/CRoom.h"
+#include "Run/Run_Event.h"
+#include "Run/Run_Step.h"
+#include "Sprite/Sprite_Main.h"
+
+RTree* InstanceTree = nullptr;
+
+namespace {
+
+// A sentinel-headed list through one of the instances' links; pushes go to the front.
+struct LinkedInstances {
+    InstanceListLink head{&head, &head, nullptr, nullptr};
+
+    bool Holds(const InstanceListLink& link) const { return link.list == this; }
+    void Take(InstanceListLink& link) {
+        if (!Holds(link)) return;
+        link.previous->next = link.next;
+        link.next->previous = link.previous;
+        link.Unlink();
+    }
+    void PushFront(InstanceListLink& link) {
+        Take(link);
+        link.next = head.next;
+        link.previous = &head;
+        head.next->previous = &link;
+        head.next = &link;
+        link.list = this;
+    }
+    CInstance* First() const { return head.next == &head ? nullptr : head.next->owner; }
+    void Clear() {
+        while (head.next != &head)
+            Take(*head.next);
+    }
+};
+
+LinkedInstances DirtyList;
+LinkedInstances MovedList;
+int32_t CollisionPass = 0;
+
+struct InstancePair {
+    CInstance* first;
+    CInstance* second;
+};
+std::vector<InstancePair> PairList;
+
+bool SpatialIndexOn() {
+    return Options.spatialIndex;
+}
+
+bool GetsEntry(const CInstance* instance) {
+    return Instance_IsLive(instance) && instance->object && (instance->object->flags & OBJECT_SPATIAL_INDEX);
+}
+
+RTreeRect EntryRectOf(const CollisionBox& box) {
+    return {std::min(box.left, box.right), std::min(box.top, box.bottom), std::max(box.left, box.right),
+            std::max(box.top, box.bottom)};
+}
+
+RTree* TreeMadeOnDemand() {
+    if (!InstanceTree) InstanceTree = new RTree();
+    return InstanceTree;
+}
+
+void InsertEntry(CInstance* instance) {
+    TreeMadeOnDemand()->Insert(RTree_EntryRect(instance), instance);
+    instance->spatialEntry = true;
+}
+
+void RemoveEntry(CInstance* instance, const RTreeRect& rect) {
+    if (!instance->spatialEntry || !InstanceTree) return;
+    InstanceTree->Remove(rect, instance, true);
+    instance->spatialEntry = false;
+}
+
+// Whether either object has a collision event for the other.
+bool EventEitherWay(const CInstance* a, const CInstance* b) {
+    if (!a->object || !b->object) return false;
+    return a->object->FindEventInherited(EVENT_COLLISION, b->objectIndex) ||
+           b->object->FindEventInherited(EVENT_COLLISION, a->objectIndex);
+}
+
+void GoBack(CInstance* instance) {
+    instance->SetPosition(instance->xPrevious, instance->yPrevious);
+    instance->pathPosition = instance->pathPositionPrevious;
+}
+
+void Advance(CInstance* instance) {
+    instance->UpdatePath();
+    instance->SetPosition(instance->x + instance->hSpeed, instance->y + instance->vSpeed);
+}
+
+void ApplyPairRule(CInstance* a, CInstance* b, bool spatial) {
+    if (!Collision_Instance(a, b, true)) return;
+    if (spatial) {
+        if (a->deactivated || b->deactivated) return;
+        MovedList.PushFront(b->movedLink);
+    }
+    const bool solid = a->solid || b->solid;
+    if (solid) {
+        GoBack(a);
+        GoBack(b);
+    }
+    PerformEventForInstance(a, b, EVENT_COLLISION, b->objectIndex);
+    PerformEventForInstance(b, a, EVENT_COLLISION, a->objectIndex);
+    if (!solid) return;
+    Advance(a);
+    Advance(b);
+    if (Collision_Instance(a, b, true)) {
+        GoBack(a);
+        GoBack(b);
+    }
+}
+
+struct QueryContext {
+    CInstance* instance;
+};
+
+bool CollectPair(CInstance* found, void* context) {
+    CInstance* instance = static_cast<QueryContext*>(context)->instance;
+    if (found != instance && found->collisionStamp != CollisionPass && EventEitherWay(instance, found))
+        PairList.push_back({instance, found});
+    return true;
+}
+
+bool MasksAnimate(const CInstance* instance) {
+    const CSprite* sprite = Sprite_Data(instance->MaskSpriteIndex());
+    return instance->precise && sprite && sprite->maskCount >= 2;
+}
+
+void CollectMovedPairs(std::vector<CInstance*>& keptAside) {
+    while (CInstance* instance = MovedList.First()) {
+        MovedList.Take(instance->movedLink);
+        if (!Instance_IsLive(instance)) continue;
+        QueryContext context{instance};
+        InstanceTree->Search(RTree_EntryRect(instance), CollectPair, &context);
+        if (MasksAnimate(instance)) keptAside.push_back(instance);
+        instance->collisionStamp = CollisionPass;
+    }
+}
+
+void HandleSpatialCollision() {
+    PairList.clear();
+    if (InstanceTree) {
+        RTree_UpdateDirtyInstances();
+        std::vector<CInstance*> keptAside;
+        CollectMovedPairs(keptAside);
+        ++CollisionPass;
+        MovedList.Clear();
+        for (CInstance* instance : keptAside)
+            MovedList.PushFront(instance->movedLink);
+    }
+    // Events may push instances on the moved list while the pairs run; the pairs themselves are fixed.
+    const std::vector<InstancePair> pairs = PairList;
+    for (const InstancePair& pair : pairs)
+        ApplyPairRule(pair.first, pair.second, true);
+}
+
+bool TakesPart(const CInstance* instance, uint64_t stamp) {
+    return Instance_IsLive(instance) && instance->creationStamp <= stamp;
+}
+
+void HandlePairTableCollision() {
+    for (int32_t p = 0; p < CollisionPairs.count; ++p) {
+        const CollisionPair& pair = CollisionPairs.pairs[p];
+        CObject* first = pair.firstObject;
+        CObject* second = pair.secondObject;
+        if (!pair.active || !first || !first->instances.head) continue;
+        const uint64_t stamp = EventDispatchCounter++;
+        if (!second) continue;
+        for (SLinkedListNode<CInstance>* a = first->instances.head; a;) {
+            SLinkedListNode<CInstance>* nextA = a->next;
+            for (SLinkedListNode<CInstance>* b = second->instances.head; b;) {
+                SLinkedListNode<CInstance>* nextB = b->next;
+                if (TakesPart(a->item, stamp) && TakesPart(b->item, stamp))
+                    ApplyPairRule(a->item, b->item, false);
+                b = nextB;
+            }
+            a = nextA;
+        }
+    }
+}
+
+} // namespace
+
+RTreeRect RTree_EntryRect(const CInstance* instance) {
+    return EntryRectOf({instance->bboxLeft, instance->bboxTop, instance->bboxRight, instance->bboxBottom});
+}
+
+void RTree_MarkInstanceDirty(CInstance* instance) {
+    if (!SpatialIndexOn()) return;
+    DirtyList.PushFront(instance->dirtyLink);
+    MovedList.PushFront(instance->movedLink);
+}
+
+bool RTree_IsMoved(const CInstance* instance) {
+    return MovedList.Holds(instance->movedLink);
+}
+
+void RTree_AddInstance(CInstance* instance) {
+    if (!SpatialIndexOn()) return;
+    TreeMadeOnDemand();
+    instance->Compute_BoundingBox(true);
+    MovedList.PushFront(instance->movedLink);
+}
+
+void RTree_UpdateInstance(CInstance* instance, const CollisionBox& oldBox) {
+    if (!SpatialIndexOn() || !GetsEntry(instance)) return;
+    TreeMadeOnDemand();
+    RemoveEntry(instance, EntryRectOf(oldBox));
+    InsertEntry(instance);
+}
+
+void RTree_RemoveInstance(CInstance* instance) {
+    if (!SpatialIndexOn()) return;
+    RemoveEntry(instance, RTree_EntryRect(instance));
+    DirtyList.Take(instance->dirtyLink);
+    MovedList.Take(instance->movedLink);
+}
+
+void RTree_UpdateDirtyInstances() {
+    while (CInstance* instance = DirtyList.First()) {
+        if (Instance_IsLive(instance)) instance->Compute_BoundingBox(true);
+        DirtyList.Take(instance->dirtyLink);
+    }
+}
+
+void RTree_Rebuild() {
+    // A tree still standing is replaced, not leaked.
+    delete InstanceTree;
+    InstanceTree = new RTree();
+    if (!Run_Room) return;
+    for (CInstance* instance = Run_Room->activeInstances.head; instance; instance = instance->depthNext)
+        instance->spatialEntry = false;
+    for (CInstance* instance = Run_Room->activeInstances.head; instance; instance = instance->depthNext) {
+        if (!GetsEntry(instance)) continue;
+        if (instance->bboxDirty)
+            instance->Compute_BoundingBox(true);
+        else
+            InsertEntry(instance);
+    }
+}
+
+void RTree_Drop() {
+    delete InstanceTree;
+    InstanceTree = nullptr;
+}
+
+void RTree_Reset() {
+    delete InstanceTree;
+    InstanceTree = new RTree();
+    DirtyList.Clear();
+    MovedList.Clear();
+}
+
+void RTree_Free() {
+    delete InstanceTree;
+    InstanceTree = nullptr;
+    DirtyList.Clear();
+    MovedList.Clear();
+    PairList = {};
+}
+
+void HandleCollision() {
+    if (SpatialIndexOn())
+        HandleSpatialCollision();
+    else
+        HandlePairTableCollision();
+}

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include "Code/CCode.h"
+#include "Object/Instance_Collision.h"
+#include "Option/Option_Main.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Event.h"
 #include "Run/Run_Step.h"
@@ -355,6 +357,7 @@ void CRoom::CopyInstancesOf(const CRoom& source) {
 void CRoom::PlaceNewInstance(CInstance* instance) {
     InstanceList_InsertByDepth(&activeInstances, instance);
     InstanceIdMap_Insert(instance);
+    RTree_AddInstance(instance);
 }
 
 CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex) {
@@ -489,6 +492,9 @@ int32_t CRoom::AddInstanceDefinition(int32_t x, int32_t y, int32_t objectIndex) 
 // ---- deletion ----------------------------------------------------------------------------------------
 
 void CRoom::DeleteMarkedInstances() {
+    // Many deletions cost less as one rebuild than as removals one by one.
+    const bool rebuild = Options.spatialIndex && markedSincePurge > RTREE_REBUILD_DELETIONS;
+    if (rebuild) RTree_Drop();
     for (CInstance* instance = activeInstances.head; instance;) {
         CInstance* next = instance->depthNext;
         if (instance->marked) {
@@ -500,6 +506,7 @@ void CRoom::DeleteMarkedInstances() {
         }
         instance = next;
     }
+    if (rebuild) RTree_Rebuild();
     markedSincePurge = 0;
 }
 

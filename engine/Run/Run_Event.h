@@ -19,6 +19,7 @@ constexpr int32_t OTHER_GAME_END = 3;
 constexpr int32_t OTHER_ROOM_START = 4;
 constexpr int32_t OTHER_ROOM_END = 5;
 constexpr int32_t OTHER_ANIMATION_END = 7;
+constexpr int32_t OTHER_END_OF_PATH = 8;
 constexpr int32_t OTHER_OUTSIDE_VIEW = 40;  // + the view's index
 constexpr int32_t OTHER_BOUNDARY_VIEW = 50; // + the view's index
 constexpr int32_t DRAW_NORMAL = 0;

@@ -7,6 +7,7 @@
 #include "Code/CCode.h"
 #include "Graphics/Graphics_Draw.h"
 #include "IO/IO_Main.h"
+#include "Object/Instance_Collision.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Lists.h"
 #include "Option/Option_Main.h"
@@ -165,6 +166,7 @@ void EndRoom(bool gameEnd) {
         if (Run_RoomAt(Run_RoomIndex) == room) g_runRooms[static_cast<size_t>(Run_RoomIndex)].reset();
     } else {
         DetachKeptInstances(room);
+        RTree_Reset();
     }
     Run_ActivationChangeList.count = 0;
 }
@@ -183,7 +185,9 @@ void StartRoom(int32_t index, bool gameStart) {
     } else {
         SetCurrentRoom(slot.get());
         ReattachKeptInstances(slot.get());
+        RTree_Rebuild();
     }
+    if (!InstanceTree) RTree_Rebuild();
     CRoom* room = slot.get();
     if (room->speed < 1) room->speed = 1;
     BringCarriedInstances(room);
@@ -210,6 +214,7 @@ void Run_Finish() {
     DeleteRunRooms();
     Run_RoomIndex = -1;
     Audio_StopAll(true);
+    RTree_Reset();
 }
 
 void Run_Restart() {

@@ -52,7 +52,8 @@ struct Bounds {
     double left, top, right, bottom;
 };
 
-Bounds BoundsOf(const CInstance* instance) {
+Bounds BoundsOf(CInstance* instance) {
+    instance->RefreshBoundingBox();
     if (HasShape(instance))
         return {double(instance->bboxLeft), double(instance->bboxTop), double(instance->bboxRight),
                 double(instance->bboxBottom)};
@@ -232,8 +233,9 @@ void UpdateActiveLists() {
         if (Run_Room) Run_Room->UpdateActivation();
         Run_ActivationChangeList.count = 0;
     }
-    // Object changes finish with the instance geometry; until then the list only empties.
-    if (Run_ObjectChangeList.count > 0) Run_ObjectChangeList.count = 0;
+    for (int32_t i = 0; i < Run_ObjectChangeList.count; ++i)
+        Run_ObjectChangeList.items[i]->FinishObjectChange();
+    Run_ObjectChangeList.count = 0;
     if (Run_DepthChangeList.count > 0) ProcessDepthChanges();
 }
 
@@ -284,13 +286,19 @@ void HandleTimeLines() {
     }
 }
 
+// Marked and deactivated instances move too; only instances made in this phase miss their path's end.
 bool HandleInstanceMovement(bool) {
     CRoom* room = Run_Room;
     if (!room) return false;
-    BeginPhase();
-    for (CInstance* instance = room->activeInstances.head; instance; instance = instance->depthNext) {
+    const uint64_t phaseStamp = BeginPhase();
+    for (CInstance* instance = room->activeInstances.head; instance;) {
+        CInstance* next = instance->depthNext;
+        instance->ApplyFrictionAndGravity();
+        if (instance->UpdatePath() && instance->creationStamp <= phaseStamp)
+            PerformEventForInstance(instance, instance, EVENT_OTHER, OTHER_END_OF_PATH);
         instance->SetPosition(static_cast<float>(double(instance->x) + instance->hSpeed),
                               static_cast<float>(double(instance->y) + instance->vSpeed));
+        instance = next;
     }
     return false;
 }

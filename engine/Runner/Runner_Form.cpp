@@ -9,6 +9,7 @@
 #include "Graphics_API/Shader_Main.h"
 #include "IO/LoadSave.h"
 #include "Language/Language_Manager.h"
+#include "Object/Instance_Collision.h"
 #include "Object/Object_Main.h"
 #include "Option/Option_Main.h"
 #include "Path/Path_Main.h"
@@ -407,6 +408,7 @@ bool ProcessChunks(uint8_t* start, uint32_t size) {
 }
 
 void FreeGameData() {
+    RTree_Free();
     ResetAssetTables();
     Package_ClearDamage();
     Code_FreeGlobalObject();

@@ -23,6 +23,27 @@ void CSprite::Clear() {
     name = nullptr;
     index = -1;
     kind = SPRITE_KIND_BITMAP;
+    maskCount = 0;
+    maskBytes = nullptr;
+    masksBuilt = false;
+}
+
+bool CSprite::LoadMasks(const PackageChunk& chunk, uint64_t maskCountOffset) {
+    uint32_t count;
+    const uint64_t chunkEnd = uint64_t(chunk.DataOffset()) + chunk.Length();
+    if (maskCountOffset < chunk.DataOffset() || maskCountOffset + uint64_t(4) > chunkEnd ||
+        !chunk.FileWord(static_cast<uint32_t>(maskCountOffset), count))
+        return Package_ReportDamage(chunk, "sprite mask count outside the record");
+    if (count == 0) return true;
+    // Each mask: height rows of whole bytes, the first pixel in the top bit.
+    if (width < 0 || height < 0 || count > 0x7FFFFFFF)
+        return Package_ReportDamage(chunk, "sprite mask block outside the record");
+    const uint64_t bytes = uint64_t(count) * uint64_t(height) * ((uint64_t(width) + 7) / 8);
+    if (maskCountOffset + uint64_t(4) + bytes > chunkEnd)
+        return Package_ReportDamage(chunk, "sprite mask block outside the record");
+    maskCount = static_cast<int32_t>(count);
+    maskBytes = chunk.File() + maskCountOffset + 4;
+    return true;
 }
 
 bool CSprite::LoadFromChunk(const PackageChunk& chunk, uint32_t record) {
@@ -48,24 +69,31 @@ bool CSprite::LoadFromChunk(const PackageChunk& chunk, uint32_t record) {
     const auto count = static_cast<int32_t>(w[14]);
     if (count != ExtendedLayout) {
         frameCount = count;
+        uint32_t entries = HeaderWords;
         if (PackageIsVersion2 && count == 0) {
             uint32_t real;
             if (!chunk.FileWord(record + 4 * HeaderWords, real))
                 return Package_ReportDamage(chunk, "sprite record outside the package");
             frameCount = static_cast<int32_t>(real);
+            entries++;
         }
-        return frameCount >= 0 || Package_ReportDamage(chunk, "sprite with a negative frame count");
+        if (frameCount < 0) return Package_ReportDamage(chunk, "sprite with a negative frame count");
+        return LoadMasks(chunk, record + 4 * (uint64_t(entries) + uint64_t(frameCount)));
     }
     uint32_t kindWord;
     if (!chunk.FileWord(record + 4 * ExtendedKindWord, kindWord))
         return Package_ReportDamage(chunk, "sprite record outside the package");
     kind = static_cast<int32_t>(kindWord);
     if (kind == SPRITE_KIND_SKELETON) frameCount = SPRITE_SKELETON_FRAMES;
-    if (kind == SPRITE_KIND_BITMAP && PackageIsVersion2) {
+    if (kind != SPRITE_KIND_BITMAP) return true;
+    uint32_t entries = ExtendedKindWord + 1;
+    if (PackageIsVersion2) {
         uint32_t real;
         if (!chunk.FileWord(record + 4 * (ExtendedKindWord + 3), real))
             return Package_ReportDamage(chunk, "sprite record outside the package");
         frameCount = static_cast<int32_t>(real);
+        entries = ExtendedKindWord + 4;
     }
-    return frameCount >= 0 || Package_ReportDamage(chunk, "sprite with a negative frame count");
+    if (frameCount < 0) return Package_ReportDamage(chunk, "sprite with a negative frame count");
+    return LoadMasks(chunk, record + 4 * (uint64_t(entries) + uint64_t(frameCount)));
 }

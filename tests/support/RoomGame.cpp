@@ -58,7 +58,9 @@ const char* const kLabels[kCodeCount] = {"create",
                                          "moment 5",
                                          "moment 10",
                                          "outside view 1",
-                                         "boundary view 1"};
+                                         "boundary view 1",
+                                         "end of path",
+                                         "collision"};
 
 std::string NameOf(const CInstance* instance) {
     if (instance->id == 0) return "room";
@@ -108,6 +110,8 @@ const EventPlace kEventPlaces[] = {
     {kGui, EVENT_DRAW, 64},
     {kOutsideView1, EVENT_OTHER, 41},
     {kBoundaryView1, EVENT_OTHER, 51},
+    {kEndOfPath, EVENT_OTHER, 8},
+    {kCollisionOther, EVENT_COLLISION, 1},
     {kGuiEnd, EVENT_DRAW, 75},
 };
 
@@ -118,7 +122,9 @@ packer::ObjectRecord LoggingObject(const std::string& name, std::vector<Code> co
     object.name = name;
     object.eventTypes.resize(EVENT_TYPE_COUNT);
     for (const EventPlace& place : kEventPlaces) {
-        if (!codes.empty() && std::find(codes.begin(), codes.end(), place.code) == codes.end()) continue;
+        // A collision with object 1 needs a second object, so it is only there when asked for.
+        const bool asked = std::find(codes.begin(), codes.end(), place.code) != codes.end();
+        if (codes.empty() ? place.code == kCollisionOther : !asked) continue;
         object.eventTypes[static_cast<size_t>(place.type)].push_back(
             packer::ObjectEventRecord{place.subtype, {static_cast<uint32_t>(place.code)}});
     }

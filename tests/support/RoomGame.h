@@ -49,6 +49,8 @@ enum Code : int32_t {
     kMoment10,
     kOutsideView1,
     kBoundaryView1,
+    kEndOfPath,
+    kCollisionOther, // with an instance of object 1; only on objects that ask for it
     kCodeCount
 };
 

@@ -92,8 +92,15 @@ void WriteSprites(PackageWriter& writer, const std::vector<SpriteRecord>& sprite
         data.I32(sprite.frameCount);
         for (int32_t frame = 0; frame < sprite.frameCount; ++frame)
             data.U32(0);
-        data.U32(0); // no masks
+        data.U32(sprite.maskCount);
+        data.Bytes(sprite.maskBits.data(), sprite.maskBits.size());
+        data.Align(4);
     });
+}
+
+std::vector<uint8_t> SolidMaskBits(const SpriteRecord& sprite, uint32_t maskCount) {
+    const size_t rowBytes = (static_cast<size_t>(sprite.width) + 7) / 8;
+    return std::vector<uint8_t>(maskCount * rowBytes * static_cast<size_t>(sprite.height), 0xFF);
 }
 
 } // namespace packer

@@ -55,8 +55,15 @@ struct SpriteRecord {
     int32_t bboxMode = 0;
     int32_t collisionKind = 0; // 1 precise, 2 rotated rectangle
     int32_t originX = 0, originY = 0;
-    int32_t frameCount = 0; // frames without page entries (references 0), and no masks
+    int32_t frameCount = 0; // frames without page entries (references 0)
+    // Collision masks as the package packs them: each height rows of (width + 7) / 8 bytes, the first
+    // pixel in the top bit. The bytes are written as given, so a test can write a damaged block.
+    uint32_t maskCount = 0;
+    std::vector<uint8_t> maskBits;
 };
+
+// Masks of the sprite's size solid everywhere, packed.
+std::vector<uint8_t> SolidMaskBits(const SpriteRecord& sprite, uint32_t maskCount);
 
 // SPRT in the older layout of a version-1 package.
 void WriteSprites(PackageWriter& writer, const std::vector<SpriteRecord>& sprites);

@@ -54,6 +54,9 @@ class InputEvents : public InputDriver {
         mouse.eventTypes[EVENT_MOUSE] = Events({0, 4, 7, 10, 11, 12, 13, 53, 60});
         packer::SpriteRecord sprite;
         sprite.name = "spr_box";
+        sprite.frameCount = 1;
+        sprite.maskCount = 1; // without masks no point would hit the instance
+        sprite.maskBits = packer::SolidMaskBits(sprite, 1);
         ASSERT_TRUE(tables.Load({keys, mouse}, {sprite}));
         Object_RebuildEventLists();
         eventLog.clear();
@@ -75,6 +78,7 @@ class InputEvents : public InputDriver {
         instance->spriteIndex = 0;
         instance->bboxLeft = left, instance->bboxTop = top, instance->bboxRight = right,
         instance->bboxBottom = bottom;
+        instance->bboxDirty = false;
         instances.push_back(instance);
         return instance;
     }

@@ -123,7 +123,9 @@ TEST(ObjectRegistryRecord, GrowsByHalfWhenFull) {
     for (int i = 0; i < 9; ++i) {
         objects.push_back(std::make_unique<QQObjectBase>());
         EXPECT_EQ(ObjectRegistry_Insert(&registry, objects.back().get()), i);
-        if (i == 7) { EXPECT_EQ(registry.capacity, 8); }
+        if (i == 7) {
+            EXPECT_EQ(registry.capacity, 8);
+        }
     }
     EXPECT_EQ(registry.capacity, 12);
     EXPECT_EQ(registry.liveCount, 9);

@@ -2,6 +2,8 @@
 #include "tests/support/RoomGame.h"
 
 #include "Object/Instance.h"
+#include "Path/Path_Class.h"
+#include "Path/Path_Main.h"
 #include "Room/CRoom.h"
 #include "Room/Room_Draw.h"
 #include "Room/Room_Main.h"
@@ -53,6 +55,41 @@ TEST_F(FrameStep, PhasesRunInOrder) {
               (Lines{"animation end", "begin step", "step", "intersect boundary", "end step", "pre-draw",
                      "draw begin", "draw", "draw end", "post-draw", "GUI begin", "GUI", "GUI end"}));
     EXPECT_EQ(InstanceById(100001)->alarm[0], -1);
+}
+
+// A path that ends in the motion phase and an overlap with obj_other in the collision phase, which
+// comes before the end step.
+TEST_F(FrameStep, PathEndsComeWithMotionAndCollisionsBeforeTheEndStep) {
+    Names = {{100001, "I"}};
+    packer::PackageContents contents;
+    contents.objects = {LoggingObject("obj_log"), LoggingObject("obj_other", {kStep})};
+    packer::SpriteRecord sprite;
+    sprite.name = "spr_square";
+    sprite.width = sprite.height = 8;
+    sprite.bboxRight = sprite.bboxBottom = 7;
+    sprite.frameCount = 1;
+    sprite.maskCount = 1;
+    sprite.maskBits = packer::SolidMaskBits(sprite, 1);
+    contents.sprites = {sprite};
+    contents.objects[0].spriteWord = contents.objects[1].spriteWord = 0;
+    contents.objects[0].eventTypes[EVENT_COLLISION] =
+        LoggingObject("", {kCollisionOther}).eventTypes[EVENT_COLLISION];
+    contents.rooms = {RoomWith("rm_a", {InstanceOf(0, 100001, 50, 50), InstanceOf(1, 100002, 54, 50)})};
+    ASSERT_TRUE(game.Load(contents)) << consoles.error.text;
+    Run_Restart();
+    game.TakeLog();
+    Path_Reset();
+    CPath* path = Path_Data(Path_Add());
+    path->SetClosed(false);
+    path->AddPoint(0, 0, 100);
+    path->AddPoint(1, 0, 100); // one step long at speed 1
+    InstanceById(100001)->StartPath(0, 1, 1, 0, true, 0);
+    EXPECT_EQ(Step("I"), (Lines{"animation end", "begin step", "step", "end of path", "collision", "end step",
+                                "pre-draw", "draw begin", "draw", "draw end", "post-draw", "GUI begin", "GUI",
+                                "GUI end"}));
+    EXPECT_EQ(InstanceById(100001)->pathIndex, -1);
+    EXPECT_EQ(InstanceById(100001)->x, 51);
+    Path_Reset();
 }
 
 TEST_F(FrameStep, InstanceMadeInBeginStepGetsItsStepButNotItsBeginStep) {

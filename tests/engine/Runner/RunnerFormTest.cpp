@@ -171,8 +171,9 @@ TEST_F(PackageLoad, EveryResourceChunkReachesItsReader) {
     contents.header.roomOrder = {2, 0}; // the rooms the chunk below holds
     packer::WriteHeader(writer, contents.header);
     packer::WriteOptions(writer, contents.options);
-    for (const char* tag : {"EXTN", "SOND", "AGRP", "SPRT", "BGND", "PATH", "SHDR"})
+    for (const char* tag : {"EXTN", "SOND", "AGRP", "BGND", "PATH", "SHDR"})
         AddResourceChunk(writer, tag, 4, 0);
+    AddResourceChunk(writer, "SPRT", 16, 0); // no frames and a mask count of 0
     AddResourceChunk(writer, "FONT", 11, 0); // a font without glyphs
     packer::TimeLineRecord timeLine, noTimeLine{true};
     packer::WriteTimeLines(writer, {timeLine, noTimeLine, timeLine});

@@ -2,6 +2,7 @@
 #include "ProgramRun.h"
 #include "tests/support/TempFolder.h"
 #include "tools/packer/Manifest.h"
+#include "tools/packer/ObjectRecords.h"
 #include "tools/packer/Samples.h"
 
 #include <chrono>
@@ -226,6 +227,30 @@ TEST_F(FixtureProgram, DamagedOrTruncatedPackageFailsTheLoad) {
         EXPECT_TRUE(InOrder(result.out, {"Do The Work\n", "Failed to load the game\n"})) << name;
         EXPECT_EQ(result.out.find("Run_Start\n"), std::string::npos) << name << result.out;
     }
+}
+
+// A sprite whose mask count promises more masks than its record holds.
+TEST_F(FixtureProgram, ASpriteMaskBeyondItsRecordFailsTheLoad) {
+    packer::Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(packer::ParseManifest(FixtureManifest, "fixture", manifest, error)) << error;
+    packer::SpriteRecord sprite;
+    sprite.name = "spr_damaged";
+    sprite.width = sprite.height = 32;
+    sprite.frameCount = 1;
+    sprite.maskCount = 2;
+    sprite.maskBits = packer::SolidMaskBits(sprite, 1);
+    manifest.contents.sprites = {sprite};
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(packer::BuildPackage(manifest, bytes, error)) << error;
+    WriteBytes(work / "masks.pkg", bytes);
+    ProgramResult result = RunBrisella(Fixture({"-game", "masks.pkg", "-debugoutput", "d.txt"}));
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_NE((result.out + result.err)
+                  .find("Damaged game package: chunk SPRT: sprite mask block outside the record"),
+              std::string::npos)
+        << result.out << result.err;
+    EXPECT_EQ(result.out.find("Run_Start\n"), std::string::npos) << result.out;
 }
 
 TEST_F(FixtureProgram, RelativePackagePathBecomesAbsolute) {

@@ -1,0 +1,273 @@
+#include "Object/RTree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Areas in floating point: integer spans of extreme boxes would overflow.
+float Area(const RTreeRect& r) {
+    return static_cast<float>(double(r.right) - r.left) * static_cast<float>(double(r.bottom) - r.top);
+}
+
+RTreeRect Combine(const RTreeRect& a, const RTreeRect& b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+bool Overlap(const RTreeRect& a, const RTreeRect& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+RTreeRect Cover(const RTreeNode* node) {
+    RTreeRect cover = node->branches[0].rect;
+    for (int32_t i = 1; i < node->count; ++i)
+        cover = Combine(cover, node->branches[i].rect);
+    return cover;
+}
+
+// The branch that grows least to take the rectangle; the smaller one on a tie, else the first.
+int32_t PickBranch(const RTreeRect& rect, const RTreeNode* node) {
+    int32_t best = 0;
+    float bestGrowth = 0, bestArea = 0;
+    for (int32_t i = 0; i < node->count; ++i) {
+        const float area = Area(node->branches[i].rect);
+        const float growth = Area(Combine(rect, node->branches[i].rect)) - area;
+        if (i == 0 || growth < bestGrowth || (growth == bestGrowth && area < bestArea)) {
+            best = i;
+            bestGrowth = growth;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+void DisconnectBranch(RTreeNode* node, int32_t index) {
+    node->branches[index] = node->branches[node->count - 1];
+    --node->count;
+}
+
+constexpr int32_t SplitTotal = RTREE_MAX_ENTRIES + 1;
+constexpr int32_t GroupLimit = SplitTotal - RTREE_MIN_ENTRIES;
+
+struct Partition {
+    RTreeBranch branches[SplitTotal];
+    int32_t group[SplitTotal];
+    int32_t count[2] = {0, 0};
+    RTreeRect cover[2];
+    float area[2] = {0, 0};
+
+    void Classify(int32_t index, int32_t g) {
+        group[index] = g;
+        cover[g] = count[g] == 0 ? branches[index].rect : Combine(branches[index].rect, cover[g]);
+        area[g] = Area(cover[g]);
+        ++count[g];
+    }
+};
+
+void PickSeeds(Partition& p) {
+    float areas[SplitTotal];
+    for (int32_t i = 0; i < SplitTotal; ++i)
+        areas[i] = Area(p.branches[i].rect);
+    float worst = -std::numeric_limits<float>::infinity();
+    int32_t seed0 = 0, seed1 = 1;
+    for (int32_t i = 0; i < SplitTotal - 1; ++i) {
+        for (int32_t j = i + 1; j < SplitTotal; ++j) {
+            const float waste = Area(Combine(p.branches[i].rect, p.branches[j].rect)) - areas[i] - areas[j];
+            if (waste > worst) {
+                worst = waste;
+                seed0 = i;
+                seed1 = j;
+            }
+        }
+    }
+    p.Classify(seed0, 0);
+    p.Classify(seed1, 1);
+}
+
+void ChoosePartition(Partition& p) {
+    std::fill(std::begin(p.group), std::end(p.group), -1);
+    PickSeeds(p);
+    while (p.count[0] + p.count[1] < SplitTotal && p.count[0] < GroupLimit && p.count[1] < GroupLimit) {
+        float biggest = -1;
+        int32_t chosen = 0, better = 0;
+        for (int32_t i = 0; i < SplitTotal; ++i) {
+            if (p.group[i] >= 0) continue;
+            const float growth0 = Area(Combine(p.branches[i].rect, p.cover[0])) - p.area[0];
+            const float growth1 = Area(Combine(p.branches[i].rect, p.cover[1])) - p.area[1];
+            float difference = growth1 - growth0;
+            int32_t g = 0;
+            if (difference < 0) {
+                g = 1;
+                difference = -difference;
+            }
+            if (difference > biggest) {
+                biggest = difference;
+                chosen = i;
+                better = g;
+            } else if (difference == biggest && p.count[g] < p.count[better]) {
+                chosen = i;
+                better = g;
+            }
+        }
+        p.Classify(chosen, better);
+    }
+    if (p.count[0] + p.count[1] < SplitTotal) {
+        const int32_t rest = p.count[0] >= GroupLimit ? 1 : 0;
+        for (int32_t i = 0; i < SplitTotal; ++i)
+            if (p.group[i] < 0) p.Classify(i, rest);
+    }
+}
+
+} // namespace
+
+RTree::RTree(int32_t nodesPerPage) : nodesPerPage_(nodesPerPage > 0 ? nodesPerPage : RTREE_NODES_PER_PAGE) {
+    root_ = TakeNode();
+    root_->level = 0;
+}
+
+RTree::~RTree() {
+    for (RTreeNode* page : pages_)
+        delete[] page;
+}
+
+RTreeNode* RTree::TakeNode() {
+    RTreeNode* node;
+    if (freeList_) {
+        node = freeList_;
+        freeList_ = node->branches[0].child;
+    } else {
+        if (pages_.empty() || usedInLastPage_ == nodesPerPage_) {
+            pages_.push_back(new RTreeNode[static_cast<size_t>(nodesPerPage_)]);
+            usedInLastPage_ = 0;
+        }
+        node = &pages_.back()[usedInLastPage_++];
+    }
+    node->count = 0;
+    node->level = -1;
+    return node;
+}
+
+void RTree::FreeNode(RTreeNode* node) {
+    node->branches[0].child = freeList_; // the free list runs through the first branch
+    freeList_ = node;
+}
+
+void RTree::Insert(const RTreeRect& rect, CInstance* instance) {
+    InsertAtLevel(RTreeBranch{rect, nullptr, instance}, 0);
+}
+
+void RTree::InsertAtLevel(const RTreeBranch& branch, int32_t level) {
+    RTreeNode* split = nullptr;
+    if (!InsertRecursive(branch, root_, &split, level)) return;
+    RTreeNode* newRoot = TakeNode();
+    newRoot->level = root_->level + 1;
+    AddBranch(RTreeBranch{Cover(root_), root_, nullptr}, newRoot, nullptr);
+    AddBranch(RTreeBranch{Cover(split), split, nullptr}, newRoot, nullptr);
+    root_ = newRoot;
+}
+
+// True when the node split; the new sibling is in *split.
+bool RTree::InsertRecursive(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split, int32_t level) {
+    if (node->level == level) return AddBranch(branch, node, split);
+    const int32_t i = PickBranch(branch.rect, node);
+    RTreeNode* child = node->branches[i].child;
+    RTreeNode* sibling = nullptr;
+    if (!InsertRecursive(branch, child, &sibling, level)) {
+        node->branches[i].rect = Combine(branch.rect, node->branches[i].rect);
+        return false;
+    }
+    node->branches[i].rect = Cover(child);
+    return AddBranch(RTreeBranch{Cover(sibling), sibling, nullptr}, node, split);
+}
+
+bool RTree::AddBranch(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split) {
+    if (node->count < RTREE_MAX_ENTRIES) {
+        node->branches[node->count++] = branch;
+        return false;
+    }
+    SplitNode(node, branch, split);
+    return true;
+}
+
+void RTree::SplitNode(RTreeNode* node, const RTreeBranch& branch, RTreeNode** split) {
+    Partition p;
+    std::copy(node->branches, node->branches + RTREE_MAX_ENTRIES, p.branches);
+    p.branches[RTREE_MAX_ENTRIES] = branch;
+    ChoosePartition(p);
+    *split = TakeNode();
+    (*split)->level = node->level;
+    node->count = 0;
+    for (int32_t i = 0; i < SplitTotal; ++i)
+        AddBranch(p.branches[i], p.group[i] == 0 ? node : *split, nullptr);
+}
+
+bool RTree::Remove(const RTreeRect& rect, CInstance* instance, bool searchWholeTreeOnMiss) {
+    std::vector<RTreeNode*> orphans;
+    bool found = RemoveRecursive(rect, instance, root_, orphans);
+    if (!found && searchWholeTreeOnMiss && root_->count > 0)
+        found = RemoveRecursive(Cover(root_), instance, root_, orphans);
+    if (!found) return false;
+    for (RTreeNode* orphan : orphans) {
+        for (int32_t i = 0; i < orphan->count; ++i)
+            InsertAtLevel(orphan->branches[i], orphan->level);
+        FreeNode(orphan);
+    }
+    if (root_->count == 1 && root_->level > 0) {
+        RTreeNode* child = root_->branches[0].child;
+        FreeNode(root_);
+        root_ = child;
+    }
+    return true;
+}
+
+bool RTree::RemoveRecursive(const RTreeRect& rect, CInstance* instance, RTreeNode* node,
+                            std::vector<RTreeNode*>& orphans) {
+    if (node->level == 0) {
+        for (int32_t i = 0; i < node->count; ++i) {
+            if (node->branches[i].data != instance) continue;
+            DisconnectBranch(node, i);
+            return true;
+        }
+        return false;
+    }
+    for (int32_t i = 0; i < node->count; ++i) {
+        if (!Overlap(rect, node->branches[i].rect)) continue;
+        RTreeNode* child = node->branches[i].child;
+        if (!RemoveRecursive(rect, instance, child, orphans)) continue;
+        if (child->count >= RTREE_MIN_ENTRIES) {
+            node->branches[i].rect = Cover(child);
+        } else {
+            orphans.push_back(child);
+            DisconnectBranch(node, i);
+        }
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+bool SearchNode(const RTreeNode* node, const RTreeRect& rect, RTree::SearchCallback callback, void* context,
+                int32_t& hits) {
+    for (int32_t i = 0; i < node->count; ++i) {
+        const RTreeBranch& branch = node->branches[i];
+        if (!Overlap(rect, branch.rect)) continue;
+        if (node->level > 0) {
+            if (!SearchNode(branch.child, rect, callback, context, hits)) return false;
+        } else {
+            ++hits;
+            if (callback && !callback(branch.data, context)) return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int32_t RTree::Search(const RTreeRect& rect, SearchCallback callback, void* context) const {
+    int32_t hits = 0;
+    SearchNode(root_, rect, callback, context, hits);
+    return hits;
+}

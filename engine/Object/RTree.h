@@ -1,0 +1,64 @@
+#pragma once
+// An R-tree of instances over inclusive integer rectangles: Guttman's tree with the quadratic split, at
+// most 6 and at least 2 entries a node, nodes drawn from pages of a pool with a free list.
+
+#include <cstdint>
+#include <vector>
+
+class CInstance;
+
+struct RTreeRect {
+    int32_t left, top, right, bottom;
+};
+
+constexpr int32_t RTREE_MAX_ENTRIES = 6;
+constexpr int32_t RTREE_MIN_ENTRIES = 2;
+constexpr int32_t RTREE_NODES_PER_PAGE = 1024;
+
+struct RTreeNode;
+struct RTreeBranch {
+    RTreeRect rect;
+    RTreeNode* child;
+    CInstance* data;
+};
+struct RTreeNode {
+    int32_t count;
+    int32_t level; // 0 a leaf; -1 while a new node has none yet
+    RTreeBranch branches[RTREE_MAX_ENTRIES];
+};
+
+class RTree {
+  public:
+    explicit RTree(int32_t nodesPerPage = RTREE_NODES_PER_PAGE);
+    virtual ~RTree();
+    RTree(const RTree&) = delete;
+    RTree& operator=(const RTree&) = delete;
+
+    void Insert(const RTreeRect& rect, CInstance* instance);
+    // False when the entry was found nowhere; a miss under the rectangle searches the whole tree when
+    // asked (the instance's box may have changed unseen).
+    bool Remove(const RTreeRect& rect, CInstance* instance, bool searchWholeTreeOnMiss);
+    // Calls the callback for every entry overlapping the rectangle until it answers false; answers the
+    // number of entries visited.
+    using SearchCallback = bool (*)(CInstance* instance, void* context);
+    int32_t Search(const RTreeRect& rect, SearchCallback callback, void* context) const;
+
+    const RTreeNode* Root() const { return root_; }
+    int32_t PageCount() const { return static_cast<int32_t>(pages_.size()); }
+
+  private:
+    RTreeNode* TakeNode();
+    void FreeNode(RTreeNode* node);
+    bool InsertRecursive(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split, int32_t level);
+    void InsertAtLevel(const RTreeBranch& branch, int32_t level);
+    bool AddBranch(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split);
+    void SplitNode(RTreeNode* node, const RTreeBranch& branch, RTreeNode** split);
+    bool RemoveRecursive(const RTreeRect& rect, CInstance* instance, RTreeNode* node,
+                         std::vector<RTreeNode*>& orphans);
+
+    int32_t nodesPerPage_;
+    std::vector<RTreeNode*> pages_;
+    int32_t usedInLastPage_ = 0;
+    RTreeNode* freeList_ = nullptr;
+    RTreeNode* root_ = nullptr;
+};

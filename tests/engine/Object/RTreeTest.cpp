@@ -1,0 +1,143 @@
+#include "Object/RTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Entries are only stored and handed back, never followed: any distinct address names one.
+CInstance* Entry(int32_t n) {
+    return reinterpret_cast<CInstance*>(static_cast<uintptr_t>(n + 1) * 16);
+}
+
+bool Collect(CInstance* instance, void* context) {
+    static_cast<std::vector<CInstance*>*>(context)->push_back(instance);
+    return true;
+}
+
+std::vector<CInstance*> Found(const RTree& tree, const RTreeRect& rect) {
+    std::vector<CInstance*> found;
+    const int32_t hits = tree.Search(rect, Collect, &found);
+    EXPECT_EQ(hits, static_cast<int32_t>(found.size()));
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool Overlaps(const RTreeRect& a, const RTreeRect& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// Every node but the root holds 2 to 6 entries, every level below a node is one less, and each branch
+// covers what lies under it.
+int32_t CheckNode(const RTreeNode* node, bool root) {
+    EXPECT_LE(node->count, RTREE_MAX_ENTRIES);
+    if (!root) {
+        EXPECT_GE(node->count, RTREE_MIN_ENTRIES);
+    }
+    if (node->level == 0) return node->count;
+    int32_t entries = 0;
+    for (int32_t i = 0; i < node->count; ++i) {
+        const RTreeNode* child = node->branches[i].child;
+        EXPECT_EQ(child->level, node->level - 1);
+        for (int32_t j = 0; j < child->count; ++j) {
+            const RTreeRect& inner = child->branches[j].rect;
+            const RTreeRect& outer = node->branches[i].rect;
+            EXPECT_TRUE(inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+                        inner.bottom <= outer.bottom);
+        }
+        entries += CheckNode(child, false);
+    }
+    return entries;
+}
+
+TEST(RTree, TheSeventhEntrySplitsAFullRootLeaf) {
+    RTree tree;
+    for (int32_t i = 0; i < 7; ++i) {
+        tree.Insert({i * 10, 0, i * 10 + 5, 5}, Entry(i));
+        EXPECT_EQ(tree.Root()->level, i < 6 ? 0 : 1);
+    }
+    const RTreeNode* root = tree.Root();
+    ASSERT_EQ(root->count, 2);
+    EXPECT_GE(root->branches[0].child->count, 2);
+    EXPECT_GE(root->branches[1].child->count, 2);
+    EXPECT_EQ(CheckNode(root, true), 7);
+    EXPECT_EQ(Found(tree, {0, 0, 1000, 1000}).size(), 7u);
+}
+
+TEST(RTree, AnEntryIsRemovedEvenWhenItsBoxChangedUnseen) {
+    RTree tree;
+    for (int32_t i = 0; i < 40; ++i)
+        tree.Insert({i * 10, i * 10, i * 10 + 8, i * 10 + 8}, Entry(i));
+    // Entry 3 lies at 30; the caller believes it is far away.
+    EXPECT_FALSE(tree.Remove({900, 900, 910, 910}, Entry(3), false));
+    EXPECT_TRUE(tree.Remove({900, 900, 910, 910}, Entry(3), true));
+    EXPECT_TRUE(Found(tree, {30, 30, 38, 38}).empty());
+    EXPECT_FALSE(tree.Remove({30, 30, 38, 38}, Entry(3), true)); // found nowhere: left alone
+    EXPECT_EQ(CheckNode(tree.Root(), true), 39);
+}
+
+TEST(RTree, ASearchStopsWhenTheCallbackSaysSo) {
+    RTree tree;
+    for (int32_t i = 0; i < 20; ++i)
+        tree.Insert({0, 0, 10, 10}, Entry(i));
+    int32_t calls = 0;
+    auto stopAtThird = [](CInstance*, void* context) { return ++*static_cast<int32_t*>(context) < 3; };
+    EXPECT_EQ(tree.Search({5, 5, 5, 5}, stopAtThird, &calls), 3);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(tree.Search({11, 0, 20, 10}, nullptr, nullptr), 0); // edges are inclusive: 11 is past 10
+    EXPECT_EQ(tree.Search({10, 10, 20, 20}, nullptr, nullptr), 20);
+}
+
+TEST(RTree, ExtremeRectanglesKeepTheTreeSound) {
+    RTree tree;
+    for (int32_t i = 0; i < 30; ++i)
+        tree.Insert({INT32_MIN + i, INT32_MIN, INT32_MAX - i, INT32_MAX}, Entry(i));
+    EXPECT_EQ(CheckNode(tree.Root(), true), 30);
+    EXPECT_EQ(Found(tree, {0, 0, 0, 0}).size(), 30u);
+}
+
+TEST(RTree, RandomWorkAnswersAsABruteForceList) {
+    std::mt19937 random(1234);
+    auto coordinate = [&](int32_t range) {
+        return static_cast<int32_t>(random() % static_cast<uint32_t>(range));
+    };
+    auto randomRect = [&] {
+        const int32_t left = coordinate(2000) - 200, top = coordinate(1200) - 200;
+        return RTreeRect{left, top, left + coordinate(64), top + coordinate(64)};
+    };
+    RTree tree(16); // small pages, so that pages are added and nodes reused
+    std::map<CInstance*, RTreeRect> reference;
+    int32_t next = 0;
+    for (int32_t step = 0; step < 10000; ++step) {
+        const uint32_t operation = random() % 10;
+        if (operation < 4 || reference.empty()) {
+            const RTreeRect rect = randomRect();
+            tree.Insert(rect, Entry(next));
+            reference[Entry(next++)] = rect;
+        } else if (operation < 8) {
+            auto it = std::next(reference.begin(), static_cast<long>(random() % reference.size()));
+            ASSERT_TRUE(tree.Remove(it->second, it->first, false));
+            if (operation < 6) {
+                reference.erase(it);
+            } else { // a move
+                it->second = randomRect();
+                tree.Insert(it->second, it->first);
+            }
+        } else {
+            const RTreeRect query = randomRect();
+            std::vector<CInstance*> expected;
+            for (const auto& [entry, rect] : reference)
+                if (Overlaps(rect, query)) expected.push_back(entry);
+            ASSERT_EQ(Found(tree, query), expected) << "step " << step;
+        }
+    }
+    EXPECT_EQ(CheckNode(tree.Root(), true), static_cast<int32_t>(reference.size()));
+    EXPECT_GT(tree.PageCount(), 1);
+}
+
+} // namespace
