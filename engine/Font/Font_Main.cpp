@@ -2,6 +2,8 @@
 
 #include "Runner/Runner_Package.h"
 
+int32_t FontTexturePageSize = 1024;
+
 namespace {
 PackageRecordTable g_fontRecords;
 } // namespace

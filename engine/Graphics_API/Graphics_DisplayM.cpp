@@ -10,6 +10,7 @@
 #include "Runner/Runner_Form.h"
 #include "Runner/Vellmark.h"
 #include "Runner/VellmarkM.h"
+#include "Run/FrameMarkers.h"
 #include "host/window/Window.h"
 
 bool WindowDestroyed = false;
@@ -18,6 +19,7 @@ MainWindowState MainWindow;
 int32_t DisplayResetCountdown = 0;
 bool DisplayFullscreen = false;
 DisplayGeometry DisplayState;
+bool ViewBoundsDirty = true;
 
 namespace {
 bool s_DisplayUp = false;
@@ -327,6 +329,7 @@ bool Display_SetMode(int, int, int, int) {
 
 void Start_Frame() {
     s_InFrame = s_DisplayUp;
+    FrameMarkers_BeginFrame();
     if (host::Window_IsOpen()) {
         host::Window_GetClientSize(&DisplayState.clientWidth, &DisplayState.clientHeight);
         DisplayState.backBufferWidth = DisplayState.clientWidth;
@@ -337,6 +340,7 @@ void Start_Frame() {
 void End_Frame(bool present) {
     if (!s_InFrame) return;
     s_InFrame = false;
+    FrameMarkers_DrawOverlay();
     if (!present) return;
     ++s_PresentedFrames;
     Window_ShowPending();
@@ -344,6 +348,11 @@ void End_Frame(bool present) {
 
 int64_t Display_PresentedFrames() {
     return s_PresentedFrames;
+}
+
+// The device draws without multisampling.
+int32_t Display_AALevels() {
+    return 0;
 }
 
 void EmbeddedImages_Set(const void* table) {

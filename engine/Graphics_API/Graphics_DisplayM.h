@@ -70,6 +70,10 @@ void Start_Frame();
 void End_Frame(bool present);
 // Frames presented since the display came up.
 int64_t Display_PresentedFrames();
+// The anti-aliasing levels the device offers, as a bit set (2, 4, 8 and 16 for those sample counts).
+int32_t Display_AALevels();
+// Set when a view's rectangle, port or angle changed: the view bounds are worked out again.
+extern bool ViewBoundsDirty;
 
 // Remembers the program's embedded image table (count, then {size, offset} pairs).
 void EmbeddedImages_Set(const void* table);

@@ -1,5 +1,6 @@
 #include "Object/Instance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -263,4 +264,156 @@ void InstanceIdMap_Clear() {
     CHashChain_Free(&InstanceIdMap, nullptr);
     for (CInstance* instance : all)
         delete instance;
+}
+
+// --- motion and shape ---------------------------------------------------------------------------------
+
+namespace {
+
+// A computed motion value within 0.0001 of an integer becomes that integer.
+float Snap(float value) {
+    const float nearest = std::nearbyint(value);
+    return std::fabs(value - nearest) < 0.0001f ? nearest : value;
+}
+
+float Radians(float degrees) {
+    return degrees * 3.1415927410125732f / 180.0f;
+}
+
+// This game's options round boxes to the nearest integer, ties to even.
+int32_t BoxConvert(double value) {
+    return static_cast<int32_t>(std::nearbyint(value));
+}
+
+} // namespace
+
+void CInstance::ComputeHVSpeed() {
+    const float angle = Radians(direction);
+    hSpeed = Snap(std::cos(angle) * speed);
+    vSpeed = Snap(std::sin(angle) * -speed);
+    bboxDirty = true;
+}
+
+void CInstance::ComputeSpeedAndDirection() {
+    if (hSpeed == 0) {
+        direction = vSpeed > 0 ? 270.0f : vSpeed < 0 ? 90.0f : 0.0f;
+    } else {
+        const float degrees =
+            static_cast<float>(std::atan2(static_cast<double>(vSpeed), hSpeed) * 180.0 / 3.1415927410125732);
+        direction = degrees > 0 ? 360.0f - degrees : -degrees;
+    }
+    direction = std::fmod(Snap(direction), 360.0f);
+    const float squares = hSpeed * hSpeed + vSpeed * vSpeed;
+    speed = Snap(std::sqrt(squares));
+    bboxDirty = true;
+}
+
+void CInstance::SetSpeed(float value) {
+    if (static_cast<double>(value) == speed) return;
+    speed = value;
+    ComputeHVSpeed();
+}
+
+void CInstance::SetHSpeed(float value) {
+    if (static_cast<double>(value) == hSpeed) return;
+    hSpeed = value;
+    ComputeSpeedAndDirection();
+}
+
+void CInstance::SetVSpeed(float value) {
+    if (static_cast<double>(value) == vSpeed) return;
+    vSpeed = value;
+    ComputeSpeedAndDirection();
+}
+
+void CInstance::SetDirection(float value) {
+    while (value < 0)
+        value += 360.0f;
+    while (value > 360.0f)
+        value -= 360.0f;
+    direction = std::fmod(value, 360.0f);
+    ComputeHVSpeed();
+}
+
+void CInstance::SetPosition(float newX, float newY) {
+    if (newX == x && newY == y && !skeleton) return;
+    x = newX;
+    y = newY;
+    bboxDirty = true;
+}
+
+// A changed value of what shapes the box marks the box dirty; an equal one changes nothing.
+template <typename T> void CInstance::SetShape(T& field, T value) {
+    if (value == field) return;
+    field = value;
+    bboxDirty = true;
+}
+
+void CInstance::SetImageXScale(float value) {
+    SetShape(imageXScale, value);
+}
+
+void CInstance::SetImageYScale(float value) {
+    SetShape(imageYScale, value);
+}
+
+void CInstance::SetImageAngle(float value) {
+    SetShape(imageAngle, value);
+}
+
+void CInstance::SetMaskIndex(int32_t sprite) {
+    SetShape(maskIndex, sprite);
+}
+
+int32_t CInstance::GetAlarm(int32_t index) const {
+    return index >= 0 && index < INSTANCE_ALARM_COUNT ? alarm[index] : -1;
+}
+
+void CInstance::SetAlarm(int32_t index, int32_t value) {
+    if (index >= 0 && index < INSTANCE_ALARM_COUNT) alarm[index] = value;
+}
+
+void CInstance::SetPathPosition(float value) {
+    pathPosition = std::clamp(value, 0.0f, 1.0f);
+}
+
+void CInstance::SetPathPositionPrevious(float value) {
+    pathPositionPrevious = std::clamp(value, 0.0f, 1.0f);
+}
+
+void CInstance::SetPathSpeed(float value) {
+    pathSpeed = value;
+}
+
+void CInstance::Compute_BoundingBox() {
+    const CSprite* sprite = Sprite_Data(maskIndex >= 0 ? maskIndex : spriteIndex);
+    bboxDirty = false;
+    if (!sprite) {
+        bboxLeft = bboxRight = static_cast<int32_t>(x);
+        bboxTop = bboxBottom = static_cast<int32_t>(y);
+        precise = false;
+        return;
+    }
+    precise = sprite->precise;
+    const double left = sprite->bboxLeft, top = sprite->bboxTop;
+    const double right = sprite->bboxRight, bottom = sprite->bboxBottom;
+    if (imageAngle == 0) {
+        bboxLeft = BoxConvert((left - sprite->originX) * imageXScale + x);
+        bboxRight = BoxConvert((right - left + 1) * imageXScale + bboxLeft);
+        bboxTop = BoxConvert((top - sprite->originY) * imageYScale + y);
+        bboxBottom = BoxConvert((bottom - top + 1) * imageYScale + bboxTop);
+        if (bboxLeft > bboxRight) std::swap(bboxLeft, bboxRight);
+        if (bboxTop > bboxBottom) std::swap(bboxTop, bboxBottom);
+        --bboxRight, --bboxBottom;
+        return;
+    }
+    const double xa = (std::min(left, right) - sprite->originX) * imageXScale;
+    const double xb = (std::max(left, right) - sprite->originX + 1) * imageXScale;
+    const double ya = (std::min(top, bottom) - sprite->originY) * imageYScale;
+    const double yb = (std::max(top, bottom) - sprite->originY + 1) * imageYScale;
+    const double c = std::cos(Radians(imageAngle)), s = std::sin(Radians(imageAngle));
+    bboxLeft = BoxConvert(x + std::min(c * xa, c * xb) + std::min(s * ya, s * yb));
+    bboxRight = BoxConvert(x + std::max(c * xa, c * xb) + std::max(s * ya, s * yb)) - 1;
+    bboxTop = BoxConvert(y + std::min(c * ya, c * yb) - std::max(s * xa, s * xb));
+    bboxBottom = BoxConvert(y + std::max(c * ya, c * yb) - std::min(s * xa, s * xb)) - 1;
 }

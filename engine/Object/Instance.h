@@ -60,6 +60,30 @@ class CInstance : public QQObjectBase {
     // a sprite or mask to collide with, contains no point.
     bool CollisionPoint(float px, float py, bool precise) const;
 
+    // Motion: a changed speed recomputes hspeed and vspeed, a changed component speed and direction.
+    void SetSpeed(float value);
+    void SetHSpeed(float value);
+    void SetVSpeed(float value);
+    // Brought into 0 to below 360.
+    void SetDirection(float value);
+    void ComputeHVSpeed();
+    void ComputeSpeedAndDirection();
+    // Shape: a changed value marks the bounding box dirty.
+    void SetPosition(float newX, float newY);
+    void SetImageXScale(float value);
+    void SetImageYScale(float value);
+    void SetImageAngle(float value);
+    void SetMaskIndex(int32_t sprite);
+    // Alarms 0 to 11; other indices read -1 and are not written.
+    int32_t GetAlarm(int32_t index) const;
+    void SetAlarm(int32_t index, int32_t value);
+    // Both clamp to 0 to 1.
+    void SetPathPosition(float value);
+    void SetPathPositionPrevious(float value);
+    void SetPathSpeed(float value);
+    // Recomputes the box from the mask sprite (or the sprite) and clears the dirty flag.
+    void Compute_BoundingBox();
+
     bool bboxDirty = false;
     bool visible = false;
     bool solid = false;
@@ -109,6 +133,9 @@ class CInstance : public QQObjectBase {
     // them takes no search; empty while it is on none.
     ClassListPlace objectListPlace{nullptr, nullptr};
     std::vector<ClassListPlace> familyListPlaces;
+
+  private:
+    template <typename T> void SetShape(T& field, T value);
 };
 
 // Whether scripts can reach the instance: it exists, is not marked for deletion and is not deactivated.

@@ -10,6 +10,7 @@
 #include "Runner/Console.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/VellmarkM.h"
+#include "Variable/Variable_Global.h"
 
 bool Run_Running = false;
 bool Run_DebuggerPaused = false;
@@ -47,6 +48,7 @@ void ActOnPendingRoomChange() {
 void Run_Restart() {
     if (PackageIsVersion2) Draw_SetColour(Options.defaultDrawColour);
     Object_RebuildEventLists();
+    GameGlobals_RestartReset();
     if (!FirstRoomExists()) {
         Run_EndGame();
         return;
