@@ -42,7 +42,7 @@ function(vel_add_test_folder folder)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "VEL_TEST=1")
+    PROPERTIES ENVIRONMENT "VEL_TEST=1;VEL_AUDIO=none")
   # Where tests find their data and the built programs.
   target_compile_definitions(${name} PRIVATE
     VEL_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data" VEL_TEST_BIN_DIR="${CMAKE_BINARY_DIR}")

@@ -10,6 +10,8 @@ packages=(
   libcurl4-openssl-dev libbox2d-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core node-hash-test-vectors
+  # Tests: the WAV reader reads alsa-utils' Front_Center.wav.
+  alsa-utils
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "Object/QQObjectBase.h"
 #include "Platform/MemoryManager.h"
 #include "Room/CRoom.h"
+#include "Support/Support_Data_Structures.h"
 
 uint32_t GC_Generation = 0;
 int32_t GC_MarkedCount = 0;
@@ -26,6 +27,7 @@ void MarkFromRoots(GCMarkState* state) {
         MarkRoomList(Run_Room->activeInstances, state);
         MarkRoomList(Run_Room->deactivatedInstances, state);
     }
+    DS_MarkAll(state);
 }
 
 bool BitSet(const uint32_t* bitmap, int32_t index) {

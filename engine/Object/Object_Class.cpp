@@ -1,5 +1,6 @@
 #include "Object/Object_Class.h"
 
+#include <algorithm>
 #include <cstring>
 #include "Code/CCode.h"
 #include "Code/ScriptValue.h"
@@ -339,8 +340,9 @@ void CObject::ClearInstanceLists() {
         node->item->objectListPlace = ClassListPlace{nullptr, nullptr};
     for (auto* node = familyInstances.head; node; node = node->next) {
         std::vector<ClassListPlace>& places = node->item->familyListPlaces;
-        for (size_t i = 0; i < places.size(); ++i)
-            if (places[i].node == node) places.erase(places.begin() + long(i));
+        auto place = std::find_if(places.begin(), places.end(),
+                                  [&](const ClassListPlace& at) { return at.node == node; });
+        if (place != places.end()) places.erase(place);
     }
     instances.Clear();
     familyInstances.Clear();

@@ -10,6 +10,8 @@
 #include "Runner/Console.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/VellmarkM.h"
+#include "Sound/Audio_Main.h"
+#include "Sound/Sound_Main.h"
 #include "Variable/Variable_Global.h"
 
 bool Run_Running = false;
@@ -55,7 +57,9 @@ void Run_Restart() {
     }
 }
 
-void Run_Finish() {}
+void Run_Finish() {
+    Audio_StopAll(true);
+}
 
 void MainLoop_Enter() {
     ProcessMessages();
@@ -77,6 +81,7 @@ void Run_Start() {
 void MainLoop_Iteration() {
     Run_TargetRate = 60;
     if (!Run_Running) return;
+    Sound_Tick();
     if (!Run_DebuggerPaused) {
         Start_Frame();
         IO_Update();

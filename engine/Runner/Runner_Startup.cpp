@@ -3,9 +3,11 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/VM_GC.h"
+#include "Function/Function_Data_Structures.h"
 #include "Function/Function_Game.h"
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
+#include "Function/Function_Sound.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
@@ -25,6 +27,9 @@
 #include "Runner/Vellmark.h"
 #include "Runner/VellmarkM.h"
 #include "Sound/SoundHardware.h"
+#include "Sound/Sound_Main.h"
+#include "Support/Support_CRC32.h"
+#include "Support/Support_Data_Structures.h"
 #include "Support/Support_FileM.h"
 #include "Support/Support_Various.h"
 #include "Room/Room_ApplicationSurface.h"
@@ -75,6 +80,7 @@ bool InitRunnerGlobals() {
     Timing_Init();
     Win32_Init();
     TempDirectory_Init();
+    CRC32_BuildTable();
     ParticleSystem_InitTables();
     ResetGameGlobals();
     Variable_BuiltIn_Init();
@@ -103,8 +109,8 @@ void InitVELFunctions() {
         {"3D..", nullptr},
         {"Particle..", nullptr},
         {"Misc..", Function_Misc_Init},
-        {"DS..", nullptr},
-        {"Sound..", nullptr},
+        {"DS..", Function_Data_Structures_Init},
+        {"Sound..", Function_Sound_Init},
         {"Physics..", nullptr},
         {"Gamepad..", nullptr},
         {"Buffers..", nullptr},
@@ -164,12 +170,13 @@ void Runner_Startup() {
 
 void Runner_EndLoop() {
     IO_Shutdown();
-    SoundHardware::Quit();
+    Sound_End();
 }
 
 void Runner_Shutdown() {
     Gestures_Shutdown();
     Objects_DestroyAll();
+    DS_DestroyAll();
     HighScore_Save();
     BuiltinFunction_FreeAll();
     // Instances first: they leave their classes' instance lists as they go.
@@ -229,6 +236,7 @@ void Runner_FreeGlobals() {
     ObjectRegistry_Free();
 }
 
-void SetReleaseMode(bool on) {
-    ReleaseMode = on;
+void SetReleaseMode(bool checking) {
+    ReleaseMode = checking;
+    DS_SetGridChecking(checking);
 }

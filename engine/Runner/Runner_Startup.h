@@ -18,7 +18,7 @@ extern GameSwitchRequest GameSwitch;
 // Two save-prefix override texts read by the save-area code.
 extern std::string SavePrefixOverride[2];
 
-// Starts true; vel_release_mode changes it.
+// The checking flag: starts true; vel_release_mode clears it to drop the single-cell grid checks.
 extern bool ReleaseMode;
 
 // One-time values of a pass; always true.
@@ -35,4 +35,4 @@ void Runner_Shutdown();
 void Runner_PrepareRestart();
 void Runner_FreeGlobals();
 
-void SetReleaseMode(bool on);
+void SetReleaseMode(bool checking);

@@ -1,17 +1,162 @@
 #pragma once
-// The new audio system's sound table: SOND records and the AUDO sound data.
+// The audio system of the audio_ built-ins: sound assets (SOND, AUDO), voices and the audio tick.
+// Ids: sound assets 0..n-1, buffer sounds 100000+i, play queues 200000+i, streams 300000+i,
+// voices from 400001 up, never reused during a run.
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 class PackageChunk;
 
-// SOND: a count and one record offset per sound (0: an empty slot).
+constexpr int32_t kAudioBufferSoundBase = 100000;
+constexpr int32_t kAudioQueueBase = 200000;
+constexpr int32_t kAudioStreamBase = 300000;
+constexpr int32_t kAudioVoiceBase = 400000;
+
+// A playable sound: an asset, a buffer sound, a play queue or a stream.
+struct CAudioSound {
+    CAudioSound() = default;
+    ~CAudioSound();
+    CAudioSound(const CAudioSound&) = delete;
+    CAudioSound& operator=(const CAudioSound&) = delete;
+
+    // Fills the record from a 36-byte SOND record whose texts are already resolved.
+    void LoadFromChunk(const uint8_t* record, const char* fileName);
+    // Makes what the sound plays from (an AL buffer, or points at its Ogg bytes) for group `group`.
+    void Prepare(int32_t group);
+    // Deletes the AL buffer only (a group unload).
+    void FreeBuffer();
+    // Played by the Ogg player rather than from an AL buffer.
+    bool IsCompressed() const { return streamed || compressed; }
+
+    std::string fileName;
+    float gain = 1.0f;
+    float pitch = 1.0f;
+    const uint8_t* data = nullptr; // the AUDO entry: u32 length, then the bytes
+    int32_t audoIndex = 0;
+    int32_t alBuffer = -1;
+    float gainStep = 0.0f;
+    int32_t gainFrames = 0;
+    bool streamed = false;
+    bool compressed = false;
+    bool decompressOnLoad = false;
+    bool destroyed = false;
+    const uint8_t* compressedData = nullptr;
+    uint32_t compressedLength = 0;
+    std::string resolvedPath;
+    float length = 0.0f;
+    int32_t sampleRate = 0;
+    int32_t channels = 1;
+    int64_t totalSamples = 0;
+    float startOffset = 0.0f;
+    int32_t audioGroup = 0;
+    bool isQueue = false;
+};
+
+struct CAudioEmitter;
+
+struct CAudioVoice {
+    bool loop = false;
+    bool active = false;
+    int32_t stopCountdown = 0;
+    bool oggVoice = false;
+    bool stopRequested = false;
+    int32_t sourceIndex = -1;
+    int32_t voiceId = 0;
+    int32_t soundId = 0;
+    float priority = 1.0f;
+    float pitch = 1.0f;
+    float gain = 1.0f;
+    float gainStep = 0.0f;
+    int32_t gainFrames = 0;
+    uint32_t listenerMask = 1;
+    CAudioEmitter* emitter = nullptr;
+};
+
+// ---- Sound assets ----
+// SOND: fills the sound and name tables; false (damage reported) when a record does not fit.
 bool Audio_Load(const PackageChunk& chunk);
-// AUDO: a count and the offsets of {u32 length, bytes} entries; `group` 0 is the package's own data.
+// AUDO: points each sound of `group` at its entry. `base` is where the chunk's offsets count from.
 bool Audio_WAVs(const PackageChunk& chunk, int32_t group);
-// Empties the sound table before a package is read.
+// The entries of an AUDO body, each {u32 length, bytes} checked to lie inside the file; false when
+// the list or an entry does not fit. Empty slots are null.
+bool Audio_ReadEntries(const PackageChunk& chunk, std::vector<const uint8_t*>& entries);
+// Points the sounds of `group` at the entries.
+void Audio_AssignData(const std::vector<const uint8_t*>& entries, int32_t group);
+// Frees every table (before a package is read, and at the end).
 void Audio_Reset();
 int32_t Audio_SoundCount();
+// Entries of the package's AUDO chunk.
 int32_t Audio_DataCount();
-// Readies the new audio system's sounds before the game starts; false stops start-up.
+CAudioSound* Audio_GetSound(int32_t id);
+int32_t Audio_Find(const char* name);
+const char* Audio_GetName(int32_t id);
+int32_t Audio_GetSoundNameCount();
+const char* Audio_GetSoundNameAt(int32_t index);
+void Audio_PrepareSounds();
+// The prepare step of the game: false stops start-up (never, the sounds that fail just stay silent).
 bool Audio_Prepare();
+float Audio_GetSoundLength(int32_t id);
+// The sound table, for the groups and the tick.
+std::vector<std::unique_ptr<CAudioSound>>& Audio_Sounds();
+
+// ---- Start-up and shutdown ----
+void Audio_Init();
+void Audio_CreateSources(int32_t count);
+void Audio_SetChannelCount(int32_t count);
+void Audio_Quit();
+bool Audio_IsActive();
+// The switches: "-noaudio" and the package's choice of audio system.
+bool Audio_Off();
+void Audio_CheckALError(const char* label);
+
+// ---- Voices ----
+CAudioVoice* Audio_FindVoice(int32_t voiceId);
+CAudioVoice* Audio_PickVoice(int32_t soundId, float priority);
+bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* voice);
+int32_t Audio_PlaySound(int32_t soundId, double priority, int32_t loop);
+void Audio_StopVoice(CAudioVoice* voice, bool atOnce);
+void Audio_ReleaseVoice(CAudioVoice* voice);
+void Audio_StopSound(int32_t id);
+void Audio_StopAll(bool atOnce);
+void Audio_PauseSound(int32_t id);
+void Audio_ResumeSound(int32_t id);
+void Audio_PauseAll();
+void Audio_ResumeAll();
+bool Audio_IsPlaying(int32_t id);
+bool Audio_IsPaused(int32_t id);
+bool Audio_Exists(int32_t id);
+int32_t Audio_GetType(int32_t id);
+float Audio_GetTrackPos(int32_t id);
+void Audio_SetTrackPos(int32_t id, float seconds);
+void Audio_SetGain(int32_t id, float gain, int32_t milliseconds);
+float Audio_GetGain(int32_t id);
+float Audio_GetAssetGain(int32_t soundId);
+void Audio_SetPitch(int32_t id, float pitch);
+float Audio_GetPitch(int32_t id);
+void Audio_SetMasterGain(int32_t listener, double gain);
+float Audio_GetMasterGain(int32_t listener);
+uint32_t Audio_GetVoiceListenerMask(int32_t id);
+void Audio_SetVoiceListenerMask(int32_t id, uint32_t mask);
+// Frames per second that fades count in: the game-speed timer in version-2 packages, else the room's.
+int32_t Audio_FadeFrameRate();
+std::vector<std::unique_ptr<CAudioVoice>>& Audio_Voices();
+// The audio-layer source of a voice (0 when it has none).
+uint32_t Audio_VoiceSource(const CAudioVoice* voice);
+int32_t Audio_SourceCount();
+// The source name of each voice index.
+const std::vector<uint32_t>& Audio_SourceTable();
+
+// ---- Listener ----
+void Audio_SetListenerPosition(int32_t listener, float x, float y, float z);
+void Audio_SetListenerVelocity(int32_t listener, float x, float y, float z);
+void Audio_SetListenerOrientation(int32_t listener, float atX, float atY, float atZ, float upX, float upY,
+                                  float upZ);
+uint32_t Audio_GetListenerMask();
+void Audio_SetListenerMask(uint32_t mask);
+int32_t Audio_GetListenerCount();
+
+// ---- Tick ----
+void Audio_Tick();

@@ -1,10 +1,13 @@
 #pragma once
-// The legacy sound back end: one object, made when the sounds are prepared.
+// The sound back end both sound systems stand on: it opens and closes the audio layer's device and
+// context and ticks the audio system once a frame.
 
 class SoundHardware {
   public:
-    float masterVolume = 1.0f;
-    void SetMasterVolume(float volume) { masterVolume = volume; }
-    // Stops the legacy sound layer (end of the main loop).
+    static void Init();
+    // Shuts the audio system down and closes the audio layer (after the main loop).
     static void Quit();
+    static void Tick();
+    static void SetMasterVolume(float volume);
+    static float MasterVolume();
 };

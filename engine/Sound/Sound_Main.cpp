@@ -1,6 +1,8 @@
 #include "Sound/Sound_Main.h"
 
 #include "Runner/Runner_Package.h"
+#include "Sound/Audio_Main.h"
+#include "Sound/SoundHardware.h"
 
 namespace {
 PackageRecordTable g_legacySounds;
@@ -39,5 +41,18 @@ int32_t Sound_Number() {
     return g_legacySounds.Count();
 }
 
-// The legacy sounds have no back end to hand their data to yet.
-void Sound_Prepare() {}
+void Sound_Prepare() {
+    SoundHardware::SetMasterVolume(1.0f);
+    SoundHardware::Init();
+    Audio_Init();
+}
+
+void Sound_Tick() {
+    if (Audio_Off()) return;
+    SoundHardware::Tick();
+    Audio_Tick();
+}
+
+void Sound_End() {
+    SoundHardware::Quit();
+}

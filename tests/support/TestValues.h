@@ -2,7 +2,9 @@
 // Plain script values for tests, built without the game-side value class.
 
 #include "Code/ScriptValue.h"
+#include "Platform/MemoryManager.h"
 #include <cstdint>
+#include <string>
 
 inline ScriptValue TestNumber(double real) {
     ScriptValue value;
@@ -39,4 +41,11 @@ inline ScriptValue TestOfKind(uint32_t kind, double payload = 0) {
         break;
     }
     return value;
+}
+
+// The text of a memory-manager block the caller owns, which is freed; "(null)" for none.
+inline std::string TakeText(char* block) {
+    std::string text = block ? block : "(null)";
+    MemoryManager_Free(block);
+    return text;
 }

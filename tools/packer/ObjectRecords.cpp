@@ -1,4 +1,5 @@
 #include "tools/packer/ObjectRecords.h"
+#include "tools/packer/ResourceChunk.h"
 
 namespace packer {
 
@@ -53,23 +54,6 @@ void WriteEvents(ChunkData& data, const ObjectRecord& object) {
                 data.U32(events[e].actionCodes[a]);
             }
         }
-    }
-}
-
-template <typename Record, typename WriteOne>
-void WriteResourceChunk(PackageWriter& writer, const char* tag, const std::vector<Record>& records,
-                        WriteOne writeOne) {
-    ChunkData& data = writer.AddChunk(tag);
-    data.U32(static_cast<uint32_t>(records.size()));
-    std::vector<Label> labels;
-    for (const Record& record : records) {
-        labels.push_back(record.empty ? Label{} : writer.NewLabel());
-        data.Ref(labels.back());
-    }
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (records[i].empty) continue;
-        data.Mark(labels[i]);
-        writeOne(data, records[i]);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "tools/packer/ObjectRecords.h"
 #include "tools/packer/PackageWriter.h"
+#include "tools/packer/SoundRecords.h"
 
 #include <array>
 #include <cstdint>
@@ -132,6 +133,9 @@ struct PackageContents {
     std::vector<EmbeddedImageRecord> embeddedImages;
     std::vector<SpriteRecord> sprites;
     std::vector<ObjectRecord> objects;
+    std::vector<SoundRecord> sounds;
+    std::vector<std::string> audioGroups;
+    std::vector<SoundData> audioData;
 };
 
 // Writes the chunks in the given order; a tag without records here becomes an empty resource chunk,

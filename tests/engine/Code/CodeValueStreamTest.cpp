@@ -203,7 +203,8 @@ TEST_F(ValueStream, MarkedKindWordsAreReadAsTheyWereWritten) {
 // stream's bytes are untouched pages of a mapping, so the gigabyte costs nothing.
 TEST_F(ValueStream, RowCountsWhoseBlockWouldPassFourGigabytesAreRefused) {
     const size_t size = 0x40000000u + 64;
-    void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped =
+        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     ASSERT_NE(mapped, MAP_FAILED);
     const uint32_t words[] = {VALUE_ARRAY, 0x10000001u, 0, 1, VALUE_REAL};
     memcpy(mapped, words, sizeof words);

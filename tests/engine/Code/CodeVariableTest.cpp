@@ -176,7 +176,8 @@ TEST_F(VariableNames, BadCodeLocalsPartsFailCleanly) {
     // A count whose block size passes 4 GiB is refused instead of wrapping to a small block; the
     // package is untouched pages of a mapping.
     const size_t size = 0x56000000;
-    void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped =
+        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     ASSERT_NE(mapped, MAP_FAILED);
     const uint32_t count = uint32_t((uint64_t{1} << 32) / sizeof(CodeLocals) + 1);
     memcpy(mapped, &count, 4);

@@ -324,6 +324,16 @@ TEST_F(ObjectHierarchy, ChangingAParentMovesLiveInstancesBetweenFamilyLists) {
         EXPECT_EQ(familyCount(index), 0) << index;
 }
 
+// Emptied lists leave their instances knowing they are on none, so leaving later touches no node.
+TEST_F(ObjectHierarchy, InstancesOfEmptiedListsLeaveNothingLater) {
+    auto* child = new CInstance(0, 0, 100001, 1, true);
+    Object_ClearAllInstanceLists();
+    EXPECT_EQ(child->objectListPlace.node, nullptr);
+    EXPECT_TRUE(child->familyListPlaces.empty());
+    delete child;
+    EXPECT_EQ(ObjectByIndex(0)->familyInstances.count, 0);
+}
+
 TEST_F(ObjectHierarchy, DeletingAClassInTheMiddleOfAChainTakesInstancesOffItsAncestorsLists) {
     auto familyCount = [](int32_t index) { return ObjectByIndex(index)->familyInstances.count; };
     ASSERT_TRUE(Object_SetParent(0, 2)); // chain: child 1, parent 0, collider 2 at the top

@@ -1,6 +1,7 @@
 // Preparing the loaded game and the display mode the game options ask for.
 #include "Option/Option_Main.h"
 #include "Runner/Runner_Prepare.h"
+#include "Sound/Sound_Main.h"
 #include "tests/support/PackageFixture.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,14 @@ TEST(DisplayModeOfOptions, MapsEachOptionCodeAndGivesMinusOneOutsideTheLists) {
     }
 }
 
-class PrepareGameTest : public PackageTest {};
+class PrepareGameTest : public PackageTest {
+  protected:
+    // The preparation opened the audio device; its mixing thread stops with it.
+    void TearDown() override {
+        Sound_End();
+        PackageTest::TearDown();
+    }
+};
 
 TEST_F(PrepareGameTest, RunsEveryStepInOrderAndFinishes) {
     ASSERT_TRUE(PrepareGame());
