@@ -1,6 +1,7 @@
 #include "tests/support/FixtureGame.h"
 #include "tests/support/RuntimeErrorCapture.h"
 
+#include "IO/IO_Main.h"
 #include "IO/LoadSave.h"
 #include "Object/Instance.h"
 #include "Run/FrameMarkers.h"
@@ -330,6 +331,46 @@ TEST_F(BuiltIns, WorkingDirectoryIsThePackagesFolderNotedOnce) {
     LoadSave_SetWorkingDirectory("");
     Variable_InitWorkingDirectory("data.vmk");
     EXPECT_STREQ(Read(self, "working_directory").Text(), "");
+}
+
+TEST_F(BuiltIns, InputVariablesReachTheInputState) {
+    IO_Init();
+    const struct {
+        const char* name;
+        vel::Value written;
+        vel::Value read;
+    } cases[] = {
+        {"keyboard_key", 65, 65},       {"keyboard_key", 300, 65}, // not a key code
+        {"keyboard_lastkey", 70.4, 70}, {"keyboard_lastchar", "Zed", "Z"},
+        {"keyboard_lastchar", 5, "Z"},  {"keyboard_string", "hello", "hello"},
+        {"keyboard_string", 3, ""},     {"mouse_button", 2, 2},
+        {"mouse_lastbutton", 3, 3},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(Write(self, c.name, c.written)) << c.name;
+        vel::Value read = Read(self, c.name);
+        if (c.read.Kind() == VALUE_STRING)
+            EXPECT_STREQ(read.Text() ? read.Text() : "", c.read.Text()) << c.name;
+        else
+            EXPECT_EQ(read.Real(), c.read.Real()) << c.name;
+    }
+    IO_Clear();
+}
+
+TEST_F(BuiltIns, FoldersEndInASlashAndPointersArePointers) {
+    for (const char* name : {"temp_directory", "program_directory"}) {
+        const std::string folder = Read(self, name).Text();
+        ASSERT_FALSE(folder.empty()) << name;
+        EXPECT_EQ(folder.back(), '/') << name;
+    }
+    vel::Value invalid = Read(self, "pointer_invalid");
+    EXPECT_EQ(invalid.Kind(), VALUE_PTR);
+    EXPECT_EQ(invalid.ptr, reinterpret_cast<void*>(intptr_t{-1}));
+    EXPECT_EQ(Read(self, "pointer_null").ptr, nullptr);
+    EXPECT_EQ(Read(self, "undefined").Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(Read(self, "font_texture_page_size").Kind(), VALUE_REAL);
+    const double month = Read(self, "current_month").Real();
+    EXPECT_TRUE(month >= 1 && month <= 12) << month;
 }
 
 int64_t g_now = 0;
