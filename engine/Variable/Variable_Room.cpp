@@ -57,20 +57,54 @@ bool GetInstanceId(CInstance*, int32_t arrayIndex, ScriptValue* result) {
     return SetNumber(result, TARGET_NOONE);
 }
 
-// --- the room's settings ------------------------------------------------------------------------------
+// --- the room's settings and its slots -------------------------------------------------------------
 
-// A field of the current room with its reading and its conversion of a written value.
-template <typename Field, Field CRoom::*Member> bool GetRoomField(CInstance*, int32_t, ScriptValue* result) {
-    return SetNumber(result, Run_Room ? static_cast<double>(Run_Room->*Member) : 0.0);
+// The record a variable reads: the current room, or the background or view slot the index names (0 to
+// 7, any other index slot 0); null without a room.
+template <typename Record> Record* RecordOf(int32_t arrayIndex);
+template <> CRoom* RecordOf<CRoom>(int32_t) {
+    return Run_Room;
 }
-template <int32_t CRoom::*Member> bool SetRoomRounded(CInstance*, int32_t, ScriptValue* value) {
-    if (!Run_Room) return false;
-    Run_Room->*Member = VarRounded(value);
+template <> RoomBackground* RecordOf<RoomBackground>(int32_t arrayIndex) {
+    return Run_Room ? &Run_Room->backgrounds[ElementOrFirst(arrayIndex, ROOM_BACKGROUND_SLOTS)] : nullptr;
+}
+template <> RoomView* RecordOf<RoomView>(int32_t arrayIndex) {
+    return Run_Room ? &Run_Room->views[ElementOrFirst(arrayIndex, ROOM_VIEW_SLOTS)] : nullptr;
+}
+
+// A written value as a field of its type takes it: flags from 1 upwards, integers rounded, floats in
+// single precision.
+template <typename Field> Field Converted(ScriptValue* value);
+template <> bool Converted<bool>(ScriptValue* value) {
+    return VarFlag(value);
+}
+template <> int32_t Converted<int32_t>(ScriptValue* value) {
+    return VarRounded(value);
+}
+template <> uint32_t Converted<uint32_t>(ScriptValue* value) {
+    return static_cast<uint32_t>(VarRounded(value));
+}
+template <> float Converted<float>(ScriptValue* value) {
+    return VarFloat(value);
+}
+
+template <typename Record, typename Field, Field Record::*Member>
+bool GetField(CInstance*, int32_t arrayIndex, ScriptValue* result) {
+    const Record* record = RecordOf<Record>(arrayIndex);
+    return SetNumber(result, record ? static_cast<double>(record->*Member) : 0.0);
+}
+template <typename Record, typename Field, Field Record::*Member>
+bool SetField(CInstance*, int32_t arrayIndex, ScriptValue* value) {
+    Record* record = RecordOf<Record>(arrayIndex);
+    if (!record) return false;
+    record->*Member = Converted<Field>(value);
     return true;
 }
-template <bool CRoom::*Member> bool SetRoomFlag(CInstance*, int32_t, ScriptValue* value) {
-    if (!Run_Room) return false;
-    Run_Room->*Member = VarFlag(value);
+// The rectangle, port and angle of a view change what it shows, so its bounds are worked out again.
+template <typename Field, Field RoomView::*Member>
+bool SetViewShape(CInstance* self, int32_t arrayIndex, ScriptValue* value) {
+    if (!SetField<RoomView, Field, Member>(self, arrayIndex, value)) return false;
+    ViewBoundsDirty = true;
     return true;
 }
 
@@ -105,96 +139,10 @@ bool SetRoomSpeed(CInstance*, int32_t, ScriptValue* value) {
     return true;
 }
 
-bool GetRoomColour(CInstance*, int32_t, ScriptValue* result) {
-    return SetNumber(result, Run_Room ? Run_Room->colour : 0u);
-}
-bool SetRoomColour(CInstance*, int32_t, ScriptValue* value) {
-    if (!Run_Room) return false;
-    Run_Room->colour = static_cast<uint32_t>(VarRounded(value));
-    return true;
-}
-
-// --- background slots ---------------------------------------------------------------------------------
-
-// The background the index names (0 to 7, any other index background 0); null without a room.
-RoomBackground* Background(int32_t arrayIndex) {
-    return Run_Room ? &Run_Room->backgrounds[ElementOrFirst(arrayIndex, ROOM_BACKGROUND_SLOTS)] : nullptr;
-}
-
-template <typename Field, Field RoomBackground::*Member>
-bool GetBackgroundField(CInstance*, int32_t arrayIndex, ScriptValue* result) {
-    const RoomBackground* background = Background(arrayIndex);
-    return SetNumber(result, background ? static_cast<double>(background->*Member) : 0.0);
-}
-template <bool RoomBackground::*Member>
-bool SetBackgroundFlag(CInstance*, int32_t arrayIndex, ScriptValue* value) {
-    RoomBackground* background = Background(arrayIndex);
-    if (!background) return false;
-    background->*Member = VarFlag(value);
-    return true;
-}
-template <float RoomBackground::*Member>
-bool SetBackgroundFloat(CInstance*, int32_t arrayIndex, ScriptValue* value) {
-    RoomBackground* background = Background(arrayIndex);
-    if (!background) return false;
-    background->*Member = VarFloat(value);
-    return true;
-}
-bool SetBackgroundIndex(CInstance*, int32_t arrayIndex, ScriptValue* value) {
-    RoomBackground* background = Background(arrayIndex);
-    if (!background) return false;
-    background->index = VarRounded(value);
-    return true;
-}
-bool SetBackgroundBlend(CInstance*, int32_t arrayIndex, ScriptValue* value) {
-    RoomBackground* background = Background(arrayIndex);
-    if (!background) return false;
-    background->blend = static_cast<uint32_t>(VarRounded(value));
-    return true;
-}
 template <int32_t (*Measure)(int32_t)>
 bool GetBackgroundMeasure(CInstance*, int32_t arrayIndex, ScriptValue* result) {
-    const RoomBackground* background = Background(arrayIndex);
+    const RoomBackground* background = RecordOf<RoomBackground>(arrayIndex);
     return SetNumber(result, background ? Measure(background->index) : 0);
-}
-
-// --- view slots ---------------------------------------------------------------------------------------
-
-RoomView* View(int32_t arrayIndex) {
-    return Run_Room ? &Run_Room->views[ElementOrFirst(arrayIndex, ROOM_VIEW_SLOTS)] : nullptr;
-}
-
-template <typename Field, Field RoomView::*Member>
-bool GetViewField(CInstance*, int32_t arrayIndex, ScriptValue* result) {
-    const RoomView* view = View(arrayIndex);
-    return SetNumber(result, view ? static_cast<double>(view->*Member) : 0.0);
-}
-bool SetViewVisible(CInstance*, int32_t arrayIndex, ScriptValue* value) {
-    RoomView* view = View(arrayIndex);
-    if (!view) return false;
-    view->visible = VarFlag(value);
-    return true;
-}
-// The rectangle and angle change what the view shows, so its bounds are worked out again.
-template <float RoomView::*Member> bool SetViewFloat(CInstance*, int32_t arrayIndex, ScriptValue* value) {
-    RoomView* view = View(arrayIndex);
-    if (!view) return false;
-    view->*Member = VarFloat(value);
-    ViewBoundsDirty = true;
-    return true;
-}
-template <int32_t RoomView::*Member> bool SetViewPort(CInstance*, int32_t arrayIndex, ScriptValue* value) {
-    RoomView* view = View(arrayIndex);
-    if (!view) return false;
-    view->*Member = VarRounded(value);
-    ViewBoundsDirty = true;
-    return true;
-}
-template <int32_t RoomView::*Member> bool SetViewRounded(CInstance*, int32_t arrayIndex, ScriptValue* value) {
-    RoomView* view = View(arrayIndex);
-    if (!view) return false;
-    view->*Member = VarRounded(value);
-    return true;
 }
 
 bool GetViewCurrent(CInstance*, int32_t, ScriptValue* result) {
@@ -205,9 +153,15 @@ void Add(const char* name, Getter getter, Setter setter = nullptr) {
     Variable_BuiltIn_Add(name, getter, setter);
 }
 
-#define ROOM_FIELD(type, member) GetRoomField<type, &CRoom::member>
-#define BACKGROUND_FIELD(type, member) GetBackgroundField<type, &RoomBackground::member>
-#define VIEW_FIELD(type, member) GetViewField<type, &RoomView::member>
+// A field's getter and setter.
+#define ROOM_FIELD(type, member) GetField<CRoom, type, &CRoom::member>, SetField<CRoom, type, &CRoom::member>
+#define BACKGROUND_FIELD(type, member)                                                                       \
+    GetField<RoomBackground, type, &RoomBackground::member>,                                                 \
+        SetField<RoomBackground, type, &RoomBackground::member>
+#define VIEW_FIELD(type, member)                                                                             \
+    GetField<RoomView, type, &RoomView::member>, SetField<RoomView, type, &RoomView::member>
+#define VIEW_SHAPE(type, member)                                                                             \
+    GetField<RoomView, type, &RoomView::member>, SetViewShape<type, &RoomView::member>
 
 } // namespace
 
@@ -220,50 +174,47 @@ void Variable_AddRoomOrderVariables() {
 void Variable_AddRoomVariables() {
     Add("instance_count", GetInstanceCount);
     Add("instance_id", GetInstanceId);
-    Add("room_width", ROOM_FIELD(int32_t, width), SetRoomRounded<&CRoom::width>);
-    Add("room_height", ROOM_FIELD(int32_t, height), SetRoomRounded<&CRoom::height>);
+    Add("room_width", ROOM_FIELD(int32_t, width));
+    Add("room_height", ROOM_FIELD(int32_t, height));
     Add("room_caption", GetRoomCaption, SetRoomCaption);
     Add("room_speed", GetRoomSpeed, SetRoomSpeed);
-    Add("room_persistent", ROOM_FIELD(bool, persistent), SetRoomFlag<&CRoom::persistent>);
-    Add("background_color", GetRoomColour, SetRoomColour);
-    Add("background_showcolor", ROOM_FIELD(bool, showColour), SetRoomFlag<&CRoom::showColour>);
-    Add("background_colour", GetRoomColour, SetRoomColour);
-    Add("background_showcolour", ROOM_FIELD(bool, showColour), SetRoomFlag<&CRoom::showColour>);
-    Add("background_visible", BACKGROUND_FIELD(bool, visible), SetBackgroundFlag<&RoomBackground::visible>);
-    Add("background_foreground", BACKGROUND_FIELD(bool, foreground),
-        SetBackgroundFlag<&RoomBackground::foreground>);
-    Add("background_index", BACKGROUND_FIELD(int32_t, index), SetBackgroundIndex);
-    Add("background_x", BACKGROUND_FIELD(float, x), SetBackgroundFloat<&RoomBackground::x>);
-    Add("background_y", BACKGROUND_FIELD(float, y), SetBackgroundFloat<&RoomBackground::y>);
+    Add("room_persistent", ROOM_FIELD(bool, persistent));
+    Add("background_color", ROOM_FIELD(uint32_t, colour));
+    Add("background_showcolor", ROOM_FIELD(bool, showColour));
+    Add("background_colour", ROOM_FIELD(uint32_t, colour));
+    Add("background_showcolour", ROOM_FIELD(bool, showColour));
+    Add("background_visible", BACKGROUND_FIELD(bool, visible));
+    Add("background_foreground", BACKGROUND_FIELD(bool, foreground));
+    Add("background_index", BACKGROUND_FIELD(int32_t, index));
+    Add("background_x", BACKGROUND_FIELD(float, x));
+    Add("background_y", BACKGROUND_FIELD(float, y));
     Add("background_width", GetBackgroundMeasure<Background_Width>);
     Add("background_height", GetBackgroundMeasure<Background_Height>);
-    Add("background_htiled", BACKGROUND_FIELD(bool, tileHorizontally),
-        SetBackgroundFlag<&RoomBackground::tileHorizontally>);
-    Add("background_vtiled", BACKGROUND_FIELD(bool, tileVertically),
-        SetBackgroundFlag<&RoomBackground::tileVertically>);
-    Add("background_xscale", BACKGROUND_FIELD(float, xscale), SetBackgroundFloat<&RoomBackground::xscale>);
-    Add("background_yscale", BACKGROUND_FIELD(float, yscale), SetBackgroundFloat<&RoomBackground::yscale>);
-    Add("background_hspeed", BACKGROUND_FIELD(float, hspeed), SetBackgroundFloat<&RoomBackground::hspeed>);
-    Add("background_vspeed", BACKGROUND_FIELD(float, vspeed), SetBackgroundFloat<&RoomBackground::vspeed>);
-    Add("background_blend", BACKGROUND_FIELD(uint32_t, blend), SetBackgroundBlend);
-    Add("background_alpha", BACKGROUND_FIELD(float, alpha), SetBackgroundFloat<&RoomBackground::alpha>);
-    Add("view_enabled", ROOM_FIELD(bool, viewsEnabled), SetRoomFlag<&CRoom::viewsEnabled>);
+    Add("background_htiled", BACKGROUND_FIELD(bool, tileHorizontally));
+    Add("background_vtiled", BACKGROUND_FIELD(bool, tileVertically));
+    Add("background_xscale", BACKGROUND_FIELD(float, xscale));
+    Add("background_yscale", BACKGROUND_FIELD(float, yscale));
+    Add("background_hspeed", BACKGROUND_FIELD(float, hspeed));
+    Add("background_vspeed", BACKGROUND_FIELD(float, vspeed));
+    Add("background_blend", BACKGROUND_FIELD(uint32_t, blend));
+    Add("background_alpha", BACKGROUND_FIELD(float, alpha));
+    Add("view_enabled", ROOM_FIELD(bool, viewsEnabled));
     Add("view_current", GetViewCurrent);
-    Add("view_visible", VIEW_FIELD(bool, visible), SetViewVisible);
-    Add("view_xview", VIEW_FIELD(float, xview), SetViewFloat<&RoomView::xview>);
-    Add("view_yview", VIEW_FIELD(float, yview), SetViewFloat<&RoomView::yview>);
-    Add("view_wview", VIEW_FIELD(float, wview), SetViewFloat<&RoomView::wview>);
-    Add("view_hview", VIEW_FIELD(float, hview), SetViewFloat<&RoomView::hview>);
-    Add("view_xport", VIEW_FIELD(int32_t, xport), SetViewPort<&RoomView::xport>);
-    Add("view_yport", VIEW_FIELD(int32_t, yport), SetViewPort<&RoomView::yport>);
-    Add("view_wport", VIEW_FIELD(int32_t, wport), SetViewPort<&RoomView::wport>);
-    Add("view_hport", VIEW_FIELD(int32_t, hport), SetViewPort<&RoomView::hport>);
-    Add("view_angle", VIEW_FIELD(float, angle), SetViewFloat<&RoomView::angle>);
-    Add("view_hborder", VIEW_FIELD(int32_t, hborder), SetViewRounded<&RoomView::hborder>);
-    Add("view_vborder", VIEW_FIELD(int32_t, vborder), SetViewRounded<&RoomView::vborder>);
-    Add("view_hspeed", VIEW_FIELD(int32_t, hspeed), SetViewRounded<&RoomView::hspeed>);
-    Add("view_vspeed", VIEW_FIELD(int32_t, vspeed), SetViewRounded<&RoomView::vspeed>);
-    Add("view_object", VIEW_FIELD(int32_t, objectFollowed), SetViewRounded<&RoomView::objectFollowed>);
-    Add("view_surface_id", VIEW_FIELD(int32_t, surfaceId), SetViewRounded<&RoomView::surfaceId>);
-    Add("view_camera", VIEW_FIELD(int32_t, camera), SetViewRounded<&RoomView::camera>);
+    Add("view_visible", VIEW_FIELD(bool, visible));
+    Add("view_xview", VIEW_SHAPE(float, xview));
+    Add("view_yview", VIEW_SHAPE(float, yview));
+    Add("view_wview", VIEW_SHAPE(float, wview));
+    Add("view_hview", VIEW_SHAPE(float, hview));
+    Add("view_xport", VIEW_SHAPE(int32_t, xport));
+    Add("view_yport", VIEW_SHAPE(int32_t, yport));
+    Add("view_wport", VIEW_SHAPE(int32_t, wport));
+    Add("view_hport", VIEW_SHAPE(int32_t, hport));
+    Add("view_angle", VIEW_SHAPE(float, angle));
+    Add("view_hborder", VIEW_FIELD(int32_t, hborder));
+    Add("view_vborder", VIEW_FIELD(int32_t, vborder));
+    Add("view_hspeed", VIEW_FIELD(int32_t, hspeed));
+    Add("view_vspeed", VIEW_FIELD(int32_t, vspeed));
+    Add("view_object", VIEW_FIELD(int32_t, objectFollowed));
+    Add("view_surface_id", VIEW_FIELD(int32_t, surfaceId));
+    Add("view_camera", VIEW_FIELD(int32_t, camera));
 }
