@@ -17,89 +17,75 @@ Value& Scratch() {
     return scratch;
 }
 
-Value& Cell(QQObjectBase* object, Slot slot, const char* scope) {
+ScriptValue* Cell(QQObjectBase* object, Slot slot, const char* scope) {
     if (!object) {
         RuntimeError("Unable to access variable slot %d of a missing %s", slot.index, scope);
-        return Scratch();
+        return &Scratch();
     }
     if (slot.index < 0 || slot.index >= object->slotCount) {
         RuntimeError("Variable slot %d out of range (%d slots)", slot.index, object->slotCount);
-        return Scratch();
+        return &Scratch();
     }
-    // A value cell has the layout of a Value, and it stays where it is while the map grows.
-    return *static_cast<Value*>(object->GetSlotRef(slot.index));
+    // A value cell stays where it is while the map grows.
+    return object->GetSlotRef(slot.index);
 }
 
 } // namespace
 
-Frame::Frame(const char* name, int32_t firstLine) {
-    record_.previous = *StackTraceHead;
-    record_.name = name;
-    record_.line = firstLine;
-    *StackTraceHead = &record_;
+Ref Self(CInstance* instance, Slot slot) {
+    return Ref(Cell(instance, slot, "instance"));
 }
 
-Frame::Frame(const char* name, ScriptValue& result, int32_t firstLine) : Frame(name, firstLine) {
-    result_ = &result;
-    ValueRelease(&result);
-    ValueSetReal(&result, 0);
+Ref Global(Slot slot) {
+    return Ref(Cell(GlobalObject, slot, "global object"));
 }
 
-Frame::~Frame() {
-    *StackTraceHead = record_.previous;
-}
-
-void Frame::Return(const Value& value) {
-    if (result_) ValueAssign(result_, &value);
-}
-
-Value Arg(int argc, ScriptValue** args, int32_t index) {
-    if (!args || index < 0 || index >= argc || !args[index]) return Value();
-    return Value(*args[index]);
-}
-
-Value& Self(CInstance* instance, Slot slot) {
-    return Cell(instance, slot, "instance");
-}
-
-Value& Global(Slot slot) {
-    return Cell(GlobalObject, slot, "global object");
+AccessRef Builtin(CInstance* instance, const CompiledNameReference& variable) {
+    return AccessRef(AccessRef::Builtin, instance, 0, variable.id);
 }
 
 int32_t TargetNumber(const Value& target) {
     return ValueToInt32(target.Raw());
 }
 
-Value GetOf(const Value& target, Slot slot) {
+AccessRef Of(const Value& target, Slot slot) {
+    return AccessRef(AccessRef::TargetSlot, nullptr, TargetNumber(target), slot.index);
+}
+
+AccessRef Of(const Value& target, const CompiledNameReference& variable) {
+    return AccessRef(AccessRef::TargetBuiltin, nullptr, TargetNumber(target), variable.id);
+}
+
+// Reads report nothing of their own: what finds nothing stays undefined. A built-in that cannot be set
+// refuses the write without a message; a target that names no instance is the write's run-time error.
+Value AccessRef::Read() const {
     Value result;
-    Variable_GetSlotValue(TargetNumber(target), slot.index, WholeValue, &result);
+    switch (route_) {
+    case Builtin:
+        Variable_GetValue_Direct(instance_, id_, index_, &result);
+        break;
+    case TargetSlot:
+        Variable_GetSlotValue(target_, id_, index_, &result);
+        break;
+    case TargetBuiltin:
+        Variable_GetValue(target_, id_, index_, &result);
+        break;
+    }
     return result;
 }
 
-void SetOf(const Value& target, Slot slot, const Value& value) {
-    Variable_SetSlotValue(TargetNumber(target), slot.index, WholeValue, value.Raw());
-}
-
-Value Get(CInstance* instance, const CompiledNameReference& variable, int32_t index) {
-    Value result;
-    if (!Variable_GetValue_Direct(instance, variable.id, index, &result))
-        RuntimeError("Unable to read variable %s", variable.name ? variable.name : "(null)");
-    return result;
-}
-
-void Set(CInstance* instance, const CompiledNameReference& variable, const Value& value, int32_t index) {
-    if (!Variable_SetValue_Direct(instance, variable.id, index, value.Raw()))
-        RuntimeError("Unable to set variable %s", variable.name ? variable.name : "(null)");
-}
-
-Value GetOf(const Value& target, const CompiledNameReference& variable, int32_t index) {
-    Value result;
-    Variable_GetValue(TargetNumber(target), variable.id, index, &result);
-    return result;
-}
-
-void SetOf(const Value& target, const CompiledNameReference& variable, const Value& value, int32_t index) {
-    Variable_SetValue(TargetNumber(target), variable.id, index, value.Raw());
+void AccessRef::Write(const Value& value) const {
+    switch (route_) {
+    case Builtin:
+        Variable_SetValue_Direct(instance_, id_, index_, value.Raw());
+        break;
+    case TargetSlot:
+        Variable_SetSlotValue(target_, id_, index_, value.Raw());
+        break;
+    case TargetBuiltin:
+        Variable_SetValue(target_, id_, index_, value.Raw());
+        break;
+    }
 }
 
 void CallById(CInstance* self, CInstance* other, ScriptValue* result, int32_t argc, int32_t id,

@@ -1,18 +1,15 @@
 #pragma once
 // The layer that compiled game code is written against: the frame every game function opens (trace
-// record, current line, script result), variables by slot or built-in id on self, other, the global
-// object or a target number, calls of built-ins and scripts into fresh results, and `with` as a loop.
-// Together with vel::Value (GameValue.h) a game function reads like the script it came from:
+// record, current line, self and other, script result), variables of self, other, the global object or
+// a target number, calls of built-ins and scripts into fresh results, and `with` as a loop. Together
+// with vel::Value (GameValue.h) a game function reads like the script it came from, line for line:
 //
 //     VEL_SCRIPT(take_damage) {
-//         vel::Frame f(__func__, result);
+//         vel::Frame f(__func__, self, other, result);
 //         vel::Value amount = vel::Arg(argc, args, 0);
-//         f.At(1);
-//         vel::Self(self, slot::hp) -= amount;
-//         f.At(2);
-//         if (vel::Self(self, slot::hp) <= 0) vel::Call(self, other, fn::instance_destroy);
-//         f.At(3);
-//         return f.Return(vel::Self(self, slot::hp));
+//         f.at(1), f[slot::hp] -= amount;
+//         if (f.at(2), f[slot::hp] <= 0) f.call(fn::instance_destroy);
+//         return f.at(3), f.ret(f[slot::hp]);
 //     }
 //
 // game/STYLE.md is the full house style.
@@ -53,51 +50,121 @@ struct Slot {
 // The array index that addresses a whole value.
 constexpr int32_t WholeValue = ARRAY_INDEX_NONE;
 
-// What every compiled function opens first: links its trace record (name, current line) for its
-// lifetime; a script's result becomes the number 0.
-class Frame {
-  public:
-    explicit Frame(const char* name, int32_t firstLine = 0);
-    Frame(const char* name, ScriptValue& result, int32_t firstLine = 0);
-    ~Frame();
-    Frame(const Frame&) = delete;
-    Frame& operator=(const Frame&) = delete;
+// --- variables ----------------------------------------------------------------------------------------
 
-    // The line of the statement that runs next.
-    void At(int32_t line) { record_.line = line; }
-    // A script's `return value`: `return f.Return(value);`
-    void Return(const Value& value);
+// A declared variable's cell on an instance the code holds (self, other) or on the global object,
+// looked up once. Reading it into a value is the variable read, assigning to it the variable write:
+// the array owner rules of both hold, so a plain vel::Value is never the variable's own cell. Compound
+// assignment, ++, -- and elements act on the cell in place.
+class Ref : public InPlaceOperators<Ref, Value> {
+  public:
+    explicit Ref(ScriptValue* cell) : cell_(cell) {}
+    Ref(const Ref&) = default;
+
+    operator Value() const {
+        // An array without an owner is claimed by the variable that is read.
+        if (ValueKind(cell_) == VALUE_ARRAY && cell_->arr && !cell_->arr->owner) cell_->arr->owner = cell_;
+        return Value(*cell_);
+    }
+    Ref& operator=(const Value& value) {
+        if (!StorePlain(cell_, value)) ValueArraySet(cell_, &value, WholeValue);
+        return *this;
+    }
+    Ref& operator=(const Ref& other) { return *this = Value(other); }
+
+    template <typename Index> Element operator[](const Index& index) const {
+        return Element(cell_, FlatIndex(index));
+    }
+    template <typename Row, typename Column> Element operator()(const Row& row, const Column& column) const {
+        return Element(cell_, FlatIndex(row, column));
+    }
+
+    explicit operator bool() const { return IsNumber(*cell_) ? cell_->real > 0.5 : ValueToBool(cell_); }
+    double Real() const { return ValueToReal(cell_); }
+    int32_t Int32() const { return ValueToInt32(cell_); }
+    const char* Text() const { return ValueGetStringText(cell_); }
+    uint32_t Kind() const { return ValueKind(cell_); }
+    ScriptValue* Raw() const { return cell_; }
 
   private:
-    ScriptTraceFrame record_;
-    ScriptValue* result_ = nullptr;
+    ScriptValue* cell_;
 };
 
+// A variable reached through the variable operations each time: a built-in variable (its getter and
+// setter) or a variable of the instances a target number names. A read that finds nothing gives
+// undefined and reports nothing; compound assignment reads, computes and writes back.
+class AccessRef {
+  public:
+    enum Route { Builtin, TargetSlot, TargetBuiltin };
+    AccessRef(Route route, CInstance* instance, int32_t target, int32_t id, int32_t index = WholeValue)
+        : route_(route), instance_(instance), target_(target), id_(id), index_(index) {}
+
+    operator Value() const { return Read(); }
+    AccessRef& operator=(const Value& value) { return Write(value), *this; }
+    AccessRef& operator=(const AccessRef& other) { return Write(other.Read()), *this; }
+
+    AccessRef& operator+=(const Value& right) { return Change(AddAssign, right); }
+    AccessRef& operator-=(const Value& right) { return Change(SubAssign, right); }
+    AccessRef& operator*=(const Value& right) { return Change(MulAssign, right); }
+    AccessRef& operator/=(const Value& right) { return Change(DivAssign, right); }
+    AccessRef& operator++() { return Step(Increment); }
+    AccessRef& operator--() { return Step(Decrement); }
+
+    // One element of the variable (alarm[0], or an array a declared variable of a target holds).
+    template <typename Index> AccessRef operator[](const Index& index) const {
+        return AccessRef(route_, instance_, target_, id_, FlatIndex(index));
+    }
+    template <typename Row, typename Column>
+    AccessRef operator()(const Row& row, const Column& column) const {
+        return AccessRef(route_, instance_, target_, id_, FlatIndex(row, column));
+    }
+
+    explicit operator bool() const { return bool(Read()); }
+    double Real() const { return Read().Real(); }
+    int32_t Int32() const { return Read().Int32(); }
+    uint32_t Kind() const { return Read().Kind(); }
+
+    Value Read() const;
+    void Write(const Value& value) const;
+
+  private:
+    AccessRef& Change(void (*assign)(ScriptValue*, const ScriptValue&), const Value& right) {
+        Value value = Read();
+        assign(&value, right);
+        Write(value);
+        return *this;
+    }
+
+    AccessRef& Step(void (*step)(ScriptValue*)) {
+        Value value = Read();
+        step(&value);
+        Write(value);
+        return *this;
+    }
+
+    Route route_;
+    CInstance* instance_;
+    int32_t target_;
+    int32_t id_;
+    int32_t index_;
+};
+
+// A declared variable of an instance the code holds, or of the global object. A missing instance, or a
+// slot outside the variable range, is a run-time error; the reference is then a scratch value.
+Ref Self(CInstance* instance, Slot slot);
+Ref Global(Slot slot);
+// A built-in variable by its bound id (x, image_index, alarm ...) on an instance the code holds.
+AccessRef Builtin(CInstance* instance, const CompiledNameReference& variable);
+// A variable of the instances a target number names (object index, instance id, all): the first
+// eligible instance is read (undefined when there is none); a write reaches every instance named.
+AccessRef Of(const Value& target, Slot slot);
+AccessRef Of(const Value& target, const CompiledNameReference& variable);
+
 // Argument i of a script, undefined beyond the count. A copy: the caller owns the arguments.
-Value Arg(int argc, ScriptValue** args, int32_t index);
-
-// --- declared variables ---------------------------------------------------------------------------------
-
-// The variable's cell on an instance the code holds (self, other) or on the global object. A slot
-// outside the variable range, or a missing instance, is a run-time error; the cell is then a
-// scratch value.
-Value& Self(CInstance* instance, Slot slot);
-Value& Global(Slot slot);
-// Through a target number (object index, instance id, all): the first eligible instance is read
-// (undefined when there is none); a write reaches every instance the target names.
-Value GetOf(const Value& target, Slot slot);
-void SetOf(const Value& target, Slot slot, const Value& value);
-
-// --- built-in variables ---------------------------------------------------------------------------------
-
-// A built-in variable by its bound id (x, image_index, alarm ...), whole or one element.
-Value Get(CInstance* instance, const CompiledNameReference& variable, int32_t index = WholeValue);
-void Set(CInstance* instance, const CompiledNameReference& variable, const Value& value,
-         int32_t index = WholeValue);
-// Through a target number; writing where no instance is found is a run-time error.
-Value GetOf(const Value& target, const CompiledNameReference& variable, int32_t index = WholeValue);
-void SetOf(const Value& target, const CompiledNameReference& variable, const Value& value,
-           int32_t index = WholeValue);
+inline Value Arg(int argc, ScriptValue** args, int32_t index) {
+    if (!args || index < 0 || index >= argc || !args[index]) return Value();
+    return Value(*args[index]);
+}
 
 // --- calls --------------------------------------------------------------------------------------------
 
@@ -171,6 +238,64 @@ Value Execute(CInstance* self, CInstance* other, const Value& scriptIndex, const
         },
         args...);
 }
+
+// --- the frame ----------------------------------------------------------------------------------------
+
+// What every compiled function opens first: links its trace record (name, current line) for its
+// lifetime, holds self and other (VEL_WITH changes them, and the frame follows) and makes a script's
+// result the number 0. Its members are the script's own words: `f[slot::hp]` is `hp`,
+// `f[var::x]` is `x`, `f.other(slot::hp)` is `other.hp`, `f.global(global::coins)` is `global.coins`,
+// `f.of(target, slot::hp)` is `target.hp`; `f.call`, `f.run` and `f.execute` call with self and other.
+class Frame {
+  public:
+    Frame(const char* name, CInstance*& self, CInstance*& other, int32_t firstLine = 0)
+        : record_{*StackTraceHead, name, firstLine}, self_(self), other_(other) {
+        *StackTraceHead = &record_;
+    }
+    Frame(const char* name, CInstance*& self, CInstance*& other, ScriptValue& result, int32_t firstLine = 0)
+        : Frame(name, self, other, firstLine) {
+        result_ = &result;
+        ValueRelease(&result);
+        ValueSetReal(&result, 0);
+    }
+    ~Frame() { *StackTraceHead = record_.previous; }
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+
+    // The line of the statement that runs next, on that statement's own line: `f.at(3), hp -= 1;`.
+    void at(int32_t line) { record_.line = line; }
+
+    Ref operator[](Slot slot) const { return Self(self_, slot); }
+    AccessRef operator[](const CompiledNameReference& variable) const { return Builtin(self_, variable); }
+    Ref other(Slot slot) const { return Self(other_, slot); }
+    AccessRef other(const CompiledNameReference& variable) const { return Builtin(other_, variable); }
+    Ref global(Slot slot) const { return Global(slot); }
+    AccessRef of(const Value& target, Slot slot) const { return Of(target, slot); }
+    AccessRef of(const Value& target, const CompiledNameReference& variable) const {
+        return Of(target, variable);
+    }
+
+    template <typename... Args> Value call(const CompiledNameReference& function, const Args&... args) const {
+        return Call(self_, other_, function, args...);
+    }
+    template <typename... Args> Value run(ScriptFunction script, const Args&... args) const {
+        return Run(self_, other_, script, args...);
+    }
+    template <typename... Args> Value execute(const Value& scriptIndex, const Args&... args) const {
+        return Execute(self_, other_, scriptIndex, args...);
+    }
+
+    // A script's `return value`: `return f.ret(value);`
+    void ret(const Value& value) {
+        if (result_ && !StorePlain(result_, value)) ValueAssign(result_, &value);
+    }
+
+  private:
+    ScriptTraceFrame record_;
+    CInstance*& self_;
+    CInstance*& other_;
+    ScriptValue* result_ = nullptr;
+};
 
 // --- with ---------------------------------------------------------------------------------------------
 

@@ -6,34 +6,162 @@
 //     hp -= damage;                        // the kind of the left operand decides the result
 //     if (hp <= 0) ...                     // comparison within the comparison epsilon
 //     if (alive) ...                       // truth: a number above 0.5
+//     if (vel::And(left) && x > 0) ...     // an operand of and/or: its integer part is at least 1
 //     vel::Value title = name + " (" + level_text + ")";   // concatenation of strings
+//     list[i] = 0;  grid(i, j) += 1;       // elements; a[i, j] is grid(i, j)
+//     vel::Value half = vel::Div(n, 2);    // n div 2;  n % 2 is n mod 2
 //
-// A vel::Value has the layout of ScriptValue and passes wherever a ScriptValue* is expected. It must not
-// be copied bitwise into a plain ScriptValue (that skips the reference counts); use ValueAssign.
+// Numbers and int32 operands take inline paths; every other kind, and every error, goes through the
+// operations of ValueArithmetic.h and ValueOperators.h. A vel::Value has the layout of ScriptValue and
+// passes wherever a ScriptValue* is expected. It must not be copied bitwise into a plain ScriptValue
+// (that skips the reference counts); use ValueAssign.
 
 #include "Code/ScriptValue.h"
 #include "Code/ValueArithmetic.h"
 #include "Code/ValueConversion.h"
+#include "Code/ValueOperators.h"
 #include "Code/Value_Compare.h"
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace vel {
 
-class Value : public ScriptValue {
+class Element;
+
+// The fast paths test the whole kind word: a marked value takes the general path, which masks it.
+inline bool IsNumber(const ScriptValue& value) {
+    return value.kind == VALUE_REAL;
+}
+inline bool IsInt32(const ScriptValue& value) {
+    return value.kind == VALUE_INT32;
+}
+inline int32_t WrapInt32(int64_t number) {
+    return int32_t(uint32_t(uint64_t(number)));
+}
+
+// --- compound assignment on any holder (a value, a variable's cell, an array element) ----------------
+
+inline void AddAssign(ScriptValue* left, const ScriptValue& right) {
+    if (IsNumber(*left) && IsNumber(right))
+        left->real += right.real;
+    else if (IsInt32(*left) && IsInt32(right))
+        left->i32 = WrapInt32(int64_t(left->i32) + right.i32);
+    else
+        ValueAddAssign(left, const_cast<ScriptValue*>(&right));
+}
+inline void SubAssign(ScriptValue* left, const ScriptValue& right) {
+    if (IsNumber(*left) && IsNumber(right))
+        left->real -= right.real;
+    else if (IsInt32(*left) && IsInt32(right))
+        left->i32 = WrapInt32(int64_t(left->i32) - right.i32);
+    else
+        ValueSubAssign(left, const_cast<ScriptValue*>(&right));
+}
+inline void MulAssign(ScriptValue* left, const ScriptValue& right) {
+    if (IsNumber(*left) && IsNumber(right))
+        left->real *= right.real;
+    else
+        ValueMulAssign(left, const_cast<ScriptValue*>(&right));
+}
+inline void DivAssign(ScriptValue* left, const ScriptValue& right) {
+    if (IsNumber(*left) && IsNumber(right))
+        left->real /= right.real;
+    else
+        ValueDivAssign(left, const_cast<ScriptValue*>(&right));
+}
+// With a number of the code on the right, which takes part as a number value.
+template <void (*Assign)(ScriptValue*, const ScriptValue&)>
+void AssignNumber(ScriptValue* left, double right) {
+    ScriptValue number;
+    ValueSetReal(&number, right);
+    Assign(left, number);
+}
+inline void Increment(ScriptValue* value) {
+    if (IsNumber(*value))
+        value->real += 1;
+    else
+        ValueIncrement(value);
+}
+inline void Decrement(ScriptValue* value) {
+    if (IsNumber(*value))
+        value->real -= 1;
+    else
+        ValueDecrement(value);
+}
+
+// Values are read and written as two 8-byte words (payload; flags and kind), so a copy reads back what
+// the last write of a value stored in the same widths: a 16-byte read of a value written in parts
+// stalls the processor for longer than the operation itself takes.
+inline void CopyWords(ScriptValue* to, const ScriptValue& from) {
+    to->i64 = from.i64;
+    to->flags = from.flags;
+    to->kind = from.kind;
+}
+inline void SetNumber(ScriptValue* to, double real, uint32_t flags, uint32_t kind) {
+    uint64_t tag = uint64_t(flags) | uint64_t(kind) << 32;
+    to->real = real;
+    memcpy(&to->flags, &tag, sizeof tag);
+}
+
+// Stores into a holder without the general path of ValueAssign when neither the old content nor the
+// new value holds anything to count; false leaves it to the general path.
+inline bool StorePlain(ScriptValue* holder, const ScriptValue& source) {
+    if (ValueIsReleasable(holder) || ValueIsReleasable(&source) || ValueKind(&source) == VALUE_OBJECT)
+        return false;
+    CopyWords(holder, source);
+    return true;
+}
+
+// Compound assignment, ++ and -- on what a holder type holds (a value, a variable's cell): Derived
+// gives the holder through Raw().
+template <typename Derived, typename Operand> class InPlaceOperators {
+  public:
+    Derived& operator+=(const Operand& right) { return Apply(AddAssign, right); }
+    Derived& operator-=(const Operand& right) { return Apply(SubAssign, right); }
+    Derived& operator*=(const Operand& right) { return Apply(MulAssign, right); }
+    Derived& operator/=(const Operand& right) { return Apply(DivAssign, right); }
+    Derived& operator+=(double right) { return ApplyNumber<AddAssign>(right); }
+    Derived& operator-=(double right) { return ApplyNumber<SubAssign>(right); }
+    Derived& operator*=(double right) { return ApplyNumber<MulAssign>(right); }
+    Derived& operator/=(double right) { return ApplyNumber<DivAssign>(right); }
+    Derived& operator++() { return Step(Increment); }
+    Derived& operator--() { return Step(Decrement); }
+
+  private:
+    Derived& Self() { return *static_cast<Derived*>(this); }
+    Derived& Apply(void (*assign)(ScriptValue*, const ScriptValue&), const Operand& right) {
+        assign(Self().Raw(), right);
+        return Self();
+    }
+    template <void (*Assign)(ScriptValue*, const ScriptValue&)> Derived& ApplyNumber(double right) {
+        AssignNumber<Assign>(Self().Raw(), right);
+        return Self();
+    }
+    Derived& Step(void (*step)(ScriptValue*)) {
+        step(Self().Raw());
+        return Self();
+    }
+};
+
+// --- the value --------------------------------------------------------------------------------------
+
+class Value : public ScriptValue, public InPlaceOperators<Value, Value> {
   public:
     Value() { ValueSetUndefined(this); }
     Value(double real) { ValueSetReal(this, real); }
     Value(int number) { ValueSetReal(this, number); } // script literals are numbers
     Value(const char* text) { ValueMakeString(this, text); }
-    Value(const ScriptValue& other) { ValueCopy(this, &other); }
-    Value(const Value& other) : ScriptValue() { ValueCopy(this, &other); }
-    Value(Value&& other) noexcept : ScriptValue() { ValueMove(this, &other); }
+    Value(const ScriptValue& other) { Copy(other); }
+    Value(const Value& other) : ScriptValue() { Copy(other); }
+    Value(Value&& other) noexcept : ScriptValue() { Take(other); }
     ~Value() { ValueRelease(this); }
 
     static Value FromInt32(int32_t number) {
         Value value;
+        value.i64 = 0;
         value.i32 = number;
-        value.kind = VALUE_INT32;
+        SetNumber(&value, value.real, 0, VALUE_INT32);
         return value;
     }
     static Value FromInt64(int64_t number) {
@@ -47,25 +175,31 @@ class Value : public ScriptValue {
         value.kind = VALUE_BOOL;
         return value;
     }
+    // A number result that keeps the flags of the operand it came from, as a copy of it would.
+    static Value Number(double real, uint32_t flags) {
+        Value value;
+        SetNumber(&value, real, flags, VALUE_REAL);
+        return value;
+    }
 
     Value& operator=(const Value& other) {
-        ValueAssign(this, &other);
+        if (!StorePlain(this, other)) ValueAssign(this, &other);
         return *this;
     }
     Value& operator=(const ScriptValue& other) {
-        ValueAssign(this, &other);
+        if (!StorePlain(this, other)) ValueAssign(this, &other);
         return *this;
     }
     Value& operator=(Value&& other) noexcept {
         if (this != &other) {
             ValueRelease(this);
-            ValueMove(this, &other);
+            Take(other);
         }
         return *this;
     }
 
     // Conversions follow the value's kind; an array converts through its element 0 (made when missing).
-    explicit operator bool() const { return ValueToBool(Raw()); }
+    explicit operator bool() const { return IsNumber(*this) ? real > 0.5 : ValueToBool(Raw()); }
     double Real() const { return ValueToReal(Raw()); }
     int32_t Int32() const { return ValueToInt32(Raw()); }
     int64_t Int64() const { return ValueToInt64(Raw()); }
@@ -73,25 +207,147 @@ class Value : public ScriptValue {
     const char* Text() const { return ValueGetStringText(this); }
     uint32_t Kind() const { return ValueKind(this); }
 
-    // Array elements by flat index (row * 32000 + column). Reading a missing element is a run-time error;
-    // writing grows the array and separates it from other holders unless this value owns it.
-    Value Get(int32_t index) { return Value(*ValueArrayRead(this, index)); }
-    void Set(int32_t index, const Value& element) { ValueArraySet(this, &element, index); }
+    // Array elements: a[i], and a[i, j] as a(i, j). Reading a missing element is a run-time error; writing
+    // grows the array and separates it from other holders unless this value owns it.
+    template <typename Index> Element operator[](const Index& index);
+    template <typename Row, typename Column> Element operator()(const Row& row, const Column& column);
 
-    Value& operator+=(const Value& right) { return Compound(ValueAddAssign, right); }
-    Value& operator-=(const Value& right) { return Compound(ValueSubAssign, right); }
-    Value& operator*=(const Value& right) { return Compound(ValueMulAssign, right); }
-    Value& operator/=(const Value& right) { return Compound(ValueDivAssign, right); }
+    using InPlaceOperators::operator++;
+    using InPlaceOperators::operator--;
+    Value& operator%=(const Value& right);
+    Value& operator&=(const Value& right);
+    Value& operator|=(const Value& right);
+    Value& operator^=(const Value& right);
+
+    Value operator++(int) {
+        Value before(*this);
+        Increment(this);
+        return before;
+    }
+    Value operator--(int) {
+        Value before(*this);
+        Decrement(this);
+        return before;
+    }
 
     // Conversions may make element 0 of an array, so they work on the held value even through const.
     ScriptValue* Raw() const { return const_cast<Value*>(this); }
 
   private:
-    Value& Compound(ScriptValue* (*assign)(ScriptValue*, ScriptValue*), const Value& right) {
-        assign(this, right.Raw());
-        return *this;
+    // A copy counts what it holds; only strings, arrays, pointers and objects hold anything.
+    void Copy(const ScriptValue& other) {
+        uint32_t kind = ValueKind(&other);
+        if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR || kind == VALUE_OBJECT)
+            ValueCopy(this, &other);
+        else
+            CopyWords(this, other);
+    }
+    // Moves the other value here; only an array has an owner to follow it.
+    void Take(Value& other) {
+        if (ValueKind(&other) == VALUE_ARRAY) return ValueMove(this, &other);
+        CopyWords(this, other);
+        ValueSetUndefined(&other);
     }
 };
+static_assert(sizeof(Value) == sizeof(ScriptValue), "a value passes wherever a ScriptValue does");
+
+// --- array elements ---------------------------------------------------------------------------------
+
+// The flat index of a[i] and a[i, j]: a real index is truncated towards zero.
+inline int32_t FlatIndex(int32_t index) {
+    return index;
+}
+inline int32_t FlatIndex(double index) {
+    return TruncateToInt32(index);
+}
+inline int32_t FlatIndex(const Value& index) {
+    return IsNumber(index) ? TruncateToInt32(index.real) : index.Int32();
+}
+template <typename Row, typename Column> int32_t FlatIndex(const Row& row, const Column& column) {
+    return WrapInt32(int64_t(FlatIndex(row)) * ARRAY_ROW_STRIDE + FlatIndex(column));
+}
+
+// The element a value holds at a flat index when it is there and the value may write it in place
+// (it owns the array); null otherwise, for the general path.
+inline ScriptValue* OwnedElement(ScriptValue* array, int32_t index) {
+    if (array->kind != VALUE_ARRAY || !array->arr || array->arr->owner != array || index < 0) return nullptr;
+    ArrayRecord* record = array->arr;
+    int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    if (row >= record->rowCount) return nullptr;
+    ArrayRow& line = record->rows[row];
+    if (column < line.length) return &line.values[column];
+    // Appending within the row's spare values: they are already the number 0.
+    if (column == line.length && column < line.capacity) return &line.values[line.length++];
+    return nullptr;
+}
+
+// One element of an array a value or a variable holds: reading it is the element's value, assigning to
+// it writes the element, compound assignment changes it in place.
+class Element {
+  public:
+    Element(ScriptValue* array, int32_t index) : array_(array), index_(index) {}
+
+    operator Value() const { return Value(*Read()); }
+    Element& operator=(const Value& value) {
+        ScriptValue* element = OwnedElement(array_, index_);
+        if (!element || !StorePlain(element, value)) ValueArraySet(array_, &value, index_);
+        return *this;
+    }
+    Element& operator=(const Element& other) { return *this = Value(other); }
+
+    Element& operator+=(const Value& right) { return Change(AddAssign, right); }
+    Element& operator-=(const Value& right) { return Change(SubAssign, right); }
+    Element& operator*=(const Value& right) { return Change(MulAssign, right); }
+    Element& operator/=(const Value& right) { return Change(DivAssign, right); }
+    Element& operator++() {
+        if (ScriptValue* element = Writable()) Increment(element);
+        return *this;
+    }
+    Element& operator--() {
+        if (ScriptValue* element = Writable()) Decrement(element);
+        return *this;
+    }
+
+    explicit operator bool() const { return ValueToBool(Read()); }
+    double Real() const { return ValueToReal(Read()); }
+    int32_t Int32() const { return ValueToInt32(Read()); }
+    const char* Text() const { return ValueGetStringText(Read()); }
+    uint32_t Kind() const { return ValueKind(Read()); }
+
+  private:
+    // The element for reading; a missing one is a run-time error (then the number 0).
+    ScriptValue* Read() const {
+        if (array_->kind == VALUE_ARRAY && array_->arr && array_->arr->owner && index_ >= 0) {
+            ArrayRecord* record = array_->arr;
+            int32_t row = index_ / ARRAY_ROW_STRIDE, column = index_ % ARRAY_ROW_STRIDE;
+            if (row < record->rowCount && column < record->rows[row].length)
+                return &record->rows[row].values[column];
+        }
+        return ValueArrayRead(array_, index_);
+    }
+    // The element for writing in place: made when missing, separated from other holders first.
+    ScriptValue* Writable() const {
+        ScriptValue* element = OwnedElement(array_, index_);
+        return element ? element : ValueArrayElementRef(array_, index_);
+    }
+    Element& Change(void (*assign)(ScriptValue*, const ScriptValue&), const Value& right) {
+        Value held(right); // the right operand may be an element that the write moves
+        if (ScriptValue* element = Writable()) assign(element, held);
+        return *this;
+    }
+
+    ScriptValue* array_;
+    int32_t index_;
+};
+
+template <typename Index> Element Value::operator[](const Index& index) {
+    return Element(this, FlatIndex(index));
+}
+template <typename Row, typename Column> Element Value::operator()(const Row& row, const Column& column) {
+    return Element(this, FlatIndex(row, column));
+}
+
+// --- arithmetic ---------------------------------------------------------------------------------------
 
 // Builds a value from a two-operand operation on uninitialised storage.
 template <typename Operation, typename Left, typename Right>
@@ -102,61 +358,81 @@ Value Compute(Operation operation, const Left& left, const Right& right) {
 }
 
 inline Value operator+(const Value& a, const Value& b) {
+    if (IsNumber(a) && IsNumber(b)) return Value::Number(a.real + b.real, a.flags);
+    if (IsInt32(a) && IsInt32(b)) return Value::FromInt32(WrapInt32(int64_t(a.i32) + b.i32));
     return Compute(ValueAdd, &a, b.Raw());
 }
 inline Value operator+(const Value& a, int b) {
+    if (IsNumber(a)) return Value::Number(a.real + b, a.flags);
     return Compute(ValueAddInt, &a, b);
 }
 inline Value operator+(const Value& a, double b) {
+    if (IsNumber(a)) return Value::Number(a.real + b, a.flags);
     return Compute(ValueAddReal, &a, b);
 }
 inline Value operator+(int a, const Value& b) {
+    if (IsNumber(b)) return Value(a + b.real);
     return Compute(IntAddValue, a, &b);
 }
 inline Value operator+(double a, const Value& b) {
+    if (IsNumber(b)) return Value(a + b.real);
     return Compute(RealAddValue, a, &b);
 }
 
 inline Value operator-(const Value& a, const Value& b) {
+    if (IsNumber(a) && IsNumber(b)) return Value::Number(a.real - b.real, a.flags);
+    if (IsInt32(a) && IsInt32(b)) return Value::FromInt32(WrapInt32(int64_t(a.i32) - b.i32));
     return Compute(ValueSub, &a, b.Raw());
 }
 inline Value operator-(const Value& a, int b) {
+    if (IsNumber(a)) return Value::Number(a.real - b, a.flags);
     return Compute(ValueSubInt, &a, b);
 }
 inline Value operator-(const Value& a, double b) {
+    if (IsNumber(a)) return Value::Number(a.real - b, a.flags);
     return a - Value(b);
 }
 inline Value operator-(int a, const Value& b) {
+    if (IsNumber(b)) return Value(a - b.real);
     return Compute(IntSubValue, a, &b);
 }
 inline Value operator-(double a, const Value& b) {
+    if (IsNumber(b)) return Value(a - b.real);
     return Compute(RealSubValue, a, &b);
 }
 
 inline Value operator*(const Value& a, const Value& b) {
+    if (IsNumber(a) && IsNumber(b)) return Value::Number(a.real * b.real, a.flags);
+    if (IsInt32(a) && IsInt32(b)) return Value::FromInt32(WrapInt32(int64_t(a.i32) * b.i32));
     return Compute(ValueMul, &a, b.Raw());
 }
 inline Value operator*(const Value& a, int b) {
+    if (IsNumber(a)) return Value::Number(a.real * b, a.flags);
     return Compute(ValueMulInt, &a, b);
 }
 inline Value operator*(const Value& a, double b) {
+    if (IsNumber(a)) return Value::Number(a.real * b, a.flags);
     return Compute(ValueMulReal, &a, b);
 }
 inline Value operator*(int a, const Value& b) {
+    if (IsNumber(b)) return Value(a * b.real);
     return Compute(IntMulValue, a, &b);
 }
 inline Value operator*(double a, const Value& b) {
+    if (IsNumber(b)) return Value(a * b.real);
     return Compute(RealMulValue, a, &b);
 }
 
 inline Value operator/(const Value& a, const Value& b) {
+    if (IsNumber(a) && IsNumber(b)) return Value::Number(a.real / b.real, a.flags);
     return Compute(ValueDiv, &a, b.Raw());
 }
-inline Value operator/(const Value& a, int b) {
-    return Compute(ValueDivReal, &a, double(b));
-}
 inline Value operator/(const Value& a, double b) {
+    if (IsNumber(a)) return Value::Number(a.real / b, a.flags);
     return Compute(ValueDivReal, &a, b);
+}
+inline Value operator/(const Value& a, int b) {
+    return a / double(b);
 }
 inline Value operator/(int a, const Value& b) {
     return Value(a) / b;
@@ -165,27 +441,128 @@ inline Value operator/(double a, const Value& b) {
     return Value(a) / b;
 }
 
-// Comparisons within the comparison epsilon, in the order Value_Compare gives across kinds.
+// `mod`: the remainder with the sign of the left operand; a divisor below 1e-10 in size is refused.
+inline Value operator%(const Value& a, const Value& b) {
+    if (IsNumber(a) && IsNumber(b) && std::fabs(b.real) >= 1e-10) return Value(RealRemainder(a.real, b.real));
+    return Compute(ValueMod, &a, &b);
+}
+inline Value operator%(const Value& a, double b) {
+    if (IsNumber(a) && std::fabs(b) >= 1e-10) return Value(RealRemainder(a.real, b));
+    return a % Value(b);
+}
+inline Value operator%(const Value& a, int b) {
+    return a % double(b);
+}
+// `div`: the quotient of both operands truncated to whole numbers, itself truncated towards zero; a
+// divisor below 1 in size is refused.
+inline Value Div(const Value& a, const Value& b) {
+    if (IsNumber(a) && IsNumber(b) && std::fabs(a.real) < 4e18 && std::fabs(b.real) >= 1 &&
+        std::fabs(b.real) < 4e18)
+        return Value(double(int64_t(a.real) / int64_t(b.real)));
+    return Compute(ValueIntDiv, &a, &b);
+}
+
+inline Value operator-(const Value& a) {
+    Value result(a);
+    if (IsNumber(result))
+        result.real = -result.real;
+    else
+        ValueNegate(&result);
+    return result;
+}
+inline Value operator~(const Value& a) {
+    Value result(a);
+    ValueBitNot(&result);
+    return result;
+}
+inline Value operator&(const Value& a, const Value& b) {
+    return Compute(ValueBitAnd, &a, &b);
+}
+inline Value operator|(const Value& a, const Value& b) {
+    return Compute(ValueBitOr, &a, &b);
+}
+inline Value operator^(const Value& a, const Value& b) {
+    return Compute(ValueBitXor, &a, &b);
+}
+inline Value operator<<(const Value& a, const Value& b) {
+    return Compute(ValueShiftLeft, &a, &b);
+}
+inline Value operator>>(const Value& a, const Value& b) {
+    return Compute(ValueShiftRight, &a, &b);
+}
+
+inline Value& Value::operator%=(const Value& right) {
+    return *this = *this % right;
+}
+inline Value& Value::operator&=(const Value& right) {
+    return *this = *this & right;
+}
+inline Value& Value::operator|=(const Value& right) {
+    return *this = *this | right;
+}
+inline Value& Value::operator^=(const Value& right) {
+    return *this = *this ^ right;
+}
+
+// --- and, or, xor -------------------------------------------------------------------------------------
+
+// An operand of `and` and `or`: true when its integer part is at least 1 (0.6 is true on its own but
+// false here). Written with C++'s && and ||, so the right operand runs only when the script's would:
+// `a and b` is `vel::And(a) && vel::And(b)`; a comparison is already a truth and needs no wrapper.
+inline bool And(const Value& operand) {
+    return IsNumber(operand) ? operand.real >= 1.0 : ValueLogicalTruth(&operand, "DoAnd", "::");
+}
+inline bool Or(const Value& operand) {
+    return IsNumber(operand) ? operand.real >= 1.0 : ValueLogicalTruth(&operand, "DoOr", "::");
+}
+inline bool Xor(const Value& a, const Value& b) {
+    bool right = ValueLogicalTruth(&b, "DoXor", ":1:");
+    return ValueLogicalTruth(&a, "DoXor", ":2:") != right;
+}
+
+// --- comparison ---------------------------------------------------------------------------------------
+
+// Numbers compare within the comparison epsilon; other kinds in the order Value_Compare gives.
+inline int32_t CompareNumbers(double a, double b) {
+    double difference = a - b;
+    if (std::fabs(difference) <= ComparisonEpsilon) return 0;
+    return difference < 0 ? -1 : 1; // a NaN difference gives 1
+}
 inline int32_t Compare(const Value& a, const Value& b) {
+    if (IsNumber(a) && IsNumber(b)) return CompareNumbers(a.real, b.real);
     return Value_Compare(&a, &b, ComparisonEpsilon);
 }
-inline bool operator==(const Value& a, const Value& b) {
-    return Compare(a, b) == 0;
+inline int32_t Compare(const Value& a, double b) {
+    if (IsNumber(a)) return CompareNumbers(a.real, b);
+    return Compare(a, Value(b));
 }
-inline bool operator!=(const Value& a, const Value& b) {
-    return Compare(a, b) != 0;
+inline int32_t Compare(double a, const Value& b) {
+    if (IsNumber(b)) return CompareNumbers(a, b.real);
+    return Compare(Value(a), b);
 }
-inline bool operator<(const Value& a, const Value& b) {
-    return Compare(a, b) < 0;
-}
-inline bool operator<=(const Value& a, const Value& b) {
-    return Compare(a, b) <= 0;
-}
-inline bool operator>(const Value& a, const Value& b) {
-    return Compare(a, b) > 0;
-}
-inline bool operator>=(const Value& a, const Value& b) {
-    return Compare(a, b) >= 0;
-}
+
+#define VEL_COMPARISON(op)                                                                                   \
+    inline bool operator op(const Value& a, const Value& b) {                                                \
+        return Compare(a, b) op 0;                                                                           \
+    }                                                                                                        \
+    inline bool operator op(const Value& a, double b) {                                                      \
+        return Compare(a, b) op 0;                                                                           \
+    }                                                                                                        \
+    inline bool operator op(const Value& a, int b) {                                                         \
+        return Compare(a, double(b)) op 0;                                                                   \
+    }                                                                                                        \
+    inline bool operator op(double a, const Value& b) {                                                      \
+        return Compare(a, b) op 0;                                                                           \
+    }                                                                                                        \
+    inline bool operator op(int a, const Value& b) {                                                         \
+        return Compare(double(a), b) op 0;                                                                   \
+    }
+VEL_COMPARISON(==)
+VEL_COMPARISON(!=)
+VEL_COMPARISON(<)
+VEL_COMPARISON(<=)
+VEL_COMPARISON(>)
+VEL_COMPARISON(>=)
+#undef VEL_COMPARISON
 
 } // namespace vel

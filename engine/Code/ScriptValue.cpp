@@ -84,27 +84,40 @@ void GrowRows(ArrayRecord* record, int32_t rowCount) {
     if (rowCount <= record->rowCount) return;
     auto* rows = static_cast<ArrayRow*>(
         MemoryManager_ReAlloc(record->rows, uint32_t(rowCount) * sizeof(ArrayRow), CodeMainTag, __LINE__));
-    memset(rows + record->rowCount, 0, size_t(rowCount - record->rowCount) * sizeof(ArrayRow));
+    for (int32_t r = record->rowCount; r < rowCount; r++)
+        rows[r] = ArrayRow{0, nullptr, 0};
     record->rows = rows;
     record->rowCount = rowCount;
 }
 
-// Grows a row's value block; nested arrays owned by elements that moved follow them.
+// Rows keep spare values behind their length, so a row written in ascending order grows in amortised
+// constant time; the spare values stay the number 0 (all bits clear) until the length reaches them.
+int32_t SpareCapacity(int32_t capacity, int32_t needed) {
+    int32_t grown = capacity < 4 ? 4 : capacity * 2;
+    if (grown > ARRAY_ROW_STRIDE) grown = ARRAY_ROW_STRIDE; // a column never reaches the stride
+    return grown > needed ? grown : needed;
+}
+
+// Grows a row's value block; nested arrays owned by elements that moved follow them. The new block is
+// written once: the values copied, the rest cleared to the number 0.
 void GrowRow(ArrayRow* row, int32_t length) {
     if (length <= row->length) return;
-    auto oldBase = reinterpret_cast<uintptr_t>(row->values);
-    auto* values = static_cast<ScriptValue*>(
-        MemoryManager_ReAlloc(row->values, uint32_t(length) * sizeof(ScriptValue), CodeMainTag, __LINE__));
-    memset(values + row->length, 0, size_t(length - row->length) * sizeof(ScriptValue));
-    if (reinterpret_cast<uintptr_t>(values) != oldBase) {
+    int32_t capacity = row->capacity > row->length ? row->capacity : row->length;
+    if (length > capacity) {
+        int32_t grown = SpareCapacity(capacity, length);
+        ScriptValue* old = row->values;
+        auto* values = static_cast<ScriptValue*>(
+            MemoryManager_Alloc(uint32_t(grown) * sizeof(ScriptValue), CodeMainTag, __LINE__, false));
+        if (row->length > 0) memcpy(values, old, size_t(row->length) * sizeof(ScriptValue));
+        memset(values + row->length, 0, size_t(grown - row->length) * sizeof(ScriptValue));
         for (int32_t c = 0; c < row->length; c++) {
             ScriptValue* element = &values[c];
-            if (IsArrayWithRecord(element) &&
-                reinterpret_cast<uintptr_t>(element->arr->owner) == oldBase + c * sizeof(ScriptValue))
-                element->arr->owner = element;
+            if (IsArrayWithRecord(element) && element->arr->owner == &old[c]) element->arr->owner = element;
         }
+        MemoryManager_Free(old);
+        row->values = values;
+        row->capacity = grown;
     }
-    row->values = values;
     row->length = length;
 }
 
@@ -329,6 +342,7 @@ ArrayRecord* ArrayRecordCopy(ArrayRecord* source, ScriptValue* newOwner) {
         to.values = static_cast<ScriptValue*>(
             MemoryManager_Alloc(uint32_t(from.length) * sizeof(ScriptValue), CodeMainTag, __LINE__, false));
         to.length = from.length;
+        to.capacity = from.length;
         for (int32_t c = 0; c < from.length; c++)
             ValueCopy(&to.values[c], &from.values[c]);
     }

@@ -73,8 +73,11 @@ struct StringRecord {
 constexpr int32_t STRING_INDEX_STRIDE = 64;
 
 struct ArrayRow {
-    int32_t length;
-    ScriptValue* values; // memory-manager block of `length` values, or null
+    int32_t length;      // the elements a script sees
+    ScriptValue* values; // memory-manager block of at least `length` values, or null
+    // Values the block holds; the spare ones behind `length` are the number 0. A row built with 0 here
+    // holds exactly `length`.
+    int32_t capacity = 0;
 };
 
 struct ArrayRecord {

@@ -1,6 +1,8 @@
 #include "Code/ValueArithmetic.h"
 #include "Code/RuntimeError.h"
 #include "Code/ValueConversion.h"
+#include "Platform/MemoryManager.h"
+#include <cstring>
 
 namespace {
 
@@ -126,10 +128,37 @@ bool IsNumberKind(uint32_t kind) {
     return kind == VALUE_REAL || kind == VALUE_BOOL || kind == VALUE_INT32 || kind == VALUE_INT64;
 }
 
+// Text blocks that grow in place are sized in powers of two, so appending in a loop is linear.
+uint32_t TextRoom(uint32_t needed) {
+    uint32_t room = 16;
+    while (room < needed && room < 0x80000000u)
+        room *= 2;
+    return room < needed ? needed : room;
+}
+
+// A string record that only the left value holds takes the right text in place; false leaves the
+// append to a new record (a shared text must not change for its other holders).
+bool AppendInPlace(ScriptValue* left, const ScriptValue* right) {
+    StringRecord* record = left->str;
+    const StringRecord* added = right->str;
+    if (!record || record == added || record->references != 1 || !record->text || !added || !added->text)
+        return false;
+    uint32_t length = uint32_t(record->length), addedLength = uint32_t(added->length);
+    if (uint64_t(length) + addedLength >= 0x7FFFFFFF) return false;
+    auto* text = static_cast<char*>(MemoryManager_ReAlloc(record->text, TextRoom(length + addedLength + 1),
+                                                          "Files/Code/VM_Exec", __LINE__));
+    if (!text) return false;
+    memcpy(text + length, added->text, addedLength + 1);
+    record->text = text;
+    record->length = int32_t(length + addedLength);
+    return true;
+}
+
 void AppendString(ScriptValue* left, ScriptValue* right) {
     uint32_t rightKind = ValueKind(right);
     if (rightKind == VALUE_STRING) {
-        ValueAdoptString(left, StringConcat(ValueGetStringText(left), ValueGetStringText(right)));
+        if (!AppendInPlace(left, right))
+            ValueAdoptString(left, StringConcat(ValueGetStringText(left), ValueGetStringText(right)));
     } else if (IsNumberKind(rightKind)) {
         RuntimeError("unable to add a number to string");
     } else {

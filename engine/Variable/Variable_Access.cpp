@@ -93,11 +93,12 @@ CInstance* FirstPending(const InstanceArray& pending, int32_t objectIndex, bool 
     return nullptr;
 }
 
-// The instance an object-index read uses: its family first, then the pending lists.
+// The instance an object-index read uses: its family first, then the pending object-change and
+// activation lists (matching descendants too, or only the object itself).
 CInstance* FirstOfObject(int32_t objectIndex, bool withDescendants) {
     if (CInstance* found = FirstOfFamily(ObjectByIndex(objectIndex))) return found;
     if (CInstance* found = FirstPending(Run_ObjectChangeList, objectIndex, withDescendants)) return found;
-    return withDescendants ? FirstPending(Run_ActivationChangeList, objectIndex, true) : nullptr;
+    return FirstPending(Run_ActivationChangeList, objectIndex, withDescendants);
 }
 
 // Calls write(instance) for every instance the target names; answers how many were written.

@@ -31,98 +31,83 @@ CompiledNameReference var_speed{"speed", -1};
 // ---- the game, in the house style --------------------------------------------------------------------
 
 VEL_SCRIPT(fx_callstack) {
-    vel::Frame f(__func__, result, CallstackScriptLine);
-    return f.Return(vel::Call(self, other, fn_debug_get_callstack));
+    vel::Frame f(__func__, self, other, result, CallstackScriptLine);
+    return f.ret(f.call(fn_debug_get_callstack));
 }
 
 // Rewrites a global with a built-in that reads that same global: the call's result must not be the
 // variable it reads.
 VEL_SCRIPT(fx_shout) {
-    vel::Frame f(__func__, result);
-    f.At(1);
-    vel::Global(global::shouted) = vel::Call(self, other, fn_string_upper, vel::Global(global::shouted));
-    f.At(2);
-    return f.Return(vel::Global(global::shouted) + "!");
+    vel::Frame f(__func__, self, other, result);
+    f.at(1), f.global(global::shouted) = f.call(fn_string_upper, f.global(global::shouted));
+    return f.at(2), f.ret(f.global(global::shouted) + "!");
 }
 
 // fx_visit(target, limit[, return_at]): notes the ids `with (target)` meets; stops at `limit` with a
 // break, or leaves the script from inside the body at `return_at`.
 VEL_SCRIPT(fx_visit) {
-    vel::Frame f(__func__, result);
+    vel::Frame f(__func__, self, other, result);
     vel::Value target = vel::Arg(argc, args, 0);
     vel::Value limit = vel::Arg(argc, args, 1);
     vel::Value return_at = vel::Arg(argc, args, 2);
     vel::Value count = 0;
-    f.At(1);
-    vel::Global(global::visits) = 0;
-    f.At(2);
+    f.at(1), f.global(global::visits) = 0;
+    f.at(2);
     VEL_WITH(target) {
-        f.At(3);
-        vel::Global(global::visits).Set(count.Int32(), vel::Get(self, var_id));
-        f.At(4);
-        count += 1;
-        f.At(5);
-        if (argc > 2 && count >= return_at) return f.Return(-1);
-        f.At(6);
-        if (count >= limit) break;
+        f.at(3), f.global(global::visits)[count] = f[var_id];
+        f.at(4), count += 1;
+        if (f.at(5), argc > 2 && count >= return_at) return f.ret(-1);
+        if (f.at(6), count >= limit) break;
     }
-    f.At(7);
-    vel::Global(global::after) = self ? vel::Get(self, var_id) : vel::Value(-4);
-    f.At(8);
-    return f.Return(count);
+    f.at(7), f.global(global::after) = self ? f[var_id] : vel::Value(-4);
+    return f.at(8), f.ret(count);
 }
 
 VEL_EVENT(obj_fx_parent, Step, 0) {
-    vel::Frame f(__func__, ParentStepLine);
-    vel::Global(global::stack) = vel::Run(self, other, vel_Script_fx_callstack);
+    vel::Frame f(__func__, self, other, ParentStepLine);
+    f.global(global::stack) = f.run(vel_Script_fx_callstack);
 }
 
 // Performs itself again: the runner refuses the 33rd nested event.
 VEL_EVENT(obj_fx_parent, Other_10, 0) {
-    vel::Frame f(__func__);
-    vel::Global(global::depth) += 1;
-    f.At(1);
-    vel::Call(self, other, fn_event_perform, EVENT_OTHER, 10);
+    vel::Frame f(__func__, self, other);
+    f.global(global::depth) += 1;
+    f.at(1), f.call(fn_event_perform, EVENT_OTHER, 10);
 }
 
 VEL_EVENT(obj_fx_child, Create, 0) {
-    vel::Frame f(__func__);
-    vel::Self(self, slot::hp) = 3;
+    vel::Frame f(__func__, self, other);
+    f[slot::hp] = 3;
 }
 
 VEL_EVENT(obj_fx_other, Destroy, 0) {
-    vel::Frame f(__func__);
-    vel::Global(global::destroyed) += 1;
+    vel::Frame f(__func__, self, other);
+    f.global(global::destroyed) += 1;
 }
 
 VEL_EVENT(obj_fx_other, Draw, 0) {
-    vel::Frame f(__func__);
-    vel::Global(global::drawn) += 1;
+    vel::Frame f(__func__, self, other);
+    f.global(global::drawn) += 1;
 }
 
 VEL_EVENT(obj_fx_other, Other_6, 0) {
-    vel::Frame f(__func__);
-    vel::Global(global::no_lives) += 1;
+    vel::Frame f(__func__, self, other);
+    f.global(global::no_lives) += 1;
 }
 
 VEL_EVENT(obj_fx_other, Other_9, 0) {
-    vel::Frame f(__func__);
-    vel::Global(global::no_health) += 1;
+    vel::Frame f(__func__, self, other);
+    f.global(global::no_health) += 1;
 }
 
 VEL_GLOBAL_SCRIPT() {
-    vel::Frame f(__func__);
-    vel::Global(global::depth) = 0;
-    f.At(1);
-    vel::Global(global::destroyed) = 0;
-    f.At(2);
-    vel::Global(global::drawn) = 0;
-    f.At(3);
-    vel::Global(global::shouted) = "brisella";
-    f.At(4);
-    vel::Global(global::no_lives) = 0;
-    f.At(5);
-    vel::Global(global::no_health) = 0;
+    vel::Frame f(__func__, self, other);
+    f.global(global::depth) = 0;
+    f.at(1), f.global(global::destroyed) = 0;
+    f.at(2), f.global(global::drawn) = 0;
+    f.at(3), f.global(global::shouted) = "brisella";
+    f.at(4), f.global(global::no_lives) = 0;
+    f.at(5), f.global(global::no_health) = 0;
 }
 
 // ---- its tables --------------------------------------------------------------------------------------

@@ -101,12 +101,12 @@ TEST_F(Seam, CallstackFromScriptCalledByEvent) {
     PerformEventForInstance(parent, parent, EVENT_STEP, 0);
     vel::Value stack = vel::Global(global::stack);
     ASSERT_EQ(stack.Kind(), VALUE_ARRAY);
-    EXPECT_STREQ(stack.Get(0).Text(),
+    EXPECT_STREQ(stack[0].Text(),
                  ("vel_Script_fx_callstack:" + std::to_string(CallstackScriptLine + 1)).c_str());
-    EXPECT_STREQ(stack.Get(1).Text(),
+    EXPECT_STREQ(stack[1].Text(),
                  ("vel_Object_obj_fx_parent_Step_0:" + std::to_string(ParentStepLine + 1)).c_str());
-    EXPECT_EQ(stack.Get(2).Kind(), VALUE_REAL);
-    EXPECT_EQ(stack.Get(2).Real(), 0);
+    EXPECT_EQ(stack[2].Kind(), VALUE_REAL);
+    EXPECT_EQ(stack[2].Real(), 0);
     EXPECT_EQ(stack.arr->rows[0].length, 3);
     EXPECT_EQ(*StackTraceHead, nullptr); // every frame unlinked on return
 }
@@ -117,8 +117,8 @@ TEST_F(Seam, CallstackNamesFramesWithoutLine) {
     vel::Value stack;
     F_DebugGetCallstack(&stack, nullptr, nullptr, 0, nullptr);
     *StackTraceHead = nullptr;
-    EXPECT_STREQ(stack.Get(0).Text(), "vel_Script_builtin_like");
-    EXPECT_EQ(stack.Get(1).Real(), 0);
+    EXPECT_STREQ(stack[0].Text(), "vel_Script_builtin_like");
+    EXPECT_EQ(stack[1].Real(), 0);
 }
 
 // ---- with ------------------------------------------------------------------------------------------------
@@ -129,7 +129,7 @@ struct With : Seam {
         vel::Value count = vel::Run(self, nullptr, vel_Script_fx_visit, target, limit);
         std::vector<int> ids;
         for (int i = 0; i < count.Int32(); ++i)
-            ids.push_back(vel::Global(global::visits).Get(i).Int32());
+            ids.push_back(vel::Global(global::visits)[i].Int32());
         return ids;
     }
 };

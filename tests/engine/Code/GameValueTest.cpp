@@ -1,7 +1,9 @@
 #include "Code/GameValue.h"
 #include "tests/support/RuntimeErrorCapture.h"
 #include <gtest/gtest.h>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,20 +60,267 @@ TEST(GameValue, StringsConcatenateAndRefuseNumbers) {
 
 TEST(GameValue, ArraysCopyOnWriteThroughValuesToo) {
     Value a;
-    a.Set(0, 1);
+    a[0] = 1;
     Value b = a; // shares; a owns
-    b.Set(0, 2); // b separates
-    EXPECT_EQ(a.Get(0).Real(), 1);
-    EXPECT_EQ(b.Get(0).Real(), 2);
+    b[0] = 2;    // b separates
+    EXPECT_EQ(a[0].Real(), 1);
+    EXPECT_EQ(b[0].Real(), 2);
     Value c = a;
-    a.Set(0, 3); // the owner writes for c as well
-    EXPECT_EQ(c.Get(0).Real(), 3);
+    a[0] = 3; // the owner writes for c as well
+    EXPECT_EQ(c[0].Real(), 3);
 
     Value moved = std::move(a); // ownership follows the move
     EXPECT_EQ(moved.arr->owner, static_cast<ScriptValue*>(&moved));
     EXPECT_EQ(a.Kind(), VALUE_UNDEFINED);
     moved = std::move(moved);
-    EXPECT_EQ(moved.Get(0).Real(), 3);
+    EXPECT_EQ(moved[0].Real(), 3);
+}
+
+} // namespace
+
+namespace {
+
+using vel::Value;
+
+Value Int32(int32_t number) {
+    return Value::FromInt32(number);
+}
+
+struct OperatorCase {
+    const char* text;
+    Value result;
+    uint32_t kind;
+    double expected;
+    const char* error;
+};
+
+void CheckCases(const std::vector<OperatorCase>& cases) {
+    for (const OperatorCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.result.Kind(), c.kind);
+        EXPECT_EQ(c.result.Real(), c.expected);
+    }
+}
+
+TEST(GameValue, DivModAndUnaryFollowTheTypedTables) {
+    RuntimeErrorCapture errors;
+    CheckCases({
+        {"7 div 2", vel::Div(7, 2), VALUE_REAL, 3, ""},
+        {"-7 div 2", vel::Div(-7, 2), VALUE_REAL, -3, ""},
+        {"7.9 div 2", vel::Div(7.9, 2), VALUE_REAL, 3, ""},
+        {"int32 7 div 2", vel::Div(Int32(7), Int32(2)), VALUE_INT32, 3, ""},
+        {"int32 7 div 2.5", vel::Div(Int32(7), 2.5), VALUE_REAL, 3, ""},
+        {"7 div int64 2", vel::Div(7, Value::FromInt64(2)), VALUE_INT64, 3, ""},
+        {"-7 mod 3", Value(-7) % 3, VALUE_REAL, -1, ""},
+        {"int32 -7 mod 3", Int32(-7) % Int32(3), VALUE_INT32, -1, ""},
+        {"5.5 mod 2", Value(5.5) % 2, VALUE_REAL, 1.5, ""},
+        {"int32 lowest mod -1", Int32(INT32_MIN) % Int32(-1), VALUE_INT32, 0, ""},
+        {"int32 lowest div -1", vel::Div(Int32(INT32_MIN), Int32(-1)), VALUE_INT32, INT32_MIN, ""},
+        {"-x", -Value(2.5), VALUE_REAL, -2.5, ""},
+        {"-int32", -Int32(4), VALUE_INT32, -4, ""},
+        {"~0", ~Value(0), VALUE_REAL, -1, ""},
+        {"~2.7", ~Value(2.7), VALUE_REAL, -3, ""},
+        {"~int32 0", ~Int32(0), VALUE_INT32, -1, ""},
+    });
+    EXPECT_EQ(errors.Text(), "");
+}
+
+TEST(GameValue, ZeroDivisorsAreRefusedAndKeepTheOperand) {
+    struct Case {
+        Value result;
+        double kept;
+        const char* error;
+    };
+    RuntimeErrorCapture errors;
+    const Case cases[] = {
+        {vel::Div(7, 0), 7, "DoRem :: Divide by zero"},
+        {vel::Div(7, 0.5), 7, "DoRem :: Divide by zero"},
+        {vel::Div(Int32(7), Int32(0)), 7, "DoRem :: Divide by zero"},
+        {Value(7) % 0, 7, "DoMod :: Divide by zero"},
+        {Value(7) % 1e-11, 7, "DoMod :: Divide by zero"},
+        {Int32(7) % Int32(0), 7, "DoMod :: Divide by zero"},
+    };
+    ASSERT_EQ(errors.texts.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(errors.texts[i], cases[i].error) << i;
+        EXPECT_EQ(cases[i].result.Real(), cases[i].kept) << i;
+    }
+}
+
+TEST(GameValue, BitwiseAndShifts) {
+    RuntimeErrorCapture errors;
+    CheckCases({
+        {"6.7 & 3.2", Value(6.7) & 3.2, VALUE_REAL, 2, ""},
+        {"6 | 1", Value(6) | 1, VALUE_REAL, 7, ""},
+        {"6 ^ 3", Value(6) ^ 3, VALUE_REAL, 5, ""},
+        {"2.7 | 0", Value(2.7) | 0, VALUE_REAL, 2, ""},
+        {"-2.7 & -1", Value(-2.7) & -1, VALUE_REAL, -2, ""},
+        {"int32 12 & 10", Int32(12) & Int32(10), VALUE_INT32, 8, ""},
+        {"1 << 31", Value(1) << 31, VALUE_REAL, 2147483648.0, ""},
+        {"int32 1 << 31", Int32(1) << Int32(31), VALUE_INT32, INT32_MIN, ""},
+        {"int32 1 << 33", Int32(1) << Int32(33), VALUE_INT32, 2, ""},
+        {"int64 1 << 64", Value::FromInt64(1) << Value::FromInt64(64), VALUE_INT64, 0, ""},
+        {"int64 1 << 256", Value::FromInt64(1) << Value::FromInt64(256), VALUE_INT64, 1, ""},
+        {"-8 >> 1", Value(-8) >> 1, VALUE_REAL, 18446744073709551612.0, ""},
+        {"int32 -8 >> 1", Int32(-8) >> Int32(1), VALUE_INT32, -4, ""},
+        {"9 >> 2", Value(9) >> 2, VALUE_REAL, 2, ""},
+    });
+    EXPECT_EQ(errors.Text(), "");
+}
+
+TEST(GameValue, NonNumberOperandsAreRefusedWithTheOperatorsText) {
+    struct Case {
+        Value result;
+        const char* error;
+    };
+    RuntimeErrorCapture errors;
+    const Case cases[] = {
+        {Value("a") & 1, "DoAnd :2: Execution Engine - Cannot operate on string type"},
+        {Value(1) | "a", "DoOr :1: Execution Engine - Cannot operate on string type"},
+        {Value() ^ 1, "DoXor :2: undefined value"},
+        {Value(1) << "a", "DoShl :: Execution Engine - Cannot operate on string type"},
+        {Value("a") >> 1, "DoShr :2: Execution Engine - Cannot operate on string type"},
+        {vel::Div("a", 2), "DoRem :: Execution Engine - Cannot operate on string type"},
+        {Value(2) % Value(), "DoMod :1: undefined value"},
+        {-Value("a"), "DoNeg :1: Execution Engine - Cannot operate on string type"},
+        {~Value("a"), "DoNot :: Execution Engine - Cannot operate on string type"},
+        {~Value(), "DoNot :: Malformed variable"},
+    };
+    ASSERT_EQ(errors.texts.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(errors.texts[i], cases[i].error) << i;
+    EXPECT_STREQ(cases[0].result.Text(), "a"); // the left operand, unchanged
+}
+
+TEST(GameValue, AndOrTakeTheIntegerPartAndNotTheStandAloneTruth) {
+    struct Case {
+        Value operand;
+        bool andOr;
+        bool alone;
+    };
+    const Case cases[] = {
+        {0.4, false, false},
+        {0.6, false, true},
+        {1.0, true, true},
+        {-1, false, false},
+        {Int32(1), true, true},
+        {Value::FromInt64(2), true, true},
+        {Value::FromBool(true), true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(vel::And(c.operand), c.andOr) << c.operand.Real();
+        EXPECT_EQ(vel::Or(c.operand), c.andOr) << c.operand.Real();
+        EXPECT_EQ(bool(c.operand), c.alone) << c.operand.Real();
+        EXPECT_EQ(!c.operand, !c.alone) << c.operand.Real();
+    }
+    EXPECT_TRUE(vel::Xor(1, 0.6));
+    EXPECT_FALSE(vel::Xor(1, 2));
+    RuntimeErrorCapture errors;
+    EXPECT_FALSE(vel::And("1"));
+    EXPECT_FALSE(vel::Or("yes"));
+    EXPECT_FALSE(vel::Xor(Value("1"), 0));
+    EXPECT_EQ(errors.Text(), "DoAnd :: Execution Engine - Cannot operate on string type\n"
+                             "DoOr :: Execution Engine - Cannot operate on string type\n"
+                             "DoXor :2: Execution Engine - Cannot operate on string type");
+}
+
+TEST(GameValue, IncrementAndDecrement) {
+    Value n = 1.5;
+    ++n;
+    Value before = n--;
+    EXPECT_EQ(before.Real(), 2.5);
+    EXPECT_EQ(n.Real(), 1.5);
+    Value count = Int32(INT32_MAX);
+    ++count;
+    EXPECT_EQ(count.Kind(), VALUE_INT32);
+    EXPECT_EQ(count.Int32(), INT32_MIN);
+    Value flag = Value::FromBool(true);
+    ++flag;
+    EXPECT_EQ(flag.Kind(), VALUE_BOOL);
+    EXPECT_EQ(flag.Real(), 2);
+    RuntimeErrorCapture errors;
+    Value text = "a";
+    ++text;
+    Value none;
+    --none;
+    EXPECT_EQ(errors.Text(), "invalid type for ++ lhs=a (type=1), rhs=1 (type=0)\n"
+                             "invalid type for -- lhs=undefined (type=5), rhs=1 (type=0)");
+    EXPECT_STREQ(text.Text(), "a");
+}
+
+TEST(GameValue, NumberFastPathsAgreeWithTheGeneralPath) {
+    // A marked number takes the general path; both give the same result.
+    const double samples[] = {0, 1.5, -2.25, 1e300, -0.0};
+    for (double a : samples) {
+        for (double b : samples) {
+            Value x = a, y = b, marked = b;
+            marked.kind |= 0x40000000;
+            EXPECT_EQ((x + y).Real(), (x + marked).Real());
+            EXPECT_EQ((x - y).Real(), (x - marked).Real());
+            EXPECT_EQ((x * y).Real(), (x * marked).Real());
+            EXPECT_EQ(x < y, x < marked);
+            EXPECT_EQ(x == y, x == marked);
+            EXPECT_EQ(x >= b, x >= marked);
+        }
+    }
+}
+
+TEST(GameValue, AppendingGrowsRowsWithSpareValuesAScriptNeverSees) {
+    Value list;
+    for (int i = 0; i < 1000; ++i)
+        list[i] = i;
+    EXPECT_EQ(list.arr->rows[0].length, 1000);
+    EXPECT_GE(list.arr->rows[0].capacity, 1000);
+    RuntimeErrorCapture errors;
+    EXPECT_EQ(list[1000].Real(), 0); // beyond the length: an error even inside the capacity
+    EXPECT_EQ(errors.Text(), "second index out of bounds request 0,1000 maximum size is 1000");
+    Value copy = list;
+    copy[0] = -1; // separates: the copy holds exactly the length
+    EXPECT_EQ(copy.arr->rows[0].length, 1000);
+    EXPECT_EQ(list[0].Real(), 0);
+    list[1005] = 5; // a gap inside the capacity reads as zeros
+    EXPECT_EQ(list[1002].Real(), 0);
+    EXPECT_EQ(list[1002].Kind(), VALUE_REAL);
+}
+
+TEST(GameValue, NestedArraysKeepTheirOwnersWhenTheRowMoves) {
+    Value maker;
+    maker[0] = 1;
+    Value nested = maker;
+    maker = 0; // no value owns the array now
+    Value outer;
+    outer[0] = nested; // the element takes the unowned array as its owner
+    ScriptValue* nestedOwner = outer.arr->rows[0].values[0].arr->owner;
+    EXPECT_EQ(nestedOwner, &outer.arr->rows[0].values[0]);
+    for (int i = 1; i < 100; ++i)
+        outer[i] = i;
+    EXPECT_EQ(outer.arr->rows[0].values[0].arr->owner, &outer.arr->rows[0].values[0]);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GameValue, AppendingToAStringLeavesItsOtherHoldersAlone) {
+    vel::Value text = "ab";
+    vel::Value shared = text;
+    text += "c"; // two holders: a new record
+    EXPECT_STREQ(shared.Text(), "ab");
+    EXPECT_STREQ(text.Text(), "abc");
+    std::string expected = "abc";
+    for (int i = 0; i < 100; ++i) {
+        text += "de"; // one holder: in place
+        expected += "de";
+    }
+    EXPECT_EQ(text.str->length, 203);
+    EXPECT_EQ(text.Text(), expected);
+    vel::Value copy = text;
+    text += text; // the same record on both sides
+    EXPECT_EQ(text.str->length, 406);
+    EXPECT_EQ(copy.str->length, 203);
+    vel::Value empty = "";
+    empty += "x";
+    EXPECT_STREQ(empty.Text(), "x");
 }
 
 } // namespace

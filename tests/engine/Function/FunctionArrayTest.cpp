@@ -10,7 +10,7 @@ using ArrayFamily = BuiltinFamilyTest<Function_Math_Init>;
 vel::Value ArrayOf(std::vector<double> numbers) {
     vel::Value array;
     for (size_t i = 0; i < numbers.size(); ++i)
-        array.Set(int32_t(i), numbers[i]);
+        array[int32_t(i)] = numbers[i];
     return array;
 }
 
@@ -18,7 +18,7 @@ std::vector<double> NumbersOf(vel::Value& array) {
     std::vector<double> out;
     const int32_t length = int32_t(CallBuiltin("array_length_1d", {array}).Real());
     for (int32_t i = 0; i < length; ++i)
-        out.push_back(array.Get(i).Real());
+        out.push_back(array[i].Real());
     return out;
 }
 
@@ -47,7 +47,7 @@ TEST_F(ArrayFamily, WritesGoIntoTheSharedRecord) {
     vel::Value a = ArrayOf({3});
     vel::Value shared = a;
     EXPECT_EQ(CallBuiltin("array_set_post", {a, 0, 5}).Real(), 3);
-    EXPECT_EQ(shared.Get(0).Real(), 5);
+    EXPECT_EQ(shared[0].Real(), 5);
     CallBuiltin("array_set", {a, 40000, 7});
     EXPECT_EQ(CallBuiltin("array_height_2d", {a}).Real(), 2);
     EXPECT_EQ(CallBuiltin("array_length_2d", {a, 1}).Real(), 8001);
@@ -87,7 +87,7 @@ TEST_F(ArrayFamily, EqualsComparesWithinTheEpsilonAndTakesAMissingRecordAsEmpty)
     vel::Value close = ArrayOf({1, 2 + ComparisonEpsilon / 2});
     EXPECT_EQ(CallBuiltin("array_equals", {a, close}).Real(), 1);
     vel::Value twoRows = ArrayOf({1, 2});
-    twoRows.Set(32000, 1);
+    twoRows[32000] = 1;
     EXPECT_EQ(CallBuiltin("array_equals", {a, twoRows}).Real(), 0);
     vel::Value bare, alsoBare;
     bare.kind = alsoBare.kind = VALUE_ARRAY; // an array value without a record
@@ -103,7 +103,7 @@ TEST_F(ArrayFamily, CreateFillsEveryElement) {
     EXPECT_EQ(CallBuiltin("array_length_1d", {empty}).Real(), 0);
     EXPECT_EQ(CallBuiltin("array_height_2d", {empty}).Real(), 0);
     vel::Value texts = CallBuiltin("array_create", {2, "x"});
-    EXPECT_EQ(texts.Get(0).str, texts.Get(1).str); // one shared string record
+    EXPECT_EQ(vel::Value(texts[0]).str, vel::Value(texts[1]).str); // one shared string record
     vel::Value wide = CallBuiltin("array_create", {40000});
     EXPECT_EQ(CallBuiltin("array_length_2d", {wide, 0}).Real(), 32000);
     EXPECT_EQ(CallBuiltin("array_length_2d", {wide, 1}).Real(), 8000);

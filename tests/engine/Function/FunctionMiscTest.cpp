@@ -42,9 +42,9 @@ TEST_F(MiscFamily, RegistersTheCallstackBuiltIn) {
     *StackTraceHead = saved;
 
     ASSERT_EQ(result.Kind(), VALUE_ARRAY);
-    EXPECT_STREQ(result.Get(0).Text(), "vel_Script_b:1");
-    EXPECT_STREQ(result.Get(1).Text(), "vel_Object_obj_a_Step_0:5");
-    EXPECT_EQ(result.Get(2).Kind(), VALUE_REAL);
+    EXPECT_STREQ(result[0].Text(), "vel_Script_b:1");
+    EXPECT_STREQ(result[1].Text(), "vel_Object_obj_a_Step_0:5");
+    EXPECT_EQ(result[2].Kind(), VALUE_REAL);
 }
 
 // --- dates --------------------------------------------------------------------------------------------

@@ -85,7 +85,7 @@ TEST_F(VariablesByName, InstancesById) {
     PackageHeader.newerCodeLayout = true;
     vel::Value names = CallBuiltin("variable_instance_get_names", {child->id});
     PackageHeader.newerCodeLayout = savedLayout;
-    EXPECT_EQ(TextOf(names.Get(0)), "fresh_name");
+    EXPECT_EQ(TextOf(names[0]), "fresh_name");
     vel::Value none = CallBuiltin("variable_instance_get_names", {999999});
     EXPECT_EQ(none.Kind(), VALUE_ARRAY);
     EXPECT_EQ(none.arr->rowCount, 0);

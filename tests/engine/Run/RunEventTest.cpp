@@ -60,7 +60,7 @@ TEST_F(Dispatch, PendingRoomChangeGate) {
         vel::Global(global::drawn) = 0;
         PendingRoomChange = 2;
         PerformEventForInstance(other, other, c.type, 0);
-        const vel::Value& counter = vel::Global(c.type == EVENT_DRAW ? global::drawn : global::destroyed);
+        vel::Ref counter = vel::Global(c.type == EVENT_DRAW ? global::drawn : global::destroyed);
         EXPECT_EQ(counter.Real(), c.runs ? 1 : 0)
             << c.persistentInstance << c.persistentRoom << " type " << c.type;
         PendingRoomChange = -1;

@@ -47,7 +47,7 @@ TEST_F(Access, DeactivatedInstanceIsReachableByIdNotByObject) {
     EXPECT_TRUE(Variable_GetValue(hidden->id, var_id.id, ARRAY_INDEX_NONE, &result));
     EXPECT_EQ(result.Real(), hidden->id);
     // The layer's reads of an object without an eligible instance give undefined, without an error.
-    EXPECT_EQ(vel::GetOf(obj::fx_other, slot::hp).Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(vel::Of(obj::fx_other, slot::hp).Kind(), VALUE_UNDEFINED);
     EXPECT_EQ(errors.Text(), "");
 }
 

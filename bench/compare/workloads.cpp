@@ -1,0 +1,124 @@
+// The workloads of workloads.lua as house-style compiled game code, timed in this process. Prints one
+// line per workload, "<name> <seconds>", for run.sh to set beside Lua's.
+#include "Code/GameCode.h"
+#include "tests/support/FixtureGame.h"
+#include <ctime>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using namespace fixture_game;
+
+// The script of each workload is above its function, line for line.
+
+// var sum = 0;
+// for (var i = 0; i < n; i += 1) {
+//     if (i mod 3 == 0) sum += i * 2; else sum -= 1;
+// }
+// return sum;
+VEL_SCRIPT(bench_arithmetic) {
+    vel::Frame f(__func__, self, other, result);
+    vel::Value n = vel::Arg(argc, args, 0);
+    vel::Value sum = 0;
+    for (vel::Value i = 0; f.at(1), i < n; i += 1) {
+        if (f.at(2), i % 3 == 0)
+            sum += i * 2;
+        else
+            sum -= 1;
+    }
+    return f.at(4), f.ret(sum);
+}
+
+// var s = "";
+// for (var i = 0; i < n; i += 1) s += "ab";
+// return string_length(s);
+VEL_SCRIPT(bench_string_build) {
+    vel::Frame f(__func__, self, other, result);
+    vel::Value n = vel::Arg(argc, args, 0);
+    vel::Value s = "";
+    vel::Value piece = "ab";
+    for (vel::Value i = 0; f.at(1), i < n; i += 1)
+        s += piece;
+    return f.at(2), f.ret(int(strlen(s.Text())));
+}
+
+// var a, sum = 0;
+// for (var i = 0; i < n; i += 1) a[i] = i;
+// for (var i = 0; i < n; i += 1) sum += a[i];
+// return sum;
+VEL_SCRIPT(bench_array) {
+    vel::Frame f(__func__, self, other, result);
+    vel::Value n = vel::Arg(argc, args, 0);
+    vel::Value a, sum = 0;
+    for (vel::Value i = 0; f.at(1), i < n; i += 1)
+        a[i] = i;
+    for (vel::Value i = 0; f.at(2), i < n; i += 1)
+        sum += a[i];
+    return f.at(3), f.ret(sum);
+}
+
+// return argument0 + argument1;
+VEL_SCRIPT(bench_add) {
+    vel::Frame f(__func__, self, other, result);
+    vel::Value a = vel::Arg(argc, args, 0);
+    vel::Value b = vel::Arg(argc, args, 1);
+    return f.ret(a + b);
+}
+
+// var sum = 0;
+// for (var i = 0; i < n; i += 1) sum = bench_add(sum, i);
+// return sum;
+VEL_SCRIPT(bench_calls) {
+    vel::Frame f(__func__, self, other, result);
+    vel::Value n = vel::Arg(argc, args, 0);
+    vel::Value sum = 0;
+    for (vel::Value i = 0; f.at(1), i < n; i += 1)
+        sum = f.run(vel_Script_bench_add, sum, i);
+    return f.at(2), f.ret(sum);
+}
+
+// for (var i = 0; i < n; i += 1) self.hp += 1;
+VEL_SCRIPT(bench_self_field) {
+    vel::Frame f(__func__, self, other, result);
+    vel::Value n = vel::Arg(argc, args, 0);
+    for (vel::Value i = 0; f.at(0), i < n; i += 1)
+        f[slot::hp] += 1;
+    return f.ret(f[slot::hp]);
+}
+
+struct Workload {
+    const char* name;
+    vel::ScriptFunction script;
+    double n;
+};
+
+} // namespace
+
+// With a name, only that workload runs (for a profiler).
+int main(int argc, char** argv) {
+    FixtureGame game;
+    if (!game.Load()) {
+        fprintf(stderr, "%s\n", game.bindingMessage.c_str());
+        return 1;
+    }
+    CInstance* self = game.Place(obj::fx_other);
+    vel::Self(self, slot::hp) = 0;
+    const Workload workloads[] = {
+        {"arithmetic", vel_Script_bench_arithmetic, 1e7},
+        {"string_build", vel_Script_bench_string_build, 1e5},
+        {"array", vel_Script_bench_array, 1e6},
+        {"calls", vel_Script_bench_calls, 1e6},
+        {"self_field", vel_Script_bench_self_field, 1e7},
+    };
+    for (const Workload& workload : workloads) {
+        if (argc > 1 && strcmp(argv[1], workload.name) != 0) continue;
+        vel::Run(self, nullptr, workload.script, workload.n); // warm-up, as workloads.lua does
+        // Processor time, as Lua's os.clock measures it: other work on a shared machine does not count.
+        std::clock_t start = std::clock();
+        vel::Value answer = vel::Run(self, nullptr, workload.script, workload.n);
+        double took = double(std::clock() - start) / CLOCKS_PER_SEC;
+        printf("%s %.6f %.17g\n", workload.name, took, answer.Real());
+    }
+    return 0;
+}

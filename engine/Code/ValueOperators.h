@@ -1,0 +1,54 @@
+#pragma once
+// The script language's operators beyond + - * / on values, for compiled code: `div`, `mod`, unary
+// minus, `~`, `&`, `|`, `^`, `<<`, `>>`, `++`, `--` and the truth of an operand of `and`, `or` and
+// `xor`. Number operands (number, bool, int32, int64) follow the interpreter's typed tables; any other
+// kind is refused with the interpreter's text for that operator and side, and the result is then the
+// left operand unchanged. A zero divisor is refused the same way.
+
+#include "Code/ScriptValue.h"
+#include <cmath>
+#include <cstdint>
+
+// The C library's fmod, exact, with the sign of the left operand. Whole numbers (the usual operands of
+// `mod`) take the integer remainder, which is the same result at a fraction of fmod's cost.
+inline double RealRemainder(double left, double right) {
+    constexpr double Small = 2147483648.0;       // 2^31: a 32-bit remainder is the cheapest
+    constexpr double Exact = 9007199254740992.0; // 2^53: every whole double below it is an exact int64
+    if (std::fabs(left) < Small && std::fabs(right) < Small) {
+        int32_t a = int32_t(left), b = int32_t(right);
+        if (double(a) == left && double(b) == right && b != 0 && b != -1) {
+            int32_t remainder = a % b;
+            return remainder == 0 ? std::copysign(0.0, left) : double(remainder);
+        }
+    }
+    if (std::fabs(left) < Exact && std::fabs(right) < Exact) {
+        int64_t a = int64_t(left), b = int64_t(right);
+        if (double(a) == left && double(b) == right && b != 0) {
+            int64_t remainder = a % b;
+            return remainder == 0 ? std::copysign(0.0, left) : double(remainder);
+        }
+    }
+    return std::fmod(left, right);
+}
+
+// Two-operand operations: the result is built in storage that holds no value yet, and returned.
+ScriptValue* ValueIntDiv(ScriptValue* result, const ScriptValue* left, const ScriptValue* right); // div
+ScriptValue* ValueMod(ScriptValue* result, const ScriptValue* left, const ScriptValue* right);
+ScriptValue* ValueBitAnd(ScriptValue* result, const ScriptValue* left, const ScriptValue* right);
+ScriptValue* ValueBitOr(ScriptValue* result, const ScriptValue* left, const ScriptValue* right);
+ScriptValue* ValueBitXor(ScriptValue* result, const ScriptValue* left, const ScriptValue* right);
+ScriptValue* ValueShiftLeft(ScriptValue* result, const ScriptValue* left, const ScriptValue* right);
+ScriptValue* ValueShiftRight(ScriptValue* result, const ScriptValue* left, const ScriptValue* right);
+
+// One-operand operations in place; the kind stays.
+void ValueNegate(ScriptValue* value);
+void ValueBitNot(ScriptValue* value);
+// ++ and --: a number or bool gains or loses 1.0, an int32 or int64 1; any other kind is the operand
+// type error of "++" or "--".
+void ValueIncrement(ScriptValue* value);
+void ValueDecrement(ScriptValue* value);
+
+// An operand of `and`, `or` and `xor` is true when its integer part is at least 1; a non-number operand
+// is refused with the operator's text ("DoAnd", "DoOr", "DoXor") and counts as false. `side` is the text
+// that marks the operand (":1:" right, ":2:" left, "::" either).
+bool ValueLogicalTruth(const ScriptValue* value, const char* operatorName, const char* side);

@@ -1,0 +1,143 @@
+#include "tests/support/FixtureGame.h"
+#include "tests/support/RuntimeErrorCapture.h"
+
+#include "Code/GameCode.h"
+#include "Object/Instance.h"
+#include "Run/Run_Step.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace fixture_game;
+
+struct References : testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(game.Load()) << game.bindingMessage;
+        self = game.Place(obj::fx_other);
+        other = game.Place(obj::fx_other);
+    }
+    FixtureGame game;
+    CInstance* self = nullptr;
+    CInstance* other = nullptr;
+};
+
+// An array that no value owns any more, held by `holder` alone: made by a value that is gone.
+vel::Value Unowned(double first) {
+    vel::Value maker;
+    maker[0] = first;
+    vel::Value holder = maker;
+    maker = 0;
+    return holder;
+}
+
+// The two owner cases of a variable, through a reference to it: the copy of a read never writes the
+// variable's array, and writing an element after assigning an unowned array never writes the source.
+void CheckOwnerCases(const std::function<void(const vel::Value&)>& write,
+                     const std::function<vel::Value()>& read, const std::function<void(double)>& setFirst) {
+    {
+        vel::Value a;
+        a[0] = 1;
+        write(a);          // list = a;
+    }                      // the local a is gone
+    vel::Value c = read(); // var c = list;
+    c[0] = 99;
+    EXPECT_EQ(vel::Value(read())[0].Real(), 1) << "the copy wrote the variable's array";
+    EXPECT_EQ(c[0].Real(), 99);
+
+    vel::Value b = Unowned(1);
+    write(b);    // list = b;
+    setFirst(9); // list[0] = 9;
+    EXPECT_EQ(b[0].Real(), 1) << "the variable wrote the array it was assigned from";
+    EXPECT_EQ(vel::Value(read())[0].Real(), 9);
+}
+
+TEST_F(References, ArrayOwnersFollowTheVariableRules) {
+    vel::Frame f("test_references", self, other);
+    SCOPED_TRACE("instance variable");
+    CheckOwnerCases([&](const vel::Value& v) { f[slot::hp] = v; }, [&] { return vel::Value(f[slot::hp]); },
+                    [&](double n) { f[slot::hp][0] = n; });
+}
+
+TEST_F(References, ArrayOwnersFollowTheVariableRulesForGlobals) {
+    vel::Frame f("test_references", self, other);
+    CheckOwnerCases([&](const vel::Value& v) { f.global(global::after) = v; },
+                    [&] { return vel::Value(f.global(global::after)); },
+                    [&](double n) { f.global(global::after)[0] = n; });
+}
+
+TEST_F(References, ArrayOwnersFollowTheVariableRulesForOtherTargets) {
+    vel::Frame f("test_references", self, other);
+    {
+        SCOPED_TRACE("other.");
+        CheckOwnerCases([&](const vel::Value& v) { f.other(slot::hp) = v; },
+                        [&] { return vel::Value(f.other(slot::hp)); },
+                        [&](double n) { f.other(slot::hp)[0] = n; });
+    }
+    SCOPED_TRACE("(id).");
+    vel::Value id = other->id;
+    CheckOwnerCases([&](const vel::Value& v) { f.of(id, slot::hp) = v; },
+                    [&] { return vel::Value(f.of(id, slot::hp)); },
+                    [&](double n) { f.of(id, slot::hp)[0] = n; });
+}
+
+TEST_F(References, CompoundAssignmentAndElementsActOnTheCell) {
+    vel::Frame f("test_references", self, other);
+    f[slot::hp] = 3;
+    f[slot::hp] += 2;
+    ++f[slot::hp];
+    EXPECT_EQ(f[slot::hp].Real(), 6);
+    f.global(global::after)(1, 2) = 7; // after[1, 2]
+    f.global(global::after)[vel::Value(1.9)] += 5;
+    EXPECT_EQ(f.global(global::after)[32002].Real(), 7);
+    EXPECT_EQ(f.global(global::after)[1].Real(), 5);
+    EXPECT_EQ(f.global(global::after)[0].Real(), 0);
+    f.other(slot::hp) = f[slot::hp]; // a reference assigned to another writes its value
+    f[slot::hp] = 0;
+    EXPECT_EQ(f.other(slot::hp).Real(), 6);
+    EXPECT_EQ(f.of(other->id, slot::hp).Real(), 6);
+}
+
+TEST_F(References, BuiltinReadsAndWritesReportNothingOfTheirOwn) {
+    RuntimeErrorCapture errors;
+    vel::Frame f("test_references", self, other);
+    f[var_speed] = 4;
+    f[var_speed] += 1.5;
+    EXPECT_EQ(self->speed, 5.5f);
+    f[var_id] = 5; // read only: refused without a message
+    EXPECT_EQ(f[var_id].Real(), self->id);
+    CompiledNameReference unbound{"nothing", 9999};
+    EXPECT_EQ(f[unbound].Kind(), VALUE_UNDEFINED);
+    f[unbound] = 1;
+    EXPECT_EQ(f.of(obj::fx_parent, var_speed).Kind(), VALUE_UNDEFINED); // no instance: undefined
+    EXPECT_EQ(errors.Text(), "");
+    // A write through a target that names no instance is the variable write's own error.
+    f.of(obj::fx_parent, var_speed) = 1;
+    EXPECT_EQ(errors.Text(), "Unable to find any instance for object index '0' name 'obj_fx_parent'");
+}
+
+TEST_F(References, InstanceActivatedThisFrameIsReadThroughItsObject) {
+    CInstance* woken = game.Place(obj::fx_child);
+    vel::Self(woken, slot::hp) = 12;
+    woken->LeaveObjectLists();
+    Run_ActivationChangeList.Add(woken);
+    EXPECT_EQ(vel::Of(obj::fx_child, slot::hp).Real(), 12);
+    EXPECT_EQ(vel::Of(obj::fx_parent, slot::hp).Kind(), VALUE_UNDEFINED); // its own object only
+    Run_ActivationChangeList.Free();
+}
+
+TEST_F(References, WithSwapsTheFramesSelfAndOther) {
+    vel::Frame f("test_references", self, other);
+    f[slot::hp] = 1;
+    vel::Value seen = 0;
+    VEL_WITH(other->id) {
+        f[slot::hp] = 2; // the visited instance
+        seen = f.other(slot::hp);
+    }
+    EXPECT_EQ(vel::Self(other, slot::hp).Real(), 2);
+    EXPECT_EQ(seen.Real(), 1);
+    EXPECT_EQ(f[slot::hp].Real(), 1);
+}
+
+} // namespace
