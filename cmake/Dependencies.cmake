@@ -26,3 +26,8 @@ if(VEL_BUILD_TESTS)
   # Tests encode their Ogg fixtures.
   pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 endif()
+
+# The GPU device: GL from glvnd's libOpenGL (no loader), contexts from EGL or SDL2.
+set(OpenGL_GL_PREFERENCE GLVND)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
+target_link_libraries(vel_external INTERFACE OpenGL::OpenGL OpenGL::EGL)

@@ -39,10 +39,15 @@ function(vel_add_test_folder folder)
       target_link_libraries(${name} PRIVATE ${extra})
     endif()
   endforeach()
+  # A folder's tests may carry labels: VEL_TEST_LABELS_<name> (set in tests/CMakeLists.txt).
+  set(labels)
+  if(VEL_TEST_LABELS_${name})
+    set(labels LABELS "${VEL_TEST_LABELS_${name}}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "VEL_TEST=1;VEL_AUDIO=none")
+    PROPERTIES ENVIRONMENT "VEL_TEST=1;VEL_AUDIO=none" ${labels})
   # Where tests find their data and the built programs.
   target_compile_definitions(${name} PRIVATE
     VEL_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data" VEL_TEST_BIN_DIR="${CMAKE_BINARY_DIR}")

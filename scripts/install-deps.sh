@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build ccache pkg-config
-  libsdl2-dev libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+  libsdl2-dev libgl-dev libopengl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libfreetype-dev
   libogg-dev libvorbis-dev libpcre3-dev libjson-c-dev libzip-dev
   libcurl4-openssl-dev libbox2d-dev

@@ -383,7 +383,8 @@ bool Window_Open(int width, int height, const char* caption, bool resizable, boo
         s_LastError = SDL_GetError();
         return false;
     }
-    uint32_t flags = SDL_WINDOW_HIDDEN;
+    // The GPU device draws with the window's own GL context.
+    uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL;
     if (resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (borderless) flags |= SDL_WINDOW_BORDERLESS;
     s_Window = SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -404,6 +405,10 @@ void Window_Close() {
     s_Window = nullptr;
     s_MouseCaptured = false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void* Window_Handle() {
+    return s_Window;
 }
 
 bool Window_IsOpen() {

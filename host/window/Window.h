@@ -131,6 +131,8 @@ void Events_Shutdown();
 bool Window_Open(int width, int height, const char* caption, bool resizable, bool borderless);
 void Window_Close();
 bool Window_IsOpen();
+// The window for the GPU device to draw into (made for OpenGL); null when none is open.
+void* Window_Handle();
 void Window_Raise();
 void Window_Show();
 void Window_GetClientSize(int* width, int* height);

@@ -1,0 +1,1026 @@
+#include "host/gpu/GlDevice.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace host::gpu {
+namespace {
+
+constexpr std::array<float, 16> IDENTITY = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+// Vertices drawn from user memory go through one buffer, refilled from the start when full.
+constexpr uint32_t USER_BUFFER_BYTES = 4u << 20;
+
+std::array<float, 16> Multiply(const std::array<float, 16>& a, const std::array<float, 16>& b) {
+    std::array<float, 16> out{};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += a[row * 4 + k] * b[k * 4 + column];
+            out[row * 4 + column] = sum;
+        }
+    return out;
+}
+
+GLenum PrimitiveMode(uint32_t type) {
+    static const GLenum modes[] = {GL_POINTS,    GL_LINES,          GL_LINE_STRIP,
+                                   GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
+    return modes[type - PT_POINTLIST];
+}
+
+GLenum BlendFactor(uint32_t value) {
+    switch (value) {
+    case BLEND_ONE:
+        return GL_ONE;
+    case BLEND_SRCCOLOR:
+        return GL_SRC_COLOR;
+    case BLEND_INVSRCCOLOR:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case BLEND_SRCALPHA:
+        return GL_SRC_ALPHA;
+    case BLEND_INVSRCALPHA:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case BLEND_DESTALPHA:
+        return GL_DST_ALPHA;
+    case BLEND_INVDESTALPHA:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case BLEND_DESTCOLOR:
+        return GL_DST_COLOR;
+    case BLEND_INVDESTCOLOR:
+        return GL_ONE_MINUS_DST_COLOR;
+    case BLEND_SRCALPHASAT:
+        return GL_SRC_ALPHA_SATURATE;
+    case BLEND_BLENDFACTOR:
+        return GL_CONSTANT_COLOR;
+    case BLEND_INVBLENDFACTOR:
+        return GL_ONE_MINUS_CONSTANT_COLOR;
+    // No second colour output exists, so the second source colour is the first.
+    case BLEND_SRCCOLOR2:
+        return GL_SRC_COLOR;
+    case BLEND_INVSRCCOLOR2:
+        return GL_ONE_MINUS_SRC_COLOR;
+    default:
+        return GL_ZERO;
+    }
+}
+
+GLenum CompareFunction(uint32_t value) {
+    return value >= CMP_NEVER && value <= CMP_ALWAYS ? GL_NEVER + (value - CMP_NEVER) : GL_ALWAYS;
+}
+
+GLenum StencilOperation(uint32_t value) {
+    switch (value) {
+    case STENCILOP_ZERO:
+        return GL_ZERO;
+    case STENCILOP_REPLACE:
+        return GL_REPLACE;
+    case STENCILOP_INCRSAT:
+        return GL_INCR;
+    case STENCILOP_DECRSAT:
+        return GL_DECR;
+    case STENCILOP_INVERT:
+        return GL_INVERT;
+    case STENCILOP_INCR:
+        return GL_INCR_WRAP;
+    case STENCILOP_DECR:
+        return GL_DECR_WRAP;
+    default:
+        return GL_KEEP;
+    }
+}
+
+GLint AddressMode(uint32_t value) {
+    switch (value) {
+    case TADDRESS_MIRROR:
+        return GL_MIRRORED_REPEAT;
+    case TADDRESS_CLAMP:
+        return GL_CLAMP_TO_EDGE;
+    case 4:
+        return GL_CLAMP_TO_BORDER;
+    case 5:
+        return GL_CLAMP_TO_EDGE; // mirror once
+    default:
+        return GL_REPEAT;
+    }
+}
+
+// Where a declared element is fed; -1 for usages no program reads.
+int AttributeLocation(const VertexElement& element) {
+    switch (element.usage) {
+    case DECLUSAGE_POSITION:
+    case DECLUSAGE_POSITIONT:
+        return element.usageIndex == 0 ? 0 : -1;
+    case DECLUSAGE_COLOR:
+        return element.usageIndex == 0 ? 1 : element.usageIndex == 1 ? 4 : -1;
+    case DECLUSAGE_TEXCOORD:
+        return element.usageIndex == 0 ? 2 : element.usageIndex < 8 ? 4 + element.usageIndex : -1;
+    case DECLUSAGE_NORMAL:
+        return element.usageIndex == 0 ? 3 : -1;
+    case DECLUSAGE_BLENDWEIGHT:
+        return 12;
+    case DECLUSAGE_BLENDINDICES:
+        return 13;
+    case DECLUSAGE_TANGENT:
+        return 14;
+    case DECLUSAGE_BINORMAL:
+        return 15;
+    default:
+        return -1;
+    }
+}
+
+std::atomic<uint64_t> s_DebugErrors{0};
+
+void GlDebugMessage(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void*) {
+    if (type != GL_DEBUG_TYPE_ERROR) return;
+    ++s_DebugErrors;
+    std::string line = std::string("GL error: ") + message + "\n";
+    ReportMessage(line.c_str());
+}
+
+bool HasClipControl() {
+    GLint major = 0, minor = 0, count = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major > 4 || (major == 4 && minor >= 5)) return true;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (name && std::strcmp(name, "GL_ARB_clip_control") == 0) return true;
+    }
+    return false;
+}
+
+// Blits copy whole pixels whatever the colour write mask says.
+void UnmaskColour() {
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+} // namespace
+
+uint64_t DebugErrorCount() {
+    return s_DebugErrors.load();
+}
+
+GlDevice::GlDevice(std::unique_ptr<GlContext> glContext, const Caps& deviceCaps, const DisplayMode& mode)
+    : context(std::move(glContext)), caps(deviceCaps), displayMode(mode) {
+    world = view = projection = IDENTITY;
+}
+
+GlDevice::~GlDevice() {
+    for (auto& texture : textures)
+        texture.Reset();
+    for (auto& target : targets)
+        target.Reset();
+    depthStencil.Reset();
+    backBuffer.Reset();
+    autoDepthStencil.Reset();
+    declaration.Reset();
+    stream.buffer.Reset();
+    GLuint names[] = {drawFramebuffer, readFramebuffer};
+    glDeleteFramebuffers(2, names);
+    glDeleteVertexArrays(1, &vertexArray);
+    glDeleteTextures(1, &whiteTexture);
+    glDeleteBuffers(1, &userBuffer);
+    glDeleteSamplers(SAMPLER_STAGES, samplers.data());
+    ForgetResources();
+    glFinish();
+}
+
+void GlDevice::ForgetResources() {
+    // Objects the renderer still holds outlive the context: their GL names die with it.
+    for (GlSurface* surface : surfaces)
+        surface->Forget();
+    for (GlVertexBuffer* buffer : buffers)
+        buffer->Forget();
+    surfaces.clear();
+    buffers.clear();
+}
+
+void GlDevice::Untrack(GlSurface* surface) {
+    surfaces.erase(surface);
+}
+
+void GlDevice::Untrack(GlVertexBuffer* buffer) {
+    buffers.erase(buffer);
+}
+
+bool GlDevice::Init(PresentParameters& params) {
+    if (!HasClipControl()) {
+        ReportMessage("OpenGL context lacks clip control (GL 4.5 or ARB_clip_control)\n");
+        return false;
+    }
+    InitGlState();
+    present = params;
+    if (!MakeBackBuffer(params)) return false;
+    context->SetSwapInterval(params.presentationInterval != PRESENT_INTERVAL_IMMEDIATE);
+    if (context->HasWindow()) context->SetFullscreen(!params.windowed);
+    return true;
+}
+
+void GlDevice::InitGlState() {
+    if (DebugContextWanted()) {
+        glEnable(GL_DEBUG_OUTPUT);
+        glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+        glDebugMessageCallback(GlDebugMessage, nullptr);
+    }
+    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    // Flat shading takes the first vertex's colour, as Direct3D does.
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    glFrontFace(GL_CCW);
+    glGenFramebuffers(1, &drawFramebuffer);
+    glGenFramebuffers(1, &readFramebuffer);
+    glGenVertexArrays(1, &vertexArray);
+    glBindVertexArray(vertexArray);
+    // A vertex without a colour is white.
+    glVertexAttrib4f(ATTRIBUTE_COLOUR, 1, 1, 1, 1);
+    glGenSamplers(SAMPLER_STAGES, samplers.data());
+    for (uint32_t stage = 0; stage < SAMPLER_STAGES; ++stage)
+        glBindSampler(stage, samplers[stage]);
+    // Stage 0 without a texture reads white.
+    glGenTextures(1, &whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glGenBuffers(1, &userBuffer);
+    BindArrayBuffer(userBuffer);
+    glBufferData(GL_ARRAY_BUFFER, USER_BUFFER_BYTES, nullptr, GL_STREAM_DRAW);
+    for (auto& stage : appliedSamplers)
+        stage.fill(~0u);
+    boundTextures.fill(~0u);
+    dirty = DIRTY_ALL;
+}
+
+bool GlDevice::MakeBackBuffer(const PresentParameters& params) {
+    uint32_t width = params.backBufferWidth, height = params.backBufferHeight;
+    if (width == 0 || height == 0) {
+        int w = 0, h = 0;
+        context->DrawableSize(w, h);
+        width = w > 0 ? w : displayMode.width;
+        height = h > 0 ? h : displayMode.height;
+    }
+    SurfaceDesc desc;
+    desc.format = FMT_A8R8G8B8;
+    desc.usage = USAGE_RENDERTARGET;
+    desc.width = width;
+    desc.height = height;
+    backBuffer = Ref<GlSurface>(new GlSurface(this, desc, true, nullptr));
+    if (!backBuffer->Create()) {
+        ReportMessage("OpenGL refused the back buffer's size\n");
+        return false;
+    }
+    autoDepthStencil.Reset();
+    if (params.enableAutoDepthStencil) {
+        desc.format = params.autoDepthStencilFormat;
+        desc.usage = USAGE_DEPTHSTENCIL;
+        autoDepthStencil = Ref<GlSurface>(new GlSurface(this, desc, false, nullptr));
+        if (!autoDepthStencil->Create()) {
+            ReportMessage("OpenGL refused the depth-stencil buffer\n");
+            return false;
+        }
+    }
+    present.backBufferWidth = width;
+    present.backBufferHeight = height;
+    for (auto& target : targets)
+        target.Reset();
+    targets[0] = backBuffer;
+    depthStencil = autoDepthStencil;
+    shadow.render[RS_ZENABLE] = params.enableAutoDepthStencil ? 1 : 0;
+    viewport = Viewport{0, 0, width, height, 0.0f, 1.0f};
+    dirty |= DIRTY_FRAMEBUFFER | DIRTY_VIEWPORT | DIRTY_DEPTH;
+    return true;
+}
+
+Result GlDevice::Reset(PresentParameters& params) {
+    ResetStates();
+    if (!MakeBackBuffer(params)) return INVALIDCALL;
+    present = params;
+    present.backBufferWidth = backBuffer->Desc().width;
+    present.backBufferHeight = backBuffer->Desc().height;
+    params.backBufferWidth = present.backBufferWidth;
+    params.backBufferHeight = present.backBufferHeight;
+    context->SetSwapInterval(params.presentationInterval != PRESENT_INTERVAL_IMMEDIATE);
+    if (context->HasWindow()) context->SetFullscreen(!params.windowed);
+    return OK;
+}
+
+void GlDevice::ResetStates() {
+    // A reset device starts over with a new device's states; resources survive.
+    shadow = StateShadow();
+    for (auto& texture : textures)
+        texture.Reset();
+    declaration.Reset();
+    fvf = 0;
+    fvfElements.clear();
+    stream = StreamSource{};
+    world = view = projection = IDENTITY;
+    SetTransform(TS_WORLD, IDENTITY.data());
+    MarkRenderState(RS_ALPHAREF);
+    MarkRenderState(RS_FOGCOLOR);
+    dirty = DIRTY_ALL;
+}
+
+Result GlDevice::BeginScene() {
+    if (inScene) return INVALIDCALL;
+    inScene = true;
+    return OK;
+}
+
+Result GlDevice::EndScene() {
+    if (!inScene) return INVALIDCALL;
+    inScene = false;
+    glFlush();
+    return OK;
+}
+
+Result GlDevice::Present() {
+    if (!context->HasWindow()) return OK;
+    int width = 0, height = 0;
+    context->DrawableSize(width, height);
+    const SurfaceDesc& desc = backBuffer->Desc();
+    BindForRead(*backBuffer.Get());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    UnmaskColour();
+    // Row 0 of every target is the top; row 0 of the window is its bottom.
+    bool sameSize =
+        static_cast<uint32_t>(width) == desc.width && static_cast<uint32_t>(height) == desc.height;
+    glBlitFramebuffer(0, 0, desc.width, desc.height, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
+                      sameSize ? GL_NEAREST : GL_LINEAR);
+    context->Swap();
+    dirty |= DIRTY_FRAMEBUFFER | DIRTY_RASTER;
+    return OK;
+}
+
+Result GlDevice::ReadWindow(std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height) {
+    if (!context->HasWindow()) return INVALIDCALL;
+    int w = 0, h = 0;
+    context->DrawableSize(w, h);
+    width = static_cast<uint32_t>(w);
+    height = static_cast<uint32_t>(h);
+    pixels.assign(static_cast<size_t>(width) * height * 4, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    // GL reads the window bottom row first.
+    size_t rowBytes = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> row(rowBytes);
+    for (uint32_t y = 0; y < height / 2; ++y) {
+        uint8_t* top = pixels.data() + y * rowBytes;
+        uint8_t* bottom = pixels.data() + (height - 1 - y) * rowBytes;
+        std::memcpy(row.data(), top, rowBytes);
+        std::memcpy(top, bottom, rowBytes);
+        std::memcpy(bottom, row.data(), rowBytes);
+    }
+    dirty |= DIRTY_FRAMEBUFFER;
+    return OK;
+}
+
+Result GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) {
+    if ((flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) && !depthStencil) return INVALIDCALL;
+    ApplyFramebuffer();
+    GLbitfield mask = 0;
+    if (flags & CLEAR_TARGET) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f,
+                     (colour & 0xFF) / 255.0f, (colour >> 24) / 255.0f);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & CLEAR_ZBUFFER) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(z);
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (flags & CLEAR_STENCIL) {
+        glStencilMask(0xFF);
+        glClearStencil(static_cast<GLint>(stencil & 0xFF));
+        mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    if (mask == 0) return OK;
+    // Only the viewport's rectangle is cleared.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(viewport.x, viewport.y, viewport.width, viewport.height);
+    glClear(mask);
+    glDisable(GL_SCISSOR_TEST);
+    dirty |= DIRTY_RASTER | DIRTY_DEPTH | DIRTY_STENCIL;
+    return OK;
+}
+
+Result GlDevice::GetRasterStatus(bool& inVBlank) {
+    inVBlank = false;
+    return NOTAVAILABLE;
+}
+
+Result GlDevice::GetDisplayMode(DisplayMode& out) {
+    out = displayMode;
+    return OK;
+}
+
+Result GlDevice::GetDeviceCaps(Caps& out) {
+    out = caps;
+    return OK;
+}
+
+Result GlDevice::SetViewport(const Viewport& value) {
+    if (value.width == 0 || value.height == 0) return INVALIDCALL;
+    viewport = value;
+    dirty |= DIRTY_VIEWPORT;
+    return OK;
+}
+
+Result GlDevice::GetViewport(Viewport& out) {
+    out = viewport;
+    return OK;
+}
+
+void GlDevice::MarkRenderState(uint32_t state) {
+    switch (state) {
+    case RS_SRCBLEND:
+    case RS_DESTBLEND:
+    case RS_ALPHABLENDENABLE:
+        dirty |= DIRTY_BLEND;
+        break;
+    case RS_ZENABLE:
+    case RS_ZWRITEENABLE:
+    case RS_ZFUNC:
+        dirty |= DIRTY_DEPTH;
+        break;
+    case RS_FILLMODE:
+    case RS_CULLMODE:
+    case RS_COLORWRITEENABLE:
+        dirty |= DIRTY_RASTER;
+        break;
+    case RS_ALPHAREF:
+        uniforms.alphaRef = static_cast<float>(shadow.render[RS_ALPHAREF] & 0xFF);
+        ++uniforms.alphaVersion;
+        break;
+    case RS_FOGCOLOR:
+    case RS_FOGSTART:
+    case RS_FOGEND:
+    case RS_FOGDENSITY: {
+        uint32_t colour = shadow.render[RS_FOGCOLOR];
+        uniforms.fogColour[0] = ((colour >> 16) & 0xFF) / 255.0f;
+        uniforms.fogColour[1] = ((colour >> 8) & 0xFF) / 255.0f;
+        uniforms.fogColour[2] = (colour & 0xFF) / 255.0f;
+        uniforms.fog[0] = BitsFloat(shadow.render[RS_FOGSTART]);
+        uniforms.fog[1] = BitsFloat(shadow.render[RS_FOGEND]);
+        uniforms.fog[2] = BitsFloat(shadow.render[RS_FOGDENSITY]);
+        ++uniforms.fogVersion;
+        break;
+    }
+    default:
+        if (state >= RS_STENCILENABLE && state <= RS_STENCILWRITEMASK) dirty |= DIRTY_STENCIL;
+        break;
+    }
+}
+
+Result GlDevice::SetRenderState(uint32_t state, uint32_t value) {
+    if (state >= RENDER_STATE_COUNT) return INVALIDCALL;
+    if (shadow.render[state] == value) return OK;
+    shadow.render[state] = value;
+    MarkRenderState(state);
+    return OK;
+}
+
+Result GlDevice::GetRenderState(uint32_t state, uint32_t& value) {
+    if (state >= RENDER_STATE_COUNT) return INVALIDCALL;
+    value = shadow.render[state];
+    return OK;
+}
+
+Result GlDevice::SetSamplerState(uint32_t stage, uint32_t type, uint32_t value) {
+    if (stage >= SAMPLER_STAGES || type >= SAMPLER_STATE_COUNT) return INVALIDCALL;
+    if (shadow.sampler[stage][type] != value) {
+        shadow.sampler[stage][type] = value;
+        dirty |= DIRTY_SAMPLERS;
+    }
+    return OK;
+}
+
+Result GlDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
+    if (stage >= TEXTURE_STAGES || type >= STAGE_STATE_COUNT) return INVALIDCALL;
+    shadow.stage[stage][type] = value;
+    return OK;
+}
+
+Result GlDevice::SetTransform(uint32_t slot, const float* matrix) {
+    if (!matrix) return INVALIDCALL;
+    std::array<float, 16>* target = slot == TS_VIEW         ? &view
+                                    : slot == TS_PROJECTION ? &projection
+                                    : slot == TS_WORLD      ? &world
+                                                            : nullptr;
+    if (!target) return OK; // slots the fixed-function programs do not read
+    std::copy(matrix, matrix + 16, target->begin());
+    uniforms.worldView = Multiply(world, view);
+    uniforms.projection = projection;
+    // Table fog reads eye depth (w) under a perspective projection, device depth otherwise.
+    uniforms.fog[3] = projection[11] != 0.0f ? 1.0f : 0.0f;
+    ++uniforms.transformVersion;
+    ++uniforms.fogVersion;
+    return OK;
+}
+
+Result GlDevice::GetTransform(uint32_t slot, float* matrix) {
+    if (!matrix) return INVALIDCALL;
+    const std::array<float, 16>& source = slot == TS_VIEW         ? view
+                                          : slot == TS_PROJECTION ? projection
+                                          : slot == TS_WORLD      ? world
+                                                                  : IDENTITY;
+    std::copy(source.begin(), source.end(), matrix);
+    return OK;
+}
+
+Result GlDevice::SetFVF(uint32_t value) {
+    if (value == fvf && !declaration) return OK;
+    fvf = value;
+    fvfElements = FvfElements(value);
+    declaration.Reset();
+    dirty |= DIRTY_VERTEX_INPUT;
+    return OK;
+}
+
+Result GlDevice::CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** out) {
+    if (!out) return INVALIDCALL;
+    *out = nullptr;
+    std::vector<VertexElement> list;
+    if (!ReadDeclaration(elements, list)) return INVALIDCALL;
+    *out = new DeclarationRecord(std::move(list));
+    return OK;
+}
+
+Result GlDevice::SetVertexDeclaration(VertexDeclaration* value) {
+    if (value) value->AddRef();
+    declaration = Ref<VertexDeclaration>(value);
+    if (value) fvf = 0;
+    dirty |= DIRTY_VERTEX_INPUT;
+    return OK;
+}
+
+Result GlDevice::SetStreamSource(uint32_t index, VertexBuffer* buffer, uint32_t offset, uint32_t stride) {
+    if (index != 0) return INVALIDCALL;
+    auto* glBuffer = static_cast<GlVertexBuffer*>(buffer);
+    if (glBuffer) glBuffer->AddRef();
+    stream.buffer = Ref<GlVertexBuffer>(glBuffer);
+    stream.offset = offset;
+    stream.stride = stride;
+    return OK;
+}
+
+const std::vector<VertexElement>& GlDevice::CurrentElements() const {
+    return declaration ? declaration->Elements() : fvfElements;
+}
+
+Result GlDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) {
+    uint32_t count = VertexCount(type, primitiveCount);
+    if (count == 0 || !stream.buffer || stream.stride == 0) return INVALIDCALL;
+    uint64_t end = stream.offset + static_cast<uint64_t>(startVertex + count) * stream.stride;
+    if (end > stream.buffer->Length()) return INVALIDCALL;
+    return Draw(type, primitiveCount, stream.buffer->Name(), stream.offset, stream.stride, startVertex);
+}
+
+uint32_t GlDevice::UploadUserVertices(const void* vertices, uint32_t bytes, uint32_t stride) {
+    // Aligned to the stride so that consecutive draws keep one attribute set-up and differ in the
+    // first vertex only.
+    uint32_t offset = (userBufferOffset + stride - 1) / stride * stride;
+    BindArrayBuffer(userBuffer);
+    if (offset + bytes > USER_BUFFER_BYTES) {
+        glBufferData(GL_ARRAY_BUFFER, USER_BUFFER_BYTES, nullptr, GL_STREAM_DRAW);
+        offset = 0;
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, vertices);
+    userBufferOffset = offset + bytes;
+    return offset;
+}
+
+Result GlDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
+                                 uint32_t stride) {
+    uint32_t count = VertexCount(type, primitiveCount);
+    if (count == 0 || !vertices || stride == 0) return INVALIDCALL;
+    uint64_t bytes = static_cast<uint64_t>(count) * stride;
+    if (bytes > USER_BUFFER_BYTES) return INVALIDCALL;
+    uint32_t offset = UploadUserVertices(vertices, static_cast<uint32_t>(bytes), stride);
+    Result result = Draw(type, primitiveCount, userBuffer, 0, stride, offset / stride);
+    // Drawing from user memory leaves no stream bound.
+    stream = StreamSource{};
+    return result;
+}
+
+Result GlDevice::Draw(uint32_t type, uint32_t primitiveCount, GLuint buffer, uint32_t offset, uint32_t stride,
+                      uint32_t firstVertex) {
+    ApplyDrawState();
+    if ((type == PT_POINTLIST) != pointsDrawn) SetFixup(type == PT_POINTLIST);
+    FixedFunctionKey key = CurrentKey();
+    if (!programs.Use(key, uniforms)) {
+        std::string line = "Fixed-function program failed: " + programs.LastError() + "\n";
+        ReportMessage(line.c_str());
+        return INVALIDCALL;
+    }
+    ApplyVertexInput(buffer, offset, stride);
+    glDrawArrays(PrimitiveMode(type), static_cast<GLint>(firstVertex),
+                 static_cast<GLsizei>(VertexCount(type, primitiveCount)));
+    return OK;
+}
+
+FixedFunctionKey GlDevice::CurrentKey() const {
+    FixedFunctionKey key;
+    for (const VertexElement& element : CurrentElements())
+        if (element.usage == DECLUSAGE_POSITIONT) key.pretransformed = true;
+    const auto& render = shadow.render;
+    key.flatShading = render[RS_SHADEMODE] == SHADE_FLAT;
+    const auto& stage = shadow.stage[0];
+    key.colourOp = static_cast<uint8_t>(stage[TSS_COLOROP]);
+    key.colourArg1 = static_cast<uint8_t>(stage[TSS_COLORARG1] & 0xF);
+    key.colourArg2 = static_cast<uint8_t>(stage[TSS_COLORARG2] & 0xF);
+    key.alphaOp = static_cast<uint8_t>(stage[TSS_ALPHAOP]);
+    key.alphaArg1 = static_cast<uint8_t>(stage[TSS_ALPHAARG1] & 0xF);
+    key.alphaArg2 = static_cast<uint8_t>(stage[TSS_ALPHAARG2] & 0xF);
+    if (render[RS_ALPHATESTENABLE] && render[RS_ALPHAFUNC] != CMP_ALWAYS)
+        key.alphaFunc = static_cast<uint8_t>(
+            render[RS_ALPHAFUNC] >= CMP_NEVER && render[RS_ALPHAFUNC] <= CMP_ALWAYS ? render[RS_ALPHAFUNC]
+                                                                                    : CMP_ALWAYS);
+    if (key.alphaFunc == CMP_ALWAYS) key.alphaFunc = 0;
+    if (render[RS_FOGENABLE]) {
+        uint32_t table = render[RS_FOGTABLEMODE], vertex = render[RS_FOGVERTEXMODE];
+        if (table >= FOG_EXP && table <= FOG_LINEAR) {
+            key.fogMode = static_cast<uint8_t>(table);
+            key.fogSource = 1;
+        } else if (vertex >= FOG_EXP && vertex <= FOG_LINEAR) {
+            key.fogMode = static_cast<uint8_t>(vertex);
+            key.fogSource = render[RS_RANGEFOGENABLE] ? 3 : 2;
+        }
+    }
+    return key;
+}
+
+void GlDevice::ApplyDrawState() {
+    if (dirty == 0) return;
+    if (dirty & DIRTY_FRAMEBUFFER) ApplyFramebuffer();
+    if (dirty & DIRTY_VIEWPORT) ApplyViewport();
+    if (dirty & DIRTY_BLEND) ApplyBlend();
+    if (dirty & DIRTY_DEPTH) ApplyDepth();
+    if (dirty & DIRTY_STENCIL) ApplyStencil();
+    if (dirty & DIRTY_RASTER) ApplyRaster();
+    if (dirty & DIRTY_SAMPLERS) ApplySamplers();
+    if (dirty & DIRTY_TEXTURES) ApplyTextures();
+    dirty &= DIRTY_VERTEX_INPUT;
+}
+
+void GlDevice::ApplyFramebuffer() {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
+    if (!(dirty & DIRTY_FRAMEBUFFER)) return;
+    GLenum drawBuffers[4];
+    for (uint32_t slot = 0; slot < targets.size(); ++slot) {
+        GLuint name = targets[slot] ? targets[slot]->Name() : 0;
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + slot, GL_TEXTURE_2D, name, 0);
+        drawBuffers[slot] = name ? GL_COLOR_ATTACHMENT0 + slot : GL_NONE;
+    }
+    glDrawBuffers(4, drawBuffers);
+    GLuint depth = depthStencil ? depthStencil->Name() : 0;
+    bool hasStencil = depthStencil && depthStencil->Desc().format == FMT_D24S8;
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,
+                              hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                              depth);
+    dirty &= ~DIRTY_FRAMEBUFFER;
+}
+
+void GlDevice::ApplyViewport() {
+    glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+    glDepthRange(viewport.minZ, viewport.maxZ);
+    SetFixup(pointsDrawn);
+    uniforms.viewport[0] = static_cast<float>(viewport.x);
+    uniforms.viewport[1] = static_cast<float>(viewport.y);
+    uniforms.viewport[2] = static_cast<float>(viewport.width);
+    uniforms.viewport[3] = static_cast<float>(viewport.height);
+    ++uniforms.viewportVersion;
+}
+
+void GlDevice::SetFixup(bool points) {
+    // Half a pixel right and down, in clip units. Edges through pixel centres are ties: Direct3D takes
+    // a top edge and leaves a bottom one, GL (its rows upside down here) the other way round, so
+    // triangles stop 1/256 pixel short going down. A point at a pixel centre lands on a pixel corner
+    // in GL; 1/64 pixel past it gives the pixel Direct3D lights.
+    float right = points ? 0.5f + 1.0f / 64 : 0.5f;
+    float down = points ? 0.5f + 1.0f / 64 : 0.5f - 1.0f / 256;
+    uniforms.fixup[0] = 2.0f * right / viewport.width;
+    uniforms.fixup[1] = -2.0f * down / viewport.height;
+    pointsDrawn = points;
+    ++uniforms.viewportVersion;
+}
+
+void GlDevice::ApplyBlend() {
+    const auto& render = shadow.render;
+    if (!render[RS_ALPHABLENDENABLE]) {
+        glDisable(GL_BLEND);
+        return;
+    }
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    uint32_t source = render[RS_SRCBLEND], destination = render[RS_DESTBLEND];
+    if (source == BLEND_BOTHSRCALPHA || source == BLEND_BOTHINVSRCALPHA) {
+        bool inverse = source == BLEND_BOTHINVSRCALPHA;
+        glBlendFunc(inverse ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA,
+                    inverse ? GL_SRC_ALPHA : GL_ONE_MINUS_SRC_ALPHA);
+        return;
+    }
+    glBlendFunc(BlendFactor(source), BlendFactor(destination));
+}
+
+void GlDevice::ApplyDepth() {
+    const auto& render = shadow.render;
+    if (render[RS_ZENABLE] && depthStencil)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+    glDepthMask(render[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    glDepthFunc(CompareFunction(render[RS_ZFUNC]));
+}
+
+void GlDevice::ApplyStencil() {
+    const auto& render = shadow.render;
+    if (render[RS_STENCILENABLE])
+        glEnable(GL_STENCIL_TEST);
+    else
+        glDisable(GL_STENCIL_TEST);
+    glStencilFunc(CompareFunction(render[RS_STENCILFUNC]), static_cast<GLint>(render[RS_STENCILREF]),
+                  render[RS_STENCILMASK]);
+    glStencilOp(StencilOperation(render[RS_STENCILFAIL]), StencilOperation(render[RS_STENCILZFAIL]),
+                StencilOperation(render[RS_STENCILPASS]));
+    glStencilMask(render[RS_STENCILWRITEMASK]);
+}
+
+void GlDevice::ApplyRaster() {
+    const auto& render = shadow.render;
+    GLenum fill = render[RS_FILLMODE] == FILL_POINT       ? GL_POINT
+                  : render[RS_FILLMODE] == FILL_WIREFRAME ? GL_LINE
+                                                          : GL_FILL;
+    glPolygonMode(GL_FRONT_AND_BACK, fill);
+    // A triangle clockwise on the y-down screen is a GL back face under upper-left clip control.
+    switch (render[RS_CULLMODE]) {
+    case CULL_CW:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        break;
+    case CULL_CCW:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        break;
+    default:
+        glDisable(GL_CULL_FACE);
+        break;
+    }
+    uint32_t mask = render[RS_COLORWRITEENABLE];
+    glColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE, mask & 4 ? GL_TRUE : GL_FALSE,
+                mask & 8 ? GL_TRUE : GL_FALSE);
+}
+
+void GlDevice::ApplySamplers() {
+    for (uint32_t stage = 0; stage < SAMPLER_STAGES; ++stage) {
+        const auto& states = shadow.sampler[stage];
+        auto& applied = appliedSamplers[stage];
+        if (states == applied) continue;
+        GLuint sampler = samplers[stage];
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
+                            states[SAMP_MAGFILTER] >= TEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER,
+                            states[SAMP_MINFILTER] >= TEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, AddressMode(states[SAMP_ADDRESSU]));
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, AddressMode(states[SAMP_ADDRESSV]));
+        applied = states;
+    }
+}
+
+void GlDevice::ApplyTextures() {
+    for (uint32_t stage = 0; stage < TEXTURE_STAGES; ++stage) {
+        GLuint name = textures[stage] ? textures[stage]->Level().Name() : 0;
+        if (stage == 0 && name == 0) name = whiteTexture;
+        if (boundTextures[stage] == name) continue;
+        glActiveTexture(GL_TEXTURE0 + stage);
+        glBindTexture(GL_TEXTURE_2D, name);
+        boundTextures[stage] = name;
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void GlDevice::BindTextureForUpload(GLuint name) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, name);
+    boundTextures[0] = name;
+    dirty |= DIRTY_TEXTURES;
+}
+
+void GlDevice::ForgetTexture(GLuint name) {
+    for (GLuint& bound : boundTextures)
+        if (bound == name) bound = ~0u;
+}
+
+void GlDevice::ForgetBuffer(GLuint name) {
+    if (arrayBufferBinding == name) arrayBufferBinding = ~0u;
+    if (appliedInput.buffer == name) appliedInput = AppliedInput{};
+}
+
+void GlDevice::BindArrayBuffer(GLuint name) {
+    if (arrayBufferBinding == name) return;
+    glBindBuffer(GL_ARRAY_BUFFER, name);
+    arrayBufferBinding = name;
+}
+
+void GlDevice::ApplyVertexInput(GLuint buffer, uint32_t offset, uint32_t stride) {
+    const std::vector<VertexElement>& elements = CurrentElements();
+    bool same = !(dirty & DIRTY_VERTEX_INPUT) && appliedInput.buffer == buffer &&
+                appliedInput.offset == offset && appliedInput.stride == stride &&
+                appliedInput.elements == &elements;
+    if (same) return;
+    BindArrayBuffer(buffer);
+    uint32_t enabled = 0;
+    for (const VertexElement& element : elements) {
+        int location = AttributeLocation(element);
+        if (location < 0 || element.stream != 0) continue;
+        const void* pointer = reinterpret_cast<const void*>(static_cast<uintptr_t>(offset + element.offset));
+        switch (element.type) {
+        case DECLTYPE_D3DCOLOR:
+            // Colours are stored B, G, R, A; the program receives red first.
+            glVertexAttribPointer(location, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, pointer);
+            break;
+        case DECLTYPE_UBYTE4:
+            glVertexAttribPointer(location, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, pointer);
+            break;
+        default:
+            glVertexAttribPointer(location, static_cast<GLint>(element.type - DECLTYPE_FLOAT1 + 1), GL_FLOAT,
+                                  GL_FALSE, stride, pointer);
+            break;
+        }
+        enabled |= 1u << location;
+    }
+    for (GLuint location = 0; location < 16; ++location) {
+        if (enabled & (1u << location))
+            glEnableVertexAttribArray(location);
+        else
+            glDisableVertexAttribArray(location);
+    }
+    appliedInput = AppliedInput{buffer, offset, stride, &elements};
+    dirty &= ~DIRTY_VERTEX_INPUT;
+}
+
+Result GlDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t value, uint32_t pool,
+                                    VertexBuffer** out) {
+    if (!out) return INVALIDCALL;
+    *out = nullptr;
+    if (length == 0) return INVALIDCALL;
+    auto* buffer = new GlVertexBuffer(this, VertexBufferDesc{length, usage, value, pool});
+    if (!buffer->Create()) {
+        buffer->Release();
+        return OUTOFVIDEOMEMORY;
+    }
+    *out = buffer;
+    return OK;
+}
+
+Result GlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                               uint32_t format, uint32_t pool, Texture** out) {
+    if (!out) return INVALIDCALL;
+    *out = nullptr;
+    GlFormat glFormat;
+    if (width == 0 || height == 0 || !GlFormatOf(format, glFormat)) return INVALIDCALL;
+    if (width > caps.maxTextureWidth || height > caps.maxTextureHeight) return INVALIDCALL;
+    SurfaceDesc desc{format, usage, pool, width, height, 0};
+    auto* texture = new GlTexture(this, desc);
+    if (!texture->Level().Create()) {
+        texture->Release();
+        return OUTOFVIDEOMEMORY;
+    }
+    *out = texture;
+    return OK;
+}
+
+Result GlDevice::UpdateTexture(Texture* source, Texture* destination) {
+    auto* from = static_cast<GlTexture*>(source);
+    auto* to = static_cast<GlTexture*>(destination);
+    if (!from || !to || from == to) return INVALIDCALL;
+    const SurfaceDesc &a = from->Level().Desc(), &b = to->Level().Desc();
+    if (a.width != b.width || a.height != b.height || a.format != b.format) return INVALIDCALL;
+    return StretchRect(&from->Level(), nullptr, &to->Level(), nullptr, TEXF_POINT);
+}
+
+Result GlDevice::SetTexture(uint32_t stage, Texture* texture) {
+    if (stage >= TEXTURE_STAGES) return INVALIDCALL;
+    auto* glTexture = static_cast<GlTexture*>(texture);
+    if (textures[stage].Get() == glTexture) return OK;
+    if (glTexture) glTexture->AddRef();
+    textures[stage] = Ref<GlTexture>(glTexture);
+    dirty |= DIRTY_TEXTURES;
+    return OK;
+}
+
+Result GlDevice::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
+                                    uint32_t, bool lockable, Surface** out) {
+    if (!out) return INVALIDCALL;
+    *out = nullptr;
+    GlFormat glFormat;
+    if (width == 0 || height == 0 || IsDepthFormat(format) || !GlFormatOf(format, glFormat))
+        return INVALIDCALL;
+    if (multiSample > 1) return NOTAVAILABLE;
+    return MakeSurface(SurfaceDesc{format, USAGE_RENDERTARGET, POOL_DEFAULT, width, height, 0}, lockable,
+                       out);
+}
+
+Result GlDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
+                                           uint32_t multiSample, uint32_t, bool, Surface** out) {
+    if (!out) return INVALIDCALL;
+    *out = nullptr;
+    if (width == 0 || height == 0 || !IsDepthFormat(format)) return INVALIDCALL;
+    if (multiSample > 1) return NOTAVAILABLE;
+    return MakeSurface(SurfaceDesc{format, USAGE_DEPTHSTENCIL, POOL_DEFAULT, width, height, 0}, false, out);
+}
+
+Result GlDevice::MakeSurface(const SurfaceDesc& desc, bool lockable, Surface** out) {
+    auto* surface = new GlSurface(this, desc, lockable, nullptr);
+    if (!surface->Create()) {
+        surface->Release();
+        return OUTOFVIDEOMEMORY;
+    }
+    *out = surface;
+    return OK;
+}
+
+GlSurface* GlDevice::TargetSurface(Surface* surface) const {
+    return static_cast<GlSurface*>(surface);
+}
+
+Result GlDevice::SetRenderTarget(uint32_t slot, Surface* surface) {
+    if (slot >= caps.simultaneousRenderTargets || slot >= targets.size()) return INVALIDCALL;
+    GlSurface* target = TargetSurface(surface);
+    if (!target && slot == 0) return INVALIDCALL;
+    if (target && (target->IsDepth() || !(target->Desc().usage & USAGE_RENDERTARGET))) return INVALIDCALL;
+    if (target) target->AddRef();
+    targets[slot] = Ref<GlSurface>(target);
+    dirty |= DIRTY_FRAMEBUFFER;
+    if (slot == 0) {
+        viewport = Viewport{0, 0, target->Desc().width, target->Desc().height, 0.0f, 1.0f};
+        dirty |= DIRTY_VIEWPORT;
+    }
+    return OK;
+}
+
+Result GlDevice::GetRenderTarget(uint32_t slot, Surface** out) {
+    if (!out) return INVALIDCALL;
+    *out = nullptr;
+    return HandOut<Surface>(slot < targets.size() ? targets[slot].Get() : nullptr, out);
+}
+
+Result GlDevice::SetDepthStencilSurface(Surface* surface) {
+    GlSurface* depth = TargetSurface(surface);
+    if (depth && !depth->IsDepth()) return INVALIDCALL;
+    if (depth) depth->AddRef();
+    depthStencil = Ref<GlSurface>(depth);
+    dirty |= DIRTY_FRAMEBUFFER | DIRTY_DEPTH;
+    return OK;
+}
+
+Result GlDevice::GetDepthStencilSurface(Surface** out) {
+    if (!out) return INVALIDCALL;
+    *out = nullptr;
+    return HandOut<Surface>(depthStencil.Get(), out);
+}
+
+Result GlDevice::GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t, Surface** out) {
+    if (!out) return INVALIDCALL;
+    *out = nullptr;
+    if (swapChain != 0 || index != 0) return INVALIDCALL;
+    return HandOut<Surface>(backBuffer.Get(), out);
+}
+
+void GlDevice::BindForRead(const GlSurface& surface) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface.Name(), 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+}
+
+Result GlDevice::StretchRect(Surface* source, const Rect* sourceRect, Surface* destination,
+                             const Rect* destinationRect, uint32_t filter) {
+    GlSurface* from = TargetSurface(source);
+    GlSurface* to = TargetSurface(destination);
+    if (!from || !to || from == to || from->IsDepth() || to->IsDepth()) return INVALIDCALL;
+    Rect a, b;
+    if (!ResolveRect(sourceRect, from->Desc().width, from->Desc().height, a) ||
+        !ResolveRect(destinationRect, to->Desc().width, to->Desc().height, b))
+        return INVALIDCALL;
+    BindForRead(*from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
+    // The draw framebuffer is borrowed: its attachments are put back at the next draw.
+    for (GLenum slot = 1; slot < 4; ++slot)
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + slot, GL_TEXTURE_2D, 0, 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, to->Name(), 0);
+    GLenum first = GL_COLOR_ATTACHMENT0;
+    glDrawBuffers(1, &first);
+    bool sameSize = a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
+    GLenum glFilter = !sameSize && filter == TEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
+    UnmaskColour();
+    glBlitFramebuffer(a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom, GL_COLOR_BUFFER_BIT,
+                      glFilter);
+    dirty |= DIRTY_FRAMEBUFFER | DIRTY_RASTER;
+    return OK;
+}
+
+} // namespace host::gpu

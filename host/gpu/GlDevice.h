@@ -1,0 +1,245 @@
+#pragma once
+// The device over OpenGL 3.3 core. Every target, the back buffer too, is a texture in a framebuffer
+// object whose row 0 is the top (clip control upper-left, depth 0 to 1); the only flip is Present's blit.
+
+#include "host/gpu/GlContext.h"
+#include "host/gpu/GlHeaders.h"
+#include "host/gpu/GlProgram.h"
+#include "host/gpu/GpuCommon.h"
+
+#include <set>
+
+namespace host::gpu {
+
+class GlDevice;
+class GlTexture;
+
+// How a format lives in GL.
+struct GlFormat {
+    GLenum internalFormat = 0, format = 0, type = 0;
+    bool onesForMissingChannels = false; // read missing green, blue and alpha as 1
+    bool opaque = false;                 // alpha reads 1
+};
+bool GlFormatOf(uint32_t format, GlFormat& out);
+
+// A colour target or texture level (a GL texture) or a depth-stencil surface (a renderbuffer).
+class GlSurface : public Surface {
+  public:
+    GlSurface(GlDevice* device, const SurfaceDesc& desc, bool lockable, GlTexture* container);
+    ~GlSurface() override;
+    uint32_t AddRef() override;
+    uint32_t Release() override;
+    Result GetDesc(SurfaceDesc& out) override;
+    Result LockRect(LockedRect& out, const Rect* rect, uint32_t flags) override;
+    Result UnlockRect() override;
+
+    // Makes the GL object; false when GL refused the size or format.
+    bool Create();
+    void Resize(uint32_t width, uint32_t height);
+    void Forget(); // the device is going away: the GL object goes with its context
+    GLuint Name() const { return name; }
+    bool IsDepth() const { return IsDepthFormat(desc.format) && !container; }
+    const SurfaceDesc& Desc() const { return desc; }
+
+  private:
+    GlDevice* device;
+    SurfaceDesc desc;
+    bool lockable;
+    GlTexture* container;
+    GLuint name = 0;
+    uint32_t references = 1;
+    bool locked = false;
+    Rect lockRect;
+    uint32_t lockFlags = 0;
+    std::vector<uint8_t> lockBuffer;
+};
+
+class GlTexture : public RefCounted<Texture> {
+  public:
+    GlTexture(GlDevice* device, const SurfaceDesc& desc);
+    ~GlTexture() override;
+    uint32_t GetLevelCount() override { return 1; }
+    Result GetLevelDesc(uint32_t level, SurfaceDesc& out) override;
+    Result GetSurfaceLevel(uint32_t level, Surface** out) override;
+    Result LockRect(uint32_t level, LockedRect& out, const Rect* rect, uint32_t flags) override;
+    Result UnlockRect(uint32_t level) override;
+    Result AddDirtyRect(const Rect*) override { return OK; }
+    void PreLoad() override {}
+    uint32_t SetPriority(uint32_t value) override;
+    GlSurface& Level() { return level; }
+
+  private:
+    GlSurface level;
+    uint32_t priority = 0;
+};
+
+class GlVertexBuffer : public RefCounted<VertexBuffer> {
+  public:
+    GlVertexBuffer(GlDevice* device, const VertexBufferDesc& desc);
+    ~GlVertexBuffer() override;
+    Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override;
+    Result Unlock() override;
+    Result GetDesc(VertexBufferDesc& out) override;
+    bool Create();
+    void Forget();
+    GLuint Name() const { return name; }
+    uint32_t Length() const { return desc.length; }
+
+  private:
+    GlDevice* device;
+    VertexBufferDesc desc;
+    GLuint name = 0;
+    std::vector<uint8_t> shadow;
+    bool locked = false;
+    uint32_t lockOffset = 0, lockSize = 0, lockFlags = 0;
+};
+
+class GlDevice : public RefCounted<Device> {
+  public:
+    GlDevice(std::unique_ptr<GlContext> context, const Caps& caps, const DisplayMode& mode);
+    ~GlDevice() override;
+    // Sets up GL and the back buffer; false with the reason on the message sink.
+    bool Init(PresentParameters& params);
+
+    Result TestCooperativeLevel() override { return OK; }
+    Result Reset(PresentParameters& params) override;
+    Result BeginScene() override;
+    Result EndScene() override;
+    Result Present() override;
+    Result Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override;
+    Result GetRasterStatus(bool& inVBlank) override;
+    Result GetDisplayMode(DisplayMode& out) override;
+    Result GetDeviceCaps(Caps& out) override;
+    Result SetViewport(const Viewport& viewport) override;
+    Result GetViewport(Viewport& out) override;
+
+    Result SetRenderState(uint32_t state, uint32_t value) override;
+    Result GetRenderState(uint32_t state, uint32_t& value) override;
+    Result SetSamplerState(uint32_t stage, uint32_t type, uint32_t value) override;
+    Result SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
+    Result SetTransform(uint32_t slot, const float* matrix) override;
+    Result GetTransform(uint32_t slot, float* matrix) override;
+
+    Result SetFVF(uint32_t fvf) override;
+    Result CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** out) override;
+    Result SetVertexDeclaration(VertexDeclaration* declaration) override;
+    Result CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
+                              VertexBuffer** out) override;
+    Result SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride) override;
+    Result DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override;
+    Result DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
+                           uint32_t stride) override;
+
+    Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                         uint32_t pool, Texture** out) override;
+    Result UpdateTexture(Texture* source, Texture* destination) override;
+    Result SetTexture(uint32_t stage, Texture* texture) override;
+    Result CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
+                              uint32_t quality, bool lockable, Surface** out) override;
+    Result CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
+                                     uint32_t quality, bool discard, Surface** out) override;
+    Result SetRenderTarget(uint32_t slot, Surface* surface) override;
+    Result GetRenderTarget(uint32_t slot, Surface** out) override;
+    Result SetDepthStencilSurface(Surface* surface) override;
+    Result GetDepthStencilSurface(Surface** out) override;
+    Result GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t type, Surface** out) override;
+    Result StretchRect(Surface* source, const Rect* sourceRect, Surface* destination,
+                       const Rect* destinationRect, uint32_t filter) override;
+
+    // For the resources: what they need of the device's GL state.
+    void Track(GlSurface* surface) { surfaces.insert(surface); }
+    void Untrack(GlSurface* surface);
+    void Track(GlVertexBuffer* buffer) { buffers.insert(buffer); }
+    void Untrack(GlVertexBuffer* buffer);
+    // Binds a colour surface to the read framebuffer for glReadPixels and blits.
+    void BindForRead(const GlSurface& surface);
+    void BindArrayBuffer(GLuint name);
+    // A deleted name can come back for a new object: nothing may still count as bound to it.
+    void ForgetTexture(GLuint name);
+    void ForgetBuffer(GLuint name);
+    void BindTextureForUpload(GLuint name);
+    Result ReadWindow(std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height);
+
+  private:
+    enum DirtyBits : uint32_t {
+        DIRTY_FRAMEBUFFER = 1 << 0,
+        DIRTY_VIEWPORT = 1 << 1,
+        DIRTY_BLEND = 1 << 2,
+        DIRTY_DEPTH = 1 << 3,
+        DIRTY_STENCIL = 1 << 4,
+        DIRTY_RASTER = 1 << 5,
+        DIRTY_SAMPLERS = 1 << 6,
+        DIRTY_TEXTURES = 1 << 7,
+        DIRTY_VERTEX_INPUT = 1 << 8,
+        DIRTY_ALL = 0x1FF,
+    };
+    struct StreamSource {
+        Ref<GlVertexBuffer> buffer;
+        uint32_t offset = 0, stride = 0;
+    };
+    // What the bound vertex array currently points at.
+    struct AppliedInput {
+        GLuint buffer = 0;
+        uint32_t offset = 0, stride = 0;
+        const std::vector<VertexElement>* elements = nullptr;
+    };
+
+    bool MakeBackBuffer(const PresentParameters& params);
+    void ResetStates();
+    void InitGlState();
+    void MarkRenderState(uint32_t state);
+    void ApplyDrawState();
+    void ApplyFramebuffer();
+    void ApplyViewport();
+    void SetFixup(bool points);
+    void ApplyBlend();
+    void ApplyDepth();
+    void ApplyStencil();
+    void ApplyRaster();
+    void ApplySamplers();
+    void ApplyTextures();
+    void ApplyProgram();
+    void ApplyVertexInput(GLuint buffer, uint32_t offset, uint32_t stride);
+    const std::vector<VertexElement>& CurrentElements() const;
+    FixedFunctionKey CurrentKey() const;
+    Result Draw(uint32_t type, uint32_t primitiveCount, GLuint buffer, uint32_t offset, uint32_t stride,
+                uint32_t firstVertex);
+    uint32_t UploadUserVertices(const void* vertices, uint32_t bytes, uint32_t stride);
+    GlSurface* TargetSurface(Surface* surface) const;
+    Result MakeSurface(const SurfaceDesc& desc, bool lockable, Surface** out);
+    void ForgetResources();
+
+    std::unique_ptr<GlContext> context;
+    Caps caps;
+    DisplayMode displayMode;
+    PresentParameters present;
+    StateShadow shadow;
+    uint32_t dirty = DIRTY_ALL;
+    std::array<Ref<GlTexture>, TEXTURE_STAGES> textures;
+    std::array<GLuint, TEXTURE_STAGES> boundTextures{};
+    std::array<GLuint, SAMPLER_STAGES> samplers{};
+    std::array<std::array<uint32_t, SAMPLER_STATE_COUNT>, SAMPLER_STAGES> appliedSamplers{};
+    std::array<Ref<GlSurface>, 4> targets;
+    Ref<GlSurface> depthStencil;
+    Ref<GlSurface> backBuffer;
+    Ref<GlSurface> autoDepthStencil;
+    Viewport viewport;
+    std::array<float, 16> world{}, view{}, projection{};
+    Ref<VertexDeclaration> declaration;
+    uint32_t fvf = 0;
+    std::vector<VertexElement> fvfElements;
+    StreamSource stream;
+    AppliedInput appliedInput;
+    FixedFunctionPrograms programs;
+    FixedFunctionUniforms uniforms;
+    GLuint drawFramebuffer = 0, readFramebuffer = 0, vertexArray = 0, whiteTexture = 0;
+    GLuint userBuffer = 0;
+    uint32_t userBufferOffset = 0;
+    GLuint arrayBufferBinding = 0;
+    bool inScene = false;
+    bool pointsDrawn = false;
+    std::set<GlSurface*> surfaces;
+    std::set<GlVertexBuffer*> buffers;
+};
+
+} // namespace host::gpu

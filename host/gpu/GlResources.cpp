@@ -1,0 +1,243 @@
+#include "host/gpu/GlDevice.h"
+
+#include <cstring>
+
+namespace host::gpu {
+
+bool GlFormatOf(uint32_t format, GlFormat& out) {
+    switch (format) {
+    case FMT_A8R8G8B8:
+        out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false, false};
+        return true;
+    case FMT_X8R8G8B8:
+        out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false, true};
+        return true;
+    case FMT_A4R4G4B4:
+        out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false, false};
+        return true;
+    case FMT_R5G6B5:
+        out = {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, false, true};
+        return true;
+    case FMT_R16F:
+        out = {GL_R16F, GL_RED, GL_HALF_FLOAT, true, false};
+        return true;
+    case FMT_R32F:
+        out = {GL_R32F, GL_RED, GL_FLOAT, true, false};
+        return true;
+    case FMT_D32:
+        out = {GL_DEPTH_COMPONENT32, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, false, false};
+        return true;
+    case FMT_D24S8:
+        out = {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, false, false};
+        return true;
+    case FMT_D16:
+        out = {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, false, false};
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// GL rejects what it cannot allocate with an error rather than a result: ask it.
+bool NoGlError() {
+    bool ok = true;
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
+        ok = false;
+    return ok;
+}
+
+} // namespace
+
+GlSurface::GlSurface(GlDevice* owner, const SurfaceDesc& surfaceDesc, bool canLock, GlTexture* texture)
+    : device(owner), desc(surfaceDesc), lockable(canLock), container(texture) {
+    device->Track(this);
+}
+
+GlSurface::~GlSurface() {
+    if (!device) return;
+    device->Untrack(this);
+    if (IsDepth()) {
+        glDeleteRenderbuffers(1, &name);
+    } else {
+        device->ForgetTexture(name);
+        glDeleteTextures(1, &name);
+    }
+}
+
+void GlSurface::Forget() {
+    device = nullptr;
+    name = 0;
+}
+
+uint32_t GlSurface::AddRef() {
+    return container ? container->AddRef() : ++references;
+}
+
+uint32_t GlSurface::Release() {
+    if (container) return container->Release();
+    uint32_t left = --references;
+    if (left == 0) delete this;
+    return left;
+}
+
+Result GlSurface::GetDesc(SurfaceDesc& out) {
+    out = desc;
+    return OK;
+}
+
+bool GlSurface::Create() {
+    NoGlError();
+    GlFormat format;
+    if (!GlFormatOf(desc.format, format)) return false;
+    if (IsDepth()) {
+        glGenRenderbuffers(1, &name);
+        glBindRenderbuffer(GL_RENDERBUFFER, name);
+        glRenderbufferStorage(GL_RENDERBUFFER, format.internalFormat, desc.width, desc.height);
+        return NoGlError();
+    }
+    glGenTextures(1, &name);
+    device->BindTextureForUpload(name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    if (format.onesForMissingChannels) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    }
+    if (format.opaque) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    glTexImage2D(GL_TEXTURE_2D, 0, format.internalFormat, desc.width, desc.height, 0, format.format,
+                 format.type, nullptr);
+    return NoGlError();
+}
+
+Result GlSurface::LockRect(LockedRect& out, const Rect* rect, uint32_t flags) {
+    out = LockedRect{};
+    bool canLock = container || (lockable && !IsDepth());
+    if (!device || !canLock || locked || IsDepthFormat(desc.format)) return INVALIDCALL;
+    if (!ResolveRect(rect, desc.width, desc.height, lockRect)) return INVALIDCALL;
+    GlFormat format;
+    GlFormatOf(desc.format, format);
+    uint32_t width = lockRect.right - lockRect.left, height = lockRect.bottom - lockRect.top;
+    uint32_t pitch = width * BytesPerPixel(desc.format);
+    lockBuffer.assign(static_cast<size_t>(pitch) * height, 0);
+    if (!(flags & LOCK_DISCARD)) {
+        device->BindForRead(*this);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(lockRect.left, lockRect.top, width, height, format.format, format.type,
+                     lockBuffer.data());
+    }
+    locked = true;
+    lockFlags = flags;
+    out.pitch = static_cast<int32_t>(pitch);
+    out.bits = lockBuffer.data();
+    return OK;
+}
+
+Result GlSurface::UnlockRect() {
+    if (!locked) return INVALIDCALL;
+    locked = false;
+    if (device && !(lockFlags & LOCK_READONLY)) {
+        GlFormat format;
+        GlFormatOf(desc.format, format);
+        device->BindTextureForUpload(name);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, lockRect.left, lockRect.top, lockRect.right - lockRect.left,
+                        lockRect.bottom - lockRect.top, format.format, format.type, lockBuffer.data());
+    }
+    lockBuffer = std::vector<uint8_t>();
+    return OK;
+}
+
+GlTexture::GlTexture(GlDevice* device, const SurfaceDesc& desc) : level(device, desc, false, this) {}
+
+GlTexture::~GlTexture() = default;
+
+Result GlTexture::GetLevelDesc(uint32_t index, SurfaceDesc& out) {
+    if (index != 0) return INVALIDCALL;
+    return level.GetDesc(out);
+}
+
+Result GlTexture::GetSurfaceLevel(uint32_t index, Surface** out) {
+    if (!out) return INVALIDCALL;
+    *out = nullptr;
+    if (index != 0) return INVALIDCALL;
+    level.AddRef();
+    *out = &level;
+    return OK;
+}
+
+Result GlTexture::LockRect(uint32_t index, LockedRect& out, const Rect* rect, uint32_t flags) {
+    if (index != 0) return INVALIDCALL;
+    return level.LockRect(out, rect, flags);
+}
+
+Result GlTexture::UnlockRect(uint32_t index) {
+    if (index != 0) return INVALIDCALL;
+    return level.UnlockRect();
+}
+
+uint32_t GlTexture::SetPriority(uint32_t value) {
+    uint32_t previous = priority;
+    priority = value;
+    return previous;
+}
+
+GlVertexBuffer::GlVertexBuffer(GlDevice* owner, const VertexBufferDesc& bufferDesc)
+    : device(owner), desc(bufferDesc) {
+    device->Track(this);
+}
+
+GlVertexBuffer::~GlVertexBuffer() {
+    if (!device) return;
+    device->Untrack(this);
+    device->ForgetBuffer(name);
+    glDeleteBuffers(1, &name);
+}
+
+void GlVertexBuffer::Forget() {
+    device = nullptr;
+    name = 0;
+}
+
+bool GlVertexBuffer::Create() {
+    NoGlError();
+    shadow.assign(desc.length, 0);
+    glGenBuffers(1, &name);
+    device->BindArrayBuffer(name);
+    glBufferData(GL_ARRAY_BUFFER, desc.length, nullptr,
+                 (desc.usage & USAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+    return NoGlError();
+}
+
+Result GlVertexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
+    if (!data) return INVALIDCALL;
+    *data = nullptr;
+    if (!device || locked || offset > desc.length) return INVALIDCALL;
+    if (size == 0) size = desc.length - offset;
+    if (size > desc.length - offset || size == 0) return INVALIDCALL;
+    locked = true;
+    lockOffset = offset;
+    lockSize = size;
+    lockFlags = flags;
+    *data = shadow.data() + offset;
+    return OK;
+}
+
+Result GlVertexBuffer::Unlock() {
+    if (!locked) return INVALIDCALL;
+    locked = false;
+    if (!device || (lockFlags & LOCK_READONLY)) return OK;
+    device->BindArrayBuffer(name);
+    // A discarding lock lets the driver hand out fresh storage instead of waiting for earlier draws.
+    if (lockFlags & LOCK_DISCARD) glBufferData(GL_ARRAY_BUFFER, desc.length, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, lockOffset, lockSize, shadow.data() + lockOffset);
+    return OK;
+}
+
+Result GlVertexBuffer::GetDesc(VertexBufferDesc& out) {
+    out = desc;
+    return OK;
+}
+
+} // namespace host::gpu

@@ -1,0 +1,354 @@
+// Pixels drawn by the GL device match what Direct3D 9 draws for the same calls.
+#include "GpuTestDevice.h"
+
+#include "host/gpu/GpuCommon.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t WHITE = 0xFFFFFFFF;
+
+// Which pixels of an image are not black.
+std::vector<std::pair<uint32_t, uint32_t>> LitPixels(const Image& image) {
+    std::vector<std::pair<uint32_t, uint32_t>> lit;
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t x = 0; x < image.width; ++x) {
+            auto p = PixelAt(image, x, y);
+            if (p[0] || p[1] || p[2]) lit.emplace_back(x, y);
+        }
+    return lit;
+}
+
+using DrawTest = GpuTest;
+
+TEST_F(DrawTest, QuadAndPointCoverExactlyTheirPixelsWithRowZeroAtTheTop) {
+    Ref<Surface> target = MakeTarget(8, 8);
+    DrawQuad(0, 0, 4, 4, WHITE);
+    ColourVertex point{6, 6, 0, WHITE};
+    device->SetFVF(FVF_XYZ | FVF_DIFFUSE);
+    ASSERT_EQ(device->DrawPrimitiveUP(PT_POINTLIST, 1, &point, sizeof point), OK);
+
+    std::vector<std::pair<uint32_t, uint32_t>> expected;
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+            expected.emplace_back(x, y);
+    expected.emplace_back(6, 6);
+    EXPECT_EQ(LitPixels(Read(target.Get())), expected);
+}
+
+TEST_F(DrawTest, ColouredTrianglesMatchTheirGoldenImage) {
+    Ref<Surface> target = MakeTarget(64, 64);
+    DrawColourTriangle({2, 2, 60, 8, 10, 40}, 0xFFFF0000);
+    DrawColourTriangle({62, 20, 40, 62, 20, 50}, 0xFF00FF00);
+    ColourVertex shaded[3] = {{30, 5, 0, 0xFFFF0000}, {58, 58, 0, 0xFF00FF00}, {5, 58, 0, 0x800000FF}};
+    device->SetRenderState(RS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+    device->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+    ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, shaded, sizeof(ColourVertex)), OK);
+    EXPECT_TRUE(MatchesGolden(VEL_TEST_DATA_DIR "/golden/gpu_triangles.png", Read(target.Get()), 1, 0));
+}
+
+TEST_F(DrawTest, ClearFillsTheViewportOnlyWhateverTheColourMask) {
+    Ref<Surface> target = MakeTarget(8, 8);
+    ASSERT_EQ(device->Clear(CLEAR_TARGET, 0xFF00FF00, 1.0f, 0), OK);
+    EXPECT_EQ(PixelAt(Read(target.Get()), 5, 5), (std::array<int, 4>{0x00, 0xFF, 0x00, 0xFF}));
+
+    device->SetRenderState(RS_COLORWRITEENABLE, 0);
+    ASSERT_EQ(device->SetViewport(Viewport{2, 1, 3, 2, 0, 1}), OK);
+    ASSERT_EQ(device->Clear(CLEAR_TARGET, 0xFFFF0000, 1.0f, 0), OK);
+    Image image = Read(target.Get());
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x) {
+            bool inside = x >= 2 && x <= 4 && y >= 1 && y <= 2;
+            auto expected =
+                inside ? std::array<int, 4>{0, 0, 0xFF, 0xFF} : std::array<int, 4>{0, 0xFF, 0, 0xFF};
+            EXPECT_EQ(PixelAt(image, x, y), expected) << x << "," << y;
+        }
+}
+
+TEST_F(DrawTest, BlendFactorsCombineSourceAndDestination) {
+    struct Case {
+        uint32_t source, destination;
+        std::array<int, 4> rgba;
+    };
+    const Case cases[] = {{BLEND_SRCALPHA, BLEND_INVSRCALPHA, {150, 75, 50, 191}},
+                          {BLEND_SRCALPHA, BLEND_ONE, {200, 125, 100, 255}},
+                          {BLEND_SRCALPHA, BLEND_INVSRCCOLOR, {122, 105, 100, 191}},
+                          {BLEND_ZERO, BLEND_INVSRCCOLOR, {22, 80, 100, 127}}};
+    Ref<Surface> target = MakeTarget(4, 4);
+    device->SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
+    for (const Case& c : cases) {
+        device->SetRenderState(RS_ALPHABLENDENABLE, 0);
+        device->Clear(CLEAR_TARGET, 0xFF646464, 1.0f, 0);
+        device->SetRenderState(RS_ALPHABLENDENABLE, 1);
+        device->SetRenderState(RS_SRCBLEND, c.source);
+        device->SetRenderState(RS_DESTBLEND, c.destination);
+        DrawQuad(0, 0, 4, 4, 0x80C83200);
+        auto p = PixelAt(Read(target.Get()), 1, 1);
+        std::array<int, 4> rgba{p[2], p[1], p[0], p[3]};
+        for (int channel = 0; channel < 4; ++channel)
+            EXPECT_NEAR(rgba[channel], c.rgba[channel], 1)
+                << c.source << "," << c.destination << " channel " << channel;
+    }
+}
+
+TEST_F(DrawTest, SamplersFilterAndAddressLikeTheStageStates) {
+    struct Case {
+        uint32_t filter, address;
+        float u1;
+        std::array<int, 4> grey;
+    };
+    const Case cases[] = {{TEXF_POINT, TADDRESS_CLAMP, 1, {0, 0, 255, 255}},
+                          {TEXF_LINEAR, TADDRESS_CLAMP, 1, {0, 64, 191, 255}},
+                          {TEXF_LINEAR, TADDRESS_WRAP, 1, {64, 64, 191, 191}},
+                          {TEXF_POINT, TADDRESS_CLAMP, 2, {0, 255, 255, 255}},
+                          {TEXF_POINT, TADDRESS_WRAP, 2, {0, 255, 0, 255}}};
+    Ref<Surface> target = MakeTarget(4, 1);
+    Ref<Texture> texture = MakeTexture(2, 1, {0xFF000000, 0xFFFFFFFF});
+    device->SetTexture(0, texture.Get());
+    for (const Case& c : cases) {
+        device->SetSamplerState(0, SAMP_MAGFILTER, c.filter);
+        device->SetSamplerState(0, SAMP_MINFILTER, c.filter);
+        device->SetSamplerState(0, SAMP_ADDRESSU, c.address);
+        device->SetSamplerState(0, SAMP_ADDRESSV, c.address);
+        DrawQuad(0, 0, 4, 1, WHITE, c.u1, 1);
+        Image image = Read(target.Get());
+        for (uint32_t x = 0; x < 4; ++x)
+            EXPECT_NEAR(PixelAt(image, x, 0)[1], c.grey[x], 1)
+                << "filter " << c.filter << " address " << c.address << " u to " << c.u1 << " pixel " << x;
+    }
+}
+
+TEST_F(DrawTest, TargetCopiedIntoItsTextureSamplesTopLeftFirst) {
+    Ref<Texture> texture;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, texture.Out()),
+              OK);
+    Ref<Surface> target = MakeTarget(4, 4);
+    DrawQuad(0, 0, 1, 1, 0xFFFF0000);
+    Ref<Surface> level;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, level.Out()), OK);
+    ASSERT_EQ(device->StretchRect(target.Get(), nullptr, level.Get(), nullptr, TEXF_LINEAR), OK);
+
+    Ref<Surface> shown = MakeTarget(4, 4);
+    device->SetTexture(0, texture.Get());
+    DrawQuad(0, 0, 4, 4, WHITE);
+    Image image = Read(shown.Get());
+    EXPECT_EQ(PixelAt(image, 0, 0), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(PixelAt(image, 3, 3), (std::array<int, 4>{0, 0, 0, 255}));
+
+    Ref<Surface> backBuffer;
+    device->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, backBuffer.Out());
+    device->SetViewport(Viewport{1, 1, 2, 2, 0, 1});
+    ASSERT_EQ(device->SetRenderTarget(0, backBuffer.Get()), OK);
+    Viewport viewport;
+    device->GetViewport(viewport);
+    EXPECT_EQ(viewport.width, 64u);
+    EXPECT_EQ(viewport.height, 48u);
+    EXPECT_EQ(viewport.x + viewport.y, 0u);
+}
+
+TEST_F(DrawTest, AlphaTestCullingColoursAndFog) {
+    Ref<Surface> target = MakeTarget(4, 4);
+    auto centre = [&] {
+        auto p = PixelAt(Read(target.Get()), 1, 1);
+        return std::array<int, 4>{p[2], p[1], p[0], p[3]};
+    };
+    auto clear = [&] { device->Clear(CLEAR_TARGET, 0xFF000000, 1.0f, 0); };
+
+    // Alpha test GREATER 128: 0x80 dropped, 0x81 kept.
+    device->SetRenderState(RS_ALPHATESTENABLE, 1);
+    device->SetRenderState(RS_ALPHAFUNC, CMP_GREATER);
+    device->SetRenderState(RS_ALPHAREF, 128);
+    for (uint32_t alpha : {0x80u, 0x81u}) {
+        clear();
+        Ref<Texture> texture = MakeTexture(1, 1, {alpha << 24 | 0xFFFFFF});
+        device->SetTexture(0, texture.Get());
+        DrawQuad(0, 0, 4, 4, WHITE);
+        EXPECT_EQ(centre()[0], alpha == 0x80 ? 0 : 255) << "alpha " << alpha;
+    }
+    device->SetRenderState(RS_ALPHATESTENABLE, 0);
+    device->SetTexture(0, nullptr);
+
+    // A triangle clockwise on screen (y down): culled by CULL_CW, kept by CULL_CCW.
+    for (uint32_t cull : {CULL_CW, CULL_CCW}) {
+        clear();
+        device->SetRenderState(RS_CULLMODE, cull);
+        DrawColourTriangle({0, 0, 4, 0, 0, 4}, WHITE);
+        EXPECT_EQ(centre()[0], cull == CULL_CW ? 0 : 255) << "cull " << cull;
+    }
+    device->SetRenderState(RS_CULLMODE, CULL_NONE);
+
+    clear();
+    DrawQuad(0, 0, 4, 4, 0xFFFF0000);
+    EXPECT_EQ(centre(), (std::array<int, 4>{255, 0, 0, 255}));
+
+    // SELECTARG1 (texture) ignores the vertex colour.
+    Ref<Texture> green = MakeTexture(1, 1, {0xFF00FF00});
+    device->SetTexture(0, green.Get());
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG1);
+    clear();
+    DrawQuad(0, 0, 4, 4, 0xFFFF0000);
+    EXPECT_EQ(centre(), (std::array<int, 4>{0, 255, 0, 255}));
+
+    // Linear table fog with start = end just below 0 paints opaque texels the fog colour, alpha kept.
+    Ref<Texture> halfRed = MakeTexture(1, 1, {0x80FF0000});
+    device->SetTexture(0, halfRed.Get());
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
+    device->SetTextureStageState(0, TSS_ALPHAOP, TOP_MODULATE);
+    device->SetRenderState(RS_FOGENABLE, 1);
+    device->SetRenderState(RS_FOGTABLEMODE, FOG_LINEAR);
+    device->SetRenderState(RS_FOGCOLOR, 0xFFFFFFFF);
+    device->SetRenderState(RS_FOGSTART, FloatBits(-1.0f / 31999));
+    device->SetRenderState(RS_FOGEND, FloatBits(-1.0f / 31999));
+    clear();
+    DrawQuad(0, 0, 4, 4, WHITE);
+    auto fogged = centre();
+    EXPECT_EQ(fogged[0], 255);
+    EXPECT_EQ(fogged[1], 255);
+    EXPECT_EQ(fogged[2], 255);
+    EXPECT_EQ(fogged[3], 0x80);
+}
+
+TEST_F(DrawTest, FlatShadingTakesTheFirstVertexColour) {
+    Ref<Surface> target = MakeTarget(4, 4);
+    device->SetRenderState(RS_SHADEMODE, SHADE_FLAT);
+    ColourVertex triangle[3] = {{0, 0, 0, 0xFF0000FF}, {8, 0, 0, 0xFFFF0000}, {0, 8, 0, 0xFF00FF00}};
+    device->SetFVF(FVF_XYZ | FVF_DIFFUSE);
+    ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, triangle, sizeof(ColourVertex)), OK);
+    EXPECT_EQ(PixelAt(Read(target.Get()), 2, 1), (std::array<int, 4>{255, 0, 0, 255}));
+}
+
+TEST_F(DrawTest, DeclarationDrawsLikeTheFlexibleFormat) {
+    const VertexElement elements[] = {{0, 0, DECLTYPE_FLOAT3, DECLMETHOD_DEFAULT, DECLUSAGE_POSITION, 0},
+                                      {0, 12, DECLTYPE_D3DCOLOR, DECLMETHOD_DEFAULT, DECLUSAGE_COLOR, 0},
+                                      {0, 16, DECLTYPE_FLOAT2, DECLMETHOD_DEFAULT, DECLUSAGE_TEXCOORD, 0},
+                                      DECL_END};
+    Ref<VertexDeclaration> declaration;
+    ASSERT_EQ(device->CreateVertexDeclaration(elements, declaration.Out()), OK);
+    Ref<Texture> texture = MakeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+    device->SetTexture(0, texture.Get());
+
+    Ref<Surface> byFormat = MakeTarget(8, 8);
+    DrawQuad(0, 0, 8, 8, 0xFFFFFF80);
+    Image expected = Read(byFormat.Get());
+
+    Ref<Surface> byDeclaration = MakeTarget(8, 8);
+    Ref<VertexBuffer> buffer;
+    ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(TexturedVertex), USAGE_WRITEONLY, 0, POOL_DEFAULT,
+                                         buffer.Out()),
+              OK);
+    void* data = nullptr;
+    ASSERT_EQ(buffer->Lock(0, 0, &data, LOCK_DISCARD), OK);
+    TexturedVertex quad[4] = {{0, 0, 0, 0xFFFFFF80, 0, 0},
+                              {8, 0, 0, 0xFFFFFF80, 1, 0},
+                              {0, 8, 0, 0xFFFFFF80, 0, 1},
+                              {8, 8, 0, 0xFFFFFF80, 1, 1}};
+    std::memcpy(data, quad, sizeof quad);
+    ASSERT_EQ(buffer->Unlock(), OK);
+    device->SetVertexDeclaration(declaration.Get());
+    device->SetStreamSource(0, buffer.Get(), 0, sizeof(TexturedVertex));
+    ASSERT_EQ(device->DrawPrimitive(PT_TRIANGLESTRIP, 0, 2), OK);
+    EXPECT_EQ(Read(byDeclaration.Get()).bgra, expected.bgra);
+    device->SetVertexDeclaration(nullptr);
+}
+
+TEST_F(DrawTest, DepthStencilAndColourMaskGateWrites) {
+    Ref<Surface> target = MakeTarget(4, 4);
+    auto centre = [&] {
+        auto p = PixelAt(Read(target.Get()), 1, 1);
+        return std::array<int, 3>{p[2], p[1], p[0]};
+    };
+    auto quadAt = [&](float z, uint32_t colour, float x1 = 4) {
+        TexturedVertex quad[4] = {{0, 0, z, colour, 0, 0},
+                                  {x1, 0, z, colour, 0, 0},
+                                  {0, 4, z, colour, 0, 0},
+                                  {x1, 4, z, colour, 0, 0}};
+        device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+        ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(TexturedVertex)), OK);
+    };
+    ASSERT_EQ(device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, 0xFF000000, 1.0f, 0), OK);
+    device->SetRenderState(RS_ZENABLE, 1);
+    device->SetRenderState(RS_ZFUNC, CMP_LESS);
+    quadAt(0.5f, 0xFFFF0000);
+    quadAt(0.7f, 0xFF00FF00);
+    EXPECT_EQ(centre(), (std::array<int, 3>{255, 0, 0})) << "farther quad hidden";
+    device->SetRenderState(RS_ZWRITEENABLE, 0);
+    quadAt(0.3f, 0xFF0000FF);
+    quadAt(0.4f, 0xFF00FF00);
+    EXPECT_EQ(centre(), (std::array<int, 3>{0, 255, 0})) << "a quad that writes no depth hides nothing";
+    device->SetRenderState(RS_ZENABLE, 0);
+    device->SetRenderState(RS_ZWRITEENABLE, 1);
+
+    // Stencil marks the left half, then only the marked pixels take the next quad.
+    device->Clear(CLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->SetRenderState(RS_STENCILENABLE, 1);
+    device->SetRenderState(RS_STENCILFUNC, CMP_ALWAYS);
+    device->SetRenderState(RS_STENCILPASS, STENCILOP_REPLACE);
+    device->SetRenderState(RS_STENCILREF, 1);
+    device->SetRenderState(RS_COLORWRITEENABLE, 0);
+    quadAt(0, 0xFFFFFFFF, 2);
+    device->SetRenderState(RS_COLORWRITEENABLE, 0xF);
+    device->SetRenderState(RS_STENCILFUNC, CMP_EQUAL);
+    device->SetRenderState(RS_STENCILPASS, STENCILOP_KEEP);
+    quadAt(0, 0xFFFFFFFF);
+    Image image = Read(target.Get());
+    EXPECT_EQ(PixelAt(image, 1, 2)[0], 255);
+    EXPECT_EQ(PixelAt(image, 2, 2)[0], 0);
+    device->SetRenderState(RS_STENCILENABLE, 0);
+
+    // Writing red only.
+    device->Clear(CLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->SetRenderState(RS_COLORWRITEENABLE, 1);
+    quadAt(0, 0xFFFFFFFF);
+    EXPECT_EQ(centre(), (std::array<int, 3>{255, 0, 0}));
+}
+
+TEST_F(DrawTest, VertexFogFadesWithViewDistance) {
+    Ref<Surface> target = MakeTarget(4, 4);
+    device->SetRenderState(RS_FOGENABLE, 1);
+    device->SetRenderState(RS_FOGTABLEMODE, FOG_NONE);
+    device->SetRenderState(RS_FOGVERTEXMODE, FOG_LINEAR);
+    device->SetRenderState(RS_FOGCOLOR, 0xFF0000FF);
+    device->SetRenderState(RS_FOGSTART, FloatBits(0.0f));
+    device->SetRenderState(RS_FOGEND, FloatBits(1.0f));
+    TexturedVertex quad[4] = {{0, 0, 0.25f, 0xFFFF0000, 0, 0},
+                              {4, 0, 0.25f, 0xFFFF0000, 0, 0},
+                              {0, 4, 0.25f, 0xFFFF0000, 0, 0},
+                              {4, 4, 0.25f, 0xFFFF0000, 0, 0}};
+    device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+    ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(TexturedVertex)), OK);
+    auto p = PixelAt(Read(target.Get()), 1, 1);
+    EXPECT_NEAR(p[2], 191, 1); // three quarters of the way from the fog colour to red
+    EXPECT_NEAR(p[0], 64, 1);
+}
+
+TEST_F(DrawTest, PretransformedVerticesCoverTheirScreenPixels) {
+    struct ScreenVertex {
+        float x, y, z, rhw;
+        uint32_t colour;
+    };
+    Ref<Surface> target = MakeTarget(8, 8);
+    ScreenVertex quad[4] = {
+        {0, 0, 0, 1, WHITE}, {4, 0, 0, 1, WHITE}, {0, 4, 0, 1, WHITE}, {4, 4, 0, 1, WHITE}};
+    device->SetFVF(FVF_XYZRHW | FVF_DIFFUSE);
+    ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex)), OK);
+    std::vector<std::pair<uint32_t, uint32_t>> expected;
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+            expected.emplace_back(x, y);
+    EXPECT_EQ(LitPixels(Read(target.Get())), expected);
+}
+
+TEST_F(DrawTest, WireframeDrawsEdgesOnly) {
+    Ref<Surface> target = MakeTarget(8, 8);
+    device->SetRenderState(RS_FILLMODE, FILL_WIREFRAME);
+    DrawQuad(0, 0, 8, 8, WHITE);
+    Image image = Read(target.Get());
+    EXPECT_FALSE(LitPixels(image).empty());
+    EXPECT_EQ(PixelAt(image, 1, 2)[0], 0);
+    EXPECT_EQ(PixelAt(image, 5, 6)[0], 0);
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+// Textures, surfaces and buffers of the GL device: locks, copies, references and the calls that must
+// fail without touching anything.
+#include "GpuTestDevice.h"
+
+#include <cstring>
+
+namespace {
+
+using ResourceTest = GpuTest;
+
+TEST_F(ResourceTest, TextureLockWritesOnlyItsRectangleAndKeepsTheRest) {
+    Ref<Texture> texture = MakeTexture(4, 4, std::vector<uint32_t>(16, 0xFF102030));
+    Rect rect{1, 2, 3, 4};
+    LockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, locked, &rect, 0), OK);
+    EXPECT_EQ(locked.pitch, 8);
+    uint32_t current = 0;
+    std::memcpy(&current, locked.bits, 4);
+    EXPECT_EQ(current, 0xFF102030u); // a lock without DISCARD sees what is there
+    for (int y = 0; y < 2; ++y) {
+        uint32_t row[2] = {0xFFABCDEF, 0xFFABCDEF};
+        std::memcpy(static_cast<uint8_t*>(locked.bits) + y * locked.pitch, row, sizeof row);
+    }
+    ASSERT_EQ(texture->UnlockRect(0), OK);
+
+    Ref<Surface> level;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, level.Out()), OK);
+    ASSERT_EQ(level->LockRect(locked, nullptr, LOCK_READONLY), OK);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) {
+            uint32_t pixel = 0;
+            std::memcpy(&pixel, static_cast<uint8_t*>(locked.bits) + y * locked.pitch + x * 4, 4);
+            bool inside = x >= 1 && x < 3 && y >= 2;
+            EXPECT_EQ(pixel, inside ? 0xFFABCDEFu : 0xFF102030u) << x << "," << y;
+        }
+    level->UnlockRect();
+}
+
+TEST_F(ResourceTest, LocksAndCopiesOutsideAnObjectAreRefused) {
+    Ref<Texture> texture = MakeTexture(4, 4, std::vector<uint32_t>(16, 0xFF0000FF));
+    LockedRect locked;
+    const Rect outside[] = {{0, 0, 5, 4}, {-1, 0, 2, 2}, {2, 2, 2, 3}, {0, 3, 4, 5}};
+    for (const Rect& rect : outside) {
+        EXPECT_EQ(texture->LockRect(0, locked, &rect, 0), INVALIDCALL);
+        EXPECT_EQ(locked.bits, nullptr);
+    }
+    EXPECT_EQ(texture->LockRect(1, locked, nullptr, 0), INVALIDCALL);
+
+    Ref<Surface> target = MakeTarget(4, 4);
+    Ref<Surface> level;
+    texture->GetSurfaceLevel(0, level.Out());
+    Rect whole{0, 0, 4, 4}, tooWide{0, 0, 8, 4};
+    EXPECT_EQ(device->StretchRect(level.Get(), &tooWide, target.Get(), &whole, TEXF_POINT), INVALIDCALL);
+    EXPECT_EQ(device->StretchRect(level.Get(), &whole, target.Get(), &tooWide, TEXF_POINT), INVALIDCALL);
+    EXPECT_EQ(device->StretchRect(target.Get(), nullptr, target.Get(), nullptr, TEXF_POINT), INVALIDCALL);
+    EXPECT_EQ(PixelAt(Read(target.Get()), 0, 0), (std::array<int, 4>{0, 0, 0, 255}));
+
+    Ref<VertexBuffer> buffer;
+    ASSERT_EQ(device->CreateVertexBuffer(96, USAGE_DYNAMIC, 0, POOL_SYSTEMMEM, buffer.Out()), OK);
+    void* data = nullptr;
+    EXPECT_EQ(buffer->Lock(64, 64, &data, 0), INVALIDCALL);
+    EXPECT_EQ(buffer->Lock(97, 0, &data, 0), INVALIDCALL);
+    EXPECT_EQ(data, nullptr);
+    ASSERT_EQ(buffer->Lock(0, 0, &data, 0), OK);
+    EXPECT_EQ(buffer->Lock(0, 0, &data, 0), INVALIDCALL); // already locked
+    buffer->Unlock();
+    device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+    device->SetStreamSource(0, buffer.Get(), 0, 24);
+    EXPECT_EQ(device->DrawPrimitive(PT_TRIANGLESTRIP, 0, 2), OK);
+    EXPECT_EQ(device->DrawPrimitive(PT_TRIANGLESTRIP, 1, 2), INVALIDCALL);
+    EXPECT_EQ(device->DrawPrimitive(7, 0, 1), INVALIDCALL);
+
+    Ref<Surface> notLockable;
+    ASSERT_EQ(device->CreateRenderTarget(4, 4, FMT_A8R8G8B8, 0, 0, false, notLockable.Out()), OK);
+    EXPECT_EQ(notLockable->LockRect(locked, nullptr, LOCK_READONLY), INVALIDCALL);
+}
+
+TEST_F(ResourceTest, GettersAddReferencesAndLevelsShareTheTexturesCount) {
+    Ref<Surface> target;
+    ASSERT_EQ(device->CreateRenderTarget(4, 4, FMT_A8R8G8B8, 0, 0, false, target.Out()), OK);
+    ASSERT_EQ(device->SetRenderTarget(0, target.Get()), OK);
+    Surface* got = nullptr;
+    ASSERT_EQ(device->GetRenderTarget(0, &got), OK);
+    EXPECT_EQ(got, target.Get());
+    EXPECT_EQ(got->Release(), 2u);
+
+    Ref<Texture> texture;
+    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, texture.Out()), OK);
+    Surface* level = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &level), OK);
+    EXPECT_EQ(texture->AddRef(), 3u);
+    EXPECT_EQ(level->Release(), 2u);
+    EXPECT_EQ(texture->Release(), 1u);
+}
+
+TEST_F(ResourceTest, FormatsTheDeviceCannotMakeAreRefused) {
+    Ref<Texture> texture;
+    const uint32_t dxt5 = 0x35545844; // "DXT5"
+    EXPECT_EQ(device->CreateTexture(4, 4, 1, 0, dxt5, POOL_MANAGED, texture.Out()), INVALIDCALL);
+    EXPECT_EQ(device->CreateTexture(0, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, texture.Out()), INVALIDCALL);
+    Caps caps;
+    device->GetDeviceCaps(caps);
+    EXPECT_EQ(
+        device->CreateTexture(caps.maxTextureWidth + 1, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, texture.Out()),
+        INVALIDCALL);
+    EXPECT_FALSE(texture);
+    Ref<Surface> surface;
+    EXPECT_EQ(device->CreateRenderTarget(4, 4, FMT_D24S8, 0, 0, false, surface.Out()), INVALIDCALL);
+    EXPECT_EQ(device->CreateDepthStencilSurface(4, 4, FMT_A8R8G8B8, 0, 0, false, surface.Out()), INVALIDCALL);
+    EXPECT_EQ(device->SetRenderTarget(0, nullptr), INVALIDCALL);
+}
+
+TEST_F(ResourceTest, SingleChannelFloatTexturesReadOnesForMissingChannels) {
+    Ref<Texture> texture;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, FMT_R32F, POOL_MANAGED, texture.Out()), OK);
+    LockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, locked, nullptr, LOCK_DISCARD), OK);
+    float red = 0.5f;
+    std::memcpy(locked.bits, &red, sizeof red);
+    texture->UnlockRect(0);
+    Ref<Surface> target = MakeTarget(2, 2);
+    device->SetTexture(0, texture.Get());
+    DrawQuad(0, 0, 2, 2, 0xFFFFFFFF);
+    auto p = PixelAt(Read(target.Get()), 0, 0);
+    EXPECT_NEAR(p[2], 128, 1);
+    EXPECT_EQ(p[1], 255);
+    EXPECT_EQ(p[0], 255);
+    EXPECT_EQ(p[3], 255);
+}
+
+TEST_F(ResourceTest, ResetRestoresDefaultStatesAndKeepsTextures) {
+    Ref<Texture> texture = MakeTexture(1, 1, {0xFF123456});
+    device->SetRenderState(RS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(RS_CULLMODE, CULL_NONE);
+    device->SetTexture(0, texture.Get());
+    PresentParameters params;
+    params.backBufferWidth = 64;
+    params.backBufferHeight = 48;
+    ASSERT_EQ(device->Reset(params), OK);
+    uint32_t blend = 1, cull = 0;
+    device->GetRenderState(RS_ALPHABLENDENABLE, blend);
+    device->GetRenderState(RS_CULLMODE, cull);
+    EXPECT_EQ(blend, 0u);
+    EXPECT_EQ(cull, CULL_CCW);
+
+    Ref<Surface> target = MakeTarget(2, 2);
+    device->SetRenderState(RS_ZENABLE, 0);
+    device->SetRenderState(RS_CULLMODE, CULL_NONE);
+    device->SetTexture(0, texture.Get());
+    DrawQuad(0, 0, 2, 2, 0xFFFFFFFF);
+    EXPECT_EQ(PixelAt(Read(target.Get()), 1, 1), (std::array<int, 4>{0x56, 0x34, 0x12, 0xFF}));
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+#pragma once
+// Compares a drawn image with a stored PNG: each channel may differ by the tolerance, and a count of
+// pixels may differ by more. A mismatch writes the actual, expected and difference images into the
+// build tree. VEL_UPDATE_GOLDENS=1 rewrites the stored image instead (never set it in CI).
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Image {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> bgra; // rows from the top, 4 bytes a pixel: B, G, R, A
+};
+
+bool ReadPng(const std::string& path, Image& out);
+bool WritePng(const std::string& path, const Image& image);
+
+::testing::AssertionResult MatchesGolden(const std::string& goldenPath, const Image& actual, int tolerance,
+                                         size_t pixelsAllowedBeyond);
