@@ -39,7 +39,8 @@ function(vel_add_test_folder folder)
       target_link_libraries(${name} PRIVATE ${extra})
     endif()
   endforeach()
-  # A folder's tests may carry labels: VEL_TEST_LABELS_<name> (set in tests/CMakeLists.txt).
+  # A folder's tests may carry labels: VEL_TEST_LABELS_<name> (set in tests/CMakeLists.txt). Test
+  # discovery splits every property value at ';', so each variable goes in a property of its own.
   set(labels)
   if(VEL_TEST_LABELS_${name})
     set(labels LABELS "${VEL_TEST_LABELS_${name}}")
@@ -47,7 +48,7 @@ function(vel_add_test_folder folder)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "VEL_TEST=1;VEL_AUDIO=none" ${labels})
+    PROPERTIES ${labels} ENVIRONMENT "VEL_TEST=1" ENVIRONMENT_MODIFICATION "VEL_AUDIO=set:none")
   # Where tests find their data and the built programs.
   target_compile_definitions(${name} PRIVATE
     VEL_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data" VEL_TEST_BIN_DIR="${CMAKE_BINARY_DIR}")

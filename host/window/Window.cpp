@@ -383,12 +383,17 @@ bool Window_Open(int width, int height, const char* caption, bool resizable, boo
         s_LastError = SDL_GetError();
         return false;
     }
-    // The GPU device draws with the window's own GL context.
-    uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL;
+    uint32_t flags = SDL_WINDOW_HIDDEN;
     if (resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (borderless) flags |= SDL_WINDOW_BORDERLESS;
-    s_Window = SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                width > 0 ? width : 1, height > 0 ? height : 1, flags);
+    auto create = [&](uint32_t extra) {
+        return SDL_CreateWindow(caption ? caption : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                width > 0 ? width : 1, height > 0 ? height : 1, flags | extra);
+    };
+    // The GPU device draws with the window's own GL context. A video driver without GL (SDL's dummy)
+    // still gives a window for events and sizes; the device then says it cannot draw into it.
+    s_Window = create(SDL_WINDOW_OPENGL);
+    if (!s_Window) s_Window = create(0);
     if (!s_Window) {
         s_LastError = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -126,9 +126,9 @@ TEST_F(WindowProcedure, AltF4ClosesUnlessThisGameWasSwitchedTo) {
     EXPECT_EQ(IO_KeyDown(115), 1);
 }
 
-// SDL's offscreen video driver gives GL windows without a display on a 1024 x 768 desktop.
+// SDL's dummy video driver gives windows without pixels (nor GL) on a 1024 x 768 desktop.
 TEST(MainWindowCreation, FitsThePackageSizeToTheScreen) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
     struct Case {
         uint32_t flags;
         int32_t width, height;

@@ -100,4 +100,20 @@ TEST_F(WindowDeviceTest, DeviceWithoutAWindowFailsWithTheReason) {
     SetMessageSink(nullptr);
 }
 
+TEST_F(WindowDeviceTest, WindowOfADriverWithoutGlOpensButTakesNoDevice) {
+    host::Window_Close();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_TRUE(host::Window_Open(32, 16, "gpu", false, false)) << host::Window_LastError();
+    std::unique_ptr<System> system = CreateSystem(Backend::Sdl);
+    SetMessageSink(KeepMessage);
+    s_Messages.clear();
+    PresentParameters params;
+    Ref<Device> device;
+    EXPECT_EQ(system->CreateDevice(0, DEVTYPE_HAL, host::Window_Handle(), CREATE_HARDWARE_VERTEXPROCESSING,
+                                   params, device.Out()),
+              NOTAVAILABLE);
+    EXPECT_EQ(s_Messages, "Cannot create the OpenGL context: the window was not made for OpenGL\n");
+    SetMessageSink(nullptr);
+}
+
 } // namespace
