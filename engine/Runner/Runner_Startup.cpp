@@ -181,6 +181,7 @@ void Runner_Shutdown() {
     HighScore_Save();
     BuiltinFunction_FreeAll();
     // Instances first: they leave their classes' instance lists as they go.
+    Run_FreeCarriedInstances();
     InstanceIdMap_Clear();
     Object_FreeEventLists();
     Object_Free();

@@ -15,8 +15,10 @@
 #include "Object/Object_Lists.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_ApplicationSurface.h"
+#include "Room/Room_Draw.h"
 #include "Run/FrameMarkers.h"
 #include "Run/Run_Event.h"
+#include "Run/Run_Main.h"
 #include "Runner/Console.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/Vellmark.h"
@@ -30,7 +32,6 @@
 #include "Variable/Variable_Room.h"
 
 GameGlobalsState GameGlobals;
-int32_t CurrentView = 0;
 
 namespace {
 
@@ -299,9 +300,8 @@ template <ScriptValue GameGlobalsState::*Caption> bool SetCaption(CInstance*, in
 
 // --- clocks and dates ---------------------------------------------------------------------------------
 
-// The main loop does not count its frames yet.
 bool GetFps(CInstance*, int32_t, ScriptValue* result) {
-    return SetNumber(result, 0);
+    return SetNumber(result, Run_FPS);
 }
 bool GetFpsReal(CInstance*, int32_t, ScriptValue* result) {
     return SetNumber(result, FrameMarkers_RealFps());

@@ -36,9 +36,6 @@ void GameGlobals_RestartReset();
 // Releases the captions (the end of a pass).
 void GameGlobals_Free();
 
-// The view being drawn now (view_current), kept by room drawing.
-extern int32_t CurrentView;
-
 // Makes working_directory once: the folder of the game package path, when none is set yet.
 void Variable_InitWorkingDirectory(const char* packagePath);
 

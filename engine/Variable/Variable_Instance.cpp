@@ -150,9 +150,8 @@ template <int32_t* Map> bool GetMap(CInstance*, int32_t, ScriptValue* result) {
 bool GetDisplayAA(CInstance*, int32_t, ScriptValue* result) {
     return SetNumber(result, Display_AALevels());
 }
-// The frame step does not measure the time between its starts yet.
 bool GetDeltaTime(CInstance*, int32_t, ScriptValue* result) {
-    return SetNumber(result, 0);
+    return SetNumber(result, static_cast<double>(Run_DeltaTime));
 }
 bool GetWebGLEnabled(CInstance*, int32_t, ScriptValue* result) {
     return SetNumber(result, 1);

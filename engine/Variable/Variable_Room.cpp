@@ -4,8 +4,10 @@
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Object/Object_Lists.h"
 #include "Room/CRoom.h"
+#include "Room/Room_Draw.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Command.h"
+#include "Run/Run_Room.h"
 #include "Runner/Vellmark.h"
 #include "Runner/Runner_Form.h"
 #include "Support/Support_Various.h"
@@ -20,28 +22,18 @@ using Setter = BuiltinVariableSetter;
 
 // --- the room order -----------------------------------------------------------------------------------
 
-// Until rooms are entered by index, the running room has none of its own and reads as room 0, and a
-// room change is asked for by its index.
-int32_t CurrentRoomIndex() {
-    return 0;
-}
-void GotoRoom(int32_t index) {
-    PendingRoomChange = index;
-    GameGlobals.transitionKind = 0;
-}
-
 bool GetRoom(CInstance*, int32_t, ScriptValue* result) {
-    return SetNumber(result, Run_Room ? CurrentRoomIndex() : 0);
+    return SetNumber(result, Run_Room ? Run_RoomIndex : 0);
 }
 bool SetRoom(CInstance*, int32_t, ScriptValue* value) {
-    GotoRoom(VarRounded(value));
+    Command_RoomGoto(VarRounded(value));
     return true;
 }
 bool GetRoomFirst(CInstance*, int32_t, ScriptValue* result) {
-    return SetNumber(result, RoomOrder.empty() ? -1 : RoomOrder.front());
+    return SetNumber(result, Room_First());
 }
 bool GetRoomLast(CInstance*, int32_t, ScriptValue* result) {
-    return SetNumber(result, RoomOrder.empty() ? -1 : RoomOrder.back());
+    return SetNumber(result, Room_Last());
 }
 
 // --- the room's instances -----------------------------------------------------------------------------

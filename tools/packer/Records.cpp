@@ -244,6 +244,8 @@ bool WritePackage(const PackageContents& contents, const std::vector<std::string
         {"EMBI", [&] { WriteEmbeddedImages(writer, contents.embeddedImages); }},
         {"SPRT", [&] { WriteSprites(writer, contents.sprites); }},
         {"OBJT", [&] { WriteObjects(writer, contents.objects, contents.header.formatVersion); }},
+        {"TMLN", [&] { WriteTimeLines(writer, contents.timeLines); }},
+        {"ROOM", [&] { WriteRooms(writer, contents.rooms, contents.header.formatVersion); }},
         {"SOND", [&] { WriteSounds(writer, contents.sounds); }},
         {"AGRP", [&] { WriteAudioGroups(writer, contents.audioGroups); }},
         {"AUDO", [&] { WriteAudioData(writer, contents.audioData); }},

@@ -3,6 +3,7 @@
 
 #include "tools/packer/ObjectRecords.h"
 #include "tools/packer/PackageWriter.h"
+#include "tools/packer/RoomRecords.h"
 #include "tools/packer/SoundRecords.h"
 
 #include <array>
@@ -133,6 +134,8 @@ struct PackageContents {
     std::vector<EmbeddedImageRecord> embeddedImages;
     std::vector<SpriteRecord> sprites;
     std::vector<ObjectRecord> objects;
+    std::vector<TimeLineRecord> timeLines;
+    std::vector<RoomRecord> rooms;
     std::vector<SoundRecord> sounds;
     std::vector<std::string> audioGroups;
     std::vector<SoundData> audioData;

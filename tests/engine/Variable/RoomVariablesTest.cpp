@@ -1,4 +1,5 @@
 #include "tests/support/FixtureGame.h"
+#include "tests/support/RoomGame.h"
 #include "tests/support/RuntimeErrorCapture.h"
 
 #include "Room/CRoom.h"
@@ -105,9 +106,22 @@ TEST_F(RoomVariables, WithoutARoomTheyReadZeroAndWritesChangeNothing) {
     EXPECT_EQ(game.room.backgrounds[0].x, 0);
 }
 
-TEST_F(RoomVariables, WritingRoomAsksForTheRoundedRoom) {
+TEST(RoomVariable, WritingRoomAsksForTheRoundedRoom) {
+    using namespace room_game;
+    Variable_BuiltIn_Init();
+    RoomGame game;
+    packer::PackageContents contents;
+    contents.objects = {LoggingObject("obj_log")};
+    contents.rooms = {RoomWith("rm_a"), RoomWith("rm_b"), RoomWith("rm_c")};
+    ASSERT_TRUE(game.Load(contents));
+    Run_Restart();
+    CInstance reader(0);
+    g_reader = &reader;
+    EXPECT_EQ(Read("room").Real(), 0);
+    EXPECT_EQ(Read("room_last").Real(), 2);
     EXPECT_TRUE(Write("room", 2.4));
     EXPECT_EQ(PendingRoomChange, 2);
+    Variable_BuiltIn_Free();
 }
 
 } // namespace
