@@ -10,5 +10,8 @@ bool BGND_Load(const PackageChunk& chunk);
 // Empties the table before a package is read.
 void Background_Reset();
 int32_t Background_Number();
+// The size of the background's texture; 0 when the index names no background.
+int32_t Background_Width(int32_t index);
+int32_t Background_Height(int32_t index);
 // Once the display exists: the textures of run-time backgrounds (package ones use the texture pages).
 void Background_InitTextures();

@@ -20,6 +20,7 @@
 bool FontAddAntialias = true;
 int32_t FontDynamicTextureSize = 1024;
 
+
 namespace {
 
 constexpr uint32_t kFontRecordBytes = 44;

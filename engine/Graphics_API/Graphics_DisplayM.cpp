@@ -20,6 +20,7 @@ MainWindowState MainWindow;
 int32_t DisplayResetCountdown = 0;
 bool DisplayFullscreen = false;
 DisplayGeometry DisplayState;
+bool ViewBoundsDirty = true;
 
 namespace {
 const void* s_EmbeddedImages = nullptr;
@@ -299,6 +300,11 @@ void Window_ApplyDisplayState() {
 // A desktop window keeps the desktop's mode: the player's screen is not switched under them.
 bool Display_SetMode(int, int, int, int) {
     return false;
+}
+
+// The device draws without multisampling.
+int32_t Display_AALevels() {
+    return 0;
 }
 
 void EmbeddedImages_Set(const void* table) {

@@ -131,6 +131,10 @@ void Display_ForgetScene();
 void Graphics_Clear(uint32_t colour, float z, uint32_t stencil, uint32_t flags);
 // Frames presented since the display came up.
 int64_t Display_PresentedFrames();
+// The anti-aliasing levels the device offers, as a bit set (2, 4, 8 and 16 for those sample counts).
+int32_t Display_AALevels();
+// Set when a view's rectangle, port or angle changed: the view bounds are worked out again.
+extern bool ViewBoundsDirty;
 
 // Reads a rectangle of the back buffer (or of the surface being drawn to) as B, G, R, A rows from the
 // top; the size is cut to what exists. Null when nothing is left. The caller frees it with

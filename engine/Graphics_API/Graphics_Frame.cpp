@@ -6,6 +6,7 @@
 #include "Graphics_API/TexturesM.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/TBitmap.h"
+#include "Run/FrameMarkers.h"
 #include "host/gpu/Gpu.h"
 #include "host/window/Window.h"
 
@@ -182,12 +183,14 @@ void Display_WaitForVBlank() {
 }
 
 bool Start_Frame() {
+    FrameMarkers_BeginFrame();
     if (!GraphicsDevice) return false;
     Display_BeginScene();
     return true;
 }
 
 bool End_Frame(bool present) {
+    FrameMarkers_DrawOverlay();
     if (!GraphicsDevice) return false;
     Display_EndScene();
     const int64_t start = NowMicroseconds();

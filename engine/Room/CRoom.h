@@ -36,7 +36,8 @@ struct RoomView {
     float angle = 0;
     int32_t hborder = 32, vborder = 32, hspeed = -1, vspeed = -1;
     int32_t objectFollowed = -1;
-    int32_t state = -1; // kept and saved with the game
+    int32_t state = -1;     // kept and saved with the game
+    int32_t surfaceId = -1; // the surface the view draws into, -1 the application surface
     int32_t camera = -1;
 };
 

@@ -8,6 +8,9 @@
 extern uint8_t g_ApplicationSurfaceEnabled;
 // The enabled flag as room drawing took it this frame.
 extern uint8_t g_ApplicationSurfaceInUse;
+// The application surface's id; 0xFEEEDEAD while there is none.
+constexpr int32_t APPLICATION_SURFACE_NONE = static_cast<int32_t>(0xFEEEDEADu);
+extern int32_t g_ApplicationSurfaceId;
 extern int32_t g_ApplicationSurfaceWidth;
 extern int32_t g_ApplicationSurfaceHeight;
 // From port coordinates to application-surface pixels.

@@ -20,6 +20,7 @@
 #include "Runner/Runner_Form.h"
 #include "Runner/Vellmark.h"
 #include "Sound/Audio_Main.h"
+#include "Variable/Variable_Global.h"
 
 int32_t Run_RoomIndex = -1;
 int64_t Run_StepCounter = 0;
@@ -220,6 +221,7 @@ void Run_Finish() {
 void Run_Restart() {
     if (PackageIsVersion2) Draw_SetColour(Options.defaultDrawColour);
     Object_RebuildEventLists();
+    GameGlobals_RestartReset();
     Run_StepCounter = 0;
     DeleteRunRooms();
     g_runRooms.resize(static_cast<size_t>(Room_Number()));

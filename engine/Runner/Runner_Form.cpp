@@ -31,6 +31,7 @@
 #include "Support/Support_FileM.h"
 #include "Support/Support_Various.h"
 #include "Timeline/Timeline_Main.h"
+#include "Variable/Variable_Global.h"
 #include "host/dialogs/Dialogs.h"
 
 #include <cstdlib>
@@ -174,19 +175,11 @@ void ResetAssetTables() {
 
 enum class PackageSource { None, Embedded, ReadLocation, SaveArea };
 
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // The folders taken from the package path (GamePackagePath): the working directory when none is set
 // yet, and the game folder, from which the game's own files (the package too) are read wherever the
 // runner was started.
 void NotePackageFolders() {
-    if (LoadSave_CurrentRoots().workingDirectory.empty()) {
-        std::string folder = FolderOf(GamePackagePath);
-        if (!folder.empty()) LoadSave_SetWorkingDirectory(folder.c_str());
-    }
+    Variable_InitWorkingDirectory(GamePackagePath.c_str());
     GameDirectory_Forget();
     LoadSave_SetGameDirectory(GetGameDirectory());
 }

@@ -39,7 +39,9 @@
 #include "Support/Support_FileM.h"
 #include "Support/Support_TestSwitches.h"
 #include "Support/Support_Various.h"
+#include "Room/Room_ApplicationSurface.h"
 #include "Variable/Variable_BuiltIn.h"
+#include "Variable/Variable_Global.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +59,8 @@ void ResetGameGlobals() {
     Run_DebuggerPaused = false;
     QuitReceived = false;
     PendingRoomChange = -1;
+    GameGlobals_Reset();
+    g_ApplicationSurfaceId = APPLICATION_SURFACE_NONE;
 }
 
 void LogBanner() {
@@ -233,6 +237,8 @@ void Runner_FreeGlobals() {
     LoadSave_SetWorkingDirectory("");
     LoadSave_SetGameDirectory("");
     GameDirectory_Forget();
+    GameGlobals_Free();
+    g_ApplicationSurfaceId = APPLICATION_SURFACE_NONE;
     // The header reader starts from what it holds, so a header without the optional words must not
     // inherit the last package's.
     PackageHeader = GameHeader{};

@@ -2,14 +2,16 @@
 #include <cstring>
 #include "Code/ScriptValue.h"
 #include "Platform/MemoryManager.h"
+#include "Variable/Variable_Global.h"
+#include "Variable/Variable_Instance.h"
 #include "host/dialogs/Dialogs.h"
 
 BuiltinVariableEntry BuiltinVariables[MAX_BUILTIN_VARIABLES];
 int32_t BuiltinVariableCount = 0;
 int32_t BuiltinVariableFirstGlobal = 0;
 CHashMapString BuiltinVariableNames;
-BuiltinVariableRegistrar BuiltinVariable_InstanceRegistrar = nullptr;
-BuiltinVariableRegistrar BuiltinVariable_GlobalRegistrar = nullptr;
+BuiltinVariableRegistrar BuiltinVariable_InstanceRegistrar = Variable_RegisterInstanceVariables;
+BuiltinVariableRegistrar BuiltinVariable_GlobalRegistrar = Variable_RegisterGlobalVariables;
 
 namespace {
 constexpr int32_t NameMapCapacity = 128;

@@ -27,6 +27,8 @@ extern int32_t BuiltinVariableFirstGlobal;
 extern CHashMapString BuiltinVariableNames;
 
 // The registrars of the instance and global variables; each family adds its entries in table order.
+// They start as the runner's own (Variable_RegisterInstanceVariables, Variable_RegisterGlobalVariables);
+// tests may put others in their place and must put these back.
 using BuiltinVariableRegistrar = void (*)();
 extern BuiltinVariableRegistrar BuiltinVariable_InstanceRegistrar;
 extern BuiltinVariableRegistrar BuiltinVariable_GlobalRegistrar;

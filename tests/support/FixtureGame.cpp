@@ -90,12 +90,24 @@ VEL_EVENT(obj_fx_other, Draw, 0) {
     f.global(global::drawn) += 1;
 }
 
+VEL_EVENT(obj_fx_other, Other_6, 0) {
+    vel::Frame f(__func__, self, other);
+    f.global(global::no_lives) += 1;
+}
+
+VEL_EVENT(obj_fx_other, Other_9, 0) {
+    vel::Frame f(__func__, self, other);
+    f.global(global::no_health) += 1;
+}
+
 VEL_GLOBAL_SCRIPT() {
     vel::Frame f(__func__, self, other);
     f.global(global::depth) = 0;
     f.at(1), f.global(global::destroyed) = 0;
     f.at(2), f.global(global::drawn) = 0;
     f.at(3), f.global(global::shouted) = "brisella";
+    f.at(4), f.global(global::no_lives) = 0;
+    f.at(5), f.global(global::no_health) = 0;
 }
 
 // ---- its tables --------------------------------------------------------------------------------------
@@ -114,15 +126,17 @@ const CompiledScriptEntry compiledScripts[] = {
     {"vel_Object_obj_fx_other_Destroy_0", nullptr, vel_Object_obj_fx_other_Destroy_0},
     {"vel_Object_obj_fx_other_Draw_0", nullptr, vel_Object_obj_fx_other_Draw_0},
     {"vel_GlobalScript_0", nullptr, vel_GlobalScript_0},
+    {"vel_Object_obj_fx_other_Other_6_0", nullptr, vel_Object_obj_fx_other_Other_6_0},
+    {"vel_Object_obj_fx_other_Other_9_0", nullptr, vel_Object_obj_fx_other_Other_9_0},
 };
 
 CompiledNameReference variableNames[] = {
-    {"depth", -1}, {"stack", -1},   {"visits", -1}, {"destroyed", -1},
-    {"drawn", -1}, {"shouted", -1}, {"after", -1},  {"hp", -1},
+    {"depth", -1},   {"stack", -1}, {"visits", -1}, {"destroyed", -1}, {"drawn", -1},
+    {"shouted", -1}, {"after", -1}, {"hp", -1},     {"no_lives", -1},  {"no_health", -1},
 };
 CompiledNameReference* variableList[] = {
-    &variableNames[0], &variableNames[1], &variableNames[2], &variableNames[3],
-    &variableNames[4], &variableNames[5], &variableNames[6], &variableNames[7],
+    &variableNames[0], &variableNames[1], &variableNames[2], &variableNames[3], &variableNames[4],
+    &variableNames[5], &variableNames[6], &variableNames[7], &variableNames[8], &variableNames[9],
     &var_id,           &var_speed,        nullptr,
 };
 
@@ -141,23 +155,8 @@ void F_EventPerform(ScriptValue* result, CInstance* self, CInstance* other, int3
     ValueSetUndefined(result);
 }
 
-bool GetId(CInstance* instance, int32_t, ScriptValue* result) {
-    ValueSetReal(result, instance->id);
-    return true;
-}
-bool GetSpeed(CInstance* instance, int32_t, ScriptValue* result) {
-    ValueSetReal(result, instance->speed);
-    return true;
-}
-bool SetSpeed(CInstance* instance, int32_t, ScriptValue* value) {
-    instance->speed = static_cast<float>(ValueToReal(value));
-    return true;
-}
-
 void RegisterRunnerNames() {
     Variable_BuiltIn_Init();
-    Variable_BuiltIn_Add("id", GetId, nullptr);
-    Variable_BuiltIn_Add("speed", GetSpeed, SetSpeed);
     BuiltinFunction_FreeAll();
     BuiltinFunction_Add("string_upper", F_StringUpper, 1, 0);
     BuiltinFunction_Add("debug_get_callstack", F_DebugGetCallstack, 0, 0);
@@ -179,6 +178,7 @@ std::vector<uint8_t> BuildPackage() {
     otherObject.name = "obj_fx_other";
     otherObject.eventTypes[EVENT_DESTROY] = {ObjectEventRecord{0, {6}}};
     otherObject.eventTypes[EVENT_DRAW] = {ObjectEventRecord{0, {7}}};
+    otherObject.eventTypes[EVENT_OTHER] = {ObjectEventRecord{6, {9}}, ObjectEventRecord{9, {10}}};
     packer::WriteObjects(writer, {parent, child, otherObject}, 16);
     writer.AddStringChunk();
     std::vector<uint8_t> out;

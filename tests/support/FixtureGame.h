@@ -11,8 +11,8 @@
 
 namespace fixture_game {
 
-// Declared variables: globals in slots 0 to 6, the instance variable hp in slot 7 (the namespaces the
-// packer generates for the game).
+// Declared variables: globals in slots 0 to 6, 8 and 9, the instance variable hp in slot 7 (the
+// namespaces the packer generates for the game).
 namespace global {
 constexpr vel::Slot depth{0};     // nesting reached by obj_fx_parent's User 0 event
 constexpr vel::Slot stack{1};     // what fx_callstack returned to obj_fx_parent's Step event
@@ -21,12 +21,14 @@ constexpr vel::Slot destroyed{3}; // obj_fx_other Destroy events run
 constexpr vel::Slot drawn{4};     // obj_fx_other Draw events run
 constexpr vel::Slot shouted{5};   // the text fx_shout rewrites in place
 constexpr vel::Slot after{6};     // fx_visit's self after its with statement
+constexpr vel::Slot no_lives{8};  // obj_fx_other "no more lives" events run
+constexpr vel::Slot no_health{9}; // obj_fx_other "no more health" events run
 } // namespace global
 namespace slot {
 constexpr vel::Slot hp{7};
 } // namespace slot
-constexpr int32_t GlobalCount = 8;
-constexpr int32_t InstanceCount = 8;
+constexpr int32_t GlobalCount = 10;
+constexpr int32_t InstanceCount = 10;
 
 namespace obj {
 constexpr int32_t fx_parent = 0;

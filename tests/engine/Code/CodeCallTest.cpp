@@ -8,6 +8,7 @@
 #include "Code/GameCode.h"
 #include "Function/Function_Misc.h"
 #include "Object/Instance.h"
+#include "Variable/Variable_BuiltIn.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Lists.h"
 #include "Run/Run_Event.h"
@@ -255,8 +256,10 @@ TEST(Binding, NamesGetRunnerIds) {
     BuiltinFunction_Find("string_upper", &upper);
     EXPECT_EQ(fn_string_upper.id, upper);
     EXPECT_EQ(game.info.functionReferences[3]->id, 100000 + script::fx_shout);
-    EXPECT_EQ(var_id.id, 0); // the built-in variable, not a declared slot
-    EXPECT_EQ(var_speed.id, 1);
+    // The runner's built-in variables, not declared slots.
+    EXPECT_EQ(var_id.id, Variable_BuiltIn_Find("id"));
+    EXPECT_EQ(var_speed.id, Variable_BuiltIn_Find("speed"));
+    EXPECT_LT(var_speed.id, BuiltinVariableFirstGlobal);
     EXPECT_EQ(game.info.variableReferences[7]->id, 100000 + slot::hp.index);
 }
 

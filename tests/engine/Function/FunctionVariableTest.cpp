@@ -3,6 +3,8 @@
 #include "Object/Instance.h"
 #include "Runner/Runner_Form.h"
 #include "Variable/Variable_BuiltIn.h"
+#include "Variable/Variable_Global.h"
+#include "Variable/Variable_Instance.h"
 #include "tests/support/FixtureGame.h"
 
 namespace {
@@ -47,8 +49,8 @@ struct VariablesByName : testing::Test {
         Function_Misc_Init();
     }
     void TearDown() override {
-        BuiltinVariable_InstanceRegistrar = nullptr;
-        BuiltinVariable_GlobalRegistrar = nullptr;
+        BuiltinVariable_InstanceRegistrar = Variable_RegisterInstanceVariables;
+        BuiltinVariable_GlobalRegistrar = Variable_RegisterGlobalVariables;
     }
     FixtureGame game;
 };

@@ -7,6 +7,7 @@
 #include "Object/Object_Lists.h"
 #include "Run/Run_Step.h"
 #include "Variable/Variable_Access.h"
+#include "Variable/Variable_BuiltIn.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ TEST_F(Access, WritesThatFindNoInstance) {
 TEST_F(Access, IdsOutsideTheTablesAreRefused) {
     CInstance* instance = game.Place(obj::fx_other);
     vel::Value value = 1;
-    for (int32_t id : {-1, 2, 499, 9999, 10000, 99999}) {
+    for (int32_t id : {-1, BuiltinVariableCount, 499, 9999, 10000, 99999}) {
         EXPECT_FALSE(Variable_GetValue_Direct(instance, id, ARRAY_INDEX_NONE, &value)) << id;
         EXPECT_FALSE(Variable_SetValue_Direct(instance, id, ARRAY_INDEX_NONE, &value)) << id;
     }

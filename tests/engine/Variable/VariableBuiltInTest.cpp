@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 #include "Variable/Variable_BuiltIn.h"
+#include "Variable/Variable_Global.h"
+#include "Variable/Variable_Instance.h"
 
 namespace {
 bool Get(CInstance*, int32_t, ScriptValue*) {
@@ -14,8 +16,8 @@ bool Set(CInstance*, int32_t, ScriptValue*) {
 struct BuiltinVariableTable : testing::Test {
     void TearDown() override {
         Variable_BuiltIn_Free();
-        BuiltinVariable_InstanceRegistrar = nullptr;
-        BuiltinVariable_GlobalRegistrar = nullptr;
+        BuiltinVariable_InstanceRegistrar = Variable_RegisterInstanceVariables;
+        BuiltinVariable_GlobalRegistrar = Variable_RegisterGlobalVariables;
     }
 };
 } // namespace

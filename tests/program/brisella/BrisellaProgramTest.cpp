@@ -273,6 +273,19 @@ TEST_F(FixtureProgram, APackageInAnotherFolderIsFoundThere) {
     EXPECT_TRUE(InOrder(result.out, {"Loaded File " + (work / "games/A.pkg"), "Run_Start\n"}));
 }
 
+// working_directory is noted once, from the package path, between two rules in the start-up log.
+TEST_F(FixtureProgram, WorkingDirectoryIsThePackagesFolder) {
+    fs::create_directory(work / "games");
+    WriteBytes(work / "games/A.pkg", FixturePackage());
+    ProgramResult result = RunBrisella(Fixture({"-game", work / "games/A.pkg", "-debugoutput", "d.txt"}));
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    const std::string rule(73, '#');
+    EXPECT_TRUE(
+        InOrder(result.out,
+                {rule + "\n####!!!!$$$$$$ pwd - " + (work / "games/") + "\n" + rule + "\n", "Run_Start\n"}));
+    EXPECT_EQ(CountOf(result.out, "pwd - "), 1) << result.out;
+}
+
 TEST_F(FixtureProgram, DataVmkBesideTheProgramIsTheDefaultPackage) {
     fs::copy_file(ProgramPath("brisella_fixture"), work / "brisella_fixture");
     WriteBytes(work / "data.vmk", FixturePackage());

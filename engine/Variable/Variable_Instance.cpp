@@ -1,0 +1,237 @@
+#include "Variable/Variable_Instance.h"
+
+#include "Graphics_API/Graphics_DisplayM.h"
+#include "Object/Instance.h"
+#include "Run/Run_Step.h"
+#include "Sprite/Sprite_Class.h"
+#include "Sprite/Sprite_Main.h"
+#include "Variable/Variable_BuiltIn.h"
+#include "Variable/Variable_Convert.h"
+#include "Variable/Variable_Physics.h"
+
+int32_t AsyncLoadMap = -1;
+int32_t EventDataMap = -1;
+int32_t IapDataMap = -1;
+
+namespace {
+
+using Getter = BuiltinVariableGetter;
+using Setter = BuiltinVariableSetter;
+
+// --- position and motion ------------------------------------------------------------------------------
+
+bool GetX(CInstance* self, int32_t, ScriptValue* result) {
+    return SetNumber(result, self->x);
+}
+bool SetX(CInstance* self, int32_t, ScriptValue* value) {
+    self->SetPosition(VarFloat(value), self->y);
+    return true;
+}
+bool GetY(CInstance* self, int32_t, ScriptValue* result) {
+    return SetNumber(result, self->y);
+}
+bool SetY(CInstance* self, int32_t, ScriptValue* value) {
+    self->SetPosition(self->x, VarFloat(value));
+    return true;
+}
+
+// A plain single-precision field of the instance: its getter and setter.
+template <float CInstance::*Field> bool GetFloat(CInstance* self, int32_t, ScriptValue* result) {
+    return SetNumber(result, self->*Field);
+}
+template <float CInstance::*Field> bool SetFloat(CInstance* self, int32_t, ScriptValue* value) {
+    self->*Field = VarFloat(value);
+    return true;
+}
+// A field written through the instance's own setter.
+template <void (CInstance::*Method)(float)> bool SetThrough(CInstance* self, int32_t, ScriptValue* value) {
+    (self->*Method)(VarFloat(value));
+    return true;
+}
+template <int32_t CInstance::*Field> bool GetInt(CInstance* self, int32_t, ScriptValue* result) {
+    return SetNumber(result, self->*Field);
+}
+template <int32_t CInstance::*Field> bool SetFloatRounded(CInstance* self, int32_t, ScriptValue* value) {
+    self->*Field = VarFloatRounded(value);
+    return true;
+}
+template <bool CInstance::*Field> bool GetBool(CInstance* self, int32_t, ScriptValue* result) {
+    return SetTruth(result, self->*Field);
+}
+template <bool CInstance::*Field> bool SetNonzero(CInstance* self, int32_t, ScriptValue* value) {
+    self->*Field = VarNonzero(value);
+    return true;
+}
+template <bool CInstance::*Field> bool SetFlag(CInstance* self, int32_t, ScriptValue* value) {
+    self->*Field = VarFlag(value);
+    return true;
+}
+
+bool GetAlarm(CInstance* self, int32_t arrayIndex, ScriptValue* result) {
+    return SetNumber(result, self->GetAlarm(ElementOrFirst(arrayIndex, INSTANCE_ALARM_COUNT)));
+}
+bool SetAlarm(CInstance* self, int32_t arrayIndex, ScriptValue* value) {
+    self->SetAlarm(ElementOrFirst(arrayIndex, INSTANCE_ALARM_COUNT), VarFloatRounded(value));
+    return true;
+}
+
+// An equal depth changes nothing, so the frame step re-sorts only instances that moved.
+bool SetDepth(CInstance* self, int32_t, ScriptValue* value) {
+    const float depth = VarFloat(value);
+    if (depth == self->depth) return true;
+    self->depth = depth;
+    Run_DepthChangeList.AddUnique(self);
+    return true;
+}
+
+// --- bounding box -------------------------------------------------------------------------------------
+
+template <int32_t CInstance::*Edge> bool GetBoxEdge(CInstance* self, int32_t, ScriptValue* result) {
+    if (self->bboxDirty) self->Compute_BoundingBox();
+    return SetNumber(result, self->*Edge);
+}
+
+// --- sprite and image ---------------------------------------------------------------------------------
+
+bool SetSpriteIndex(CInstance* self, int32_t, ScriptValue* value) {
+    self->SetSpriteIndex(ValueToInt32(value));
+    return true;
+}
+
+bool GetImageSingle(CInstance* self, int32_t, ScriptValue* result) {
+    return SetNumber(result, self->imageSpeed == 0 ? self->imageIndex : -1.0);
+}
+bool SetImageSingle(CInstance* self, int32_t, ScriptValue* value) {
+    const double frame = VarReal(value);
+    if (frame < 0) {
+        self->imageSpeed = 1;
+        return true;
+    }
+    self->imageIndex = static_cast<float>(frame);
+    self->imageSpeed = 0;
+    return true;
+}
+
+bool GetImageNumber(CInstance* self, int32_t, ScriptValue* result) {
+    return SetNumber(result, self->GetImageNumber());
+}
+
+// A sprite measure times the instance's scale; 0 when the instance has no sprite of the table.
+template <int32_t CSprite::*Measure, float CInstance::*Scale>
+bool GetSpriteMeasure(CInstance* self, int32_t, ScriptValue* result) {
+    if (!Sprite_Exists(self->spriteIndex)) return SetNumber(result, 0);
+    const float measure = static_cast<float>(Sprite_Data(self->spriteIndex)->*Measure);
+    return SetNumber(result, static_cast<double>(measure) * (self->*Scale));
+}
+
+// Scripts write colours with red in the low byte; the instance keeps blue there.
+uint32_t SwapRedBlue(uint32_t colour) {
+    return (colour & 0xFF00FF00u) | ((colour & 0xFFu) << 16) | ((colour >> 16) & 0xFFu);
+}
+bool GetImageBlend(CInstance* self, int32_t, ScriptValue* result) {
+    return SetNumber(result, SwapRedBlue(self->imageBlend));
+}
+bool SetImageBlend(CInstance* self, int32_t, ScriptValue* value) {
+    self->imageBlend = SwapRedBlue(static_cast<uint32_t>(TruncateToInt64(VarReal(value))));
+    return true;
+}
+
+bool SetMaskIndex(CInstance* self, int32_t, ScriptValue* value) {
+    self->SetMaskIndex(VarFloatRounded(value));
+    return true;
+}
+
+// --- variables of global nature -----------------------------------------------------------------------
+
+template <int32_t* Map> bool GetMap(CInstance*, int32_t, ScriptValue* result) {
+    return SetNumber(result, *Map);
+}
+
+bool GetDisplayAA(CInstance*, int32_t, ScriptValue* result) {
+    return SetNumber(result, Display_AALevels());
+}
+bool GetDeltaTime(CInstance*, int32_t, ScriptValue* result) {
+    return SetNumber(result, static_cast<double>(Run_DeltaTime));
+}
+bool GetWebGLEnabled(CInstance*, int32_t, ScriptValue* result) {
+    return SetNumber(result, 1);
+}
+
+// Rooms of this game have no layers, so an instance is never on one.
+bool GetLayer(CInstance*, int32_t, ScriptValue* result) {
+    return SetNumber(result, -1);
+}
+bool SetLayer(CInstance* self, int32_t, ScriptValue* value) {
+    self->onLayer = false;
+    self->layer = TruncateToInt32(VarReal(value));
+    return true;
+}
+
+void Add(const char* name, Getter getter, Setter setter = nullptr) {
+    Variable_BuiltIn_Add(name, getter, setter);
+}
+
+} // namespace
+
+void Variable_RegisterInstanceVariables() {
+    Add("x", GetX, SetX);
+    Add("y", GetY, SetY);
+    Add("xprevious", GetFloat<&CInstance::xPrevious>, SetFloat<&CInstance::xPrevious>);
+    Add("yprevious", GetFloat<&CInstance::yPrevious>, SetFloat<&CInstance::yPrevious>);
+    Add("xstart", GetFloat<&CInstance::xStart>, SetFloat<&CInstance::xStart>);
+    Add("ystart", GetFloat<&CInstance::yStart>, SetFloat<&CInstance::yStart>);
+    Add("hspeed", GetFloat<&CInstance::hSpeed>, SetThrough<&CInstance::SetHSpeed>);
+    Add("vspeed", GetFloat<&CInstance::vSpeed>, SetThrough<&CInstance::SetVSpeed>);
+    Add("direction", GetFloat<&CInstance::direction>, SetThrough<&CInstance::SetDirection>);
+    Add("speed", GetFloat<&CInstance::speed>, SetThrough<&CInstance::SetSpeed>);
+    Add("friction", GetFloat<&CInstance::friction>, SetFloat<&CInstance::friction>);
+    Add("gravity", GetFloat<&CInstance::gravity>, SetFloat<&CInstance::gravity>);
+    Add("gravity_direction", GetFloat<&CInstance::gravityDirection>, SetFloat<&CInstance::gravityDirection>);
+    Add("object_index", GetInt<&CInstance::objectIndex>);
+    Add("id", GetInt<&CInstance::id>);
+    Add("alarm", GetAlarm, SetAlarm);
+    Add("solid", GetBool<&CInstance::solid>, SetNonzero<&CInstance::solid>);
+    Add("visible", GetBool<&CInstance::visible>, SetNonzero<&CInstance::visible>);
+    Add("persistent", GetBool<&CInstance::persistent>, SetNonzero<&CInstance::persistent>);
+    Add("depth", GetFloat<&CInstance::depth>, SetDepth);
+    Add("bbox_left", GetBoxEdge<&CInstance::bboxLeft>);
+    Add("bbox_right", GetBoxEdge<&CInstance::bboxRight>);
+    Add("bbox_top", GetBoxEdge<&CInstance::bboxTop>);
+    Add("bbox_bottom", GetBoxEdge<&CInstance::bboxBottom>);
+    Add("sprite_index", GetInt<&CInstance::spriteIndex>, SetSpriteIndex);
+    Add("image_index", GetFloat<&CInstance::imageIndex>, SetFloat<&CInstance::imageIndex>);
+    Add("image_single", GetImageSingle, SetImageSingle);
+    Add("image_number", GetImageNumber);
+    Add("sprite_width", GetSpriteMeasure<&CSprite::width, &CInstance::imageXScale>);
+    Add("sprite_height", GetSpriteMeasure<&CSprite::height, &CInstance::imageYScale>);
+    Add("sprite_xoffset", GetSpriteMeasure<&CSprite::originX, &CInstance::imageXScale>);
+    Add("sprite_yoffset", GetSpriteMeasure<&CSprite::originY, &CInstance::imageYScale>);
+    Add("image_xscale", GetFloat<&CInstance::imageXScale>, SetThrough<&CInstance::SetImageXScale>);
+    Add("image_yscale", GetFloat<&CInstance::imageYScale>, SetThrough<&CInstance::SetImageYScale>);
+    Add("image_angle", GetFloat<&CInstance::imageAngle>, SetThrough<&CInstance::SetImageAngle>);
+    Add("image_alpha", GetFloat<&CInstance::imageAlpha>, SetFloat<&CInstance::imageAlpha>);
+    Add("image_blend", GetImageBlend, SetImageBlend);
+    Add("image_speed", GetFloat<&CInstance::imageSpeed>, SetFloat<&CInstance::imageSpeed>);
+    Add("mask_index", GetInt<&CInstance::maskIndex>, SetMaskIndex);
+    Add("path_index", GetInt<&CInstance::pathIndex>);
+    Add("path_position", GetFloat<&CInstance::pathPosition>, SetThrough<&CInstance::SetPathPosition>);
+    Add("path_positionprevious", GetFloat<&CInstance::pathPositionPrevious>,
+        SetThrough<&CInstance::SetPathPositionPrevious>);
+    Add("path_speed", GetFloat<&CInstance::pathSpeed>, SetThrough<&CInstance::SetPathSpeed>);
+    Add("path_scale", GetFloat<&CInstance::pathScale>, SetFloat<&CInstance::pathScale>);
+    Add("path_orientation", GetFloat<&CInstance::pathOrientation>, SetFloat<&CInstance::pathOrientation>);
+    Add("path_endaction", GetInt<&CInstance::pathEndAction>, SetFloatRounded<&CInstance::pathEndAction>);
+    Add("timeline_index", GetInt<&CInstance::timelineIndex>, SetFloatRounded<&CInstance::timelineIndex>);
+    Add("timeline_position", GetFloat<&CInstance::timelinePosition>, SetFloat<&CInstance::timelinePosition>);
+    Add("timeline_speed", GetFloat<&CInstance::timelineSpeed>, SetFloat<&CInstance::timelineSpeed>);
+    Add("timeline_running", GetBool<&CInstance::timelineRunning>, SetFlag<&CInstance::timelineRunning>);
+    Add("timeline_loop", GetBool<&CInstance::timelineLoop>, SetFlag<&CInstance::timelineLoop>);
+    Add("async_load", GetMap<&AsyncLoadMap>);
+    Add("event_data", GetMap<&EventDataMap>);
+    Add("iap_data", GetMap<&IapDataMap>);
+    Variable_RegisterPhysicsVariables();
+    Add("display_aa", GetDisplayAA);
+    Add("delta_time", GetDeltaTime);
+    Add("webgl_enabled", GetWebGLEnabled);
+    Add("layer", GetLayer, SetLayer);
+}
