@@ -58,7 +58,8 @@ const char* const kLabels[kCodeCount] = {"create",
                                          "moment 5",
                                          "moment 10",
                                          "outside view 1",
-                                         "boundary view 1"};
+                                         "boundary view 1",
+                                         "user 3"};
 
 std::string NameOf(const CInstance* instance) {
     if (instance->id == 0) return "room";
@@ -109,6 +110,7 @@ const EventPlace kEventPlaces[] = {
     {kOutsideView1, EVENT_OTHER, 41},
     {kBoundaryView1, EVENT_OTHER, 51},
     {kGuiEnd, EVENT_DRAW, 75},
+    {kUser3, EVENT_OTHER, 13},
 };
 
 } // namespace

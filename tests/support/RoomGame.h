@@ -49,6 +49,7 @@ enum Code : int32_t {
     kMoment10,
     kOutsideView1,
     kBoundaryView1,
+    kUser3,
     kCodeCount
 };
 
