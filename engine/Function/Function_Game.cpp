@@ -4,6 +4,8 @@
 #include <cmath>
 #include "Code/ScriptValue.h"
 #include "Function/Function_Builtin.h"
+#include "Function/Function_Game_Builtins.h"
+#include "Runner/Runner_Form.h"
 
 namespace {
 
@@ -107,8 +109,45 @@ VEL_BUILTIN(F_RectangleInCircle) {
 }
 
 namespace {
-// The containment tests; the instance, motion and room built-ins take their places around them.
-const BuiltinRow GameBuiltins[] = {
+
+// The family's order; instance_create joins only packages before version 2.
+const BuiltinRow InstanceQueryBuiltins[] = {
+    {"instance_find", F_InstanceFind, 2, 0},
+    {"instance_exists", F_InstanceExists, 1, 0},
+    {"instance_number", F_InstanceNumber, 1, 0},
+};
+
+const BuiltinRow InstanceLifeBuiltins[] = {
+    {"instance_create_depth", F_InstanceCreateDepth, 4, 0},
+    {"instance_create_layer", F_InstanceCreateLayer, 4, 0},
+    {"instance_copy", F_InstanceCopy, 1, 0},
+    {"instance_destroy", F_InstanceDestroy, -1, 0},
+    {"instance_sprite", F_InstanceSprite, 1, 0},
+};
+
+const BuiltinRow ActivationBuiltins[] = {
+    {"instance_id_get", F_InstanceIdGet, 1, 0},
+    {"instance_deactivate_all", F_InstanceDeactivateAll, 1, 0},
+    {"instance_deactivate_object", F_InstanceDeactivateObject, 1, 0},
+    {"instance_activate_all", F_InstanceActivateAll, 0, 0},
+    {"instance_activate_object", F_InstanceActivateObject, 1, 0},
+};
+
+const BuiltinRow RoomBuiltins[] = {
+    {"room_goto", F_RoomGoto, 1, 0},
+    {"room_goto_previous", F_RoomGotoPrevious, 0, 0},
+    {"room_goto_next", F_RoomGotoNext, 0, 0},
+    {"room_previous", F_RoomPrevious, 1, 0},
+    {"room_next", F_RoomNext, 1, 0},
+    {"room_restart", F_RoomRestart, 0, 0},
+    {"game_end", F_GameEnd, 0, 0},
+    {"game_restart", F_GameRestart, 0, 0},
+    {"transition_define", F_TransitionDefine, 2, 1},
+    {"transition_exists", F_TransitionExists, 1, 1},
+    {"sleep", F_Sleep, 1, 0},
+};
+
+const BuiltinRow ContainmentBuiltins[] = {
     {"point_in_rectangle", F_PointInRectangle, 6, 1},
     {"point_in_triangle", F_PointInTriangle, 8, 1},
     {"point_in_circle", F_PointInCircle, 5, 1},
@@ -116,8 +155,14 @@ const BuiltinRow GameBuiltins[] = {
     {"rectangle_in_triangle", F_RectangleInTriangle, 10, 1},
     {"rectangle_in_circle", F_RectangleInCircle, 7, 1},
 };
+
 } // namespace
 
 void Function_Game_Init() {
-    BuiltinRows_Add(GameBuiltins);
+    BuiltinRows_Add(InstanceQueryBuiltins);
+    if (!PackageIsVersion2) BuiltinFunction_Add("instance_create", F_InstanceCreate, 3, 0);
+    BuiltinRows_Add(InstanceLifeBuiltins);
+    BuiltinRows_Add(ActivationBuiltins);
+    BuiltinRows_Add(RoomBuiltins);
+    BuiltinRows_Add(ContainmentBuiltins);
 }

@@ -15,6 +15,7 @@
 #include "Object/Object_Lists.h"
 #include "Object/QQObjectBase.h"
 #include "Platform/MemoryManager.h"
+#include "Run/Run_Command.h"
 #include "Runner/Console.h"
 #include "Runner/Vellmark.h"
 #include "Support/Support_Various.h"
@@ -289,7 +290,31 @@ VEL_BUILTIN(F_GameGetSpeed) {
     ValueSetReal(result, GivenInt32(args, argc, 0) == 0 ? rate : 1000000.0 / rate);
 }
 
+VEL_BUILTIN(F_EventInherited) {
+    EventInherited(self, other);
+}
+
+VEL_BUILTIN(F_EventPerform) {
+    Command_EventPerform(self, other, GivenInt32(args, argc, 0), GivenInt32(args, argc, 1));
+}
+
+VEL_BUILTIN(F_EventUser) {
+    EventUser(self, other, GivenInt32(args, argc, 0));
+}
+
+VEL_BUILTIN(F_EventPerformObject) {
+    const int32_t object = GivenInt32(args, argc, 0);
+    Command_EventPerformObject(self, other, object, GivenInt32(args, argc, 1), GivenInt32(args, argc, 2));
+}
+
 namespace {
+
+const BuiltinRow EventBuiltins[] = {
+    {"event_inherited", F_EventInherited, 0, 0},
+    {"event_perform", F_EventPerform, 2, 0},
+    {"event_user", F_EventUser, 1, 0},
+    {"event_perform_object", F_EventPerformObject, 3, 0},
+};
 
 const BuiltinRow VariableBuiltins[] = {
     {"variable_global_exists", F_VariableGlobalExists, 1, 0},
@@ -314,6 +339,7 @@ const BuiltinRow DebugBuiltins[] = {
 } // namespace
 
 void Function_Misc_Init() {
+    BuiltinRows_Add(EventBuiltins);
     BuiltinFunction_Add("debug_get_callstack", F_DebugGetCallstack, 0, 0);
     BuiltinRows_Add(VariableBuiltins);
     Function_Misc_AddDateBuiltins();

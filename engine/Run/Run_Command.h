@@ -24,10 +24,55 @@ void Command_GameRestart();
 // A new instance of the object in the current room after its pre-create and create events; null (with
 // a script error) when the object does not exist.
 CInstance* Command_CreateInstance(int32_t objectIndex, float x, float y);
+CInstance* Command_CreateInstanceDepth(int32_t objectIndex, float x, float y, float depth);
+// Rooms have no layers: a layer id that names none writes a console line and a layer name that names none
+// is a fatal run-time error; both answer null.
+CInstance* Command_CreateInstanceLayerId(int32_t objectIndex, float x, float y, int32_t layer);
+CInstance* Command_CreateInstanceLayerName(int32_t objectIndex, float x, float y, const char* layer);
+// A copy of the source's object at its place with its fields and variables; the creation events run
+// only when asked.
+CInstance* Command_CopyInstance(CInstance* source, bool performEvents);
 // The destroy and clean-up events once, then the instance is marked for deletion.
 void Command_DestroyInstance(CInstance* instance);
-// instance_destroy([target [, execute destroy event]]) for compiled code.
+// Destroys every live instance the target names; without the destroy event only clean-up runs.
+void InstanceDestroyMatching(CInstance* self, CInstance* other, int32_t target, bool withDestroyEvent);
+// The instance takes the object's settings now and its lists at the next list update; with events the
+// destroy and clean-up events (once in its life) run before and pre-create and create after.
+void Command_InstanceChange(CInstance* instance, int32_t objectIndex, bool performEvents);
+void Command_SetSprite(CInstance* instance, int32_t spriteIndex);
+// Live instances the target names: all, an instance id or an object (with the instances changed out of
+// it this step); self, other and anything else count 0.
+int32_t Command_CountInstances(int32_t target);
+// The n-th live instance the target names in the walk's order; null when n is out of range.
+CInstance* Command_FindInstance(CInstance* self, CInstance* other, int32_t target, int32_t n);
+
+// Activation: the flag changes at once, the room's lists at the next list update.
+void Command_DeactivateAll(CInstance* caller, bool notMe);
+void Command_DeactivateObject(CInstance* self, CInstance* other, int32_t target);
+void Command_ActivateAll();
+void Command_ActivateObject(CInstance* self, CInstance* other, int32_t target);
+
+// Event performing: the named object's handler (or its nearest ancestor's) runs with self and other.
+void Command_EventPerform(CInstance* self, CInstance* other, int32_t type, int32_t number);
+void Command_EventPerformObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type,
+                                int32_t number);
+
+// Waits the milliseconds (at most three seconds; nothing for a negative count).
+void Command_Sleep(int32_t milliseconds);
+
+// Direct entries of compiled code.
+int32_t InstanceCreate(float x, float y, int32_t objectIndex);
+// instance_destroy([target [, execute destroy event]]).
 void InstanceDestroy(CInstance* self, CInstance* other, int32_t argc, ScriptValue** args);
+bool InstanceExists(CInstance* self, CInstance* other, int32_t target);
+// Self (-1) and other (-2) when live; any other target when it counts an instance.
+bool InstanceIsActive(CInstance* self, CInstance* other, int32_t target);
+void InstanceChange(CInstance* instance, int32_t objectIndex, bool performEvents);
+// User event n: other event n + 10 of self's object; a number beyond the event numbers finds none.
+void EventUser(CInstance* self, CInstance* other, int32_t n);
+// The running handler's parent's handler of the same event.
+void EventInherited(CInstance* self, CInstance* other);
+void GameEnd();
 
 // Extracts every file of a zip archive into a folder of the save area; answers the number of entries
 // (0 when it cannot be opened). With nameSlots above 0 the full paths of the first entries are also

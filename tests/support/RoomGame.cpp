@@ -60,7 +60,8 @@ const char* const kLabels[kCodeCount] = {"create",
                                          "outside view 1",
                                          "boundary view 1",
                                          "end of path",
-                                         "collision"};
+                                         "collision",
+                                         "user 3"};
 
 std::string NameOf(const CInstance* instance) {
     if (instance->id == 0) return "room";
@@ -113,6 +114,7 @@ const EventPlace kEventPlaces[] = {
     {kEndOfPath, EVENT_OTHER, 8},
     {kCollisionOther, EVENT_COLLISION, 1},
     {kGuiEnd, EVENT_DRAW, 75},
+    {kUser3, EVENT_OTHER, 13},
 };
 
 } // namespace

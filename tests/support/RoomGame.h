@@ -51,6 +51,7 @@ enum Code : int32_t {
     kBoundaryView1,
     kEndOfPath,
     kCollisionOther, // with an instance of object 1; only on objects that ask for it
+    kUser3,
     kCodeCount
 };
 

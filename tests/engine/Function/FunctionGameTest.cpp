@@ -46,7 +46,21 @@ TEST_F(GameFamily, RegistersTheTestsWithTheFlag) {
     ASSERT_TRUE(BuiltinFunction_Find("rectangle_in_triangle", &id));
     EXPECT_EQ(BuiltinFunctions[id].argumentCount, 10);
     EXPECT_EQ(BuiltinFunctions[id].flag, 1);
-    EXPECT_EQ(BuiltinFunctionCount, 6);
+    EXPECT_EQ(id, BuiltinFunctionCount - 2); // the containment tests end the family's list
+}
+
+TEST_F(GameFamily, RegistersInTheFamilysOrder) {
+    const char* const names[] = {"instance_find",   "instance_exists",   "instance_number",
+                                 "instance_create", "instance_destroy",  "instance_id_get",
+                                 "room_goto",       "game_restart",      "transition_define",
+                                 "sleep",           "point_in_rectangle"};
+    int32_t previous = -1;
+    for (const char* name : names) {
+        int32_t id = -1;
+        ASSERT_TRUE(BuiltinFunction_Find(name, &id)) << name;
+        EXPECT_GT(id, previous) << name;
+        previous = id;
+    }
 }
 
 } // namespace

@@ -1,0 +1,81 @@
+// Deactivating and activating instances: the flag changes at once and every changed instance is noted
+// for the list update, which moves it between the room's two lists.
+
+#include <vector>
+#include "Object/Instance.h"
+#include "Object/Object_Class.h"
+#include "Object/Object_Lists.h"
+#include "Room/CRoom.h"
+#include "Run/Run_Command.h"
+#include "Run/Run_Step.h"
+
+namespace {
+
+void SetActive(CInstance* instance, bool active) {
+    Run_ActivationChangeList.Add(instance);
+    instance->SetDeactivated(!active);
+}
+
+// Both room lists are walked: an instance whose change is still pending sits in the other one.
+template <typename Visit> void ForEachRoomInstance(Visit visit) {
+    if (!Run_Room) return;
+    std::vector<CInstance*> collected;
+    for (InstanceList* list : {&Run_Room->activeInstances, &Run_Room->deactivatedInstances})
+        for (CInstance* at = list->head; at; at = at->depthNext)
+            collected.push_back(at);
+    for (CInstance* instance : collected)
+        visit(instance);
+}
+
+bool Deactivated(const CInstance* instance) {
+    return instance->deactivated && !instance->marked;
+}
+
+bool OfObject(const CInstance* instance, int32_t objectIndex) {
+    return instance->objectIndex == objectIndex ||
+           (instance->object && instance->object->IsChildOf(objectIndex));
+}
+
+} // namespace
+
+void Command_DeactivateAll(CInstance* caller, bool notMe) {
+    ForEachRoomInstance([](CInstance* instance) {
+        if (Instance_IsLive(instance)) SetActive(instance, false);
+    });
+    if (notMe && caller && !caller->marked) SetActive(caller, true);
+}
+
+void Command_DeactivateObject(CInstance* self, CInstance* other, int32_t target) {
+    std::vector<CInstance*> changed;
+    InstanceIterator it;
+    for (it.Begin(target, self, other, false); CInstance* instance = it.Current(); it.Next()) {
+        if (!Instance_IsLive(instance)) continue;
+        instance->SetDeactivated(true);
+        changed.push_back(instance);
+    }
+    for (CInstance* instance : changed)
+        Run_ActivationChangeList.Add(instance);
+}
+
+void Command_ActivateAll() {
+    ForEachRoomInstance([](CInstance* instance) {
+        if (Deactivated(instance)) SetActive(instance, true);
+    });
+}
+
+void Command_ActivateObject(CInstance* self, CInstance* other, int32_t target) {
+    if (target == TARGET_SELF || target == TARGET_OTHER) {
+        CInstance* instance = target == TARGET_SELF ? self : other;
+        if (instance && !instance->marked) SetActive(instance, true);
+        return;
+    }
+    if (target >= INSTANCE_ID_BASE) {
+        CInstance* instance = InstanceById(target);
+        if (instance && Deactivated(instance)) SetActive(instance, true);
+        return;
+    }
+    ForEachRoomInstance([target](CInstance* instance) {
+        if (Deactivated(instance) && (target == TARGET_ALL || OfObject(instance, target)))
+            SetActive(instance, true);
+    });
+}
