@@ -155,9 +155,19 @@ void WriteGlobalScripts(PackageWriter& writer, const std::vector<uint32_t>& code
 
 std::vector<Label> WriteTexturePageEntries(PackageWriter& writer,
                                            const std::vector<TexturePageEntryRecord>& entries) {
+    std::vector<Label> labels;
+    for (size_t i = 0; i < entries.size(); ++i)
+        labels.push_back(writer.NewLabel());
+    WriteTexturePageEntries(writer, entries, labels);
+    return labels;
+}
+
+void WriteTexturePageEntries(PackageWriter& writer, const std::vector<TexturePageEntryRecord>& entries,
+                             const std::vector<Label>& labels) {
     ChunkData& data = writer.AddChunk("TPAG");
     data.U32(static_cast<uint32_t>(entries.size()));
-    std::vector<Label> labels = data.RefsToNewLabels(entries.size());
+    for (const Label& label : labels)
+        data.Ref(label);
     for (size_t i = 0; i < entries.size(); ++i) {
         const TexturePageEntryRecord& e = entries[i];
         data.Align(4);
@@ -174,7 +184,6 @@ std::vector<Label> WriteTexturePageEntries(PackageWriter& writer,
         data.U16(e.frameHeight);
         data.I16(e.textureIndex);
     }
-    return labels;
 }
 
 void WriteTextures(PackageWriter& writer, const std::vector<TextureRecord>& textures, bool threeWordRecords) {
@@ -234,15 +243,19 @@ bool WritePackage(const PackageContents& contents, const std::vector<std::string
                   std::vector<uint8_t>& out, std::string& error) {
     PackageWriter writer;
     const bool version2 = contents.header.majorVersion >= 2;
+    std::vector<Label> entryLabels;
+    for (size_t i = 0; i < contents.texturePageEntries.size(); ++i)
+        entryLabels.push_back(writer.NewLabel());
     const std::map<std::string, std::function<void()>> writers = {
         {"GEN8", [&] { WriteHeader(writer, contents.header); }},
         {"OPTN", [&] { WriteOptions(writer, contents.options); }},
         {"LANG", [&] { WriteLanguages(writer, contents.languages); }},
         {"GLOB", [&] { WriteGlobalScripts(writer, contents.globalScripts); }},
-        {"TPAG", [&] { WriteTexturePageEntries(writer, contents.texturePageEntries); }},
+        {"TPAG", [&] { WriteTexturePageEntries(writer, contents.texturePageEntries, entryLabels); }},
         {"TXTR", [&] { WriteTextures(writer, contents.textures, version2); }},
         {"EMBI", [&] { WriteEmbeddedImages(writer, contents.embeddedImages); }},
-        {"SPRT", [&] { WriteSprites(writer, contents.sprites); }},
+        {"SPRT", [&] { WriteSprites(writer, contents.sprites, entryLabels); }},
+        {"BGND", [&] { WriteBackgrounds(writer, contents.backgrounds, entryLabels); }},
         {"OBJT", [&] { WriteObjects(writer, contents.objects, contents.header.formatVersion); }},
         {"SOND", [&] { WriteSounds(writer, contents.sounds); }},
         {"AGRP", [&] { WriteAudioGroups(writer, contents.audioGroups); }},

@@ -112,6 +112,9 @@ void WriteGlobalScripts(PackageWriter& writer, const std::vector<uint32_t>& code
 // TPAG; returns the label of each entry, for the records that refer to them.
 std::vector<Label> WriteTexturePageEntries(PackageWriter& writer,
                                            const std::vector<TexturePageEntryRecord>& entries);
+// TPAG at labels made beforehand (the records that refer to the entries come first in the package).
+void WriteTexturePageEntries(PackageWriter& writer, const std::vector<TexturePageEntryRecord>& entries,
+                             const std::vector<Label>& labels);
 // TXTR: PNG blobs placed one after the other in record order.
 void WriteTextures(PackageWriter& writer, const std::vector<TextureRecord>& textures, bool threeWordRecords);
 // EMBI: version 1, a count, then {name, data} references.
@@ -132,6 +135,7 @@ struct PackageContents {
     std::vector<TextureRecord> textures;
     std::vector<EmbeddedImageRecord> embeddedImages;
     std::vector<SpriteRecord> sprites;
+    std::vector<BackgroundRecord> backgrounds;
     std::vector<ObjectRecord> objects;
     std::vector<SoundRecord> sounds;
     std::vector<std::string> audioGroups;
