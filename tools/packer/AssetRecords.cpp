@@ -1,6 +1,7 @@
 #include "tools/packer/AssetRecords.h"
 
 #include "tools/packer/Pictures.h"
+#include "tools/packer/Sounds.h"
 #include "tools/packer/TexturePacking.h"
 
 #include <cstdlib>
@@ -48,12 +49,7 @@ class AssetBuilder {
 
     bool Build() {
         for (const ManifestAsset& asset : manifest_.assets) {
-            bool built = asset.kind == "sprite"       ? BuildSprite(asset)
-                         : asset.kind == "background" ? BuildBackground(asset)
-                         : asset.kind == "object"
-                             ? BuildObject(asset)
-                             : Fail(asset, asset.kind + " records cannot be written yet");
-            if (!built) return false;
+            if (!BuildOne(asset)) return false;
         }
         std::string message;
         if (packer_.Finish(contents_.texturePageEntries, contents_.textures, message)) return true;
@@ -62,6 +58,14 @@ class AssetBuilder {
     }
 
   private:
+    bool BuildOne(const ManifestAsset& asset) {
+        if (asset.kind == "sprite") return BuildSprite(asset);
+        if (asset.kind == "background") return BuildBackground(asset);
+        if (asset.kind == "object") return BuildObject(asset);
+        if (asset.kind == "sound") return BuildSound(asset);
+        return Fail(asset, asset.kind + " records cannot be written yet");
+    }
+
     bool Fail(const ManifestAsset& asset, const std::string& message) {
         error_ = manifest_.sourceName + ":" + std::to_string(asset.line) + ": " + message;
         return false;
@@ -230,6 +234,40 @@ class AssetBuilder {
             return false;
         object.spriteWord = static_cast<uint32_t>(sprite);
         if (object.parent == asset.index) return Fail(asset, "an object cannot be its own parent");
+        return CheckFieldsKnown(asset);
+    }
+
+    // Effects are WAV data; songs Ogg Vorbis kept compressed. Every sound is in the default group.
+    bool BuildSound(const ManifestAsset& asset) {
+        used_.clear();
+        SoundRecord& sound = Slot(contents_.sounds, asset.index);
+        sound.name = asset.name;
+        const std::string* generator = Field(asset, "gen");
+        if (!generator) return Fail(asset, "a sound needs gen=synth:... or gen=song:<note list>");
+        std::vector<uint8_t> data;
+        std::string message;
+        bool made;
+        if (generator->rfind("synth:", 0) == 0) {
+            made = SynthesiseEffect(generator->substr(6), data, message);
+        } else if (generator->rfind("song:", 0) == 0) {
+            made =
+                RenderSong(manifest_.assetFolder + "/music/" + generator->substr(5) + ".txt", data, message);
+            sound.kind = 102;
+            sound.fileType = ".ogg";
+        } else {
+            return Fail(asset, "unknown sound generator \"" + *generator + "\"");
+        }
+        if (!made) return Fail(asset, message);
+        if (const std::string* volume = Field(asset, "volume")) {
+            char* end = nullptr;
+            sound.volume = strtof(volume->c_str(), &end);
+            if (*end != '\0' || sound.volume < 0 || sound.volume > 1)
+                return Fail(asset, "\"volume\" is a number from 0 to 1");
+        }
+        sound.fileName = asset.name + sound.fileType;
+        sound.audoIndex = int32_t(contents_.audioData.size());
+        contents_.audioData.push_back(std::move(data));
+        if (contents_.audioGroups.empty()) contents_.audioGroups = {"audiogroup_default"};
         return CheckFieldsKnown(asset);
     }
 

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <map>
 #include <png.h>
+#include <vorbis/vorbisfile.h>
 #include <set>
 
 namespace {
@@ -39,6 +40,8 @@ class PackageBytes {
             chunks_[std::string(reinterpret_cast<const char*>(&bytes_[at]), 4)] = at + 8;
     }
     uint32_t Word(size_t at) const { return U32(bytes_, at); }
+    const uint8_t* At(size_t at) const { return &bytes_[at]; }
+    uint32_t Count(const char* tag) const { return Word(chunks_.at(tag)); }
     // The offset of record `index` of a resource chunk.
     uint32_t Record(const char* tag, uint32_t index) const { return Word(chunks_.at(tag) + 4 + 4 * index); }
 
@@ -318,6 +321,68 @@ TEST_F(GamePackage, EntriesAreTrimmedToTheOpaquePixelsAndEqualFramesShareOne) {
             distinct.insert(entry.offset);
         EXPECT_EQ(distinct.size(), 10u) << name;
     }
+}
+
+// Ogg bytes in memory for libvorbisfile.
+struct MemoryFile {
+    const uint8_t* data;
+    size_t size, at = 0;
+};
+
+size_t ReadMemory(void* out, size_t size, size_t count, void* source) {
+    auto* file = static_cast<MemoryFile*>(source);
+    const size_t bytes = std::min(size * count, file->size - file->at);
+    memcpy(out, file->data + file->at, bytes);
+    file->at += bytes;
+    return size ? bytes / size : 0;
+}
+
+int SeekMemory(void* source, ogg_int64_t offset, int whence) {
+    auto* file = static_cast<MemoryFile*>(source);
+    const int64_t base = whence == SEEK_SET   ? 0
+                         : whence == SEEK_CUR ? int64_t(file->at)
+                                              : int64_t(file->size);
+    if (base + offset < 0 || base + offset > int64_t(file->size)) return -1;
+    file->at = size_t(base + offset);
+    return 0;
+}
+
+long TellMemory(void* source) {
+    return long(static_cast<MemoryFile*>(source)->at);
+}
+
+TEST_F(GamePackage, EffectsAreMonoSixteenBitWavesAndSongsDecodeAsVorbis) {
+    ASSERT_TRUE(loaded_);
+    int effects = 0, songs = 0;
+    for (uint32_t i = 0; i < bytes_->Count("SOND"); ++i) {
+        const uint32_t record = bytes_->Record("SOND", i);
+        const uint32_t kind = bytes_->Word(record + 4);
+        const uint32_t entry = bytes_->Record("AUDO", bytes_->Word(record + 32));
+        const uint32_t length = bytes_->Word(entry);
+        const uint8_t* data = bytes_->At(entry + 4);
+        if (kind == 101) {
+            ++effects;
+            EXPECT_EQ(memcmp(data, "RIFF", 4), 0) << i;
+            EXPECT_EQ(memcmp(data + 8, "WAVEfmt ", 8), 0) << i;
+            EXPECT_EQ(data[22], 1) << i;                          // channels
+            EXPECT_EQ(bytes_->Word(entry + 4 + 24), 22050u) << i; // samples a second
+            EXPECT_EQ(data[34], 16) << i;                         // bits a sample
+            continue;
+        }
+        ASSERT_EQ(kind, 102u) << i;
+        ++songs;
+        MemoryFile file{data, length};
+        OggVorbis_File vorbis;
+        ASSERT_EQ(
+            ov_open_callbacks(&file, &vorbis, nullptr, 0, {ReadMemory, SeekMemory, nullptr, TellMemory}), 0)
+            << i;
+        EXPECT_EQ(ov_info(&vorbis, -1)->rate, 22050) << i;
+        const double seconds = ov_time_total(&vorbis, -1);
+        EXPECT_TRUE(seconds >= 8 && seconds <= 20) << i << ": " << seconds;
+        ov_clear(&vorbis);
+    }
+    EXPECT_EQ(effects, 32);
+    EXPECT_EQ(songs, 12);
 }
 
 TEST_F(GamePackage, ThePackerMakesTheSameSmallPackageOnEveryRun) {
