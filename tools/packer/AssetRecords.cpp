@@ -1,6 +1,7 @@
 #include "tools/packer/AssetRecords.h"
 
 #include "tools/packer/Pictures.h"
+#include "tools/packer/ShaderRecords.h"
 #include "tools/packer/Sounds.h"
 #include "tools/packer/TexturePacking.h"
 
@@ -63,6 +64,7 @@ class AssetBuilder {
         if (asset.kind == "background") return BuildBackground(asset);
         if (asset.kind == "object") return BuildObject(asset);
         if (asset.kind == "sound") return BuildSound(asset);
+        if (asset.kind == "shader") return BuildShader(asset);
         return Fail(asset, asset.kind + " records cannot be written yet");
     }
 
@@ -268,6 +270,19 @@ class AssetBuilder {
         sound.audoIndex = int32_t(contents_.audioData.size());
         contents_.audioData.push_back(std::move(data));
         if (contents_.audioGroups.empty()) contents_.audioGroups = {"audiogroup_default"};
+        return CheckFieldsKnown(asset);
+    }
+
+    bool BuildShader(const ManifestAsset& asset) {
+        used_.clear();
+        ShaderRecord& shader = Slot(contents_.shaders, asset.index);
+        shader.name = asset.name;
+        const std::string* vertex = Field(asset, "vertex");
+        const std::string* fragment = Field(asset, "fragment");
+        if (!vertex || !fragment) return Fail(asset, "a shader needs vertex=<text> and fragment=<text>");
+        std::string message;
+        if (!ReadShaderSources(manifest_.assetFolder + "/shaders", *vertex, *fragment, shader, message))
+            return Fail(asset, message);
         return CheckFieldsKnown(asset);
     }
 

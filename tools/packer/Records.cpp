@@ -255,6 +255,7 @@ bool WritePackage(const PackageContents& contents, const std::vector<std::string
         {"TXTR", [&] { WriteTextures(writer, contents.textures, version2); }},
         {"EMBI", [&] { WriteEmbeddedImages(writer, contents.embeddedImages); }},
         {"SPRT", [&] { WriteSprites(writer, contents.sprites, entryLabels); }},
+        {"SHDR", [&] { WriteShaders(writer, contents.shaders); }},
         {"BGND", [&] { WriteBackgrounds(writer, contents.backgrounds, entryLabels); }},
         {"OBJT", [&] { WriteObjects(writer, contents.objects, contents.header.formatVersion); }},
         {"SOND", [&] { WriteSounds(writer, contents.sounds); }},

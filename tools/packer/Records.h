@@ -3,6 +3,7 @@
 
 #include "tools/packer/ObjectRecords.h"
 #include "tools/packer/PackageWriter.h"
+#include "tools/packer/ShaderRecords.h"
 #include "tools/packer/SoundRecords.h"
 
 #include <array>
@@ -136,6 +137,7 @@ struct PackageContents {
     std::vector<EmbeddedImageRecord> embeddedImages;
     std::vector<SpriteRecord> sprites;
     std::vector<BackgroundRecord> backgrounds;
+    std::vector<ShaderRecord> shaders;
     std::vector<ObjectRecord> objects;
     std::vector<SoundRecord> sounds;
     std::vector<std::string> audioGroups;

@@ -3,6 +3,7 @@
 // pictures are the ones the code relies on (palettes, the heroine's colours, slope masks), stored
 // trimmed and shared; and the packer makes the same bytes on every run.
 #include "Background/Background_Main.h"
+#include "Graphics_API/Shader_Main.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
 #include "Sprite/Sprite_Class.h"
@@ -42,6 +43,7 @@ class PackageBytes {
     uint32_t Word(size_t at) const { return U32(bytes_, at); }
     const uint8_t* At(size_t at) const { return &bytes_[at]; }
     uint32_t Count(const char* tag) const { return Word(chunks_.at(tag)); }
+    std::string Text(uint32_t at) const { return at ? reinterpret_cast<const char*>(&bytes_[at]) : ""; }
     // The offset of record `index` of a resource chunk.
     uint32_t Record(const char* tag, uint32_t index) const { return Word(chunks_.at(tag) + 4 + 4 * index); }
 
@@ -171,6 +173,18 @@ TEST_F(GamePackage, EveryPinnedIndexHoldsItsAsset) {
     EXPECT_STREQ(Sprite_Name(112), "spr_close_screen_effect2");
     EXPECT_EQ(Sprite_Number(), 187);
     EXPECT_EQ(Background_Number(), 33);
+    EXPECT_EQ(Shader_Number(), 2);
+    for (const auto& [index, name] :
+         std::map<uint32_t, std::string>{{0, "shader_basecolor"}, {1, "shader_colorchar"}}) {
+        const uint32_t record = bytes_->Record("SHDR", index);
+        EXPECT_EQ(bytes_->Text(bytes_->Word(record)), name);
+        EXPECT_EQ(bytes_->Word(record + 4), 0x80000001u) << name; // kind 1 with the version block
+        EXPECT_NE(bytes_->Text(bytes_->Word(record + 16)).find("in_Position"), std::string::npos) << name;
+        EXPECT_NE(bytes_->Text(bytes_->Word(record + 20)).find("texColmap"), std::string::npos) << name;
+        EXPECT_EQ(bytes_->Word(record + 40), 3u) << name;
+        EXPECT_EQ(bytes_->Text(bytes_->Word(record + 52)), "in_TextureCoord") << name;
+        EXPECT_EQ(bytes_->Word(record + 56), 2u) << name;
+    }
 }
 
 TEST_F(GamePackage, ObjectsCarryTheirParentsSpritesAndMasks) {
