@@ -413,4 +413,14 @@ TEST_F(GamePackage, ThePackerMakesTheSameSmallPackageOnEveryRun) {
     EXPECT_LT(first.size(), 32u << 20);
 }
 
+TEST(GameFiles, PelwickIsDejaVuSansBoldWithItsLicenceBesideEachProgram) {
+    const std::vector<uint8_t> dejavu = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+    ASSERT_FALSE(dejavu.empty());
+    for (const std::string folder : {VEL_TEST_BIN_DIR, VEL_TEST_BIN_DIR "/tests"}) {
+        EXPECT_EQ(ReadFile(folder + "/pelwick.ttf"), dejavu) << folder;
+        const std::vector<uint8_t> licence = ReadFile(folder + "/pelwick.ttf.LICENSE");
+        EXPECT_NE(std::string(licence.begin(), licence.end()).find("Bitstream"), std::string::npos) << folder;
+    }
+}
+
 } // namespace
