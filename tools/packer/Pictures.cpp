@@ -1,5 +1,7 @@
 #include "tools/packer/Pictures.h"
 
+#include "tools/packer/TextPictures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -293,6 +295,8 @@ bool GeneratePicture(const PictureRequest& request, std::vector<Image>& frames, 
     if (request.width <= 0 || request.height <= 0 || request.frames <= 0 || request.scale <= 0)
         return Fault(error, "a picture needs a size, a frame count and a scale above 0");
     if (kind == "grid") return GridFrames(request, argument, frames, error);
+    if (kind == "glyphs") return GlyphFrames(request, std::atoi(argument.c_str()), frames, error);
+    if (kind == "text") return TextFrames(request, argument, frames, error);
 
     uint32_t first = 0, second = 0;
     const bool oneColour = !arguments.empty() && ParseColour(arguments[0], first);

@@ -14,6 +14,7 @@
 //   gen=sky:<images>           a sky band that darkens over the frames, <images> distinct pictures
 //   gen=player                 the heroine in the eight colours of the normal palette
 //   gen=blank                  fully transparent
+//   gen=glyphs:<cell>, gen=text:<name>   pictures of text (TextPictures.h)
 
 #include <cstdint>
 #include <string>

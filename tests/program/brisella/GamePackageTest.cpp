@@ -257,6 +257,23 @@ TEST_F(GamePackage, EachSlopeIsSolidExactlyFromItsSurfaceRowDown) {
         }
 }
 
+TEST_F(GamePackage, SpriteFontsHoldSixtyEightGlyphsAndFourBlankFrames) {
+    ASSERT_TRUE(loaded_);
+    for (const char* name : {"spr_font_small", "spr_font", "spr_font_big"}) {
+        const auto entries = bytes_->SpriteEntries(uint32_t(SpriteIndex(name)));
+        ASSERT_EQ(entries.size(), 72u) << name;
+        std::set<uint32_t> glyphs;
+        for (size_t f = 0; f < entries.size(); ++f) {
+            const packer::Image frame = bytes_->Frame(entries[f]);
+            int left, top, right, bottom;
+            packer::OpaqueBounds(frame, left, top, right, bottom);
+            EXPECT_EQ(frame.At(left, top)[3] != 0 || right > left, f < 68) << name << " frame " << f;
+            if (f < 68) glyphs.insert(entries[f].offset);
+        }
+        EXPECT_EQ(glyphs.size(), 68u) << name; // no two characters look alike
+    }
+}
+
 uint32_t Rgb(const uint8_t* pixel) {
     return uint32_t(pixel[0]) << 16 | uint32_t(pixel[1]) << 8 | pixel[2];
 }
