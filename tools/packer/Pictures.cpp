@@ -180,7 +180,9 @@ void DrawShape(Image& image, uint32_t colour, int frame, int frameCount) {
     const double cx = image.width / 2.0, cy = image.height / 2.0;
     FillEllipse(image, cx, cy, cx, cy, Darker(colour));
     FillEllipse(image, cx, cy, std::max(cx - 2, 1.0), std::max(cy - 2, 1.0), colour);
-    const double angle = 2 * kPi * frame / std::max(frameCount, 1);
+    // At most eight positions, so long animations share their pages' entries.
+    const int positions = std::min(frameCount, 8);
+    const double angle = 2 * kPi * (frame % std::max(positions, 1)) / std::max(positions, 1);
     FillEllipse(image, cx + cos(angle) * cx / 2, cy + sin(angle) * cy / 2, std::max(cx / 5, 1.0),
                 std::max(cy / 5, 1.0), Mix(colour, 0xFFFFFFFF, 0.6));
 }
