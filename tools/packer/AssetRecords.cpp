@@ -65,6 +65,7 @@ class AssetBuilder {
         if (asset.kind == "object") return BuildObject(asset);
         if (asset.kind == "sound") return BuildSound(asset);
         if (asset.kind == "shader") return BuildShader(asset);
+        if (asset.kind == "extension") return BuildExtension(asset);
         return Fail(asset, asset.kind + " records cannot be written yet");
     }
 
@@ -283,6 +284,18 @@ class AssetBuilder {
         std::string message;
         if (!ReadShaderSources(manifest_.assetFolder + "/shaders", *vertex, *fragment, shader, message))
             return Fail(asset, message);
+        return CheckFieldsKnown(asset);
+    }
+
+    bool BuildExtension(const ManifestAsset& asset) {
+        used_.clear();
+        ExtensionRecord& extension = Slot(contents_.extensions, asset.index);
+        extension.name = asset.name;
+        const std::string* folder = Field(asset, "folder");
+        const std::string* file = Field(asset, "file");
+        if (!file) return Fail(asset, "an extension needs file=<file name>");
+        extension.folderName = folder ? *folder : asset.name;
+        extension.files = {ExtensionFileRecord{*file, "", "", 2}};
         return CheckFieldsKnown(asset);
     }
 

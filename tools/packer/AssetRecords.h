@@ -6,6 +6,7 @@
 //   background <name> size=<w>x<h> gen=<generator> [scale=<n>] [page=alone] [transparent=1]
 //   sound <name> gen=<synth:...|song:...> [volume=<0-1>]   (generators: Sounds.h)
 //   shader <name> vertex=<text> fragment=<text>   assets/shaders/<text>.vert, .frag, .es.vert, .es.frag
+//   extension <name> file=<file name> [folder=<folder>]  one script file, no functions
 //   object <name> [sprite=<sprite>] [mask=<sprite>] [parent=<object>] [depth=<n>] [visible=0]
 //          [solid=1] [persistent=1]
 // Generators: Pictures.h. A picture wider or taller than 1024 pixels gets a page of its own.

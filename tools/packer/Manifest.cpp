@@ -303,8 +303,9 @@ class Parser {
 } // namespace
 
 const std::vector<std::string>& ManifestAssetKinds() {
-    static const std::vector<std::string> kinds = {"sound",  "sprite", "background", "path",   "script",
-                                                   "shader", "font",   "timeline",   "object", "room"};
+    static const std::vector<std::string> kinds = {"extension", "sound",  "sprite", "background",
+                                                   "path",      "script", "shader", "font",
+                                                   "timeline",  "object", "room"};
     return kinds;
 }
 

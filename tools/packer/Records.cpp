@@ -1,5 +1,7 @@
 #include "tools/packer/Records.h"
 
+#include "tools/packer/ResourceChunk.h"
+
 #include "tools/packer/Png.h"
 
 #include <functional>
@@ -206,6 +208,25 @@ void WriteTextures(PackageWriter& writer, const std::vector<TextureRecord>& text
     }
 }
 
+void WriteExtensions(PackageWriter& writer, const std::vector<ExtensionRecord>& extensions) {
+    WriteResourceChunk(writer, "EXTN", extensions, [](ChunkData& data, const ExtensionRecord& extension) {
+        data.OptionalString(extension.folderName);
+        data.OptionalString(extension.name);
+        data.OptionalString(extension.className);
+        data.U32(static_cast<uint32_t>(extension.files.size()));
+        const std::vector<Label> files = data.RefsToNewLabels(extension.files.size());
+        for (size_t i = 0; i < files.size(); ++i) {
+            const ExtensionFileRecord& file = extension.files[i];
+            data.Mark(files[i]);
+            data.OptionalString(file.fileName);
+            data.OptionalString(file.finalFunction);
+            data.OptionalString(file.initFunction);
+            data.I32(file.kind);
+            data.U32(0); // no functions
+        }
+    });
+}
+
 void WriteEmbeddedImages(PackageWriter& writer, const std::vector<EmbeddedImageRecord>& images) {
     ChunkData& data = writer.AddChunk("EMBI");
     std::vector<Label> blobs;
@@ -256,6 +277,7 @@ bool WritePackage(const PackageContents& contents, const std::vector<std::string
         {"EMBI", [&] { WriteEmbeddedImages(writer, contents.embeddedImages); }},
         {"SPRT", [&] { WriteSprites(writer, contents.sprites, entryLabels); }},
         {"SHDR", [&] { WriteShaders(writer, contents.shaders); }},
+        {"EXTN", [&] { WriteExtensions(writer, contents.extensions); }},
         {"BGND", [&] { WriteBackgrounds(writer, contents.backgrounds, entryLabels); }},
         {"OBJT", [&] { WriteObjects(writer, contents.objects, contents.header.formatVersion); }},
         {"SOND", [&] { WriteSounds(writer, contents.sounds); }},

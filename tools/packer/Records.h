@@ -98,6 +98,18 @@ struct TextureRecord {
     std::vector<uint8_t> png;
 };
 
+// EXTN: an extension package with its files (functions are not written: the game defines none).
+struct ExtensionFileRecord {
+    std::string fileName, finalFunction, initFunction;
+    int32_t kind = 2; // a script file
+};
+
+struct ExtensionRecord {
+    bool empty = false;
+    std::string folderName, name, className;
+    std::vector<ExtensionFileRecord> files;
+};
+
 struct EmbeddedImageRecord {
     std::string name;
     std::vector<uint8_t> data;
@@ -118,6 +130,7 @@ void WriteTexturePageEntries(PackageWriter& writer, const std::vector<TexturePag
                              const std::vector<Label>& labels);
 // TXTR: PNG blobs placed one after the other in record order.
 void WriteTextures(PackageWriter& writer, const std::vector<TextureRecord>& textures, bool threeWordRecords);
+void WriteExtensions(PackageWriter& writer, const std::vector<ExtensionRecord>& extensions);
 // EMBI: version 1, a count, then {name, data} references.
 void WriteEmbeddedImages(PackageWriter& writer, const std::vector<EmbeddedImageRecord>& images);
 
@@ -138,6 +151,7 @@ struct PackageContents {
     std::vector<SpriteRecord> sprites;
     std::vector<BackgroundRecord> backgrounds;
     std::vector<ShaderRecord> shaders;
+    std::vector<ExtensionRecord> extensions;
     std::vector<ObjectRecord> objects;
     std::vector<SoundRecord> sounds;
     std::vector<std::string> audioGroups;

@@ -3,6 +3,7 @@
 // pictures are the ones the code relies on (palettes, the heroine's colours, slope masks), stored
 // trimmed and shared; and the packer makes the same bytes on every run.
 #include "Background/Background_Main.h"
+#include "Extension/Extension_Load.h"
 #include "Graphics_API/Shader_Main.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
@@ -174,6 +175,7 @@ TEST_F(GamePackage, EveryPinnedIndexHoldsItsAsset) {
     EXPECT_EQ(Sprite_Number(), 187);
     EXPECT_EQ(Background_Number(), 33);
     EXPECT_EQ(Shader_Number(), 2);
+    EXPECT_EQ(Extension_PackageCount(), 1);
     for (const auto& [index, name] :
          std::map<uint32_t, std::string>{{0, "shader_basecolor"}, {1, "shader_colorchar"}}) {
         const uint32_t record = bytes_->Record("SHDR", index);
