@@ -32,16 +32,6 @@ std::vector<std::string> SplitOn(const std::string& text, char separator) {
     return parts;
 }
 
-// "RRGGBB" or "RRGGBBAA" as 0xRRGGBBAA.
-bool ParseColour(const std::string& text, uint32_t& out) {
-    if ((text.size() != 6 && text.size() != 8) ||
-        text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return false;
-    out = static_cast<uint32_t>(std::stoul(text, nullptr, 16));
-    if (text.size() == 6) out = out << 8 | 0xFF;
-    return true;
-}
-
 uint32_t Opaque(uint32_t rgb) {
     return rgb << 8 | 0xFF;
 }
@@ -267,6 +257,15 @@ bool Fault(std::string& error, const std::string& message) {
 }
 
 } // namespace
+
+bool ParseColour(const std::string& text, uint32_t& out) {
+    if ((text.size() != 6 && text.size() != 8) ||
+        text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    out = static_cast<uint32_t>(std::stoul(text, nullptr, 16));
+    if (text.size() == 6) out = out << 8 | 0xFF;
+    return true;
+}
 
 int SlopeSurfaceRow(const std::string& slope, int c) {
     if (slope == "up1") return 30 - 2 * (c / 2);

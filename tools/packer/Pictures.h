@@ -45,6 +45,9 @@ struct PictureRequest {
 // All frames of one picture; false with a message (without the manifest's file and line) on a fault.
 bool GeneratePicture(const PictureRequest& request, std::vector<Image>& frames, std::string& error);
 
+// "RRGGBB" or "RRGGBBAA" as 0xRRGGBBAA; false for another text.
+bool ParseColour(const std::string& text, uint32_t& out);
+
 // Surface row of column c of a slope ("up1" ... "down3"): the column is solid from that row down.
 int SlopeSurfaceRow(const std::string& slope, int column);
 

@@ -23,15 +23,6 @@ struct TextFrame {
     std::vector<std::string> lines;
 };
 
-bool ParseHexColour(const std::string& text, uint32_t& out) {
-    if ((text.size() != 6 && text.size() != 8) ||
-        text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return false;
-    out = uint32_t(std::stoul(text, nullptr, 16));
-    if (text.size() == 6) out = out << 8 | 0xFF;
-    return true;
-}
-
 bool ReadTextFrames(const std::string& path, std::vector<TextFrame>& frames, std::string& error) {
     std::ifstream file(path);
     if (!file) {
@@ -49,9 +40,9 @@ bool ReadTextFrames(const std::string& path, std::vector<TextFrame>& frames, std
         bool ok = true;
         if (key.empty() || key[0] == '#') continue;
         if (key == "background")
-            ok = ParseHexColour(value, style.background);
+            ok = ParseColour(value, style.background);
         else if (key == "colour")
-            ok = ParseHexColour(value, style.colour);
+            ok = ParseColour(value, style.colour);
         else if (key == "size")
             ok = (style.size = atoi(value.c_str())) > 0;
         else if (key == "font")
