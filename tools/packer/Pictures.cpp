@@ -183,10 +183,13 @@ void DrawSlope(Image& image, const std::string& slope, uint32_t colour) {
             image.Set(x, y, y == SlopeSurfaceRow(slope, x) ? Darker(colour) : colour);
 }
 
-void DrawGradient(Image& image, uint32_t top, uint32_t bottom, int fromRow) {
-    for (int y = fromRow; y < image.height; ++y)
+// Rows from `fromRow` to before `toRow` shade from one colour to the other.
+void DrawGradient(Image& image, uint32_t top, uint32_t bottom, int fromRow, int toRow) {
+    for (int y = fromRow; y < toRow; ++y) {
+        const uint32_t colour = Mix(top, bottom, double(y - fromRow) / std::max(toRow - fromRow - 1, 1));
         for (int x = 0; x < image.width; ++x)
-            image.Set(x, y, Mix(top, bottom, double(y - fromRow) / std::max(image.height - fromRow - 1, 1)));
+            image.Set(x, y, colour);
+    }
 }
 
 // Hills whose period divides the width, so the picture tiles sideways.
@@ -220,9 +223,7 @@ void DrawSky(Image& image, int k, int images) {
     const double t = images > 1 ? double(k) / (images - 1) : 0.0;
     const uint32_t top = Mix(0x60A0F0FF, 0x101838FF, t), bottom = Mix(0xF0B070FF, 0x302050FF, t);
     const int band = image.height / 4;
-    for (int y = band; y < image.height - band; ++y)
-        for (int x = 0; x < image.width; ++x)
-            image.Set(x, y, Mix(top, bottom, double(y - band) / (image.height - 2 * band)));
+    DrawGradient(image, top, bottom, band, image.height - band);
     FillEllipse(image, image.width * 0.7, band + (image.height - 2 * band) * (0.2 + 0.6 * t), 30, 30,
                 Mix(0xFFE080FF, 0xE0E0F0FF, t));
 }
@@ -328,7 +329,7 @@ bool GeneratePicture(const PictureRequest& request, std::vector<Image>& frames, 
             for (int x = 0; x < image.width; ++x)
                 image.Set(x, 0, Opaque(x < 8 ? palette[size_t(x)] : kPaletteFiller));
         else if (kind == "gradient")
-            DrawGradient(image, first, second, 0);
+            DrawGradient(image, first, second, 0, image.height);
         else if (kind == "hills")
             DrawHills(image, first, arguments.size() > 1 ? uint32_t(std::atoi(arguments[1].c_str())) : 0);
         else if (kind == "iris")

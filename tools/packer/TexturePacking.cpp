@@ -19,8 +19,14 @@ uint64_t Hash(const Image& image, const TexturePageEntryRecord& entry) {
     };
     mix(uint64_t(entry.xOffset) << 48 | uint64_t(entry.yOffset) << 32 | uint64_t(entry.frameWidth) << 16 |
         entry.frameHeight);
-    for (uint8_t byte : image.rgba)
-        mix(byte);
+    const size_t words = image.rgba.size() / 8;
+    for (size_t i = 0; i < words; ++i) {
+        uint64_t word;
+        memcpy(&word, &image.rgba[i * 8], 8);
+        mix(word);
+    }
+    for (size_t i = words * 8; i < image.rgba.size(); ++i)
+        mix(image.rgba[i]);
     return hash;
 }
 
@@ -48,9 +54,10 @@ void OpaqueBounds(const Image& image, int& left, int& top, int& right, int& bott
     top = image.height;
     right = -1;
     bottom = -1;
+    const uint8_t* alpha = image.rgba.data() + 3;
     for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            if (image.At(x, y)[3] != 0) {
+        for (int x = 0; x < image.width; ++x, alpha += 4)
+            if (*alpha != 0) {
                 left = std::min(left, x);
                 right = std::max(right, x);
                 top = std::min(top, y);
