@@ -29,3 +29,7 @@ pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 set(OpenGL_GL_PREFERENCE GLVND)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 target_link_libraries(vel_external INTERFACE OpenGL::OpenGL OpenGL::EGL)
+
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(JSONC REQUIRED IMPORTED_TARGET json-c)
+target_link_libraries(vel_external INTERFACE PkgConfig::LIBZIP PkgConfig::JSONC)

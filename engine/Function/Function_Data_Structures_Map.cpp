@@ -5,6 +5,7 @@
 #include "Code/Code_Function.h"
 #include "Code/ValueConversion.h"
 #include "Function/Function_Data_Structures_Args.h"
+#include "Function/Function_Data_Structures_Secure.h"
 #include "Runner/Vellmark.h"
 #include "Support/Support_Data_Structures.h"
 
@@ -233,6 +234,10 @@ const DS_Registration Maps[] = {
     {"ds_map_find_last", F_DsMapFindLast, 1},
     {"ds_map_write", F_DsMapWrite, 1},
     {"ds_map_read", F_DsMapRead, 2},
+    {"ds_map_secure_save", F_DsMapSecureSave, 2},
+    {"ds_map_secure_load", F_DsMapSecureLoad, 1},
+    {"ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1},
+    {"ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer, 2},
 };
 
 } // namespace

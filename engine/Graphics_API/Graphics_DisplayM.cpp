@@ -354,3 +354,7 @@ const void* EmbeddedImages_Get() {
 }
 
 void VertexFormat_FreeAll() {}
+
+CVertexBuffer* VertexBuffer_Get(int32_t id) {
+    return nullptr;
+}

@@ -77,3 +77,8 @@ const void* EmbeddedImages_Get();
 
 // Frees every vertex format.
 void VertexFormat_FreeAll();
+
+// A vertex buffer of the vertex-buffer built-ins.
+struct CVertexBuffer;
+// The vertex buffer of that id, or null. No vertex buffer can be made yet, so there is none.
+CVertexBuffer* VertexBuffer_Get(int32_t id);

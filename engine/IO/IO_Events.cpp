@@ -20,10 +20,6 @@ constexpr uint8_t MOUSE_OUTSIDE = 2;
 constexpr uint8_t MOUSE_ENTERED = 4 | MOUSE_INSIDE;
 constexpr uint8_t MOUSE_LEFT = 8 | MOUSE_OUTSIDE;
 
-bool TakesPart(const CInstance* instance, uint64_t pass) {
-    return !instance->marked && !instance->deactivated && instance->creationStamp <= pass;
-}
-
 bool ContainsMouse(CInstance* instance) {
     return instance->CollisionPoint(static_cast<float>(MouseRoomX), static_cast<float>(MouseRoomY), true);
 }
@@ -33,18 +29,9 @@ bool ContainsMouse(CInstance* instance) {
 template <typename Filter> void DispatchPass(int32_t type, int32_t subtype, Filter accept) {
     const uint64_t pass = EventDispatchCounter++;
     if (subtype < 0 || subtype >= EVENT_SUBTYPE_COUNT) return;
-    const EventObjectList& list = EventObjectLists[type][subtype];
-    for (int32_t i = 0; i < list.count; ++i) {
-        CObject* object = ObjectByIndex(list.objects[i]);
-        if (!object) continue;
-        for (SLinkedListNode<CInstance>* node = object->instances.head; node;) {
-            SLinkedListNode<CInstance>* next = node->next;
-            CInstance* instance = node->item;
-            if (TakesPart(instance, pass) && accept(instance))
-                PerformEventForInstance(instance, instance, type, subtype);
-            node = next;
-        }
-    }
+    Run_ForEachListed(type, subtype, pass, [&](CInstance* instance) {
+        if (accept(instance)) PerformEventForInstance(instance, instance, type, subtype);
+    });
 }
 
 void DispatchToAll(int32_t type, int32_t subtype) {
@@ -155,3 +142,5 @@ void HandleMouse() {
     if (IO_WheelUp(0)) PerformGlobalMouseEvent(EV_MOUSE_WHEEL_UP);
     if (IO_WheelDown(0)) PerformGlobalMouseEvent(EV_MOUSE_WHEEL_DOWN);
 }
+
+void HandleJoystick() {}

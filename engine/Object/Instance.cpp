@@ -63,6 +63,12 @@ void CInstance::SetSpriteIndex(int32_t index) {
     bboxDirty = true;
 }
 
+void CInstance::SetPosition(float newX, float newY) {
+    x = newX;
+    y = newY;
+    bboxDirty = true;
+}
+
 int32_t CInstance::GetImageNumber() const {
     const CSprite* sprite = Sprite_Data(spriteIndex);
     return sprite ? sprite->frameCount : 0;

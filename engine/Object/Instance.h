@@ -52,6 +52,8 @@ class CInstance : public QQObjectBase {
     void CopyFrom(const CInstance* source, bool joinObjectLists);
     void SetDeactivated(bool deactivated);
     void SetSpriteIndex(int32_t spriteIndex);
+    // Moves the instance; its bounding box is recomputed when next needed.
+    void SetPosition(float x, float y);
     int32_t GetImageNumber() const;
     void SetObjectIndex(int32_t objectIndex, bool joinObjectLists);
     void JoinObjectLists();

@@ -8,6 +8,28 @@
 class CEvent;
 class CInstance;
 
+// Subtypes of the step, other and draw events that the runner raises itself.
+constexpr int32_t STEP_NORMAL = 0;
+constexpr int32_t STEP_BEGIN = 1;
+constexpr int32_t STEP_END = 2;
+constexpr int32_t OTHER_OUTSIDE_ROOM = 0;
+constexpr int32_t OTHER_INTERSECT_BOUNDARY = 1;
+constexpr int32_t OTHER_GAME_START = 2;
+constexpr int32_t OTHER_GAME_END = 3;
+constexpr int32_t OTHER_ROOM_START = 4;
+constexpr int32_t OTHER_ROOM_END = 5;
+constexpr int32_t OTHER_ANIMATION_END = 7;
+constexpr int32_t OTHER_OUTSIDE_VIEW = 40;  // + the view's index
+constexpr int32_t OTHER_BOUNDARY_VIEW = 50; // + the view's index
+constexpr int32_t DRAW_NORMAL = 0;
+constexpr int32_t DRAW_GUI = 64;
+constexpr int32_t DRAW_BEGIN = 72;
+constexpr int32_t DRAW_END = 73;
+constexpr int32_t DRAW_GUI_BEGIN = 74;
+constexpr int32_t DRAW_GUI_END = 75;
+constexpr int32_t DRAW_PRE = 76;
+constexpr int32_t DRAW_POST = 77;
+
 // The event running now: what event_type, event_number and event_object read.
 extern int32_t Event_Type;
 extern int32_t Event_Number;

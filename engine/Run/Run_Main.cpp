@@ -1,69 +1,108 @@
 #include "Run/Run_Main.h"
 
-#include "Graphics/Graphics_Draw.h"
+#include <algorithm>
 #include "Graphics_API/Graphics_DisplayM.h"
-#include "IO/IO_Events.h"
 #include "IO/IO_Main.h"
-#include "Object/Object_Lists.h"
-#include "Option/Option_Main.h"
+#include "Platform/MemoryManager.h"
+#include "Room/CRoom.h"
+#include "Room/Room_Draw.h"
+#include "Room/Room_Main.h"
 #include "Run/Run_Command.h"
+#include "Run/Run_Step.h"
 #include "Runner/Console.h"
 #include "Runner/Runner_Form.h"
+#include "Runner/Runner_Startup.h"
 #include "Runner/VellmarkM.h"
-#include "Sound/Audio_Main.h"
 #include "Sound/Sound_Main.h"
+#include "Support/Support_Various.h"
 
 bool Run_Running = false;
 bool Run_DebuggerPaused = false;
+bool Run_PacingEnabled = true;
 int32_t Run_TargetRate = 60;
+int64_t Run_FrameWait = 0;
+int32_t Run_FPS = 0;
 
 namespace {
 
-// Rooms arrive with the room table; until a first room exists there is nothing to run.
-bool FirstRoomExists() {
-    return false;
+constexpr int64_t MicrosecondsPerSecond = 1000000;
+
+int64_t g_lastFrameTime = 0;
+int64_t g_fpsSampleStart = 0;
+int32_t g_framesThisSecond = 0;
+
+int32_t TargetRate() {
+    if (PackageIsVersion2) {
+        Timer_Update(&GameTimer);
+        return PackageHeader.gameSpeed > 0 ? static_cast<int32_t>(Timer_GetFPS(&GameTimer)) : 60;
+    }
+    if (!Run_Room) return 60;
+    if (Run_Room->speed < 1) Run_Room->speed = 1;
+    return Run_Room->speed;
 }
 
-void ActOnPendingRoomChange() {
-    switch (PendingRoomChange) {
-    case -1:
-        return;
-    case -100:
-    case -400:
+int64_t FrameWait(int64_t elapsed) {
+    if (PackageIsVersion2 && PackageHeader.gameSpeed <= 0) return 0;
+    const double wait = double(MicrosecondsPerSecond) / Run_TargetRate - double(elapsed);
+    return std::min(static_cast<int64_t>(std::max(wait, 0.0)), MicrosecondsPerSecond);
+}
+
+// A new second of the clock makes the frames counted in the last one the fps.
+void CountFrame(int64_t now) {
+    if (now < g_fpsSampleStart) g_fpsSampleStart = now;
+    if (now / MicrosecondsPerSecond > g_fpsSampleStart / MicrosecondsPerSecond) {
+        Run_FPS = g_framesThisSecond;
+        g_framesThisSecond = 0;
+        g_fpsSampleStart = now;
+    }
+    ++g_framesThisSecond;
+}
+
+void TickDisplayReset() {
+    if (DisplayResetCountdown > 1) {
+        Window_ApplyWindowedSize();
+        --DisplayResetCountdown;
+    } else if (DisplayResetCountdown == 1) {
+        Display_Reset();
+        DisplayResetCountdown = 0;
+    }
+}
+
+// False when the loop is to end.
+bool ActOnPendingRoomChange() {
+    const int32_t pending = PendingRoomChange;
+    if (pending == -100 || pending == -400) {
         Run_Running = false;
-        return;
-    case -200:
+        return false;
+    }
+    if (pending == -200) {
         Run_Finish();
         Run_Restart();
-        return;
-    default:
-        // A room index: no room can be entered before the room table exists.
-        PendingRoomChange = -100;
-        Run_Running = false;
-        return;
+    } else if (pending >= 0) {
+        if (!Room_Exists(pending)) {
+            // Only the room built-ins ask for rooms, and they refuse missing ones; anything else quits.
+            PendingRoomChange = -400;
+            Run_Running = false;
+            return false;
+        }
+        SwitchRoom(pending);
     }
+    return true;
 }
 
 } // namespace
 
-void Run_Restart() {
-    if (PackageIsVersion2) Draw_SetColour(Options.defaultDrawColour);
-    Object_RebuildEventLists();
-    if (!FirstRoomExists()) {
-        Run_EndGame();
-        return;
-    }
-}
-
-void Run_Finish() {
-    Audio_StopAll(true);
-}
-
 void MainLoop_Enter() {
+    const int64_t now = Timing_Time();
+    g_lastFrameTime = now;
+    g_fpsSampleStart = now;
+    Run_FPS = 0;
+    g_framesThisSecond = 0;
     ProcessMessages();
     StartupLog->Output("**********************************.\n");
     StartupLog->Output("Entering main loop.\n");
     StartupLog->Output("**********************************.\n");
+    Run_LastStepStart = Timing_Time();
 }
 
 void Run_Start() {
@@ -77,15 +116,22 @@ void Run_Start() {
 }
 
 void MainLoop_Iteration() {
-    Run_TargetRate = 60;
+    MemoryManager_FrameTick();
+    const int64_t iterationStart = Timing_Time();
+    if (iterationStart < g_lastFrameTime) g_lastFrameTime = iterationStart;
+    Run_TargetRate = TargetRate();
+    Run_FrameWait = FrameWait(iterationStart - g_lastFrameTime);
+    if (Run_PacingEnabled) Timing_Wait(Run_FrameWait);
     if (!Run_Running) return;
+    g_lastFrameTime = Timing_Time();
+    CountFrame(g_lastFrameTime);
     Sound_Tick();
-    if (!Run_DebuggerPaused) {
-        Start_Frame();
-        IO_Update();
-        HandleKeyboard();
-        HandleMouse();
-        End_Frame(PendingRoomChange < 0);
-        ActOnPendingRoomChange();
-    }
+    if (Run_DebuggerPaused) return;
+    TickDisplayReset();
+    Start_Frame();
+    DoAStep();
+    IO_DrawVirtualKeys();
+    End_Frame(PendingRoomChange < 0 && DrawEventEnabled);
+    if (GameSwitch.requested) PendingRoomChange = -400;
+    ActOnPendingRoomChange();
 }

@@ -1,9 +1,10 @@
 #include "Runner/Runner_Startup.h"
-
+#include "Buffer/Buffer_Manager.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/VM_GC.h"
 #include "Function/Function_Data_Structures.h"
+#include "Function/Function_File.h"
 #include "Function/Function_Game.h"
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
@@ -99,7 +100,7 @@ void InitVELFunctions() {
         {"Math..", Function_Math_Init},
         {"Graphic..", nullptr},
         {"Action..", nullptr},
-        {"File..", nullptr},
+        {"File..", Function_File_Init},
         {"Resource..", nullptr},
         {"Interaction..", nullptr},
         {"3D..", nullptr},
@@ -109,7 +110,7 @@ void InitVELFunctions() {
         {"Sound..", Function_Sound_Init},
         {"Physics..", nullptr},
         {"Gamepad..", nullptr},
-        {"Buffers..", nullptr},
+        {"Buffers..", Buffer_InitFunctions},
         {"Networking..", nullptr},
         {"Shaders..", nullptr},
         {"Quoll..", nullptr},
@@ -176,10 +177,13 @@ void Runner_Shutdown() {
     HighScore_Save();
     BuiltinFunction_FreeAll();
     // Instances first: they leave their classes' instance lists as they go.
+    Run_FreeCarriedInstances();
     InstanceIdMap_Clear();
     Object_FreeEventLists();
     Object_Free();
     ParticleSystem_FreeAll();
+    File_CloseAll();
+    Buffer_DeleteAll();
     VertexFormat_FreeAll();
     Texture_Shutdown();
     Variable_BuiltIn_Free();

@@ -1,5 +1,9 @@
 #include "Support/Support_FileM.h"
+#include <algorithm>
+#include <cmath>
+#include <cctype>
 #include <cstring>
+#include <fnmatch.h>
 #include "Platform/MemoryManager.h"
 #include "Runner/VellmarkM.h"
 #include "host/fs/Fs.h"
@@ -95,9 +99,10 @@ char* ExtractFileExt(const char* path) {
     return CopyToBlock(dot == std::string::npos ? std::string() : text.substr(dot));
 }
 
-// Paths here have no drive part.
-char* ExtractFileDrive(const char*) {
-    return CopyToBlock(std::string());
+// Paths of this system have no drive part; a name written with one ("C:\\x") keeps it.
+char* ExtractFileDrive(const char* path) {
+    const bool hasDrive = path && isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+    return CopyToBlock(hasDrive ? std::string(path, 2) : std::string());
 }
 
 char* StripTrailingBackslash(char* path) {
@@ -148,3 +153,54 @@ bool ExecuteProgram(const char* program, const char* arguments, const char* fold
 }
 
 void Support_ShutdownHook() {}
+
+namespace {
+int AttributesOf(const host::DirectoryEntry& entry) {
+    int bits = 0;
+    if (!entry.ownerCanWrite) bits |= FileAttributeReadOnly;
+    if (!entry.name.empty() && entry.name[0] == '.' && !IsDotEntry(entry.name.c_str()))
+        bits |= FileAttributeHidden;
+    if (entry.isDirectory) bits |= FileAttributeDirectory;
+    if (entry.isRegular) bits |= FileAttributeArchive;
+    return bits & FileAttributeMask;
+}
+
+// Calls back with each entry matching the mask: the folder part as it is, wildcards in the name part.
+template <typename Visit> void ForEachMatch(const char* mask, Visit visit) {
+    if (!mask || !mask[0]) return;
+    std::string text = mask;
+    std::replace(text.begin(), text.end(), '\\', '/');
+    const size_t cut = text.find_last_of('/');
+    const std::string folder = cut == std::string::npos ? "." : (cut == 0 ? "/" : text.substr(0, cut));
+    const std::string pattern = cut == std::string::npos ? text : text.substr(cut + 1);
+    for (const host::DirectoryEntry& entry : host::ListDirectory(folder.c_str()))
+        if (fnmatch(pattern.c_str(), entry.name.c_str(), FNM_CASEFOLD) == 0 && !visit(entry)) return;
+}
+
+bool PassesFilter(const host::DirectoryEntry& entry, int filter) {
+    if (entry.isDirectory) return (filter & FileAttributeDirectory) != 0;
+    const int wanted = filter & ~FileAttributeDirectory;
+    return wanted == 0 || (wanted & AttributesOf(entry)) != 0;
+}
+} // namespace
+
+void Find_CollectFiles(std::vector<std::string>* list, const char* saveMask, const char* bundleMask,
+                       double filter) {
+    const int bits = static_cast<int>(std::lround(filter));
+    for (const char* mask : {saveMask, bundleMask}) {
+        ForEachMatch(mask, [&](const host::DirectoryEntry& entry) {
+            if (IsDotEntry(entry.name.c_str()) || !PassesFilter(entry, bits)) return true;
+            if (std::find(list->begin(), list->end(), entry.name) == list->end()) list->push_back(entry.name);
+            return true;
+        });
+    }
+}
+
+int File_GetAttributes(const char* path) {
+    int bits = 0;
+    ForEachMatch(path, [&](const host::DirectoryEntry& entry) {
+        bits = AttributesOf(entry);
+        return false;
+    });
+    return bits;
+}

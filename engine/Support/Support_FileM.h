@@ -35,3 +35,15 @@ bool ExecuteProgram(const char* program, const char* arguments, const char* fold
 std::vector<std::string> SplitProgramArguments(const char* text);
 
 void Support_ShutdownHook();
+
+// File attribute bits (fa_readonly, fa_hidden, fa_sysfile, fa_volumeid, fa_directory, fa_archive).
+constexpr int FileAttributeReadOnly = 1, FileAttributeHidden = 2, FileAttributeDirectory = 16,
+              FileAttributeArchive = 32, FileAttributeMask = 0x37;
+// Appends to the list the names matching the save-area mask, then the mask beside the game (wildcards
+// * and ?, case-insensitive in the name part), that pass the attribute filter: folders when it has the
+// folder bit; files when it has no other bit or shares one with them. ".", ".." and names already in
+// the list are skipped.
+void Find_CollectFiles(std::vector<std::string>* list, const char* saveMask, const char* bundleMask,
+                       double filter);
+// The attribute bits of the first entry matching the path (masked with 0x37); 0 when none matches.
+int File_GetAttributes(const char* path);

@@ -1,5 +1,8 @@
 #include "host/fs/Fs.h"
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
+#include <fstream>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -158,6 +161,41 @@ bool ProgramOnPath(const char* name) {
         start = end + 1;
     }
     return false;
+}
+
+bool StatEntry(const char* path, DirectoryEntry* entry) {
+    struct stat info;
+    if (!path || stat(path, &info) != 0) return false;
+    entry->isDirectory = S_ISDIR(info.st_mode);
+    entry->isRegular = S_ISREG(info.st_mode);
+    entry->ownerCanWrite = (info.st_mode & S_IWUSR) != 0;
+    return true;
+}
+
+std::vector<DirectoryEntry> ListDirectory(const char* folder) {
+    std::vector<DirectoryEntry> entries;
+    DIR* directory = folder ? opendir(folder) : nullptr;
+    if (!directory) return entries;
+    const std::string prefix =
+        std::string(folder) + (folder[0] && folder[strlen(folder) - 1] == '/' ? "" : "/");
+    while (dirent* item = readdir(directory)) {
+        DirectoryEntry entry;
+        entry.name = item->d_name;
+        if (StatEntry((prefix + entry.name).c_str(), &entry)) entries.push_back(entry);
+    }
+    closedir(directory);
+    std::sort(entries.begin(), entries.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+std::string Platform_GetMachineGuid() {
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        std::ifstream file(path);
+        std::string id;
+        if (file && std::getline(file, id) && !id.empty()) return id;
+    }
+    return "vellmark-machine";
 }
 
 } // namespace host

@@ -34,4 +34,19 @@ bool SpawnProcess(const std::vector<std::string>& argv, const char* folder, bool
 // True when an executable of that name is found on PATH.
 bool ProgramOnPath(const char* name);
 
+// What a folder listing tells of one entry.
+struct DirectoryEntry {
+    std::string name;
+    bool isDirectory = false;
+    bool isRegular = false;
+    bool ownerCanWrite = true;
+};
+// The entries of a folder (with "." and ".."), sorted by name; empty when it cannot be read.
+std::vector<DirectoryEntry> ListDirectory(const char* folder);
+// The entry at a path; false when there is none.
+bool StatEntry(const char* path, DirectoryEntry* entry);
+
+// The identity of this machine: /etc/machine-id, else /var/lib/dbus/machine-id, else a fixed text.
+std::string Platform_GetMachineGuid();
+
 } // namespace host

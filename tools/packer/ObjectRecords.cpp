@@ -5,15 +5,9 @@ namespace packer {
 
 namespace {
 
-constexpr int ActionRecordWords = 9; // the runner reads word 8: the action's code index
-
-void Bool(ChunkData& data, bool value) {
-    data.U32(value ? 1 : 0);
-}
-
 void WritePhysics(ChunkData& data, const ObjectRecord& object, uint32_t formatVersion) {
-    Bool(data, object.usesPhysics);
-    Bool(data, object.sensor);
+    data.Bool(object.usesPhysics);
+    data.Bool(object.sensor);
     data.I32(object.shapeKind);
     data.F32(object.density);
     data.F32(object.restitution);
@@ -23,8 +17,8 @@ void WritePhysics(ChunkData& data, const ObjectRecord& object, uint32_t formatVe
     data.U32(static_cast<uint32_t>(object.shapePoints.size()));
     if (formatVersion >= 9) {
         data.F32(object.friction);
-        Bool(data, object.startsAwake);
-        Bool(data, object.kinematic);
+        data.Bool(object.startsAwake);
+        data.Bool(object.kinematic);
     }
     for (const auto& [x, y] : object.shapePoints) {
         data.F32(x);
@@ -45,28 +39,33 @@ void WriteEvents(ChunkData& data, const ObjectRecord& object) {
         for (size_t e = 0; e < events.size(); ++e) {
             data.Mark(records[e]);
             data.I32(events[e].subtype);
-            data.U32(static_cast<uint32_t>(events[e].actionCodes.size()));
-            const std::vector<Label> actions = data.RefsToNewLabels(events[e].actionCodes.size());
-            for (size_t a = 0; a < actions.size(); ++a) {
-                data.Mark(actions[a]);
-                for (int word = 0; word < ActionRecordWords - 1; ++word)
-                    data.U32(0);
-                data.U32(events[e].actionCodes[a]);
-            }
+            WriteActionList(data, events[e].actionCodes);
         }
     }
 }
 
 } // namespace
 
+void WriteActionList(ChunkData& data, const std::vector<uint32_t>& actionCodes) {
+    constexpr int ActionRecordWords = 9; // the runner reads word 8: the action's code index
+    data.U32(static_cast<uint32_t>(actionCodes.size()));
+    const std::vector<Label> actions = data.RefsToNewLabels(actionCodes.size());
+    for (size_t a = 0; a < actions.size(); ++a) {
+        data.Mark(actions[a]);
+        for (int word = 0; word < ActionRecordWords - 1; ++word)
+            data.U32(0);
+        data.U32(actionCodes[a]);
+    }
+}
+
 void WriteObjects(PackageWriter& writer, const std::vector<ObjectRecord>& objects, uint32_t formatVersion) {
     WriteResourceChunk(writer, "OBJT", objects, [&](ChunkData& data, const ObjectRecord& object) {
         data.String(object.name);
         data.U32(object.spriteWord);
-        Bool(data, object.visible);
-        Bool(data, object.solid);
+        data.Bool(object.visible);
+        data.Bool(object.solid);
         data.I32(object.depth);
-        Bool(data, object.persistent);
+        data.Bool(object.persistent);
         data.I32(object.parent);
         data.I32(object.mask);
         if (formatVersion >= 6) WritePhysics(data, object, formatVersion);
@@ -93,9 +92,9 @@ void WriteSprites(PackageWriter& writer, const std::vector<SpriteRecord>& sprite
         data.I32(sprite.bboxRight);
         data.I32(sprite.bboxBottom);
         data.I32(sprite.bboxTop);
-        Bool(data, sprite.transparent);
-        Bool(data, sprite.smooth);
-        Bool(data, sprite.preload);
+        data.Bool(sprite.transparent);
+        data.Bool(sprite.smooth);
+        data.Bool(sprite.preload);
         data.I32(sprite.bboxMode);
         data.I32(sprite.collisionKind);
         data.I32(sprite.originX);
@@ -113,9 +112,9 @@ void WriteBackgrounds(PackageWriter& writer, const std::vector<BackgroundRecord>
                       const std::vector<Label>& entryLabels) {
     WriteResourceChunk(writer, "BGND", backgrounds, [&](ChunkData& data, const BackgroundRecord& background) {
         data.String(background.name);
-        Bool(data, background.transparent);
-        Bool(data, background.smooth);
-        Bool(data, background.preload);
+        data.Bool(background.transparent);
+        data.Bool(background.smooth);
+        data.Bool(background.preload);
         EntryRef(data, background.entry, entryLabels);
     });
 }

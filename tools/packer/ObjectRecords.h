@@ -40,6 +40,9 @@ struct ObjectRecord {
     std::vector<std::vector<ObjectEventRecord>> eventTypes = std::vector<std::vector<ObjectEventRecord>>(13);
 };
 
+// An action list: a count and references to 9-word action records, the code index in word 8.
+void WriteActionList(ChunkData& data, const std::vector<uint32_t>& actionCodes);
+
 // OBJT in the layout of the header's format version (physics from 6, its full form from 9).
 void WriteObjects(PackageWriter& writer, const std::vector<ObjectRecord>& objects, uint32_t formatVersion);
 

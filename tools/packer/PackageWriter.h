@@ -29,6 +29,8 @@ class ChunkData {
     void U32(uint32_t value);
     void I32(int32_t value) { U32(static_cast<uint32_t>(value)); }
     void F32(float value);
+    // A flag as a u32 0 or 1.
+    void Bool(bool value) { U32(value ? 1 : 0); }
     void Bytes(const void* data, size_t size);
     void Align(size_t alignment);
     // A u32 absolute offset of the label (0 when the label is unset).

@@ -280,6 +280,8 @@ bool WritePackage(const PackageContents& contents, const std::vector<std::string
         {"EXTN", [&] { WriteExtensions(writer, contents.extensions); }},
         {"BGND", [&] { WriteBackgrounds(writer, contents.backgrounds, entryLabels); }},
         {"OBJT", [&] { WriteObjects(writer, contents.objects, contents.header.formatVersion); }},
+        {"TMLN", [&] { WriteTimeLines(writer, contents.timeLines); }},
+        {"ROOM", [&] { WriteRooms(writer, contents.rooms, contents.header.formatVersion); }},
         {"SOND", [&] { WriteSounds(writer, contents.sounds); }},
         {"AGRP", [&] { WriteAudioGroups(writer, contents.audioGroups); }},
         {"AUDO", [&] { WriteAudioData(writer, contents.audioData); }},

@@ -3,6 +3,7 @@
 
 #include "tools/packer/ObjectRecords.h"
 #include "tools/packer/PackageWriter.h"
+#include "tools/packer/RoomRecords.h"
 #include "tools/packer/ShaderRecords.h"
 #include "tools/packer/SoundRecords.h"
 
@@ -153,6 +154,8 @@ struct PackageContents {
     std::vector<ShaderRecord> shaders;
     std::vector<ExtensionRecord> extensions;
     std::vector<ObjectRecord> objects;
+    std::vector<TimeLineRecord> timeLines;
+    std::vector<RoomRecord> rooms;
     std::vector<SoundRecord> sounds;
     std::vector<std::string> audioGroups;
     std::vector<SoundData> audioData;

@@ -4,7 +4,12 @@ namespace packer {
 
 PackageContents SampleContents() {
     PackageContents contents;
-    contents.header.roomOrder = {2, 0, 1};
+    // Rooms but no room order: a program given the sample ends after its first frame.
+    for (const char* name : {"rm_first", "rm_second", "rm_title"}) {
+        RoomRecord room;
+        room.name = name;
+        contents.rooms.push_back(room);
+    }
     contents.options.flags = kOptionNewAudio | kOptionSpatialIndex | kOptionBoxCompatibility;
     contents.options.constants = {{"@@SleepMargin", "1"}, {"@@DrawColour", "4294967295"}};
     contents.globalScripts = {675};

@@ -29,9 +29,11 @@ TEST_F(DS, FamilyRegistersKindByKindWithConsecutiveIds) {
     }
     EXPECT_EQ(Id("ds_exists"), Id("ds_set_precision") + 1);
     EXPECT_EQ(Id("ds_map_create"), Id("ds_list_set_pre") + 1);
-    EXPECT_EQ(Id("ds_priority_create"), Id("ds_map_read") + 1);
+    EXPECT_EQ(Id("ds_map_secure_save"), Id("ds_map_read") + 1);
+    EXPECT_EQ(Id("ds_map_secure_save_buffer"), Id("ds_map_secure_save") + 3);
+    EXPECT_EQ(Id("ds_priority_create"), Id("ds_map_secure_save_buffer") + 1);
     EXPECT_EQ(Id("ds_grid_sort"), BuiltinFunctionCount - 1);
-    EXPECT_EQ(BuiltinFunctionCount, 126);
+    EXPECT_EQ(BuiltinFunctionCount, 130);
     char* name = nullptr;
     BuiltinFunctionCode code = nullptr;
     int32_t argumentCount = 0, flag = 0;

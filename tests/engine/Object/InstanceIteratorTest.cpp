@@ -33,6 +33,9 @@ struct Walks : testing::Test {
         Run_ActivationChangeList.Free();
         for (CInstance* instance : {&a, &b, &c, &d})
             instance->LeaveObjectLists();
+        // A room deletes the instances it lists; these belong to the test.
+        room.activeInstances = InstanceList{};
+        room.deactivatedInstances = InstanceList{};
     }
     std::vector<CInstance*> Walk(int32_t target, bool includeDeactivated = false) {
         std::vector<CInstance*> seen;

@@ -62,7 +62,9 @@ TEST_F(PackageLoad, EveryChunkIsProcessedInFileOrderWithItsLength) {
 TEST_F(PackageLoad, UnknownChunkFailsTheLoadAfterEveryOtherChunkWasRead) {
     std::vector<std::string> order = packer::GameChunkOrder();
     order.insert(order.begin() + 2, "ABCD");
-    PackageLoadResult result = LoadPackageBytes(Build(packer::SampleContents(), order));
+    packer::PackageContents contents = packer::SampleContents();
+    contents.header.roomOrder = {2, 0, 1};
+    PackageLoadResult result = LoadPackageBytes(Build(contents, order));
     EXPECT_FALSE(result.secondPass);
     EXPECT_EQ(consoles.debug.Lines("unknown Chunk"),
               std::vector<std::string>{"unknown Chunk ABCD:1145258561\n"});
@@ -167,10 +169,15 @@ void AddResourceChunk(packer::PackageWriter& writer, const std::string& tag, int
 TEST_F(PackageLoad, EveryResourceChunkReachesItsReader) {
     packer::PackageWriter writer;
     packer::PackageContents contents = packer::SampleContents();
+    contents.header.roomOrder = {2, 0}; // the rooms the chunk below holds
     packer::WriteHeader(writer, contents.header);
     packer::WriteOptions(writer, contents.options);
-    for (const char* tag : {"EXTN", "SOND", "AGRP", "SPRT", "BGND", "PATH", "SHDR", "FONT", "TMLN", "ROOM"})
+    for (const char* tag : {"EXTN", "SOND", "AGRP", "SPRT", "BGND", "PATH", "SHDR", "FONT"})
         AddResourceChunk(writer, tag, 4, 0);
+    packer::TimeLineRecord timeLine, noTimeLine{true};
+    packer::WriteTimeLines(writer, {timeLine, noTimeLine, timeLine});
+    packer::RoomRecord room, noRoom{true};
+    packer::WriteRooms(writer, {room, noRoom, room}, contents.header.formatVersion);
     AddResourceChunk(writer, "AUDO", 2, 4); // {length 4, 4 bytes}
     packer::ChunkData& scripts = writer.AddChunk("SCPT");
     scripts.U32(2);
@@ -210,6 +217,7 @@ TEST_F(PackageLoad, EveryResourceChunkReachesItsReader) {
 
 TEST_F(PackageLoad, VersionTwoPackagesReadTheirOwnLayouts) {
     packer::PackageContents contents = packer::SampleContents();
+    contents.header.roomOrder = {2, 0, 1};
     contents.header.majorVersion = 2;
     contents.header.gameSpeed = 30.0f;
     contents.options.flags = packer::kOptionNewAudio; // bits 26 and 27 follow from version 2
@@ -235,6 +243,7 @@ TEST_F(PackageLoad, NullPackageFails) {
 
 TEST_F(PackageLoad, HeaderRoundTrip) {
     packer::PackageContents contents = packer::SampleContents();
+    contents.header.roomOrder = {2, 0, 1};
     packer::HeaderRecord& h = contents.header;
     h.debugDisabled = 1;
     h.configName = "Release";

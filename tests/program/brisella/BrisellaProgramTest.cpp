@@ -299,6 +299,42 @@ TEST_F(FixtureProgram, TwoPassesOverTexturePagesLoadAlikeAndEndCleanly) {
     EXPECT_EQ(result.err.find("Damaged game package"), std::string::npos) << result.err;
 }
 
+// A package with one room of speed 60 (room creation code as given) that the program enters.
+std::vector<uint8_t> PackageWithARoom(int32_t creationCode) {
+    packer::PackageContents contents;
+    packer::RoomRecord room;
+    room.name = "rm_only";
+    room.creationCode = creationCode;
+    contents.rooms = {room};
+    contents.header.roomOrder = {0};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) << error;
+    return bytes;
+}
+
+TEST_F(FixtureProgram, GameEntersItsFirstRoomAndRunsOn) {
+    WriteBytes(work / "R.pkg", PackageWithARoom(-1));
+    for (bool headless : {false, true}) {
+        ProgramRun run = Fixture({"-game", "R.pkg", "-debugoutput", "d.txt"});
+        if (headless) run.args.push_back("-headless");
+        run.timeoutSeconds = 1;
+        ProgramResult result = RunBrisella(run);
+        EXPECT_EQ(result.exitCode, -1) << "still running: " << headless << result.out << result.err;
+        if (!headless) EXPECT_TRUE(InOrder(result.out, {"Run_Start\n", "Entering main loop.\n"}));
+    }
+}
+
+TEST_F(FixtureProgram, RoomCodeNamingNoCompiledCodeFailsTheLoad) {
+    WriteBytes(work / "R.pkg", PackageWithARoom(0)); // this program has no compiled code at all
+    ProgramResult result = RunBrisella(Fixture({"-game", "R.pkg", "-debugoutput", "d.txt"}));
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("Damaged game package: chunk ROOM: code index names no compiled code"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("Run_Start\n"), std::string::npos) << result.out;
+}
+
 // ---- Files named with '@' in the working folder ----
 
 void WriteFile(const std::string& path, const std::string& content) {

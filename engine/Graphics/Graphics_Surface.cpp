@@ -1,0 +1,5 @@
+#include "Graphics/Graphics_Surface.h"
+
+bool Surface_Exists(int32_t id) {
+    return false;
+}

@@ -1,0 +1,245 @@
+#include "Run/Run_Room.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+#include "Code/CCode.h"
+#include "Graphics/Graphics_Draw.h"
+#include "IO/IO_Main.h"
+#include "Object/Object_Class.h"
+#include "Object/Object_Lists.h"
+#include "Option/Option_Main.h"
+#include "Platform/MemoryManager.h"
+#include "Room/CRoom.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_Command.h"
+#include "Run/Run_Event.h"
+#include "Run/Run_Step.h"
+#include "Runner/Runner_Form.h"
+#include "Runner/Vellmark.h"
+#include "Sound/Audio_Main.h"
+
+int32_t Run_RoomIndex = -1;
+int64_t Run_StepCounter = 0;
+
+namespace {
+
+std::vector<std::unique_ptr<CRoom>> g_runRooms;
+std::vector<CInstance*> g_carried;
+
+void DeleteCurrentMarked() {
+    if (Run_Room) Run_Room->DeleteMarkedInstances();
+}
+
+// Runs a creation code with the instance as self and other; its result is not kept.
+void RunCreationCode(CInstance* instance, int32_t codeSlot) {
+    CCode* code = Code_GetByIndex(codeSlot);
+    if (!code) return;
+    ScriptValue result;
+    ValueSetUndefined(&result);
+    CodeExecuteReportErrors(instance, instance, code, &result, 0);
+    ValueFree(&result);
+}
+
+void RunRoomCreationCode(CCode* code) {
+    CInstance scratch(0, 0, 0, 0, false);
+    ScriptValue result;
+    ValueSetUndefined(&result);
+    CodeExecuteReportErrors(&scratch, &scratch, code, &result, 0);
+    ValueFree(&result);
+}
+
+// Persistent instances leave as detached copies; they themselves go without a destroy event.
+void CarryPersistentInstances(CRoom* room) {
+    Run_FreeCarriedInstances();
+    g_carried.reserve(10);
+    for (CInstance* instance = room->activeInstances.head; instance;) {
+        CInstance* next = instance->depthNext;
+        if (Instance_IsLive(instance) && instance->persistent) {
+            auto* copy = new CInstance(instance->x, instance->y, instance->id, instance->objectIndex, false);
+            copy->CopyFrom(instance, false);
+            g_carried.push_back(copy);
+            instance->marked = true;
+            room->markedSincePurge++;
+        }
+        instance = next;
+    }
+    room->DeleteMarkedInstances();
+}
+
+// A persistent room stays with its other instances, out of reach until it is entered again.
+void DetachKeptInstances(CRoom* room) {
+    for (CInstance* instance = room->activeInstances.head; instance; instance = instance->depthNext) {
+        if (!Instance_IsLive(instance) || instance->persistent) continue;
+        instance->LeaveObjectLists();
+        InstanceIdMap_Remove(instance);
+    }
+}
+
+void ReattachKeptInstances(CRoom* room) {
+    for (CInstance* instance = room->activeInstances.head; instance; instance = instance->depthNext) {
+        instance->JoinObjectLists();
+        InstanceIdMap_Insert(instance);
+    }
+}
+
+CInstance* FindActiveById(CRoom* room, int32_t id) {
+    for (CInstance* instance = room->activeInstances.head; instance; instance = instance->depthNext)
+        if (instance->id == id) return instance;
+    return nullptr;
+}
+
+// Carried copies join the room; one whose id the room already holds overwrites that instance.
+void BringCarriedInstances(CRoom* room) {
+    for (CInstance* copy : g_carried) {
+        CInstance* target = FindActiveById(room, copy->id);
+        if (target) {
+            target->CopyFrom(copy, true);
+        } else {
+            target = new CInstance(copy->x, copy->y, copy->id, copy->objectIndex, false);
+            target->CopyFrom(copy, true);
+            InstanceList_InsertByDepth(&room->activeInstances, target);
+            InstanceIdMap_Insert(target);
+        }
+        target->layer = -1;
+        target->carriedIn = true;
+        delete copy;
+    }
+    g_carried.clear();
+}
+
+void RunCreationEvents(CRoom* room) {
+    for (int32_t id : room->creationOrder) {
+        CInstance* instance = InstanceById(id);
+        if (!instance) continue;
+        if (instance->carriedIn) {
+            instance->carriedIn = false;
+            continue;
+        }
+        if (instance->marked) continue;
+        PerformEventChecked(instance, instance, instance->objectIndex, EVENT_PRECREATE, 0);
+        RunCreationCode(instance, instance->preCreateCode);
+        PerformEventChecked(instance, instance, instance->objectIndex, EVENT_CREATE, 0);
+        RunCreationCode(instance, instance->creationCode);
+    }
+    room->creationOrder.clear();
+    room->creationOrder.shrink_to_fit();
+}
+
+void DeleteRunRooms() {
+    SetCurrentRoom(nullptr);
+    g_runRooms.clear();
+}
+
+} // namespace
+
+CRoom* Run_RoomAt(int32_t index) {
+    if (index < 0 || index >= static_cast<int32_t>(g_runRooms.size())) return nullptr;
+    return g_runRooms[static_cast<size_t>(index)].get();
+}
+
+void SwitchRoom(int32_t index) {
+    MemoryManager_LogEvent("SwitchRoom to %s", Room_Name(index));
+    EndRoom(false);
+    StartRoom(index, false);
+}
+
+void EndRoom(bool gameEnd) {
+    CRoom* room = Run_Room;
+    if (!room) return;
+    room->DeleteMarkedInstances();
+    const int32_t pending = PendingRoomChange;
+    PendingRoomChange = -1;
+    PerformEventAllInstances(EVENT_OTHER, OTHER_ROOM_END);
+    room->DeleteMarkedInstances();
+    if (gameEnd) {
+        PerformCleanUpForPersistent(room);
+        PerformEventAllInstances(EVENT_OTHER, OTHER_GAME_END);
+        room->DeleteMarkedInstances();
+    }
+    PendingRoomChange = pending;
+    CarryPersistentInstances(room);
+    if (!room->persistent) {
+        SetCurrentRoom(nullptr);
+        if (Run_RoomAt(Run_RoomIndex) == room) g_runRooms[static_cast<size_t>(Run_RoomIndex)].reset();
+    } else {
+        DetachKeptInstances(room);
+    }
+    Run_ActivationChangeList.count = 0;
+}
+
+void StartRoom(int32_t index, bool gameStart) {
+    PendingRoomChange = -1;
+    if (gameStart) IO_Clear();
+    if (index >= static_cast<int32_t>(g_runRooms.size())) g_runRooms.resize(static_cast<size_t>(index) + 1);
+    Run_RoomIndex = index;
+    std::unique_ptr<CRoom>& slot = g_runRooms[static_cast<size_t>(index)];
+    const bool newRoom = !slot;
+    if (newRoom) {
+        slot = std::make_unique<CRoom>();
+        SetCurrentRoom(slot.get());
+        if (const CRoom* resource = Room_Data(index)) slot->CopyFrom(*resource, false, true);
+    } else {
+        SetCurrentRoom(slot.get());
+        ReattachKeptInstances(slot.get());
+    }
+    CRoom* room = slot.get();
+    if (room->speed < 1) room->speed = 1;
+    BringCarriedInstances(room);
+    if (newRoom) RunCreationEvents(room);
+    DeleteCurrentMarked();
+    if (gameStart) {
+        PerformEventAllInstances(EVENT_OTHER, OTHER_GAME_START);
+        DeleteCurrentMarked();
+    }
+    if (newRoom && room->creationCode) {
+        RunRoomCreationCode(room->creationCode);
+        if (CommandLine.headless) {
+            // Mid-frame: the tables' destructors must not run, so only the output is flushed.
+            fflush(nullptr);
+            std::_Exit(0);
+        }
+    }
+    PerformEventAllInstances(EVENT_OTHER, OTHER_ROOM_START);
+    DeleteCurrentMarked();
+}
+
+void Run_Finish() {
+    EndRoom(true);
+    DeleteRunRooms();
+    Run_RoomIndex = -1;
+    Audio_StopAll(true);
+}
+
+void Run_Restart() {
+    if (PackageIsVersion2) Draw_SetColour(Options.defaultDrawColour);
+    Object_RebuildEventLists();
+    Run_StepCounter = 0;
+    DeleteRunRooms();
+    g_runRooms.resize(static_cast<size_t>(Room_Number()));
+    Run_FreeCarriedInstances();
+    const int32_t first = Room_First();
+    if (!Room_Exists(first)) {
+        Run_EndGame();
+        return;
+    }
+    PendingRoomChange = first;
+    StartRoom(first, true);
+    if (PendingRoomChange >= 0) SwitchRoom(PendingRoomChange);
+}
+
+void PerformCleanUpForPersistent(CRoom* room) {
+    for (CInstance* instance = room->activeInstances.head; instance;) {
+        CInstance* next = instance->depthNext;
+        if (instance->persistent)
+            PerformEventChecked(instance, instance, instance->objectIndex, EVENT_CLEANUP, 0);
+        instance = next;
+    }
+}
+
+void Run_FreeCarriedInstances() {
+    for (CInstance* copy : g_carried)
+        delete copy;
+    g_carried.clear();
+}
