@@ -105,26 +105,11 @@ class GamePackage : public ::testing::Test {
   protected:
     // The program's load up to the first frame, kept until the suite ends.
     static void SetUpTestSuite() {
-        static DummyConsole silent;
-        consoles_[0] = DebugConsole;
-        consoles_[1] = ErrorConsole;
-        consoles_[2] = StartupLog;
-        CommandLine_ResetAll();
-        ParseCommandLine({"-headless", "-game", kPackagePath}, GamePackagePath);
-        DebugConsole = ErrorConsole = StartupLog = &silent;
-        InitRunnerGlobals();
-        RunnerLoadGame();
-        Code_Load(PackageStart, PackageSize);
-        loaded_ = InitGraphics() && LoadGameData() && PrepareGame();
+        loaded_ = BeginPackageLoad(kPackagePath);
         bytes_ = new PackageBytes(ReadFile(kPackagePath));
     }
     static void TearDownTestSuite() {
-        Runner_Shutdown();
-        Runner_FreeGlobals();
-        CommandLine_ResetAll();
-        DebugConsole = consoles_[0];
-        ErrorConsole = consoles_[1];
-        StartupLog = consoles_[2];
+        EndPackageLoad();
         delete bytes_;
         bytes_ = nullptr;
     }
@@ -136,7 +121,6 @@ class GamePackage : public ::testing::Test {
 
     static inline bool loaded_ = false;
     static inline PackageBytes* bytes_ = nullptr;
-    static inline tagIConsole* consoles_[3] = {};
 };
 
 TEST_F(GamePackage, EveryPinnedIndexHoldsItsAsset) {
