@@ -24,10 +24,8 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 target_link_libraries(vel_external INTERFACE PkgConfig::FREETYPE)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 target_link_libraries(vel_external INTERFACE PkgConfig::VORBISFILE)
-if(VEL_BUILD_TESTS)
-  # Tests encode their Ogg fixtures.
-  pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
-endif()
+# The packer encodes the game's songs; tests encode their Ogg fixtures.
+pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 
 # The GPU device: GL from glvnd's libOpenGL (no loader), contexts from EGL or SDL2.
 set(OpenGL_GL_PREFERENCE GLVND)

@@ -1,5 +1,7 @@
 #include "tools/packer/Manifest.h"
 
+#include "tools/packer/AssetRecords.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -236,8 +238,17 @@ class Parser {
             return Fail(line.number, "\"" + asset.name + "\" is not a name the game's code can use");
         for (size_t i = 2; i < line.words.size(); ++i) {
             const std::string& word = line.words[i];
+            size_t equals = word.find('=');
+            if (equals == std::string::npos || equals == 0)
+                return Fail(line.number, "unknown asset field \"" + word + "\"");
+            std::string key = word.substr(0, equals);
+            if (key != "index") {
+                if (!asset.fields.emplace(key, word.substr(equals + 1)).second)
+                    return Fail(line.number, "asset field \"" + key + "\" is given twice");
+                continue;
+            }
             uint64_t index;
-            if (word.rfind("index=", 0) != 0 || !ParseNumber(word.substr(6), INT32_MAX, index))
+            if (!ParseNumber(word.substr(6), INT32_MAX, index))
                 return Fail(line.number, "unknown asset field \"" + word + "\"");
             asset.index = static_cast<int>(index);
             asset.pinned = true;
@@ -292,13 +303,17 @@ class Parser {
 } // namespace
 
 const std::vector<std::string>& ManifestAssetKinds() {
-    static const std::vector<std::string> kinds = {"sound",  "sprite", "background", "path",   "script",
-                                                   "shader", "font",   "timeline",   "object", "room"};
+    static const std::vector<std::string> kinds = {"extension", "sound",  "sprite", "background",
+                                                   "path",      "script", "shader", "font",
+                                                   "timeline",  "object", "room"};
     return kinds;
 }
 
 bool ParseManifest(std::string_view text, const std::string& sourceName, Manifest& out, std::string& error) {
     out = Manifest();
+    out.sourceName = sourceName;
+    size_t slash = sourceName.find_last_of('/');
+    out.assetFolder = slash == std::string::npos ? "." : sourceName.substr(0, slash);
     Parser parser(sourceName, out, error);
     if (!parser.Parse(text)) return false;
     std::string message;
@@ -312,12 +327,9 @@ bool ParseManifest(std::string_view text, const std::string& sourceName, Manifes
 }
 
 bool BuildPackage(const Manifest& manifest, std::vector<uint8_t>& out, std::string& error) {
-    if (!manifest.assets.empty()) {
-        const ManifestAsset& first = manifest.assets.front();
-        error = "line " + std::to_string(first.line) + ": " + first.kind + " records cannot be written yet";
-        return false;
-    }
-    return WritePackage(manifest.contents, manifest.chunkOrder, out, error);
+    PackageContents contents = manifest.contents;
+    if (!BuildAssetRecords(manifest, contents, error)) return false;
+    return WritePackage(contents, manifest.chunkOrder, out, error);
 }
 
 std::string GenerateConstants(const Manifest& manifest) {

@@ -8,12 +8,15 @@
 //   options constant <name> <value>    an option constant
 //   language header <word>             the LANG chunk's first word
 //   chunks <tag> <tag> ...             the chunk order
-//   <kind> <name> [index=<n>]          an asset; index pins it, the others fill the free indices in order
+//   <kind> <name> [index=<n>] [<field>=<value>...]
+//                                      an asset; index pins it, the others fill the free indices in order;
+//                                      the fields of each kind are read by AssetRecords.h
 //   variables, global, instance, builtin_variable, function, code: the compiled game (CodeManifest.h)
 
 #include "tools/packer/CodeManifest.h"
 #include "tools/packer/Records.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +29,12 @@ struct ManifestAsset {
     int index = -1;
     bool pinned = false;
     int line = 0;
+    std::map<std::string, std::string> fields; // <field>=<value> words other than index
 };
 
 struct Manifest {
+    std::string sourceName;  // the manifest file, named in messages
+    std::string assetFolder; // where its grids and note lists are: the manifest's folder
     PackageContents contents;
     std::vector<std::string> chunkOrder = GameChunkOrder();
     std::vector<ManifestAsset> assets; // by kind, then index, once parsed

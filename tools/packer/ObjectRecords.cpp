@@ -73,7 +73,17 @@ void WriteObjects(PackageWriter& writer, const std::vector<ObjectRecord>& object
     });
 }
 
-void WriteSprites(PackageWriter& writer, const std::vector<SpriteRecord>& sprites) {
+namespace {
+
+// A reference to a TPAG entry, 0 when there is none.
+void EntryRef(ChunkData& data, int entry, const std::vector<Label>& entryLabels) {
+    data.Ref(entry >= 0 && size_t(entry) < entryLabels.size() ? entryLabels[size_t(entry)] : Label{});
+}
+
+} // namespace
+
+void WriteSprites(PackageWriter& writer, const std::vector<SpriteRecord>& sprites,
+                  const std::vector<Label>& entryLabels) {
     WriteResourceChunk(writer, "SPRT", sprites, [&](ChunkData& data, const SpriteRecord& sprite) {
         data.String(sprite.name);
         data.I32(sprite.width);
@@ -91,7 +101,9 @@ void WriteSprites(PackageWriter& writer, const std::vector<SpriteRecord>& sprite
         data.I32(sprite.originY);
         data.I32(sprite.frameCount);
         for (int32_t frame = 0; frame < sprite.frameCount; ++frame)
-            data.U32(0);
+            EntryRef(data,
+                     size_t(frame) < sprite.frameEntries.size() ? sprite.frameEntries[size_t(frame)] : -1,
+                     entryLabels);
         data.U32(sprite.maskCount);
         data.Bytes(sprite.maskBits.data(), sprite.maskBits.size());
         data.Align(4);
@@ -101,6 +113,17 @@ void WriteSprites(PackageWriter& writer, const std::vector<SpriteRecord>& sprite
 std::vector<uint8_t> SolidMaskBits(const SpriteRecord& sprite, uint32_t maskCount) {
     const size_t rowBytes = (static_cast<size_t>(sprite.width) + 7) / 8;
     return std::vector<uint8_t>(maskCount * rowBytes * static_cast<size_t>(sprite.height), 0xFF);
+}
+
+void WriteBackgrounds(PackageWriter& writer, const std::vector<BackgroundRecord>& backgrounds,
+                      const std::vector<Label>& entryLabels) {
+    WriteResourceChunk(writer, "BGND", backgrounds, [&](ChunkData& data, const BackgroundRecord& background) {
+        data.String(background.name);
+        data.Bool(background.transparent);
+        data.Bool(background.smooth);
+        data.Bool(background.preload);
+        EntryRef(data, background.entry, entryLabels);
+    });
 }
 
 } // namespace packer

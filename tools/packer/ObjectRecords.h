@@ -55,7 +55,8 @@ struct SpriteRecord {
     int32_t bboxMode = 0;
     int32_t collisionKind = 0; // 1 precise, 2 rotated rectangle
     int32_t originX = 0, originY = 0;
-    int32_t frameCount = 0; // frames without page entries (references 0)
+    int32_t frameCount = 0;
+    std::vector<int> frameEntries; // TPAG entry indices, one a frame; empty: frames without entries (0)
     // Collision masks as the package packs them: each height rows of (width + 7) / 8 bytes, the first
     // pixel in the top bit. The bytes are written as given, so a test can write a damaged block.
     uint32_t maskCount = 0;
@@ -65,7 +66,19 @@ struct SpriteRecord {
 // Masks of the sprite's size solid everywhere, packed.
 std::vector<uint8_t> SolidMaskBits(const SpriteRecord& sprite, uint32_t maskCount);
 
-// SPRT in the older layout of a version-1 package.
-void WriteSprites(PackageWriter& writer, const std::vector<SpriteRecord>& sprites);
+// SPRT in the older layout of a version-1 package; entryLabels are the TPAG entries' labels.
+void WriteSprites(PackageWriter& writer, const std::vector<SpriteRecord>& sprites,
+                  const std::vector<Label>& entryLabels = {});
+
+// BGND in the five-word layout of a version-1 package.
+struct BackgroundRecord {
+    bool empty = false;
+    std::string name;
+    bool transparent = false, smooth = false, preload = true;
+    int entry = -1; // TPAG entry index; -1 none
+};
+
+void WriteBackgrounds(PackageWriter& writer, const std::vector<BackgroundRecord>& backgrounds,
+                      const std::vector<Label>& entryLabels);
 
 } // namespace packer

@@ -1,5 +1,7 @@
 #include "tools/packer/Records.h"
 
+#include "tools/packer/ResourceChunk.h"
+
 #include "tools/packer/Png.h"
 
 #include <functional>
@@ -197,6 +199,25 @@ void WriteTextures(PackageWriter& writer, const std::vector<TextureRecord>& text
     }
 }
 
+void WriteExtensions(PackageWriter& writer, const std::vector<ExtensionRecord>& extensions) {
+    WriteResourceChunk(writer, "EXTN", extensions, [](ChunkData& data, const ExtensionRecord& extension) {
+        data.OptionalString(extension.folderName);
+        data.OptionalString(extension.name);
+        data.OptionalString(extension.className);
+        data.U32(static_cast<uint32_t>(extension.files.size()));
+        const std::vector<Label> files = data.RefsToNewLabels(extension.files.size());
+        for (size_t i = 0; i < files.size(); ++i) {
+            const ExtensionFileRecord& file = extension.files[i];
+            data.Mark(files[i]);
+            data.OptionalString(file.fileName);
+            data.OptionalString(file.finalFunction);
+            data.OptionalString(file.initFunction);
+            data.I32(file.kind);
+            data.U32(0); // no functions
+        }
+    });
+}
+
 void WriteEmbeddedImages(PackageWriter& writer, const std::vector<EmbeddedImageRecord>& images) {
     ChunkData& data = writer.AddChunk("EMBI");
     std::vector<Label> blobs;
@@ -234,19 +255,22 @@ bool WritePackage(const PackageContents& contents, const std::vector<std::string
                   std::vector<uint8_t>& out, std::string& error) {
     PackageWriter writer;
     const bool version2 = contents.header.majorVersion >= 2;
-    std::vector<Label> pageLabels;
+    std::vector<Label> entryLabels;
     for (size_t i = 0; i < contents.texturePageEntries.size(); ++i)
-        pageLabels.push_back(writer.NewLabel());
+        entryLabels.push_back(writer.NewLabel());
     const std::map<std::string, std::function<void()>> writers = {
         {"GEN8", [&] { WriteHeader(writer, contents.header); }},
         {"OPTN", [&] { WriteOptions(writer, contents.options); }},
         {"LANG", [&] { WriteLanguages(writer, contents.languages); }},
         {"GLOB", [&] { WriteGlobalScripts(writer, contents.globalScripts); }},
-        {"TPAG", [&] { WriteTexturePageEntries(writer, contents.texturePageEntries, pageLabels); }},
-        {"FONT", [&] { WriteFonts(writer, contents.fonts, pageLabels); }},
+        {"TPAG", [&] { WriteTexturePageEntries(writer, contents.texturePageEntries, entryLabels); }},
+        {"FONT", [&] { WriteFonts(writer, contents.fonts, entryLabels); }},
         {"TXTR", [&] { WriteTextures(writer, contents.textures, version2); }},
         {"EMBI", [&] { WriteEmbeddedImages(writer, contents.embeddedImages); }},
-        {"SPRT", [&] { WriteSprites(writer, contents.sprites); }},
+        {"SPRT", [&] { WriteSprites(writer, contents.sprites, entryLabels); }},
+        {"SHDR", [&] { WriteShaders(writer, contents.shaders); }},
+        {"EXTN", [&] { WriteExtensions(writer, contents.extensions); }},
+        {"BGND", [&] { WriteBackgrounds(writer, contents.backgrounds, entryLabels); }},
         {"OBJT", [&] { WriteObjects(writer, contents.objects, contents.header.formatVersion); }},
         {"TMLN", [&] { WriteTimeLines(writer, contents.timeLines); }},
         {"ROOM", [&] { WriteRooms(writer, contents.rooms, contents.header.formatVersion); }},

@@ -5,6 +5,7 @@
 #include "tools/packer/ObjectRecords.h"
 #include "tools/packer/PackageWriter.h"
 #include "tools/packer/RoomRecords.h"
+#include "tools/packer/ShaderRecords.h"
 #include "tools/packer/SoundRecords.h"
 
 #include <array>
@@ -99,6 +100,18 @@ struct TextureRecord {
     std::vector<uint8_t> png;
 };
 
+// EXTN: an extension package with its files (functions are not written: the game defines none).
+struct ExtensionFileRecord {
+    std::string fileName, finalFunction, initFunction;
+    int32_t kind = 2; // a script file
+};
+
+struct ExtensionRecord {
+    bool empty = false;
+    std::string folderName, name, className;
+    std::vector<ExtensionFileRecord> files;
+};
+
 struct EmbeddedImageRecord {
     std::string name;
     std::vector<uint8_t> data;
@@ -116,6 +129,7 @@ void WriteTexturePageEntries(PackageWriter& writer, const std::vector<TexturePag
                              const std::vector<Label>& labels);
 // TXTR: PNG blobs placed one after the other in record order.
 void WriteTextures(PackageWriter& writer, const std::vector<TextureRecord>& textures, bool threeWordRecords);
+void WriteExtensions(PackageWriter& writer, const std::vector<ExtensionRecord>& extensions);
 // EMBI: version 1, a count, then {name, data} references.
 void WriteEmbeddedImages(PackageWriter& writer, const std::vector<EmbeddedImageRecord>& images);
 
@@ -135,6 +149,9 @@ struct PackageContents {
     std::vector<EmbeddedImageRecord> embeddedImages;
     std::vector<SpriteRecord> sprites;
     std::vector<FontRecord> fonts;
+    std::vector<BackgroundRecord> backgrounds;
+    std::vector<ShaderRecord> shaders;
+    std::vector<ExtensionRecord> extensions;
     std::vector<ObjectRecord> objects;
     std::vector<TimeLineRecord> timeLines;
     std::vector<RoomRecord> rooms;

@@ -122,14 +122,15 @@ TEST_F(PackageLoad, DamageFoundByTheFirstPassFailsTheLoad) {
 
 TEST_F(PackageLoad, TheGameManifestsPackageLoads) {
     // This source lies at <repository>/tests/engine/Runner/.
-    std::ifstream file(std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "assets" /
-                       "game.manifest");
+    const std::filesystem::path path =
+        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "assets" / "game.manifest";
+    std::ifstream file(path);
     std::stringstream text;
     text << file.rdbuf();
     packer::Manifest manifest;
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(packer::ParseManifest(text.str(), "game.manifest", manifest, error)) << error;
+    ASSERT_TRUE(packer::ParseManifest(text.str(), path.string(), manifest, error)) << error;
     ASSERT_TRUE(packer::BuildPackage(manifest, bytes, error)) << error;
 
     PackageLoadResult result = LoadPackageBytes(bytes);

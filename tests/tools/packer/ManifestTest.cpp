@@ -8,10 +8,13 @@
 
 namespace {
 
+// This source lies at <repository>/tests/tools/packer/.
+const std::string kGameManifestPath =
+    (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "assets" / "game.manifest")
+        .string();
+
 std::string GameManifestText() {
-    // This source lies at <repository>/tests/tools/packer/.
-    std::filesystem::path repository = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "..";
-    std::ifstream file(repository / "assets" / "game.manifest");
+    std::ifstream file(kGameManifestPath);
     EXPECT_TRUE(file.is_open());
     std::stringstream text;
     text << file.rdbuf();
@@ -24,14 +27,14 @@ struct ParseResult {
     std::string error;
 };
 
-ParseResult Parse(const std::string& text) {
+ParseResult Parse(const std::string& text, const std::string& sourceName = "test.manifest") {
     ParseResult result;
-    result.ok = packer::ParseManifest(text, "test.manifest", result.manifest, result.error);
+    result.ok = packer::ParseManifest(text, sourceName, result.manifest, result.error);
     return result;
 }
 
 TEST(Manifest, GameManifestGivesTheGamesHeaderAndOptions) {
-    ParseResult parsed = Parse(GameManifestText());
+    ParseResult parsed = Parse(GameManifestText(), kGameManifestPath);
     ASSERT_TRUE(parsed.ok) << parsed.error;
     const packer::PackageContents& c = parsed.manifest.contents;
     EXPECT_EQ(c.header.tag, "GEN8");
@@ -104,12 +107,12 @@ TEST(Manifest, FaultsNameTheLineAndTheAssets) {
 }
 
 TEST(Manifest, AssetsWhoseRecordsAreNotWrittenStopTheBuild) {
-    ParseResult parsed = Parse("sprite spr_coin\n");
+    ParseResult parsed = Parse("path pth_loop\n");
     ASSERT_TRUE(parsed.ok);
     std::vector<uint8_t> package;
     std::string error;
     EXPECT_FALSE(packer::BuildPackage(parsed.manifest, package, error));
-    EXPECT_EQ(error, "line 1: sprite records cannot be written yet");
+    EXPECT_EQ(error, "test.manifest:1: path records cannot be written yet");
 }
 
 } // namespace

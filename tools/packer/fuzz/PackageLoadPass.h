@@ -17,31 +17,50 @@
 #include <string>
 #include <unistd.h>
 
-// The package is read from a file as the program reads it: "-game" names a file in a folder of this
-// process. Answers whether the game was loaded and prepared.
-inline bool RunPackageLoadPass(const uint8_t* data, size_t size) {
-    static DummyConsole silent;
-    const std::string folder = host::TempDirectory() + "/vel_load_pass_" + std::to_string(getpid());
-    host::MakeDirectory(folder.c_str());
-    const std::string path = folder + "/game.vmk";
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+// The consoles in use before a load, put back when it ends.
+inline tagIConsole** PackageLoadSavedConsoles() {
+    static tagIConsole* saved[3] = {};
+    return saved;
+}
 
-    tagIConsole* consoles[] = {DebugConsole, ErrorConsole, StartupLog};
+// The program's load of the package file at `path` up to its first frame, with the consoles silenced
+// until EndPackageLoad. Answers whether the game was loaded and prepared.
+inline bool BeginPackageLoad(const std::string& path) {
+    static DummyConsole silent;
+    tagIConsole** saved = PackageLoadSavedConsoles();
+    saved[0] = DebugConsole;
+    saved[1] = ErrorConsole;
+    saved[2] = StartupLog;
     CommandLine_ResetAll();
     ParseCommandLine({"-headless", "-game", path}, GamePackagePath);
     DebugConsole = ErrorConsole = StartupLog = &silent;
     InitRunnerGlobals();
     RunnerLoadGame();
     Code_Load(PackageStart, PackageSize);
-    // Input and sound are not started, so the pass ends with the shutdown steps.
-    const bool loaded = InitGraphics() && LoadGameData() && PrepareGame();
+    return InitGraphics() && LoadGameData() && PrepareGame();
+}
+
+// Input and sound are not started, so the load ends with the shutdown steps; the consoles come back.
+inline void EndPackageLoad() {
     Runner_Shutdown();
     Runner_FreeGlobals();
-    host::RemoveTree(folder.c_str());
     CommandLine_ResetAll();
-    DebugConsole = consoles[0];
-    ErrorConsole = consoles[1];
-    StartupLog = consoles[2];
+    tagIConsole** saved = PackageLoadSavedConsoles();
+    DebugConsole = saved[0];
+    ErrorConsole = saved[1];
+    StartupLog = saved[2];
+}
+
+// The package is read from a file as the program reads it: "-game" names a file in a folder of this
+// process. Answers whether the game was loaded and prepared.
+inline bool RunPackageLoadPass(const uint8_t* data, size_t size) {
+    const std::string folder = host::TempDirectory() + "/vel_load_pass_" + std::to_string(getpid());
+    host::MakeDirectory(folder.c_str());
+    const std::string path = folder + "/game.vmk";
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    const bool loaded = BeginPackageLoad(path);
+    EndPackageLoad();
+    host::RemoveTree(folder.c_str());
     return loaded;
 }

@@ -1,0 +1,100 @@
+// The packer's pictures from manifest lines: faults name the manifest's file and line, and frames
+// are stored trimmed and shared.
+#include "tests/support/TempFolder.h"
+#include "tools/packer/AssetRecords.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Built {
+    bool ok = false;
+    std::string error;
+};
+
+// Builds the records of a manifest in a folder that also holds the given grids.
+Built Build(const std::string& manifestText,
+            const std::vector<std::pair<std::string, std::string>>& grids = {}) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "grids");
+    for (const auto& [name, text] : grids)
+        std::ofstream(folder / ("grids/" + name + ".grid")) << text;
+    Built built;
+    packer::Manifest manifest;
+    const std::string source = folder / "game.manifest";
+    if (!packer::ParseManifest(manifestText, source, manifest, built.error)) return built;
+    std::vector<uint8_t> bytes;
+    built.ok = packer::BuildPackage(manifest, bytes, built.error);
+    if (built.error.rfind(source, 0) == 0) built.error = "game.manifest" + built.error.substr(source.size());
+    return built;
+}
+
+TEST(AssetRecords, FaultsNameTheManifestLine) {
+    const std::pair<std::string, std::string> ragged = {"ragged", "legend a=FF0000\naa\na\n"};
+    const std::pair<std::string, std::string> square = {"square", "legend a=FF0000\naa\naa\n"};
+    const std::pair<std::string, std::string> uneven = {"uneven", "legend a=FF0000\naa\naa\n\naaa\naaa\n"};
+    struct Case {
+        const char* manifest;
+        const char* message; // the start of the message
+    } cases[] = {
+        {"\nsprite spr_a size=2x2 gen=grid:ragged\n", "game.manifest:2: "},
+        {"sprite spr_a size=2x2 frames=2 gen=grid:uneven\n",
+         "game.manifest:1: frames of one sprite of different sizes: grid uneven frame 0 is 2x2, frame 1 is "
+         "3x2"},
+        {"sprite spr_a size=4x4 gen=grid:square\n",
+         "game.manifest:1: frames of one sprite of different sizes: frame 0 is 2x2, the asset is 4x4"},
+        {"sprite spr_a size=8x8 box=0,0,8,7 gen=fill:FF0000\n",
+         "game.manifest:1: the box 0,0,8,7 lies outside the 8x8 frame"},
+        {"sprite spr_a size=2049x16 gen=fill:FF0000\n",
+         "game.manifest:1: a picture of 2049x16 is larger than a page (2048x2048)"},
+        {"background bg_a size=4x4 gen=fill:FF0000 speed=3\n",
+         "game.manifest:1: unknown background field \"speed\""},
+        {"object obj_a sprite=spr_none\n", "game.manifest:1: \"sprite\" names no sprite \"spr_none\""},
+        {"sprite spr_a size=4x4 gen=wobble\n", "game.manifest:1: unknown generator \"wobble\""},
+    };
+    for (const Case& c : cases) {
+        Built built = Build(c.manifest, {ragged, uneven, square});
+        EXPECT_FALSE(built.ok) << c.manifest;
+        EXPECT_EQ(built.error.substr(0, strlen(c.message)), c.message) << built.error;
+    }
+    EXPECT_NE(Build("sprite spr_a size=2x2 gen=grid:ragged\n", {ragged})
+                  .error.find("a grid row of the wrong width"),
+              std::string::npos);
+}
+
+TEST(AssetRecords, FramesAreTrimmedAndEqualFramesShareAnEntry) {
+    // Frame 0 and 2 are equal; frame 1 is one pixel.
+    const std::pair<std::string, std::string> grid = {"dots", "legend a=FF0000 b=00FF00\n"
+                                                              "....\n.aa.\n.aa.\n....\n\n"
+                                                              "....\n....\n...b\n....\n"};
+    packer::Manifest manifest;
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "grids");
+    std::ofstream(folder / "grids/dots.grid") << grid.second;
+    std::string error;
+    ASSERT_TRUE(packer::ParseManifest("sprite spr_dots size=8x8 frames=3 gen=grid:dots scale=2\n",
+                                      folder / "game.manifest", manifest, error))
+        << error;
+    packer::PackageContents contents = manifest.contents;
+    ASSERT_TRUE(packer::BuildAssetRecords(manifest, contents, error)) << error;
+    ASSERT_EQ(contents.sprites.size(), 1u);
+    EXPECT_EQ(contents.sprites[0].frameEntries, (std::vector<int>{0, 1, 0}));
+    ASSERT_EQ(contents.texturePageEntries.size(), 2u);
+    const packer::TexturePageEntryRecord& square = contents.texturePageEntries[0];
+    EXPECT_EQ(std::vector<int>({square.xOffset, square.yOffset, square.width, square.height,
+                                square.frameWidth, square.frameHeight}),
+              std::vector<int>({2, 2, 4, 4, 8, 8}));
+    const packer::TexturePageEntryRecord& dot = contents.texturePageEntries[1];
+    EXPECT_EQ(std::vector<int>({dot.xOffset, dot.yOffset, dot.width, dot.height}),
+              std::vector<int>({6, 4, 2, 2}));
+    EXPECT_EQ(contents.sprites[0].bboxLeft, 2);
+    EXPECT_EQ(contents.sprites[0].bboxRight, 7);
+    EXPECT_EQ(contents.sprites[0].bboxTop, 2);
+    EXPECT_EQ(contents.sprites[0].bboxBottom, 5);
+    EXPECT_EQ(contents.textures.size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,317 @@
+#include "tools/packer/AssetRecords.h"
+
+#include "tools/packer/Pictures.h"
+#include "tools/packer/ShaderRecords.h"
+#include "tools/packer/Sounds.h"
+#include "tools/packer/TexturePacking.h"
+
+#include <cstdlib>
+#include <map>
+#include <set>
+
+namespace packer {
+
+namespace {
+
+constexpr int kAlonePictureSide = 1024;
+
+bool ParseInt(const std::string& text, int& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    long value = strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || value < -1000000000 || value > 1000000000) return false;
+    out = int(value);
+    return true;
+}
+
+// "<a><separator><b>..." as exactly `count` integers.
+bool ParseInts(const std::string& text, char separator, size_t count, std::vector<int>& out) {
+    out.clear();
+    size_t at = 0;
+    while (true) {
+        size_t end = text.find(separator, at);
+        int value;
+        if (!ParseInt(text.substr(at, end == std::string::npos ? std::string::npos : end - at), value))
+            return false;
+        out.push_back(value);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return out.size() == count;
+}
+
+class AssetBuilder {
+  public:
+    AssetBuilder(const Manifest& manifest, PackageContents& contents, std::string& error)
+        : manifest_(manifest), contents_(contents), error_(error) {
+        for (const ManifestAsset& asset : manifest.assets)
+            indices_[asset.kind][asset.name] = asset.index;
+    }
+
+    bool Build() {
+        for (const ManifestAsset& asset : manifest_.assets) {
+            if (!BuildOne(asset)) return false;
+        }
+        std::string message;
+        if (packer_.Finish(contents_.texturePageEntries, contents_.textures, message)) return true;
+        error_ = manifest_.sourceName + ": " + message;
+        return false;
+    }
+
+  private:
+    bool BuildOne(const ManifestAsset& asset) {
+        if (asset.kind == "sprite") return BuildSprite(asset);
+        if (asset.kind == "background") return BuildBackground(asset);
+        if (asset.kind == "object") return BuildObject(asset);
+        if (asset.kind == "sound") return BuildSound(asset);
+        if (asset.kind == "shader") return BuildShader(asset);
+        if (asset.kind == "extension") return BuildExtension(asset);
+        return Fail(asset, asset.kind + " records cannot be written yet");
+    }
+
+    bool Fail(const ManifestAsset& asset, const std::string& message) {
+        error_ = manifest_.sourceName + ":" + std::to_string(asset.line) + ": " + message;
+        return false;
+    }
+
+    template <typename Record> Record& Slot(std::vector<Record>& records, int index) {
+        while (records.size() <= size_t(index)) {
+            records.emplace_back();
+            records.back().empty = true;
+        }
+        records[size_t(index)] = Record();
+        return records[size_t(index)];
+    }
+
+    const std::string* Field(const ManifestAsset& asset, const char* name) {
+        auto found = asset.fields.find(name);
+        used_.insert(name);
+        return found == asset.fields.end() ? nullptr : &found->second;
+    }
+
+    bool CheckFieldsKnown(const ManifestAsset& asset) {
+        for (const auto& [name, value] : asset.fields)
+            if (!used_.count(name)) return Fail(asset, "unknown " + asset.kind + " field \"" + name + "\"");
+        return true;
+    }
+
+    bool IntField(const ManifestAsset& asset, const char* name, int& out) {
+        const std::string* text = Field(asset, name);
+        return !text || ParseInt(*text, out) || Fail(asset, std::string("\"") + name + "\" needs a number");
+    }
+
+    bool FlagField(const ManifestAsset& asset, const char* name, bool& out) {
+        int value = out ? 1 : 0;
+        if (!IntField(asset, name, value)) return false;
+        out = value != 0;
+        return true;
+    }
+
+    // The index of a named asset of a kind, or a fault naming it.
+    bool Reference(const ManifestAsset& asset, const char* field, const std::string& kind, int& out) {
+        const std::string* name = Field(asset, field);
+        if (!name) return true;
+        auto found = indices_[kind].find(*name);
+        if (found == indices_[kind].end())
+            return Fail(asset, std::string("\"") + field + "\" names no " + kind + " \"" + *name + "\"");
+        out = found->second;
+        return true;
+    }
+
+    // The frames of a picture asset, each added to the pages.
+    bool Pictures(const ManifestAsset& asset, int frameCount, bool trim, std::vector<int>& entries,
+                  int& width, int& height) {
+        const std::string* size = Field(asset, "size");
+        const std::string* generator = Field(asset, "gen");
+        std::vector<int> wh;
+        if (!size || !ParseInts(*size, 'x', 2, wh) || wh[0] <= 0 || wh[1] <= 0)
+            return Fail(asset, "a picture needs size=<width>x<height>");
+        if (!generator) return Fail(asset, "a picture needs gen=<generator>");
+        width = wh[0];
+        height = wh[1];
+        if (width > kMaxPageSide || height > kMaxPageSide)
+            return Fail(asset, "a picture of " + *size + " is larger than a page (" +
+                                   std::to_string(kMaxPageSide) + "x" + std::to_string(kMaxPageSide) + ")");
+        PictureRequest request{*generator, width, height, frameCount, 1, manifest_.assetFolder};
+        if (!IntField(asset, "scale", request.scale)) return false;
+        if (request.scale > 0 && generator->rfind("grid:", 0) != 0) request.scale = 1;
+        const std::string* page = Field(asset, "page");
+        const bool alone =
+            (page && *page == "alone") || width > kAlonePictureSide || height > kAlonePictureSide;
+        std::vector<Image> frames;
+        std::string message;
+        if (!GeneratePicture(request, frames, message)) return Fail(asset, message);
+        for (size_t f = 0; f < frames.size(); ++f) {
+            if (frames[f].width != width || frames[f].height != height)
+                return Fail(asset, "frames of one sprite of different sizes: frame " + std::to_string(f) +
+                                       " is " + std::to_string(frames[f].width) + "x" +
+                                       std::to_string(frames[f].height) + ", the asset is " + *size);
+            entries.push_back(packer_.Add(frames[f], alone, trim));
+            FrameBounds(frames[f]);
+        }
+        return true;
+    }
+
+    void FrameBounds(const Image& frame) {
+        int left, top, right, bottom;
+        OpaqueBounds(frame, left, top, right, bottom);
+        if (frame.At(left, top)[3] == 0 && left == right && top == bottom) return; // an empty frame
+        unionLeft_ = std::min(unionLeft_, left);
+        unionTop_ = std::min(unionTop_, top);
+        unionRight_ = std::max(unionRight_, right);
+        unionBottom_ = std::max(unionBottom_, bottom);
+    }
+
+    bool BuildSprite(const ManifestAsset& asset) {
+        used_.clear();
+        SpriteRecord& sprite = Slot(contents_.sprites, asset.index);
+        sprite.name = asset.name;
+        sprite.frameCount = 1;
+        if (!IntField(asset, "frames", sprite.frameCount)) return false;
+        if (sprite.frameCount <= 0) return Fail(asset, "a sprite needs at least one frame");
+        unionLeft_ = unionTop_ = INT32_MAX;
+        unionRight_ = unionBottom_ = -1;
+        if (!Pictures(asset, sprite.frameCount, true, sprite.frameEntries, sprite.width, sprite.height))
+            return false;
+        std::vector<int> origin{0, 0};
+        if (const std::string* text = Field(asset, "origin"); text && !ParseInts(*text, ',', 2, origin))
+            return Fail(asset, "\"origin\" is <x>,<y>");
+        sprite.originX = origin[0];
+        sprite.originY = origin[1];
+        if (const std::string* mask = Field(asset, "mask")) {
+            if (*mask != "precise") return Fail(asset, "\"mask\" is precise (the default is a rectangle)");
+            sprite.collisionKind = 1;
+        }
+        if (!SpriteBox(asset, sprite)) return false;
+        return CheckFieldsKnown(asset);
+    }
+
+    bool SpriteBox(const ManifestAsset& asset, SpriteRecord& sprite) {
+        const std::string* text = Field(asset, "box");
+        std::vector<int> box;
+        if (text && *text == "full") {
+            sprite.bboxMode = 1;
+            box = {0, 0, sprite.width - 1, sprite.height - 1};
+        } else if (text) {
+            if (!ParseInts(*text, ',', 4, box))
+                return Fail(asset, "\"box\" is <left>,<top>,<right>,<bottom> or full");
+            if (box[0] < 0 || box[1] < 0 || box[2] >= sprite.width || box[3] >= sprite.height ||
+                box[0] > box[2] || box[1] > box[3])
+                return Fail(asset, "the box " + *text + " lies outside the " + std::to_string(sprite.width) +
+                                       "x" + std::to_string(sprite.height) + " frame");
+            sprite.bboxMode = 2;
+        } else if (unionRight_ < 0) {
+            box = {sprite.width - 1, sprite.height - 1, 0, 0}; // no opaque pixel: the inverted start box
+        } else {
+            box = {unionLeft_, unionTop_, unionRight_, unionBottom_};
+        }
+        sprite.bboxLeft = box[0];
+        sprite.bboxTop = box[1];
+        sprite.bboxRight = box[2];
+        sprite.bboxBottom = box[3];
+        return true;
+    }
+
+    bool BuildBackground(const ManifestAsset& asset) {
+        used_.clear();
+        BackgroundRecord& background = Slot(contents_.backgrounds, asset.index);
+        background.name = asset.name;
+        std::vector<int> entries;
+        int width, height;
+        if (!Pictures(asset, 1, false, entries, width, height)) return false;
+        background.entry = entries[0];
+        if (!FlagField(asset, "transparent", background.transparent)) return false;
+        return CheckFieldsKnown(asset);
+    }
+
+    bool BuildObject(const ManifestAsset& asset) {
+        used_.clear();
+        ObjectRecord& object = Slot(contents_.objects, asset.index);
+        object.name = asset.name;
+        int sprite = -1;
+        if (!Reference(asset, "sprite", "sprite", sprite) ||
+            !Reference(asset, "mask", "sprite", object.mask) ||
+            !Reference(asset, "parent", "object", object.parent) || !IntField(asset, "depth", object.depth) ||
+            !FlagField(asset, "visible", object.visible) || !FlagField(asset, "solid", object.solid) ||
+            !FlagField(asset, "persistent", object.persistent))
+            return false;
+        object.spriteWord = static_cast<uint32_t>(sprite);
+        if (object.parent == asset.index) return Fail(asset, "an object cannot be its own parent");
+        return CheckFieldsKnown(asset);
+    }
+
+    // Effects are WAV data; songs Ogg Vorbis kept compressed. Every sound is in the default group.
+    bool BuildSound(const ManifestAsset& asset) {
+        used_.clear();
+        SoundRecord& sound = Slot(contents_.sounds, asset.index);
+        sound.name = asset.name;
+        const std::string* generator = Field(asset, "gen");
+        if (!generator) return Fail(asset, "a sound needs gen=synth:... or gen=song:<note list>");
+        std::vector<uint8_t> data;
+        std::string message;
+        bool made;
+        if (generator->rfind("synth:", 0) == 0) {
+            made = SynthesiseEffect(generator->substr(6), data, message);
+        } else if (generator->rfind("song:", 0) == 0) {
+            made =
+                RenderSong(manifest_.assetFolder + "/music/" + generator->substr(5) + ".txt", data, message);
+            sound.kind = 102;
+            sound.fileType = ".ogg";
+        } else {
+            return Fail(asset, "unknown sound generator \"" + *generator + "\"");
+        }
+        if (!made) return Fail(asset, message);
+        if (const std::string* volume = Field(asset, "volume")) {
+            char* end = nullptr;
+            sound.volume = strtof(volume->c_str(), &end);
+            if (*end != '\0' || sound.volume < 0 || sound.volume > 1)
+                return Fail(asset, "\"volume\" is a number from 0 to 1");
+        }
+        sound.fileName = asset.name + sound.fileType;
+        sound.audoIndex = int32_t(contents_.audioData.size());
+        contents_.audioData.push_back(std::move(data));
+        if (contents_.audioGroups.empty()) contents_.audioGroups = {"audiogroup_default"};
+        return CheckFieldsKnown(asset);
+    }
+
+    bool BuildShader(const ManifestAsset& asset) {
+        used_.clear();
+        ShaderRecord& shader = Slot(contents_.shaders, asset.index);
+        shader.name = asset.name;
+        const std::string* vertex = Field(asset, "vertex");
+        const std::string* fragment = Field(asset, "fragment");
+        if (!vertex || !fragment) return Fail(asset, "a shader needs vertex=<text> and fragment=<text>");
+        std::string message;
+        if (!ReadShaderSources(manifest_.assetFolder + "/shaders", *vertex, *fragment, shader, message))
+            return Fail(asset, message);
+        return CheckFieldsKnown(asset);
+    }
+
+    bool BuildExtension(const ManifestAsset& asset) {
+        used_.clear();
+        ExtensionRecord& extension = Slot(contents_.extensions, asset.index);
+        extension.name = asset.name;
+        const std::string* folder = Field(asset, "folder");
+        const std::string* file = Field(asset, "file");
+        if (!file) return Fail(asset, "an extension needs file=<file name>");
+        extension.folderName = folder ? *folder : asset.name;
+        extension.files = {ExtensionFileRecord{*file, "", "", 2}};
+        return CheckFieldsKnown(asset);
+    }
+
+    const Manifest& manifest_;
+    PackageContents& contents_;
+    std::string& error_;
+    std::map<std::string, std::map<std::string, int>> indices_; // kind, name: index
+    std::set<std::string> used_;                                // the fields read of the current asset
+    TexturePacker packer_;
+    int unionLeft_ = 0, unionTop_ = 0, unionRight_ = -1, unionBottom_ = -1;
+};
+
+} // namespace
+
+bool BuildAssetRecords(const Manifest& manifest, PackageContents& contents, std::string& error) {
+    return AssetBuilder(manifest, contents, error).Build();
+}
+
+} // namespace packer

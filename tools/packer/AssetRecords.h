@@ -1,0 +1,24 @@
+#pragma once
+// Turns the manifest's asset lines into records: pictures are generated and packed onto texture pages.
+//
+//   sprite <name> size=<w>x<h> [origin=<x>,<y>] [frames=<n>] [box=<l>,<t>,<r>,<b>] [box=full]
+//          [mask=precise] gen=<generator> [scale=<n>] [page=alone]
+//   background <name> size=<w>x<h> gen=<generator> [scale=<n>] [page=alone] [transparent=1]
+//   sound <name> gen=<synth:...|song:...> [volume=<0-1>]   (generators: Sounds.h)
+//   shader <name> vertex=<text> fragment=<text>   assets/shaders/<text>.vert, .frag, .es.vert, .es.frag
+//   extension <name> file=<file name> [folder=<folder>]  one script file, no functions
+//   object <name> [sprite=<sprite>] [mask=<sprite>] [parent=<object>] [depth=<n>] [visible=0]
+//          [solid=1] [persistent=1]
+// Generators: Pictures.h. A picture wider or taller than 1024 pixels gets a page of its own.
+
+#include "tools/packer/Manifest.h"
+
+#include <string>
+
+namespace packer {
+
+// Fills the records of the manifest's assets into `contents`; false with "<manifest>:<line>: ..." on
+// the first fault.
+bool BuildAssetRecords(const Manifest& manifest, PackageContents& contents, std::string& error);
+
+} // namespace packer

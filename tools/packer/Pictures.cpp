@@ -1,0 +1,348 @@
+#include "tools/packer/Pictures.h"
+
+#include "tools/packer/TextPictures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace packer {
+
+void Image::Set(int x, int y, uint32_t rgbaColour) {
+    if (!Inside(x, y)) return;
+    uint8_t* pixel = At(x, y);
+    for (int i = 0; i < 4; ++i)
+        pixel[i] = static_cast<uint8_t>(rgbaColour >> (24 - 8 * i));
+}
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::vector<std::string> SplitOn(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::stringstream stream(text);
+    std::string part;
+    while (std::getline(stream, part, separator))
+        parts.push_back(part);
+    return parts;
+}
+
+uint32_t Opaque(uint32_t rgb) {
+    return rgb << 8 | 0xFF;
+}
+
+uint32_t Darker(uint32_t rgba) {
+    uint32_t out = rgba & 0xFF;
+    for (int shift = 8; shift < 32; shift += 8)
+        out |= (((rgba >> shift) & 0xFF) / 2) << shift;
+    return out;
+}
+
+uint32_t Mix(uint32_t a, uint32_t b, double t) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        double value = ((a >> shift) & 0xFF) * (1 - t) + ((b >> shift) & 0xFF) * t;
+        out |= static_cast<uint32_t>(std::lround(value)) << shift;
+    }
+    return out;
+}
+
+void FillEllipse(Image& image, double cx, double cy, double rx, double ry, uint32_t colour) {
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+            if (dx * dx + dy * dy <= 1.0) image.Set(x, y, colour);
+        }
+}
+
+void FillRect(Image& image, int left, int top, int width, int height, uint32_t colour) {
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x)
+            image.Set(x, y, colour);
+}
+
+// ---- ASCII grids ----
+
+struct Grid {
+    std::map<char, uint32_t> legend;
+    std::vector<Image> frames;
+};
+
+bool ReadGrid(const std::string& path, Grid& grid, std::string& error) {
+    std::ifstream file(path);
+    if (!file) {
+        error = "cannot read the grid " + path;
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    std::vector<std::string> rows;
+    int rowsLine = 0;
+    auto finishFrame = [&]() {
+        if (rows.empty()) return true;
+        Image frame(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
+        for (size_t y = 0; y < rows.size(); ++y) {
+            if (rows[y].size() != rows[0].size()) {
+                error = path + ":" + std::to_string(rowsLine + int(y)) + ": a grid row of the wrong width (" +
+                        std::to_string(rows[y].size()) + ", not " + std::to_string(rows[0].size()) + ")";
+                return false;
+            }
+            for (size_t x = 0; x < rows[y].size(); ++x) {
+                char c = rows[y][x];
+                if (c == '.') continue;
+                auto found = grid.legend.find(c);
+                if (found == grid.legend.end()) {
+                    error = path + ":" + std::to_string(rowsLine + int(y)) + ": \"" + std::string(1, c) +
+                            "\" is not in the legend";
+                    return false;
+                }
+                frame.Set(int(x), int(y), found->second);
+            }
+        }
+        grid.frames.push_back(std::move(frame));
+        rows.clear();
+        return true;
+    };
+    while (std::getline(file, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("#", 0) == 0) continue;
+        if (line.rfind("legend ", 0) == 0) {
+            for (const std::string& entry : SplitOn(line.substr(7), ' ')) {
+                uint32_t colour;
+                if (entry.empty()) continue;
+                if (entry.size() < 3 || entry[1] != '=' || !ParseColour(entry.substr(2), colour)) {
+                    error = path + ":" + std::to_string(number) + ": a legend entry is <c>=RRGGBB[AA]";
+                    return false;
+                }
+                grid.legend[entry[0]] = colour;
+            }
+            continue;
+        }
+        if (line.empty()) {
+            if (!finishFrame()) return false;
+            continue;
+        }
+        if (rows.empty()) rowsLine = number;
+        rows.push_back(line);
+    }
+    if (!finishFrame()) return false;
+    if (grid.frames.empty()) {
+        error = path + " has no frames";
+        return false;
+    }
+    return true;
+}
+
+Image Scaled(const Image& image, int scale) {
+    Image out(image.width * scale, image.height * scale);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            memcpy(out.At(x, y), image.At(x / scale, y / scale), 4);
+    return out;
+}
+
+bool GridFrames(const PictureRequest& request, const std::string& name, std::vector<Image>& frames,
+                std::string& error) {
+    Grid grid;
+    if (!ReadGrid(request.assetFolder + "/grids/" + name + ".grid", grid, error)) return false;
+    for (size_t i = 1; i < grid.frames.size(); ++i)
+        if (grid.frames[i].width != grid.frames[0].width || grid.frames[i].height != grid.frames[0].height) {
+            error = "frames of one sprite of different sizes: grid " + name + " frame 0 is " +
+                    std::to_string(grid.frames[0].width) + "x" + std::to_string(grid.frames[0].height) +
+                    ", frame " + std::to_string(i) + " is " + std::to_string(grid.frames[i].width) + "x" +
+                    std::to_string(grid.frames[i].height);
+            return false;
+        }
+    for (int f = 0; f < request.frames; ++f)
+        frames.push_back(Scaled(grid.frames[size_t(f) % grid.frames.size()], request.scale));
+    return true;
+}
+
+// ---- Procedural pictures ----
+
+void DrawShape(Image& image, uint32_t colour, int frame, int frameCount) {
+    const double cx = image.width / 2.0, cy = image.height / 2.0;
+    FillEllipse(image, cx, cy, cx, cy, Darker(colour));
+    FillEllipse(image, cx, cy, std::max(cx - 2, 1.0), std::max(cy - 2, 1.0), colour);
+    // At most eight positions, so long animations share their pages' entries.
+    const int positions = std::min(frameCount, 8);
+    const double angle = 2 * kPi * (frame % std::max(positions, 1)) / std::max(positions, 1);
+    FillEllipse(image, cx + cos(angle) * cx / 2, cy + sin(angle) * cy / 2, std::max(cx / 5, 1.0),
+                std::max(cy / 5, 1.0), Mix(colour, 0xFFFFFFFF, 0.6));
+}
+
+void DrawSlope(Image& image, const std::string& slope, uint32_t colour) {
+    for (int x = 0; x < image.width; ++x)
+        for (int y = SlopeSurfaceRow(slope, x); y < image.height; ++y)
+            image.Set(x, y, y == SlopeSurfaceRow(slope, x) ? Darker(colour) : colour);
+}
+
+// Rows from `fromRow` to before `toRow` shade from one colour to the other.
+void DrawGradient(Image& image, uint32_t top, uint32_t bottom, int fromRow, int toRow) {
+    for (int y = fromRow; y < toRow; ++y) {
+        const uint32_t colour = Mix(top, bottom, double(y - fromRow) / std::max(toRow - fromRow - 1, 1));
+        for (int x = 0; x < image.width; ++x)
+            image.Set(x, y, colour);
+    }
+}
+
+// Hills whose period divides the width, so the picture tiles sideways.
+void DrawHills(Image& image, uint32_t colour, uint32_t seed) {
+    const int waves = 1 + int(seed % 3);
+    const double phase = (seed % 97) / 97.0 * 2 * kPi;
+    for (int x = 0; x < image.width; ++x) {
+        const double t = 2 * kPi * x / image.width;
+        const int surface =
+            int(image.height * (0.5 + 0.2 * sin(waves * t + phase) + 0.08 * sin(2 * waves * t + 2 * phase)));
+        for (int y = std::max(surface, 0); y < image.height; ++y)
+            image.Set(x, y, ((y - surface) / 24) % 2 ? Darker(colour) : colour);
+    }
+}
+
+void DrawIris(Image& image, const std::string& shape) {
+    FillRect(image, 0, 0, image.width, image.height, 0x000000FF);
+    const double cx = image.width / 2.0, cy = image.height / 2.0;
+    if (shape == "figure") {
+        // A heart-like figure about 480 by 550 pixels: two lobes over a rounded point.
+        FillEllipse(image, cx - 120, cy - 120, 130, 150, 0);
+        FillEllipse(image, cx + 120, cy - 120, 130, 150, 0);
+        FillEllipse(image, cx, cy + 40, 180, 235, 0);
+    } else {
+        FillEllipse(image, cx, cy, 60, 60, 0);
+    }
+}
+
+// The sky band of the day-to-night transition: image k of `images`, darker with k.
+void DrawSky(Image& image, int k, int images) {
+    const double t = images > 1 ? double(k) / (images - 1) : 0.0;
+    const uint32_t top = Mix(0x60A0F0FF, 0x101838FF, t), bottom = Mix(0xF0B070FF, 0x302050FF, t);
+    const int band = image.height / 4;
+    DrawGradient(image, top, bottom, band, image.height - band);
+    FillEllipse(image, image.width * 0.7, band + (image.height - 2 * band) * (0.2 + 0.6 * t), 30, 30,
+                Mix(0xFFE080FF, 0xE0E0F0FF, t));
+}
+
+// The heroine, drawn only with the eight opaque colours of the normal palette.
+void DrawPlayer(Image& image, int frame) {
+    const std::vector<uint32_t> palette = PaletteColours("normal");
+    auto colour = [&](int index) { return Opaque(palette[size_t(index)]); };
+    const int bob = frame % 2, step = (frame % 4) - 1;
+    const int cx = image.width / 2 - (image.width - 96) / 2;
+    FillRect(image, cx - 10 + step, 68, 8, 12, colour(0)); // legs
+    FillRect(image, cx + 2 - step, 68, 8, 12, colour(0));
+    FillRect(image, cx - 14, 40 + bob, 28, 30, colour(0)); // dress with its outline
+    FillRect(image, cx - 12, 42 + bob, 24, 26, colour(5));
+    FillRect(image, cx - 20, 44 + bob + step, 6, 16, colour(4)); // arms
+    FillRect(image, cx + 14, 44 + bob - step, 6, 16, colour(4));
+    FillEllipse(image, cx, 30 + bob, 13, 12, colour(0)); // head
+    FillEllipse(image, cx, 30 + bob, 11, 10, colour(4));
+    FillRect(image, cx - 11, 20 + bob, 22, 5, colour(1)); // hair and crown
+    FillRect(image, cx - 8, 15 + bob, 16, 5, colour(6));
+    FillRect(image, cx - 5, 28 + bob, 3, 3, colour(7)); // eyes
+    FillRect(image, cx + 3, 28 + bob, 3, 3, colour(7));
+    FillRect(image, cx - 4, 29 + bob, 2, 2, colour(0));
+    FillRect(image, cx + 4, 29 + bob, 2, 2, colour(0));
+    FillRect(image, cx - 3, 36 + bob, 6, 2, colour(2));   // mouth
+    FillRect(image, cx - 14, 55 + bob, 28, 3, colour(3)); // belt
+}
+
+bool Fault(std::string& error, const std::string& message) {
+    error = message;
+    return false;
+}
+
+} // namespace
+
+bool ParseColour(const std::string& text, uint32_t& out) {
+    if ((text.size() != 6 && text.size() != 8) ||
+        text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    out = static_cast<uint32_t>(std::stoul(text, nullptr, 16));
+    if (text.size() == 6) out = out << 8 | 0xFF;
+    return true;
+}
+
+int SlopeSurfaceRow(const std::string& slope, int c) {
+    if (slope == "up1") return 30 - 2 * (c / 2);
+    if (slope == "down1") return 2 * (c / 2);
+    if (slope == "up2") return 14 - 2 * (c / 4);
+    if (slope == "up3") return 30 - 2 * (c / 4);
+    if (slope == "down2") return 2 * (c / 4);
+    if (slope == "down3") return 16 + 2 * (c / 4);
+    return -1;
+}
+
+std::vector<uint32_t> PaletteColours(const std::string& name) {
+    if (name == "normal")
+        return {0x000000, 0xE05000, 0xFFA000, 0x787878, 0xFFD8A0, 0x48A810, 0xE8D020, 0xFFFFFF};
+    if (name == "fire")
+        return {0x000000, 0xE05000, 0xFFA000, 0xB01030, 0xFFD8A0, 0xB01030, 0xB01030, 0xFFFFFF};
+    if (name == "ice")
+        return {0x000000, 0x4060F8, 0xFFA000, 0x4060F8, 0xFFD8A0, 0x90D0FF, 0x90D0FF, 0xFFFFFF};
+    return {};
+}
+
+bool GeneratePicture(const PictureRequest& request, std::vector<Image>& frames, std::string& error) {
+    frames.clear();
+    const size_t colon = request.generator.find(':');
+    const std::string kind = request.generator.substr(0, colon);
+    const std::string argument = colon == std::string::npos ? "" : request.generator.substr(colon + 1);
+    const std::vector<std::string> arguments = SplitOn(argument, ',');
+    if (request.width <= 0 || request.height <= 0 || request.frames <= 0 || request.scale <= 0)
+        return Fault(error, "a picture needs a size, a frame count and a scale above 0");
+    if (kind == "grid") return GridFrames(request, argument, frames, error);
+    if (kind == "glyphs") return GlyphFrames(request, std::atoi(argument.c_str()), frames, error);
+    if (kind == "text") return TextFrames(request, argument, frames, error);
+
+    uint32_t first = 0, second = 0;
+    const bool oneColour = !arguments.empty() && ParseColour(arguments[0], first);
+    const bool twoColours = oneColour && arguments.size() > 1 && ParseColour(arguments[1], second);
+    const std::vector<uint32_t> palette = PaletteColours(argument);
+    if ((kind == "fill" || kind == "shape" || kind == "hills") && !oneColour)
+        return Fault(error, "\"" + kind + "\" needs a colour RRGGBB[AA]");
+    if (kind == "gradient" && !twoColours) return Fault(error, "\"gradient\" needs two colours");
+    const std::string slope = arguments.empty() ? "" : arguments[0];
+    uint32_t slopeColour = 0x8C5A2CFF;
+    if (kind == "slope" && arguments.size() > 1 && !ParseColour(arguments[1], slopeColour))
+        return Fault(error, "\"slope\" takes a colour RRGGBB[AA] after the slope");
+    if (kind == "slope" && SlopeSurfaceRow(slope, 0) < 0)
+        return Fault(error, "\"slope\" is one of up1, up2, up3, down1, down2, down3");
+    if (kind == "palette" && palette.empty()) return Fault(error, "\"palette\" is normal, fire or ice");
+    const int skyImages = kind == "sky" ? std::atoi(argument.c_str()) : 0;
+    if (kind == "sky" && skyImages <= 0) return Fault(error, "\"sky\" needs its number of distinct images");
+
+    for (int f = 0; f < request.frames; ++f) {
+        Image image(request.width, request.height);
+        if (kind == "fill")
+            FillRect(image, 0, 0, image.width, image.height, first);
+        else if (kind == "shape")
+            DrawShape(image, first, f, request.frames);
+        else if (kind == "slope")
+            DrawSlope(image, slope, slopeColour);
+        else if (kind == "palette")
+            for (int x = 0; x < image.width; ++x)
+                image.Set(x, 0, Opaque(x < 8 ? palette[size_t(x)] : kPaletteFiller));
+        else if (kind == "gradient")
+            DrawGradient(image, first, second, 0, image.height);
+        else if (kind == "hills")
+            DrawHills(image, first, arguments.size() > 1 ? uint32_t(std::atoi(arguments[1].c_str())) : 0);
+        else if (kind == "iris")
+            DrawIris(image, argument);
+        else if (kind == "sky")
+            DrawSky(image, f * skyImages / request.frames, skyImages);
+        else if (kind == "player")
+            DrawPlayer(image, f);
+        else if (kind != "blank")
+            return Fault(error, "unknown generator \"" + kind + "\"");
+        frames.push_back(std::move(image));
+    }
+    return true;
+}
+
+} // namespace packer

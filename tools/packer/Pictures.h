@@ -1,0 +1,58 @@
+#pragma once
+// The generators that draw the game's stand-in pictures from text: ASCII grids with a legend, and
+// procedural pictures (fills, slopes, palettes, gradients, hills, iris holes, the heroine's poses).
+//
+//   gen=grid:<name>            assets/grids/<name>.grid: "legend <c>=RRGGBB ...", then frames of rows
+//                              separated by blank lines; "." is transparent; scale=<n> enlarges
+//   gen=fill:RRGGBB[AA]        one colour
+//   gen=shape:RRGGBB           an outlined oval with a highlight that moves with the frame
+//   gen=slope:<up|down><1-3>   the slope's solid part, each column solid from its surface row down
+//   gen=palette:<normal|fire|ice>
+//   gen=gradient:RRGGBB,RRGGBB top to bottom
+//   gen=hills:RRGGBB,<seed>    sine hills, transparent above
+//   gen=iris:<circle|figure>   black with a transparent hole at the centre
+//   gen=sky:<images>           a sky band that darkens over the frames, <images> distinct pictures
+//   gen=player                 the heroine in the eight colours of the normal palette
+//   gen=blank                  fully transparent
+//   gen=glyphs:<cell>, gen=text:<name>   pictures of text (TextPictures.h)
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace packer {
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba; // width * height pixels, four bytes each
+
+    Image() = default;
+    Image(int w, int h) : width(w), height(h), rgba(size_t(w) * size_t(h) * 4, 0) {}
+    uint8_t* At(int x, int y) { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
+    const uint8_t* At(int x, int y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
+    void Set(int x, int y, uint32_t rgbaColour);
+    bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+};
+
+struct PictureRequest {
+    std::string generator; // the gen= field
+    int width = 0, height = 0;
+    int frames = 1;
+    int scale = 1;
+    std::string assetFolder;
+};
+
+// All frames of one picture; false with a message (without the manifest's file and line) on a fault.
+bool GeneratePicture(const PictureRequest& request, std::vector<Image>& frames, std::string& error);
+
+// "RRGGBB" or "RRGGBBAA" as 0xRRGGBBAA; false for another text.
+bool ParseColour(const std::string& text, uint32_t& out);
+
+// Surface row of column c of a slope ("up1" ... "down3"): the column is solid from that row down.
+int SlopeSurfaceRow(const std::string& slope, int column);
+
+// The eight colours of a palette ("normal", "fire", "ice") as 0xRRGGBB; empty for another name.
+std::vector<uint32_t> PaletteColours(const std::string& name);
+constexpr uint32_t kPaletteFiller = 0xDC00EE;
+
+} // namespace packer

@@ -1,0 +1,25 @@
+#pragma once
+// Pictures of text, drawn with FontRaster.
+//
+//   gen=glyphs:<cell>   the sprite fonts: frames 0 to 67 the characters 33 to 96 and 123 to 126, white
+//                       with a dark outline, centred in <cell>-pixel squares; frames from 68 blank
+//   gen=text:<name>[,<first>]  assets/texts/<name>.txt from its frame <first> on, line by line:
+//       background RRGGBB[AA] | colour RRGGBB[AA] | size <pixels> | font <DejaVu file>
+//       text <a line, centred>   (the lines of a frame stack, centred as a block)
+//       frame                    (starts the next frame; the settings carry over)
+
+#include "tools/packer/Pictures.h"
+
+#include <string>
+#include <vector>
+
+namespace packer {
+
+// The sprite fonts' characters in frame order.
+std::vector<char> SpriteFontCharacters();
+
+bool GlyphFrames(const PictureRequest& request, int cell, std::vector<Image>& frames, std::string& error);
+bool TextFrames(const PictureRequest& request, const std::string& name, std::vector<Image>& frames,
+                std::string& error);
+
+} // namespace packer
