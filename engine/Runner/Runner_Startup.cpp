@@ -99,8 +99,9 @@ bool InitRunnerGlobals() {
 }
 
 void InitVELFunctions() {
-    // A function's id is its index in the built-in table, so this order fixes every id. A family
-    // without a registrar yet only logs its line.
+    // A function's id is its index in the built-in table, so this order fixes every id, and every
+    // package read starts the table afresh. A family without a registrar yet only logs its line.
+    BuiltinFunction_FreeAll();
     struct Family {
         const char* logLine;
         void (*registrar)();

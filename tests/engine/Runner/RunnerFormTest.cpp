@@ -25,6 +25,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "Code/Code_Function.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -211,8 +213,10 @@ TEST_F(PackageLoad, EveryResourceChunkReachesItsReader) {
     EXPECT_EQ(Script_Names[0], nullptr);
     EXPECT_STREQ(Script_Names[1], "scr_first");
 
-    // The next load starts from empty tables.
+    // The next load starts from empty tables, the built-ins too: their ids are their places.
+    const int32_t builtins = BuiltinFunctionCount;
     ASSERT_TRUE(LoadPackageBytes(packer::SamplePackage()).secondPass);
+    EXPECT_EQ(BuiltinFunctionCount, builtins);
     EXPECT_EQ(Sprite_Number(), 0);
     EXPECT_EQ(Script_Count, 0);
 }
