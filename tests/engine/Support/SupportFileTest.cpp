@@ -116,9 +116,9 @@ TEST(Programs, ExecuteWaitsForTheChild) {
     EXPECT_FALSE(std::filesystem::exists(temp / "injected"));
 }
 
-// The ids of this process's children that have ended but were not reaped.
-std::vector<int> ZombieChildren() {
-    std::vector<int> zombies;
+// The ids of this process's children, running or ended but not yet reaped.
+std::vector<int> ChildrenOfThisProcess() {
+    std::vector<int> children;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::ifstream stat(entry.path() / "stat");
         std::string line;
@@ -129,17 +129,18 @@ std::vector<int> ZombieChildren() {
         char state = 0;
         int parent = 0;
         rest >> state >> parent;
-        if (state == 'Z' && parent == getpid()) zombies.push_back(std::stoi(entry.path().filename()));
+        if (parent == getpid()) children.push_back(std::stoi(entry.path().filename()));
     }
-    return zombies;
+    return children;
 }
 
+// A reaped child leaves /proc; one left a zombie stays there for good.
 TEST(Programs, AChildStartedWithoutWaitingIsReapedWhenItEnds) {
     ASSERT_TRUE(ExecuteProgram("/bin/true", nullptr, nullptr, false));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!ZombieChildren().empty() && std::chrono::steady_clock::now() < deadline)
+    while (!ChildrenOfThisProcess().empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(ZombieChildren().empty());
+    EXPECT_TRUE(ChildrenOfThisProcess().empty());
 }
 
 // A stand-in xdg-open on PATH records what it was given.
