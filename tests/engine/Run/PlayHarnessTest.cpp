@@ -3,6 +3,7 @@
 #include "tests/support/PlayHarness.h"
 #include "tests/support/TempFolder.h"
 
+#include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
 #include "Run/Run_Step.h"
 #include "Support/Support_TestSwitches.h"
@@ -72,7 +73,9 @@ TEST_F(PlayRun, WithoutTheSwitchesTheRealClockPacesAndNothingIsWritten) {
 TEST_F(PlayRun, FrameLimitEndsTheGameAfterItsFrame) {
     TestSwitches.frameLimit = 5;
     PlayHarness game({"-game", WriteRoomPackage(folder)});
+    const int64_t presentedBefore = Display_PresentedFrames();
     EXPECT_EQ(game.RunToEnd(100), 5);
+    EXPECT_EQ(Display_PresentedFrames() - presentedBefore, 5) << "the last frame is shown too";
 }
 
 TEST_F(PlayRun, PlaybackFileOfAScriptIsTheRecordingOfARunGivenTheSameEvents) {

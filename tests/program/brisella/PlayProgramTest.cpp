@@ -99,9 +99,12 @@ TEST_F(PlayProgram, HeldKeyMovesTheInstanceAndTheRunRepeatsExactly) {
     const int32_t endX = kPlayFixtureStartX + 120;
     EXPECT_NE(log.find("\n" + std::to_string(endX) + "\n"), std::string::npos) << log;
 
-    // The listed frames only, the last of them the sixtieth: the run ended there.
+    // The listed frames only, the last of them the sixtieth: the run ended there. Nothing went into the
+    // save area.
     const std::set<std::string> captured = {"frame_5.png", "frame_50.png", "frame_60.png"};
     ASSERT_EQ(FilesIn(work / "shots/first"), captured);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Path()))
+        EXPECT_NE(entry.path().extension(), ".png") << entry.path();
     const std::pair<const char*, Box> squares[] = {
         {"frame_5.png", SquareAt(kPlayFixtureStartX, kPlayFixtureStartY)},
         {"frame_50.png", SquareAt(endX, kPlayFixtureStartY)},
