@@ -83,8 +83,8 @@ bool Encode(const uint8_t* pixels, int32_t width, int32_t height, SinkTarget tar
 }
 
 void AppendToVector(void* destination, const uint8_t* bytes, size_t count) {
-    static_cast<std::vector<uint8_t>*>(destination)
-        ->insert(static_cast<std::vector<uint8_t>*>(destination)->end(), bytes, bytes + count);
+    auto& out = *static_cast<std::vector<uint8_t>*>(destination);
+    out.insert(out.end(), bytes, bytes + count);
 }
 
 void AppendToFile(void* destination, const uint8_t* bytes, size_t count) {

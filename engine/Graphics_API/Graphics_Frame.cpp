@@ -141,10 +141,9 @@ bool CaptureBackBuffer(const std::string& path) {
 }
 
 // A capture is a test's tool: a failure is told on standard error and the run goes on.
-void CaptureRequestedFrame() {
-    if (g_CapturePath.empty()) return;
-    const std::string path = std::exchange(g_CapturePath, {});
-    if (!CaptureBackBuffer(path)) std::fprintf(stderr, "Frame capture: cannot write \"%s\"\n", path.c_str());
+void CaptureFrame(const std::string& path) {
+    if (!path.empty() && !CaptureBackBuffer(path))
+        std::fprintf(stderr, "Frame capture: cannot write \"%s\"\n", path.c_str());
 }
 
 } // namespace
@@ -236,9 +235,11 @@ bool Start_Frame() {
 
 bool End_Frame(bool present) {
     FrameMarkers_DrawOverlay();
+    // A request is for this frame alone, drawn or not.
+    const std::string capturePath = std::exchange(g_CapturePath, {});
     if (!GraphicsDevice) return false;
     Display_EndScene();
-    CaptureRequestedFrame();
+    CaptureFrame(capturePath);
     const int64_t start = NowMicroseconds();
     Display_WaitForVBlank();
     if (present) Display_Present();

@@ -32,7 +32,7 @@ template <typename Number> bool ReadNumber(const char* name, Number low, Number 
 bool ParseFrameList(const char* text, std::vector<int64_t>& frames) {
     frames.clear();
     const char* end = text + std::strlen(text);
-    for (const char* at = text;; ++at) {
+    for (const char* at = text;;) {
         int32_t frame = 0;
         auto [next, failure] = std::from_chars(at, end, frame);
         if (failure != std::errc() || frame < 1 || (next != end && *next != ',')) {
@@ -40,8 +40,8 @@ bool ParseFrameList(const char* text, std::vector<int64_t>& frames) {
             return false;
         }
         frames.push_back(frame);
-        at = next;
-        if (at == end) break;
+        if (next == end) break;
+        at = next + 1;
     }
     std::sort(frames.begin(), frames.end());
     frames.erase(std::unique(frames.begin(), frames.end()), frames.end());

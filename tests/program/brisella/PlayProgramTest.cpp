@@ -129,6 +129,17 @@ TEST_F(PlayProgram, HeldKeyMovesTheInstanceAndTheRunRepeatsExactly) {
             << name;
 }
 
+TEST_F(PlayProgram, ACaptureThatCannotBeWrittenIsToldAndTheRunGoesOn) {
+    // The capture folder is a file.
+    const ProgramResult result = Play("log", "-playback", "right.play", "fixture.pkg");
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_NE(result.err.find("Frame capture: cannot write \"" + (work / "fixture.pkg/frame_50.png") + "\""),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(ReadText(work / "log").find("\n" + std::to_string(kPlayFixtureStartX + 120) + "\n"),
+              std::string::npos);
+}
+
 TEST_F(PlayProgram, RecordingWritesOneFrameForEachFrameRun) {
     const ProgramResult result = Play("log", "-record", "rec.play");
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
