@@ -36,7 +36,7 @@ struct Script {
 bool ParseScript(const std::string& text, const std::string& fileName, Script& script, std::string& error);
 
 // Puts both input states back as a fresh process has them (a recording holds even what lies past the
-// keyboard string's end, and the first input update of a process differs from the others).
+// keyboard string's end, and the platform state takes over the frame state once, at its first change).
 void StartFromFreshInput();
 
 // Puts the script's events of one frame into the window's event queue, for the next message pump.
