@@ -30,8 +30,8 @@ TEST_F(TestSwitchesTest, ValuesFromTheEnvironment) {
     };
     const Case cases[] = {
         {nullptr, nullptr, nullptr, {}},
-        {"virtual", "42", "600", {true, true, 42, 600}},
-        {"real", "4294967295", "1", {false, true, 4294967295u, 1}},
+        {"virtual", "42", "600", {true, true, 42, 600, {}, {}}},
+        {"real", "4294967295", "1", {false, true, 4294967295u, 1, {}, {}}},
         {"Virtual", "-1", "0", {}},
         {"", "12x", "abc", {}},
         {nullptr, "", "99999999999", {}},
