@@ -62,15 +62,21 @@ VEL_BUILTIN(F_SoundReplace) {
     ValueSetReal(result, replaced ? 1 : 0);
 }
 
-VEL_BUILTIN(F_SoundDelete) {
-    if (Options.newAudio) return;
-    const int32_t sound = GivenInt32(args, argc, 0);
-    if (!Sound_Exists(sound)) {
-        ReportScriptError("Trying to delete non-existing sound.", false);
+// Deletes the resource of argument 0: 1, or 0 with the report when there is none.
+void DeleteResource(ScriptValue* result, ScriptValue* args, int32_t argc, bool (*exists)(int32_t),
+                    bool (*remove)(int32_t), const char* missing) {
+    const int32_t index = GivenInt32(args, argc, 0);
+    if (!exists(index)) {
+        ReportScriptError(missing, false);
         ValueSetReal(result, 0);
         return;
     }
-    ValueSetReal(result, Sound_Delete(sound) ? 1 : 0);
+    ValueSetReal(result, remove(index) ? 1 : 0);
+}
+
+VEL_BUILTIN(F_SoundDelete) {
+    if (Options.newAudio) return;
+    DeleteResource(result, args, argc, Sound_Exists, Sound_Delete, "Trying to delete non-existing sound.");
 }
 
 VEL_BUILTIN(F_FontExists) {
@@ -177,13 +183,7 @@ VEL_BUILTIN(F_FontReplaceSpriteExt) {
 }
 
 VEL_BUILTIN(F_FontDelete) {
-    const int32_t font = GivenInt32(args, argc, 0);
-    if (!Font_Exists(font)) {
-        ReportScriptError("Trying to delete non-existing font.", false);
-        ValueSetReal(result, 0);
-        return;
-    }
-    ValueSetReal(result, Font_Delete(font) ? 1 : 0);
+    DeleteResource(result, args, argc, Font_Exists, Font_Delete, "Trying to delete non-existing font.");
 }
 
 VEL_BUILTIN(F_FontSetDynamicTextureSize) {
