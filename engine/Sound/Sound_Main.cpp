@@ -2,6 +2,7 @@
 
 #include "IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
+#include "Runner/Console.h"
 #include "Runner/Runner_Package.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/SoundHardware.h"
@@ -161,6 +162,7 @@ bool Sound_LoadDataEntries(const PackageChunk& chunk, PackageRecordTable& table)
 }
 
 bool Sound_Init(const PackageChunk& chunk) {
+    StartupLog->Output("Sound_Init()\n");
     PackageRecordTable records;
     if (!records.Load(chunk, kSoundRecordBytes)) return false;
     g_legacySounds.clear();
@@ -178,6 +180,7 @@ bool Sound_Init(const PackageChunk& chunk) {
 }
 
 bool Wave_Init(const PackageChunk& chunk) {
+    StartupLog->Output("Wave_Init()\n");
     if (!Sound_LoadDataEntries(chunk, g_legacyWaves)) return false;
     for (SoundSlot& slot : g_legacySounds)
         if (slot.sound) slot.sound->data = g_legacyWaves.Record(slot.sound->audoIndex);
