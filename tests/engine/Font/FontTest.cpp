@@ -2,6 +2,7 @@
 #include "Font/Font_Main.h"
 #include "Graphics/Graphics_Text.h"
 #include "Graphics_API/Graphics_DisplayM.h"
+#include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Main.h"
 #include "tests/support/FontFixture.h"
 #include "tests/support/QuadRecorder.h"
@@ -17,6 +18,14 @@ std::vector<uint16_t> Wide(const char* text) {
     std::vector<uint16_t> wide(text, text + strlen(text));
     wide.push_back(0);
     return wide;
+}
+
+PackageChunk ChunkOf(const std::vector<uint8_t>& package, const char (&tag)[5]) {
+    ChunkWalker walker(const_cast<uint8_t*>(package.data()), uint32_t(package.size()));
+    PackageChunk chunk;
+    while (walker.Next(chunk))
+        if (chunk.Tag() == Package_Tag(tag)) return chunk;
+    return PackageChunk();
 }
 
 class PackageFonts : public PackageTest {
@@ -71,14 +80,7 @@ TEST_F(PackageFonts, RecordsReadBackAsWritten) {
 // Where each damage lands: the words of the first font record.
 TEST_F(PackageFonts, RecordsLeavingThePackageFailTheLoad) {
     const std::vector<uint8_t> good = WritePackageOf(FontPackageContents({TenPixelFont("fnt_ten")}));
-    const PackageChunk font = [&] {
-        ChunkWalker walker(const_cast<uint8_t*>(good.data()), uint32_t(good.size()));
-        PackageChunk chunk;
-        while (walker.Next(chunk))
-            if (chunk.Tag() == Package_Tag("FONT")) return chunk;
-        return PackageChunk();
-    }();
-    const size_t record = U32(good, font.DataOffset() + 4);
+    const size_t record = U32(good, ChunkOf(good, "FONT").DataOffset() + 4);
     struct Case {
         const char* what;
         size_t at;
@@ -97,6 +99,30 @@ TEST_F(PackageFonts, RecordsLeavingThePackageFailTheLoad) {
         EXPECT_FALSE(LoadPackageBytes(damaged).secondPass) << c.what;
         EXPECT_NE(consoles.error.text.find("Damaged game package: chunk FONT"), std::string::npos) << c.what;
     }
+}
+
+// Sprite fonts draw through the frames' page entries, so those are checked like the font's own.
+TEST_F(PackageFonts, SpriteFrameEntriesLeavingThePackageFailTheLoad) {
+    const std::vector<uint8_t> good = WritePackageOf(FontPackageContents({}));
+    const size_t record = U32(good, ChunkOf(good, "SPRT").DataOffset() + 4);
+    struct Case {
+        const char* what;
+        size_t at;
+        uint32_t value;
+    } cases[] = {
+        {"frame entry beyond the package", record + 60, uint32_t(good.size() - 10)},
+        {"frame count beyond the package", record + 56, 0x40000000},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> damaged = good;
+        PutU32(damaged, c.at, c.value);
+        consoles.error.text.clear();
+        EXPECT_FALSE(LoadPackageBytes(damaged).secondPass) << c.what;
+        EXPECT_NE(consoles.error.text.find("Damaged game package: chunk SPRT: sprite"), std::string::npos)
+            << c.what;
+    }
+    ASSERT_TRUE(LoadPackageBytes(good).secondPass);
+    EXPECT_EQ(Sprite_Data(0)->pageEntries.size(), 5u);
 }
 
 TEST_F(PackageFonts, CharacterTenDrawsNothingAndMovesNoPen) {
