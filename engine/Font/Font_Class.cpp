@@ -51,7 +51,7 @@ bool SpriteFrameEntry(const CSprite& sprite, int32_t frame, TexturePageEntry& en
 }
 
 float Radians(float degrees) {
-    return degrees * 3.1415927f / 180.0f;
+    return degrees * kPi / 180.0f;
 }
 
 // A bitmap frame, the index wrapped into the sprite's frames, placed by the sprite's origin; angle in
