@@ -1,6 +1,7 @@
 #include "Sprite/Sprite_Class.h"
 
 #include "Runner/Runner_Form.h"
+#include "Graphics/Graphics_Texture.h"
 #include "Runner/Runner_Package.h"
 
 namespace {
@@ -26,6 +27,22 @@ void CSprite::Clear() {
     maskCount = 0;
     maskBytes = nullptr;
     masksBuilt = false;
+    pageEntries.clear();
+}
+
+bool CSprite::LoadPageEntries(const PackageChunk& chunk, uint64_t firstOffset) {
+    if (firstOffset + 4 * uint64_t(frameCount) > chunk.FileSize())
+        return Package_ReportDamage(chunk, "sprite record outside the package");
+    pageEntries.assign(size_t(frameCount), nullptr);
+    for (int32_t i = 0; i < frameCount; ++i) {
+        uint32_t entry;
+        if (!chunk.FileWord(static_cast<uint32_t>(firstOffset + 4 * uint64_t(i)), entry))
+            return Package_ReportDamage(chunk, "sprite record outside the package");
+        if (entry == 0) continue;
+        pageEntries[size_t(i)] = chunk.Record(entry, TEXTURE_PAGE_ENTRY_BYTES);
+        if (!pageEntries[size_t(i)]) return Package_ReportDamage(chunk, "sprite frame entry out of bounds");
+    }
+    return true;
 }
 
 bool CSprite::LoadMasks(const PackageChunk& chunk, uint64_t maskCountOffset) {
@@ -78,6 +95,7 @@ bool CSprite::LoadFromChunk(const PackageChunk& chunk, uint32_t record) {
             entries++;
         }
         if (frameCount < 0) return Package_ReportDamage(chunk, "sprite with a negative frame count");
+        if (!LoadPageEntries(chunk, record + 4 * uint64_t(entries))) return false;
         return LoadMasks(chunk, record + 4 * (uint64_t(entries) + uint64_t(frameCount)));
     }
     uint32_t kindWord;
@@ -95,5 +113,6 @@ bool CSprite::LoadFromChunk(const PackageChunk& chunk, uint32_t record) {
         entries = ExtendedKindWord + 4;
     }
     if (frameCount < 0) return Package_ReportDamage(chunk, "sprite with a negative frame count");
+    if (!LoadPageEntries(chunk, record + 4 * uint64_t(entries))) return false;
     return LoadMasks(chunk, record + 4 * (uint64_t(entries) + uint64_t(frameCount)));
 }

@@ -3,6 +3,7 @@
 // of it (frame count, size, origin, bounding box, collision kind, sprite kind, collision masks).
 
 #include <cstdint>
+#include <vector>
 
 class PackageChunk;
 
@@ -30,6 +31,8 @@ class CSprite {
     // The mask count and packed masks after the frame entries at the offset; false (damage reported)
     // when they do not fit the chunk.
     bool LoadMasks(const PackageChunk& chunk, uint64_t maskCountOffset);
+    // The frame entry offsets from the offset; false (damage reported) when they leave the package.
+    bool LoadPageEntries(const PackageChunk& chunk, uint64_t firstOffset);
     // Whether the sprite has collision masks, packed in the package or built.
     bool HasMasks() const { return masksBuilt || maskCount > 0; }
 
@@ -57,6 +60,9 @@ class CSprite {
     int32_t maskCount = 0;              // masks packed in the package record
     const uint8_t* maskBytes = nullptr; // the package's packed masks (borrowed)
     bool masksBuilt = false;
+    // The package's TPAG record of each frame (null for none); read with Texture_ReadPageEntry, since
+    // the texture loader writes the texture id into them.
+    std::vector<const uint8_t*> pageEntries;
     int32_t index = -1;
     const char* name = nullptr; // the sprite table's copy
 };
