@@ -1,11 +1,14 @@
 #include "tools/packer/AssetRecords.h"
 
+#include "tools/packer/FontRaster.h"
 #include "tools/packer/Pictures.h"
 #include "tools/packer/ShaderRecords.h"
 #include "tools/packer/Sounds.h"
 #include "tools/packer/TexturePacking.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -52,6 +55,7 @@ class AssetBuilder {
         for (const ManifestAsset& asset : manifest_.assets) {
             if (!BuildOne(asset)) return false;
         }
+        OrderRooms();
         std::string message;
         if (packer_.Finish(contents_.texturePageEntries, contents_.textures, message)) return true;
         error_ = manifest_.sourceName + ": " + message;
@@ -66,6 +70,8 @@ class AssetBuilder {
         if (asset.kind == "sound") return BuildSound(asset);
         if (asset.kind == "shader") return BuildShader(asset);
         if (asset.kind == "extension") return BuildExtension(asset);
+        if (asset.kind == "font") return BuildFont(asset);
+        if (asset.kind == "room") return BuildRoom(asset);
         return Fail(asset, asset.kind + " records cannot be written yet");
     }
 
@@ -297,6 +303,115 @@ class AssetBuilder {
         extension.folderName = folder ? *folder : asset.name;
         extension.files = {ExtensionFileRecord{*file, "", "", 2}};
         return CheckFieldsKnown(asset);
+    }
+
+    // A font's glyphs on the narrowest page that is at least as wide as it is tall.
+    bool BuildFont(const ManifestAsset& asset) {
+        used_.clear();
+        FontRecord& font = Slot(contents_.fonts, asset.index);
+        font.name = asset.name;
+        const std::string* file = Field(asset, "file");
+        const std::string* range = Field(asset, "range");
+        std::vector<int> firstLast;
+        if (!file) return Fail(asset, "a font needs file=<DejaVu file>");
+        if (!IntField(asset, "size", font.size) || font.size <= 0)
+            return Fail(asset, "a font needs size=<pixels> above 0");
+        if (!range || !ParseInts(*range, '-', 2, firstLast) || firstLast[0] < 0 ||
+            firstLast[0] > firstLast[1] || firstLast[1] > 0xFFFF)
+            return Fail(asset, "a font needs range=<first>-<last>, characters 0 to 65535");
+        if (!FlagField(asset, "bold", font.bold) || !FlagField(asset, "italic", font.italic)) return false;
+        font.firstCharacter = uint16_t(firstLast[0]);
+        font.lastCharacter = firstLast[1];
+        font.antialias = 1;
+        std::vector<uint16_t> characters;
+        for (int c = firstLast[0]; c <= firstLast[1]; ++c)
+            characters.push_back(uint16_t(c));
+        RenderedFont page;
+        std::string message;
+        for (uint32_t width = 64; width <= uint32_t(kMaxPageSide); width *= 2) {
+            message.clear();
+            if (RenderFontPage(DejaVuPath(*file), uint32_t(font.size), characters, width, kMaxPageSide, false,
+                               page, message) &&
+                page.usedHeight <= width)
+                break;
+        }
+        if (!message.empty()) return Fail(asset, message);
+        if (page.glyphs.empty()) return Fail(asset, "the font " + *file + " has no glyph in " + *range);
+        FontRaster raster;
+        if (!raster.Open(DejaVuPath(*file), font.size, message)) return Fail(asset, message);
+        font.faceName = raster.FamilyName();
+        font.glyphs = page.glyphs;
+        Image image(int(page.pageWidth), int(page.usedHeight));
+        memcpy(image.rgba.data(), page.rgba.data(), image.rgba.size());
+        font.pageEntry = packer_.Add(image, false, false);
+        return CheckFieldsKnown(asset);
+    }
+
+    bool BuildRoom(const ManifestAsset& asset) {
+        used_.clear();
+        RoomRecord& room = Slot(contents_.rooms, asset.index);
+        room.name = asset.name;
+        const std::string* size = Field(asset, "size");
+        std::vector<int> wh;
+        if (!size || !ParseInts(*size, 'x', 2, wh) || wh[0] <= 0 || wh[1] <= 0)
+            return Fail(asset, "a room needs size=<width>x<height>");
+        room.width = wh[0];
+        room.height = wh[1];
+        room.speed = 0;
+        if (!IntField(asset, "speed", room.speed) || room.speed <= 0)
+            return Fail(asset, "a room needs speed=<steps a second> above 0");
+        if (!RoomViewFields(asset, room) || !RoomBackgroundFields(asset, room)) return false;
+        return CheckFieldsKnown(asset);
+    }
+
+    bool RoomViewFields(const ManifestAsset& asset, RoomRecord& room) {
+        RoomViewRecord& view = room.views[0];
+        if (!Reference(asset, "follow", "object", view.objectFollowed)) return false;
+        const std::string* size = Field(asset, "view");
+        if (!size) {
+            return view.objectFollowed < 0 || Fail(asset, "\"follow\" needs view=<width>x<height>");
+        }
+        std::vector<int> wh;
+        if (!ParseInts(*size, 'x', 2, wh) || wh[0] <= 0 || wh[1] <= 0)
+            return Fail(asset, "\"view\" is <width>x<height>");
+        room.flags |= kRoomViewsEnabled;
+        view.visible = true;
+        view.wview = view.wport = wh[0];
+        view.hview = view.hport = wh[1];
+        view.hborder = wh[0] / 2;
+        view.vborder = wh[1] / 2;
+        return true;
+    }
+
+    bool RoomBackgroundFields(const ManifestAsset& asset, RoomRecord& room) {
+        const std::string* list = Field(asset, "backgrounds");
+        if (!list) return true;
+        size_t slot = 0;
+        for (size_t at = 0; at <= list->size(); ++slot) {
+            const size_t end = std::min(list->find(',', at), list->size());
+            const std::string name = list->substr(at, end - at);
+            at = end + 1;
+            if (slot >= room.backgrounds.size())
+                return Fail(asset,
+                            "a room has " + std::to_string(room.backgrounds.size()) + " background slots");
+            auto found = indices_["background"].find(name);
+            if (found == indices_["background"].end())
+                return Fail(asset, "\"backgrounds\" names no background \"" + name + "\"");
+            room.backgrounds[slot].visible = true;
+            room.backgrounds[slot].index = found->second;
+        }
+        return true;
+    }
+
+    // The room order is the order of the room lines.
+    void OrderRooms() {
+        std::vector<const ManifestAsset*> rooms;
+        for (const ManifestAsset& asset : manifest_.assets)
+            if (asset.kind == "room") rooms.push_back(&asset);
+        std::sort(rooms.begin(), rooms.end(),
+                  [](const ManifestAsset* a, const ManifestAsset* b) { return a->line < b->line; });
+        for (const ManifestAsset* room : rooms)
+            contents_.header.roomOrder.push_back(uint32_t(room->index));
     }
 
     const Manifest& manifest_;
