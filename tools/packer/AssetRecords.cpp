@@ -43,6 +43,15 @@ bool ParseInts(const std::string& text, char separator, size_t count, std::vecto
     return out.size() == count;
 }
 
+// "<width>x<height>", both above 0; false for no text.
+bool ParseSize(const std::string* text, int& width, int& height) {
+    std::vector<int> wh;
+    if (!text || !ParseInts(*text, 'x', 2, wh) || wh[0] <= 0 || wh[1] <= 0) return false;
+    width = wh[0];
+    height = wh[1];
+    return true;
+}
+
 class AssetBuilder {
   public:
     AssetBuilder(const Manifest& manifest, PackageContents& contents, std::string& error)
@@ -89,6 +98,14 @@ class AssetBuilder {
         return records[size_t(index)];
     }
 
+    // The asset's record, named, with none of its fields read yet.
+    template <typename Record> Record& NewRecord(std::vector<Record>& records, const ManifestAsset& asset) {
+        used_.clear();
+        Record& record = Slot(records, asset.index);
+        record.name = asset.name;
+        return record;
+    }
+
     const std::string* Field(const ManifestAsset& asset, const char* name) {
         auto found = asset.fields.find(name);
         used_.insert(name);
@@ -129,12 +146,8 @@ class AssetBuilder {
                   int& width, int& height) {
         const std::string* size = Field(asset, "size");
         const std::string* generator = Field(asset, "gen");
-        std::vector<int> wh;
-        if (!size || !ParseInts(*size, 'x', 2, wh) || wh[0] <= 0 || wh[1] <= 0)
-            return Fail(asset, "a picture needs size=<width>x<height>");
+        if (!ParseSize(size, width, height)) return Fail(asset, "a picture needs size=<width>x<height>");
         if (!generator) return Fail(asset, "a picture needs gen=<generator>");
-        width = wh[0];
-        height = wh[1];
         if (width > kMaxPageSide || height > kMaxPageSide)
             return Fail(asset, "a picture of " + *size + " is larger than a page (" +
                                    std::to_string(kMaxPageSide) + "x" + std::to_string(kMaxPageSide) + ")");
@@ -169,9 +182,7 @@ class AssetBuilder {
     }
 
     bool BuildSprite(const ManifestAsset& asset) {
-        used_.clear();
-        SpriteRecord& sprite = Slot(contents_.sprites, asset.index);
-        sprite.name = asset.name;
+        SpriteRecord& sprite = NewRecord(contents_.sprites, asset);
         sprite.frameCount = 1;
         if (!IntField(asset, "frames", sprite.frameCount)) return false;
         if (sprite.frameCount <= 0) return Fail(asset, "a sprite needs at least one frame");
@@ -219,9 +230,7 @@ class AssetBuilder {
     }
 
     bool BuildBackground(const ManifestAsset& asset) {
-        used_.clear();
-        BackgroundRecord& background = Slot(contents_.backgrounds, asset.index);
-        background.name = asset.name;
+        BackgroundRecord& background = NewRecord(contents_.backgrounds, asset);
         std::vector<int> entries;
         int width, height;
         if (!Pictures(asset, 1, false, entries, width, height)) return false;
@@ -231,9 +240,7 @@ class AssetBuilder {
     }
 
     bool BuildObject(const ManifestAsset& asset) {
-        used_.clear();
-        ObjectRecord& object = Slot(contents_.objects, asset.index);
-        object.name = asset.name;
+        ObjectRecord& object = NewRecord(contents_.objects, asset);
         int sprite = -1;
         if (!Reference(asset, "sprite", "sprite", sprite) ||
             !Reference(asset, "mask", "sprite", object.mask) ||
@@ -248,9 +255,7 @@ class AssetBuilder {
 
     // Effects are WAV data; songs Ogg Vorbis kept compressed. Every sound is in the default group.
     bool BuildSound(const ManifestAsset& asset) {
-        used_.clear();
-        SoundRecord& sound = Slot(contents_.sounds, asset.index);
-        sound.name = asset.name;
+        SoundRecord& sound = NewRecord(contents_.sounds, asset);
         const std::string* generator = Field(asset, "gen");
         if (!generator) return Fail(asset, "a sound needs gen=synth:... or gen=song:<note list>");
         std::vector<uint8_t> data;
@@ -281,9 +286,7 @@ class AssetBuilder {
     }
 
     bool BuildShader(const ManifestAsset& asset) {
-        used_.clear();
-        ShaderRecord& shader = Slot(contents_.shaders, asset.index);
-        shader.name = asset.name;
+        ShaderRecord& shader = NewRecord(contents_.shaders, asset);
         const std::string* vertex = Field(asset, "vertex");
         const std::string* fragment = Field(asset, "fragment");
         if (!vertex || !fragment) return Fail(asset, "a shader needs vertex=<text> and fragment=<text>");
@@ -294,9 +297,7 @@ class AssetBuilder {
     }
 
     bool BuildExtension(const ManifestAsset& asset) {
-        used_.clear();
-        ExtensionRecord& extension = Slot(contents_.extensions, asset.index);
-        extension.name = asset.name;
+        ExtensionRecord& extension = NewRecord(contents_.extensions, asset);
         const std::string* folder = Field(asset, "folder");
         const std::string* file = Field(asset, "file");
         if (!file) return Fail(asset, "an extension needs file=<file name>");
@@ -307,9 +308,7 @@ class AssetBuilder {
 
     // A font's glyphs on the narrowest page that is at least as wide as it is tall.
     bool BuildFont(const ManifestAsset& asset) {
-        used_.clear();
-        FontRecord& font = Slot(contents_.fonts, asset.index);
-        font.name = asset.name;
+        FontRecord& font = NewRecord(contents_.fonts, asset);
         const std::string* file = Field(asset, "file");
         const std::string* range = Field(asset, "range");
         std::vector<int> firstLast;
@@ -348,15 +347,9 @@ class AssetBuilder {
     }
 
     bool BuildRoom(const ManifestAsset& asset) {
-        used_.clear();
-        RoomRecord& room = Slot(contents_.rooms, asset.index);
-        room.name = asset.name;
-        const std::string* size = Field(asset, "size");
-        std::vector<int> wh;
-        if (!size || !ParseInts(*size, 'x', 2, wh) || wh[0] <= 0 || wh[1] <= 0)
+        RoomRecord& room = NewRecord(contents_.rooms, asset);
+        if (!ParseSize(Field(asset, "size"), room.width, room.height))
             return Fail(asset, "a room needs size=<width>x<height>");
-        room.width = wh[0];
-        room.height = wh[1];
         room.speed = 0;
         if (!IntField(asset, "speed", room.speed) || room.speed <= 0)
             return Fail(asset, "a room needs speed=<steps a second> above 0");
@@ -368,18 +361,15 @@ class AssetBuilder {
         RoomViewRecord& view = room.views[0];
         if (!Reference(asset, "follow", "object", view.objectFollowed)) return false;
         const std::string* size = Field(asset, "view");
-        if (!size) {
-            return view.objectFollowed < 0 || Fail(asset, "\"follow\" needs view=<width>x<height>");
-        }
-        std::vector<int> wh;
-        if (!ParseInts(*size, 'x', 2, wh) || wh[0] <= 0 || wh[1] <= 0)
-            return Fail(asset, "\"view\" is <width>x<height>");
+        if (!size) return view.objectFollowed < 0 || Fail(asset, "\"follow\" needs view=<width>x<height>");
+        int width, height;
+        if (!ParseSize(size, width, height)) return Fail(asset, "\"view\" is <width>x<height>");
         room.flags |= kRoomViewsEnabled;
         view.visible = true;
-        view.wview = view.wport = wh[0];
-        view.hview = view.hport = wh[1];
-        view.hborder = wh[0] / 2;
-        view.vborder = wh[1] / 2;
+        view.wview = view.wport = width;
+        view.hview = view.hport = height;
+        view.hborder = width / 2;
+        view.vborder = height / 2;
         return true;
     }
 
