@@ -25,7 +25,11 @@ class BrisellaProgram : public ::testing::Test {
         ProgramRun run;
         run.args = std::move(args);
         run.folder = work.Path();
-        run.env = {{"VEL_DISPLAY", "none"}, {"XDG_DATA_HOME", home.Path()}, {"VEL_TEST", "1"}};
+        // The game's first room runs until the frame limit ends the program.
+        run.env = {{"VEL_DISPLAY", "none"},
+                   {"XDG_DATA_HOME", home.Path()},
+                   {"VEL_TEST", "1"},
+                   {"VEL_TEST_FRAMES", "3"}};
         return run;
     }
 };
@@ -105,7 +109,7 @@ TEST_F(BrisellaProgram, StartUpLogIsSilentWithoutDebugOutput) {
 TEST_F(BrisellaProgram, HeadlessRunEndsWithoutWaitingForAnyone) {
     ProgramRun run = Run({"-headless", "-debugoutput", "d.txt"});
     // Neither test-mode answers nor the windowless back end: "-headless" alone must not block.
-    run.env = {{"XDG_DATA_HOME", home.Path()}, {"VEL_TEST", "0"}};
+    run.env = {{"XDG_DATA_HOME", home.Path()}, {"VEL_TEST", "0"}, {"VEL_TEST_FRAMES", "3"}};
     run.timeoutSeconds = 20;
     ProgramResult result = RunBrisella(run);
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
@@ -362,6 +366,7 @@ TEST_F(FixtureProgram, GameEntersItsFirstRoomAndRunsOn) {
     for (bool headless : {false, true}) {
         ProgramRun run = Fixture({"-game", "R.pkg", "-debugoutput", "d.txt"});
         if (headless) run.args.push_back("-headless");
+        std::erase_if(run.env, [](const auto& setting) { return setting.first == "VEL_TEST_FRAMES"; });
         run.timeoutSeconds = 1;
         ProgramResult result = RunBrisella(run);
         EXPECT_EQ(result.exitCode, -1) << "still running: " << headless << result.out << result.err;
