@@ -146,10 +146,11 @@ bool PlaceMeetsAny(CInstance* self, float x, float y, bool solidOnly) {
     });
 }
 
+// Deactivated instances are left alone even before the list update takes them out of the active list.
 InstanceHits RoomInstancesAt(float x, float y) {
     InstanceHits hits;
     ForEachRoomInstance([&](CInstance* instance) {
-        if (instance->CollisionPoint(x, y, true)) hits.push_back(instance);
+        if (Instance_IsLive(instance) && instance->CollisionPoint(x, y, true)) hits.push_back(instance);
         return true;
     });
     return hits;

@@ -264,6 +264,7 @@ TEST_F(Queries, PointsRectanglesLinesAndPositions) {
 }
 
 // The caller's box starts at x 0: -0.5 misses it, and the whole-pixel reading of the index (0) hits it.
+// (Within a box a whole pixel and its fractions answer alike, so the left edge shows the reading.)
 TEST_F(Queries, PositionMeetingReadsWholePixelsThroughTheIndex) {
     struct Case {
         bool index;
@@ -310,6 +311,8 @@ TEST_F(Queries, DestroyedAndDeactivatedInstancesAreNeverFound) {
         EXPECT_EQ(Call("collision_rectangle", {0, 0, 100, 100, TARGET_ALL, 0, 1}), TARGET_NOONE) << index;
         EXPECT_EQ(Call("collision_line", {0, 50, 100, 50, TARGET_ALL, 0, 0}), TARGET_NOONE) << index;
         EXPECT_EQ(Call("instance_nearest", {0, 0, TARGET_ALL}), kA) << index;
+        Call("position_destroy", {5, 50});
+        EXPECT_FALSE(InstanceById(kN)->marked) << index;
     }
 }
 
