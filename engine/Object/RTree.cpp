@@ -249,13 +249,15 @@ bool RTree::RemoveRecursive(const RTreeRect& rect, CInstance* instance, RTreeNod
 
 namespace {
 
-bool SearchNode(const RTreeNode* node, const RTreeRect& rect, RTree::SearchCallback callback, void* context,
+// Visits the leaf entries under the node whose boxes `meets` admits, following only branches it admits.
+template <typename Meets>
+bool SearchNode(const RTreeNode* node, const Meets& meets, RTree::SearchCallback callback, void* context,
                 int32_t& hits) {
     for (int32_t i = 0; i < node->count; ++i) {
         const RTreeBranch& branch = node->branches[i];
-        if (!Overlap(rect, branch.rect)) continue;
+        if (!meets(branch.rect)) continue;
         if (node->level > 0) {
-            if (!SearchNode(branch.child, rect, callback, context, hits)) return false;
+            if (!SearchNode(branch.child, meets, callback, context, hits)) return false;
         } else {
             ++hits;
             if (callback && !callback(branch.data, context)) return false;
@@ -287,21 +289,6 @@ bool SegmentMeets(const RTreeRect& box, const Segment& s) {
            clip(-dy, s.y1 - (box.top - 1.0)) && clip(dy, box.bottom + 2.0 - s.y1);
 }
 
-bool SearchSegment(const RTreeNode* node, const Segment& segment, RTree::SearchCallback callback,
-                   void* context, int32_t& hits) {
-    for (int32_t i = 0; i < node->count; ++i) {
-        const RTreeBranch& branch = node->branches[i];
-        if (!SegmentMeets(branch.rect, segment)) continue;
-        if (node->level > 0) {
-            if (!SearchSegment(branch.child, segment, callback, context, hits)) return false;
-        } else {
-            ++hits;
-            if (callback && !callback(branch.data, context)) return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 int32_t RTree::SearchLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, SearchCallback callback,
@@ -311,12 +298,16 @@ int32_t RTree::SearchLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Search
         std::swap(y1, y2);
     }
     int32_t hits = 0;
-    SearchSegment(root_, Segment{double(x1), double(y1), double(x2), double(y2)}, callback, context, hits);
+    const Segment segment{double(x1), double(y1), double(x2), double(y2)};
+    SearchNode(
+        root_, [&segment](const RTreeRect& box) { return SegmentMeets(box, segment); }, callback, context,
+        hits);
     return hits;
 }
 
 int32_t RTree::Search(const RTreeRect& rect, SearchCallback callback, void* context) const {
     int32_t hits = 0;
-    SearchNode(root_, rect, callback, context, hits);
+    SearchNode(
+        root_, [&rect](const RTreeRect& box) { return Overlap(rect, box); }, callback, context, hits);
     return hits;
 }
