@@ -232,11 +232,6 @@ bool PlaceFree(CInstance* self, float x, float y) {
     return Command_PlaceFree(self, x, y);
 }
 
-bool Command_PlaceFreeFor(CInstance* self, CInstance* other, float x, float y, int32_t target, bool all) {
-    if (target != TARGET_ALL) return !Command_PlaceMeeting(self, other, target, x, y);
-    return all ? Command_PlaceEmpty(self, x, y) : Command_PlaceFree(self, x, y);
-}
-
 bool Command_PositionMeeting(float x, float y, int32_t target) {
     return Command_InstancePosition(x, y, target, nullptr) != nullptr;
 }

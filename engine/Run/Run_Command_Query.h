@@ -41,8 +41,6 @@ bool Command_PlaceMeeting(CInstance* self, CInstance* other, int32_t target, flo
 bool Command_PlaceEmpty(CInstance* self, float x, float y);
 // No solid instance met at (x, y).
 bool Command_PlaceFree(CInstance* self, float x, float y);
-// Not meeting the target; for all, place-empty or place-free as `all` says.
-bool Command_PlaceFreeFor(CInstance* self, CInstance* other, float x, float y, int32_t target, bool all);
 // Whether an instance of the target is at the point (lists walked).
 bool Command_PositionMeeting(float x, float y, int32_t target);
 // The same through the index, at whole-pixel coordinates.

@@ -160,11 +160,27 @@ TEST_F(Queries, BounceSnapWrapAndTowards) {
     Call("move_bounce_solid", {0}); // the wall to the right: hspeed only
     EXPECT_EQ(caller->hSpeed, -6);
     EXPECT_EQ(caller->vSpeed, 2);
+    caller->SetPosition(4, 4); // W to the right, N below
+    caller->SetHSpeed(6);
+    caller->SetVSpeed(6);
+    Call("move_bounce_all", {0});
+    EXPECT_EQ(caller->hSpeed, -6);
+    EXPECT_EQ(caller->vSpeed, -6);
+    caller->SetHSpeed(6);
+    caller->SetVSpeed(6);
+    Call("move_bounce_solid", {0}); // N is not solid
+    EXPECT_EQ(caller->hSpeed, -6);
+    EXPECT_EQ(caller->vSpeed, 6);
     caller->SetPosition(200, 200);
     caller->SetDirection(30);
     caller->SetSpeed(4);
     Call("move_bounce", {1}); // nothing anywhere: unchanged
     EXPECT_FLOAT_EQ(caller->direction, 30);
+    caller->SetPosition(4, 0);
+    caller->SetDirection(0);
+    caller->SetSpeed(6);
+    Call("move_bounce", {1}); // the angles free of W lie alike above and below: straight back
+    EXPECT_FLOAT_EQ(caller->direction, 180);
 
     caller->SetPosition(24, 8);
     Call("move_snap", {16, 0});
