@@ -1,4 +1,5 @@
 #include "BuiltinCall.h"
+#include "DataStructuresSupport.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/RoomGame.h"
 
@@ -63,6 +64,7 @@ struct Queries : BuiltinFamilyTest<Function_Game_Init, Function_Data_Structures_
         caller = InstanceById(kA);
     }
     void TearDown() override {
+        ResetDataStructureTables();
         RTree_Reset();
         Options.spatialIndex = savedIndex;
         BuiltinFamilyTest::TearDown();
