@@ -111,26 +111,73 @@ VEL_BUILTIN(F_RectangleInCircle) {
 namespace {
 
 // The family's order; instance_create joins only packages before version 2.
+const BuiltinRow MotionBuiltins[] = {
+    {"move_random", F_MoveRandom, 2, 0},
+    {"place_free", F_PlaceFree, 2, 0},
+    {"place_empty", F_PlaceEmpty, 2, 0},
+    {"place_meeting", F_PlaceMeeting, 3, 0},
+    {"place_snapped", F_PlaceSnapped, 2, 0},
+    {"move_snap", F_MoveSnap, 2, 0},
+    {"move_towards_point", F_MoveTowardsPoint, 3, 0},
+    {"move_contact", F_MoveContact, 1, 0},
+    {"move_contact_solid", F_MoveContactSolid, 2, 0},
+    {"move_contact_all", F_MoveContactAll, 2, 0},
+    {"move_outside_solid", F_MoveOutsideSolid, 2, 0},
+    {"move_outside_all", F_MoveOutsideAll, 2, 0},
+    {"move_bounce", F_MoveBounceSolid, 1, 0},
+    {"move_bounce_solid", F_MoveBounceSolid, 1, 0},
+    {"move_bounce_all", F_MoveBounceAll, 1, 0},
+    {"move_wrap", F_MoveWrap, 3, 0},
+    {"motion_set", F_MotionSet, 2, 0},
+    {"motion_add", F_MotionAdd, 2, 0},
+    {"distance_to_point", F_DistanceToPoint, 2, 0},
+    {"distance_to_object", F_DistanceToObject, 1, 0},
+};
+
 const BuiltinRow InstanceQueryBuiltins[] = {
+    {"collision_point", F_CollisionPoint, 5, 0},
+    {"collision_point_list", F_CollisionPointList, 7, 0},
+    {"collision_rectangle", F_CollisionRectangle, 7, 0},
+    {"collision_rectangle_list", F_CollisionRectangleList, 9, 0},
+    {"collision_circle", F_CollisionCircle, 6, 0},
+    {"collision_circle_list", F_CollisionCircleList, 8, 0},
+    {"collision_ellipse", F_CollisionEllipse, 7, 0},
+    {"collision_ellipse_list", F_CollisionEllipseList, 9, 0},
+    {"collision_line", F_CollisionLine, 7, 0},
+    {"collision_line_list", F_CollisionLineList, 9, 0},
     {"instance_find", F_InstanceFind, 2, 0},
     {"instance_exists", F_InstanceExists, 1, 0},
     {"instance_number", F_InstanceNumber, 1, 0},
+    {"instance_position", F_InstancePosition, 3, 0},
+    {"instance_position_list", F_InstancePositionList, 4, 0},
+    {"instance_nearest", F_InstanceNearest, 3, 0},
+    {"instance_furthest", F_InstanceFurthest, 3, 0},
+    {"instance_place", F_InstancePlace, 3, 0},
+    {"instance_place_list", F_InstancePlaceList, 5, 0},
 };
 
 const BuiltinRow InstanceLifeBuiltins[] = {
     {"instance_create_depth", F_InstanceCreateDepth, 4, 0},
     {"instance_create_layer", F_InstanceCreateLayer, 4, 0},
     {"instance_copy", F_InstanceCopy, 1, 0},
+    {"instance_change", F_InstanceChange, 2, 0},
     {"instance_destroy", F_InstanceDestroy, -1, 0},
     {"instance_sprite", F_InstanceSprite, 1, 0},
+    {"position_empty", F_PositionEmpty, 2, 0},
+    {"position_meeting", F_PositionMeeting, 3, 0},
+    {"position_destroy", F_PositionDestroy, 2, 0},
+    {"position_change", F_PositionChange, 4, 0},
 };
 
 const BuiltinRow ActivationBuiltins[] = {
     {"instance_id_get", F_InstanceIdGet, 1, 0},
     {"instance_deactivate_all", F_InstanceDeactivateAll, 1, 0},
     {"instance_deactivate_object", F_InstanceDeactivateObject, 1, 0},
+    {"instance_deactivate_region", F_InstanceDeactivateRegion, 6, 0},
     {"instance_activate_all", F_InstanceActivateAll, 0, 0},
     {"instance_activate_object", F_InstanceActivateObject, 1, 0},
+    {"instance_activate_region", F_InstanceActivateRegion, 5, 0},
+    {"instance_deactivate_region_special", F_InstanceDeactivateRegionSpecial, 5, 0},
 };
 
 const BuiltinRow RoomBuiltins[] = {
@@ -159,6 +206,7 @@ const BuiltinRow ContainmentBuiltins[] = {
 } // namespace
 
 void Function_Game_Init() {
+    BuiltinRows_Add(MotionBuiltins);
     BuiltinRows_Add(InstanceQueryBuiltins);
     if (!PackageIsVersion2) BuiltinFunction_Add("instance_create", F_InstanceCreate, 3, 0);
     BuiltinRows_Add(InstanceLifeBuiltins);

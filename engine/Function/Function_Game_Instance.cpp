@@ -1,6 +1,8 @@
 // The game family's instance, activation, room and game built-ins.
 
+#include <vector>
 #include "Code/ScriptValue.h"
+#include "Code/ValueConversion.h"
 #include "Function/Function_Game_Builtins.h"
 #include "Object/Instance.h"
 #include "Object/Object_Lists.h"
@@ -17,6 +19,25 @@ void SetInstanceAnswer(ScriptValue* result, const CInstance* instance, int32_t n
 
 void SetYesNo(ScriptValue* result, bool yes) {
     ValueSetReal(result, yes ? 1 : 0);
+}
+
+// left, top, width, height, inside.
+ActivationRegion RegionArgs(ScriptValue* args, int32_t argc) {
+    return ActivationRegion_Make(GivenFloat(args, argc, 0), GivenFloat(args, argc, 1),
+                                 GivenFloat(args, argc, 2), GivenFloat(args, argc, 3),
+                                 GivenBool(args, argc, 4));
+}
+
+// The elements of an array argument's first row as numbers; anything but an array gives none.
+std::vector<double> FirstRowNumbers(ScriptValue* args, int32_t argc, int32_t index) {
+    ScriptValue* value = GivenValue(args, argc, index);
+    std::vector<double> numbers;
+    if (ValueKind(value) != VALUE_ARRAY || !value->arr || value->arr->rowCount < 1 || !value->arr->rows)
+        return numbers;
+    const ArrayRow& row = value->arr->rows[0];
+    for (int32_t i = 0; i < row.length && row.values; ++i)
+        numbers.push_back(ValueToReal(&row.values[i]));
+    return numbers;
 }
 
 } // namespace
@@ -67,6 +88,10 @@ VEL_BUILTIN(F_InstanceDestroy) {
     InstanceDestroyMatching(self, other, target, withEvent);
 }
 
+VEL_BUILTIN(F_InstanceChange) {
+    if (self) Command_InstanceChange(self, GivenInt32(args, argc, 0), GivenBool(args, argc, 1));
+}
+
 VEL_BUILTIN(F_InstanceSprite) {
     if (self) Command_SetSprite(self, GivenInt32(args, argc, 0));
 }
@@ -86,6 +111,11 @@ VEL_BUILTIN(F_InstanceDeactivateAll) {
 
 VEL_BUILTIN(F_InstanceDeactivateObject) {
     Command_DeactivateObject(self, other, GivenInt32(args, argc, 0));
+}
+
+VEL_BUILTIN(F_InstanceDeactivateRegion) {
+    const ActivationRegion region = RegionArgs(args, argc);
+    Command_DeactivateRegion(self, region, GivenBool(args, argc, 5));
 }
 
 VEL_BUILTIN(F_InstanceActivateAll) {
@@ -142,4 +172,15 @@ VEL_BUILTIN(F_TransitionExists) {
 
 VEL_BUILTIN(F_Sleep) {
     Command_Sleep(GivenInt32(args, argc, 0));
+}
+
+VEL_BUILTIN(F_InstanceActivateRegion) {
+    Command_ActivateRegion(RegionArgs(args, argc));
+}
+
+// Registered with five arguments: the notme flag and the two lists count only when given.
+VEL_BUILTIN(F_InstanceDeactivateRegionSpecial) {
+    const ActivationRegion region = RegionArgs(args, argc);
+    Command_DeactivateRegionSpecial(self, region, GivenBool(args, argc, 5), FirstRowNumbers(args, argc, 6),
+                                    FirstRowNumbers(args, argc, 7));
 }

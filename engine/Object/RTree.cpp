@@ -249,13 +249,15 @@ bool RTree::RemoveRecursive(const RTreeRect& rect, CInstance* instance, RTreeNod
 
 namespace {
 
-bool SearchNode(const RTreeNode* node, const RTreeRect& rect, RTree::SearchCallback callback, void* context,
+// Visits the leaf entries under the node whose boxes `meets` admits, following only branches it admits.
+template <typename Meets>
+bool SearchNode(const RTreeNode* node, const Meets& meets, RTree::SearchCallback callback, void* context,
                 int32_t& hits) {
     for (int32_t i = 0; i < node->count; ++i) {
         const RTreeBranch& branch = node->branches[i];
-        if (!Overlap(rect, branch.rect)) continue;
+        if (!meets(branch.rect)) continue;
         if (node->level > 0) {
-            if (!SearchNode(branch.child, rect, callback, context, hits)) return false;
+            if (!SearchNode(branch.child, meets, callback, context, hits)) return false;
         } else {
             ++hits;
             if (callback && !callback(branch.data, context)) return false;
@@ -264,10 +266,48 @@ bool SearchNode(const RTreeNode* node, const RTreeRect& rect, RTree::SearchCallb
     return true;
 }
 
+struct Segment {
+    double x1, y1, x2, y2;
+};
+
+// Whether the segment meets the box, clipping its parameter range against each slab. The box is widened
+// by one pixel on every side beyond its inclusive span, so a segment that the callers' whole-pixel end
+// points moved by less than a pixel is still admitted.
+bool SegmentMeets(const RTreeRect& box, const Segment& s) {
+    double enter = 0, leave = 1;
+    auto clip = [&](double direction, double distance) {
+        if (direction == 0) return distance >= 0;
+        const double t = distance / direction;
+        if (direction < 0)
+            enter = std::max(enter, t);
+        else
+            leave = std::min(leave, t);
+        return enter <= leave;
+    };
+    const double dx = s.x2 - s.x1, dy = s.y2 - s.y1;
+    return clip(-dx, s.x1 - (box.left - 1.0)) && clip(dx, box.right + 2.0 - s.x1) &&
+           clip(-dy, s.y1 - (box.top - 1.0)) && clip(dy, box.bottom + 2.0 - s.y1);
+}
+
 } // namespace
+
+int32_t RTree::SearchLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, SearchCallback callback,
+                          void* context) const {
+    if (x1 > x2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    int32_t hits = 0;
+    const Segment segment{double(x1), double(y1), double(x2), double(y2)};
+    SearchNode(
+        root_, [&segment](const RTreeRect& box) { return SegmentMeets(box, segment); }, callback, context,
+        hits);
+    return hits;
+}
 
 int32_t RTree::Search(const RTreeRect& rect, SearchCallback callback, void* context) const {
     int32_t hits = 0;
-    SearchNode(root_, rect, callback, context, hits);
+    SearchNode(
+        root_, [&rect](const RTreeRect& box) { return Overlap(rect, box); }, callback, context, hits);
     return hits;
 }

@@ -42,6 +42,10 @@ class RTree {
     // number of entries visited.
     using SearchCallback = bool (*)(CInstance* instance, void* context);
     int32_t Search(const RTreeRect& rect, SearchCallback callback, void* context) const;
+    // The same along the segment between two points: every entry the segment may touch is visited (a
+    // few more may be, so callers test each one exactly).
+    int32_t SearchLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, SearchCallback callback,
+                       void* context) const;
 
     const RTreeNode* Root() const { return root_; }
     int32_t PageCount() const { return static_cast<int32_t>(pages_.size()); }

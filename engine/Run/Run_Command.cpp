@@ -140,6 +140,25 @@ void InstanceDestroy(CInstance* self, CInstance* other, int32_t argc, ScriptValu
     InstanceDestroyMatching(self, other, target, withEvent);
 }
 
+void Command_InstanceChange(CInstance* instance, int32_t objectIndex, bool performEvents) {
+    if (!Object_Exists(objectIndex)) {
+        ReportScriptError(
+            ("Asking to change into non-existing object: " + std::to_string(objectIndex)).c_str(), false);
+        return;
+    }
+    if (!instance || instance->objectIndex == objectIndex) return;
+    if (performEvents && !instance->destroyed) {
+        PerformEventForInstance(instance, instance, EVENT_DESTROY, 0);
+        PerformEventForInstance(instance, instance, EVENT_CLEANUP, 0);
+    }
+    instance->ChangeObject(objectIndex);
+    if (performEvents) RunCreationEvents(instance);
+}
+
+void InstanceChange(CInstance* instance, int32_t objectIndex, bool performEvents) {
+    Command_InstanceChange(instance, objectIndex, performEvents);
+}
+
 void Command_SetSprite(CInstance* instance, int32_t spriteIndex) {
     if (!Sprite_Exists(spriteIndex)) {
         ReportScriptError(("Setting instance to non-existing sprite: " + std::to_string(spriteIndex)).c_str(),

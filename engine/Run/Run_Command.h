@@ -3,6 +3,7 @@
 // creation and destruction that the built-ins share.
 
 #include <cstdint>
+#include <vector>
 
 class CInstance;
 struct ScriptValue;
@@ -51,6 +52,19 @@ void Command_DeactivateAll(CInstance* caller, bool notMe);
 void Command_DeactivateObject(CInstance* self, CInstance* other, int32_t target);
 void Command_ActivateAll();
 void Command_ActivateObject(CInstance* self, CInstance* other, int32_t target);
+// A rectangle of the room and which side of it the region calls act on; a box touching it is inside.
+struct ActivationRegion {
+    float left, top, right, bottom;
+    bool inside;
+};
+ActivationRegion ActivationRegion_Make(float left, float top, float width, float height, bool inside);
+// With notMe the caller stays active.
+void Command_DeactivateRegion(CInstance* caller, const ActivationRegion& region, bool notMe);
+void Command_ActivateRegion(const ActivationRegion& region);
+// As the region form, but instances named by `always` (ids or objects with their descendants) go
+// wherever they are and those named by `keep` stay.
+void Command_DeactivateRegionSpecial(CInstance* caller, const ActivationRegion& region, bool notMe,
+                                     const std::vector<double>& keep, const std::vector<double>& always);
 
 // Event performing: the named object's handler (or its nearest ancestor's) runs with self and other.
 void Command_EventPerform(CInstance* self, CInstance* other, int32_t type, int32_t number);
@@ -68,6 +82,8 @@ bool InstanceExists(CInstance* self, CInstance* other, int32_t target);
 // Self (-1) and other (-2) when live; any other target when it counts an instance.
 bool InstanceIsActive(CInstance* self, CInstance* other, int32_t target);
 void InstanceChange(CInstance* instance, int32_t objectIndex, bool performEvents);
+// No solid instance met by self standing at (x, y).
+bool PlaceFree(CInstance* self, float x, float y);
 // User event n: other event n + 10 of self's object; a number beyond the event numbers finds none.
 void EventUser(CInstance* self, CInstance* other, int32_t n);
 // The running handler's parent's handler of the same event.

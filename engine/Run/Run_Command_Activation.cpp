@@ -2,12 +2,14 @@
 // for the list update, which moves it between the room's two lists.
 
 #include <vector>
+#include "Code/ValueConversion.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Lists.h"
 #include "Room/CRoom.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Step.h"
+#include "Sprite/Sprite_Main.h"
 
 namespace {
 
@@ -78,4 +80,65 @@ void Command_ActivateObject(CInstance* self, CInstance* other, int32_t target) {
         if (Deactivated(instance) && (target == TARGET_ALL || OfObject(instance, target)))
             SetActive(instance, true);
     });
+}
+
+namespace {
+
+// Whether the region calls act on the instance: those touching the region when acting inside, the
+// others when acting outside. Without a sprite or mask an activation tests the position instead.
+bool RegionSelects(const ActivationRegion& region, CInstance* instance, bool positionWithoutShape) {
+    float left, top, right, bottom;
+    if (positionWithoutShape && !Sprite_Exists(instance->MaskSpriteIndex())) {
+        left = right = instance->x;
+        top = bottom = instance->y;
+    } else {
+        instance->RefreshBoundingBox();
+        left = float(instance->bboxLeft), right = float(instance->bboxRight);
+        top = float(instance->bboxTop), bottom = float(instance->bboxBottom);
+    }
+    const bool outside =
+        region.left > right || left > region.right || region.top > bottom || top > region.bottom;
+    return outside != region.inside;
+}
+
+void KeepCallerActive(CInstance* caller, bool notMe) {
+    if (notMe && caller && !caller->marked && caller->deactivated) SetActive(caller, true);
+}
+
+bool ListNames(const std::vector<double>& list, const CInstance* instance) {
+    for (const double element : list) {
+        const int32_t named = TruncateToInt32(element);
+        if (named == instance->id || OfObject(instance, named)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ActivationRegion ActivationRegion_Make(float left, float top, float width, float height, bool inside) {
+    return {left, top, left + width, top + height, inside};
+}
+
+void Command_DeactivateRegion(CInstance* caller, const ActivationRegion& region, bool notMe) {
+    ForEachRoomInstance([&region](CInstance* instance) {
+        if (Instance_IsLive(instance) && RegionSelects(region, instance, false)) SetActive(instance, false);
+    });
+    KeepCallerActive(caller, notMe);
+}
+
+void Command_ActivateRegion(const ActivationRegion& region) {
+    ForEachRoomInstance([&region](CInstance* instance) {
+        if (Deactivated(instance) && RegionSelects(region, instance, true)) SetActive(instance, true);
+    });
+}
+
+void Command_DeactivateRegionSpecial(CInstance* caller, const ActivationRegion& region, bool notMe,
+                                     const std::vector<double>& keep, const std::vector<double>& always) {
+    ForEachRoomInstance([&](CInstance* instance) {
+        if (!Instance_IsLive(instance)) return;
+        if (ListNames(always, instance) ||
+            (!ListNames(keep, instance) && RegionSelects(region, instance, false)))
+            SetActive(instance, false);
+    });
+    KeepCallerActive(caller, notMe);
 }

@@ -121,6 +121,34 @@ TEST_F(InstanceBuiltins, CopyWithoutEventsKeepsTheCallersState) {
     EXPECT_EQ(game.TakeLog().size(), 2u); // pre-create and create of the second copy
 }
 
+TEST_F(InstanceBuiltins, ChangeRunsEachObjectsEventsAndCountsUnderBothUntilTheListUpdate) {
+    packer::PackageContents unrelated = ThreeRooms();
+    unrelated.objects[kB].parent = unrelated.objects[kC].parent = -100;
+    Load(unrelated);
+    Call("instance_change", {kA, 1}); // its own object: nothing
+    EXPECT_EQ(game.TakeLog(), Lines{});
+    Call("instance_change", {kB, 1});
+    EXPECT_EQ(game.TakeLog(), (Lines{"destroy A1", "clean-up A1", "pre-create A1", "create A1"}));
+    EXPECT_EQ(caller->objectIndex, kB);
+    EXPECT_EQ(Call("instance_number", {kA}), 1);
+    EXPECT_EQ(Call("instance_number", {kB}), 1);
+    UpdateActiveLists();
+    EXPECT_EQ(Call("instance_number", {kA}), 0);
+    EXPECT_EQ(Call("instance_number", {kB}), 1);
+
+    Call("instance_change", {999, 1});
+    EXPECT_TRUE(Reported("Asking to change into non-existing object: 999")) << ErrorLast;
+    EXPECT_EQ(caller->objectIndex, kB);
+
+    Call("instance_destroy");
+    game.TakeLog();
+    InstanceChange(caller, kC, true); // its destroy events already ran
+    EXPECT_EQ(game.TakeLog(), (Lines{"pre-create A1", "create A1"}));
+    InstanceChange(caller, kA, false);
+    EXPECT_EQ(game.TakeLog(), Lines{});
+    EXPECT_EQ(caller->objectIndex, kA);
+}
+
 // Each step handler logs where it was found and calls event_inherited.
 TEST_F(InstanceBuiltins, EventInheritedRunsTheNextAncestorUp) {
     struct Case {

@@ -50,17 +50,75 @@ TEST_F(GameFamily, RegistersTheTestsWithTheFlag) {
 }
 
 TEST_F(GameFamily, RegistersInTheFamilysOrder) {
-    const char* const names[] = {"instance_find",   "instance_exists",   "instance_number",
-                                 "instance_create", "instance_destroy",  "instance_id_get",
-                                 "room_goto",       "game_restart",      "transition_define",
-                                 "sleep",           "point_in_rectangle"};
-    int32_t previous = -1;
-    for (const char* name : names) {
-        int32_t id = -1;
-        ASSERT_TRUE(BuiltinFunction_Find(name, &id)) << name;
-        EXPECT_GT(id, previous) << name;
-        previous = id;
-    }
+    ExpectRegistrationOrder({{"move_random", 2},
+                             {"place_free", 2},
+                             {"place_empty", 2},
+                             {"place_meeting", 3},
+                             {"place_snapped", 2},
+                             {"move_snap", 2},
+                             {"move_towards_point", 3},
+                             {"move_contact", 1},
+                             {"move_contact_solid", 2},
+                             {"move_contact_all", 2},
+                             {"move_outside_solid", 2},
+                             {"move_outside_all", 2},
+                             {"move_bounce", 1},
+                             {"move_bounce_solid", 1},
+                             {"move_bounce_all", 1},
+                             {"move_wrap", 3},
+                             {"motion_set", 2},
+                             {"motion_add", 2},
+                             {"distance_to_point", 2},
+                             {"distance_to_object", 1},
+                             {"collision_point", 5},
+                             {"collision_point_list", 7},
+                             {"collision_rectangle", 7},
+                             {"collision_rectangle_list", 9},
+                             {"collision_circle", 6},
+                             {"collision_circle_list", 8},
+                             {"collision_ellipse", 7},
+                             {"collision_ellipse_list", 9},
+                             {"collision_line", 7},
+                             {"collision_line_list", 9},
+                             {"instance_find", 2},
+                             {"instance_exists", 1},
+                             {"instance_number", 1},
+                             {"instance_position", 3},
+                             {"instance_position_list", 4},
+                             {"instance_nearest", 3},
+                             {"instance_furthest", 3},
+                             {"instance_place", 3},
+                             {"instance_place_list", 5},
+                             {"instance_create", 3},
+                             {"instance_create_depth", 4},
+                             {"instance_create_layer", 4},
+                             {"instance_copy", 1},
+                             {"instance_change", 2},
+                             {"instance_destroy", -1},
+                             {"instance_sprite", 1},
+                             {"position_empty", 2},
+                             {"position_meeting", 3},
+                             {"position_destroy", 2},
+                             {"position_change", 4},
+                             {"instance_id_get", 1},
+                             {"instance_deactivate_all", 1},
+                             {"instance_deactivate_object", 1},
+                             {"instance_deactivate_region", 6},
+                             {"instance_activate_all", 0},
+                             {"instance_activate_object", 1},
+                             {"instance_activate_region", 5},
+                             {"instance_deactivate_region_special", 5},
+                             {"room_goto", 1},
+                             {"game_restart", 0},
+                             {"transition_define", 2},
+                             {"sleep", 1},
+                             {"point_in_rectangle", 6}},
+                            false);
+    // move_bounce and move_bounce_solid are one routine.
+    int32_t bounce = -1, bounceSolid = -1;
+    ASSERT_TRUE(BuiltinFunction_Find("move_bounce", &bounce));
+    ASSERT_TRUE(BuiltinFunction_Find("move_bounce_solid", &bounceSolid));
+    EXPECT_EQ(BuiltinFunctions[bounce].code, BuiltinFunctions[bounceSolid].code);
 }
 
 } // namespace

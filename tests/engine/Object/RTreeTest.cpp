@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -138,6 +139,53 @@ TEST(RTree, RandomWorkAnswersAsABruteForceList) {
     }
     EXPECT_EQ(CheckNode(tree.Root(), true), static_cast<int32_t>(reference.size()));
     EXPECT_GT(tree.PageCount(), 1);
+}
+
+// Sampled densely, a segment that comes within the pixels of a box (minimum to maximum + 1) must find
+// it, and nothing it finds may lie much more than two pixels away.
+TEST(RTree, LineSearchFindsEveryBoxTheSegmentTouches) {
+    std::mt19937 random(99);
+    auto coordinate = [&](int32_t range) {
+        return static_cast<int32_t>(random() % static_cast<uint32_t>(range));
+    };
+    RTree tree;
+    std::map<CInstance*, RTreeRect> boxes;
+    for (int32_t i = 0; i < 300; ++i) {
+        const int32_t left = coordinate(500), top = coordinate(500);
+        boxes[Entry(i)] = {left, top, left + coordinate(20), top + coordinate(20)};
+        tree.Insert(boxes[Entry(i)], Entry(i));
+    }
+    auto near = [](const RTreeRect& box, double x, double y, double margin) {
+        return x >= box.left - margin && x <= box.right + 1 + margin && y >= box.top - margin &&
+               y <= box.bottom + 1 + margin;
+    };
+    for (int32_t query = 0; query < 100; ++query) {
+        const int32_t x1 = coordinate(520), y1 = coordinate(520);
+        const int32_t x2 = query % 10 == 0 ? x1 : coordinate(520), y2 = query % 7 == 0 ? y1 : coordinate(520);
+        std::vector<CInstance*> found;
+        const int32_t hits = tree.SearchLine(x1, y1, x2, y2, Collect, &found);
+        EXPECT_EQ(hits, static_cast<int32_t>(found.size()));
+        const std::set<CInstance*> visited(found.begin(), found.end());
+        for (const auto& [entry, box] : boxes) {
+            bool touches = false, close = false;
+            for (int32_t k = 0; k <= 1024; ++k) {
+                const double t = k / 1024.0, x = x1 + (x2 - x1) * t, y = y1 + (y2 - y1) * t;
+                touches = touches || near(box, x, y, 0);
+                close = close || near(box, x, y, 2.5);
+            }
+            if (touches) EXPECT_TRUE(visited.count(entry)) << query;
+            if (visited.count(entry)) EXPECT_TRUE(close) << query;
+        }
+    }
+    std::vector<CInstance*> first;
+    tree.SearchLine(
+        0, 0, 520, 520,
+        [](CInstance* instance, void* context) {
+            static_cast<std::vector<CInstance*>*>(context)->push_back(instance);
+            return false;
+        },
+        &first);
+    EXPECT_LE(first.size(), 1u); // a callback that answers false ends the search
 }
 
 } // namespace

@@ -1,0 +1,243 @@
+// Moving an instance into contact with or out of other instances, bouncing off them, to a grid, to a
+// random free place or around the room, and measuring distances from it. Every move goes through the
+// position setter, so boxes and the index follow.
+
+#include <cmath>
+#include <cstdint>
+#include "Code/ValueConversion.h"
+#include "Object/Instance.h"
+#include "Object/Object_Lists.h"
+#include "Room/CRoom.h"
+#include "Run/Run_Command_Query.h"
+#include "Sprite/Sprite_Main.h"
+#include "Support/Support_Random.h"
+
+namespace {
+
+constexpr double PiSingle = 3.1415927410125732;
+constexpr int32_t MaxSteps = 1000;
+constexpr int32_t BounceAngles = 35;
+constexpr int32_t RandomTries = 100;
+
+int32_t RoundHalfEven(double value) {
+    return TruncateToInt32(std::nearbyint(value));
+}
+
+int32_t StepLimit(float maxDistance) {
+    return maxDistance > 0 ? RoundHalfEven(maxDistance) : MaxSteps;
+}
+
+bool FreeAt(CInstance* instance, float x, float y, bool all) {
+    return all ? Command_PlaceEmpty(instance, x, y) : Command_PlaceFree(instance, x, y);
+}
+
+bool FreeHere(CInstance* instance, bool all) {
+    return FreeAt(instance, instance->x, instance->y, all);
+}
+
+struct Offset {
+    float dx, dy;
+};
+
+// A step of the length in the direction (degrees counter-clockwise, y down), in single precision.
+Offset Along(float direction, float length) {
+    const auto radians = static_cast<float>(direction * PiSingle / 180.0);
+    return {length * std::cos(radians), -length * std::sin(radians)};
+}
+
+} // namespace
+
+void Command_MoveContact(CInstance* instance, float direction, float maxDistance, bool all) {
+    const int32_t steps = StepLimit(maxDistance);
+    if (steps < 1 || !FreeHere(instance, all)) return;
+    const Offset step = Along(direction, 1);
+    for (int32_t i = 0; i < steps; ++i) {
+        const float x = instance->x + step.dx, y = instance->y + step.dy;
+        if (!FreeAt(instance, x, y, all)) return;
+        instance->SetPosition(x, y);
+    }
+}
+
+bool Command_MoveOutside(CInstance* instance, float direction, float maxDistance, bool all) {
+    const int32_t steps = StepLimit(maxDistance);
+    bool free = FreeHere(instance, all);
+    if (free || steps < 1) return free;
+    const Offset step = Along(direction, 1);
+    for (int32_t i = 0; i < steps && !free; ++i) {
+        instance->SetPosition(instance->x + step.dx, instance->y + step.dy);
+        free = FreeHere(instance, all);
+    }
+    return free;
+}
+
+void Command_MoveContactOrOutside(CInstance* instance, float direction) {
+    if (FreeHere(instance, false))
+        Command_MoveContact(instance, direction, -1, false);
+    else
+        Command_MoveOutside(instance, direction, -1, false);
+}
+
+namespace {
+
+void SimpleBounce(CInstance* instance, bool all) {
+    const float x = instance->x, y = instance->y, h = instance->hSpeed, v = instance->vSpeed;
+    const bool horizontalFree = FreeAt(instance, x + h, y, all);
+    const bool verticalFree = FreeAt(instance, x, y + v, all);
+    const bool diagonalFree = FreeAt(instance, x + h, y + v, all);
+    if (!horizontalFree) {
+        instance->SetHSpeed(-h);
+        if (!verticalFree) instance->SetVSpeed(-v);
+    } else if (!verticalFree) {
+        instance->SetVSpeed(-v);
+    } else if (!diagonalFree) {
+        instance->SetHSpeed(-h);
+        instance->SetVSpeed(-v);
+    }
+}
+
+struct AngleSearch {
+    float angle;     // the last angle tested
+    bool found;      // a free one
+    int32_t blocked; // angles tested that were not free
+};
+
+// Tries the angles base + 10k * turn for k = 1 to 35 at the speed's distance, stopping at a free one.
+AngleSearch TurnUntilFree(CInstance* instance, float base, float turn, bool all) {
+    AngleSearch search{base, false, 0};
+    for (int32_t k = 1; k <= BounceAngles && !search.found; ++k) {
+        search.angle = base + turn * 10.0f * static_cast<float>(k);
+        const Offset step = Along(search.angle, instance->speed);
+        search.found = FreeAt(instance, instance->x + step.dx, instance->y + step.dy, all);
+        search.blocked += search.found ? 0 : 1;
+    }
+    return search;
+}
+
+void AdvancedBounce(CInstance* instance, bool all, bool collided) {
+    const auto base = static_cast<float>(RoundHalfEven(instance->direction / 10.0) * 10);
+    const AngleSearch clockwise = TurnUntilFree(instance, base, -1, all);
+    const AngleSearch counter = TurnUntilFree(instance, base, 1, all);
+    const float c = clockwise.angle;
+    if (!counter.found) return instance->SetDirection(base + 350 + c + 180 - base);
+    if (!collided && clockwise.blocked == 0 && counter.blocked == 0) return;
+    instance->SetDirection(counter.angle + c + 180 - base);
+}
+
+} // namespace
+
+void Command_Bounce(CInstance* instance, bool advanced, bool all) {
+    const bool collided = !FreeHere(instance, all);
+    if (collided) instance->SetPosition(instance->xPrevious, instance->yPrevious);
+    if (advanced)
+        AdvancedBounce(instance, all, collided);
+    else
+        SimpleBounce(instance, all);
+}
+
+void Command_Snap(CInstance* instance, float hsnap, float vsnap) {
+    auto snap = [](float c, float s) {
+        return s > 0 ? static_cast<float>(RoundHalfEven(c / s) * double(s)) : c;
+    };
+    instance->SetPosition(snap(instance->x, hsnap), snap(instance->y, vsnap));
+}
+
+void Command_MoveTowardsPoint(CInstance* instance, float x, float y, float speed) {
+    instance->SetHSpeed(x - instance->x);
+    instance->SetVSpeed(y - instance->y);
+    instance->SetSpeed(speed);
+}
+
+namespace {
+
+struct Range {
+    int32_t low, high;
+};
+
+// A whole number in [low, high); an axis without width takes its low end.
+float Draw(const Range& range) {
+    const int64_t width = int64_t(range.high) - range.low;
+    if (width == 0 || width > INT32_MAX || width < INT32_MIN) return static_cast<float>(range.low);
+    return static_cast<float>(range.low + int64_t(Random_Int(static_cast<int32_t>(width))));
+}
+
+float SnapDown(float value, int32_t snap) {
+    return snap > 0 ? std::floor(value / static_cast<float>(snap)) * static_cast<float>(snap) : value;
+}
+
+} // namespace
+
+void Command_MoveRandom(CInstance* instance, int32_t hsnap, int32_t vsnap) {
+    const int32_t width = Run_Room ? Run_Room->width : 0, height = Run_Room ? Run_Room->height : 0;
+    Range xs{0, width}, ys{0, height};
+    if (Sprite_Exists(instance->MaskSpriteIndex())) {
+        instance->RefreshBoundingBox();
+        const double x = instance->x, y = instance->y;
+        xs = {RoundHalfEven(x - instance->bboxLeft), RoundHalfEven(width + x - instance->bboxRight)};
+        ys = {RoundHalfEven(y - instance->bboxTop), RoundHalfEven(height + y - instance->bboxBottom)};
+    }
+    for (int32_t i = 0; i < RandomTries; ++i) {
+        const float x = SnapDown(Draw(xs), hsnap);
+        const float y = SnapDown(Draw(ys), vsnap);
+        if (!Command_PlaceFree(instance, x, y)) continue;
+        instance->SetPosition(x, y);
+        return;
+    }
+}
+
+void Command_MoveWrap(CInstance* instance, bool horizontal, bool vertical, float margin) {
+    const auto width = static_cast<float>(Run_Room ? Run_Room->width : 0);
+    const auto height = static_cast<float>(Run_Room ? Run_Room->height : 0);
+    auto wrap = [margin](float c, float size, auto move) {
+        if (c < -margin) {
+            c = size + c + 2 * margin;
+            move(c);
+        }
+        if (c > size + margin) move(c - size - 2 * margin);
+    };
+    if (horizontal) wrap(instance->x, width, [instance](float x) { instance->SetPosition(x, instance->y); });
+    if (vertical) wrap(instance->y, height, [instance](float y) { instance->SetPosition(instance->x, y); });
+}
+
+double Command_DistanceToPoint(CInstance* instance, double x, double y) {
+    instance->RefreshBoundingBox();
+    auto gap = [](double c, int32_t low, int32_t high) {
+        return c > high ? c - high : c < low ? c - low : 0.0;
+    };
+    const double dx = gap(x, instance->bboxLeft, instance->bboxRight);
+    const double dy = gap(y, instance->bboxTop, instance->bboxBottom);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+namespace {
+
+constexpr float NoDistance = 1000000.0f;
+
+// How far apart two inclusive spans are on one axis.
+int64_t Gap(int32_t aLow, int32_t aHigh, int32_t bLow, int32_t bHigh) {
+    if (aLow > bHigh) return int64_t(aLow) - bHigh;
+    if (aHigh < bLow) return int64_t(aHigh) - bLow;
+    return 0;
+}
+
+// The squares are summed in double precision so that boxes far apart keep their distance.
+float BoxDistance(CInstance* a, CInstance* b) {
+    if (a == b || !Instance_IsLive(a)) return NoDistance;
+    a->RefreshBoundingBox();
+    b->RefreshBoundingBox();
+    const auto dx = static_cast<double>(Gap(a->bboxLeft, a->bboxRight, b->bboxLeft, b->bboxRight));
+    const auto dy = static_cast<double>(Gap(a->bboxTop, a->bboxBottom, b->bboxTop, b->bboxBottom));
+    return static_cast<float>(std::sqrt(dx * dx + dy * dy));
+}
+
+} // namespace
+
+float Command_DistanceToObject(CInstance* self, CInstance* other, int32_t target) {
+    float best = NoDistance;
+    InstanceIterator it;
+    for (it.Begin(target, self, other, false); CInstance* instance = it.Current(); it.Next()) {
+        if (!Instance_IsLive(instance)) continue;
+        const float distance = BoxDistance(instance, self);
+        if (distance <= best) best = distance;
+    }
+    return best;
+}
