@@ -366,10 +366,15 @@ TEST_F(FixtureProgram, GameEntersItsFirstRoomAndRunsOn) {
     for (bool headless : {false, true}) {
         ProgramRun run = Fixture({"-game", "R.pkg", "-debugoutput", "d.txt"});
         if (headless) run.args.push_back("-headless");
-        std::erase_if(run.env, [](const auto& setting) { return setting.first == "VEL_TEST_FRAMES"; });
-        run.timeoutSeconds = 1;
+        // Sixty frames on the virtual clock: a run that stopped after its first frame, or never
+        // reached the room, would not end through the frame limit with 0.
+        std::erase_if(run.env, [](const auto& setting) {
+            return setting.first == "VEL_TEST_FRAMES" || setting.first == "VEL_TEST_CLOCK";
+        });
+        run.env.push_back({"VEL_TEST_FRAMES", "60"});
+        run.env.push_back({"VEL_TEST_CLOCK", "virtual"});
         ProgramResult result = RunBrisella(run);
-        EXPECT_EQ(result.exitCode, -1) << "still running: " << headless << result.out << result.err;
+        EXPECT_EQ(result.exitCode, 0) << headless << result.out << result.err;
         if (!headless) {
             EXPECT_TRUE(InOrder(result.out, {"Run_Start\n", "Entering main loop.\n"}));
         }
