@@ -107,8 +107,8 @@ inline void SetNumber(ScriptValue* to, double real, uint32_t flags, uint32_t kin
 // Stores into a holder without the general path of ValueAssign when neither the old content nor the
 // new value holds anything to count; false leaves it to the general path.
 inline bool StorePlain(ScriptValue* holder, const ScriptValue& source) {
-    if (ValueIsReleasable(holder) || ValueIsReleasable(&source) || ValueKind(&source) == VALUE_OBJECT)
-        return false;
+    if (ValueIsReleasable(holder)) return false;
+    if (!IsNumber(source) && (ValueIsReleasable(&source) || ValueKind(&source) == VALUE_OBJECT)) return false;
     CopyWords(holder, source);
     return true;
 }
@@ -273,12 +273,20 @@ template <typename Row, typename Column> int32_t FlatIndex(const Row& row, const
     return WrapInt32(int64_t(FlatIndex(row)) * ARRAY_ROW_STRIDE + FlatIndex(column));
 }
 
+// The row and column of a flat index that is not negative (unsigned division is the shorter one).
+inline int32_t RowOf(int32_t index) {
+    return int32_t(uint32_t(index) / ARRAY_ROW_STRIDE);
+}
+inline int32_t ColumnOf(int32_t index) {
+    return int32_t(uint32_t(index) % ARRAY_ROW_STRIDE);
+}
+
 // The element a value holds at a flat index when it is there and the value may write it in place
 // (it owns the array); null otherwise, for the general path.
 inline ScriptValue* OwnedElement(ScriptValue* array, int32_t index) {
     if (array->kind != VALUE_ARRAY || !array->arr || array->arr->owner != array || index < 0) return nullptr;
     ArrayRecord* record = array->arr;
-    int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    int32_t row = RowOf(index), column = ColumnOf(index);
     if (row >= record->rowCount) return nullptr;
     ArrayRow& line = record->rows[row];
     if (column < line.length) return &line.values[column];
@@ -319,7 +327,7 @@ class Element {
     const ScriptValue* Present() const {
         if (array_->kind == VALUE_ARRAY && array_->arr && array_->arr->owner && index_ >= 0) {
             ArrayRecord* record = array_->arr;
-            int32_t row = index_ / ARRAY_ROW_STRIDE, column = index_ % ARRAY_ROW_STRIDE;
+            int32_t row = RowOf(index_), column = ColumnOf(index_);
             if (row < record->rowCount && column < record->rows[row].length)
                 return &record->rows[row].values[column];
         }
@@ -564,43 +572,44 @@ inline int32_t Compare(double a, const Value& b) {
 }
 
 // Two numbers compare in one subtraction held against the epsilon (always above 0): `a op b` is
-// `numbers(a - b, epsilon)`, with a NaN difference counting as greater, as in CompareNumbers.
+// `numbers(a, b, epsilon)`, with a NaN difference counting as greater, as in CompareNumbers. a < b is
+// b - a above the epsilon: a difference taken the other way round is exactly its negation.
 #define VEL_COMPARISON(op, numbers)                                                                          \
     inline bool operator op(const Value& a, const Value& b) {                                                \
-        if (IsNumber(a) && IsNumber(b)) return numbers(a.real - b.real, ComparisonEpsilon);                  \
+        if (IsNumber(a) && IsNumber(b)) return numbers(a.real, b.real, ComparisonEpsilon);                   \
         return Compare(a, b) op 0;                                                                           \
     }                                                                                                        \
     inline bool operator op(const Value& a, double b) {                                                      \
-        if (IsNumber(a)) return numbers(a.real - b, ComparisonEpsilon);                                      \
+        if (IsNumber(a)) return numbers(a.real, b, ComparisonEpsilon);                                       \
         return Compare(a, b) op 0;                                                                           \
     }                                                                                                        \
     inline bool operator op(const Value& a, int b) {                                                         \
         return a op double(b);                                                                               \
     }                                                                                                        \
     inline bool operator op(double a, const Value& b) {                                                      \
-        if (IsNumber(b)) return numbers(a - b.real, ComparisonEpsilon);                                      \
+        if (IsNumber(b)) return numbers(a, b.real, ComparisonEpsilon);                                       \
         return Compare(a, b) op 0;                                                                           \
     }                                                                                                        \
     inline bool operator op(int a, const Value& b) {                                                         \
         return double(a) op b;                                                                               \
     }
-inline bool EqualNumbers(double difference, double epsilon) {
-    return std::fabs(difference) <= epsilon;
+inline bool EqualNumbers(double a, double b, double epsilon) {
+    return std::fabs(a - b) <= epsilon;
 }
-inline bool UnequalNumbers(double difference, double epsilon) {
-    return !(std::fabs(difference) <= epsilon);
+inline bool UnequalNumbers(double a, double b, double epsilon) {
+    return !(std::fabs(a - b) <= epsilon);
 }
-inline bool LessNumbers(double difference, double epsilon) {
-    return difference < -epsilon;
+inline bool LessNumbers(double a, double b, double epsilon) {
+    return b - a > epsilon;
 }
-inline bool LessOrEqualNumbers(double difference, double epsilon) {
-    return difference <= epsilon;
+inline bool LessOrEqualNumbers(double a, double b, double epsilon) {
+    return a - b <= epsilon;
 }
-inline bool GreaterNumbers(double difference, double epsilon) {
-    return !(difference <= epsilon);
+inline bool GreaterNumbers(double a, double b, double epsilon) {
+    return !(a - b <= epsilon);
 }
-inline bool GreaterOrEqualNumbers(double difference, double epsilon) {
-    return !(difference < -epsilon);
+inline bool GreaterOrEqualNumbers(double a, double b, double epsilon) {
+    return !(b - a > epsilon);
 }
 VEL_COMPARISON(==, EqualNumbers)
 VEL_COMPARISON(!=, UnequalNumbers)
