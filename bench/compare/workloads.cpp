@@ -4,6 +4,7 @@
 #include "tests/support/FixtureGame.h"
 #include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -95,7 +96,7 @@ struct Workload {
 
 } // namespace
 
-// With a name, only that workload runs (for a profiler).
+// With a name, only that workload runs, and with a count after it that many times (for a profiler).
 int main(int argc, char** argv) {
     FixtureGame game;
     if (!game.Load()) {
@@ -113,7 +114,9 @@ int main(int argc, char** argv) {
     };
     for (const Workload& workload : workloads) {
         if (argc > 1 && strcmp(argv[1], workload.name) != 0) continue;
-        vel::Run(self, nullptr, workload.script, workload.n); // warm-up, as workloads.lua does
+        int warmUps = argc > 2 ? atoi(argv[2]) : 1;
+        for (int i = 0; i < warmUps; i++)
+            vel::Run(self, nullptr, workload.script, workload.n); // as workloads.lua does
         // Processor time, as Lua's os.clock measures it: other work on a shared machine does not count.
         std::clock_t start = std::clock();
         vel::Value answer = vel::Run(self, nullptr, workload.script, workload.n);

@@ -17,27 +17,14 @@ Value& Scratch() {
     return scratch;
 }
 
-ScriptValue* Cell(QQObjectBase* object, Slot slot, const char* scope) {
-    if (!object) {
-        RuntimeError("Unable to access variable slot %d of a missing %s", slot.index, scope);
-        return &Scratch();
-    }
-    if (slot.index < 0 || slot.index >= object->slotCount) {
-        RuntimeError("Variable slot %d out of range (%d slots)", slot.index, object->slotCount);
-        return &Scratch();
-    }
-    // A value cell stays where it is while the map grows.
-    return object->GetSlotRef(slot.index);
-}
-
 } // namespace
 
-Ref Self(CInstance* instance, Slot slot) {
-    return Ref(Cell(instance, slot, "instance"));
-}
-
-Ref Global(Slot slot) {
-    return Ref(Cell(GlobalObject, slot, "global object"));
+ScriptValue* RefusedCell(QQObjectBase* object, Slot slot, const char* scope) {
+    if (!object)
+        RuntimeError("Unable to access variable slot %d of a missing %s", slot.index, scope);
+    else
+        RuntimeError("Variable slot %d out of range (%d slots)", slot.index, object->slotCount);
+    return &Scratch();
 }
 
 AccessRef Builtin(CInstance* instance, const CompiledNameReference& variable) {

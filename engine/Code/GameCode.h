@@ -20,9 +20,8 @@
 #include "Code/Code_Call.h"
 #include "Code/GameValue.h"
 #include "Code/ScriptTraceFrame.h"
+#include "Object/Instance.h"
 #include "Runner/CompiledGameInfo.h"
-
-class CInstance;
 
 // The function signatures of the compiled-script table, with the names the table lists them under.
 #define VEL_SCRIPT(name)                                                                                     \
@@ -151,8 +150,17 @@ class AccessRef {
 
 // A declared variable of an instance the code holds, or of the global object. A missing instance, or a
 // slot outside the variable range, is a run-time error; the reference is then a scratch value.
-Ref Self(CInstance* instance, Slot slot);
-Ref Global(Slot slot);
+[[gnu::cold]] ScriptValue* RefusedCell(QQObjectBase* object, Slot slot, const char* scope);
+inline Ref Cell(QQObjectBase* object, Slot slot, const char* scope) {
+    if (object && slot.index >= 0 && slot.index < object->slotCount) return Ref(object->SlotCell(slot.index));
+    return Ref(RefusedCell(object, slot, scope));
+}
+inline Ref Self(CInstance* instance, Slot slot) {
+    return Cell(instance, slot, "instance");
+}
+inline Ref Global(Slot slot) {
+    return Cell(GlobalObject, slot, "global object");
+}
 // A built-in variable by its bound id (x, image_index, alarm ...) on an instance the code holds.
 AccessRef Builtin(CInstance* instance, const CompiledNameReference& variable);
 // A variable of the instances a target number names (object index, instance id, all): the first

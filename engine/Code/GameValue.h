@@ -107,8 +107,8 @@ inline void SetNumber(ScriptValue* to, double real, uint32_t flags, uint32_t kin
 // Stores into a holder without the general path of ValueAssign when neither the old content nor the
 // new value holds anything to count; false leaves it to the general path.
 inline bool StorePlain(ScriptValue* holder, const ScriptValue& source) {
-    if (ValueIsReleasable(holder) || ValueIsReleasable(&source) || ValueKind(&source) == VALUE_OBJECT)
-        return false;
+    if (ValueIsReleasable(holder)) return false;
+    if (!IsNumber(source) && (ValueIsReleasable(&source) || ValueKind(&source) == VALUE_OBJECT)) return false;
     CopyWords(holder, source);
     return true;
 }
@@ -125,11 +125,17 @@ template <typename Derived, typename Operand> class InPlaceOperators {
     Derived& operator-=(double right) { return ApplyNumber<SubAssign>(right); }
     Derived& operator*=(double right) { return ApplyNumber<MulAssign>(right); }
     Derived& operator/=(double right) { return ApplyNumber<DivAssign>(right); }
+    Derived& operator+=(const Element& right) { return ApplyElement(AddAssign, right); }
+    Derived& operator-=(const Element& right) { return ApplyElement(SubAssign, right); }
+    Derived& operator*=(const Element& right) { return ApplyElement(MulAssign, right); }
+    Derived& operator/=(const Element& right) { return ApplyElement(DivAssign, right); }
     Derived& operator++() { return Step(Increment); }
     Derived& operator--() { return Step(Decrement); }
 
   private:
     Derived& Self() { return *static_cast<Derived*>(this); }
+    // A number element takes part where it lies; any other kind is read into a value first.
+    Derived& ApplyElement(void (*assign)(ScriptValue*, const ScriptValue&), const Element& right);
     Derived& Apply(void (*assign)(ScriptValue*, const ScriptValue&), const Operand& right) {
         assign(Self().Raw(), right);
         return Self();
@@ -267,12 +273,20 @@ template <typename Row, typename Column> int32_t FlatIndex(const Row& row, const
     return WrapInt32(int64_t(FlatIndex(row)) * ARRAY_ROW_STRIDE + FlatIndex(column));
 }
 
+// The row and column of a flat index that is not negative (unsigned division is the shorter one).
+inline int32_t RowOf(int32_t index) {
+    return int32_t(uint32_t(index) / ARRAY_ROW_STRIDE);
+}
+inline int32_t ColumnOf(int32_t index) {
+    return int32_t(uint32_t(index) % ARRAY_ROW_STRIDE);
+}
+
 // The element a value holds at a flat index when it is there and the value may write it in place
 // (it owns the array); null otherwise, for the general path.
 inline ScriptValue* OwnedElement(ScriptValue* array, int32_t index) {
     if (array->kind != VALUE_ARRAY || !array->arr || array->arr->owner != array || index < 0) return nullptr;
     ArrayRecord* record = array->arr;
-    int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    int32_t row = RowOf(index), column = ColumnOf(index);
     if (row >= record->rowCount) return nullptr;
     ArrayRow& line = record->rows[row];
     if (column < line.length) return &line.values[column];
@@ -309,6 +323,16 @@ class Element {
     }
 
     explicit operator bool() const { return ValueToBool(Read()); }
+    // The element when it is there to read without claiming or reporting anything; null otherwise.
+    const ScriptValue* Present() const {
+        if (array_->kind == VALUE_ARRAY && array_->arr && array_->arr->owner && index_ >= 0) {
+            ArrayRecord* record = array_->arr;
+            int32_t row = RowOf(index_), column = ColumnOf(index_);
+            if (row < record->rowCount && column < record->rows[row].length)
+                return &record->rows[row].values[column];
+        }
+        return nullptr;
+    }
     double Real() const { return ValueToReal(Read()); }
     int32_t Int32() const { return ValueToInt32(Read()); }
     const char* Text() const { return ValueGetStringText(Read()); }
@@ -317,12 +341,7 @@ class Element {
   private:
     // The element for reading; a missing one is a run-time error (then the number 0).
     ScriptValue* Read() const {
-        if (array_->kind == VALUE_ARRAY && array_->arr && array_->arr->owner && index_ >= 0) {
-            ArrayRecord* record = array_->arr;
-            int32_t row = index_ / ARRAY_ROW_STRIDE, column = index_ % ARRAY_ROW_STRIDE;
-            if (row < record->rowCount && column < record->rows[row].length)
-                return &record->rows[row].values[column];
-        }
+        if (const ScriptValue* element = Present()) return const_cast<ScriptValue*>(element);
         return ValueArrayRead(array_, index_);
     }
     // The element for writing in place: made when missing, separated from other holders first.
@@ -339,6 +358,17 @@ class Element {
     ScriptValue* array_;
     int32_t index_;
 };
+
+template <typename Derived, typename Operand>
+Derived& InPlaceOperators<Derived, Operand>::ApplyElement(void (*assign)(ScriptValue*, const ScriptValue&),
+                                                          const Element& right) {
+    const ScriptValue* element = right.Present();
+    if (element && IsNumber(*element) && IsNumber(*Self().Raw())) {
+        assign(Self().Raw(), *element);
+        return Self();
+    }
+    return Apply(assign, Value(right));
+}
 
 template <typename Index> Element Value::operator[](const Index& index) {
     return Element(this, FlatIndex(index));
@@ -541,28 +571,52 @@ inline int32_t Compare(double a, const Value& b) {
     return Compare(Value(a), b);
 }
 
-#define VEL_COMPARISON(op)                                                                                   \
+// Two numbers compare in one subtraction held against the epsilon (always above 0): `a op b` is
+// `numbers(a, b, epsilon)`, with a NaN difference counting as greater, as in CompareNumbers. a < b is
+// b - a above the epsilon: a difference taken the other way round is exactly its negation.
+#define VEL_COMPARISON(op, numbers)                                                                          \
     inline bool operator op(const Value& a, const Value& b) {                                                \
+        if (IsNumber(a) && IsNumber(b)) return numbers(a.real, b.real, ComparisonEpsilon);                   \
         return Compare(a, b) op 0;                                                                           \
     }                                                                                                        \
     inline bool operator op(const Value& a, double b) {                                                      \
+        if (IsNumber(a)) return numbers(a.real, b, ComparisonEpsilon);                                       \
         return Compare(a, b) op 0;                                                                           \
     }                                                                                                        \
     inline bool operator op(const Value& a, int b) {                                                         \
-        return Compare(a, double(b)) op 0;                                                                   \
+        return a op double(b);                                                                               \
     }                                                                                                        \
     inline bool operator op(double a, const Value& b) {                                                      \
+        if (IsNumber(b)) return numbers(a, b.real, ComparisonEpsilon);                                       \
         return Compare(a, b) op 0;                                                                           \
     }                                                                                                        \
     inline bool operator op(int a, const Value& b) {                                                         \
-        return Compare(double(a), b) op 0;                                                                   \
+        return double(a) op b;                                                                               \
     }
-VEL_COMPARISON(==)
-VEL_COMPARISON(!=)
-VEL_COMPARISON(<)
-VEL_COMPARISON(<=)
-VEL_COMPARISON(>)
-VEL_COMPARISON(>=)
+inline bool EqualNumbers(double a, double b, double epsilon) {
+    return std::fabs(a - b) <= epsilon;
+}
+inline bool UnequalNumbers(double a, double b, double epsilon) {
+    return !(std::fabs(a - b) <= epsilon);
+}
+inline bool LessNumbers(double a, double b, double epsilon) {
+    return b - a > epsilon;
+}
+inline bool LessOrEqualNumbers(double a, double b, double epsilon) {
+    return a - b <= epsilon;
+}
+inline bool GreaterNumbers(double a, double b, double epsilon) {
+    return !(a - b <= epsilon);
+}
+inline bool GreaterOrEqualNumbers(double a, double b, double epsilon) {
+    return !(b - a > epsilon);
+}
+VEL_COMPARISON(==, EqualNumbers)
+VEL_COMPARISON(!=, UnequalNumbers)
+VEL_COMPARISON(<, LessNumbers)
+VEL_COMPARISON(<=, LessOrEqualNumbers)
+VEL_COMPARISON(>, GreaterNumbers)
+VEL_COMPARISON(>=, GreaterOrEqualNumbers)
 #undef VEL_COMPARISON
 
 } // namespace vel

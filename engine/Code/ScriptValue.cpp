@@ -69,7 +69,7 @@ void ArrayRecordFree(ArrayRecord* record) {
                     if (ArrayRecord* last = DropArrayReference(element)) doomed.push_back(last);
                     ValueSetUndefined(element);
                 } else {
-                    ValueFree(element);
+                    ValueRelease(element); // the block goes next: what the element held is all to drop
                 }
             }
             MemoryManager_Free(row.values);

@@ -4,15 +4,27 @@
 
 #include "Code/ScriptValue.h"
 #include <cstdint>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 // Truncation towards zero; outside the target's range (NaN and infinities too) the lowest value.
+// The processor's truncating conversion gives exactly that lowest value outside the range.
 inline int32_t TruncateToInt32(double real) {
+#ifdef __SSE2__
+    return _mm_cvttsd_si32(_mm_set_sd(real));
+#else
     if (!(real > -2147483649.0 && real < 2147483648.0)) return INT32_MIN;
     return static_cast<int32_t>(real);
+#endif
 }
 inline int64_t TruncateToInt64(double real) {
+#ifdef __SSE2__
+    return _mm_cvttsd_si64(_mm_set_sd(real));
+#else
     if (!(real >= -9223372036854775808.0 && real < 9223372036854775808.0)) return INT64_MIN;
     return static_cast<int64_t>(real);
+#endif
 }
 
 double ValueToRealOther(ScriptValue* value);

@@ -194,11 +194,6 @@ QQObjectBase::~QQObjectBase() {
     ReleaseContents();
 }
 
-ScriptValue* QQObjectBase::GetSlotRef(int32_t slot) {
-    if (slots && slot >= 0 && slot < slotCapacity) return &slots[slot];
-    return GetSlotRefFromMap(slot);
-}
-
 ScriptValue* QQObjectBase::FindSlotInMap(int32_t slot) const {
     if (!propertyMap) return nullptr;
     void** cell = CHashMap_Find(propertyMap, slot);

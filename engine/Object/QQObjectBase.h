@@ -39,7 +39,14 @@ class QQObjectBase : public CInstanceBase {
     QQObjectBase(const QQObjectBase&) = delete;
     QQObjectBase& operator=(const QQObjectBase&) = delete;
 
-    ScriptValue* GetSlotRef(int32_t slot) override;
+    ScriptValue* GetSlotRef(int32_t slot) override { return SlotCell(slot); }
+    // The slot's cell, made when missing; a cell already there is found without a call.
+    ScriptValue* SlotCell(int32_t slot) {
+        if (slots && slot >= 0 && slot < slotCapacity) return &slots[slot];
+        if (propertyMap)
+            if (void** cell = CHashMap_Find(propertyMap, slot)) return static_cast<ScriptValue*>(*cell);
+        return GetSlotRefFromMap(slot);
+    }
     ScriptValue* GetSlotRefFromMap(int32_t slot);
     // The slot's cell when the map holds one; never creates a cell.
     ScriptValue* FindSlotInMap(int32_t slot) const;

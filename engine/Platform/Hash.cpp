@@ -176,10 +176,6 @@ bool StringEquals(const char* a, const char* b) {
 uint32_t CHashMap_HashString(const char* key) {
     return NonZeroKeyHash(HashString(key));
 }
-uint32_t CHashMap_HashInt(int32_t key) {
-    return NonZeroKeyHash(static_cast<uint32_t>(key) + 1u);
-}
-
 void CHashMap_Init(CHashMapString* map) {
     InitEntries(map);
 }
@@ -205,7 +201,7 @@ void CHashMap_InitSlots(CHashMap* map) {
     InitEntries(map);
 }
 
-void** CHashMap_Find(const CHashMap* map, int32_t key) {
+void** CHashMap_FindProbing(const CHashMap* map, int32_t key) {
     int32_t at = FindKey(map, key);
     return at < 0 ? nullptr : &map->entries[at].value;
 }

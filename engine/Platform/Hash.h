@@ -13,7 +13,10 @@ bool StringEquals(const char* a, const char* b);
 // Key hashes of the open-addressing maps: top bit cleared (it marks a deleted entry), and a
 // hash of 0 (the empty-entry marker) taken as 1 so that such keys can still be stored.
 uint32_t CHashMap_HashString(const char* key);
-uint32_t CHashMap_HashInt(int32_t key);
+inline uint32_t CHashMap_HashInt(int32_t key) {
+    uint32_t hash = (static_cast<uint32_t>(key) + 1u) & 0x7FFFFFFF;
+    return hash == 0 ? 1 : hash;
+}
 
 // Open-addressing map with Robin Hood probing; an entry's hash is 0 when empty and has the top bit set
 // once deleted.
@@ -57,8 +60,16 @@ using CHashMap = CHashMapOf<int32_t, void*>;
 void CHashMap_InitSlots(CHashMap* map);
 // Inserts the key, or replaces the value when the key is there already.
 void CHashMap_Insert(CHashMap* map, int32_t key, void* value);
-// Address of the key's value, or null.
-void** CHashMap_Find(const CHashMap* map, int32_t key);
+// Address of the key's value, or null: a key at its home entry is found without a call.
+void** CHashMap_FindProbing(const CHashMap* map, int32_t key);
+inline void** CHashMap_Find(const CHashMap* map, int32_t key) {
+    if (map->entries) {
+        const uint32_t hash = CHashMap_HashInt(key);
+        CHashMapEntry& home = map->entries[hash & uint32_t(map->mask)];
+        if (home.hash == hash && home.key == key) return &home.value;
+    }
+    return CHashMap_FindProbing(map, key);
+}
 void CHashMap_Grow(CHashMap* map);
 // Address of the value of the n-th live entry in entry order (its key in *key), or null past the count.
 void** CHashMap_GetNthLive(const CHashMap* map, int32_t n, int32_t* key);

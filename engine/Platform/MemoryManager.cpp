@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <malloc.h>
 
 #ifdef VEL_MEMORY_MALLOC
 // Sanitizer builds: every block is its own malloc block so that overruns and leaks are seen.
@@ -219,6 +220,11 @@ void* PoolPage_Alloc(size_t bytes) {
 }
 
 void MemoryManager_Init() {
+    // Freed blocks stay with the process for the next allocation: a game frees and regrows arrays,
+    // strings and buffers every frame, and memory handed back to the system is faulted in again
+    // page by page. Blocks up to 4 MB come from the heap, and up to 64 MB of its free end is kept.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     enabled = true;
     ManagerLock();
 }

@@ -1,6 +1,7 @@
 #include "Code/GameValue.h"
 #include "tests/support/RuntimeErrorCapture.h"
 #include <gtest/gtest.h>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -248,21 +249,55 @@ TEST(GameValue, IncrementAndDecrement) {
     EXPECT_STREQ(text.Text(), "a");
 }
 
+bool SameNumber(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
 TEST(GameValue, NumberFastPathsAgreeWithTheGeneralPath) {
-    // A marked number takes the general path; both give the same result.
-    const double samples[] = {0, 1.5, -2.25, 1e300, -0.0};
+    // A marked number takes the general path; both give the same result. The samples straddle the
+    // comparison epsilon and hold a NaN and infinities, whose differences compare as greater.
+    const double samples[] = {0,      1.5,   -2.25,       1e300, -0.0,     1e-10,
+                              -1e-10, 2e-10, 1.5 + 5e-11, NAN,   INFINITY, -INFINITY};
     for (double a : samples) {
         for (double b : samples) {
+            SCOPED_TRACE(std::to_string(a) + " against " + std::to_string(b));
             Value x = a, y = b, marked = b;
             marked.kind |= 0x40000000;
-            EXPECT_EQ((x + y).Real(), (x + marked).Real());
-            EXPECT_EQ((x - y).Real(), (x - marked).Real());
-            EXPECT_EQ((x * y).Real(), (x * marked).Real());
-            EXPECT_EQ(x < y, x < marked);
-            EXPECT_EQ(x == y, x == marked);
-            EXPECT_EQ(x >= b, x >= marked);
+            EXPECT_TRUE(SameNumber((x + y).Real(), (x + marked).Real()));
+            EXPECT_TRUE(SameNumber((x - y).Real(), (x - marked).Real()));
+            EXPECT_TRUE(SameNumber((x * y).Real(), (x * marked).Real()));
+            const bool general[] = {x == marked, x != marked, x<marked, x <= marked, x> marked, x >= marked};
+            const bool values[] = {x == y, x != y, x<y, x <= y, x> y, x >= y};
+            const bool numbers[] = {x == b, x != b, x<b, x <= b, x> b, x >= b};
+            const bool reversed[] = {a == y, a != y, a<y, a <= y, a> y, a >= y};
+            for (int op = 0; op < 6; ++op) {
+                EXPECT_EQ(values[op], general[op]) << "operator " << op;
+                EXPECT_EQ(numbers[op], general[op]) << "operator " << op;
+            }
+            Value left = a;
+            left.kind |= 0x40000000; // the general path with the number on the left
+            const bool leftGeneral[] = {left == b, left != b, left<b, left <= b, left> b, left >= b};
+            for (int op = 0; op < 6; ++op)
+                EXPECT_EQ(reversed[op], leftGeneral[op]) << "operator " << op;
         }
     }
+}
+
+TEST(GameValue, CompoundAssignmentTakesAnElementOnTheRight) {
+    Value list, text = "ab";
+    list[0] = 2;
+    list[1] = text;
+    Value sum = 1;
+    sum += list[0];
+    sum *= list[0];
+    EXPECT_EQ(sum.Real(), 6);
+    Value joined = "x";
+    joined += list[1]; // a string element goes through the general path
+    EXPECT_STREQ(joined.Text(), "xab");
+    RuntimeErrorCapture errors;
+    sum -= list[5]; // a missing element is the read's error, then the number 0
+    EXPECT_EQ(errors.Text(), "second index out of bounds request 0,5 maximum size is 2");
+    EXPECT_EQ(sum.Real(), 6);
 }
 
 TEST(GameValue, AppendingGrowsRowsWithSpareValuesAScriptNeverSees) {

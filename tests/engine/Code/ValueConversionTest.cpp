@@ -147,6 +147,26 @@ TEST(ValueConversion, OutOfRangeNumbersGiveTheLowestInteger) {
     }
     ScriptValue edge = TestNumber(2147483647.9);
     EXPECT_EQ(ValueToInt32(&edge), INT32_MAX);
+    // Both ends of each range, just inside and just outside.
+    const struct {
+        double real;
+        int32_t int32;
+        int64_t int64;
+    } edges[] = {
+        {-2147483648.9, INT32_MIN, -2147483648},
+        {-2147483649.0, INT32_MIN, -2147483649},
+        {2147483648.0, INT32_MIN, 2147483648},
+        {-0.99, 0, 0},
+        {-9223372036854775808.0, INT32_MIN, INT64_MIN},
+        {9223372036854775808.0, INT32_MIN, INT64_MIN},
+        {9223372036854774784.0, INT32_MIN, 9223372036854774784},
+        {-std::numeric_limits<double>::infinity(), INT32_MIN, INT64_MIN},
+    };
+    for (const auto& sample : edges) {
+        ScriptValue value = TestNumber(sample.real);
+        EXPECT_EQ(ValueToInt32(&value), sample.int32) << sample.real;
+        EXPECT_EQ(ValueToInt64(&value), sample.int64) << sample.real;
+    }
 }
 
 TEST(ValueConversion, AnArrayConvertsThroughItsFirstElementMadeWhenMissing) {

@@ -144,3 +144,23 @@ TEST_F(ChainMap, ClearHandsEveryValueToTheDisposer) {
     EXPECT_EQ(map.count, 0);
     EXPECT_EQ(CHashChain_Find(&map, 2), nullptr);
 }
+
+TEST(SlotMap, FindsKeysAtTheirHomeEntryAndDisplacedOnes) {
+    CHashMap map;
+    map.capacity = 8;
+    CHashMap_InitSlots(&map);
+    EXPECT_EQ(CHashMap_Find(&map, 3), nullptr);
+    // 0 and -1 share the hash 1 (home entry 1); 6 and 14 share the home entry 7 of eight, and 14 wraps.
+    const int32_t keys[] = {0, -1, 6, 14};
+    int values[4];
+    for (int i = 0; i < 4; ++i)
+        CHashMap_Insert(&map, keys[i], &values[i]);
+    for (int i = 0; i < 4; ++i) {
+        void** cell = CHashMap_Find(&map, keys[i]);
+        ASSERT_NE(cell, nullptr) << keys[i];
+        EXPECT_EQ(*cell, &values[i]) << keys[i];
+    }
+    EXPECT_EQ(CHashMap_Find(&map, 22), nullptr); // its home holds a key of another hash
+    EXPECT_EQ(CHashMap_Find(&map, 1), nullptr);
+    CHashMap_Free(&map);
+}
