@@ -148,6 +148,12 @@ TexturePageEntry Texture_ReadPageEntry(const uint8_t* record) {
     return entry;
 }
 
+TexturePageEntry* Texture_PageEntryAt(const PackageChunk& chunk, uint32_t offset) {
+    uint8_t* record = chunk.Record(offset, TEXTURE_PAGE_ENTRY_BYTES);
+    if (!record || reinterpret_cast<uintptr_t>(record) % alignof(TexturePageEntry) != 0) return nullptr;
+    return reinterpret_cast<TexturePageEntry*>(record);
+}
+
 namespace {
 IQuadSink* g_quadSink = nullptr;
 } // namespace
@@ -186,6 +192,10 @@ void Texture_FlushBatch() {
 
 int32_t Texture_Count() {
     return static_cast<int32_t>(g_slots.size());
+}
+
+void Texture_Preload(int32_t id) {
+    if (CNativeTexture* texture = Texture_GetTexture(id)) NativeTexture_EnsureCreated(texture);
 }
 
 namespace {

@@ -31,6 +31,9 @@ constexpr uint32_t TEXTURE_PAGE_ENTRY_BYTES = 22;
 static_assert(sizeof(TexturePageEntry) == TEXTURE_PAGE_ENTRY_BYTES);
 // The entry of a 22-byte package record.
 TexturePageEntry Texture_ReadPageEntry(const uint8_t* record);
+// The entry record at a package offset, used in place; null when it does not lie wholly inside the
+// package or is not aligned for its fields.
+TexturePageEntry* Texture_PageEntryAt(const PackageChunk& chunk, uint32_t offset);
 
 // Id of the first slot not in use; the table grows by one when every slot is taken.
 int32_t Texture_AllocSlot();
@@ -56,6 +59,8 @@ void Texture_ResetTable();
 // Frees every texture and empties the table (runner shut-down).
 void Texture_Shutdown();
 int32_t Texture_Count();
+// Makes the texture of an id in use resident now (a texture made on demand is made).
+void Texture_Preload(int32_t id);
 
 // Set from options.ini: textures are made when first drawn instead of at load.
 extern bool TexturesCreateOnDemand;

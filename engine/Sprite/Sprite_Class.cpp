@@ -1,5 +1,7 @@
 #include "Sprite/Sprite_Class.h"
 
+#include "Graphics/Graphics_Texture.h"
+#include "Graphics/Graphics_TextureHandle.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/Runner_Package.h"
 
@@ -26,6 +28,29 @@ void CSprite::Clear() {
     maskCount = 0;
     maskBytes = nullptr;
     masksBuilt = false;
+    pageEntries.clear();
+}
+
+int32_t CSprite::GetTexture(int32_t frame) const {
+    if (kind == SPRITE_KIND_VECTOR || frameCount <= 0 || pageEntries.empty()) return -1;
+    const auto count = static_cast<int32_t>(pageEntries.size());
+    const int32_t wrapped = ((frame % count) + count) % count;
+    return TextureHandle_OfEntry(pageEntries[size_t(wrapped)]);
+}
+
+bool CSprite::LoadPageEntries(const PackageChunk& chunk, uint64_t firstOffset) {
+    if (firstOffset + 4 * uint64_t(frameCount) > chunk.FileSize())
+        return Package_ReportDamage(chunk, "sprite record outside the package");
+    pageEntries.assign(size_t(frameCount), nullptr);
+    for (int32_t i = 0; i < frameCount; ++i) {
+        uint32_t offset = 0;
+        chunk.FileWord(uint32_t(firstOffset + 4 * uint64_t(i)), offset);
+        if (offset == 0) continue;
+        pageEntries[size_t(i)] = Texture_PageEntryAt(chunk, offset);
+        if (!pageEntries[size_t(i)])
+            return Package_ReportDamage(chunk, "sprite page entry outside the package");
+    }
+    return true;
 }
 
 bool CSprite::LoadMasks(const PackageChunk& chunk, uint64_t maskCountOffset) {
@@ -78,6 +103,7 @@ bool CSprite::LoadFromChunk(const PackageChunk& chunk, uint32_t record) {
             entries++;
         }
         if (frameCount < 0) return Package_ReportDamage(chunk, "sprite with a negative frame count");
+        if (!LoadPageEntries(chunk, record + 4 * uint64_t(entries))) return false;
         return LoadMasks(chunk, record + 4 * (uint64_t(entries) + uint64_t(frameCount)));
     }
     uint32_t kindWord;
@@ -95,5 +121,6 @@ bool CSprite::LoadFromChunk(const PackageChunk& chunk, uint32_t record) {
         entries = ExtendedKindWord + 4;
     }
     if (frameCount < 0) return Package_ReportDamage(chunk, "sprite with a negative frame count");
+    if (!LoadPageEntries(chunk, record + 4 * uint64_t(entries))) return false;
     return LoadMasks(chunk, record + 4 * (uint64_t(entries) + uint64_t(frameCount)));
 }

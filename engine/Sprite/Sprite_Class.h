@@ -3,8 +3,10 @@
 // of it (frame count, size, origin, bounding box, collision kind, sprite kind, collision masks).
 
 #include <cstdint>
+#include <vector>
 
 class PackageChunk;
+struct TexturePageEntry;
 
 // A box in room pixels, inclusive.
 struct CollisionBox {
@@ -30,6 +32,12 @@ class CSprite {
     // The mask count and packed masks after the frame entries at the offset; false (damage reported)
     // when they do not fit the chunk.
     bool LoadMasks(const PackageChunk& chunk, uint64_t maskCountOffset);
+    // One entry offset a frame from the offset on (0: a frame without an entry); false (damage
+    // reported) when an offset or its entry leaves the package.
+    bool LoadPageEntries(const PackageChunk& chunk, uint64_t firstOffset);
+    // The frame's texture handle (frames wrap): its page entry's handle, or -1 for a vector sprite, a
+    // sprite without frames or a frame without an entry.
+    int32_t GetTexture(int32_t frame) const;
     // Whether the sprite has collision masks, packed in the package or built.
     bool HasMasks() const { return masksBuilt || maskCount > 0; }
 
@@ -57,6 +65,7 @@ class CSprite {
     int32_t maskCount = 0;              // masks packed in the package record
     const uint8_t* maskBytes = nullptr; // the package's packed masks (borrowed)
     bool masksBuilt = false;
+    std::vector<TexturePageEntry*> pageEntries; // one a frame, borrowed from the package
     int32_t index = -1;
     const char* name = nullptr; // the sprite table's copy
 };

@@ -1,0 +1,44 @@
+#include "Graphics/Graphics_TextureHandle.h"
+
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// Slot i holds the entry of handle TEXTURE_HANDLE_FIRST + i; a forgotten slot holds null and is never
+// given again, so a stale handle cannot come to name another entry.
+std::vector<const TexturePageEntry*> g_entries;
+std::unordered_map<const TexturePageEntry*, int32_t> g_handles;
+
+constexpr size_t kMaxHandles = size_t(INT32_MAX - TEXTURE_HANDLE_FIRST);
+
+} // namespace
+
+int32_t TextureHandle_OfEntry(const TexturePageEntry* entry) {
+    if (!entry) return -1;
+    if (const auto found = g_handles.find(entry); found != g_handles.end()) return found->second;
+    if (g_entries.size() >= kMaxHandles) return -1;
+    const auto handle = static_cast<int32_t>(TEXTURE_HANDLE_FIRST + g_entries.size());
+    g_entries.push_back(entry);
+    g_handles.emplace(entry, handle);
+    return handle;
+}
+
+const TexturePageEntry* TextureHandle_Entry(int64_t handle) {
+    if (handle < TEXTURE_HANDLE_FIRST) return nullptr;
+    const auto slot = static_cast<uint64_t>(handle - TEXTURE_HANDLE_FIRST);
+    return slot < g_entries.size() ? g_entries[slot] : nullptr;
+}
+
+void TextureHandle_Forget(const TexturePageEntry* entry) {
+    const auto found = g_handles.find(entry);
+    if (found == g_handles.end()) return;
+    g_entries[size_t(found->second - TEXTURE_HANDLE_FIRST)] = nullptr;
+    g_handles.erase(found);
+}
+
+void TextureHandle_ForgetAll() {
+    g_entries.clear();
+    g_handles.clear();
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Script-visible handles of texture-page entries: ids from TEXTURE_HANDLE_FIRST up, far above any
+// texture id, that name a live entry through this registry, never an address. A value that names no
+// live entry resolves to nothing.
+
+#include <cstdint>
+
+struct TexturePageEntry;
+
+constexpr int32_t TEXTURE_HANDLE_FIRST = 0x100000;
+
+// The entry's handle, registered on first use; -1 for no entry.
+int32_t TextureHandle_OfEntry(const TexturePageEntry* entry);
+// The live entry a handle names, or null.
+const TexturePageEntry* TextureHandle_Entry(int64_t handle);
+// The entry is about to go: its handle names nothing from now on.
+void TextureHandle_Forget(const TexturePageEntry* entry);
+// Every handle names nothing (the package's entries are gone).
+void TextureHandle_ForgetAll();
