@@ -4,6 +4,8 @@
 #include "Graphics/Graphics_Draw.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_Batch.h"
+#include "Path/Path_Class.h"
+#include "Path/Path_Main.h"
 #include "tests/engine/Function/BuiltinCall.h"
 #include "tests/support/RendererFixture.h"
 
@@ -135,6 +137,35 @@ TEST_F(ShapeBuiltins, RoundRectExtOutlinesForAnyPositiveFlag) {
     CallBuiltin("draw_roundrect_ext", {0, 0, 40, 20, 5, 5, 0});
     GraphicsFlush();
     EXPECT_EQ(device->Draws().back().type, uint32_t(PRIMITIVE_TRIANGLE_FAN));
+}
+
+TEST_F(ShapeBuiltins, PathsDrawFromTheGivenPointOrWhereTheyLie) {
+    Path_Reset();
+    const int32_t id = Path_Add();
+    CPath* path = Path_Data(id);
+    for (auto [x, y] : {std::pair{0.0f, 0.0f}, {100.0f, 0.0f}, {100.0f, 100.0f}})
+        path->AddPoint(x, y, 100);
+    CallBuiltin("draw_set_colour", {0x0000FF});
+    for (bool absolute : {false, true}) {
+        CallBuiltin("draw_path", {id, 10, 20, absolute ? 1 : 0});
+        GraphicsFlush();
+        const host::gpu::RecordedDraw& strip = device->Draws().back();
+        EXPECT_EQ(strip.type, uint32_t(PRIMITIVE_LINE_STRIP));
+        // A closed length of about 341 in steps of 4, and one vertex more back at the start.
+        ASSERT_EQ(strip.vertices.size() / strip.stride, 86u);
+        float first[2], last[2];
+        uint32_t colour;
+        memcpy(first, strip.vertices.data(), 8);
+        memcpy(last, strip.vertices.data() + strip.vertices.size() - strip.stride, 8);
+        memcpy(&colour, strip.vertices.data() + 12, 4);
+        const float startX = absolute ? 0 : 10, startY = absolute ? 0 : 20;
+        EXPECT_FLOAT_EQ(first[0], startX);
+        EXPECT_FLOAT_EQ(first[1], startY);
+        EXPECT_NEAR(last[0], startX, 1e-3);
+        EXPECT_NEAR(last[1], startY, 1e-3);
+        EXPECT_EQ(colour, 0xFFFF0000u);
+    }
+    Path_Reset();
 }
 
 TEST_F(ShapeBuiltins, MissingPathsAndIllegalTexturesAreReported) {
