@@ -29,7 +29,9 @@ class ShapeBuiltins : public RendererTest {
         ErrorReport_ClearAborting();
         RendererTest::TearDown();
     }
-    double Call(const char* name, std::vector<vel::Value> args) { return CallBuiltin(name, std::move(args)).Real(); }
+    double Call(const char* name, std::vector<vel::Value> args) {
+        return CallBuiltin(name, std::move(args)).Real();
+    }
     // Colours of the vertices drawn since the last call.
     std::vector<uint32_t> DrawnColours() {
         GraphicsFlush();
@@ -49,15 +51,9 @@ class ShapeBuiltins : public RendererTest {
 };
 
 TEST_F(ShapeBuiltins, RunsRegisterInTheFamilysOrderBeforeTheTextRun) {
-    ExpectRegistrationOrder({{"draw_set_color", 1},
-                             {"draw_set_colour", 1},
-                             {"draw_set_alpha", 1},
-                             {"draw_get_color", 0}},
-                            true);
-    ExpectRegistrationOrder({{"draw_healthbar", 11},
-                             {"draw_path", 4},
-                             {"draw_point_color", 3}},
-                            true);
+    ExpectRegistrationOrder(
+        {{"draw_set_color", 1}, {"draw_set_colour", 1}, {"draw_set_alpha", 1}, {"draw_get_color", 0}}, true);
+    ExpectRegistrationOrder({{"draw_healthbar", 11}, {"draw_path", 4}, {"draw_point_color", 3}}, true);
     ExpectRegistrationOrder({{"draw_roundrect_ext", 5},
                              {"draw_roundrect_color_ext", 7},
                              {"draw_vertex_texture_colour", 6},

@@ -66,8 +66,8 @@ class TextureBuiltins : public RendererTest {
 };
 
 TEST_F(TextureBuiltins, UvsPlaceATrimmedFrameOnItsPage) {
-    const std::vector<double> expected = {100.0f / 1024, 200.0f / 1024, 130.0f / 1024, 240.0f / 1024,
-                                          10,            5,             30.0f / 64,    40.0f / 64};
+    const std::vector<double> expected = {100.0f / 1024, 200.0f / 1024, 130.0f / 1024, 240.0f / 1024, 10, 5,
+                                          30.0f / 64,    40.0f / 64};
     EXPECT_EQ(Reals(CallBuiltin("sprite_get_uvs", {0, 0})), expected);
     EXPECT_EQ(Reals(CallBuiltin("sprite_get_uvs", {0, 2})), expected); // frames wrap
     EXPECT_EQ(Reals(CallBuiltin("background_get_uvs", {0})), expected);

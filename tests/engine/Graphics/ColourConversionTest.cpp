@@ -32,15 +32,15 @@ TEST(ColourConversion, MergeRoundsTiesToEvenAndWrapsWhenExtrapolating) {
         {0x000000, 0x0000FF, 0.5f, 0x000080}, // 127.5 rounds to 128
         {0x000000, 0x000001, 0.5f, 0x000000}, // 0.5 rounds to 0
         {0x000000, 0x000003, 0.5f, 0x000002}, // 1.5 rounds to 2
-        {0x123456, 0x654321, 0.0f, 0x123456},
-        {0x123456, 0x654321, 1.0f, 0x654321},
+        {0x123456, 0x654321, 0.0f, 0x123456},  {0x123456, 0x654321, 1.0f, 0x654321},
         {0x000000, 0x0000FF, 2.0f, 0x0000FE},  // 510 keeps its low byte
         {0x000000, 0x000010, -1.0f, 0x0000F0}, // -16 wraps
         {0x7F000000, 0x7F000000, 0.5f, 0},     // the top byte is always 0
         {0x000000, 0x0000FF, NAN, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Colour_Merge(c.a, c.b, c.amount), c.merged) << std::hex << c.a << " " << c.b << " " << c.amount;
+        EXPECT_EQ(Colour_Merge(c.a, c.b, c.amount), c.merged)
+            << std::hex << c.a << " " << c.b << " " << c.amount;
     // The script merge weighs the other way round and also rounds ties to even.
     EXPECT_EQ(MergeColour(0x000000, 0x0000FF, 0.5f), 0x000080u);
     EXPECT_EQ(MergeColour(0xFF0000, 0x000000, 0.25f), 0xBF0000u);

@@ -90,9 +90,7 @@ TEST_F(PrimitiveDraw, AlphaIsClampedAndTruncatedAndTheColourKeepsIt) {
 }
 
 TEST_F(PrimitiveDraw, CirclePrecisionIsClampedToAMultipleOfFour) {
-    const struct {
-        int32_t asked, segments;
-    } cases[] = {{30, 28}, {3, 4}, {100, 64}, {24, 24}, {-5, 4}};
+    const struct { int32_t asked, segments; } cases[] = {{30, 28}, {3, 4}, {100, 64}, {24, 24}, {-5, 4}};
     for (const auto& c : cases) {
         Draw_SetCirclePrecision(c.asked);
         Draw_Circle(50, 50, 10, 1);
@@ -215,10 +213,8 @@ TEST_F(PrimitiveDraw, HealthBarGrowsFromTheSideItsDirectionNames) {
         float left, top, right, bottom;
     } cases[] = {
         {0, 10, 20, 36.01f, 61.01f}, // from the left: right = 10 + 100 x 0.25 + offset, past its pixel
-        {1, 85, 20, 111.01f, 61.01f},
-        {2, 10, 20, 111.01f, 31.01f},
-        {3, 10, 50, 111.01f, 61.01f},
-        {9, 10, 20, 36.01f, 61.01f},
+        {1, 85, 20, 111.01f, 61.01f}, {2, 10, 20, 111.01f, 31.01f},
+        {3, 10, 50, 111.01f, 61.01f}, {9, 10, 20, 36.01f, 61.01f},
     };
     for (const auto& c : cases) {
         Draw_Healthbar(10, 20, 110, 60, 25, 0, 0, 0, 0, c.direction, false, false);
@@ -235,9 +231,14 @@ TEST_F(PrimitiveDraw, UserPrimitiveHandsOnlyWholePrimitivesToTheBatch) {
     const struct {
         int32_t kind, vertices, drawn;
     } cases[] = {
-        {PRIMITIVE_TRIANGLE_LIST, 5, 3}, {PRIMITIVE_LINE_LIST, 3, 2},     {PRIMITIVE_LINE_STRIP, 1, 0},
-        {PRIMITIVE_TRIANGLE_FAN, 2, 0},  {PRIMITIVE_TRIANGLE_STRIP, 4, 4}, {PRIMITIVE_POINT_LIST, 1, 1},
-        {0, 6, 0},                       {7, 6, 0},
+        {PRIMITIVE_TRIANGLE_LIST, 5, 3},
+        {PRIMITIVE_LINE_LIST, 3, 2},
+        {PRIMITIVE_LINE_STRIP, 1, 0},
+        {PRIMITIVE_TRIANGLE_FAN, 2, 0},
+        {PRIMITIVE_TRIANGLE_STRIP, 4, 4},
+        {PRIMITIVE_POINT_LIST, 1, 1},
+        {0, 6, 0},
+        {7, 6, 0},
     };
     for (const auto& c : cases) {
         Prim_Begin(c.kind, -1);

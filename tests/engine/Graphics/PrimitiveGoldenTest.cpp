@@ -64,9 +64,8 @@ TEST_F(PrimitiveGolden, RectanglesCoverTheirLastPixelAndOutlinesLieOnePixelIn) {
         int x, y;
         uint32_t colour;
     } pixels[] = {
-        {0, 0, 0x0000FF},   {10, 10, 0x0000FF}, {11, 5, 0x202020},  {5, 11, 0x202020},
-        {21, 21, 0x00FF00}, {31, 31, 0x00FF00}, {31, 21, 0x00FF00}, {21, 31, 0x00FF00},
-        {26, 26, 0x202020}, {32, 32, 0x202020},
+        {0, 0, 0x0000FF},   {10, 10, 0x0000FF}, {11, 5, 0x202020},  {5, 11, 0x202020},  {21, 21, 0x00FF00},
+        {31, 31, 0x00FF00}, {31, 21, 0x00FF00}, {21, 31, 0x00FF00}, {26, 26, 0x202020}, {32, 32, 0x202020},
     };
     for (const auto& p : pixels)
         EXPECT_EQ(At(image, p.x, p.y), p.colour) << p.x << ", " << p.y;
