@@ -26,7 +26,22 @@ struct CircleTables {
     int32_t segments = 0;
     std::vector<float> cosines, sines; // segments + 1 entries
 };
-CircleTables g_circle;
+
+// Clamped to 4..64, then a multiple of 4; point k lies at the angle 2k pi / segments.
+CircleTables CircleTablesOf(int32_t asked) {
+    CircleTables tables;
+    const int32_t p = std::clamp(asked, 4, 64) & ~3;
+    tables.segments = p;
+    for (int32_t k = 0; k <= p; ++k) {
+        const auto angle = static_cast<float>(2.0 * k * double(kPi) / p);
+        tables.cosines.push_back(std::cos(angle));
+        tables.sines.push_back(std::sin(angle));
+    }
+    return tables;
+}
+
+constexpr int32_t kDefaultCircleSegments = 24;
+CircleTables g_circle = CircleTablesOf(kDefaultCircleSegments);
 
 struct UserPrimitive {
     int32_t kind = 0;
@@ -374,25 +389,12 @@ void Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32
 }
 
 void Draw_SetCirclePrecision(int32_t segments) {
-    const int32_t p = std::clamp(segments, 4, 64) & ~3;
-    g_circle.segments = p;
-    g_circle.cosines.resize(size_t(p + 1));
-    g_circle.sines.resize(size_t(p + 1));
-    for (int32_t k = 0; k <= p; ++k) {
-        const auto angle = static_cast<float>(2.0 * k * double(kPi) / p);
-        g_circle.cosines[size_t(k)] = std::cos(angle);
-        g_circle.sines[size_t(k)] = std::sin(angle);
-    }
+    g_circle = CircleTablesOf(segments);
 }
 
 void Draw_ResetCirclePrecision() {
-    Draw_SetCirclePrecision(24);
+    Draw_SetCirclePrecision(kDefaultCircleSegments);
 }
-
-namespace {
-// Start-up state: circles of 24 segments.
-const bool g_circleReady = (Draw_ResetCirclePrecision(), true);
-} // namespace
 
 // ---- user primitives ----
 
