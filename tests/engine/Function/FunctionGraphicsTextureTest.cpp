@@ -4,6 +4,7 @@
 #include "Graphics/Graphics_Draw.h"
 #include "Graphics/Graphics_TextureHandle.h"
 #include "Graphics_API/Graphics_Batch.h"
+#include "Object/Instance.h"
 #include "tests/engine/Function/BuiltinCall.h"
 #include "tests/support/FontFixture.h"
 #include "tests/support/RendererFixture.h"
@@ -93,6 +94,17 @@ TEST_F(TextureBuiltins, FrameHandlesAreRegistryIdsThatNoTextureQueryTakesForAnId
     EXPECT_EQ(CallBuiltin("texture_exists", {page}).Real(), 1);
     // The page is a power of two, so the image covers all of it.
     EXPECT_EQ(CallBuiltin("texture_get_height", {page}).Real(), 1);
+}
+
+TEST_F(TextureBuiltins, ANegativeSubImageTakesTheCallersImageIndexRoundedDown) {
+    CInstance instance(100001);
+    for (float index : {1.9f, 3.2f}) {
+        instance.imageIndex = index;
+        const int32_t frame = int32_t(index);
+        EXPECT_EQ(CallBuiltin("sprite_get_texture", {0, -1}, &instance).i64,
+                  CallBuiltin("sprite_get_texture", {0, frame}).i64)
+            << index;
+    }
 }
 
 TEST_F(TextureBuiltins, ImageWidthIsThePartOfTheDeviceTextureItCovers) {
