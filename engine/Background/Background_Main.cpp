@@ -41,6 +41,6 @@ bool Background_GetTexture(int32_t index, int32_t& texture) {
     uint32_t entryOffset = 0;
     if (PackageStart && record >= PackageStart &&
         whole.FileWord(uint32_t(record - PackageStart) + 16, entryOffset) && entryOffset != 0)
-        texture = TextureHandle_OfEntry(Texture_PageEntryAt(whole, entryOffset));
+        texture = TextureHandle_OfEntry(whole.Record(entryOffset, TEXTURE_PAGE_ENTRY_BYTES));
     return true;
 }

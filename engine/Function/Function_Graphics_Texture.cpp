@@ -45,21 +45,21 @@ void SetTextureResult(ScriptValue* result, int32_t handle) {
 void UvsOfHandle(int32_t handle, double (&uvs)[kUvCount]) {
     const double whole[kUvCount] = {0, 0, 1, 1, 0, 0, 1, 1};
     std::copy(whole, whole + kUvCount, uvs);
-    const TexturePageEntry* entry = TextureHandle_Entry(handle);
-    if (!entry) return;
-    const CNativeTexture* texture = Texture_GetTexture(entry->texture);
+    TexturePageEntry entry;
+    if (!TextureHandle_Entry(handle, entry)) return;
+    const CNativeTexture* texture = Texture_GetTexture(entry.texture);
     const float width = texture && texture->width > 0 ? float(texture->width) : 1.0f;
     const float height = texture && texture->height > 0 ? float(texture->height) : 1.0f;
-    const float frameWidth = entry->frameWidth > 0 ? float(entry->frameWidth) : 1.0f;
-    const float frameHeight = entry->frameHeight > 0 ? float(entry->frameHeight) : 1.0f;
-    uvs[0] = float(entry->x) / width;
-    uvs[1] = float(entry->y) / height;
-    uvs[2] = float(entry->x + entry->cropWidth) / width;
-    uvs[3] = float(entry->y + entry->cropHeight) / height;
-    uvs[4] = entry->xOffset;
-    uvs[5] = entry->yOffset;
-    uvs[6] = float(entry->width) / frameWidth;
-    uvs[7] = float(entry->height) / frameHeight;
+    const float frameWidth = entry.frameWidth > 0 ? float(entry.frameWidth) : 1.0f;
+    const float frameHeight = entry.frameHeight > 0 ? float(entry.frameHeight) : 1.0f;
+    uvs[0] = float(entry.x) / width;
+    uvs[1] = float(entry.y) / height;
+    uvs[2] = float(entry.x + entry.cropWidth) / width;
+    uvs[3] = float(entry.y + entry.cropHeight) / height;
+    uvs[4] = entry.xOffset;
+    uvs[5] = entry.yOffset;
+    uvs[6] = float(entry.width) / frameWidth;
+    uvs[7] = float(entry.height) / frameHeight;
 }
 
 void SetUvResult(ScriptValue* result, int32_t handle, int32_t count) {

@@ -46,7 +46,8 @@ CircleTables g_circle = CircleTablesOf(kDefaultCircleSegments);
 struct UserPrimitive {
     int32_t kind = 0;
     int32_t texture = -1;
-    const TexturePageEntry* entry = nullptr;
+    bool onEntry = false;
+    TexturePageEntry entry = {};
     float textureWidth = 1.0f, textureHeight = 1.0f;
     int32_t count = 0;
     VertexTextured vertices[PRIMITIVE_VERTEX_LIMIT] = {};
@@ -402,18 +403,17 @@ void Prim_Begin(int32_t kind, int32_t texture) {
     UserPrimitive& p = g_primitive;
     p.count = 0;
     p.kind = kind;
-    p.entry = nullptr;
+    p.onEntry = false;
     p.texture = texture;
     if (Texture_Exists(texture) || texture == -1) return;
-    const TexturePageEntry* entry = TextureHandle_Entry(texture);
-    if (!entry) {
+    if (!TextureHandle_Entry(texture, p.entry)) {
         ReportScriptError("Illegal texture supplied.", true);
         return;
     }
-    p.entry = entry;
-    p.texture = entry->texture;
+    p.onEntry = true;
+    p.texture = p.entry.texture;
     // A page whose texture is gone draws untextured; the size only has to be safe to divide by.
-    const TextureSlot* slot = Texture_GetSlot(entry->texture);
+    const TextureSlot* slot = Texture_GetSlot(p.entry.texture);
     p.textureWidth = slot ? 1.0f / slot->inverseWidth : 1.0f;
     p.textureHeight = slot ? 1.0f / slot->inverseHeight : 1.0f;
 }
@@ -428,9 +428,9 @@ void AddVertex(float x, float y, uint32_t argb, float u, float v) {
 
 void AddTexturedVertex(float x, float y, uint32_t argb, float u, float v) {
     const UserPrimitive& p = g_primitive;
-    if (p.entry) {
-        u = (float(p.entry->cropWidth) * u + float(p.entry->x)) / p.textureWidth;
-        v = (float(p.entry->cropHeight) * v + float(p.entry->y)) / p.textureHeight;
+    if (p.onEntry) {
+        u = (float(p.entry.cropWidth) * u + float(p.entry.x)) / p.textureWidth;
+        v = (float(p.entry.cropHeight) * v + float(p.entry.y)) / p.textureHeight;
     }
     AddVertex(x, y, argb, u, v);
 }

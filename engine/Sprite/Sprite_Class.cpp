@@ -43,12 +43,12 @@ bool CSprite::LoadPageEntries(const PackageChunk& chunk, uint64_t firstOffset) {
         return Package_ReportDamage(chunk, "sprite record outside the package");
     pageEntries.assign(size_t(frameCount), nullptr);
     for (int32_t i = 0; i < frameCount; ++i) {
-        uint32_t offset = 0;
-        chunk.FileWord(uint32_t(firstOffset + 4 * uint64_t(i)), offset);
-        if (offset == 0) continue;
-        pageEntries[size_t(i)] = Texture_PageEntryAt(chunk, offset);
-        if (!pageEntries[size_t(i)])
-            return Package_ReportDamage(chunk, "sprite page entry outside the package");
+        uint32_t entry;
+        if (!chunk.FileWord(static_cast<uint32_t>(firstOffset + 4 * uint64_t(i)), entry))
+            return Package_ReportDamage(chunk, "sprite record outside the package");
+        if (entry == 0) continue;
+        pageEntries[size_t(i)] = chunk.Record(entry, TEXTURE_PAGE_ENTRY_BYTES);
+        if (!pageEntries[size_t(i)]) return Package_ReportDamage(chunk, "sprite frame entry out of bounds");
     }
     return true;
 }

@@ -6,7 +6,6 @@
 #include <vector>
 
 class PackageChunk;
-struct TexturePageEntry;
 
 // A box in room pixels, inclusive.
 struct CollisionBox {
@@ -32,8 +31,7 @@ class CSprite {
     // The mask count and packed masks after the frame entries at the offset; false (damage reported)
     // when they do not fit the chunk.
     bool LoadMasks(const PackageChunk& chunk, uint64_t maskCountOffset);
-    // One entry offset a frame from the offset on (0: a frame without an entry); false (damage
-    // reported) when an offset or its entry leaves the package.
+    // The frame entry offsets from the offset; false (damage reported) when they leave the package.
     bool LoadPageEntries(const PackageChunk& chunk, uint64_t firstOffset);
     // The frame's texture handle (frames wrap): its page entry's handle, or -1 for a vector sprite, a
     // sprite without frames or a frame without an entry.
@@ -65,7 +63,9 @@ class CSprite {
     int32_t maskCount = 0;              // masks packed in the package record
     const uint8_t* maskBytes = nullptr; // the package's packed masks (borrowed)
     bool masksBuilt = false;
-    std::vector<TexturePageEntry*> pageEntries; // one a frame, borrowed from the package
+    // The package's TPAG record of each frame (null for none); read with Texture_ReadPageEntry, since
+    // the texture loader writes the texture id into them.
+    std::vector<const uint8_t*> pageEntries;
     int32_t index = -1;
     const char* name = nullptr; // the sprite table's copy
 };

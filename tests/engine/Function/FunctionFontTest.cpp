@@ -57,9 +57,11 @@ TEST_F(FontBuiltins, RegisterInTheFamiliesOrderWithTheirArgumentCounts) {
                              {"draw_text_ext_color", 10},
                              {"draw_text_ext_colour", 10},
                              {"draw_text_ext_transformed_color", 13},
-                             {"draw_text_ext_transformed_colour", 13},
-                             {"font_set_cache_size", 2},
-                             {"font_name", 1},
+                             {"draw_text_ext_transformed_colour", 13}},
+                            true);
+    // The sprite, background and sound runs lie between these two.
+    ExpectRegistrationOrder({{"font_set_cache_size", 2}, {"font_name", 1}}, false);
+    ExpectRegistrationOrder({{"font_name", 1},
                              {"font_exists", 1},
                              {"font_get_name", 1},
                              {"font_get_fontname", 1},

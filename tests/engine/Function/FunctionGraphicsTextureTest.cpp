@@ -90,7 +90,9 @@ TEST_F(TextureBuiltins, FrameHandlesAreRegistryIdsThatNoTextureQueryTakesForAnId
     EXPECT_EQ(CallBuiltin("font_get_texture", {0}).i64, handle);
     EXPECT_EQ(CallBuiltin("texture_exists", {first}).Real(), 0);
     EXPECT_EQ(CallBuiltin("texture_get_width", {first}).Real(), 1);
-    const int32_t page = TextureHandle_Entry(handle)->texture;
+    TexturePageEntry entry;
+    ASSERT_TRUE(TextureHandle_Entry(handle, entry));
+    const int32_t page = entry.texture;
     EXPECT_EQ(CallBuiltin("texture_exists", {page}).Real(), 1);
     // The page is a power of two, so the image covers all of it.
     EXPECT_EQ(CallBuiltin("texture_get_height", {page}).Real(), 1);
