@@ -15,3 +15,6 @@ int32_t Background_Width(int32_t index);
 int32_t Background_Height(int32_t index);
 // Once the display exists: the textures of run-time backgrounds (package ones use the texture pages).
 void Background_InitTextures();
+// The background's texture handle (its page entry's handle; -1 without one); false when the index
+// names no background.
+bool Background_GetTexture(int32_t index, int32_t& texture);

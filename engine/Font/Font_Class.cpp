@@ -2,6 +2,8 @@
 
 #include "Function/Function_Math_UTF8.h"
 #include "Graphics/Graphics_Texture.h"
+#include "Graphics/Graphics_TextureHandle.h"
+#include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Runner/Runner_Package.h"
 #include "Runner/Vellmark.h"
@@ -26,17 +28,6 @@ float ReadF32(const uint8_t* at) {
     float value;
     memcpy(&value, &bits, sizeof value);
     return value;
-}
-
-// Per channel a * (1 - t) + b * t rounded to the nearest, the top byte 0.
-uint32_t MergeColour(uint32_t a, uint32_t b, float t) {
-    uint32_t merged = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const float ca = float((a >> shift) & 0xFF), cb = float((b >> shift) & 0xFF);
-        const auto channel = static_cast<uint32_t>(std::lround(ca * (1.0f - t) + cb * t));
-        merged |= std::min<uint32_t>(channel, 255) << shift;
-    }
-    return merged;
 }
 
 // The page entry of a bitmap sprite's frame (the index wrapped into its frames) as it is now; false when
@@ -286,6 +277,10 @@ int32_t CFontKJ::TextWidth(const uint16_t* text) {
     for (; text && *text; ++text)
         width += GlyphAdvance(*text);
     return width;
+}
+
+int32_t CFontKJ::GetTexture() const {
+    return pageRecord ? TextureHandle_OfEntry(pageRecord) : TextureId();
 }
 
 int32_t CFontKJ::TextureId() const {

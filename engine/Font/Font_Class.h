@@ -114,6 +114,8 @@ class CFontKJ {
     int32_t TextHeight() const { return lineHeight; }
     // The texture the glyph quads use, or -1.
     int32_t TextureId() const;
+    // The texture handle scripts get: the page entry's handle, else the texture id.
+    int32_t GetTexture() const;
 
     // Colours are script colours (0xBBGGRR), alpha 0..1; the pen starts at the line's top left.
     void Draw(float x, float y, const uint16_t* text, uint32_t colour, float alpha);

@@ -153,5 +153,7 @@ const BuiltinRow GraphicsTextBuiltins[] = {
 } // namespace
 
 void Function_Graphics_Init() {
+    Function_Graphics_AddShapes();
+    Function_Graphics_AddTextures();
     BuiltinRows_Add(GraphicsTextBuiltins);
 }

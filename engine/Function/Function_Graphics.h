@@ -5,8 +5,16 @@
 
 // Adds the family's built-ins to the built-in table, in the family's order.
 void Function_Graphics_Init();
+// Runs of the family, each in its own file.
+void Function_Graphics_AddShapes();
+void Function_Graphics_AddTextures();
 
 // What the compiled game calls directly.
 void DrawSetFont(int32_t font);
 void DrawSetHAlign(int32_t value);
 void DrawSetVAlign(int32_t value);
+
+struct ScriptValue;
+class CInstance;
+// make_color's code: r + g x 256 + b x 65536, unclamped.
+void MakeColourRGB(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc, ScriptValue* args);

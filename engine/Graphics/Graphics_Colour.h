@@ -1,5 +1,5 @@
 #pragma once
-// Script colours (0xBBGGRR) as the device's ARGB words.
+// Script colours (0xBBGGRR, alpha as a real from 0 to 1) as the device's ARGB words.
 
 #include <cstdint>
 
@@ -8,3 +8,17 @@ inline uint32_t Colour_WithAlpha(int32_t colour, uint32_t alphaByte) {
     const auto bits = static_cast<uint32_t>(colour);
     return (alphaByte << 24) | ((bits & 0xFF) << 16) | (bits & 0xFF00) | ((bits >> 16) & 0xFF);
 }
+
+inline uint32_t Colour_SetAlphaByte(uint32_t colour, uint32_t alphaByte) {
+    return (colour & 0xFFFFFF) | (alphaByte << 24);
+}
+
+// 0 below 0 (and for NaN), 255 above 1, else alpha x 255 truncated.
+int32_t Alpha_ToByte(float alpha);
+
+// Per byte the nearest (ties to even) of b x amount + a x (1 - amount), kept to 8 bits, so amounts
+// outside 0 to 1 extrapolate and wrap; the top byte is 0.
+int32_t Colour_Merge(int32_t colourA, int32_t colourB, float amount);
+
+// A channel rounded to the nearest (ties to even) and kept to its low 8 bits; NaN and infinities give 0.
+uint32_t Colour_RoundToByte(double channel);

@@ -216,6 +216,8 @@ int32_t Text_GetVAlign() {
 void Text_ResetDrawState() {
     g_font = -1;
     g_hAlign = g_vAlign = 0;
+    Draw_SetAlpha(1.0f);
+    Draw_SetColour(0);
 }
 
 void Text_Shutdown() {

@@ -188,6 +188,10 @@ int32_t Texture_Count() {
     return static_cast<int32_t>(g_slots.size());
 }
 
+void Texture_Preload(int32_t id) {
+    if (CNativeTexture* texture = Texture_GetTexture(id)) NativeTexture_EnsureCreated(texture);
+}
+
 namespace {
 
 bool CreatePackageTextures(const PackageChunk& chunk) {

@@ -55,6 +55,8 @@ void Texture_ResetTable();
 // Frees every texture and empties the table (runner shut-down).
 void Texture_Shutdown();
 int32_t Texture_Count();
+// Makes the texture of an id in use resident now (a texture made on demand is made).
+void Texture_Preload(int32_t id);
 
 // Set from options.ini: textures are made when first drawn instead of at load.
 extern bool TexturesCreateOnDemand;

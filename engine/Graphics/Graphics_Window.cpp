@@ -1,11 +1,13 @@
 #include "Graphics/Graphics_Window.h"
 
+#include "Graphics/Graphics_Colour.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
 #include "Room/CRoom.h"
 #include "Room/Room_ApplicationSurface.h"
 #include "Runner/Runner_Form.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -269,4 +271,81 @@ void Window_SetFullscreen(bool on) {
     }
     DisplayFullscreen = on;
     DisplayResetCountdown = 1;
+}
+
+// ---- colour conversions ----
+
+namespace {
+
+uint8_t ClampedByte(float x) {
+    return uint8_t(std::clamp(int32_t(x), 0, 255));
+}
+
+uint8_t ChannelByte(float x) {
+    return ClampedByte(x * 255.0f + 0.5f);
+}
+
+} // namespace
+
+uint32_t HSVToColour(HSVBytes hsv) {
+    float hue = float(hsv.h) * 360.0f / 255.0f;
+    if (hue >= 360.0f) hue = 0.0f;
+    const float s = float(hsv.s) / 255.0f, v = float(hsv.v) / 255.0f;
+    float r = v, g = v, b = v;
+    if (s != 0.0f) {
+        const int i = int(hue / 60.0f);
+        const float f = hue / 60.0f - float(i);
+        const float p = v * (1.0f - s), q = v * (1.0f - f * s), t = v * (1.0f - (1.0f - f) * s);
+        switch (i) {
+        case 0:
+            r = v, g = t, b = p;
+            break;
+        case 1:
+            r = q, g = v, b = p;
+            break;
+        case 2:
+            r = p, g = v, b = t;
+            break;
+        case 3:
+            r = p, g = q, b = v;
+            break;
+        case 4:
+            r = t, g = p, b = v;
+            break;
+        default:
+            r = v, g = p, b = q;
+            break;
+        }
+    }
+    return uint32_t(ChannelByte(r)) | uint32_t(ChannelByte(g)) << 8 | uint32_t(ChannelByte(b)) << 16;
+}
+
+HSVBytes ColourToHSV(uint32_t colour) {
+    const float r = float(colour & 0xFF) / 255.0f, g = float((colour >> 8) & 0xFF) / 255.0f,
+                b = float((colour >> 16) & 0xFF) / 255.0f;
+    const float max = std::max({r, g, b}), min = std::min({r, g, b});
+    float h = 0.0f, s = 0.0f;
+    if (max != 0.0f) {
+        s = (max - min) / max;
+        if (s != 0.0f) {
+            if (r == max)
+                h = 60.0f * (g - b) / (max - min);
+            else if (g == max)
+                h = 60.0f * (b - r) / (max - min) + 120.0f;
+            else
+                h = 60.0f * (r - g) / (max - min) + 240.0f;
+            if (h < 0.0f) h += 360.0f;
+        }
+    }
+    return HSVBytes{ClampedByte(h * 255.0f / 360.0f + 0.5f), ChannelByte(s), ChannelByte(max)};
+}
+
+uint32_t MergeColour(uint32_t colour1, uint32_t colour2, float amount) {
+    const float rest = 1.0f - amount;
+    uint32_t merged = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const double c1 = double((colour1 >> shift) & 0xFF), c2 = double((colour2 >> shift) & 0xFF);
+        merged |= Colour_RoundToByte(c1 * rest + c2 * double(amount)) << shift;
+    }
+    return merged;
 }

@@ -55,3 +55,12 @@ extern bool WindowVisibleFlag;
 bool Window_GetFullscreen();
 // Remembers the windowed size, stores the state and asks for a display reset before the next frame.
 void Window_SetFullscreen(bool on);
+
+// Colour conversions shared by several built-in families; colours are script colours (0xBBGGRR).
+struct HSVBytes {
+    uint8_t h, s, v;
+};
+uint32_t HSVToColour(HSVBytes hsv);
+HSVBytes ColourToHSV(uint32_t colour);
+// Per byte the nearest (ties to even) of c1 x (1 - amount) + c2 x amount, kept to 8 bits; the top byte 0.
+uint32_t MergeColour(uint32_t colour1, uint32_t colour2, float amount);

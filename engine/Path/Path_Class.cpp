@@ -1,5 +1,11 @@
 #include "Path/Path_Class.h"
 
+#include "Graphics/Graphics_Draw.h"
+#include "Graphics/Graphics_Texture.h"
+#include "Graphics_API/Graphics_3D.h"
+#include "Graphics_API/Graphics_Batch.h"
+#include "Graphics_API/Graphics_DisplayM.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -68,4 +74,24 @@ float CPath::GetY(float position) const {
     float x, y, speed;
     GetPosition(position, x, y, speed);
     return y;
+}
+
+void CPath::Draw(float x, float y, bool absolute) const {
+    float startX, startY, speed;
+    GetPosition(0.0f, startX, startY, speed);
+    const float dx = absolute ? x : x - startX, dy = absolute ? y : y - startY;
+    const auto steps = static_cast<int32_t>(std::lround(length_ / 4.0f));
+    if (steps <= 0) return;
+    // A closed path gets one vertex more, back at the start.
+    const int32_t count = closed_ ? steps + 1 : steps;
+    auto* vertex = static_cast<VertexColour*>(Graphics_AllocVerts(PRIMITIVE_LINE_STRIP,
+                                                                  Texture_GetTexture(Display_WhiteTexture()),
+                                                                  VERTEX_SIZE_COLOUR, uint32_t(count)));
+    if (!vertex) return;
+    const uint32_t argb = Draw_GetColourARGB();
+    for (int32_t k = 0; k < count; ++k) {
+        float px, py;
+        GetPosition(float(k) / float(steps), px, py, speed);
+        vertex[k] = VertexColour{px + dx, py + dy, g_DrawDepth, argb};
+    }
 }

@@ -26,6 +26,9 @@ class CPath {
     float GetY(float position) const;
     // The point at the position (clamped to 0 to 1) and the speed factor there.
     void GetPosition(float position, float& x, float& y, float& speed) const;
+    // A line strip along the path in the drawing colour: starting at (x, y), or moved by (x, y) when
+    // absolute.
+    void Draw(float x, float y, bool absolute) const;
 
     int32_t kind = 0; // 0 straight lines
     int32_t precision = 4;

@@ -6,6 +6,7 @@
 #include "Extension/Extension_Load.h"
 #include "Font/Font_Main.h"
 #include "Graphics/Graphics_Texture.h"
+#include "Graphics/Graphics_TextureHandle.h"
 #include "Graphics_API/Shader_Main.h"
 #include "IO/LoadSave.h"
 #include "Language/Language_Manager.h"
@@ -165,6 +166,7 @@ void ResetAssetTables() {
     Extension_Reset();
     Language_Free();
     EmbeddedImage_Reset();
+    TextureHandle_ForgetAll();
     GlobalScriptCount = 0;
     GlobalScriptList = nullptr;
     g_texturePages = PackageChunk();

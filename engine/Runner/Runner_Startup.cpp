@@ -12,6 +12,7 @@
 #include "Function/Function_Resource.h"
 #include "Function/Function_Sound.h"
 #include "Function/Function_VertexFormat.h"
+#include "Graphics/Graphics_Draw.h"
 #include "Graphics/Graphics_Text.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
@@ -88,6 +89,7 @@ bool InitRunnerGlobals() {
     Timing_Init();
     Win32_Init();
     TempDirectory_Init();
+    Draw_ResetCirclePrecision();
     CRC32_BuildTable();
     ParticleSystem_InitTables();
     ResetGameGlobals();

@@ -1,7 +1,8 @@
 #include "Sprite/Sprite_Class.h"
 
-#include "Runner/Runner_Form.h"
 #include "Graphics/Graphics_Texture.h"
+#include "Graphics/Graphics_TextureHandle.h"
+#include "Runner/Runner_Form.h"
 #include "Runner/Runner_Package.h"
 
 namespace {
@@ -28,6 +29,13 @@ void CSprite::Clear() {
     maskBytes = nullptr;
     masksBuilt = false;
     pageEntries.clear();
+}
+
+int32_t CSprite::GetTexture(int32_t frame) const {
+    if (kind == SPRITE_KIND_VECTOR || frameCount <= 0 || pageEntries.empty()) return -1;
+    const auto count = static_cast<int32_t>(pageEntries.size());
+    const int32_t wrapped = ((frame % count) + count) % count;
+    return TextureHandle_OfEntry(pageEntries[size_t(wrapped)]);
 }
 
 bool CSprite::LoadPageEntries(const PackageChunk& chunk, uint64_t firstOffset) {

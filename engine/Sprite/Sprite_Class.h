@@ -33,6 +33,9 @@ class CSprite {
     bool LoadMasks(const PackageChunk& chunk, uint64_t maskCountOffset);
     // The frame entry offsets from the offset; false (damage reported) when they leave the package.
     bool LoadPageEntries(const PackageChunk& chunk, uint64_t firstOffset);
+    // The frame's texture handle (frames wrap): its page entry's handle, or -1 for a vector sprite, a
+    // sprite without frames or a frame without an entry.
+    int32_t GetTexture(int32_t frame) const;
     // Whether the sprite has collision masks, packed in the package or built.
     bool HasMasks() const { return masksBuilt || maskCount > 0; }
 

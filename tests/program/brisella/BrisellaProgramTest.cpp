@@ -263,6 +263,40 @@ TEST_F(FixtureProgram, ASpriteMaskBeyondItsRecordFailsTheLoad) {
     EXPECT_EQ(result.out.find("Run_Start\n"), std::string::npos) << result.out;
 }
 
+// A sprite frame whose page-entry offset points past the end of the package.
+TEST_F(FixtureProgram, ASpriteFrameEntryOutsideThePackageFailsTheLoad) {
+    packer::Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(packer::ParseManifest(FixtureManifest, "fixture", manifest, error)) << error;
+    manifest.contents.textures.push_back({0, 0, packer::SolidPng(16, 16, 0xFFFFFFFF)});
+    manifest.contents.texturePageEntries.push_back(
+        {0, 0, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(manifest.contents.textures.size() - 1)});
+    packer::SpriteRecord sprite;
+    sprite.name = "spr_far";
+    sprite.width = sprite.height = 16;
+    sprite.frameCount = 1;
+    sprite.frameEntries = {int(manifest.contents.texturePageEntries.size() - 1)};
+    manifest.contents.sprites = {sprite};
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(packer::BuildPackage(manifest, bytes, error)) << error;
+    size_t at = 8;
+    while (memcmp(&bytes[at], "SPRT", 4) != 0)
+        at += 8 + (bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | uint32_t(bytes[at + 7]) << 24);
+    const size_t record =
+        bytes[at + 12] | bytes[at + 13] << 8 | bytes[at + 14] << 16 | size_t(bytes[at + 15]) << 24;
+    const uint32_t far = uint32_t(bytes.size()) + 64;
+    for (int i = 0; i < 4; ++i)
+        bytes[record + 60 + size_t(i)] = uint8_t(far >> (8 * i)); // word 15: the first frame's entry
+    WriteBytes(work / "entry.pkg", bytes);
+    ProgramResult result = RunBrisella(Fixture({"-game", "entry.pkg", "-debugoutput", "d.txt"}));
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    EXPECT_NE((result.out + result.err)
+                  .find("Damaged game package: chunk SPRT: sprite frame entry out of bounds"),
+              std::string::npos)
+        << result.out << result.err;
+    EXPECT_EQ(result.out.find("Run_Start\n"), std::string::npos) << result.out;
+}
+
 TEST_F(FixtureProgram, RelativePackagePathBecomesAbsolute) {
     WriteBytes(work / "A.pkg", FixturePackage());
     fs::create_directory(work / "sub");
