@@ -153,5 +153,8 @@ const BuiltinRow GraphicsTextBuiltins[] = {
 } // namespace
 
 void Function_Graphics_Init() {
+    Function_Graphics_AddTextureGlobals();
     BuiltinRows_Add(GraphicsTextBuiltins);
+    Function_Graphics_AddDrawSelf();
+    Function_Graphics_AddTiles();
 }

@@ -5,8 +5,15 @@
 
 // Adds the family's built-ins to the built-in table, in the family's order.
 void Function_Graphics_Init();
+// The family's runs kept in files of their own, each added at its place by Function_Graphics_Init.
+void Function_Graphics_AddTextureGlobals();
+void Function_Graphics_AddDrawSelf();
+void Function_Graphics_AddTiles();
 
 // What the compiled game calls directly.
 void DrawSetFont(int32_t font);
 void DrawSetHAlign(int32_t value);
 void DrawSetVAlign(int32_t value);
+class CInstance;
+// The instance's sprite as its default drawing does.
+void DrawSelf(CInstance* instance);

@@ -7,3 +7,5 @@
 void Draw_SetColour(uint32_t colour);
 // The current colour with the alpha byte in bits 24-31.
 uint32_t Draw_GetColour();
+// Clears the current target to the colour (opaque), depth 1 and stencil 0.
+void Draw_Clear(uint32_t colour);

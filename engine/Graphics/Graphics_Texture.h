@@ -17,15 +17,14 @@ struct TextureSlot {
     uint8_t inUse;
 };
 
-
 // An entry of the TPAG chunk: where a trimmed image lies on a texture page. Records of the package are
 // read with Texture_ReadPageEntry, since the texture loader rewrites their texture field in place.
 struct TexturePageEntry {
-    int16_t x, y, width, height;       // source rectangle on the page
-    int16_t xOffset, yOffset;          // the trimmed area's place in the full frame
-    int16_t cropWidth, cropHeight;     // the trimmed area's size in the full frame
-    int16_t frameWidth, frameHeight;   // the full frame
-    int16_t texture;                   // texture id once the pages are loaded
+    int16_t x, y, width, height;     // source rectangle on the page
+    int16_t xOffset, yOffset;        // the trimmed area's place in the full frame
+    int16_t cropWidth, cropHeight;   // the trimmed area's size in the full frame
+    int16_t frameWidth, frameHeight; // the full frame
+    int16_t texture;                 // texture id once the pages are loaded
 };
 constexpr uint32_t TEXTURE_PAGE_ENTRY_BYTES = 22;
 static_assert(sizeof(TexturePageEntry) == TEXTURE_PAGE_ENTRY_BYTES);
@@ -59,6 +58,9 @@ int32_t Texture_Count();
 
 // Set from options.ini: textures are made when first drawn instead of at load.
 extern bool TexturesCreateOnDemand;
+
+// shader_enable_corner_id: while set, each quad's vertex colours carry their corner's number.
+extern bool Texture_CornerIdEnabled;
 
 // Textured quads: six vertices (two triangles) in the batch. False when the texture is not valid.
 bool Texture_Draw(int32_t id, float x, float y);
@@ -102,7 +104,6 @@ extern std::vector<int32_t> PackageTextureIds;
 // Makes a texture per TXTR record, then turns the texture index of every entry of the kept TPAG chunk
 // into the runner's texture id. An index outside the records prints "what!!!!" and stays.
 bool TXTR_Load(const PackageChunk& chunk, const PackageChunk* texturePages);
-
 
 // A corner of a textured quad as the vertex batch takes it (24 bytes).
 struct TexturedVertex {

@@ -1,5 +1,6 @@
 #include "Sprite/Sprite_Class.h"
 
+#include "Graphics/Graphics_Texture.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/Runner_Package.h"
 
@@ -26,6 +27,27 @@ void CSprite::Clear() {
     maskCount = 0;
     maskBytes = nullptr;
     masksBuilt = false;
+    pageEntries.clear();
+}
+
+bool CSprite::LoadPageEntries(const PackageChunk& chunk, uint64_t firstEntryOffset) {
+    // The list's end is checked first, so a damaged count allocates nothing.
+    uint32_t last = 0;
+    const uint64_t end = firstEntryOffset + 4 * uint64_t(frameCount);
+    if (frameCount > 0 && (end > 0xFFFFFFFFu || !chunk.FileWord(static_cast<uint32_t>(end - 4), last)))
+        return Package_ReportDamage(chunk, "sprite frame list outside the package");
+    pageEntries.assign(static_cast<size_t>(frameCount), nullptr);
+    for (int32_t frame = 0; frame < frameCount; ++frame) {
+        uint32_t offset = 0;
+        const uint64_t at = firstEntryOffset + 4 * uint64_t(frame);
+        if (at > 0xFFFFFFFFu || !chunk.FileWord(static_cast<uint32_t>(at), offset))
+            return Package_ReportDamage(chunk, "sprite frame list outside the package");
+        if (offset == 0) continue;
+        uint8_t* entry = chunk.Record(offset, TEXTURE_PAGE_ENTRY_BYTES);
+        if (!entry) return Package_ReportDamage(chunk, "sprite frame entry outside the package");
+        pageEntries[static_cast<size_t>(frame)] = reinterpret_cast<TexturePageEntry*>(entry);
+    }
+    return true;
 }
 
 bool CSprite::LoadMasks(const PackageChunk& chunk, uint64_t maskCountOffset) {
@@ -78,7 +100,8 @@ bool CSprite::LoadFromChunk(const PackageChunk& chunk, uint32_t record) {
             entries++;
         }
         if (frameCount < 0) return Package_ReportDamage(chunk, "sprite with a negative frame count");
-        return LoadMasks(chunk, record + 4 * (uint64_t(entries) + uint64_t(frameCount)));
+        return LoadPageEntries(chunk, record + 4 * uint64_t(entries)) &&
+               LoadMasks(chunk, record + 4 * (uint64_t(entries) + uint64_t(frameCount)));
     }
     uint32_t kindWord;
     if (!chunk.FileWord(record + 4 * ExtendedKindWord, kindWord))
@@ -95,5 +118,6 @@ bool CSprite::LoadFromChunk(const PackageChunk& chunk, uint32_t record) {
         entries = ExtendedKindWord + 4;
     }
     if (frameCount < 0) return Package_ReportDamage(chunk, "sprite with a negative frame count");
-    return LoadMasks(chunk, record + 4 * (uint64_t(entries) + uint64_t(frameCount)));
+    return LoadPageEntries(chunk, record + 4 * uint64_t(entries)) &&
+           LoadMasks(chunk, record + 4 * (uint64_t(entries) + uint64_t(frameCount)));
 }

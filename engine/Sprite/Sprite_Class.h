@@ -3,8 +3,10 @@
 // of it (frame count, size, origin, bounding box, collision kind, sprite kind, collision masks).
 
 #include <cstdint>
+#include <vector>
 
 class PackageChunk;
+struct TexturePageEntry;
 
 // A box in room pixels, inclusive.
 struct CollisionBox {
@@ -30,6 +32,9 @@ class CSprite {
     // The mask count and packed masks after the frame entries at the offset; false (damage reported)
     // when they do not fit the chunk.
     bool LoadMasks(const PackageChunk& chunk, uint64_t maskCountOffset);
+    // The frames' page entries from the record's entry offsets at that word; an offset outside the
+    // package is damage, 0 a frame without an entry.
+    bool LoadPageEntries(const PackageChunk& chunk, uint64_t firstEntryOffset);
     // Whether the sprite has collision masks, packed in the package or built.
     bool HasMasks() const { return masksBuilt || maskCount > 0; }
 
@@ -54,8 +59,9 @@ class CSprite {
     bool rotatedRect = false;
     bool transparent = true, smooth = false, preload = true;
     int32_t kind = SPRITE_KIND_BITMAP;
-    int32_t maskCount = 0;              // masks packed in the package record
-    const uint8_t* maskBytes = nullptr; // the package's packed masks (borrowed)
+    int32_t maskCount = 0;                      // masks packed in the package record
+    const uint8_t* maskBytes = nullptr;         // the package's packed masks (borrowed)
+    std::vector<TexturePageEntry*> pageEntries; // one a frame, in the package (borrowed); null: none
     bool masksBuilt = false;
     int32_t index = -1;
     const char* name = nullptr; // the sprite table's copy

@@ -57,8 +57,15 @@ TEST_F(FontBuiltins, RegisterInTheFamiliesOrderWithTheirArgumentCounts) {
                              {"draw_text_ext_color", 10},
                              {"draw_text_ext_colour", 10},
                              {"draw_text_ext_transformed_color", 13},
-                             {"draw_text_ext_transformed_colour", 13},
-                             {"font_set_cache_size", 2},
+                             {"draw_text_ext_transformed_colour", 13}},
+                            true);
+    // Other runs of the graphics family follow the text run; the font run of the resource family
+    // comes after them.
+    int32_t lastText = -1, firstFont = -1;
+    ASSERT_TRUE(BuiltinFunction_Find("draw_text_ext_transformed_colour", &lastText));
+    ASSERT_TRUE(BuiltinFunction_Find("font_set_cache_size", &firstFont));
+    EXPECT_LT(lastText, firstFont);
+    ExpectRegistrationOrder({{"font_set_cache_size", 2},
                              {"font_name", 1},
                              {"font_exists", 1},
                              {"font_get_name", 1},
