@@ -15,7 +15,11 @@
 #include "Run/Run_Step.h"
 #include "Runner/Vellmark.h"
 
+#include "Graphics_API/Graphics_Batch.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -203,6 +207,59 @@ TEST_F(RoomDraw, DepthMergeOrdersInstancesParticlesAndTiles) {
         game.TakeLog();
         Room_DrawLegacy(g_ViewBounds);
         EXPECT_EQ(game.TakeLog(), c.expected) << c.particleDepth;
+    }
+}
+
+// A tile, an instance and a particle system at chosen depths: each drawn item notes how many batches
+// the device has drawn by then, so the tile's quad shows where it came.
+TEST_F(RoomDraw, TilesMergeWithInstancesAndParticlesByDepth) {
+    struct Case {
+        float tileDepth;
+        bool tileVisible;
+        Lines expected; // the batches drawn when each item came, and at the end
+    };
+    const Case cases[] = {
+        {10, true, {"instance 0", "particles 0", "end 1"}}, // instance, particle system, tile
+        {20, true, {"instance 1", "particles 1", "end 1"}}, // the deeper tile first
+        {10, false, {"instance 0", "particles 0", "end 0"}}, // an invisible tile is skipped
+    };
+    for (const Case& c : cases) {
+        Names = {{100001, "I"}};
+        packer::PackageContents contents;
+        contents.textures = {{0, 0, packer::SolidPng(16, 16, 0xFF0000FF)}};
+        packer::TexturePageEntryRecord entry;
+        entry.width = entry.height = entry.targetWidth = entry.targetHeight = 16;
+        entry.frameWidth = entry.frameHeight = 16;
+        contents.texturePageEntries = {entry};
+        packer::BackgroundRecord background;
+        background.name = "bg_tile";
+        background.entry = 0;
+        contents.backgrounds = {background};
+        contents.objects = {LoggingObject("obj_log", {kDraw})};
+        contents.objects[0].depth = 10;
+        contents.rooms = {RoomWith("rm_a", {InstanceOf(0, 100001)})};
+        contents.rooms[0].tiles = {{0, 0, 0, 0, 0, 16, 16, int32_t(c.tileDepth), 10000001}};
+        ASSERT_TRUE(game.Load(contents, {"GEN8", "SPRT", "BGND", "TMLN", "OBJT", "ROOM", "TPAG", "STRG", "TXTR"}))
+            << consoles.error.text;
+        Run_Restart();
+        Run_Room->tiles[0].visible = c.tileVisible;
+        Lines drawn;
+        const auto Note = [&](const char* what) {
+            GraphicsFlush();
+            drawn.push_back(std::string(what) + " " + std::to_string(Count("DrawPrimitive")));
+        };
+        Actions[kDraw] = [&](CInstance*) { Note("instance"); };
+        static std::function<void()> particles;
+        particles = [&] { Note("particles"); };
+        Room_ParticleWalk = ParticleDepthWalk{[] { return 10.0f; }, [](float) { return -1e9f; },
+                                              [](float) { particles(); }};
+        device->ClearLog();
+        Room_DrawLegacy(ViewBounds{0, 0, 640, 480});
+        Note("end");
+        EXPECT_EQ(drawn, c.expected) << c.tileDepth << " " << c.tileVisible;
+        Actions.clear();
+        Room_ParticleWalk = savedWalk;
+        Run_Finish();
     }
 }
 
