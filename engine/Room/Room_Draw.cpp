@@ -9,6 +9,7 @@
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
 #include "Object/Object_Class.h"
+#include "Object/Object_Lists.h"
 #include "Room/CRoom.h"
 #include "Room/Room_ApplicationSurface.h"
 #include "Run/Run_Event.h"
@@ -182,10 +183,15 @@ void Room_PerformDrawEvent(const ViewBounds& viewBounds, int32_t type, int32_t s
     Room_PerformPreDrawEvent(viewBounds, type, subtype, false);
 }
 
+bool Room_AnyObjectHasEvent(int32_t type, int32_t subtype) {
+    if (type < 0 || type >= EVENT_TYPE_COUNT || subtype < 0 || subtype >= EVENT_SUBTYPE_COUNT) return false;
+    return EventObjectLists[type][subtype].count > 0;
+}
+
 bool Room_PerformPreDrawEvent(const ViewBounds& viewBounds, int32_t type, int32_t subtype, bool clearFirst) {
     SetViewBounds(viewBounds);
     CRoom* room = Run_Room;
-    if (!room) return false;
+    if (!room || !Room_AnyObjectHasEvent(type, subtype)) return false;
     bool cleared = false;
     // The list runs in ascending depth: the deepest instance is its tail.
     for (CInstance* instance = room->activeInstances.tail; instance;) {

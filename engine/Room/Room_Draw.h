@@ -50,5 +50,8 @@ extern ParticleDepthWalk Room_ParticleWalk;
 void Room_DrawLegacy(const ViewBounds& viewBounds);
 // Moves the view so that its object stays inside the borders, within the view's speeds.
 void Room_FollowViewObject(RoomView& view);
-// An instance's draw event, or its sprite when it has none.
-void Room_DrawInstance(CInstance* instance);
+// An instance's draw event, or its sprite when it has none. drawEvents: whether any object has a draw
+// event, which spares the look-up for rooms whose objects draw only sprites.
+void Room_DrawInstance(CInstance* instance, bool drawEvents = true);
+// Whether some object has the event, its own or inherited.
+bool Room_AnyObjectHasEvent(int32_t type, int32_t subtype);

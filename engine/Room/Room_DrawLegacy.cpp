@@ -69,6 +69,7 @@ void DrawTile(const RoomTile& tile, const ViewBounds& view) {
 // before a particle system, and both before a tile. Draw depths are set for every item when
 // alwaysSetDepth, else only for items drawn in 3D mode.
 void MergeByDepth(CRoom& room, const ViewBounds& view, bool alwaysSetDepth) {
+    const bool drawEvents = Room_AnyObjectHasEvent(EVENT_DRAW, DRAW_NORMAL);
     float particleDepth = Room_ParticleWalk.maxDepth();
     CInstance* instance = room.activeInstances.tail;
     size_t tile = 0;
@@ -99,7 +100,7 @@ void MergeByDepth(CRoom& room, const ViewBounds& view, bool alwaysSetDepth) {
         }
         if (setDepth) SetDepth(instance->depth);
         CInstance* next = instance->depthPrevious;
-        Room_DrawInstance(instance);
+        Room_DrawInstance(instance, drawEvents);
         instance = next;
     }
     GraphicsFlush();
@@ -107,9 +108,9 @@ void MergeByDepth(CRoom& room, const ViewBounds& view, bool alwaysSetDepth) {
 
 } // namespace
 
-void Room_DrawInstance(CInstance* instance) {
+void Room_DrawInstance(CInstance* instance, bool drawEvents) {
     g_CurrentDrawInstance = instance;
-    if (instance->object && instance->object->HasEvent(EVENT_DRAW, DRAW_NORMAL)) {
+    if (drawEvents && instance->object && instance->object->HasEvent(EVENT_DRAW, DRAW_NORMAL)) {
         PerformEventForInstance(instance, instance, EVENT_DRAW, DRAW_NORMAL);
     } else if (CSprite* sprite = Sprite_Data(instance->spriteIndex)) {
         if (instance->imageXScale == 1 && instance->imageYScale == 1 && instance->imageAngle == 0 &&

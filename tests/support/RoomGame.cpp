@@ -192,8 +192,7 @@ bool RoomGame::Load(packer::PackageContents contents, const std::vector<std::str
             contents.header.lastInstanceId = std::max(contents.header.lastInstanceId, uint32_t(instance.id));
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!packer::WritePackage(contents, order, bytes, error))
-        return false;
+    if (!packer::WritePackage(contents, order, bytes, error)) return false;
     MemoryManager_Free(bytes_);
     bytes_ = static_cast<uint8_t*>(VEL_ALLOC(static_cast<uint32_t>(bytes.size()), false));
     memcpy(bytes_, bytes.data(), bytes.size());

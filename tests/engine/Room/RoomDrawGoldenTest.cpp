@@ -70,8 +70,8 @@ packer::PackageContents FixtureRoom() {
     room.views[0] = {true, 0, 0, 160, 120, 0, 0, 160, 120};
     room.views[1] = {true, 80, 0, 160, 120, 160, 0, 160, 120};
     room.instances = {{30, 30, 0, 100001}, {90, 30, 1, 100002}};
-    room.tiles = {{20, 20, 2, 0, 0, 16, 16, 100, 10000001},  // behind the deep instance
-                  {40, 40, 2, 0, 0, 16, 16, 20, 10000002},   // between the two
+    room.tiles = {{20, 20, 2, 0, 0, 16, 16, 100, 10000001},   // behind the deep instance
+                  {40, 40, 2, 0, 0, 16, 16, 20, 10000002},    // between the two
                   {100, 40, 2, 0, 0, 16, 16, -10, 10000003}}; // before the near instance
     contents.rooms = {room};
     contents.header.roomOrder = {0};

@@ -219,8 +219,8 @@ TEST_F(RoomDraw, TilesMergeWithInstancesAndParticlesByDepth) {
         Lines expected; // the batches drawn when each item came, and at the end
     };
     const Case cases[] = {
-        {10, true, {"instance 0", "particles 0", "end 1"}}, // instance, particle system, tile
-        {20, true, {"instance 1", "particles 1", "end 1"}}, // the deeper tile first
+        {10, true, {"instance 0", "particles 0", "end 1"}},  // instance, particle system, tile
+        {20, true, {"instance 1", "particles 1", "end 1"}},  // the deeper tile first
         {10, false, {"instance 0", "particles 0", "end 0"}}, // an invisible tile is skipped
     };
     for (const Case& c : cases) {
@@ -239,7 +239,8 @@ TEST_F(RoomDraw, TilesMergeWithInstancesAndParticlesByDepth) {
         contents.objects[0].depth = 10;
         contents.rooms = {RoomWith("rm_a", {InstanceOf(0, 100001)})};
         contents.rooms[0].tiles = {{0, 0, 0, 0, 0, 16, 16, int32_t(c.tileDepth), 10000001}};
-        ASSERT_TRUE(game.Load(contents, {"GEN8", "SPRT", "BGND", "TMLN", "OBJT", "ROOM", "TPAG", "STRG", "TXTR"}))
+        ASSERT_TRUE(
+            game.Load(contents, {"GEN8", "SPRT", "BGND", "TMLN", "OBJT", "ROOM", "TPAG", "STRG", "TXTR"}))
             << consoles.error.text;
         Run_Restart();
         Run_Room->tiles[0].visible = c.tileVisible;
@@ -251,8 +252,8 @@ TEST_F(RoomDraw, TilesMergeWithInstancesAndParticlesByDepth) {
         Actions[kDraw] = [&](CInstance*) { Note("instance"); };
         static std::function<void()> particles;
         particles = [&] { Note("particles"); };
-        Room_ParticleWalk = ParticleDepthWalk{[] { return 10.0f; }, [](float) { return -1e9f; },
-                                              [](float) { particles(); }};
+        Room_ParticleWalk =
+            ParticleDepthWalk{[] { return 10.0f; }, [](float) { return -1e9f; }, [](float) { particles(); }};
         device->ClearLog();
         Room_DrawLegacy(ViewBounds{0, 0, 640, 480});
         Note("end");
