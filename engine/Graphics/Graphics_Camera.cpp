@@ -148,14 +148,16 @@ CCamera::CCamera() {
 void CCamera::SetProjMat(const float* m) {
     memcpy(projMat, m, sizeof projMat);
     Inverted(invProjMat, projMat);
-    Matrix_Multiply(viewProjMat, viewMat, projMat);
-    Inverted(invViewProjMat, viewProjMat);
-    orthographic = IsOrthoPair(projMat, viewMat) ? 1 : 0;
+    CombineMatrices();
 }
 
 void CCamera::SetViewMat(const float* m) {
     memcpy(viewMat, m, sizeof viewMat);
     Inverted(invViewMat, viewMat);
+    CombineMatrices();
+}
+
+void CCamera::CombineMatrices() {
     Matrix_Multiply(viewProjMat, viewMat, projMat);
     Inverted(invViewProjMat, viewProjMat);
     orthographic = IsOrthoPair(projMat, viewMat) ? 1 : 0;

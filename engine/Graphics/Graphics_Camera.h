@@ -54,6 +54,8 @@ class CCamera {
 
   private:
     void Rebuild(float cx, float cy);
+    // The product of view and projection, its inverse and the orthographic flag.
+    void CombineMatrices();
 };
 
 class CCameraManager {

@@ -40,8 +40,8 @@ int32_t FrameIndex(double index) {
     return static_cast<int32_t>(index);
 }
 
-void DrawBackgroundSlots(const CRoom& room, bool foregrounds, const ViewBounds& view) {
-    (void)view; // the tiled drawer covers the view bounds in force
+// The tiled drawer covers the view bounds in force.
+void DrawBackgroundSlots(const CRoom& room, bool foregrounds) {
     for (const RoomBackground& slot : room.backgrounds) {
         if (!slot.visible || slot.foreground != foregrounds || !Background_Exists(slot.index)) continue;
         Texture_DrawTiledTPE(Background_PageEntry(slot.index), 0, 0, slot.x, slot.y, slot.xscale, slot.yscale,
@@ -128,11 +128,11 @@ void Room_DrawLegacy(const ViewBounds& viewBounds) {
     CRoom* room = Run_Room;
     if (!room) return;
     Graphics_SetDrawDepth(12000);
-    DrawBackgroundSlots(*room, false, viewBounds);
+    DrawBackgroundSlots(*room, false);
     const bool tiles = !room->tiles.empty(), instances = room->activeInstances.head != nullptr;
     MergeByDepth(*room, viewBounds, tiles || !instances);
     Graphics_SetDrawDepth(-12000);
-    DrawBackgroundSlots(*room, true, viewBounds);
+    DrawBackgroundSlots(*room, true);
     Graphics_SetDrawDepth(-13000);
 }
 
