@@ -9,6 +9,7 @@
 #include "Run/Run_Room.h"
 #include "Variable/Variable_Global.h"
 #include "host/gpu/Gpu.h"
+#include "tools/packer/Png.h"
 #include "tools/packer/Records.h"
 
 #include <gtest/gtest.h>
@@ -31,12 +32,26 @@ constexpr Swatch kSwatches[] = {
     {4, 0xFFFFFFFF},  // 5: the cursor
 };
 
+// The background: a 16 x 16 image whose top-left quarter is lighter, so its tiling shows.
+std::vector<uint8_t> TiledBackgroundPng() {
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool light = x < 8 && y < 8;
+            for (uint8_t byte :
+                 {uint8_t(light ? 0x30 : 0x10), uint8_t(light ? 0x50 : 0x20), uint8_t(0x60), uint8_t(0xFF)})
+                rgba.push_back(byte);
+        }
+    return packer::EncodePng(16, 16, rgba);
+}
+
 packer::PackageContents FixtureRoom() {
     packer::PackageContents contents;
     contents.header.windowWidth = 320, contents.header.windowHeight = 120;
     for (int16_t i = 0; i < int16_t(std::size(kSwatches)); ++i) {
         const uint16_t size = kSwatches[i].size;
-        contents.textures.push_back({0, 0, packer::SolidPng(size, size, kSwatches[i].rgba)});
+        contents.textures.push_back(
+            {0, 0, i == 0 ? TiledBackgroundPng() : packer::SolidPng(size, size, kSwatches[i].rgba)});
         packer::TexturePageEntryRecord entry;
         entry.width = entry.height = entry.targetWidth = entry.targetHeight = size;
         entry.frameWidth = entry.frameHeight = size;
@@ -130,7 +145,9 @@ TEST_F(RoomDrawGolden, TilesAndInstancesInterleaveByDepthInBothViews) {
         {175, 35, 0xE00000, "the near instance through view 1"},
         {6, 6, 0xFFFF00, "the foreground"},
         {1, 1, 0xFFFFFF, "the cursor over the foreground"},
-        {150, 100, 0x102060, "the tiled background"},
+        {158, 100, 0x102060, "the tiled background"},
+        {145, 100, 0x305060, "its lighter quarter, every 16 pixels"},
+        {161, 97, 0x305060, "the same through view 1, shifted by its view"},
     };
     for (const Probe& probe : probes)
         EXPECT_EQ(At(probe.x, probe.y), probe.rgb) << probe.what;
