@@ -9,10 +9,12 @@
 #include "Room/CRoom.h"
 #include "Room/Room_ApplicationSurface.h"
 #include "Room/Room_Draw.h"
+#include "Room/Room_Main.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Main.h"
 #include "Run/Run_Room.h"
 #include "Run/Run_Step.h"
+#include "Runner/Runner_Form.h"
 #include "Runner/Vellmark.h"
 
 #include "Graphics_API/Graphics_Batch.h"
@@ -40,6 +42,7 @@ class RoomDraw : public RendererTest {
         End_Frame(false);
         Surface_ReleaseAll();
         Room_ParticleWalk = savedWalk;
+        PackageIsVersion2 = false;
         RendererTest::TearDown();
     }
     // Objects 0 (with the codes) in a room with views 0 and 1 on, instances (0, id) in order.
@@ -130,6 +133,7 @@ TEST_F(RoomDraw, ASurfaceLeftSetStopsTheFrameBeforeTheGui) {
 TEST_F(RoomDraw, PortsAreScaledOntoTheApplicationSurface) {
     Start({kDrawBegin}, {100001});
     g_ApplicationSurfaceWidth = 1280, g_ApplicationSurfaceHeight = 480;
+    Run_Room->views[0].surfaceId = 999; // names no surface: the view draws through its port
     std::vector<std::vector<int32_t>> viewports;
     Actions[kDrawBegin] = [&](CInstance*) {
         int32_t x, y, w, h;
@@ -262,6 +266,43 @@ TEST_F(RoomDraw, TilesMergeWithInstancesAndParticlesByDepth) {
         Room_ParticleWalk = savedWalk;
         Run_Finish();
     }
+}
+
+// In a version-2 package each room view gets a camera; the run-time room draws each view through a
+// copy of it, made active while the view draws, and the copy follows the view's object.
+TEST_F(RoomDraw, VersionTwoViewsDrawThroughCopiesOfTheirCameras) {
+    packer::PackageContents contents;
+    contents.header.majorVersion = 2;
+    contents.objects = {LoggingObject("obj_log", {kDrawBegin})};
+    contents.rooms = {RoomWith("rm_a", {InstanceOf(0, 100001, 600, 20)})};
+    contents.rooms[0].width = 1000;
+    contents.rooms[0].flags = packer::kRoomViewsEnabled;
+    contents.rooms[0].views[0] = {true, 0, 0, 320, 240, 0, 0, 320, 240, 32, 32, -1, -1, 0};
+    PackageIsVersion2 = true; // what the header reader of a full load sets
+    ASSERT_TRUE(game.Load(contents)) << consoles.error.text;
+    const int32_t resourceCamera = Room_Data(0)->views[0].camera;
+    ASSERT_NE(g_CameraManager.GetCamera(resourceCamera), nullptr);
+    Run_Restart();
+    const int32_t camera = Run_Room->views[0].camera;
+    EXPECT_NE(camera, resourceCamera);
+    std::vector<int32_t> active;
+    Actions[kDrawBegin] = [&](CInstance*) {
+        const CCamera* current = g_CameraManager.GetActiveCamera();
+        active.push_back(current ? current->GetID() : -1);
+    };
+    DrawRoom();
+    EXPECT_EQ(active, std::vector<int32_t>{camera});
+    EXPECT_EQ(g_CameraManager.GetActiveCamera(), nullptr);
+    EXPECT_EQ(g_CameraManager.GetCamera(camera)->viewX, 600 + 32 - 320);
+}
+
+TEST_F(RoomDraw, AnInstanceWithoutDrawEventOrSpriteDrawsNothing) {
+    Start({kStep}, {100001}, false);
+    device->ClearLog();
+    Room_DrawLegacy(ViewBounds{0, 0, 640, 480});
+    GraphicsFlush();
+    EXPECT_EQ(Count("DrawPrimitive"), 0u);
+    EXPECT_EQ(g_CurrentDrawInstance, nullptr);
 }
 
 TEST(ViewFollowing, KeepsTheTargetInsideTheBordersWithinTheRoom) {
