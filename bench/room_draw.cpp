@@ -23,16 +23,12 @@ constexpr int kInstances = 5000;
 
 packer::PackageContents RoomOfSprites() {
     packer::PackageContents contents;
-    contents.textures = {{0, 0, packer::SolidPng(64, 64, 0x40C080FF)}};
-    packer::TexturePageEntryRecord entry;
-    entry.width = entry.height = entry.targetWidth = entry.targetHeight = 16;
-    entry.frameWidth = entry.frameHeight = 16;
-    contents.texturePageEntries = {entry};
+    const int entry = packer::AddTexturePage(contents, packer::SolidPng(64, 64, 0x40C080FF), 16);
     packer::SpriteRecord sprite;
     sprite.name = "spr_dot";
     sprite.width = sprite.height = 16;
     sprite.frameCount = 1;
-    sprite.frameEntries = {0};
+    sprite.frameEntries = {entry};
     contents.sprites = {sprite};
     packer::ObjectRecord dot;
     dot.name = "obj_dot";

@@ -48,15 +48,10 @@ std::vector<uint8_t> TiledBackgroundPng() {
 packer::PackageContents FixtureRoom() {
     packer::PackageContents contents;
     contents.header.windowWidth = 320, contents.header.windowHeight = 120;
-    for (int16_t i = 0; i < int16_t(std::size(kSwatches)); ++i) {
+    for (size_t i = 0; i < std::size(kSwatches); ++i) {
         const uint16_t size = kSwatches[i].size;
-        contents.textures.push_back(
-            {0, 0, i == 0 ? TiledBackgroundPng() : packer::SolidPng(size, size, kSwatches[i].rgba)});
-        packer::TexturePageEntryRecord entry;
-        entry.width = entry.height = entry.targetWidth = entry.targetHeight = size;
-        entry.frameWidth = entry.frameHeight = size;
-        entry.textureIndex = i;
-        contents.texturePageEntries.push_back(entry);
+        packer::AddTexturePage(
+            contents, i == 0 ? TiledBackgroundPng() : packer::SolidPng(size, size, kSwatches[i].rgba), size);
     }
     for (int entry : {0, 1, 2}) {
         packer::BackgroundRecord background;

@@ -230,14 +230,9 @@ TEST_F(RoomDraw, TilesMergeWithInstancesAndParticlesByDepth) {
     for (const Case& c : cases) {
         Names = {{100001, "I"}};
         packer::PackageContents contents;
-        contents.textures = {{0, 0, packer::SolidPng(16, 16, 0xFF0000FF)}};
-        packer::TexturePageEntryRecord entry;
-        entry.width = entry.height = entry.targetWidth = entry.targetHeight = 16;
-        entry.frameWidth = entry.frameHeight = 16;
-        contents.texturePageEntries = {entry};
         packer::BackgroundRecord background;
         background.name = "bg_tile";
-        background.entry = 0;
+        background.entry = packer::AddTexturePage(contents, packer::SolidPng(16, 16, 0xFF0000FF), 16);
         contents.backgrounds = {background};
         contents.objects = {LoggingObject("obj_log", {kDraw})};
         contents.objects[0].depth = 10;
