@@ -85,6 +85,26 @@ TEST_F(RoomGraphicsBuiltins, CameraArgumentErrorsChangeNothing) {
     EXPECT_EQ(ErrorLast, "camera_destroy() - wrong number of arguments");
 }
 
+TEST_F(RoomGraphicsBuiltins, PositionChangesRebuildAtTheNextApplyAndDestroyingTheActiveCameraClearsIt) {
+    const Value id = CallBuiltin("camera_create_view", {Value(0), Value(0), Value(320), Value(180)});
+    CCamera* camera = g_CameraManager.GetCamera(int32_t(id.real));
+    CallBuiltin("camera_set_view_speed", {id, Value(4), Value(4)});
+    EXPECT_FALSE(camera->IsAuto());
+    CallBuiltin("camera_set_view_pos", {id, Value(100), Value(50)});
+    EXPECT_TRUE(camera->IsAuto());
+    EXPECT_FLOAT_EQ(camera->invViewMat[12], 160); // not rebuilt yet
+    CallBuiltin("camera_apply", {id});
+    EXPECT_FALSE(camera->IsAuto());
+    EXPECT_FLOAT_EQ(camera->invViewMat[12], 260);
+    EXPECT_FLOAT_EQ(camera->invViewMat[13], 140);
+
+    g_CameraManager.SetActiveCamera(int32_t(id.real));
+    EXPECT_EQ(CallBuiltin("camera_get_active", {}).real, id.real);
+    CallBuiltin("camera_destroy", {id});
+    EXPECT_EQ(CallBuiltin("camera_get_active", {}).real, -1);
+    EXPECT_EQ(CallBuiltin("camera_get_view_x", {id}).real, -1); // unknown ids leave the preset result
+}
+
 TEST_F(RoomGraphicsBuiltins, ACameraWithAnUpdateScriptDoesNotFollow) {
     CCamera* camera = g_CameraManager.CreateCamera();
     camera->viewWidth = 320, camera->viewHeight = 240;
