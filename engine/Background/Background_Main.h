@@ -4,12 +4,16 @@
 #include <cstdint>
 
 class PackageChunk;
+struct TexturePageEntry;
 
 // Reads the chunk: a count and one record offset per index (0: an empty slot).
 bool BGND_Load(const PackageChunk& chunk);
 // Empties the table before a package is read.
 void Background_Reset();
 int32_t Background_Number();
+bool Background_Exists(int32_t index);
+// The page entry the background's image lies on; null when it has none.
+TexturePageEntry* Background_PageEntry(int32_t index);
 // The size of the background's texture; 0 when the index names no background.
 int32_t Background_Width(int32_t index);
 int32_t Background_Height(int32_t index);

@@ -35,9 +35,9 @@ float ReadF32(const uint8_t* at) {
 bool SpriteFrameEntry(const CSprite& sprite, int32_t frame, TexturePageEntry& entry) {
     if (sprite.kind != SPRITE_KIND_BITMAP || sprite.pageEntries.empty()) return false;
     const auto count = static_cast<int32_t>(sprite.pageEntries.size());
-    const uint8_t* record = sprite.pageEntries[size_t(((frame % count) + count) % count)];
+    const TexturePageEntry* record = sprite.pageEntries[size_t(((frame % count) + count) % count)];
     if (!record) return false;
-    entry = Texture_ReadPageEntry(record);
+    entry = *record;
     return true;
 }
 

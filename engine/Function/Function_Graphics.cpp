@@ -155,5 +155,8 @@ const BuiltinRow GraphicsTextBuiltins[] = {
 void Function_Graphics_Init() {
     Function_Graphics_AddShapes();
     Function_Graphics_AddTextures();
+    Function_Graphics_AddTextureGlobals();
     BuiltinRows_Add(GraphicsTextBuiltins);
+    Function_Graphics_AddDrawSelf();
+    Function_Graphics_AddTiles();
 }

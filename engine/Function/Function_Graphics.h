@@ -5,9 +5,12 @@
 
 // Adds the family's built-ins to the built-in table, in the family's order.
 void Function_Graphics_Init();
-// Runs of the family, each in its own file.
+// The family's runs kept in files of their own, each added at its place by Function_Graphics_Init.
 void Function_Graphics_AddShapes();
 void Function_Graphics_AddTextures();
+void Function_Graphics_AddTextureGlobals();
+void Function_Graphics_AddDrawSelf();
+void Function_Graphics_AddTiles();
 
 // What the compiled game calls directly.
 void DrawSetFont(int32_t font);
@@ -18,3 +21,5 @@ struct ScriptValue;
 class CInstance;
 // make_color's code: r + g x 256 + b x 65536, unclamped.
 void MakeColourRGB(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc, ScriptValue* args);
+// The instance's sprite as its default drawing does.
+void DrawSelf(CInstance* instance);

@@ -485,3 +485,4 @@ void Prim_End() {
         uint32_t(p.kind), Texture_GetTexture(p.texture), VERTEX_SIZE_TEXTURED, uint32_t(n)));
     if (v) std::copy(p.vertices, p.vertices + n, v);
 }
+

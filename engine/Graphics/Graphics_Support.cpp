@@ -65,9 +65,12 @@ void Matrix_Multiply(float* out, const float* a, const float* b) {
 }
 
 void Vec3_NormalizeTo(const float* in, float* out) {
-    const float length = std::sqrt(Dot(in, in));
+    const auto squared =
+        static_cast<float>(double(in[0]) * in[0] + double(in[1]) * in[1] + double(in[2]) * in[2]);
+    // A zero vector has no direction: it stays as it is rather than becoming NaN.
+    const float scale = squared > 0.0f ? 1.0f / std::sqrt(squared) : 1.0f;
     for (int i = 0; i < 3; ++i)
-        out[i] = in[i] / length;
+        out[i] = in[i] * scale;
 }
 
 void Vec3_Normalize(float* vector) {
@@ -154,8 +157,12 @@ void Matrix_BuildOrtho(float* out, float width, float height, float nearZ, float
     out[14] = nearZ / (nearZ - farZ);
 }
 
-bool Matrix_Inverse(float* out, const float* m) {
-    float inv[16];
+bool Matrix_Inverse(float* out, const float* in) {
+    // The adjugate in double precision, the determinant and its reciprocal in single.
+    double m[16];
+    for (int i = 0; i < 16; ++i)
+        m[i] = in[i];
+    double inv[16];
     inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
              m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
     inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
@@ -188,10 +195,12 @@ bool Matrix_Inverse(float* out, const float* m) {
               m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
     inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
               m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
-    const float determinant = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+    const auto determinant =
+        static_cast<float>(m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12]);
     if (determinant == 0.0f) return false;
+    const float reciprocal = 1.0f / determinant;
     for (int i = 0; i < 16; ++i)
-        out[i] = inv[i] / determinant;
+        out[i] = static_cast<float>(inv[i] * reciprocal);
     return true;
 }
 

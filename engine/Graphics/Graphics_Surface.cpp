@@ -17,6 +17,7 @@
 #include <map>
 
 int32_t ApplicationSurfaceId = SURFACE_NONE;
+bool Surface_CreatingApplication = false;
 
 namespace {
 
@@ -75,6 +76,7 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id) {
         auto* surface = new CSurface;
         surface->id = id;
         g_Surfaces[id] = surface;
+        if (Surface_CreatingApplication) ApplicationSurfaceId = id;
     } else if (!Surface_Get(id)) {
         return -1;
     }

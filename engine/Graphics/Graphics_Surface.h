@@ -14,6 +14,8 @@ struct CSurface {
 };
 
 extern int32_t ApplicationSurfaceId;
+// Set by room drawing around the creation of the application surface: the new id becomes its id.
+extern bool Surface_CreatingApplication;
 
 // id < 0 makes a new surface; id >= 0 gives that surface a new texture. The id, or -1.
 int32_t Surface_Create(int32_t width, int32_t height, int32_t id);

@@ -20,6 +20,8 @@
 bool TexturesCreateOnDemand = false;
 std::vector<int32_t> PackageTextureIds;
 
+bool Texture_CornerIdEnabled = false;
+
 namespace {
 
 std::vector<TextureSlot*> g_slots;
@@ -288,10 +290,16 @@ struct UvRect {
     float left, top, right, bottom;
 };
 
-bool EmitQuad(CNativeTexture* texture, const Corners& corners, const UvRect& uv, const uint32_t colours[4]) {
+bool EmitQuad(CNativeTexture* texture, const Corners& corners, const UvRect& uv, const uint32_t* colours) {
     auto* vertex = static_cast<VertexTextured*>(
         Graphics_AllocVerts(4 /* triangle list */, texture, VERTEX_SIZE_TEXTURED, 6));
     if (!vertex) return false;
+    // Corner numbers 0 to 3 in bits 0 and 16: top-left 0/0, top-right 1/0, bottom-right 0/1, bottom-left 1/1.
+    static constexpr uint32_t kCornerBits[4] = {0, 0x1, 0x10000, 0x10001};
+    uint32_t marked[4];
+    for (int i = 0; i < 4; ++i)
+        marked[i] = Texture_CornerIdEnabled ? (colours[i] & ~0x10001u) | kCornerBits[i] : colours[i];
+    colours = marked;
     const float u[4] = {uv.left, uv.right, uv.right, uv.left};
     const float v[4] = {uv.top, uv.top, uv.bottom, uv.bottom};
     static constexpr int kOrder[6] = {0, 1, 2, 2, 3, 0};

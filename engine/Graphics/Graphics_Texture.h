@@ -61,6 +61,9 @@ void Texture_Preload(int32_t id);
 // Set from options.ini: textures are made when first drawn instead of at load.
 extern bool TexturesCreateOnDemand;
 
+// shader_enable_corner_id: while set, each quad's vertex colours carry their corner's number.
+extern bool Texture_CornerIdEnabled;
+
 // Textured quads: six vertices (two triangles) in the batch. False when the texture is not valid.
 bool Texture_Draw(int32_t id, float x, float y);
 bool Texture_DrawTPE(const TexturePageEntry* entry, float x, float y);

@@ -141,17 +141,25 @@ void Window_GetGameRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bo
     const float aw = static_cast<float>(g_ApplicationSurfaceWidth),
                 ah = static_cast<float>(g_ApplicationSurfaceHeight);
     if (!DisplayState.keepAspect || !g_ApplicationSurfaceInUse || aw <= 0 || ah <= 0) return;
-    const float aspect = aw / ah;
-    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const FittedRect image = Window_FitAspect(aw, ah, static_cast<float>(width), static_cast<float>(height));
+    *left = Trunc(image.x);
+    *top = Trunc(image.y);
+    *right = Trunc(static_cast<float>(*left) + image.width);
+    *bottom = Trunc(static_cast<float>(*top) + image.height);
+}
+
+FittedRect Window_FitAspect(float sw, float sh, float w, float h) {
+    if (sw <= 0 || sh <= 0) return FittedRect{0, 0, w, h};
+    const float aspect = sw / sh;
     if (h > w / aspect) {
-        const float imageHeight = ah / aw * w;
-        *top = Trunc((h - imageHeight) * 0.5f);
-        *bottom = Trunc(static_cast<float>(*top) + imageHeight);
-    } else {
-        const float imageWidth = h * aspect;
-        *left = Trunc((w - imageWidth) * 0.5f);
-        *right = Trunc(static_cast<float>(*left) + imageWidth);
+        const float imageHeight = sh / sw * w;
+        return FittedRect{0, (h - imageHeight) * 0.5f, w, imageHeight};
     }
+    if (w / aspect > h) {
+        const float imageWidth = h * aspect;
+        return FittedRect{(w - imageWidth) * 0.5f, 0, imageWidth, h};
+    }
+    return FittedRect{0, 0, w, h};
 }
 
 bool Window_ToView(int32_t i, int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
@@ -257,6 +265,18 @@ int32_t Window_ViewMouseY(int32_t i) {
     int32_t x = 0, y = 0;
     Window_ToView(i, IOState.deviceMouseX[0], IOState.deviceMouseY[0], &x, &y);
     return y;
+}
+
+namespace {
+uint32_t g_WindowColour = 0xFF000000u;
+} // namespace
+
+void Window_SetColour(uint32_t colour) {
+    g_WindowColour = colour | 0xFF000000u;
+}
+
+uint32_t Window_GetColour() {
+    return g_WindowColour & 0xFFFFFFu;
 }
 
 bool Window_GetFullscreen() {

@@ -29,6 +29,12 @@ void Window_SetVisibleRect(int32_t i, float portX, float portY, float portW, flo
                            float viewY, float viewW, float viewH, float angle, int32_t surfaceId,
                            int32_t cameraId);
 
+// An image of sw x sh fitted into a w x h area keeping its aspect, centred on the axis it does not fill.
+struct FittedRect {
+    float x = 0, y = 0, width = 0, height = 0;
+};
+FittedRect Window_FitAspect(float sw, float sh, float w, float h);
+
 // The rectangle of the back buffer that the game image fills (letterboxed when the aspect is kept).
 void Window_GetGameRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 // Window point to room point through view i; false (nothing written) when view i was not drawn.
@@ -51,6 +57,10 @@ int32_t Window_ViewMouseY(int32_t i);
 
 // The window is shown (window_get_visible); mouse events are raised only while it is.
 extern bool WindowVisibleFlag;
+
+// The colour around the game image (0xBBGGRR); the alpha byte is kept opaque.
+void Window_SetColour(uint32_t colour);
+uint32_t Window_GetColour();
 
 bool Window_GetFullscreen();
 // Remembers the windowed size, stores the state and asks for a display reset before the next frame.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Code/CCode.h"
+#include "Graphics/Graphics_Camera.h"
 #include "Object/Instance_Collision.h"
 #include "Option/Option_Main.h"
 #include "Room/Room_Main.h"
@@ -249,6 +250,10 @@ bool CRoom::LoadFromChunk(const PackageChunk& chunk, uint32_t recordOffset) {
         return false;
     for (size_t i = 0; i < entries.size(); ++i)
         ReadView(entries[i], views[i]);
+    // Views of version-2 packages are drawn through cameras made from them.
+    if (PackageIsVersion2)
+        for (RoomView& view : views)
+            g_CameraManager.CreateFromRoomView(view);
     auto read = std::make_shared<RoomDefinition>();
     const uint32_t entryLimit = chunk.FileSize() / 4;
     if (!ReadEntryList(chunk, Package_ReadU32(record + 48), InstanceEntryBytes, entryLimit, "instance",
@@ -285,6 +290,11 @@ void CRoom::CopyFrom(const CRoom& source, bool clearFirst, bool createFromDefini
     clearWindow = source.clearWindow;
     clearDisplayBuffer = source.clearDisplayBuffer;
     views = source.views;
+    for (RoomView& view : views) {
+        if (view.camera == -1) continue;
+        const CCamera* copy = g_CameraManager.CopyCamera(view.camera);
+        view.camera = copy ? copy->GetID() : -1;
+    }
     if (ownDefinition && source.definition)
         definition = std::make_shared<RoomDefinition>(*source.definition);
     else

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 #include "Code/CCode.h"
+#include "Graphics/Graphics_Camera.h"
 #include "Graphics/Graphics_Draw.h"
 #include "IO/IO_Main.h"
 #include "Object/Instance_Collision.h"
@@ -13,6 +14,7 @@
 #include "Option/Option_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Room/CRoom.h"
+#include "Room/Room_Draw.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Event.h"
@@ -170,6 +172,7 @@ void EndRoom(bool gameEnd) {
         RTree_Reset();
     }
     Run_ActivationChangeList.count = 0;
+    g_CameraManager.FreeScriptInstance();
 }
 
 void StartRoom(int32_t index, bool gameStart) {
@@ -191,6 +194,8 @@ void StartRoom(int32_t index, bool gameStart) {
     if (!InstanceTree) RTree_Rebuild();
     CRoom* room = slot.get();
     if (room->speed < 1) room->speed = 1;
+    g_CameraManager.ResetForRoom();
+    Room_SetWindowSizeFromViews();
     BringCarriedInstances(room);
     if (newRoom) RunCreationEvents(room);
     DeleteCurrentMarked();

@@ -5,6 +5,7 @@
 #include "Code/Code_Main.h"
 #include "Extension/Extension_Load.h"
 #include "Font/Font_Main.h"
+#include "Graphics/Graphics_Camera.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics/Graphics_TextureHandle.h"
 #include "Graphics_API/Shader_Main.h"
@@ -162,6 +163,10 @@ void ResetAssetTables() {
     TimeLine_Reset();
     Object_Reset();
     Room_Reset();
+    // Cameras belong to the package read: the registry starts again with the default camera.
+    g_CameraManager.Clear();
+    Camera_ClearMatrixCache();
+    Camera_CreateInternalViewCamera();
     Shader_Reset();
     Extension_Reset();
     Language_Free();

@@ -6,6 +6,7 @@
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_File.h"
 #include "Function/Function_Game.h"
+#include "Function/Function_Camera.h"
 #include "Function/Function_Graphics.h"
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
@@ -13,6 +14,7 @@
 #include "Function/Function_Sound.h"
 #include "Function/Function_VertexFormat.h"
 #include "Graphics/Graphics_Draw.h"
+#include "Graphics/Graphics_Surface.h"
 #include "Graphics/Graphics_Text.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
@@ -61,7 +63,7 @@ void ResetGameGlobals() {
     QuitReceived = false;
     PendingRoomChange = -1;
     GameGlobals_Reset();
-    g_ApplicationSurfaceId = APPLICATION_SURFACE_NONE;
+    ApplicationSurfaceId = SURFACE_NONE;
 }
 
 void LogBanner() {
@@ -104,6 +106,9 @@ void InitVELFunctions() {
     // A function's id is its index in the built-in table, so this order fixes every id, and every
     // package read starts the table afresh. A family without a registrar yet only logs its line.
     BuiltinFunction_FreeAll();
+    // The camera built-ins belong to the runner's globals and come first; they are registered here,
+    // with the rest, because every package read starts the table afresh.
+    Function_Camera_Init();
     struct Family {
         const char* logLine;
         void (*registrar)();
@@ -244,7 +249,7 @@ void Runner_FreeGlobals() {
     LoadSave_SetGameDirectory("");
     GameDirectory_Forget();
     GameGlobals_Free();
-    g_ApplicationSurfaceId = APPLICATION_SURFACE_NONE;
+    ApplicationSurfaceId = SURFACE_NONE;
     // The header reader starts from what it holds, so a header without the optional words must not
     // inherit the last package's.
     PackageHeader = GameHeader{};

@@ -35,20 +35,25 @@ int32_t CSprite::GetTexture(int32_t frame) const {
     if (kind == SPRITE_KIND_VECTOR || frameCount <= 0 || pageEntries.empty()) return -1;
     const auto count = static_cast<int32_t>(pageEntries.size());
     const int32_t wrapped = ((frame % count) + count) % count;
-    return TextureHandle_OfEntry(pageEntries[size_t(wrapped)]);
+    return TextureHandle_OfEntry(reinterpret_cast<const uint8_t*>(pageEntries[size_t(wrapped)]));
 }
 
-bool CSprite::LoadPageEntries(const PackageChunk& chunk, uint64_t firstOffset) {
-    if (firstOffset + 4 * uint64_t(frameCount) > chunk.FileSize())
-        return Package_ReportDamage(chunk, "sprite record outside the package");
-    pageEntries.assign(size_t(frameCount), nullptr);
-    for (int32_t i = 0; i < frameCount; ++i) {
-        uint32_t entry;
-        if (!chunk.FileWord(static_cast<uint32_t>(firstOffset + 4 * uint64_t(i)), entry))
-            return Package_ReportDamage(chunk, "sprite record outside the package");
-        if (entry == 0) continue;
-        pageEntries[size_t(i)] = chunk.Record(entry, TEXTURE_PAGE_ENTRY_BYTES);
-        if (!pageEntries[size_t(i)]) return Package_ReportDamage(chunk, "sprite frame entry out of bounds");
+bool CSprite::LoadPageEntries(const PackageChunk& chunk, uint64_t firstEntryOffset) {
+    // The list's end is checked first, so a damaged count allocates nothing.
+    uint32_t last = 0;
+    const uint64_t end = firstEntryOffset + 4 * uint64_t(frameCount);
+    if (frameCount > 0 && (end > 0xFFFFFFFFu || !chunk.FileWord(static_cast<uint32_t>(end - 4), last)))
+        return Package_ReportDamage(chunk, "sprite frame list outside the package");
+    pageEntries.assign(static_cast<size_t>(frameCount), nullptr);
+    for (int32_t frame = 0; frame < frameCount; ++frame) {
+        uint32_t offset = 0;
+        const uint64_t at = firstEntryOffset + 4 * uint64_t(frame);
+        if (at > 0xFFFFFFFFu || !chunk.FileWord(static_cast<uint32_t>(at), offset))
+            return Package_ReportDamage(chunk, "sprite frame list outside the package");
+        if (offset == 0) continue;
+        uint8_t* entry = chunk.Record(offset, TEXTURE_PAGE_ENTRY_BYTES);
+        if (!entry) return Package_ReportDamage(chunk, "sprite frame entry outside the package");
+        pageEntries[static_cast<size_t>(frame)] = reinterpret_cast<TexturePageEntry*>(entry);
     }
     return true;
 }
@@ -103,8 +108,8 @@ bool CSprite::LoadFromChunk(const PackageChunk& chunk, uint32_t record) {
             entries++;
         }
         if (frameCount < 0) return Package_ReportDamage(chunk, "sprite with a negative frame count");
-        if (!LoadPageEntries(chunk, record + 4 * uint64_t(entries))) return false;
-        return LoadMasks(chunk, record + 4 * (uint64_t(entries) + uint64_t(frameCount)));
+        return LoadPageEntries(chunk, record + 4 * uint64_t(entries)) &&
+               LoadMasks(chunk, record + 4 * (uint64_t(entries) + uint64_t(frameCount)));
     }
     uint32_t kindWord;
     if (!chunk.FileWord(record + 4 * ExtendedKindWord, kindWord))
@@ -121,6 +126,6 @@ bool CSprite::LoadFromChunk(const PackageChunk& chunk, uint32_t record) {
         entries = ExtendedKindWord + 4;
     }
     if (frameCount < 0) return Package_ReportDamage(chunk, "sprite with a negative frame count");
-    if (!LoadPageEntries(chunk, record + 4 * uint64_t(entries))) return false;
-    return LoadMasks(chunk, record + 4 * (uint64_t(entries) + uint64_t(frameCount)));
+    return LoadPageEntries(chunk, record + 4 * uint64_t(entries)) &&
+           LoadMasks(chunk, record + 4 * (uint64_t(entries) + uint64_t(frameCount)));
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 class PackageChunk;
+struct TexturePageEntry;
 
 // A box in room pixels, inclusive.
 struct CollisionBox {
@@ -31,8 +32,9 @@ class CSprite {
     // The mask count and packed masks after the frame entries at the offset; false (damage reported)
     // when they do not fit the chunk.
     bool LoadMasks(const PackageChunk& chunk, uint64_t maskCountOffset);
-    // The frame entry offsets from the offset; false (damage reported) when they leave the package.
-    bool LoadPageEntries(const PackageChunk& chunk, uint64_t firstOffset);
+    // The frames' page entries from the record's entry offsets at that word; an offset outside the
+    // package is damage, 0 a frame without an entry.
+    bool LoadPageEntries(const PackageChunk& chunk, uint64_t firstEntryOffset);
     // The frame's texture handle (frames wrap): its page entry's handle, or -1 for a vector sprite, a
     // sprite without frames or a frame without an entry.
     int32_t GetTexture(int32_t frame) const;
@@ -60,12 +62,10 @@ class CSprite {
     bool rotatedRect = false;
     bool transparent = true, smooth = false, preload = true;
     int32_t kind = SPRITE_KIND_BITMAP;
-    int32_t maskCount = 0;              // masks packed in the package record
-    const uint8_t* maskBytes = nullptr; // the package's packed masks (borrowed)
+    int32_t maskCount = 0;                      // masks packed in the package record
+    const uint8_t* maskBytes = nullptr;         // the package's packed masks (borrowed)
+    std::vector<TexturePageEntry*> pageEntries; // one a frame, in the package (borrowed); null: none
     bool masksBuilt = false;
-    // The package's TPAG record of each frame (null for none); read with Texture_ReadPageEntry, since
-    // the texture loader writes the texture id into them.
-    std::vector<const uint8_t*> pageEntries;
     int32_t index = -1;
     const char* name = nullptr; // the sprite table's copy
 };

@@ -8,6 +8,7 @@
 #include "Code/ScriptValue.h"
 #include "Font/Font_Main.h"
 #include "Function/Function_Misc.h"
+#include "Graphics/Graphics_Surface.h"
 #include "Graphics/Graphics_Window.h"
 #include "IO/IO_Main.h"
 #include "IO/LoadSave.h"
@@ -354,7 +355,7 @@ bool SetErrorLast(CInstance*, int32_t, ScriptValue* value) {
 }
 
 bool GetApplicationSurface(CInstance*, int32_t, ScriptValue* result) {
-    return SetNumber(result, g_ApplicationSurfaceId);
+    return SetNumber(result, ApplicationSurfaceId);
 }
 bool GetFontDynamicTextureSize(CInstance*, int32_t, ScriptValue* result) {
     return SetNumber(result, FontDynamicTextureSize);

@@ -180,6 +180,10 @@ RoomGame::~RoomGame() {
 }
 
 bool RoomGame::Load(packer::PackageContents contents) {
+    return Load(std::move(contents), {"GEN8", "SPRT", "TMLN", "OBJT", "ROOM", "STRG"});
+}
+
+bool RoomGame::Load(packer::PackageContents contents, const std::vector<std::string>& order) {
     if (contents.header.roomOrder.empty())
         for (uint32_t i = 0; i < contents.rooms.size(); ++i)
             contents.header.roomOrder.push_back(i);
@@ -188,8 +192,7 @@ bool RoomGame::Load(packer::PackageContents contents) {
             contents.header.lastInstanceId = std::max(contents.header.lastInstanceId, uint32_t(instance.id));
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!packer::WritePackage(contents, {"GEN8", "SPRT", "TMLN", "OBJT", "ROOM", "STRG"}, bytes, error))
-        return false;
+    if (!packer::WritePackage(contents, order, bytes, error)) return false;
     MemoryManager_Free(bytes_);
     bytes_ = static_cast<uint8_t*>(VEL_ALLOC(static_cast<uint32_t>(bytes.size()), false));
     memcpy(bytes_, bytes.data(), bytes.size());

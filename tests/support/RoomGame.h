@@ -78,6 +78,8 @@ class RoomGame {
     // Writes and reads the package (header, time lines, objects, rooms) and prepares the objects; the
     // room order is the rooms' indices unless the header gives one. False when the load failed.
     bool Load(packer::PackageContents contents);
+    // The same with more chunks (backgrounds and texture pages) in the given order.
+    bool Load(packer::PackageContents contents, const std::vector<std::string>& order);
     // The log since the last call, emptied.
     std::vector<std::string> TakeLog();
 

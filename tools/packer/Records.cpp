@@ -295,6 +295,16 @@ bool WritePackage(const PackageContents& contents, const std::vector<std::string
     return writer.Write(out, error);
 }
 
+int AddTexturePage(PackageContents& contents, std::vector<uint8_t> png, uint16_t size) {
+    TexturePageEntryRecord entry;
+    entry.width = entry.height = entry.targetWidth = entry.targetHeight = size;
+    entry.frameWidth = entry.frameHeight = size;
+    entry.textureIndex = static_cast<int16_t>(contents.textures.size());
+    contents.textures.push_back({0, 0, std::move(png)});
+    contents.texturePageEntries.push_back(entry);
+    return static_cast<int>(contents.texturePageEntries.size()) - 1;
+}
+
 std::vector<uint8_t> SolidPng(uint32_t width, uint32_t height, uint32_t rgba) {
     std::vector<uint8_t> pixels(size_t{width} * height * 4);
     for (size_t i = 0; i < pixels.size(); ++i)

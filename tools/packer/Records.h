@@ -167,5 +167,8 @@ bool WritePackage(const PackageContents& contents, const std::vector<std::string
 
 // A texture page of one colour (RGBA bytes), as a PNG.
 std::vector<uint8_t> SolidPng(uint32_t width, uint32_t height, uint32_t rgba);
+// Adds a texture page holding the PNG and one page entry covering its top-left size x size pixels;
+// the entry's index.
+int AddTexturePage(PackageContents& contents, std::vector<uint8_t> png, uint16_t size);
 
 } // namespace packer

@@ -59,7 +59,12 @@ TEST_F(FontBuiltins, RegisterInTheFamiliesOrderWithTheirArgumentCounts) {
                              {"draw_text_ext_transformed_color", 13},
                              {"draw_text_ext_transformed_colour", 13}},
                             true);
-    // The sprite, background and sound runs lie between these two.
+    // Other runs of the graphics family follow the text run; the font run of the resource family
+    // comes after them, with the sprite, background and sound runs between its first two entries.
+    int32_t lastText = -1, firstFont = -1;
+    ASSERT_TRUE(BuiltinFunction_Find("draw_text_ext_transformed_colour", &lastText));
+    ASSERT_TRUE(BuiltinFunction_Find("font_set_cache_size", &firstFont));
+    EXPECT_LT(lastText, firstFont);
     ExpectRegistrationOrder({{"font_set_cache_size", 2}, {"font_name", 1}}, false);
     ExpectRegistrationOrder({{"font_name", 1},
                              {"font_exists", 1},

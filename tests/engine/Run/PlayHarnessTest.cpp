@@ -26,6 +26,9 @@ std::string WriteRoomPackage(const TempFolder& folder) {
     packer::RoomRecord room;
     room.name = "rm_empty";
     room.speed = 60;
+    // A small window and room: these tests time the frame loop, not the renderer's fill rate.
+    room.width = 96, room.height = 54;
+    contents.header.windowWidth = 96, contents.header.windowHeight = 54;
     contents.rooms = {room};
     contents.header.roomOrder = {0};
     std::vector<uint8_t> bytes;

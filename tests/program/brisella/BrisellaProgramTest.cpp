@@ -291,7 +291,7 @@ TEST_F(FixtureProgram, ASpriteFrameEntryOutsideThePackageFailsTheLoad) {
     ProgramResult result = RunBrisella(Fixture({"-game", "entry.pkg", "-debugoutput", "d.txt"}));
     EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
     EXPECT_NE((result.out + result.err)
-                  .find("Damaged game package: chunk SPRT: sprite frame entry out of bounds"),
+                  .find("Damaged game package: chunk SPRT: sprite frame entry outside the package"),
               std::string::npos)
         << result.out << result.err;
     EXPECT_EQ(result.out.find("Run_Start\n"), std::string::npos) << result.out;

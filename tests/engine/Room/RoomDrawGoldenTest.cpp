@@ -1,0 +1,152 @@
+// A whole frame of a room on a real GL device: backgrounds, tiles and sprites by depth through two
+// views side by side, the cursor on top.
+#include "tests/support/GoldenImage.h"
+#include "tests/support/PackageFixture.h"
+
+#include "Graphics_API/Graphics_DisplayM.h"
+#include "Platform/MemoryManager.h"
+#include "Room/Room_Draw.h"
+#include "Run/Run_Room.h"
+#include "Variable/Variable_Global.h"
+#include "host/gpu/Gpu.h"
+#include "tools/packer/Png.h"
+#include "tools/packer/Records.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// Solid textures, one page entry each covering it: index, size, colour (0xRRGGBBAA).
+struct Swatch {
+    uint16_t size;
+    uint32_t rgba;
+};
+constexpr Swatch kSwatches[] = {
+    {16, 0x102060FF}, // 0: the tiled background
+    {8, 0xFFFF00FF},  // 1: the foreground
+    {32, 0x00FFFFFF}, // 2: the tiles' image
+    {24, 0x00C000FF}, // 3: sprite of the deeper instance
+    {24, 0xE00000FF}, // 4: sprite of the nearer instance
+    {4, 0xFFFFFFFF},  // 5: the cursor
+};
+
+// The background: a 16 x 16 image whose top-left quarter is lighter, so its tiling shows.
+std::vector<uint8_t> TiledBackgroundPng() {
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool light = x < 8 && y < 8;
+            for (uint8_t byte :
+                 {uint8_t(light ? 0x30 : 0x10), uint8_t(light ? 0x50 : 0x20), uint8_t(0x60), uint8_t(0xFF)})
+                rgba.push_back(byte);
+        }
+    return packer::EncodePng(16, 16, rgba);
+}
+
+packer::PackageContents FixtureRoom() {
+    packer::PackageContents contents;
+    contents.header.windowWidth = 320, contents.header.windowHeight = 120;
+    for (size_t i = 0; i < std::size(kSwatches); ++i) {
+        const uint16_t size = kSwatches[i].size;
+        packer::AddTexturePage(
+            contents, i == 0 ? TiledBackgroundPng() : packer::SolidPng(size, size, kSwatches[i].rgba), size);
+    }
+    for (int entry : {0, 1, 2}) {
+        packer::BackgroundRecord background;
+        background.name = "bg_" + std::to_string(entry);
+        background.entry = entry;
+        contents.backgrounds.push_back(background);
+    }
+    for (int entry : {3, 4, 5}) {
+        packer::SpriteRecord sprite;
+        sprite.name = "spr_" + std::to_string(entry);
+        sprite.width = sprite.height = kSwatches[entry].size;
+        sprite.frameCount = 1;
+        sprite.frameEntries = {entry};
+        contents.sprites.push_back(sprite);
+    }
+    packer::ObjectRecord deep, near;
+    deep.name = "obj_deep", deep.spriteWord = 0, deep.depth = 50;
+    near.name = "obj_near", near.spriteWord = 1, near.depth = 0;
+    contents.objects = {deep, near};
+    packer::RoomRecord room;
+    room.name = "rm_fixture";
+    room.width = 320, room.height = 240;
+    room.flags = packer::kRoomViewsEnabled;
+    room.backgrounds[0] = {true, false, 0, 0, 0, true, true};
+    room.backgrounds[1] = {true, true, 1, 4, 4, false, false};
+    room.views[0] = {true, 0, 0, 160, 120, 0, 0, 160, 120};
+    room.views[1] = {true, 80, 0, 160, 120, 160, 0, 160, 120};
+    room.instances = {{30, 30, 0, 100001}, {90, 30, 1, 100002}};
+    room.tiles = {{20, 20, 2, 0, 0, 16, 16, 100, 10000001},   // behind the deep instance
+                  {40, 40, 2, 0, 0, 16, 16, 20, 10000002},    // between the two
+                  {100, 40, 2, 0, 0, 16, 16, -10, 10000003}}; // before the near instance
+    contents.rooms = {room};
+    contents.header.roomOrder = {0};
+    contents.header.lastInstanceId = 100002;
+    contents.header.lastTileId = 10000003;
+    return contents;
+}
+
+class RoomDrawGolden : public PackageTest {
+  protected:
+    void SetUp() override {
+        PackageTest::SetUp();
+        Display_SetSystem(host::gpu::CreateSystem(host::gpu::Backend::Surfaceless));
+        ASSERT_TRUE(Display_Init(320, 120, 0));
+    }
+    void TearDown() override {
+        Run_Finish();
+        GameGlobals.cursorSprite = -1;
+        PackageTest::TearDown();
+        Display_Shutdown();
+    }
+};
+
+TEST_F(RoomDrawGolden, TilesAndInstancesInterleaveByDepthInBothViews) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(packer::WritePackage(FixtureRoom(), packer::GameChunkOrder(), bytes, error)) << error;
+    ASSERT_TRUE(LoadPackageBytes(bytes).secondPass) << consoles.error.text;
+    Run_Restart();
+    GameGlobals.cursorSprite = 2;
+    ASSERT_TRUE(Start_Frame());
+    DrawRoom();
+    ASSERT_TRUE(End_Frame(true));
+    int32_t width = 320, height = 120;
+    uint8_t* pixels = Graphics_ReadScreenPixels(320, 120, 0, 0, width, height);
+    ASSERT_NE(pixels, nullptr);
+    Image image;
+    image.width = uint32_t(width), image.height = uint32_t(height);
+    image.bgra.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
+    MemoryManager_Free(pixels);
+    const auto At = [&](int x, int y) {
+        const uint8_t* p = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    };
+    struct Probe {
+        int x, y;
+        uint32_t rgb;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {32, 32, 0x00C000, "the deep instance over the tile behind it"},
+        {45, 45, 0x00FFFF, "the middle tile over the deep instance"},
+        {95, 35, 0xE00000, "the near instance"},
+        {105, 45, 0x00FFFF, "the front tile over the near instance"},
+        {185, 45, 0x00FFFF, "the front tile through view 1"},
+        {175, 35, 0xE00000, "the near instance through view 1"},
+        {6, 6, 0xFFFF00, "the foreground"},
+        {1, 1, 0xFFFFFF, "the cursor over the foreground"},
+        {158, 100, 0x102060, "the tiled background"},
+        {145, 100, 0x305060, "its lighter quarter, every 16 pixels"},
+        {161, 97, 0x305060, "the same through view 1, shifted by its view"},
+    };
+    for (const Probe& probe : probes)
+        EXPECT_EQ(At(probe.x, probe.y), probe.rgb) << probe.what;
+    EXPECT_TRUE(MatchesGolden(VEL_TEST_DATA_DIR "/golden/room_draw.png", image, 0, 0));
+}
+
+} // namespace
