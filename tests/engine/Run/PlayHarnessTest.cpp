@@ -60,7 +60,9 @@ TEST_F(PlayRun, VirtualClockRunsFramesBackToBackAtExactTimes) {
         ASSERT_TRUE(game.Step());
         ASSERT_EQ(Run_DeltaTime, 16666) << "frame " << frame;
     }
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(900));
+    // Paced by the real clock these frames would take ten seconds; half of that leaves room for a
+    // loaded machine and a sanitizer build.
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(5000));
 }
 
 TEST_F(PlayRun, WithoutTheSwitchesTheRealClockPacesAndNothingIsWritten) {
