@@ -28,6 +28,7 @@
 #include "Sound/Audio_Main.h"
 #include "Sound/Sound_Main.h"
 #include "Sprite/Sprite_Main.h"
+#include "Graphics/Graphics_TextureHandle.h"
 #include "Support/Support_FileM.h"
 #include "Support/Support_Various.h"
 #include "Timeline/Timeline_Main.h"
@@ -155,6 +156,7 @@ void ResetAssetTables() {
     Sound_Reset();
     Sprite_Reset();
     Background_Reset();
+    TextureHandle_Reset();
     Path_Reset();
     Script_FreeAll();
     Font_Reset();

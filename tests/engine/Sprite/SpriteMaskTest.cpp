@@ -57,7 +57,7 @@ TEST(SpriteMasks, UnbuiltMasksLeaveTheDecisionToTheBoxes) {
     const CSprite* empty = Sprite_Data(1);
     const CollisionBox box{0, 0, 31, 31}, apart{40, 40, 50, 50};
     EXPECT_TRUE(square->CollisionPoint(0, box, 16, 16, 1, 1, 0, 3, 3));
-    EXPECT_FALSE(empty->CollisionPoint(0, box, 16, 16, 1, 1, 0, 3, 3));
+    EXPECT_TRUE(empty->CollisionPoint(0, box, 16, 16, 1, 1, 0, 3, 3)); // no masks: the boxes decide
     EXPECT_TRUE(square->CollisionLine(0, box, 16, 16, 1, 1, 0, 0, 0, 5, 5));
     EXPECT_TRUE(PreciseCollision(square, 0, box, 16, 16, 1, 1, 0, square, 0, box, 16, 16, 1, 1, 0));
     EXPECT_FALSE(PreciseCollision(square, 0, box, 16, 16, 1, 1, 0, square, 0, apart, 45, 45, 1, 1, 0));
