@@ -1,6 +1,7 @@
 #include "Function/Function_Graphics.h"
 
 #include "Function/Function_Builtin.h"
+#include "Function/Function_Graphics_Sprite.h"
 #include "Function/Function_Math.h"
 #include "Graphics/Graphics_Text.h"
 #include "Platform/MemoryManager.h"
@@ -154,4 +155,6 @@ const BuiltinRow GraphicsTextBuiltins[] = {
 
 void Function_Graphics_Init() {
     BuiltinRows_Add(GraphicsTextBuiltins);
+    Function_Graphics_Sprite_AddCollisionShape();
+    Function_Graphics_Sprite_AddDrawing();
 }

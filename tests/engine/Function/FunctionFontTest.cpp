@@ -57,8 +57,9 @@ TEST_F(FontBuiltins, RegisterInTheFamiliesOrderWithTheirArgumentCounts) {
                              {"draw_text_ext_color", 10},
                              {"draw_text_ext_colour", 10},
                              {"draw_text_ext_transformed_color", 13},
-                             {"draw_text_ext_transformed_colour", 13},
-                             {"font_set_cache_size", 2},
+                             {"draw_text_ext_transformed_colour", 13}},
+                            true);
+    ExpectRegistrationOrder({{"font_set_cache_size", 2},
                              {"font_name", 1},
                              {"font_exists", 1},
                              {"font_get_name", 1},
