@@ -10,6 +10,11 @@
 
 constexpr int kFrameSide = 32;
 
+// The texture record added last: the page the entries below lie on.
+inline int16_t LastPage(const packer::PackageContents& contents) {
+    return int16_t(contents.textures.size() - 1);
+}
+
 // 32 x 32 frames with origin (16, 16), one entry a frame on the page.
 inline packer::SpriteRecord FramedSprite(packer::PackageContents& contents, const std::string& name,
                                          int frames) {
@@ -23,7 +28,7 @@ inline packer::SpriteRecord FramedSprite(packer::PackageContents& contents, cons
     for (int f = 0; f < frames; ++f) {
         sprite.frameEntries.push_back(int(contents.texturePageEntries.size()));
         contents.texturePageEntries.push_back(
-            {uint16_t(f * kFrameSide), row, 32, 32, 0, 0, 32, 32, 32, 32, 0});
+            {uint16_t(f * kFrameSide), row, 32, 32, 0, 0, 32, 32, 32, 32, LastPage(contents)});
     }
     return sprite;
 }
@@ -32,8 +37,8 @@ inline packer::BackgroundRecord PagedBackground(packer::PackageContents& content
     packer::BackgroundRecord background;
     background.name = name;
     background.entry = int(contents.texturePageEntries.size());
-    contents.texturePageEntries.push_back(
-        {224, uint16_t(contents.backgrounds.size() * kFrameSide), 32, 32, 0, 0, 32, 32, 32, 32, 0});
+    contents.texturePageEntries.push_back({224, uint16_t(contents.backgrounds.size() * kFrameSide), 32, 32, 0,
+                                           0, 32, 32, 32, 32, LastPage(contents)});
     return background;
 }
 
