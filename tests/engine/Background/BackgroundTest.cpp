@@ -19,7 +19,7 @@ class BackgroundRecords : public PackageTest {
         PackageTest::TearDown();
     }
     bool Load(const std::vector<packer::BackgroundRecord>& backgrounds, bool writtenAsVersion2,
-              bool readAsVersion2, uint32_t cutBytes = 0) {
+              bool readAsVersion2) {
         packer::PackageWriter writer;
         packer::WriteBackgrounds(writer, backgrounds, {}, writtenAsVersion2);
         writer.AddStringChunk();
@@ -34,12 +34,7 @@ class BackgroundRecords : public PackageTest {
         PackageChunk chunk;
         bool loaded = true;
         while (walker.Next(chunk))
-            if (chunk.Tag() == Package_Tag("BGND")) {
-                // A shorter file, as if the package ended inside the frame table.
-                const PackageChunk cut(chunk.File(), chunk.FileSize() - cutBytes, chunk.DataOffset(),
-                                       chunk.Length(), chunk.Tag());
-                loaded &= BGND_Load(cut);
-            }
+            if (chunk.Tag() == Package_Tag("BGND")) loaded &= BGND_Load(chunk);
         return loaded && !Package_Damaged();
     }
     static packer::BackgroundRecord TileSet() {
