@@ -3,6 +3,7 @@
 #include "Background/Background_Class.h"
 #include "Background/Background_Main.h"
 #include "Function/Function_Graphics.h"
+#include "Function/Function_Resource.h"
 #include "Graphics/Graphics_Bitmap32.h"
 #include "Graphics/Graphics_Support.h"
 #include "Graphics_API/Graphics_3D.h"
@@ -16,6 +17,7 @@
 #include "tests/engine/Sprite/SpriteFixture.h"
 #include "tests/support/RendererFixture.h"
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -149,6 +151,7 @@ class SpriteBuiltins : public SpriteDrawing {
         SpriteDrawing::SetUp();
         BuiltinFunction_FreeAll();
         Function_Graphics_Init();
+        Function_Resource_Init();
         CommandLine.headless = true;
         ErrorLast.clear();
     }
@@ -221,6 +224,46 @@ TEST_F(SpriteBuiltins, TheFamilyRegistersTheDrawingRunInOrder) {
                              {"draw_background_tiled_ext", 7}},
                             true);
     ExpectRegistrationOrder({{"collision_shape", 9}, {"draw_sprite", 4}}, false);
+}
+
+TEST_F(SpriteBuiltins, WholeSpritesAndBackgroundsAreCopiedAndDeletedWithTheirMessages) {
+    struct Case {
+        const char* builtin;
+        std::vector<vel::Value> args;
+        double result; // NaN: no result
+        const char* message;
+    } cases[] = {
+        {"sprite_assign", {9, 0}, NAN, "Cannot assign to or from non-existing sprite"},
+        {"sprite_assign", {0, 2}, NAN, ""},
+        {"sprite_delete", {1}, 1, ""},
+        {"sprite_delete", {1}, -1, ""},
+        {"background_assign", {9, 0}, NAN, "Error assigning a background."},
+        {"background_delete", {9}, 0, "Trying to delete non-existing background."},
+        {"background_duplicate", {9}, -1, "Trying to duplicate non-existing background."},
+        {"background_assign", {0, 3}, NAN, ""},
+        {"background_delete", {1}, 1, ""},
+    };
+    for (Case& c : cases) {
+        ErrorLast.clear();
+        const vel::Value result = CallBuiltin(c.builtin, c.args);
+        if (!std::isnan(c.result)) EXPECT_EQ(result.Real(), c.result) << c.builtin;
+        if (*c.message)
+            EXPECT_NE(ErrorLast.find(c.message), std::string::npos) << c.builtin << ": " << ErrorLast;
+        else
+            EXPECT_EQ(ErrorLast, "") << c.builtin;
+    }
+    EXPECT_EQ(Sprite_Data(0)->pageEntries[0], Sprite_Data(2)->pageEntries[0]);
+    EXPECT_FALSE(Sprite_Exists(1));
+    EXPECT_EQ(Background_Data(0)->GetPageEntry(), Background_Data(3)->GetPageEntry());
+    EXPECT_FALSE(Background_Exists(1));
+    ExpectRegistrationOrder({{"font_set_cache_size", 2},
+                             {"sprite_delete", 1},
+                             {"sprite_assign", 2},
+                             {"background_delete", 1},
+                             {"background_duplicate", 1},
+                             {"background_assign", 2},
+                             {"font_name", 1}},
+                            false);
 }
 
 } // namespace
