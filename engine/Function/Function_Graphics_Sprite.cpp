@@ -99,37 +99,38 @@ VEL_BUILTIN(F_DrawSpritePos) {
     sprite->DrawPos(GivenInt32(args, argc, 1), points, 0xFFFFFFFFu, GivenFloat(args, argc, 10));
 }
 
-VEL_BUILTIN(F_DrawSpriteStretched) {
+void DrawStretched(CInstance* self, ScriptValue* args, int32_t argc, uint32_t colour, float alpha) {
     CSprite* sprite = SpriteToDraw(GivenInt32(args, argc, 0));
     if (!sprite) return;
     sprite->DrawStretched(SubImage(self, GivenInt32(args, argc, 1)), GivenFloat(args, argc, 2),
                           GivenFloat(args, argc, 3), GivenFloat(args, argc, 4), GivenFloat(args, argc, 5),
-                          White, CurrentAlpha());
+                          colour, alpha);
+}
+
+VEL_BUILTIN(F_DrawSpriteStretched) {
+    DrawStretched(self, args, argc, White, CurrentAlpha());
 }
 
 VEL_BUILTIN(F_DrawSpriteStretchedExt) {
-    CSprite* sprite = SpriteToDraw(GivenInt32(args, argc, 0));
+    DrawStretched(self, args, argc, GivenUInt32(args, argc, 6), GivenFloat(args, argc, 7));
+}
+
+void DrawPart(CInstance* self, ScriptValue* args, int32_t argc, const char* builtin, float xscale,
+              float yscale, uint32_t colour, float alpha) {
+    CSprite* sprite = BitmapSpriteToDraw(GivenInt32(args, argc, 0), builtin);
     if (!sprite) return;
-    sprite->DrawStretched(SubImage(self, GivenInt32(args, argc, 1)), GivenFloat(args, argc, 2),
-                          GivenFloat(args, argc, 3), GivenFloat(args, argc, 4), GivenFloat(args, argc, 5),
-                          GivenUInt32(args, argc, 6), GivenFloat(args, argc, 7));
+    sprite->DrawPart(SubImage(self, GivenInt32(args, argc, 1)), GivenFloat(args, argc, 2),
+                     GivenFloat(args, argc, 3), GivenFloat(args, argc, 4), GivenFloat(args, argc, 5),
+                     GivenFloat(args, argc, 6), GivenFloat(args, argc, 7), xscale, yscale, colour, alpha);
 }
 
 VEL_BUILTIN(F_DrawSpritePart) {
-    CSprite* sprite = BitmapSpriteToDraw(GivenInt32(args, argc, 0), "draw_sprite_part");
-    if (!sprite) return;
-    sprite->DrawPart(SubImage(self, GivenInt32(args, argc, 1)), GivenFloat(args, argc, 2),
-                     GivenFloat(args, argc, 3), GivenFloat(args, argc, 4), GivenFloat(args, argc, 5),
-                     GivenFloat(args, argc, 6), GivenFloat(args, argc, 7), 1, 1, White, CurrentAlpha());
+    DrawPart(self, args, argc, "draw_sprite_part", 1, 1, White, CurrentAlpha());
 }
 
 VEL_BUILTIN(F_DrawSpritePartExt) {
-    CSprite* sprite = BitmapSpriteToDraw(GivenInt32(args, argc, 0), "draw_sprite_part_ext");
-    if (!sprite) return;
-    sprite->DrawPart(SubImage(self, GivenInt32(args, argc, 1)), GivenFloat(args, argc, 2),
-                     GivenFloat(args, argc, 3), GivenFloat(args, argc, 4), GivenFloat(args, argc, 5),
-                     GivenFloat(args, argc, 6), GivenFloat(args, argc, 7), GivenFloat(args, argc, 8),
-                     GivenFloat(args, argc, 9), GivenUInt32(args, argc, 10), GivenFloat(args, argc, 11));
+    DrawPart(self, args, argc, "draw_sprite_part_ext", GivenFloat(args, argc, 8), GivenFloat(args, argc, 9),
+             GivenUInt32(args, argc, 10), GivenFloat(args, argc, 11));
 }
 
 VEL_BUILTIN(F_DrawSpriteGeneral) {
@@ -144,21 +145,22 @@ VEL_BUILTIN(F_DrawSpriteGeneral) {
                         GivenFloat(args, argc, 15));
 }
 
-VEL_BUILTIN(F_DrawSpriteTiled) {
+void DrawTiled(CInstance* self, ScriptValue* args, int32_t argc, float xscale, float yscale, uint32_t colour,
+               float alpha) {
     CSprite* sprite = SpriteToDraw(GivenInt32(args, argc, 0));
     if (!sprite) return;
     sprite->DrawTiled(SubImage(self, GivenInt32(args, argc, 1)), GivenFloat(args, argc, 2),
-                      GivenFloat(args, argc, 3), 1, 1, true, true, 0, 0, RoomWidth(), RoomHeight(), White,
-                      CurrentAlpha());
+                      GivenFloat(args, argc, 3), xscale, yscale, true, true, 0, 0, RoomWidth(), RoomHeight(),
+                      colour, alpha);
+}
+
+VEL_BUILTIN(F_DrawSpriteTiled) {
+    DrawTiled(self, args, argc, 1, 1, White, CurrentAlpha());
 }
 
 VEL_BUILTIN(F_DrawSpriteTiledExt) {
-    CSprite* sprite = SpriteToDraw(GivenInt32(args, argc, 0));
-    if (!sprite) return;
-    sprite->DrawTiled(SubImage(self, GivenInt32(args, argc, 1)), GivenFloat(args, argc, 2),
-                      GivenFloat(args, argc, 3), GivenFloat(args, argc, 4), GivenFloat(args, argc, 5), true,
-                      true, 0, 0, RoomWidth(), RoomHeight(), GivenUInt32(args, argc, 6),
-                      GivenFloat(args, argc, 7));
+    DrawTiled(self, args, argc, GivenFloat(args, argc, 4), GivenFloat(args, argc, 5),
+              GivenUInt32(args, argc, 6), GivenFloat(args, argc, 7));
 }
 
 // ---- backgrounds: in version-2 packages a background number names a sprite, drawn at frame 0 ----

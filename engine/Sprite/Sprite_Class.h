@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PackageChunk;
@@ -135,6 +136,8 @@ class CSprite {
     std::vector<int32_t> textures; // one a frame image, -1 none
 
   private:
+    // True without masks, false without frames: the pixel tests' answer before any pixel is read.
+    std::optional<bool> DecidedWithoutPixels() const;
     void ComputeRadius();
     bool LoadPageEntries(const PackageChunk& chunk, uint64_t firstEntryOffset);
     void FreeOwnEntries();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -246,11 +247,16 @@ void CSprite::CollisionMask(bool separate, int32_t boxMode, const CollisionBox& 
 
 // ---- tests of one instance ----
 
+std::optional<bool> CSprite::DecidedWithoutPixels() const {
+    BuildMasks();
+    if (!masksBuilt) return true; // no masks: the caller's boxes decide
+    if (frameCount <= 0) return false;
+    return std::nullopt;
+}
+
 bool CSprite::CollisionPoint(int32_t frame, const CollisionBox&, int32_t x, int32_t y, float xscale,
                              float yscale, float angle, int32_t px, int32_t py) const {
-    BuildMasks();
-    if (!masksBuilt) return true;
-    if (frameCount <= 0) return false;
+    if (const auto decided = DecidedWithoutPixels()) return *decided;
     const MaskView mask{FrameMask(frame), width, height};
     int32_t u, v;
     if (std::fabs(angle) < StraightAngle) {
@@ -265,9 +271,7 @@ bool CSprite::CollisionPoint(int32_t frame, const CollisionBox&, int32_t x, int3
 
 bool CSprite::CollisionRectangle(int32_t frame, const CollisionBox& box, int32_t x, int32_t y, float xscale,
                                  float yscale, float angle, const CollisionBox& rect) const {
-    BuildMasks();
-    if (!masksBuilt) return true;
-    if (frameCount <= 0) return false;
+    if (const auto decided = DecidedWithoutPixels()) return *decided;
     const MaskView mask{FrameMask(frame), width, height};
     const CollisionBox area = Overlap(box, rect);
     if (Unscaled(xscale, yscale, angle)) {
@@ -307,9 +311,7 @@ bool InEllipse(int32_t i, int32_t j, int32_t cx, int32_t cy, int32_t rx, int32_t
 
 bool CSprite::CollisionEllipse(int32_t frame, const CollisionBox& box, int32_t x, int32_t y, float xscale,
                                float yscale, float angle, const CollisionBox& rect) const {
-    BuildMasks();
-    if (!masksBuilt) return true;
-    if (frameCount <= 0) return false;
+    if (const auto decided = DecidedWithoutPixels()) return *decided;
     const MaskView mask{FrameMask(frame), width, height};
     const CollisionBox area = Overlap(box, rect);
     const int32_t cx = (rect.left + rect.right) / 2, cy = (rect.top + rect.bottom) / 2;
@@ -328,9 +330,7 @@ bool CSprite::CollisionEllipse(int32_t frame, const CollisionBox& box, int32_t x
 
 bool CSprite::CollisionLine(int32_t frame, const CollisionBox& box, int32_t x, int32_t y, float xscale,
                             float yscale, float angle, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
-    BuildMasks();
-    if (!masksBuilt) return true;
-    if (frameCount <= 0) return false;
+    if (const auto decided = DecidedWithoutPixels()) return *decided;
     if (x1 == x2 || y1 == y2)
         return CollisionRectangle(frame, box, x, y, xscale, yscale, angle,
                                   CollisionBox{x1, std::min(y1, y2), x2, std::max(y1, y2)});

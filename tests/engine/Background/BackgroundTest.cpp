@@ -26,6 +26,8 @@ class BackgroundRecords : public PackageTest {
         std::vector<uint8_t> out;
         std::string error;
         if (!writer.Write(out, error)) return false;
+        Background_Reset(); // the records point into the bytes of the previous load
+        MemoryManager_Free(bytes_);
         bytes_ = static_cast<uint8_t*>(VEL_ALLOC(static_cast<uint32_t>(out.size()), false));
         memcpy(bytes_, out.data(), out.size());
         PackageIsVersion2 = readAsVersion2;
