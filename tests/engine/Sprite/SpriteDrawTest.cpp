@@ -6,6 +6,7 @@
 #include "Function/Function_Resource.h"
 #include "Graphics/Graphics_Bitmap32.h"
 #include "Graphics/Graphics_Support.h"
+#include "Graphics/Graphics_TextureHandle.h"
 #include "Graphics_API/Graphics_3D.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Object/Instance.h"
@@ -136,6 +137,33 @@ TEST_F(SpriteDrawing, AFrameWithoutATextureIsReportedByName) {
     consoles.debug.text.clear();
     SpriteDraw(&sprite, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
     EXPECT_EQ(consoles.debug.text, "");
+    EXPECT_EQ(Drawn().size(), 6u);
+}
+
+TEST_F(SpriteDrawing, ACopyOfOwnFramesGetsItsOwnTexturesEntriesAndMasks) {
+    CSprite source;
+    source.width = source.height = 2;
+    source.AddFrameBitmap(std::make_unique<CBitmap32>(2, 2, 0xFF));
+    auto second = std::make_unique<CBitmap32>(2, 2, 0xFF00);
+    second->Pixels()[0] = 0; // transparent top-left
+    source.AddFrameBitmap(std::move(second));
+    source.CreateTextures();
+    source.BuildTexturePageEntries();
+    CSprite copy;
+    copy.Assign(source);
+    ASSERT_EQ(copy.frameCount, 2);
+    EXPECT_TRUE(copy.ownsPageEntries);
+    EXPECT_NE(copy.GetTexture(1), source.GetTexture(1)); // a texture of its own
+    EXPECT_GE(copy.GetTexture(1), 0);
+    EXPECT_LT(copy.GetTexture(1), TEXTURE_HANDLE_BASE);
+    EXPECT_EQ(copy.pageEntries[1]->texture, copy.GetTexture(1));
+    ASSERT_NE(copy.FrameMask(1), nullptr);
+    EXPECT_EQ(copy.FrameMask(1)[0], 0);
+    EXPECT_EQ(copy.FrameMask(1)[3], 1);
+    const int32_t handle = TextureHandle_Of(copy.pageEntries[0]);
+    copy.Clear();
+    EXPECT_EQ(TextureHandle_Entry(handle), nullptr); // the entry is gone, and so is its handle
+    SpriteDraw(&source, 1, 50, 50, 1, 1, 0, 0xFFFFFF, 1);
     EXPECT_EQ(Drawn().size(), 6u);
 }
 
