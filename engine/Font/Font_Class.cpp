@@ -39,6 +39,39 @@ uint32_t MergeColour(uint32_t a, uint32_t b, float t) {
     return merged;
 }
 
+// The page entry of a bitmap sprite's frame (the index wrapped into its frames) as it is now; false when
+// the frame has none.
+bool SpriteFrameEntry(const CSprite& sprite, int32_t frame, TexturePageEntry& entry) {
+    if (sprite.kind != SPRITE_KIND_BITMAP) return false;
+    const TexturePageEntry* record = sprite.GetPageEntry(frame);
+    if (!record) return false;
+    entry = *record;
+    return true;
+}
+
+float Radians(float degrees) {
+    return degrees * kPi / 180.0f;
+}
+
+// A bitmap frame, the index wrapped into the sprite's frames, placed by the sprite's origin; angle in
+// degrees.
+void DrawSpriteFrame(const CSprite& sprite, int32_t frame, float x, float y, float xscale, float yscale,
+                     float angle, uint32_t colour, float alpha) {
+    TexturePageEntry entry;
+    if (!SpriteFrameEntry(sprite, frame, entry)) return;
+    Texture_DrawExtTPE(&entry, float(sprite.originX), float(sprite.originY), x, y, xscale, yscale,
+                       Radians(angle), colour, alpha);
+}
+
+// The whole frame with a colour for each corner, its top-left corner at (x, y).
+void DrawSpriteFrameGeneral(const CSprite& sprite, int32_t frame, float x, float y, float xscale,
+                            float yscale, float angle, const uint32_t colours[4], float alpha) {
+    TexturePageEntry entry;
+    if (!SpriteFrameEntry(sprite, frame, entry)) return;
+    Texture_DrawGeneralTPE(&entry, 0, 0, float(sprite.width), float(sprite.height), x, y, xscale, yscale,
+                           Radians(angle), colours, alpha);
+}
+
 } // namespace
 
 int32_t WStrLen(const uint16_t* text) {
@@ -135,10 +168,7 @@ bool CFontKJ::LoadFromChunk(const PackageChunk& chunk, uint32_t recordOffset) {
     return true;
 }
 
-// Frames carry no content bounds of their own yet, so a proportional font spaces its frames as the
-// sprite's width too.
-CFontKJ::CFontKJ(int32_t sprite, const char* characters, [[maybe_unused]] bool proportional,
-                 int32_t separation) {
+CFontKJ::CFontKJ(int32_t sprite, const char* characters, bool proportional, int32_t separation) {
     Reset();
     const CSprite* data = Sprite_Data(sprite);
     if (!data || !characters) return;
@@ -150,7 +180,12 @@ CFontKJ::CFontKJ(int32_t sprite, const char* characters, [[maybe_unused]] bool p
     ownedGlyphs.resize(codes.size() + (hasSpace ? 0 : 1));
     int16_t widestShift = -999;
     for (size_t i = 0; i < codes.size(); ++i) {
-        const int32_t left = 0, right = data->width;
+        int32_t left = 0, right = data->width;
+        TexturePageEntry entry;
+        if (proportional && SpriteFrameEntry(*data, int32_t(i), entry)) {
+            left = entry.xOffset;
+            right = entry.xOffset + entry.cropWidth;
+        }
         FontGlyph& glyph = ownedGlyphs[i].glyph;
         glyph = FontGlyph{
             codes[i],       0, 0, int16_t(i), int16_t(data->height), int16_t(right - left + separation),
@@ -292,8 +327,11 @@ void CFontKJ::Draw(float x, float y, const uint16_t* text, uint32_t colour, floa
 
 void CFontKJ::DrawTransformed(float x, float y, const uint16_t* text, float xscale, float yscale, float angle,
                               uint32_t colour, float alpha) {
-    // Sprite fonts draw through the sprite's frames, which the sprite drawing adds.
-    if (spriteIndex >= 0 || !text) return;
+    if (!text) return;
+    if (spriteIndex >= 0) {
+        DrawSpriteGlyphs(x, y, text, xscale, yscale, angle, colour, alpha);
+        return;
+    }
     int32_t texture;
     float inverseWidth, inverseHeight, sourceX, sourceY;
     if (!QuadTexture(texture, inverseWidth, inverseHeight, sourceX, sourceY)) return;
@@ -342,13 +380,14 @@ void CFontKJ::DrawTransformedColour(float x, float y, const uint16_t* text, floa
 // Each glyph takes its slice of the whole text's gradient, the glyph part drawn as a general quad.
 void CFontKJ::DrawGlyphsColour(float x, float y, const uint16_t* text, float xscale, float yscale,
                                float angle, const uint32_t colours[4], float alpha) {
-    if (spriteIndex >= 0 || !text) return;
-    int32_t texture;
+    if (!text) return;
+    const CSprite* sprite = spriteIndex >= 0 ? Sprite_Data(spriteIndex) : nullptr;
+    int32_t texture = -1;
     float inverseWidth, inverseHeight, sourceX, sourceY;
-    if (!QuadTexture(texture, inverseWidth, inverseHeight, sourceX, sourceY)) return;
+    if (spriteIndex >= 0 ? !sprite : !QuadTexture(texture, inverseWidth, inverseHeight, sourceX, sourceY))
+        return;
     const float width = float(TextWidth(text));
     const float a = angle * kPi / 180.0f, s = std::sin(a), c = std::cos(a);
-    const bool rotated = std::fabs(a) >= 0.0001f;
     float d = 0.0f;
     for (; *text; ++text) {
         const FontGlyph* glyph = Glyph(*text);
@@ -356,24 +395,56 @@ void CFontKJ::DrawGlyphsColour(float x, float y, const uint16_t* text, float xsc
         // A text of width 0 has no gradient to spread: every glyph takes the left colours.
         const float t0 = width > 0 ? d / width : 0.0f,
                     t1 = width > 0 ? (d + float(glyph->shift)) / width : 0.0f;
-        const uint32_t corner[4] = {ColourToARGB(MergeColour(colours[0], colours[1], t0), alpha),
-                                    ColourToARGB(MergeColour(colours[0], colours[1], t1), alpha),
-                                    ColourToARGB(MergeColour(colours[3], colours[2], t1), alpha),
-                                    ColourToARGB(MergeColour(colours[3], colours[2], t0), alpha)};
-        float uv[4];
-        GlyphUV(*glyph, uv, false);
+        const uint32_t merged[4] = {
+            MergeColour(colours[0], colours[1], t0), MergeColour(colours[0], colours[1], t1),
+            MergeColour(colours[3], colours[2], t1), MergeColour(colours[3], colours[2], t0)};
         const float px = x + c * float(glyph->offset) * xscale, py = y - s * float(glyph->offset) * xscale;
-        const float w = float(glyph->width) * xscale, h = float(glyph->height) * yscale;
-        const float offsets[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
-        float corners[4][2];
-        for (int i = 0; i < 4; ++i) {
-            const float dx = offsets[i][0], dy = offsets[i][1];
-            corners[i][0] = rotated ? px + c * dx + s * dy : px + dx;
-            corners[i][1] = rotated ? py - s * dx + c * dy : py + dy;
+        if (sprite) {
+            if (*text != 32)
+                DrawSpriteFrameGeneral(*sprite, glyph->width, px, py, xscale, yscale, angle, merged, alpha);
+        } else if (!EmitGlyphGeneral(texture, *glyph, px, py, xscale, yscale, a, merged, alpha)) {
+            return;
         }
-        if (!Texture_EmitQuad(texture, corners, uv[0], uv[1], uv[2], uv[3], corner)) return;
         x += c * float(glyph->shift) * xscale;
         y -= s * float(glyph->shift) * xscale;
         d += float(glyph->shift);
+    }
+}
+
+// The glyph's rectangle at (x, y), scaled and turned by the angle (radians); colours are script colours.
+bool CFontKJ::EmitGlyphGeneral(int32_t texture, const FontGlyph& glyph, float x, float y, float xscale,
+                               float yscale, float angle, const uint32_t colours[4], float alpha) const {
+    const bool rotated = std::fabs(angle) >= 0.0001f;
+    const float s = std::sin(angle), c = std::cos(angle);
+    float uv[4];
+    GlyphUV(glyph, uv, false);
+    const float w = float(glyph.width) * xscale, h = float(glyph.height) * yscale;
+    const float offsets[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    float corners[4][2];
+    uint32_t argb[4];
+    for (int i = 0; i < 4; ++i) {
+        const float dx = offsets[i][0], dy = offsets[i][1];
+        corners[i][0] = rotated ? x + c * dx + s * dy : x + dx;
+        corners[i][1] = rotated ? y - s * dx + c * dy : y + dy;
+        argb[i] = ColourToARGB(colours[i], alpha);
+    }
+    return Texture_EmitQuad(texture, corners, uv[0], uv[1], uv[2], uv[3], argb);
+}
+
+// Each glyph but the space is a frame of the font's sprite; nothing when the sprite has gone.
+void CFontKJ::DrawSpriteGlyphs(float x, float y, const uint16_t* text, float xscale, float yscale,
+                               float angle, uint32_t colour, float alpha) {
+    const CSprite* sprite = Sprite_Data(spriteIndex);
+    if (!sprite) return;
+    const bool rotated = std::fabs(angle) >= 0.001f;
+    const float a = angle * kPi / 180.0f, s = rotated ? std::sin(a) : 0.0f, c = rotated ? std::cos(a) : 1.0f;
+    for (; *text; ++text) {
+        const FontGlyph* glyph = Glyph(*text);
+        if (!glyph) continue;
+        if (*text != 32)
+            DrawSpriteFrame(*sprite, glyph->width, x + c * xscale * float(glyph->offset),
+                            y - s * xscale * float(glyph->offset), xscale, yscale, angle, colour, alpha);
+        x += c * xscale * float(glyph->shift);
+        y -= s * xscale * float(glyph->shift);
     }
 }

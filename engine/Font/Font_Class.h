@@ -65,6 +65,8 @@ class GlyphCache {
     void MoveToHead(Cell* cell);
     void ClearCell(const Cell& cell);
     void RenderInto(const Cell& cell, uint16_t character, bool antialias);
+    // Hands the cell's pixels to the device texture.
+    void Upload(const Cell& cell);
 
     std::vector<Cell> cells_;
     Cell* head_ = nullptr;
@@ -157,6 +159,10 @@ class CFontKJ {
     void GlyphUV(const FontGlyph& glyph, float uv[4], bool withBorder) const;
     void DrawGlyphsColour(float x, float y, const uint16_t* text, float xscale, float yscale, float angle,
                           const uint32_t colours[4], float alpha);
+    bool EmitGlyphGeneral(int32_t texture, const FontGlyph& glyph, float x, float y, float xscale,
+                          float yscale, float angle, const uint32_t colours[4], float alpha) const;
+    void DrawSpriteGlyphs(float x, float y, const uint16_t* text, float xscale, float yscale, float angle,
+                          uint32_t colour, float alpha);
 
     std::vector<FontGlyph*> glyphs; // sorted by character
     std::vector<OwnedGlyph> ownedGlyphs;

@@ -4,6 +4,7 @@
 #include "Font/Font_Class.h"
 #include "Font/Font_Main.h"
 #include "Graphics/Graphics_Texture.h"
+#include "Graphics_API/Graphics_FunctionsM.h"
 #include "IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Console.h"
@@ -259,6 +260,7 @@ GlyphCache::Cell* GlyphCache::Take(FontGlyph* glyph, uint32_t frame, bool antial
     glyph->y = int16_t(cell->y);
     ClearCell(*cell);
     RenderInto(*cell, glyph->character, antialias);
+    Upload(*cell);
     return cell;
 }
 
@@ -317,5 +319,18 @@ void GlyphCache::RenderInto(const Cell& cell, uint16_t character, bool antialias
         std::max(0, Pixels26Dot6(face_->size->metrics.ascender - face_->glyph->metrics.horiBearingY));
     GlyphCache_CopyBitmap(face_->glyph->bitmap, pixels_, width_, height_, cell.x, cell.y, cellWidth_,
                           cellHeight_, top);
-    // The device texture takes the changed cell once textures are made on the device.
+}
+
+void GlyphCache::Upload(const Cell& cell) {
+    const TextureSlot* slot = Texture_GetSlot(texture_);
+    if (!slot || !slot->texture) return;
+    const int32_t width = std::min(cellWidth_, width_ - cell.x),
+                  height = std::min(cellHeight_, height_ - cell.y);
+    if (width <= 0 || height <= 0) return;
+    std::vector<uint32_t> block(size_t(width) * size_t(height));
+    for (int32_t row = 0; row < height; ++row)
+        std::copy_n(&pixels_[size_t(cell.y + row) * size_t(width_) + size_t(cell.x)], width,
+                    &block[size_t(row) * size_t(width)]);
+    NativeTexture_WritePixels(slot->texture, cell.x, cell.y, width, height,
+                              reinterpret_cast<const uint8_t*>(block.data()));
 }

@@ -427,7 +427,7 @@ void LegacyOpenForWriting(const char* name, bool append, const char* failure) {
     }
     LegacyClose();
     const std::string path = LegacyPath(name);
-    if (path.empty()) {
+    if (path.empty() || host::IsDirectory(path.c_str())) {
         File_Report(failure);
         return;
     }

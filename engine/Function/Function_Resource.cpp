@@ -4,13 +4,80 @@
 #include "Font/Font_Main.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Resource_Sprite.h"
+#include "Option/Option_Main.h"
 #include "Runner/Vellmark.h"
+#include "Sound/Audio_Main.h"
+#include "Sound/Sound_Main.h"
 #include "Sprite/Sprite_Main.h"
 
 namespace {
 
 VEL_BUILTIN(F_FontSetCacheSize) {
     ValueSetReal(result, 0);
+}
+
+// Only sound_exists and sound_name serve the newer audio system; the rest act on the legacy table and
+// do nothing while the package uses the newer system.
+VEL_BUILTIN(F_SoundExists) {
+    const int32_t sound = GivenInt32(args, argc, 0);
+    ValueSetReal(result, (Options.newAudio ? Audio_Exists(sound) : Sound_Exists(sound)) ? 1 : 0);
+}
+
+VEL_BUILTIN(F_SoundName) {
+    const int32_t sound = GivenInt32(args, argc, 0);
+    ValueSetString(result, Options.newAudio ? Audio_GetName(sound) : Sound_GetName(sound));
+}
+
+VEL_BUILTIN(F_SoundGetKind) {
+    const CSound* sound = Sound_Data(GivenInt32(args, argc, 0));
+    ValueSetReal(result, sound ? sound->kind : -1);
+}
+
+VEL_BUILTIN(F_SoundGetPreload) {
+    const CSound* sound = Sound_Data(GivenInt32(args, argc, 0));
+    ValueSetReal(result, sound && sound->preload ? 1 : 0);
+}
+
+VEL_BUILTIN(F_SoundDiscard) {
+    if (Options.newAudio) return;
+    if (CSound* sound = Sound_Data(GivenInt32(args, argc, 0))) sound->ReleaseHandle();
+}
+
+VEL_BUILTIN(F_SoundRestore) {
+    if (Options.newAudio) return;
+    if (CSound* sound = Sound_Data(GivenInt32(args, argc, 0))) sound->Load();
+}
+
+VEL_BUILTIN(F_SoundAdd) {
+    if (Options.newAudio) return;
+    ValueSetReal(result,
+                 Sound_Add(GivenString(args, argc, 0), GivenInt32(args, argc, 1), GivenBool(args, argc, 2)));
+}
+
+VEL_BUILTIN(F_SoundReplace) {
+    if (Options.newAudio) return;
+    const int32_t sound = GivenInt32(args, argc, 0);
+    const bool replaced =
+        Sound_Exists(sound) &&
+        Sound_Replace(sound, GivenString(args, argc, 1), GivenInt32(args, argc, 2), GivenBool(args, argc, 3));
+    ValueSetReal(result, replaced ? 1 : 0);
+}
+
+// Deletes the resource of argument 0: 1, or 0 with the report when there is none.
+void DeleteResource(ScriptValue* result, ScriptValue* args, int32_t argc, bool (*exists)(int32_t),
+                    bool (*remove)(int32_t), const char* missing) {
+    const int32_t index = GivenInt32(args, argc, 0);
+    if (!exists(index)) {
+        ReportScriptError(missing, false);
+        ValueSetReal(result, 0);
+        return;
+    }
+    ValueSetReal(result, remove(index) ? 1 : 0);
+}
+
+VEL_BUILTIN(F_SoundDelete) {
+    if (Options.newAudio) return;
+    DeleteResource(result, args, argc, Sound_Exists, Sound_Delete, "Trying to delete non-existing sound.");
 }
 
 VEL_BUILTIN(F_FontExists) {
@@ -117,13 +184,7 @@ VEL_BUILTIN(F_FontReplaceSpriteExt) {
 }
 
 VEL_BUILTIN(F_FontDelete) {
-    const int32_t font = GivenInt32(args, argc, 0);
-    if (!Font_Exists(font)) {
-        ReportScriptError("Trying to delete non-existing font.", false);
-        ValueSetReal(result, 0);
-        return;
-    }
-    ValueSetReal(result, Font_Delete(font) ? 1 : 0);
+    DeleteResource(result, args, argc, Font_Exists, Font_Delete, "Trying to delete non-existing font.");
 }
 
 VEL_BUILTIN(F_FontSetDynamicTextureSize) {
@@ -138,6 +199,20 @@ VEL_BUILTIN(F_FontGetDynamicTextureSize) {
 // built-ins take their places around them in the family's order.
 const BuiltinRow ResourceFontCacheBuiltins[] = {
     {"font_set_cache_size", F_FontSetCacheSize, 2, 1},
+};
+
+const BuiltinRow ResourceSoundBuiltins[] = {
+    {"sound_name", F_SoundName, 1, 1},
+    {"sound_exists", F_SoundExists, 1, 1},
+    {"sound_get_name", F_SoundName, 1, 1},
+    {"sound_get_kind", F_SoundGetKind, 1, 1},
+    {"sound_get_preload", F_SoundGetPreload, 1, 1},
+    {"sound_discard", F_SoundDiscard, 1, 1},
+    {"sound_restore", F_SoundRestore, 1, 1},
+    {"sound_add", F_SoundAdd, 3, 1},
+    {"sound_replace", F_SoundReplace, 4, 1},
+    {"sound_delete", F_SoundDelete, 1, 1},
+    {"audio_delete", F_SoundDelete, 1, 1},
 };
 
 const BuiltinRow ResourceFontBuiltins[] = {
@@ -168,5 +243,6 @@ void Function_Resource_Init() {
     BuiltinRows_Add(ResourceFontCacheBuiltins);
     Function_Resource_Sprite_AddCopies();
     Function_Resource_Background_AddCopies();
+    BuiltinRows_Add(ResourceSoundBuiltins);
     BuiltinRows_Add(ResourceFontBuiltins);
 }

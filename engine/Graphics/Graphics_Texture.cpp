@@ -140,7 +140,7 @@ void Texture_Shutdown() {
 
 TexturePageEntry Texture_ReadPageEntry(const uint8_t* record) {
     TexturePageEntry entry;
-    int16_t* fields[] = {&entry.x,          &entry.y,           &entry.width,       &entry.height,
+    int16_t* fields[] = {&entry.x,          &entry.y,           &entry.width,     &entry.height,
                          &entry.xOffset,    &entry.yOffset,     &entry.cropWidth, &entry.cropHeight,
                          &entry.frameWidth, &entry.frameHeight, &entry.texture};
     for (size_t i = 0; i < std::size(fields); ++i)
@@ -317,6 +317,19 @@ Corners PlaceRectangle(float x, float y, float left, float top, float right, flo
     return corners;
 }
 
+// As EmitQuad, through the quad sink when one is set.
+bool EmitQuadOfId(int32_t id, const Corners& corners, const UvRect& uv, const uint32_t colours[4]) {
+    float points[4][2];
+    for (int i = 0; i < 4; ++i)
+        points[i][0] = corners.x[i], points[i][1] = corners.y[i];
+    return Texture_EmitQuad(id, points, uv.left, uv.top, uv.right, uv.bottom, colours);
+}
+
+bool EmitQuadOfId(int32_t id, const Corners& corners, const UvRect& uv, uint32_t colour) {
+    const uint32_t colours[4] = {colour, colour, colour, colour};
+    return EmitQuadOfId(id, corners, uv, colours);
+}
+
 uint32_t WhiteAtDrawAlpha() {
     return (Draw_GetColour() & 0xFF000000u) | 0x00FFFFFFu;
 }
@@ -369,7 +382,7 @@ bool Texture_DrawExtTPE(TexturePageEntry* entry, float xOrigin, float yOrigin, f
     const float top = (yOrigin - float(entry->yOffset)) * -yScale;
     const Corners corners = PlaceRectangle(x, y, left, top, left + float(entry->cropWidth) * xScale,
                                            top + float(entry->cropHeight) * yScale, angle);
-    return EmitQuad(slot->texture, corners, EntryUv(*entry, *slot), ColourToARGB(colour, alpha));
+    return EmitQuadOfId(entry->texture, corners, EntryUv(*entry, *slot), ColourToARGB(colour, alpha));
 }
 
 namespace {
@@ -481,10 +494,7 @@ bool Texture_DrawGeneralTPE(const TexturePageEntry* entry, float left, float top
         PlaceRectangle(part.x, part.y, 0, 0, part.width * xScale, part.height * yScale, angle, 0.0001f);
     const UvRect uv =
         TexelUv(*slot, float(entry->x) + part.startX, float(entry->y) + part.startY, part.width, part.height);
-    float points[8];
-    for (int i = 0; i < 4; ++i)
-        points[2 * i] = corners.x[i], points[2 * i + 1] = corners.y[i];
-    return Texture_EmitQuad(slot->texture, points, uv.left, uv.top, uv.right, uv.bottom, argb);
+    return EmitQuadOfId(entry->texture, corners, uv, argb);
 }
 
 bool Texture_DrawPosTPE(const TexturePageEntry* entry, const float points[8], uint32_t colour, float alpha) {

@@ -17,15 +17,14 @@ struct TextureSlot {
     uint8_t inUse;
 };
 
-
 // An entry of the TPAG chunk: where a trimmed image lies on a texture page. Records of the package are
 // read with Texture_ReadPageEntry, since the texture loader rewrites their texture field in place.
 struct TexturePageEntry {
-    int16_t x, y, width, height;       // source rectangle on the page
-    int16_t xOffset, yOffset;          // the trimmed area's place in the full frame
-    int16_t cropWidth, cropHeight;     // the trimmed area's size in the full frame
-    int16_t frameWidth, frameHeight;   // the full frame
-    int16_t texture;                   // texture id once the pages are loaded
+    int16_t x, y, width, height;     // source rectangle on the page
+    int16_t xOffset, yOffset;        // the trimmed area's place in the full frame
+    int16_t cropWidth, cropHeight;   // the trimmed area's size in the full frame
+    int16_t frameWidth, frameHeight; // the full frame
+    int16_t texture;                 // texture id once the pages are loaded
 };
 constexpr uint32_t TEXTURE_PAGE_ENTRY_BYTES = 22;
 static_assert(sizeof(TexturePageEntry) == TEXTURE_PAGE_ENTRY_BYTES);
@@ -103,7 +102,6 @@ extern std::vector<int32_t> PackageTextureIds;
 // into the runner's texture id. An index outside the records prints "what!!!!" and stays.
 bool TXTR_Load(const PackageChunk& chunk, const PackageChunk* texturePages);
 
-
 // A corner of a textured quad as the vertex batch takes it (24 bytes).
 struct TexturedVertex {
     float x, y, z;
@@ -111,9 +109,10 @@ struct TexturedVertex {
     float u, v;
 };
 
-// Takes the textured quads of the id form below in place of the vertex batch (tests watch text layout
-// through it): six vertices (top-left, top-right, bottom-right, bottom-right, bottom-left, top-left) of
-// one texture, and the points where the batch must be drawn before a texture's pixels change.
+// Takes the textured quads of the id form below, Texture_DrawExtTPE and Texture_DrawGeneralTPE in place
+// of the vertex batch (tests watch text layout through it): six vertices (top-left, top-right, bottom-right,
+// bottom-right, bottom-left, top-left) of one texture, and the points where the batch must be drawn before a
+// texture's pixels change.
 class IQuadSink {
   public:
     virtual ~IQuadSink() = default;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace host::gpu {
 class Device;
@@ -118,6 +119,9 @@ extern DisplayDeviceFlags DisplayFlags;
 // Begins and ends a frame; the frame is shown only when present is set. False without a device.
 bool Start_Frame();
 bool End_Frame(bool present);
+// The next End_Frame writes the finished back buffer, window-sized, as a PNG file at the path as given
+// (a folder of the tester's, not the save area) before it presents; an empty path captures nothing.
+void Display_CaptureAtFrameEnd(std::string path);
 void Display_BeginScene();
 void Display_EndScene();
 bool Display_Present();

@@ -1,9 +1,12 @@
 // The frame: scene begin and end, presentation, the vertical-blank wait, clears and screen read-back.
+#include "Graphics/Graphics_PNG.h"
 #include "Graphics/Graphics_Support.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
 #include "Graphics_API/TexturesM.h"
+#include "Function/Function_File.h"
+#include "IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/TBitmap.h"
 #include "Run/FrameMarkers.h"
@@ -12,8 +15,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace gpu = host::gpu;
 
@@ -27,6 +33,7 @@ int64_t g_PresentedFrames = 0;
 int64_t g_LastVBlank = -1;
 int64_t g_Correction = 0;
 int64_t g_WaitAndPresentTime = 0;
+std::string g_CapturePath;
 
 int64_t NowMicroseconds() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -106,7 +113,44 @@ void ManualClear(uint32_t colour, float z, uint32_t flags) {
     g_HalfPixelOffset = 1;
 }
 
+// The window's size; the back buffer's while there is no window.
+void CaptureSize(int32_t& width, int32_t& height) {
+    Display_GetScreenSize(width, height);
+    if (DisplayState.clientWidth > 0 && DisplayState.clientHeight > 0)
+        width = DisplayState.clientWidth, height = DisplayState.clientHeight;
+}
+
+// The back buffer as the window shows it: opaque, in the PNG's byte order.
+bool CaptureBackBuffer(const std::string& path) {
+    int32_t screenWidth = 0, screenHeight = 0;
+    CaptureSize(screenWidth, screenHeight);
+    int32_t width = screenWidth, height = screenHeight;
+    uint8_t* pixels = Graphics_ReadScreenPixels(screenWidth, screenHeight, 0, 0, width, height);
+    if (!pixels) return false;
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    for (size_t at = 0; at < bytes; at += 4) {
+        std::swap(pixels[at], pixels[at + 2]);
+        pixels[at + 3] = 255;
+    }
+    std::vector<uint8_t> png;
+    const bool encoded = PNG_EncodeRGBA(pixels, width, height, png);
+    MemoryManager_Free(pixels);
+    if (!encoded) return false;
+    File_CreateParentDirectory(path.c_str());
+    return LoadSave_WriteFileAtomic(path.c_str(), png.data(), png.size());
+}
+
+// A capture is a test's tool: a failure is told on standard error and the run goes on.
+void CaptureFrame(const std::string& path) {
+    if (!path.empty() && !CaptureBackBuffer(path))
+        std::fprintf(stderr, "Frame capture: cannot write \"%s\"\n", path.c_str());
+}
+
 } // namespace
+
+void Display_CaptureAtFrameEnd(std::string path) {
+    g_CapturePath = std::move(path);
+}
 
 bool Display_SceneOpen() {
     return g_OpenScenes > 0;
@@ -191,8 +235,11 @@ bool Start_Frame() {
 
 bool End_Frame(bool present) {
     FrameMarkers_DrawOverlay();
+    // A request is for this frame alone, drawn or not.
+    const std::string capturePath = std::exchange(g_CapturePath, {});
     if (!GraphicsDevice) return false;
     Display_EndScene();
+    CaptureFrame(capturePath);
     const int64_t start = NowMicroseconds();
     Display_WaitForVBlank();
     if (present) Display_Present();

@@ -104,7 +104,6 @@ void ClearSystemMouse() {
 
 // ---- the poll ----
 
-// The first poll takes over what IOState already holds, so a state set before it is not lost.
 void SeedPlatformFromFrame() {
     std::memcpy(Win32InputState.keyboardString, IOState.keyboardString, sizeof IOState.keyboardString);
     Win32InputState.lastKey = IOState.lastKey;
@@ -121,6 +120,15 @@ void SeedPlatformFromFrame() {
                 sizeof Win32InputState.mouseReleased);
     Win32InputState.wheelUp = IOState.wheelUp[0];
     Win32InputState.wheelDown = IOState.wheelDown[0];
+}
+
+// The platform state takes over what IOState holds before it first changes, at a message or at the
+// first poll: a state set before then is not lost, and neither are the messages that arrived before
+// the first poll (the first frame's input).
+void TakeOverFrameStateOnce() {
+    if (!Win32InputState.firstPoll) return;
+    SeedPlatformFromFrame();
+    Win32InputState.firstPoll = false;
 }
 
 // Left and right Shift are read from the system and compared with the previous frame, not latched.
@@ -494,6 +502,7 @@ void IO_ResetKeyMap() {
 // ---- the window procedure's handlers ----
 
 void Win32Input_KeyDown(uint32_t key, bool repeat) {
+    TakeOverFrameStateOnce();
     const uint32_t code = IO_GetKeyMap(key);
     if (!ValidKey(code)) return;
     Win32InputState.previousKey = Win32InputState.currentKey;
@@ -503,6 +512,7 @@ void Win32Input_KeyDown(uint32_t key, bool repeat) {
 }
 
 void Win32Input_KeyUp(uint32_t key) {
+    TakeOverFrameStateOnce();
     const uint32_t code = IO_GetKeyMap(key);
     if (!ValidKey(code)) return;
     if (Win32InputState.currentKey == static_cast<int32_t>(code)) {
@@ -516,6 +526,7 @@ void Win32Input_KeyUp(uint32_t key) {
 }
 
 void Win32Input_Char(uint16_t character) {
+    TakeOverFrameStateOnce();
     Win32InputState.lastChar = character;
     uint16_t* text = Win32InputState.keyboardString;
     int32_t& length = IO_KeyboardStringLength;
@@ -533,11 +544,13 @@ void Win32Input_Char(uint16_t character) {
 }
 
 void Win32Input_MouseMove(int32_t x, int32_t y) {
+    TakeOverFrameStateOnce();
     Win32InputState.mouseX = x;
     Win32InputState.mouseY = y;
 }
 
 void Win32Input_MouseDown(int32_t button, int32_t x, int32_t y) {
+    TakeOverFrameStateOnce();
     if (!ValidButton(button)) return;
     Win32InputState.mouseLastButton = Win32InputState.mouseButton = button;
     if (!Win32InputState.mouseDown[button - 1]) Win32InputState.mousePressed[button - 1] = 1;
@@ -546,6 +559,7 @@ void Win32Input_MouseDown(int32_t button, int32_t x, int32_t y) {
 }
 
 void Win32Input_MouseUp(int32_t button, int32_t x, int32_t y) {
+    TakeOverFrameStateOnce();
     if (!ValidButton(button)) return;
     Win32InputState.mouseButton = 0;
     Win32InputState.mouseDown[button - 1] = 0;
@@ -555,20 +569,19 @@ void Win32Input_MouseUp(int32_t button, int32_t x, int32_t y) {
 }
 
 void Win32Input_WheelUp(bool* handled) {
+    TakeOverFrameStateOnce();
     Win32InputState.wheelUp = 1;
     *handled = true;
 }
 
 void Win32Input_WheelDown(bool* handled) {
+    TakeOverFrameStateOnce();
     Win32InputState.wheelDown = 1;
     *handled = true;
 }
 
 void Win32Input_Update() {
-    if (Win32InputState.firstPoll) {
-        SeedPlatformFromFrame();
-        Win32InputState.firstPoll = false;
-    }
+    TakeOverFrameStateOnce();
     TakeMousePosition();
     PollShiftKey(host::VK_LSHIFT, host::Window_ShiftHeld(false));
     PollShiftKey(host::VK_RSHIFT, host::Window_ShiftHeld(true));

@@ -70,7 +70,7 @@ struct PlatformInputState {
     uint8_t mouseReleased[IO_BUTTON_COUNT];
     uint8_t wheelUp, wheelDown;
     int32_t mouseX, mouseY; // client coordinates of the last mouse move
-    bool firstPoll = true;
+    bool firstPoll = true;  // IOState not yet taken over: at the first message or poll
 };
 extern PlatformInputState Win32InputState;
 // Units in the keyboard string; one count for both states.

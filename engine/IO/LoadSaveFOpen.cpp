@@ -4,6 +4,7 @@
 #include <string>
 #include "Buffer/IBuffer.h"
 #include "IO/LoadSave.h"
+#include "host/fs/Fs.h"
 #include "Platform/MemoryManager.h"
 
 FileNameListEntry* OpenDialogNameList = nullptr;
@@ -81,12 +82,22 @@ size_t NumberLength(const uint8_t* bytes, size_t count) {
 }
 } // namespace
 
+namespace {
+// The bytes of a file opened for writing reach the disk only when it is closed, so a target that can
+// never take them (a folder of that name) must fail the open, not the close nobody checks.
+bool CannotBeWritten(const char* name) {
+    char path[2048];
+    return !LoadSave_GetSaveFileName(path, sizeof path, name) || host::IsDirectory(path);
+}
+} // namespace
+
 LoadSaveFile* LoadSave_fopen(const char* name, const char* mode) {
     if (!name || !mode) return nullptr;
     const bool text = strchr(mode, 't') != nullptr;
     const bool read = strchr(mode, 'r') || strchr(mode, 'a');
     const bool write = strchr(mode, 'w') || strchr(mode, 'a') || strchr(mode, '+');
     const bool append = strchr(mode, 'a') != nullptr;
+    if (write && CannotBeWritten(name)) return nullptr;
     LoadSaveFile* file = nullptr;
     if (read) {
         int size = 0;

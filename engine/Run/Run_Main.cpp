@@ -134,8 +134,10 @@ void MainLoop_Iteration() {
     Start_Frame();
     DoAStep();
     IO_DrawVirtualKeys();
+    const int64_t frame = ++g_framesStepped;
+    Display_CaptureAtFrameEnd(TestSwitches_CapturePath(frame));
     End_Frame(PendingRoomChange < 0 && DrawEventEnabled);
-    if (TestSwitches_LastFrame(++g_framesStepped)) Run_EndGame();
+    if (TestSwitches_LastFrame(frame)) Run_EndGame();
     if (GameSwitch.requested) PendingRoomChange = -400;
     ActOnPendingRoomChange();
 }

@@ -60,4 +60,6 @@ void TConsole::Output(const char* format, ...) {
     AppendToLog(kind == 1 ? CommandLine.debugOutputFile : CommandLine.outputFile, text);
     if (!CommandLine.headless) fputs(PackageIsVersion2 ? WithSingleLineFeeds(text).c_str() : text, stdout);
     fflush(stdout);
+    // A headless run prints nothing on standard output, but its errors must still reach whoever ran it.
+    if (CommandLine.headless && this == ErrorConsole) fputs(text, stderr);
 }

@@ -150,7 +150,10 @@ bool DoTheWork() {
     return true;
 }
 
+bool Runner_StartupFailed = false;
+
 void Runner_Startup() {
+    Runner_StartupFailed = true;
     StartupLog->Output("Create Error Form\n");
     ErrorForm = ErrorFormRecord{};
     LogBanner();
@@ -177,7 +180,7 @@ void Runner_Startup() {
     StartupLog->Output("Create Score Form\n");
     StartupLog->Output("Create Load Form\n");
     StartupLog->Output("Do The Work\n");
-    DoTheWork();
+    Runner_StartupFailed = !DoTheWork();
 }
 
 void Runner_EndLoop() {

@@ -25,6 +25,9 @@ extern bool ReleaseMode;
 bool InitRunnerGlobals();
 // The start-up steps, each logged on StartupLog, ending with DoTheWork.
 void Runner_Startup();
+// Whether the last start-up could not bring the game to its first frame (graphics, load or
+// preparation failed): the process then ends with a failure code.
+extern bool Runner_StartupFailed;
 // Loads, prepares and starts the game; false when a step failed.
 bool DoTheWork();
 // Registers every built-in function family in its fixed order (function ids follow the order).

@@ -349,5 +349,5 @@ int Runner_Main(int argc, char** argv) {
     while (Runner_RunPass()) {
     }
     host::Events_Shutdown();
-    return 0;
+    return Runner_StartupFailed ? 1 : 0;
 }

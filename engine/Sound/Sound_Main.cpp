@@ -1,13 +1,150 @@
 #include "Sound/Sound_Main.h"
 
+#include "IO/LoadSave.h"
+#include "Platform/MemoryManager.h"
+#include "Runner/Console.h"
 #include "Runner/Runner_Package.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/SoundHardware.h"
 
+#include <cstring>
+
 namespace {
-PackageRecordTable g_legacySounds;
+
+constexpr uint32_t kSoundRecordBytes = 36;
+
+struct SoundSlot {
+    std::unique_ptr<CSound> sound;
+    std::string name;
+};
+
+std::vector<SoundSlot> g_legacySounds;
+// The kind of each device entry a sound was loaded into; entries are never given back.
+std::vector<int32_t> g_deviceEntries;
 PackageRecordTable g_legacyWaves;
+
+bool InTable(int32_t index) {
+    return index >= 0 && size_t(index) < g_legacySounds.size();
+}
+
+// The package text at the offset (0: none) into the field; false when it leaves the package.
+bool ReadText(const PackageChunk& chunk, uint32_t offset, std::string& field) {
+    const char* text = nullptr;
+    if (!chunk.Text(offset, text)) return false;
+    field = text ? text : "";
+    return true;
+}
+
+int32_t NewDeviceEntry(int32_t kind) {
+    g_deviceEntries.push_back(kind == 3 ? 1 : kind);
+    return static_cast<int32_t>(g_deviceEntries.size()) - 1;
+}
+
+std::unique_ptr<CSound> SoundFromFile(const char* path, int32_t kind, bool preload) {
+    auto sound = std::make_unique<CSound>();
+    if (!sound->LoadFromFile(path, kind, preload)) return nullptr;
+    return sound;
+}
+
 } // namespace
+
+void CSound::Clear() {
+    kind = -1;
+    type.clear();
+    fileName.clear();
+    volume = 1.0;
+    effects = 0;
+    pan = 0.0;
+    preload = true;
+    stream.clear();
+    handle = -1;
+    data = nullptr;
+    audoIndex = 0;
+}
+
+bool CSound::LoadFromChunk(const PackageChunk& chunk, const uint8_t* record) {
+    Clear();
+    if (!ReadText(chunk, Package_ReadU32(record + 8), type) ||
+        !ReadText(chunk, Package_ReadU32(record + 12), fileName))
+        return Package_ReportDamage(chunk, "sound name out of bounds");
+    float volumeBits, panBits;
+    const uint32_t volumeWord = Package_ReadU32(record + 20), panWord = Package_ReadU32(record + 24);
+    memcpy(&volumeBits, &volumeWord, 4);
+    memcpy(&panBits, &panWord, 4);
+    kind = static_cast<int32_t>(Package_ReadU32(record + 4));
+    effects = static_cast<int32_t>(Package_ReadU32(record + 16));
+    volume = volumeBits;
+    pan = panBits;
+    preload = Package_ReadU32(record + 28) != 0;
+    audoIndex = static_cast<int32_t>(Package_ReadU32(record + 32));
+    return true;
+}
+
+bool CSound::LoadFromFile(const char* path, int32_t soundKind, bool soundPreload) {
+    Clear();
+    int size = 0;
+    void* bytes = path ? LoadSave_ReadSaveOrBundleFile(path, &size) : nullptr;
+    if (!bytes) return false;
+    const auto* begin = static_cast<const uint8_t*>(bytes);
+    stream.assign(begin, begin + size);
+    MemoryManager_Free(bytes);
+    const std::string whole = path;
+    const size_t slash = whole.find_last_of("/\\");
+    fileName = slash == std::string::npos ? whole : whole.substr(slash + 1);
+    const size_t dot = fileName.rfind('.');
+    type = dot == std::string::npos ? "" : fileName.substr(dot);
+    kind = soundKind;
+    preload = soundPreload;
+    if (preload) Load();
+    return true;
+}
+
+void CSound::Load() {
+    if (kind != 0 && type.rfind(".mp3", 0) == 0) {
+        handle = NewDeviceEntry(kind);
+        return;
+    }
+    if (kind >= 0 && kind != 3) {
+        if (data || !stream.empty()) handle = NewDeviceEntry(kind);
+        return;
+    }
+    if (kind == 3) handle = NewDeviceEntry(kind);
+}
+
+int32_t CSound::ReleaseHandle() {
+    const int32_t old = handle;
+    handle = -1;
+    return old;
+}
+
+bool Sound_Exists(int32_t index) {
+    return InTable(index) && g_legacySounds[size_t(index)].sound != nullptr;
+}
+
+const char* Sound_GetName(int32_t index) {
+    return Sound_Exists(index) ? g_legacySounds[size_t(index)].name.c_str() : "<undefined>";
+}
+
+CSound* Sound_Data(int32_t index) {
+    return InTable(index) ? g_legacySounds[size_t(index)].sound.get() : nullptr;
+}
+
+int32_t Sound_Add(const char* path, int32_t kind, bool preload) {
+    g_legacySounds.push_back(SoundSlot{SoundFromFile(path, kind, preload), path ? path : ""});
+    return g_legacySounds.back().sound ? static_cast<int32_t>(g_legacySounds.size()) - 1 : -1;
+}
+
+bool Sound_Replace(int32_t index, const char* path, int32_t kind, bool preload) {
+    if (!InTable(index)) return false;
+    g_legacySounds[size_t(index)].sound = SoundFromFile(path, kind, preload);
+    return g_legacySounds[size_t(index)].sound != nullptr;
+}
+
+bool Sound_Delete(int32_t index) {
+    if (!Sound_Exists(index)) return false;
+    g_legacySounds[size_t(index)] = SoundSlot{};
+    return true;
+}
 
 bool Sound_LoadDataEntries(const PackageChunk& chunk, PackageRecordTable& table) {
     if (!table.Load(chunk, 4)) return false;
@@ -25,20 +162,39 @@ bool Sound_LoadDataEntries(const PackageChunk& chunk, PackageRecordTable& table)
 }
 
 bool Sound_Init(const PackageChunk& chunk) {
-    return g_legacySounds.Load(chunk, 4);
+    StartupLog->Output("Sound_Init()\n");
+    PackageRecordTable records;
+    if (!records.Load(chunk, kSoundRecordBytes)) return false;
+    g_legacySounds.clear();
+    g_legacySounds.resize(size_t(records.Count()));
+    for (int32_t i = 0; i < records.Count(); ++i) {
+        const uint8_t* record = records.Record(i);
+        if (!record) continue;
+        auto sound = std::make_unique<CSound>();
+        SoundSlot& slot = g_legacySounds[size_t(i)];
+        if (!sound->LoadFromChunk(chunk, record) || !ReadText(chunk, Package_ReadU32(record), slot.name))
+            return Package_ReportDamage(chunk, "sound record out of bounds");
+        slot.sound = std::move(sound);
+    }
+    return true;
 }
 
 bool Wave_Init(const PackageChunk& chunk) {
-    return Sound_LoadDataEntries(chunk, g_legacyWaves);
+    StartupLog->Output("Wave_Init()\n");
+    if (!Sound_LoadDataEntries(chunk, g_legacyWaves)) return false;
+    for (SoundSlot& slot : g_legacySounds)
+        if (slot.sound) slot.sound->data = g_legacyWaves.Record(slot.sound->audoIndex);
+    return true;
 }
 
 void Sound_Reset() {
-    g_legacySounds.Reset();
+    g_legacySounds.clear();
+    g_deviceEntries.clear();
     g_legacyWaves.Reset();
 }
 
 int32_t Sound_Number() {
-    return g_legacySounds.Count();
+    return static_cast<int32_t>(g_legacySounds.size());
 }
 
 void Sound_Prepare() {

@@ -3,6 +3,7 @@
 #include "Support/Support_Random.h"
 #include "Support/Support_Various.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,40 @@ template <typename Number> bool ReadNumber(const char* name, Number low, Number 
     return true;
 }
 
+// Frame numbers from 1 separated by commas; false for anything else, the list then empty.
+bool ParseFrameList(const char* text, std::vector<int64_t>& frames) {
+    frames.clear();
+    const char* end = text + std::strlen(text);
+    for (const char* at = text;;) {
+        int32_t frame = 0;
+        auto [next, failure] = std::from_chars(at, end, frame);
+        if (failure != std::errc() || frame < 1 || (next != end && *next != ',')) {
+            frames.clear();
+            return false;
+        }
+        frames.push_back(frame);
+        if (next == end) break;
+        at = next + 1;
+    }
+    std::sort(frames.begin(), frames.end());
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    return true;
+}
+
+void ReadCapture() {
+    const char* folder = std::getenv("VEL_TEST_CAPTURE");
+    const char* frames = std::getenv("VEL_TEST_CAPTURE_FRAMES");
+    if (!folder || !*folder || !frames) return;
+    if (!ParseFrameList(frames, TestSwitches.captureFrames)) {
+        std::fprintf(stderr,
+                     "VEL_TEST_CAPTURE_FRAMES: \"%s\" is not a list of frames from 1, such as 5,50; "
+                     "nothing is captured\n",
+                     frames);
+        return;
+    }
+    TestSwitches.captureFolder = folder;
+}
+
 } // namespace
 
 void TestSwitches_Read() {
@@ -38,6 +73,7 @@ void TestSwitches_Read() {
     }
     TestSwitches.seedGiven = ReadNumber<uint32_t>("VEL_TEST_SEED", 0, UINT32_MAX, TestSwitches.seed);
     ReadNumber<int32_t>("VEL_TEST_FRAMES", 1, INT32_MAX, TestSwitches.frameLimit);
+    ReadCapture();
 }
 
 void TestSwitches_Apply() {
@@ -51,4 +87,11 @@ uint32_t TestSwitches_ClockSeed(uint32_t fromClock) {
 
 bool TestSwitches_LastFrame(int64_t frame) {
     return TestSwitches.frameLimit > 0 && frame == TestSwitches.frameLimit;
+}
+
+std::string TestSwitches_CapturePath(int64_t frame) {
+    if (TestSwitches.captureFolder.empty() ||
+        !std::binary_search(TestSwitches.captureFrames.begin(), TestSwitches.captureFrames.end(), frame))
+        return {};
+    return TestSwitches.captureFolder + "/frame_" + std::to_string(frame) + ".png";
 }

@@ -6,14 +6,21 @@
 //   VEL_TEST_SEED=<n>       the random state starts from n, and every seed taken from the clock is n
 //   VEL_TEST_FRAMES=<n>     after frame n (frames count from 1, the first frame step) the game ends as
 //                           game_end ends it
+//   VEL_TEST_CAPTURE=<folder> with VEL_TEST_CAPTURE_FRAMES=<n,n,...>
+//                           each listed frame's back buffer, after drawing and before present, goes to
+//                           <folder>/frame_<n>.png
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct TestSwitchValues {
     bool virtualClock = false;
     bool seedGiven = false;
     uint32_t seed = 0;
-    int32_t frameLimit = 0; // 0: no limit
+    int32_t frameLimit = 0;             // 0: no limit
+    std::string captureFolder;          // empty: no capture
+    std::vector<int64_t> captureFrames; // ascending, each once
 };
 extern TestSwitchValues TestSwitches;
 
@@ -25,3 +32,5 @@ void TestSwitches_Apply();
 uint32_t TestSwitches_ClockSeed(uint32_t fromClock);
 // Whether the game ends after this frame (counted from 1).
 bool TestSwitches_LastFrame(int64_t frame);
+// Where this frame's capture goes; empty when the frame is not captured.
+std::string TestSwitches_CapturePath(int64_t frame);

@@ -164,7 +164,7 @@ uint64_t DebugErrorCount() {
 }
 
 GlDevice::GlDevice(std::unique_ptr<GlContext> glContext, const Caps& deviceCaps, const DisplayMode& mode)
-    : context(std::move(glContext)), caps(deviceCaps), displayMode(mode) {
+    : DeviceBase(deviceCaps, mode), context(std::move(glContext)) {
     world = view = projection = IDENTITY;
 }
 
@@ -404,21 +404,6 @@ Result GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stenci
     glClear(mask);
     glDisable(GL_SCISSOR_TEST);
     dirty |= DIRTY_RASTER | DIRTY_DEPTH | DIRTY_STENCIL;
-    return OK;
-}
-
-Result GlDevice::GetRasterStatus(bool& inVBlank) {
-    inVBlank = false;
-    return NOTAVAILABLE;
-}
-
-Result GlDevice::GetDisplayMode(DisplayMode& out) {
-    out = displayMode;
-    return OK;
-}
-
-Result GlDevice::GetDeviceCaps(Caps& out) {
-    out = caps;
     return OK;
 }
 

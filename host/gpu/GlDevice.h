@@ -94,7 +94,7 @@ class GlVertexBuffer : public RefCounted<VertexBuffer> {
     uint32_t lockOffset = 0, lockSize = 0, lockFlags = 0;
 };
 
-class GlDevice : public RefCounted<Device> {
+class GlDevice : public DeviceBase {
   public:
     GlDevice(std::unique_ptr<GlContext> context, const Caps& caps, const DisplayMode& mode);
     ~GlDevice() override;
@@ -107,9 +107,6 @@ class GlDevice : public RefCounted<Device> {
     Result EndScene() override;
     Result Present() override;
     Result Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override;
-    Result GetRasterStatus(bool& inVBlank) override;
-    Result GetDisplayMode(DisplayMode& out) override;
-    Result GetDeviceCaps(Caps& out) override;
     Result SetViewport(const Viewport& viewport) override;
     Result GetViewport(Viewport& out) override;
 
@@ -210,8 +207,6 @@ class GlDevice : public RefCounted<Device> {
     void ForgetResources();
 
     std::unique_ptr<GlContext> context;
-    Caps caps;
-    DisplayMode displayMode;
     PresentParameters present;
     StateShadow shadow;
     uint32_t dirty = DIRTY_ALL;

@@ -25,6 +25,30 @@ template <class Interface> class RefCounted : public Interface {
     std::atomic<uint32_t> references{1};
 };
 
+// A device made for one display mode and one set of capabilities, which it reports as made; no device
+// here can see the vertical blank.
+class DeviceBase : public RefCounted<Device> {
+  public:
+    DeviceBase(const Caps& deviceCaps, const DisplayMode& mode) : caps(deviceCaps), displayMode(mode) {}
+
+    Result GetRasterStatus(bool& inVBlank) override {
+        inVBlank = false;
+        return NOTAVAILABLE;
+    }
+    Result GetDisplayMode(DisplayMode& out) override {
+        out = displayMode;
+        return OK;
+    }
+    Result GetDeviceCaps(Caps& out) override {
+        out = caps;
+        return OK;
+    }
+
+  protected:
+    Caps caps;
+    DisplayMode displayMode;
+};
+
 // What a Get* call gives: the object with one reference added for the caller, NOTAVAILABLE for none.
 template <class T> Result HandOut(T* object, T** out) {
     *out = object;

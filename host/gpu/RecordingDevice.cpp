@@ -145,7 +145,7 @@ template <class T> void Hold(Ref<T>& slot, T* object) {
 
 RecordingDevice::RecordingDevice(const Caps& deviceCaps, const DisplayMode& mode,
                                  const PresentParameters& params)
-    : caps(deviceCaps), displayMode(mode), present(params) {
+    : DeviceBase(deviceCaps, mode), present(params) {
     transforms.fill(IDENTITY);
     MakeBackBuffer();
 }
@@ -231,21 +231,6 @@ Result RecordingDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t
     std::snprintf(line, sizeof line, "Clear(%u,0x%08X,%g,%u)", flags, colour, static_cast<double>(z),
                   stencil);
     Record(line);
-    return OK;
-}
-
-Result RecordingDevice::GetRasterStatus(bool& inVBlank) {
-    inVBlank = false;
-    return NOTAVAILABLE;
-}
-
-Result RecordingDevice::GetDisplayMode(DisplayMode& out) {
-    out = displayMode;
-    return OK;
-}
-
-Result RecordingDevice::GetDeviceCaps(Caps& out) {
-    out = caps;
     return OK;
 }
 

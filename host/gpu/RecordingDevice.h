@@ -16,7 +16,7 @@ struct RecordedDraw {
     std::vector<uint8_t> vertices;
 };
 
-class RecordingDevice : public RefCounted<Device> {
+class RecordingDevice : public DeviceBase {
   public:
     RecordingDevice(const Caps& caps, const DisplayMode& mode, const PresentParameters& params);
 
@@ -39,9 +39,6 @@ class RecordingDevice : public RefCounted<Device> {
     Result EndScene() override;
     Result Present() override;
     Result Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override;
-    Result GetRasterStatus(bool& inVBlank) override;
-    Result GetDisplayMode(DisplayMode& out) override;
-    Result GetDeviceCaps(Caps& out) override;
     Result SetViewport(const Viewport& viewport) override;
     Result GetViewport(Viewport& out) override;
 
@@ -84,8 +81,6 @@ class RecordingDevice : public RefCounted<Device> {
     void RecordDraw(uint32_t type, uint32_t primitiveCount, const uint8_t* vertices, uint32_t stride);
     void MakeBackBuffer();
 
-    Caps caps;
-    DisplayMode displayMode;
     PresentParameters present;
     StateShadow shadow;
     Viewport viewport;

@@ -27,7 +27,7 @@ inline packer::FontRecord TenPixelFont(const std::string& name, float scaleX = 1
 }
 
 // The sample package with a 512 by 512 page for the fonts, which all use its entry, and a sprite of
-// five 20 by 24 frames.
+// five 20 by 24 frames: frame i is trimmed to columns i to 10 + 2i (width 10 + i) at (300 + 20i, 0).
 inline packer::PackageContents FontPackageContents(std::vector<packer::FontRecord> fonts) {
     packer::PackageContents contents = packer::SampleContents();
     contents.textures.push_back({0, 0, packer::SolidPng(512, 512, 0xFFFFFFFF)});
@@ -41,6 +41,12 @@ inline packer::PackageContents FontPackageContents(std::vector<packer::FontRecor
     sprite.width = 20;
     sprite.height = 24;
     sprite.frameCount = 5;
+    for (int16_t i = 0; i < 5; ++i) {
+        sprite.frameEntries.push_back(int(contents.texturePageEntries.size()));
+        contents.texturePageEntries.push_back({uint16_t(300 + 20 * i), 0, uint16_t(10 + i), 24, i, 0,
+                                               uint16_t(10 + i), 24, 20, 24,
+                                               int16_t(contents.textures.size() - 1)});
+    }
     contents.sprites = {sprite};
     return contents;
 }

@@ -1,6 +1,7 @@
 #include "tests/support/PlayFixture.h"
 
 #include "Object/Object_Class.h"
+#include "Run/Run_Event.h"
 #include "tools/packer/Records.h"
 
 #include <string>
@@ -10,6 +11,7 @@ std::vector<uint8_t> PlayFixturePackage() {
     player.name = "obj_player";
     player.eventTypes[EVENT_KEYBOARD] = {packer::ObjectEventRecord{39, {0}}};
     player.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{3, {1}}};
+    player.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {2}}};
 
     packer::RoomInstanceRecord instance;
     instance.objectIndex = 0;
@@ -19,10 +21,14 @@ std::vector<uint8_t> PlayFixturePackage() {
     packer::RoomRecord room;
     room.name = "rm_play";
     room.speed = 60;
+    room.width = kPlayFixtureWidth;
+    room.height = kPlayFixtureHeight;
     room.instances = {instance};
 
     packer::PackageContents contents;
     contents.header.lastInstanceId = 100001;
+    contents.header.windowWidth = kPlayFixtureWidth;
+    contents.header.windowHeight = kPlayFixtureHeight;
     contents.header.roomOrder = {0};
     contents.objects = {player};
     contents.rooms = {room};

@@ -1,7 +1,8 @@
 #pragma once
 // The play fixture: one room of speed 60 without creation code, holding one instance of an object whose
-// keyboard event for key 39 (right) adds 4 to x and whose game-end event prints x. The program
-// brisella_fixture_play carries its compiled code; tests write its package.
+// keyboard event for key 39 (right) adds 4 to x, whose draw event fills a square at its position on a
+// cleared window and whose game-end event prints x. The program brisella_fixture_play carries its
+// compiled code; tests write its package.
 
 #include <cstdint>
 #include <vector>
@@ -10,6 +11,12 @@ struct CompiledGameInfo;
 
 constexpr int32_t kPlayFixtureStartX = 20;
 constexpr int32_t kPlayFixtureStartY = 30;
+// The room's size and the window's.
+constexpr int32_t kPlayFixtureWidth = 200;
+constexpr int32_t kPlayFixtureHeight = 120;
+// The square: its top-left corner at the instance's position; script colour (0xBBGGRR) on black.
+constexpr int32_t kPlayFixtureSquareSize = 16;
+constexpr uint32_t kPlayFixtureSquareColour = 0x40C0FF;
 
 // The package (built with the package writer).
 std::vector<uint8_t> PlayFixturePackage();

@@ -2,6 +2,8 @@
 
 #include "Code/ScriptValue.h"
 #include "Function/Function_Misc.h"
+#include "Graphics/Graphics_Texture.h"
+#include "Graphics_API/Graphics_DisplayM.h"
 #include "Object/Instance.h"
 #include "Runner/CompiledGameInfo.h"
 
@@ -10,6 +12,14 @@ namespace {
 void StepRight(CInstance* self, CInstance*) {
     self->x += 4;
     self->bboxDirty = true;
+}
+
+// The engine's white texel stretched over the square, on a window cleared to black each frame.
+void DrawSquare(CInstance* self, CInstance*) {
+    Graphics_Clear(0x000000, 1.0f, 0, 1);
+    const auto size = static_cast<float>(kPlayFixtureSquareSize);
+    Texture_DrawExt(Display_WhiteTexture(), 0, 0, self->x, self->y, size, size, 0, kPlayFixtureSquareColour,
+                    1.0f);
 }
 
 void PrintX(CInstance* self, CInstance*) {
@@ -21,6 +31,7 @@ void PrintX(CInstance* self, CInstance*) {
 const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_keyboard_right", nullptr, StepRight},
     {"fixture_game_end", nullptr, PrintX},
+    {"fixture_draw", nullptr, DrawSquare},
 };
 
 } // namespace

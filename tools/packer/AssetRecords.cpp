@@ -1,11 +1,14 @@
 #include "tools/packer/AssetRecords.h"
 
+#include "tools/packer/FontRaster.h"
 #include "tools/packer/Pictures.h"
 #include "tools/packer/ShaderRecords.h"
 #include "tools/packer/Sounds.h"
 #include "tools/packer/TexturePacking.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -40,6 +43,15 @@ bool ParseInts(const std::string& text, char separator, size_t count, std::vecto
     return out.size() == count;
 }
 
+// "<width>x<height>", both above 0; false for no text.
+bool ParseSize(const std::string* text, int& width, int& height) {
+    std::vector<int> wh;
+    if (!text || !ParseInts(*text, 'x', 2, wh) || wh[0] <= 0 || wh[1] <= 0) return false;
+    width = wh[0];
+    height = wh[1];
+    return true;
+}
+
 class AssetBuilder {
   public:
     AssetBuilder(const Manifest& manifest, PackageContents& contents, std::string& error)
@@ -52,6 +64,7 @@ class AssetBuilder {
         for (const ManifestAsset& asset : manifest_.assets) {
             if (!BuildOne(asset)) return false;
         }
+        OrderRooms();
         std::string message;
         if (packer_.Finish(contents_.texturePageEntries, contents_.textures, message)) return true;
         error_ = manifest_.sourceName + ": " + message;
@@ -66,6 +79,8 @@ class AssetBuilder {
         if (asset.kind == "sound") return BuildSound(asset);
         if (asset.kind == "shader") return BuildShader(asset);
         if (asset.kind == "extension") return BuildExtension(asset);
+        if (asset.kind == "font") return BuildFont(asset);
+        if (asset.kind == "room") return BuildRoom(asset);
         return Fail(asset, asset.kind + " records cannot be written yet");
     }
 
@@ -81,6 +96,14 @@ class AssetBuilder {
         }
         records[size_t(index)] = Record();
         return records[size_t(index)];
+    }
+
+    // The asset's record, named, with none of its fields read yet.
+    template <typename Record> Record& NewRecord(std::vector<Record>& records, const ManifestAsset& asset) {
+        used_.clear();
+        Record& record = Slot(records, asset.index);
+        record.name = asset.name;
+        return record;
     }
 
     const std::string* Field(const ManifestAsset& asset, const char* name) {
@@ -123,12 +146,8 @@ class AssetBuilder {
                   int& width, int& height) {
         const std::string* size = Field(asset, "size");
         const std::string* generator = Field(asset, "gen");
-        std::vector<int> wh;
-        if (!size || !ParseInts(*size, 'x', 2, wh) || wh[0] <= 0 || wh[1] <= 0)
-            return Fail(asset, "a picture needs size=<width>x<height>");
+        if (!ParseSize(size, width, height)) return Fail(asset, "a picture needs size=<width>x<height>");
         if (!generator) return Fail(asset, "a picture needs gen=<generator>");
-        width = wh[0];
-        height = wh[1];
         if (width > kMaxPageSide || height > kMaxPageSide)
             return Fail(asset, "a picture of " + *size + " is larger than a page (" +
                                    std::to_string(kMaxPageSide) + "x" + std::to_string(kMaxPageSide) + ")");
@@ -164,9 +183,7 @@ class AssetBuilder {
     }
 
     bool BuildSprite(const ManifestAsset& asset) {
-        used_.clear();
-        SpriteRecord& sprite = Slot(contents_.sprites, asset.index);
-        sprite.name = asset.name;
+        SpriteRecord& sprite = NewRecord(contents_.sprites, asset);
         sprite.frameCount = 1;
         if (!IntField(asset, "frames", sprite.frameCount)) return false;
         if (sprite.frameCount <= 0) return Fail(asset, "a sprite needs at least one frame");
@@ -225,9 +242,7 @@ class AssetBuilder {
     }
 
     bool BuildBackground(const ManifestAsset& asset) {
-        used_.clear();
-        BackgroundRecord& background = Slot(contents_.backgrounds, asset.index);
-        background.name = asset.name;
+        BackgroundRecord& background = NewRecord(contents_.backgrounds, asset);
         std::vector<int> entries;
         int width, height;
         if (!Pictures(asset, 1, false, entries, width, height)) return false;
@@ -237,9 +252,7 @@ class AssetBuilder {
     }
 
     bool BuildObject(const ManifestAsset& asset) {
-        used_.clear();
-        ObjectRecord& object = Slot(contents_.objects, asset.index);
-        object.name = asset.name;
+        ObjectRecord& object = NewRecord(contents_.objects, asset);
         int sprite = -1;
         if (!Reference(asset, "sprite", "sprite", sprite) ||
             !Reference(asset, "mask", "sprite", object.mask) ||
@@ -254,9 +267,7 @@ class AssetBuilder {
 
     // Effects are WAV data; songs Ogg Vorbis kept compressed. Every sound is in the default group.
     bool BuildSound(const ManifestAsset& asset) {
-        used_.clear();
-        SoundRecord& sound = Slot(contents_.sounds, asset.index);
-        sound.name = asset.name;
+        SoundRecord& sound = NewRecord(contents_.sounds, asset);
         const std::string* generator = Field(asset, "gen");
         if (!generator) return Fail(asset, "a sound needs gen=synth:... or gen=song:<note list>");
         std::vector<uint8_t> data;
@@ -287,9 +298,7 @@ class AssetBuilder {
     }
 
     bool BuildShader(const ManifestAsset& asset) {
-        used_.clear();
-        ShaderRecord& shader = Slot(contents_.shaders, asset.index);
-        shader.name = asset.name;
+        ShaderRecord& shader = NewRecord(contents_.shaders, asset);
         const std::string* vertex = Field(asset, "vertex");
         const std::string* fragment = Field(asset, "fragment");
         if (!vertex || !fragment) return Fail(asset, "a shader needs vertex=<text> and fragment=<text>");
@@ -300,15 +309,111 @@ class AssetBuilder {
     }
 
     bool BuildExtension(const ManifestAsset& asset) {
-        used_.clear();
-        ExtensionRecord& extension = Slot(contents_.extensions, asset.index);
-        extension.name = asset.name;
+        ExtensionRecord& extension = NewRecord(contents_.extensions, asset);
         const std::string* folder = Field(asset, "folder");
         const std::string* file = Field(asset, "file");
         if (!file) return Fail(asset, "an extension needs file=<file name>");
         extension.folderName = folder ? *folder : asset.name;
         extension.files = {ExtensionFileRecord{*file, "", "", 2}};
         return CheckFieldsKnown(asset);
+    }
+
+    // A font's glyphs on the narrowest page that is at least as wide as it is tall.
+    bool BuildFont(const ManifestAsset& asset) {
+        FontRecord& font = NewRecord(contents_.fonts, asset);
+        const std::string* file = Field(asset, "file");
+        const std::string* range = Field(asset, "range");
+        std::vector<int> firstLast;
+        if (!file) return Fail(asset, "a font needs file=<DejaVu file>");
+        if (!IntField(asset, "size", font.size) || font.size <= 0)
+            return Fail(asset, "a font needs size=<pixels> above 0");
+        if (!range || !ParseInts(*range, '-', 2, firstLast) || firstLast[0] < 0 ||
+            firstLast[0] > firstLast[1] || firstLast[1] > 0xFFFF)
+            return Fail(asset, "a font needs range=<first>-<last>, characters 0 to 65535");
+        if (!FlagField(asset, "bold", font.bold) || !FlagField(asset, "italic", font.italic)) return false;
+        font.firstCharacter = uint16_t(firstLast[0]);
+        font.lastCharacter = firstLast[1];
+        font.antialias = 1;
+        std::vector<uint16_t> characters;
+        for (int c = firstLast[0]; c <= firstLast[1]; ++c)
+            characters.push_back(uint16_t(c));
+        RenderedFont page;
+        std::string message;
+        for (uint32_t width = 64; width <= uint32_t(kMaxPageSide); width *= 2) {
+            message.clear();
+            if (RenderFontPage(DejaVuPath(*file), uint32_t(font.size), characters, width, kMaxPageSide, false,
+                               page, message) &&
+                page.usedHeight <= width)
+                break;
+        }
+        if (!message.empty()) return Fail(asset, message);
+        if (page.glyphs.empty()) return Fail(asset, "the font " + *file + " has no glyph in " + *range);
+        FontRaster raster;
+        if (!raster.Open(DejaVuPath(*file), font.size, message)) return Fail(asset, message);
+        font.faceName = raster.FamilyName();
+        font.glyphs = page.glyphs;
+        Image image(int(page.pageWidth), int(page.usedHeight));
+        memcpy(image.rgba.data(), page.rgba.data(), image.rgba.size());
+        font.pageEntry = packer_.Add(image, false, false);
+        return CheckFieldsKnown(asset);
+    }
+
+    bool BuildRoom(const ManifestAsset& asset) {
+        RoomRecord& room = NewRecord(contents_.rooms, asset);
+        if (!ParseSize(Field(asset, "size"), room.width, room.height))
+            return Fail(asset, "a room needs size=<width>x<height>");
+        room.speed = 0;
+        if (!IntField(asset, "speed", room.speed) || room.speed <= 0)
+            return Fail(asset, "a room needs speed=<steps a second> above 0");
+        if (!RoomViewFields(asset, room) || !RoomBackgroundFields(asset, room)) return false;
+        return CheckFieldsKnown(asset);
+    }
+
+    bool RoomViewFields(const ManifestAsset& asset, RoomRecord& room) {
+        RoomViewRecord& view = room.views[0];
+        if (!Reference(asset, "follow", "object", view.objectFollowed)) return false;
+        const std::string* size = Field(asset, "view");
+        if (!size) return view.objectFollowed < 0 || Fail(asset, "\"follow\" needs view=<width>x<height>");
+        int width, height;
+        if (!ParseSize(size, width, height)) return Fail(asset, "\"view\" is <width>x<height>");
+        room.flags |= kRoomViewsEnabled;
+        view.visible = true;
+        view.wview = view.wport = width;
+        view.hview = view.hport = height;
+        view.hborder = width / 2;
+        view.vborder = height / 2;
+        return true;
+    }
+
+    bool RoomBackgroundFields(const ManifestAsset& asset, RoomRecord& room) {
+        const std::string* list = Field(asset, "backgrounds");
+        if (!list) return true;
+        size_t slot = 0;
+        for (size_t at = 0; at <= list->size(); ++slot) {
+            const size_t end = std::min(list->find(',', at), list->size());
+            const std::string name = list->substr(at, end - at);
+            at = end + 1;
+            if (slot >= room.backgrounds.size())
+                return Fail(asset,
+                            "a room has " + std::to_string(room.backgrounds.size()) + " background slots");
+            auto found = indices_["background"].find(name);
+            if (found == indices_["background"].end())
+                return Fail(asset, "\"backgrounds\" names no background \"" + name + "\"");
+            room.backgrounds[slot].visible = true;
+            room.backgrounds[slot].index = found->second;
+        }
+        return true;
+    }
+
+    // The room order is the order of the room lines.
+    void OrderRooms() {
+        std::vector<const ManifestAsset*> rooms;
+        for (const ManifestAsset& asset : manifest_.assets)
+            if (asset.kind == "room") rooms.push_back(&asset);
+        std::sort(rooms.begin(), rooms.end(),
+                  [](const ManifestAsset* a, const ManifestAsset* b) { return a->line < b->line; });
+        for (const ManifestAsset* room : rooms)
+            contents_.header.roomOrder.push_back(uint32_t(room->index));
     }
 
     const Manifest& manifest_;

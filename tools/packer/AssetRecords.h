@@ -9,6 +9,12 @@
 //   extension <name> file=<file name> [folder=<folder>]  one script file, no functions
 //   object <name> [sprite=<sprite>] [mask=<sprite>] [parent=<object>] [depth=<n>] [visible=0]
 //          [solid=1] [persistent=1]
+//   font <name> file=<DejaVu file> size=<pixels> range=<first>-<last> [bold=1] [italic=1]
+//          glyphs rendered on a page of their own size, white with the coverage as alpha
+//   room <name> size=<w>x<h> speed=<n> [view=<w>x<h>] [follow=<object>] [backgrounds=<bg>,<bg>...]
+//          view 0 shows <w>x<h> at (0,0) through a port of that size and keeps the followed object
+//          centred; the backgrounds fill slots 0 on, visible and tiled. The room order is the order
+//          of the room lines.
 // Generators: Pictures.h. A picture wider or taller than 1024 pixels gets a page of its own.
 
 #include "tools/packer/Manifest.h"

@@ -3,7 +3,18 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cstddef>
+
 namespace packer {
+
+namespace {
+
+// A 26.6 fixed-point length in whole pixels, rounded up.
+int Pixels(FT_Pos value) {
+    return int((value + 63) >> 6);
+}
+
+} // namespace
 
 struct FontRaster::Library {
     FT_Library library = nullptr;
@@ -28,7 +39,8 @@ bool FontRaster::Open(const std::string& path, int pixelSize, std::string& error
     }
     if (library_->face) FT_Done_Face(library_->face);
     library_->face = nullptr;
-    if (FT_New_Face(library_->library, path.c_str(), 0, &library_->face) != 0) {
+    if (FT_New_Face(library_->library, path.c_str(), 0, &library_->face) != 0 ||
+        FT_Select_Charmap(library_->face, FT_ENCODING_UNICODE) != 0) {
         error = "cannot read the font " + path;
         return false;
     }
@@ -40,28 +52,43 @@ bool FontRaster::Open(const std::string& path, int pixelSize, std::string& error
 }
 
 bool FontRaster::Render(uint32_t character, Glyph& out) {
+    const FT_UInt index = FT_Get_Char_Index(library_->face, character);
+    return index != 0 && RenderIndex(index, out);
+}
+
+bool FontRaster::RenderOrMissingBox(uint32_t character, Glyph& out) {
+    return RenderIndex(FT_Get_Char_Index(library_->face, character), out);
+}
+
+bool FontRaster::RenderIndex(uint32_t glyphIndex, Glyph& out) {
     FT_Face face = library_->face;
-    const FT_UInt index = FT_Get_Char_Index(face, character);
-    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) return false;
+    if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_RENDER) != 0) return false;
     const FT_Bitmap& bitmap = face->glyph->bitmap;
     out.width = int(bitmap.width);
     out.height = int(bitmap.rows);
     out.left = face->glyph->bitmap_left;
     out.top = face->glyph->bitmap_top;
-    out.advance = int(face->glyph->advance.x >> 6);
+    out.advance = Pixels(face->glyph->advance.x);
     out.coverage.assign(size_t(out.width) * size_t(out.height), 0);
+    // A negative pitch lists the rows bottom up.
+    const uint8_t* firstRow =
+        bitmap.pitch < 0 ? bitmap.buffer - ptrdiff_t(bitmap.pitch) * (out.height - 1) : bitmap.buffer;
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x)
-            out.coverage[size_t(y * out.width + x)] = bitmap.buffer[y * bitmap.pitch + x];
+            out.coverage[size_t(y * out.width + x)] = firstRow[ptrdiff_t(bitmap.pitch) * y + x];
     return true;
 }
 
 int FontRaster::Ascender() const {
-    return int(library_->face->size->metrics.ascender >> 6);
+    return Pixels(library_->face->size->metrics.ascender);
 }
 
 int FontRaster::LineHeight() const {
-    return int(library_->face->size->metrics.height >> 6);
+    return Pixels(library_->face->size->metrics.height);
+}
+
+std::string FontRaster::FamilyName() const {
+    return library_->face->family_name ? library_->face->family_name : "";
 }
 
 int FontRaster::Measure(const std::string& text) {

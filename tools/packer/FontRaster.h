@@ -1,6 +1,6 @@
 #pragma once
-// Text drawn with FreeType from the DejaVu fonts of fonts-dejavu-core: the pictures of text and the
-// glyphs of the sprite fonts.
+// The packer's one FreeType renderer, over the DejaVu fonts of fonts-dejavu-core: pictures of text,
+// the sprite fonts' glyphs, and the glyph pages of fonts (RenderFontPage, FontRecords.h).
 
 #include "tools/packer/Pictures.h"
 
@@ -32,14 +32,19 @@ class FontRaster {
     };
     // False when the font has no glyph for the character.
     bool Render(uint32_t character, Glyph& out);
+    // As Render, but a character the font lacks gets the font's missing-glyph box.
+    bool RenderOrMissingBox(uint32_t character, Glyph& out);
     int Ascender() const;
     int LineHeight() const;
+    std::string FamilyName() const;
     int Measure(const std::string& text);
     // Draws a line of text whose pen starts at (x, baseline); pixels take the colour with the glyph's
     // coverage as their alpha.
     void Draw(Image& image, const std::string& text, int x, int baseline, uint32_t rgba);
 
   private:
+    bool RenderIndex(uint32_t glyphIndex, Glyph& out);
+
     struct Library;
     std::unique_ptr<Library> library_;
 };

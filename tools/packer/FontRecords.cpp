@@ -1,13 +1,9 @@
 #include "tools/packer/FontRecords.h"
 
+#include "tools/packer/FontRaster.h"
 #include "tools/packer/ResourceChunk.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace packer {
 
@@ -43,48 +39,20 @@ void WriteFonts(PackageWriter& writer, const std::vector<FontRecord>& fonts,
 
 namespace {
 
-int32_t Pixels26Dot6(FT_Pos value) {
-    return static_cast<int32_t>((value + 63) >> 6);
-}
-
-struct FaceHandle {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    std::vector<uint8_t> bytes;
-    ~FaceHandle() {
-        if (face) FT_Done_Face(face);
-        if (library) FT_Done_FreeType(library);
-    }
-};
-
-bool OpenFace(const std::string& file, uint32_t pixelHeight, FaceHandle& handle, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    handle.bytes.assign(std::istreambuf_iterator<char>(in), {});
-    if (!in && !in.eof()) handle.bytes.clear();
-    if (handle.bytes.empty() || FT_Init_FreeType(&handle.library) ||
-        FT_New_Memory_Face(handle.library, handle.bytes.data(), FT_Long(handle.bytes.size()), 0,
-                           &handle.face) ||
-        FT_Set_Pixel_Sizes(handle.face, 0, pixelHeight) ||
-        FT_Select_Charmap(handle.face, FT_ENCODING_UNICODE)) {
-        error = "cannot render the font file " + file;
-        return false;
-    }
-    return true;
-}
-
-// Copies the rendered bitmap into the page at (x, y) from the line top, clipped to the box.
-void CopyGlyph(FT_Face face, int32_t x, int32_t y, int32_t boxWidth, int32_t boxHeight, RenderedFont& out) {
-    const FT_Bitmap& bitmap = face->glyph->bitmap;
-    const int32_t left = std::max(0, int32_t(face->glyph->bitmap_left));
-    const int32_t top = std::max(0, Pixels26Dot6(face->size->metrics.ascender) - face->glyph->bitmap_top);
-    const uint8_t* firstRow =
-        bitmap.pitch < 0 ? bitmap.buffer - ptrdiff_t(bitmap.pitch) * (bitmap.rows - 1) : bitmap.buffer;
-    for (int32_t row = 0; row < int32_t(bitmap.rows) && top + row < boxHeight; ++row)
-        for (int32_t column = 0; column < int32_t(bitmap.width) && left + column < boxWidth; ++column) {
-            const uint8_t coverage = firstRow[ptrdiff_t(bitmap.pitch) * row + column];
-            const size_t at = (size_t(y + top + row) * out.pageWidth + size_t(x + left + column)) * 4;
-            out.rgba[at + 3] = coverage;
+// Copies the glyph's coverage into its box at (x, y), whose top is the line top and whose baseline
+// lies `baseline` rows below it; what falls outside the box is cut off.
+void CopyGlyph(const FontRaster::Glyph& glyph, int32_t baseline, int32_t x, int32_t y, int32_t boxWidth,
+               int32_t boxHeight, RenderedFont& out) {
+    for (int32_t row = 0; row < glyph.height; ++row) {
+        const int32_t boxRow = baseline - glyph.top + row;
+        if (boxRow < 0 || boxRow >= boxHeight) continue;
+        for (int32_t column = 0; column < glyph.width; ++column) {
+            const int32_t boxColumn = glyph.left + column;
+            if (boxColumn < 0 || boxColumn >= boxWidth) continue;
+            const size_t at = (size_t(y + boxRow) * out.pageWidth + size_t(x + boxColumn)) * 4;
+            out.rgba[at + 3] = glyph.coverage[size_t(row * glyph.width + column)];
         }
+    }
 }
 
 } // namespace
@@ -92,27 +60,37 @@ void CopyGlyph(FT_Face face, int32_t x, int32_t y, int32_t boxWidth, int32_t box
 bool RenderFontPage(const std::string& fontFile, uint32_t pixelHeight,
                     const std::vector<uint16_t>& characters, uint32_t pageWidth, uint32_t pageHeight,
                     bool fixedCell, RenderedFont& out, std::string& error) {
-    FaceHandle handle;
-    if (!OpenFace(fontFile, pixelHeight, handle, error)) return false;
-    FT_Face face = handle.face;
+    FontRaster raster;
+    if (!raster.Open(fontFile, int(pixelHeight), error)) {
+        error = "cannot render the font file " + fontFile;
+        return false;
+    }
+    std::vector<std::pair<uint16_t, FontRaster::Glyph>> rendered;
+    for (uint16_t c : characters) {
+        FontRaster::Glyph glyph;
+        if (fixedCell ? raster.RenderOrMissingBox(c, glyph) : raster.Render(c, glyph))
+            rendered.emplace_back(c, std::move(glyph));
+    }
+    // Fixed cells keep the face's line; other glyphs keep all their pixels, so a line reaches from the
+    // highest glyph top to the lowest glyph bottom when those pass the face's line.
+    int32_t baseline = raster.Ascender();
     out = RenderedFont{};
+    out.lineHeight = raster.LineHeight();
+    if (!fixedCell) {
+        for (const auto& [c, glyph] : rendered)
+            baseline = std::max(baseline, glyph.top);
+        for (const auto& [c, glyph] : rendered)
+            out.lineHeight = std::max(out.lineHeight, baseline - glyph.top + glyph.height);
+    }
     out.pageWidth = pageWidth;
     out.pageHeight = pageHeight;
     out.rgba.assign(size_t(pageWidth) * pageHeight * 4, 0);
     for (size_t i = 0; i < out.rgba.size(); i += 4)
         out.rgba[i] = out.rgba[i + 1] = out.rgba[i + 2] = 255;
-    out.lineHeight = Pixels26Dot6(face->size->metrics.height);
     int32_t x = 1, y = 1;
-    for (uint16_t c : characters) {
-        if (FT_Load_Char(face, c, FT_LOAD_RENDER)) continue;
-        const FT_Glyph_Metrics& m = face->glyph->metrics;
-        const int32_t advance = Pixels26Dot6(m.horiAdvance);
-        const int32_t width =
-            fixedCell ? advance : std::max(1, Pixels26Dot6(m.width) + std::max(0, face->glyph->bitmap_left));
-        const int32_t height =
-            fixedCell ? out.lineHeight
-                      : std::min(out.lineHeight,
-                                 Pixels26Dot6(m.height - m.horiBearingY + face->size->metrics.ascender));
+    for (const auto& [c, glyph] : rendered) {
+        const int32_t width = fixedCell ? glyph.advance : std::max(1, glyph.width + std::max(0, glyph.left));
+        const int32_t height = fixedCell ? out.lineHeight : std::max(0, baseline - glyph.top + glyph.height);
         if (x + width + 1 > int32_t(pageWidth)) {
             x = 1;
             y += out.lineHeight + 1;
@@ -121,9 +99,10 @@ bool RenderFontPage(const std::string& fontFile, uint32_t pixelHeight,
             error = "the glyphs of " + fontFile + " do not fit the page";
             return false;
         }
-        CopyGlyph(face, x, y, width, std::max(height, 0), out);
-        out.glyphs.push_back(FontGlyphRecord{c, int16_t(x), int16_t(y), int16_t(width),
-                                             int16_t(std::max(height, 0)), int16_t(advance), 0});
+        CopyGlyph(glyph, baseline, x, y, width, height, out);
+        out.glyphs.push_back(FontGlyphRecord{c, int16_t(x), int16_t(y), int16_t(width), int16_t(height),
+                                             int16_t(glyph.advance), 0});
+        out.usedHeight = uint32_t(y + out.lineHeight + 1);
         x += width + 1;
     }
     return true;

@@ -1,6 +1,6 @@
 #pragma once
-// FONT records: fonts whose glyphs lie on a texture page, and the FreeType rendering that makes such
-// pages (fixture fonts, the stand-in assets and the debug font's image).
+// FONT records: fonts whose glyphs lie on a texture page, and the glyph pages that FontRaster renders
+// for them (fixture fonts, the game's package fonts and the debug font's image).
 
 #include "tools/packer/PackageWriter.h"
 
@@ -37,16 +37,19 @@ void WriteFonts(PackageWriter& writer, const std::vector<FontRecord>& fonts,
                 const std::vector<Label>& pageLabels);
 
 // Glyphs rendered from a font file by FreeType, laid out in rows on one RGBA page (white, coverage as
-// alpha). Each glyph box runs from the line top to the glyph's bottom, as the runner measures them.
+// alpha). Each glyph box runs from the line top to the glyph's bottom, as the runner measures them; the
+// line's baseline is the face's, lowered where a glyph rises above the face's line.
 struct RenderedFont {
     uint32_t pageWidth = 0, pageHeight = 0;
     std::vector<uint8_t> rgba;
     std::vector<FontGlyphRecord> glyphs;
-    int32_t lineHeight = 0;
+    int32_t lineHeight = 0;  // the face's, or the tallest glyph box when taller
+    uint32_t usedHeight = 0; // the rows from the top that hold glyphs
 };
-// Renders the characters that the face maps at `pixelHeight` pixels; false with a message when the file
-// cannot be read or the glyphs do not fit the page. With fixedCell every glyph gets the same box (the
-// face's advance by its line height) and its advance as width.
+// Renders the characters at `pixelHeight` pixels; false with a message when the file cannot be read or
+// the glyphs do not fit the page. Characters the face lacks are left out, so that a text falls back
+// as the runner's fonts do. With fixedCell every character gets the same box (the face's advance by
+// its line height, the face's missing-glyph box for one it lacks) and its advance as width.
 bool RenderFontPage(const std::string& fontFile, uint32_t pixelHeight,
                     const std::vector<uint16_t>& characters, uint32_t pageWidth, uint32_t pageHeight,
                     bool fixedCell, RenderedFont& out, std::string& error);

@@ -8,8 +8,6 @@
 //   <frame> wheel up|down
 //   end <frame>                      the last frame (else the frame of the last event)
 // Frames count from 1, the first frame step; the events of frame n arrive before its input update. The
-// first update takes over the state the start left and drops what came before it, so frame 1's events
-// reach no game: input starts from frame 2. The
 // events go through the engine's own window procedure, input update and recorder, so a file made here
 // is the recording of a run that got the same events at the same frames.
 
@@ -38,7 +36,7 @@ struct Script {
 bool ParseScript(const std::string& text, const std::string& fileName, Script& script, std::string& error);
 
 // Puts both input states back as a fresh process has them (a recording holds even what lies past the
-// keyboard string's end, and the first input update of a process differs from the others).
+// keyboard string's end, and the platform state takes over the frame state once, at its first change).
 void StartFromFreshInput();
 
 // Puts the script's events of one frame into the window's event queue, for the next message pump.

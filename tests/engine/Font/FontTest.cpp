@@ -2,6 +2,8 @@
 #include "Font/Font_Main.h"
 #include "Graphics/Graphics_Text.h"
 #include "Graphics_API/Graphics_DisplayM.h"
+#include "Sprite/Sprite_Class.h"
+#include "Sprite/Sprite_Main.h"
 #include "tests/support/FontFixture.h"
 #include "tests/support/QuadRecorder.h"
 
@@ -16,6 +18,14 @@ std::vector<uint16_t> Wide(const char* text) {
     std::vector<uint16_t> wide(text, text + strlen(text));
     wide.push_back(0);
     return wide;
+}
+
+PackageChunk ChunkOf(const std::vector<uint8_t>& package, const char (&tag)[5]) {
+    ChunkWalker walker(const_cast<uint8_t*>(package.data()), uint32_t(package.size()));
+    PackageChunk chunk;
+    while (walker.Next(chunk))
+        if (chunk.Tag() == Package_Tag(tag)) return chunk;
+    return PackageChunk();
 }
 
 class PackageFonts : public PackageTest {
@@ -70,14 +80,7 @@ TEST_F(PackageFonts, RecordsReadBackAsWritten) {
 // Where each damage lands: the words of the first font record.
 TEST_F(PackageFonts, RecordsLeavingThePackageFailTheLoad) {
     const std::vector<uint8_t> good = WritePackageOf(FontPackageContents({TenPixelFont("fnt_ten")}));
-    const PackageChunk font = [&] {
-        ChunkWalker walker(const_cast<uint8_t*>(good.data()), uint32_t(good.size()));
-        PackageChunk chunk;
-        while (walker.Next(chunk))
-            if (chunk.Tag() == Package_Tag("FONT")) return chunk;
-        return PackageChunk();
-    }();
-    const size_t record = U32(good, font.DataOffset() + 4);
+    const size_t record = U32(good, ChunkOf(good, "FONT").DataOffset() + 4);
     struct Case {
         const char* what;
         size_t at;
@@ -96,6 +99,30 @@ TEST_F(PackageFonts, RecordsLeavingThePackageFailTheLoad) {
         EXPECT_FALSE(LoadPackageBytes(damaged).secondPass) << c.what;
         EXPECT_NE(consoles.error.text.find("Damaged game package: chunk FONT"), std::string::npos) << c.what;
     }
+}
+
+// Sprite fonts draw through the frames' page entries, so those are checked like the font's own.
+TEST_F(PackageFonts, SpriteFrameEntriesLeavingThePackageFailTheLoad) {
+    const std::vector<uint8_t> good = WritePackageOf(FontPackageContents({}));
+    const size_t record = U32(good, ChunkOf(good, "SPRT").DataOffset() + 4);
+    struct Case {
+        const char* what;
+        size_t at;
+        uint32_t value;
+    } cases[] = {
+        {"frame entry beyond the package", record + 60, uint32_t(good.size() - 10)},
+        {"frame count beyond the package", record + 56, 0x40000000},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> damaged = good;
+        PutU32(damaged, c.at, c.value);
+        consoles.error.text.clear();
+        EXPECT_FALSE(LoadPackageBytes(damaged).secondPass) << c.what;
+        EXPECT_NE(consoles.error.text.find("Damaged game package: chunk SPRT: sprite"), std::string::npos)
+            << c.what;
+    }
+    ASSERT_TRUE(LoadPackageBytes(good).secondPass);
+    EXPECT_EQ(Sprite_Data(0)->pageEntries.size(), 5u);
 }
 
 TEST_F(PackageFonts, CharacterTenDrawsNothingAndMovesNoPen) {
@@ -201,6 +228,60 @@ TEST_F(PackageFonts, SpriteFontsMapFramesToCharactersAndAddASpace) {
     EXPECT_EQ(Font_Data(added)->GlyphAt(1)->character, 'A');
     EXPECT_EQ(Font_Data(added)->GlyphAt(5)->character, 'E');
     EXPECT_EQ(CFontKJ(7, "AB", false, 0).GlyphCount(), 0);
+}
+
+TEST_F(PackageFonts, SpriteFontsDrawTheTrimmedFramesOfTheirSprite) {
+    Load({});
+    // Proportional glyphs advance by the trimmed width plus the separation and start at the pen; the
+    // appended space takes the widest advance (frame 2: 12 + 1) and draws nothing.
+    CFontKJ proportional(0, "ABC", true, 1);
+    proportional.Draw(100, 50, Wide("AB A").data(), 0xFFFFFF, 1.0f);
+    auto quads = recorder.Quads();
+    ASSERT_EQ(quads.size(), 3u);
+    const float lefts[] = {100, 111, 136}, rights[] = {110, 122, 146};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(quads[i].Left(), lefts[i]) << i;
+        EXPECT_FLOAT_EQ(quads[i].Right(), rights[i]) << i;
+        EXPECT_FLOAT_EQ(quads[i].Top(), 50) << i;
+        EXPECT_FLOAT_EQ(quads[i].Bottom(), 74) << i;
+    }
+    EXPECT_FLOAT_EQ(quads[1].vertices[0].u, 320 / 512.0f);
+    EXPECT_EQ(quads[0].vertices[0].colour, 0xFFFFFFFFu);
+
+    // Fixed glyphs advance by the sprite's width; each frame keeps its place inside it.
+    recorder.events.clear();
+    CFontKJ fixed(0, "ABC", false, 0);
+    fixed.Draw(0, 0, Wide("BC").data(), 0xFFFFFF, 1.0f);
+    quads = recorder.Quads();
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_FLOAT_EQ(quads[0].Left(), 1);
+    EXPECT_FLOAT_EQ(quads[1].Left(), 22);
+
+    // Turned a quarter, the pen moves up the screen.
+    recorder.events.clear();
+    proportional.DrawTransformed(0, 0, Wide("AB").data(), 1, 1, 90, 0xFFFFFF, 1.0f);
+    quads = recorder.Quads();
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_NEAR(quads[1].vertices[0].x, 0, 1e-4);
+    EXPECT_NEAR(quads[1].vertices[0].y, -11, 1e-4); // the trimmed part starts at the pen, 11 up
+
+    // The gradient runs over the whole text, the pen as in the plain draw.
+    recorder.events.clear();
+    const uint32_t colours[4] = {0x000000, 0xFF0000, 0xFF0000, 0x000000};
+    proportional.DrawColour(100, 50, Wide("AB").data(), colours, 1.0f);
+    quads = recorder.Quads();
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_FLOAT_EQ(quads[1].Left(), 111);
+    EXPECT_EQ(quads[0].vertices[0].colour, 0xFF000000u);
+    EXPECT_EQ(quads[1].vertices[0].colour, quads[0].vertices[1].colour);
+    EXPECT_EQ(quads[1].vertices[1].colour, 0xFF0000FFu);
+
+    // Without its sprite the font draws nothing.
+    Sprite_Reset();
+    recorder.events.clear();
+    proportional.Draw(0, 0, Wide("AB").data(), 0xFFFFFF, 1.0f);
+    proportional.DrawColour(0, 0, Wide("AB").data(), colours, 1.0f);
+    EXPECT_TRUE(recorder.Quads().empty());
 }
 
 TEST_F(PackageFonts, TableGrowsByFiveAndNamesNewFonts) {

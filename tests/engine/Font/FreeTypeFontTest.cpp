@@ -1,6 +1,9 @@
 #include "Font/Font_Class.h"
 #include "Font/Font_Main.h"
+#include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
+#include "Graphics_API/Graphics_FunctionsM.h"
+#include "Platform/MemoryManager.h"
 #include "host/gpu/RecordingDevice.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/QuadRecorder.h"
@@ -131,6 +134,20 @@ TEST_F(FreeTypeFonts, GlyphsRenderIntoTheirCellsAndFitThem) {
         }
     EXPECT_GT(covered, 100u);
     EXPECT_GT(full, 50u);
+
+    // The device texture holds the cell as rendered.
+    const TextureSlot* slot = Texture_GetSlot(cache.Texture());
+    ASSERT_TRUE(slot && slot->texture);
+    uint8_t* device =
+        NativeTexture_ReadPixels(slot->texture, m->x, m->y, cache.CellWidth(), cache.CellHeight());
+    ASSERT_NE(device, nullptr);
+    size_t differing = 0;
+    for (int32_t y = 0; y < cache.CellHeight(); ++y)
+        differing += memcmp(device + size_t(y) * size_t(cache.CellWidth()) * 4,
+                            &cache.Pixels()[size_t(m->y + y) * size_t(cache.Width()) + size_t(m->x)],
+                            size_t(cache.CellWidth()) * 4) != 0;
+    MemoryManager_Free(device);
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST_F(FreeTypeFonts, MonochromeGlyphsAreFullyOnOrOff) {

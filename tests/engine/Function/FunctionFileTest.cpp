@@ -131,6 +131,22 @@ TEST_F(FileFamily, TheLegacyFileStaysInTheWorkingFolderAndWritesAtClose) {
     EXPECT_FALSE(std::filesystem::exists(game.Path() + "/../escaped.txt"));
 }
 
+// Bytes reach the disk only at close, which reports nothing: a folder standing where the file would go
+// must fail the open instead.
+TEST_F(FileFamily, AFolderWhereTheFileWouldGoFailsTheOpen) {
+    std::filesystem::create_directories(SavePath("taken"));
+    std::filesystem::create_directories(GamePath("taken"));
+    EXPECT_EQ(CallBuiltin("file_text_open_write", {"taken"}).Real(), -1);
+    EXPECT_EQ(CallBuiltin("file_text_open_append", {"taken"}).Real(), -1);
+    EXPECT_EQ(CallBuiltin("file_bin_open", {"taken", 1}).Real(), -1);
+    EXPECT_EQ(CallBuiltin("file_bin_open", {"taken", 2}).Real(), -1);
+    ErrorLast.clear();
+    CallBuiltin("file_open_write", {"taken"});
+    EXPECT_TRUE(Reported("Error opening file for writing."));
+    EXPECT_TRUE(std::filesystem::is_directory(SavePath("taken")));
+    EXPECT_TRUE(std::filesystem::is_directory(GamePath("taken")));
+}
+
 TEST_F(FileFamily, IniValuesAreReadWrittenAndFlushedAtClose) {
     CallBuiltin("ini_open", {"save_data.ini"});
     EXPECT_EQ(CallBuiltin("ini_read_real", {"Config", "Scale", 2}).Real(), 2);

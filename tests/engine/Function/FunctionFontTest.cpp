@@ -59,7 +59,8 @@ TEST_F(FontBuiltins, RegisterInTheFamiliesOrderWithTheirArgumentCounts) {
                              {"draw_text_ext_transformed_color", 13},
                              {"draw_text_ext_transformed_colour", 13}},
                             true);
-    ExpectRegistrationOrder({{"font_set_cache_size", 2}}, true);
+    // The sprite, background and sound runs lie between these two.
+    ExpectRegistrationOrder({{"font_set_cache_size", 2}, {"font_name", 1}}, false);
     ExpectRegistrationOrder({{"font_name", 1},
                              {"font_exists", 1},
                              {"font_get_name", 1},

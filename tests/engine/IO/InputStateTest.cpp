@@ -238,6 +238,24 @@ TEST_F(InputState, AccessorsGuardTheirRanges) {
     IOState.mouseButton[9] = 0;
 }
 
+TEST_F(InputState, TheFirstFrameTakesTheMessagesThatCameBeforeIt) {
+    Win32InputState = PlatformInputState{}; // as a process starts
+    IO_Init();
+    // What the frame state already holds before the first message is kept as well.
+    IOState.keyDown['A'] = 1;
+    Frame({Down(SDL_SCANCODE_RIGHT), Button(true, SDL_BUTTON_LEFT), Text("hi")});
+    EXPECT_EQ(Show(KeyEdges(39)), "110");
+    EXPECT_EQ(Show(LeftButtonEdges()), "110");
+    EXPECT_STREQ(IO_GetKeyboardString(), "hi");
+    EXPECT_EQ(IO_KeyDown('A'), 1);
+
+    Win32InputState = PlatformInputState{};
+    IO_Init();
+    IOState.lastChar = 'q';
+    Frame();
+    EXPECT_EQ(IO_GetLastChar(), 'q') << "a first poll without messages";
+}
+
 TEST_F(InputState, KeyboardStringSetter) {
     struct Case {
         const char* label;

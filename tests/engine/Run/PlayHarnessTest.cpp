@@ -3,6 +3,7 @@
 #include "tests/support/PlayHarness.h"
 #include "tests/support/TempFolder.h"
 
+#include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
 #include "Run/Run_Step.h"
 #include "Support/Support_TestSwitches.h"
@@ -72,15 +73,18 @@ TEST_F(PlayRun, WithoutTheSwitchesTheRealClockPacesAndNothingIsWritten) {
 TEST_F(PlayRun, FrameLimitEndsTheGameAfterItsFrame) {
     TestSwitches.frameLimit = 5;
     PlayHarness game({"-game", WriteRoomPackage(folder)});
+    const int64_t presentedBefore = Display_PresentedFrames();
     EXPECT_EQ(game.RunToEnd(100), 5);
+    EXPECT_EQ(Display_PresentedFrames() - presentedBefore, 5) << "the last frame is shown too";
 }
 
 TEST_F(PlayRun, PlaybackFileOfAScriptIsTheRecordingOfARunGivenTheSameEvents) {
     playback::Script script;
     std::string error;
-    ASSERT_TRUE(playback::ParseScript("2 key down right\n3 mouse move 40 50\n5 mouse down left\n"
-                                      "6 text hi\n7 wheel up\n9 key up right\n9 mouse up left\nend 12\n",
-                                      "s.txt", script, error))
+    ASSERT_TRUE(
+        playback::ParseScript("1 key down a\n2 key down right\n3 mouse move 40 50\n5 mouse down left\n"
+                              "6 text hi\n7 wheel up\n9 key up right\n9 mouse up left\nend 12\n",
+                              "s.txt", script, error))
         << error;
     ASSERT_TRUE(playback::WritePlaybackFile(script, folder / "written", error)) << error;
     {
@@ -93,6 +97,7 @@ TEST_F(PlayRun, PlaybackFileOfAScriptIsTheRecordingOfARunGivenTheSameEvents) {
     const std::vector<uint8_t> written = ReadFile(folder / "written");
     EXPECT_EQ(written.size(), 12u * IO_RECORD_FRAME_SIZE);
     EXPECT_TRUE(written == ReadFile(folder / "recorded"));
+    EXPECT_EQ(written[2060 + 'A'], 1) << "key down in the first frame: its events reach the game";
 }
 
 } // namespace

@@ -171,9 +171,10 @@ TEST_F(RoomSwitch, PendingChangesAtTheEndOfTheFrame) {
         const Lines log = game.TakeLog();
         const bool drew = std::find(log.begin(), log.end(), "draw I1") != log.end();
         EXPECT_EQ(drew, c.change == -1) << c.change; // the step ends early when a change is pending
-        if (c.change == -200)
+        if (c.change == -200) {
             EXPECT_TRUE(std::find(log.begin(), log.end(), "game end I1") != log.end() &&
                         std::find(log.begin(), log.end(), "game start I1") != log.end());
+        }
         Actions.clear();
         Display_Shutdown();
         Texture_ResetTable(); // the display's white texture

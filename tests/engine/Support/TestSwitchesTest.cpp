@@ -3,6 +3,7 @@
 #include "Support/Support_TestSwitches.h"
 #include "Support/Support_Various.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -12,7 +13,8 @@ namespace {
 class TestSwitchesTest : public ::testing::Test {
   protected:
     void TearDown() override {
-        for (const char* name : {"VEL_TEST_CLOCK", "VEL_TEST_SEED", "VEL_TEST_FRAMES"})
+        for (const char* name : {"VEL_TEST_CLOCK", "VEL_TEST_SEED", "VEL_TEST_FRAMES", "VEL_TEST_CAPTURE",
+                                 "VEL_TEST_CAPTURE_FRAMES"})
             unsetenv(name);
         TestSwitches = TestSwitchValues();
         TestSwitches_Apply();
@@ -28,8 +30,8 @@ TEST_F(TestSwitchesTest, ValuesFromTheEnvironment) {
     };
     const Case cases[] = {
         {nullptr, nullptr, nullptr, {}},
-        {"virtual", "42", "600", {true, true, 42, 600}},
-        {"real", "4294967295", "1", {false, true, 4294967295u, 1}},
+        {"virtual", "42", "600", {true, true, 42, 600, {}, {}}},
+        {"real", "4294967295", "1", {false, true, 4294967295u, 1, {}, {}}},
         {"Virtual", "-1", "0", {}},
         {"", "12x", "abc", {}},
         {nullptr, "", "99999999999", {}},
@@ -89,6 +91,46 @@ TEST_F(TestSwitchesTest, FrameLimit) {
     TestSwitches.frameLimit = 3;
     EXPECT_FALSE(TestSwitches_LastFrame(2));
     EXPECT_TRUE(TestSwitches_LastFrame(3));
+}
+
+TEST_F(TestSwitchesTest, CaptureFolderAndFrames) {
+    struct Case {
+        const char *folder, *frames;
+        std::vector<int64_t> expected; // empty: no capture
+    };
+    const Case cases[] = {
+        {"/tmp/shots", "5,50", {5, 50}},
+        {"/tmp/shots", "50,5,5", {5, 50}},
+        {"/tmp/shots", "7", {7}},
+        {"/tmp/shots", "5,,6", {}},
+        {"/tmp/shots", "5,", {}},
+        {"/tmp/shots", "0,5", {}},
+        {"/tmp/shots", " 5", {}},
+        {"/tmp/shots", "", {}},
+        {"/tmp/shots", nullptr, {}},
+        {"", "5", {}},
+        {nullptr, "5", {}},
+    };
+    for (const Case& c : cases) {
+        for (auto [name, value] :
+             {std::pair{"VEL_TEST_CAPTURE", c.folder}, std::pair{"VEL_TEST_CAPTURE_FRAMES", c.frames}}) {
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        }
+        TestSwitches_Read();
+        const std::string label =
+            std::string(c.folder ? c.folder : "unset") + " " + (c.frames ? c.frames : "unset");
+        EXPECT_EQ(TestSwitches.captureFrames, c.expected) << label;
+        EXPECT_EQ(TestSwitches.captureFolder, c.expected.empty() ? "" : c.folder) << label;
+        for (int64_t frame : {4, 5, 7, 50, 51})
+            EXPECT_EQ(TestSwitches_CapturePath(frame),
+                      std::count(c.expected.begin(), c.expected.end(), frame)
+                          ? "/tmp/shots/frame_" + std::to_string(frame) + ".png"
+                          : "")
+                << label << " frame " << frame;
+    }
 }
 
 } // namespace

@@ -25,7 +25,11 @@ class BrisellaProgram : public ::testing::Test {
         ProgramRun run;
         run.args = std::move(args);
         run.folder = work.Path();
-        run.env = {{"VEL_DISPLAY", "none"}, {"XDG_DATA_HOME", home.Path()}, {"VEL_TEST", "1"}};
+        // The game's first room runs until the frame limit ends the program.
+        run.env = {{"VEL_DISPLAY", "none"},
+                   {"XDG_DATA_HOME", home.Path()},
+                   {"VEL_TEST", "1"},
+                   {"VEL_TEST_FRAMES", "3"}};
         return run;
     }
 };
@@ -105,7 +109,7 @@ TEST_F(BrisellaProgram, StartUpLogIsSilentWithoutDebugOutput) {
 TEST_F(BrisellaProgram, HeadlessRunEndsWithoutWaitingForAnyone) {
     ProgramRun run = Run({"-headless", "-debugoutput", "d.txt"});
     // Neither test-mode answers nor the windowless back end: "-headless" alone must not block.
-    run.env = {{"XDG_DATA_HOME", home.Path()}, {"VEL_TEST", "0"}};
+    run.env = {{"XDG_DATA_HOME", home.Path()}, {"VEL_TEST", "0"}, {"VEL_TEST_FRAMES", "3"}};
     run.timeoutSeconds = 20;
     ProgramResult result = RunBrisella(run);
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
@@ -199,10 +203,11 @@ TEST_F(FixtureProgram, NoPackageAtAllEndsWithExitCodeOne) {
         << missing.out << missing.err;
 }
 
-TEST_F(FixtureProgram, PackageThatFailsToLoadEndsWithZeroAndRunsNoFrame) {
+// A load that fails is a failure to whoever started the program, not a game that ended.
+TEST_F(FixtureProgram, PackageThatFailsToLoadEndsWithOneAndRunsNoFrame) {
     WriteBytes(work / "bad.pkg", PackageWithUnknownChunk());
     ProgramResult result = RunBrisella(Fixture({"-game", "bad.pkg", "-debugoutput", "d.txt"}));
-    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
     EXPECT_TRUE(InOrder(result.out, {"Do The Work\n", "Failed to load the game\n"}));
     EXPECT_EQ(result.out.find("Run_Start\n"), std::string::npos) << result.out;
 }
@@ -222,10 +227,15 @@ TEST_F(FixtureProgram, DamagedOrTruncatedPackageFailsTheLoad) {
          {std::pair{"strings.pkg", strings}, std::pair{"truncated.pkg", truncated}}) {
         WriteBytes(work / name, bytes);
         ProgramResult result = RunBrisella(Fixture({"-game", name, "-debugoutput", "d.txt"}));
-        EXPECT_EQ(result.exitCode, 0) << name << result.out << result.err;
+        EXPECT_EQ(result.exitCode, 1) << name << result.out << result.err;
         EXPECT_NE((result.out + result.err).find("Damaged game package: "), std::string::npos) << name;
         EXPECT_TRUE(InOrder(result.out, {"Do The Work\n", "Failed to load the game\n"})) << name;
         EXPECT_EQ(result.out.find("Run_Start\n"), std::string::npos) << name << result.out;
+        // Headless, standard output stays silent but the damage still reaches the caller.
+        ProgramResult headless = RunBrisella(Fixture({"-headless", "-game", name}));
+        EXPECT_EQ(headless.exitCode, 1) << name << headless.out << headless.err;
+        EXPECT_EQ(headless.out, "") << name;
+        EXPECT_NE(headless.err.find("Damaged game package: "), std::string::npos) << name << headless.err;
     }
 }
 
@@ -245,7 +255,7 @@ TEST_F(FixtureProgram, ASpriteMaskBeyondItsRecordFailsTheLoad) {
     ASSERT_TRUE(packer::BuildPackage(manifest, bytes, error)) << error;
     WriteBytes(work / "masks.pkg", bytes);
     ProgramResult result = RunBrisella(Fixture({"-game", "masks.pkg", "-debugoutput", "d.txt"}));
-    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
     EXPECT_NE((result.out + result.err)
                   .find("Damaged game package: chunk SPRT: sprite mask block outside the record"),
               std::string::npos)
@@ -356,17 +366,20 @@ TEST_F(FixtureProgram, GameEntersItsFirstRoomAndRunsOn) {
     for (bool headless : {false, true}) {
         ProgramRun run = Fixture({"-game", "R.pkg", "-debugoutput", "d.txt"});
         if (headless) run.args.push_back("-headless");
+        std::erase_if(run.env, [](const auto& setting) { return setting.first == "VEL_TEST_FRAMES"; });
         run.timeoutSeconds = 1;
         ProgramResult result = RunBrisella(run);
         EXPECT_EQ(result.exitCode, -1) << "still running: " << headless << result.out << result.err;
-        if (!headless) EXPECT_TRUE(InOrder(result.out, {"Run_Start\n", "Entering main loop.\n"}));
+        if (!headless) {
+            EXPECT_TRUE(InOrder(result.out, {"Run_Start\n", "Entering main loop.\n"}));
+        }
     }
 }
 
 TEST_F(FixtureProgram, RoomCodeNamingNoCompiledCodeFailsTheLoad) {
     WriteBytes(work / "R.pkg", PackageWithARoom(0)); // this program has no compiled code at all
     ProgramResult result = RunBrisella(Fixture({"-game", "R.pkg", "-debugoutput", "d.txt"}));
-    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
     EXPECT_NE(result.out.find("Damaged game package: chunk ROOM: code index names no compiled code"),
               std::string::npos)
         << result.out;

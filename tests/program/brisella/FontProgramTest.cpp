@@ -22,7 +22,7 @@ TEST(FontProgram, APackageWithFontsRunsAndADamagedGlyphFailsTheLoad) {
     ASSERT_NE(font, 0u);
     PutU32(damaged, U32(damaged, font + 4) + 44, uint32_t(damaged.size() - 8)); // the first glyph's offset
     ProgramResult failed = RunFixturePackage(work.Path(), home.Path(), damaged);
-    EXPECT_EQ(failed.exitCode, 0) << failed.out << failed.err;
+    EXPECT_EQ(failed.exitCode, 1) << failed.out << failed.err;
     EXPECT_NE(failed.out.find("Damaged game package: chunk FONT: font glyph out of bounds\n"),
               std::string::npos)
         << failed.out;

@@ -4,9 +4,13 @@
 // trimmed and shared; and the packer makes the same bytes on every run.
 #include "Background/Background_Main.h"
 #include "Extension/Extension_Load.h"
+#include "Font/Font_Class.h"
+#include "Font/Font_Main.h"
 #include "Graphics_API/Shader_Main.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
+#include "Room/CRoom.h"
+#include "Room/Room_Main.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Main.h"
 #include "tests/support/PackageFixture.h"
@@ -116,6 +120,12 @@ class GamePackage : public ::testing::Test {
     static int SpriteIndex(const std::string& name) {
         for (int32_t i = 0; i < Sprite_Number(); ++i)
             if (Sprite_Name(i) && name == Sprite_Name(i)) return i;
+        return -1;
+    }
+
+    static int BackgroundIndex(const std::string& name) {
+        for (uint32_t i = 0; i < bytes_->Count("BGND"); ++i)
+            if (bytes_->Text(bytes_->Word(bytes_->Record("BGND", i))) == name) return int(i);
         return -1;
     }
 
@@ -258,6 +268,112 @@ TEST_F(GamePackage, SpriteFontsHoldSixtyEightGlyphsAndFourBlankFrames) {
         }
         EXPECT_EQ(glyphs.size(), 68u) << name; // no two characters look alike
     }
+}
+
+TEST_F(GamePackage, FontsZeroAndThreeCoverLatinOneWithNoFallbackGlyph) {
+    ASSERT_TRUE(loaded_);
+    EXPECT_EQ(Font_Number(), 4);
+    struct Fact {
+        int32_t index;
+        const char* name;
+        int32_t size;
+    } facts[] = {{0, "fnt_grapesoda", 24}, {3, "fnt_khrono", 16}};
+    for (const Fact& fact : facts) {
+        EXPECT_STREQ(Font_Name(fact.index), fact.name);
+        CFontKJ* font = Font_Data(fact.index);
+        ASSERT_NE(font, nullptr) << fact.name;
+        EXPECT_EQ(font->size, fact.size) << fact.name;
+        EXPECT_EQ(font->first, 32) << fact.name;
+        EXPECT_EQ(font->last, 255) << fact.name;
+        EXPECT_EQ(font->faceName, "DejaVu Sans") << fact.name;
+        // The line holds the capitals and the descenders of the face at its pixel size.
+        EXPECT_GT(font->lineHeight, fact.size) << fact.name;
+        EXPECT_LT(font->lineHeight, fact.size * 3 / 2) << fact.name;
+        for (uint16_t c : {uint16_t('H'), uint16_t('g'), uint16_t(0xE9), uint16_t(0xFF)})
+            EXPECT_NE(font->Glyph(c), nullptr) << fact.name << " " << c;
+        // Without a U+25AF glyph a character the face lacks draws nothing and moves nothing.
+        for (uint16_t c : {uint16_t(10), uint16_t(0x80), uint16_t(0x25AF), uint16_t(0x100)}) {
+            EXPECT_EQ(font->Glyph(c), nullptr) << fact.name << " " << c;
+            EXPECT_EQ(font->GlyphAdvance(c), 0) << fact.name << " " << c;
+        }
+        EXPECT_GT(font->GlyphAdvance('W'), font->GlyphAdvance('i')) << fact.name;
+    }
+    EXPECT_GT(Font_Data(0)->GlyphAdvance('H'), Font_Data(3)->GlyphAdvance('H'));
+}
+
+TEST_F(GamePackage, EveryFontGlyphLiesOnItsPageAndHoldsItsCoverage) {
+    ASSERT_TRUE(loaded_);
+    for (uint32_t i = 0; i < bytes_->Count("FONT"); ++i) {
+        const uint32_t record = bytes_->Record("FONT", i);
+        const auto entry = bytes_->EntryAt(bytes_->Word(record + 28));
+        const packer::Image frame = bytes_->Frame(entry);
+        const uint32_t count = bytes_->Word(record + 40);
+        ASSERT_GT(count, 150u) << i;
+        for (uint32_t g = 0; g < count; ++g) {
+            const uint8_t* glyph = bytes_->At(bytes_->Word(record + 44 + 4 * g));
+            auto field = [&](int n) { return int16_t(glyph[2 * n] | glyph[2 * n + 1] << 8); };
+            const int character = uint16_t(field(0)), x = field(1), y = field(2), w = field(3), h = field(4);
+            ASSERT_TRUE(x >= 0 && y >= 0 && x + w <= frame.width && y + h <= frame.height)
+                << i << " character " << character;
+            if (character == ' ' || character == 0xA0 || character == 0xAD) continue;
+            int covered = 0;
+            for (int row = y; row < y + h; ++row)
+                for (int column = x; column < x + w; ++column)
+                    covered += frame.At(column, row)[3] != 0;
+            EXPECT_GT(covered, 0) << i << " character " << character;
+        }
+    }
+}
+
+TEST_F(GamePackage, RoomsStartWithTheMenuAndHaveTheSizesSpeedsAndViewsTheCodeUses) {
+    ASSERT_TRUE(loaded_);
+    EXPECT_EQ(Room_Number(), 14);
+    EXPECT_STREQ(Room_Name(13), "rm_show_course");
+    EXPECT_EQ(Room_First(), Room_Find("rm_menu"));
+    EXPECT_EQ(RoomOrder.size(), 14u);
+    // Minimum sizes hold every place the rooms' code names, with the sprite placed there (the end arrow is
+    // 152x144); exact sizes where the code reads them.
+    struct Fact {
+        const char* name;
+        int32_t width, height; // at least
+        bool exact;
+        int32_t speed;
+        bool followsHeroine;
+    } facts[] = {
+        {"rm_menu", 960, 540, true, 60, false},         {"rm_show_course", 960, 540, true, 60, false},
+        {"rm_game_over", 960, 540, true, 60, false},    {"rm_game_finished", 960, 540, true, 60, false},
+        {"rm_course1", 7232, 900, false, 62, true},     {"rm_course2", 6808, 1568, false, 60, true},
+        {"rm_course3", 9600, 1700, false, 60, true},    {"rm_course4", 14016, 1760, false, 60, true},
+        {"rm_course5", 15100, 544, false, 60, true},    {"rm_course6", 11200, 1472, true, 62, true},
+        {"rm_course6_test", 960, 540, false, 62, true}, {"rm_yellow_palace", 4100, 704, false, 62, true},
+        {"rm_red_palace", 4300, 544, false, 62, true},  {"rm_blue_palace", 4000, 540, false, 62, true},
+    };
+    for (const Fact& fact : facts) {
+        const CRoom* room = Room_Data(Room_Find(fact.name));
+        ASSERT_NE(room, nullptr) << fact.name;
+        if (fact.exact)
+            EXPECT_EQ(room->width, fact.width) << fact.name;
+        else
+            EXPECT_GE(room->width, fact.width) << fact.name;
+        EXPECT_GE(room->height, fact.height) << fact.name;
+        EXPECT_EQ(room->speed, fact.speed) << fact.name;
+        EXPECT_FALSE(room->persistent) << fact.name;
+        EXPECT_TRUE(room->viewsEnabled) << fact.name;
+        const RoomView& view = room->views[0];
+        EXPECT_TRUE(view.visible) << fact.name;
+        EXPECT_EQ(view.wview, 960) << fact.name;
+        EXPECT_EQ(view.hview, 540) << fact.name;
+        EXPECT_EQ(view.wport, 960) << fact.name;
+        EXPECT_EQ(view.hport, 540) << fact.name;
+        EXPECT_EQ(view.objectFollowed, fact.followsHeroine ? 0 : -1) << fact.name;
+        EXPECT_TRUE(room->definition && room->definition->instances.empty()) << fact.name;
+    }
+    const CRoom* menu = Room_Data(Room_First());
+    EXPECT_EQ(menu->backgrounds[0].index, BackgroundIndex("bg_menu_background"));
+    EXPECT_TRUE(menu->backgrounds[0].visible);
+    EXPECT_TRUE(menu->backgrounds[0].tileHorizontally && menu->backgrounds[0].tileVertically);
+    // The controller hides slot 0 of course 4 and paints bg_c4_0 to bg_c4_7 itself.
+    EXPECT_EQ(Room_Data(Room_Find("rm_course4"))->backgrounds[0].index, BackgroundIndex("bg_c4_0"));
 }
 
 uint32_t Rgb(const uint8_t* pixel) {

@@ -42,7 +42,7 @@ TEST(SoundProgram, APackageWithSoundsRunsAndADamagedSoundChunkFailsTheLoad) {
     ASSERT_NE(sond, 0u);
     PutU32(damaged, U32(damaged, sond + 4), 0xFFFFFF00u); // the first sound's name offset
     ProgramResult failed = RunFixturePackage(work.Path(), home.Path(), damaged);
-    EXPECT_EQ(failed.exitCode, 0) << failed.out << failed.err;
+    EXPECT_EQ(failed.exitCode, 1) << failed.out << failed.err;
     EXPECT_NE(failed.out.find("Damaged game package: chunk SOND: a sound's name lies outside the package\n"),
               std::string::npos)
         << failed.out;

@@ -54,6 +54,22 @@ TEST(AssetRecords, FaultsNameTheManifestLine) {
          "game.manifest:1: unknown background field \"speed\""},
         {"object obj_a sprite=spr_none\n", "game.manifest:1: \"sprite\" names no sprite \"spr_none\""},
         {"sprite spr_a size=4x4 gen=wobble\n", "game.manifest:1: unknown generator \"wobble\""},
+        {"room rm_a size=960x540\n", "game.manifest:1: a room needs speed="},
+        {"room rm_a size=960x540 speed=60 view=960x540 follow=obj_none\n",
+         "game.manifest:1: \"follow\" names no object \"obj_none\""},
+        {"object obj_a\nroom rm_a size=960x540 speed=60 follow=obj_a\n",
+         "game.manifest:2: \"follow\" needs view=<width>x<height>"},
+        {"room rm_a size=64x64 speed=60 backgrounds=bg_none\n",
+         "game.manifest:1: \"backgrounds\" names no background \"bg_none\""},
+        {"background b size=4x4 gen=fill:FF0000\nroom rm_a size=64x64 speed=60 "
+         "backgrounds=b,b,b,b,b,b,b,b,b\n",
+         "game.manifest:2: a room has 8 background slots"},
+        {"font fnt_a file=DejaVuSans-Bold.ttf size=12 range=255-32\n",
+         "game.manifest:1: a font needs range="},
+        {"font fnt_a file=DejaVuSans-Bold.ttf size=12 range=1-31\n",
+         "game.manifest:1: the font DejaVuSans-Bold.ttf has no glyph in 1-31"},
+        {"font fnt_a file=NoSuchFace.ttf size=12 range=32-127\n",
+         "game.manifest:1: cannot render the font file"},
     };
     for (const Case& c : cases) {
         Built built = Build(c.manifest, {ragged, uneven, square});
@@ -117,6 +133,61 @@ TEST(AssetRecords, PreciseSpritesGetOneMaskAFrameFromTheirAlpha) {
     EXPECT_EQ(contents.sprites[0].maskBits, (std::vector<uint8_t>{0x40, 0x20, 0x10, 0x00}));
     EXPECT_EQ(contents.sprites[1].maskCount, 0u);
     EXPECT_TRUE(contents.sprites[1].maskBits.empty());
+}
+
+packer::PackageContents BuildContents(const std::string& manifestText) {
+    packer::Manifest manifest;
+    std::string error;
+    packer::PackageContents contents;
+    EXPECT_TRUE(packer::ParseManifest(manifestText, "game.manifest", manifest, error)) << error;
+    contents = manifest.contents;
+    EXPECT_TRUE(packer::BuildAssetRecords(manifest, contents, error)) << error;
+    return contents;
+}
+
+TEST(AssetRecords, RoomsFollowTheirLinesInTheRoomOrderWhereverTheirIndexIs) {
+    const packer::PackageContents contents = BuildContents("object obj_hero\n"
+                                                           "room rm_b size=64x48 speed=30\n"
+                                                           "room rm_a index=2 size=640x480 speed=62 "
+                                                           "view=320x240 follow=obj_hero\n"
+                                                           "room rm_c size=64x48 speed=30\n");
+    EXPECT_EQ(contents.header.roomOrder, (std::vector<uint32_t>{0, 2, 1}));
+    ASSERT_EQ(contents.rooms.size(), 3u);
+    const packer::RoomRecord& followed = contents.rooms[2];
+    EXPECT_EQ(followed.name, "rm_a");
+    EXPECT_EQ(followed.speed, 62);
+    EXPECT_EQ(followed.flags & packer::kRoomViewsEnabled, packer::kRoomViewsEnabled);
+    const packer::RoomViewRecord& view = followed.views[0];
+    EXPECT_EQ(std::vector<int>({view.wview, view.hview, view.wport, view.hport, view.hborder, view.vborder,
+                                view.objectFollowed}),
+              std::vector<int>({320, 240, 320, 240, 160, 120, 0}));
+    EXPECT_EQ(contents.rooms[0].flags & packer::kRoomViewsEnabled, 0u);
+    EXPECT_FALSE(contents.rooms[0].views[0].visible);
+}
+
+TEST(AssetRecords, AFontsGlyphsLieSortedOnAnEntryOfItsOwnWithoutTheCharactersTheFaceLacks) {
+    const packer::PackageContents contents =
+        BuildContents("font fnt_a file=DejaVuSans-Bold.ttf size=16 range=120-170 bold=1\n");
+    ASSERT_EQ(contents.fonts.size(), 1u);
+    const packer::FontRecord& font = contents.fonts[0];
+    EXPECT_EQ(font.firstCharacter, 120);
+    EXPECT_EQ(font.lastCharacter, 170);
+    EXPECT_TRUE(font.bold);
+    std::vector<uint16_t> characters;
+    for (const packer::FontGlyphRecord& glyph : font.glyphs)
+        characters.push_back(glyph.character);
+    std::vector<uint16_t> expected;
+    for (uint16_t c = 120; c <= 170; ++c)
+        if (c < 127 || c >= 160) expected.push_back(c); // DejaVu has no delete and no C1 controls
+    EXPECT_EQ(characters, expected);
+    ASSERT_GE(font.pageEntry, 0);
+    const packer::TexturePageEntryRecord& entry = contents.texturePageEntries[size_t(font.pageEntry)];
+    EXPECT_EQ(std::vector<int>({entry.xOffset, entry.yOffset}), std::vector<int>({0, 0}));
+    for (const packer::FontGlyphRecord& glyph : font.glyphs) {
+        EXPECT_LE(glyph.x + glyph.width, entry.width) << glyph.character;
+        EXPECT_LE(glyph.y + glyph.height, entry.height) << glyph.character;
+    }
+    EXPECT_LE(entry.height, entry.width);
 }
 
 } // namespace

@@ -76,4 +76,22 @@ TEST(FontPage, GlyphBoxesRunFromTheLineTopAndHoldTheirCoverage) {
     EXPECT_FALSE(packer::RenderFontPage("/nonexistent.ttf", 16, {'A'}, 64, 64, false, page, error));
 }
 
+TEST(FontPage, ACharacterTheFaceLacksIsLeftOutUnlessEveryCellIsFixed) {
+    const std::string face = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    packer::RenderedFont page;
+    std::string error;
+    ASSERT_TRUE(packer::RenderFontPage(face, 12, {'A', 0x80, 'B'}, 64, 64, false, page, error)) << error;
+    ASSERT_EQ(page.glyphs.size(), 2u);
+    EXPECT_EQ(page.glyphs[1].character, 'B');
+    ASSERT_TRUE(packer::RenderFontPage(face, 12, {'A', 0x80, 'B'}, 64, 64, true, page, error)) << error;
+    ASSERT_EQ(page.glyphs.size(), 3u);
+    const packer::FontGlyphRecord& box = page.glyphs[1];
+    EXPECT_EQ(box.character, 0x80);
+    uint32_t covered = 0;
+    for (int y = box.y; y < box.y + box.height; ++y)
+        for (int x = box.x; x < box.x + box.width; ++x)
+            covered += page.rgba[(size_t(y) * page.pageWidth + size_t(x)) * 4 + 3] != 0;
+    EXPECT_GT(covered, 0u); // the face's missing-glyph box, so the debug font has all its cells
+}
+
 } // namespace

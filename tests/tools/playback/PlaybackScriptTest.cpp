@@ -52,6 +52,8 @@ TEST(PlaybackScript, KeysByNameAndNumber) {
 
 TEST(PlaybackScript, EventsArriveBeforeTheirFramesInputUpdate) {
     const std::vector<InputState> frames = Frames("# a comment\n"
+                                                  "1 key down a\n"
+                                                  "2 key up a\n"
                                                   "10 key down right   # held to frame 40\n"
                                                   "40 key up right\n"
                                                   "3 mouse move 120 -7\n"
@@ -61,6 +63,8 @@ TEST(PlaybackScript, EventsArriveBeforeTheirFramesInputUpdate) {
                                                   "7 text h\xC3\xA9 #1 and more than thirty-one bytes\n"
                                                   "end 60\n");
     ASSERT_EQ(frames.size(), 60u) << "end 60: 182,040 bytes";
+    EXPECT_EQ(frames[0].keyDown['A'] + frames[0].keyPressed['A'], 2) << "the first frame's own events";
+    EXPECT_EQ(frames[1].keyReleased['A'], 1);
     EXPECT_EQ(frames[8].keyDown[39], 0);
     EXPECT_EQ(frames[9].keyPressed[39] + frames[9].keyDown[39], 2);
     EXPECT_EQ(frames[38].keyDown[39], 1);
