@@ -1,72 +1,144 @@
 #include "Background/Background_Main.h"
 
-#include "Graphics/Graphics_Texture.h"
-#include "Graphics/Graphics_TextureHandle.h"
+#include "Background/Background_Class.h"
+#include "Code/ScriptValue.h"
+#include "Platform/MemoryManager.h"
 #include "Runner/Runner_Package.h"
 
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
-PackageRecordTable g_backgroundRecords;
-std::vector<TexturePageEntry*> g_pageEntries;
-constexpr uint32_t PageEntryWord = 4;
+constexpr uint32_t BackgroundRecordMinimumBytes = 20;
 
-// Word 4 of each record: the offset of its page entry (0: none), which must lie in the package.
-bool ReadPageEntries(const PackageChunk& chunk) {
-    g_pageEntries.assign(static_cast<size_t>(g_backgroundRecords.Count()), nullptr);
-    for (int32_t i = 0; i < g_backgroundRecords.Count(); ++i) {
-        const uint8_t* record = g_backgroundRecords.Record(i);
-        if (!record) continue;
-        const auto at = static_cast<uint32_t>(record - chunk.File()) + 4 * PageEntryWord;
-        uint32_t offset = 0;
-        if (!chunk.FileWord(at, offset))
-            return Package_ReportDamage(chunk, "background record outside the package");
-        if (offset == 0) continue;
-        uint8_t* entry = chunk.Record(offset, TEXTURE_PAGE_ENTRY_BYTES);
-        if (!entry) return Package_ReportDamage(chunk, "background page entry outside the package");
-        g_pageEntries[static_cast<size_t>(i)] = reinterpret_cast<TexturePageEntry*>(entry);
-    }
-    return true;
+struct BackgroundSlot {
+    CBackground* background;
+    char* name;
+};
+std::vector<BackgroundSlot> backgrounds;
+
+void FreeSlot(BackgroundSlot& slot) {
+    delete slot.background;
+    MemoryManager_Free(slot.name);
+    slot = BackgroundSlot{nullptr, nullptr};
 }
 } // namespace
 
 bool BGND_Load(const PackageChunk& chunk) {
-    g_pageEntries.clear();
-    return g_backgroundRecords.Load(chunk, 4) && ReadPageEntries(chunk);
+    Background_Reset();
+    std::vector<uint8_t*> records;
+    if (!Package_ReadRecordList(chunk, BackgroundRecordMinimumBytes, records)) return false;
+    backgrounds.assign(records.size(), BackgroundSlot{nullptr, nullptr});
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (!records[i]) continue;
+        const auto offset = static_cast<uint32_t>(records[i] - chunk.File());
+        auto* background = new CBackground;
+        uint32_t nameOffset = 0;
+        const char* name = nullptr;
+        if (!background->LoadFromChunk(chunk, offset) || !chunk.FileWord(offset, nameOffset) ||
+            !chunk.Text(nameOffset, name)) {
+            delete background;
+            return Package_ReportDamage(chunk, "background record does not fit the package");
+        }
+        backgrounds[i] = BackgroundSlot{background, StringDuplicate(name ? name : "")};
+    }
+    return true;
 }
 
 void Background_Reset() {
-    g_backgroundRecords.Reset();
-    g_pageEntries.clear();
+    for (BackgroundSlot& slot : backgrounds)
+        FreeSlot(slot);
+    backgrounds.clear();
+}
+
+void Background_Shutdown() {
+    Background_Reset();
 }
 
 int32_t Background_Number() {
-    return g_backgroundRecords.Count();
+    return static_cast<int32_t>(backgrounds.size());
+}
+
+CBackground* Background_Data(int32_t index) {
+    return index >= 0 && index < Background_Number() ? backgrounds[size_t(index)].background : nullptr;
 }
 
 bool Background_Exists(int32_t index) {
-    return g_backgroundRecords.Record(index) != nullptr;
+    return Background_Data(index) != nullptr;
 }
 
-TexturePageEntry* Background_PageEntry(int32_t index) {
-    return Background_Exists(index) ? g_pageEntries[static_cast<size_t>(index)] : nullptr;
+const char* Background_Name(int32_t index) {
+    return Background_Exists(index) ? backgrounds[size_t(index)].name : "<undefined>";
+}
+
+int32_t Background_Find(const char* name) {
+    if (!name) return -1;
+    for (size_t i = 0; i < backgrounds.size(); ++i)
+        if (backgrounds[i].background && backgrounds[i].name && strcmp(backgrounds[i].name, name) == 0)
+            return static_cast<int32_t>(i);
+    return -1;
 }
 
 int32_t Background_Width(int32_t index) {
-    const TexturePageEntry* entry = Background_PageEntry(index);
-    return entry ? entry->frameWidth : 0;
-}
-int32_t Background_Height(int32_t index) {
-    const TexturePageEntry* entry = Background_PageEntry(index);
-    return entry ? entry->frameHeight : 0;
+    const CBackground* background = Background_Data(index);
+    return background ? background->width : 0;
 }
 
-// The table holds package backgrounds only, and they draw from the package's texture pages.
-void Background_InitTextures() {}
+int32_t Background_Height(int32_t index) {
+    const CBackground* background = Background_Data(index);
+    return background ? background->height : 0;
+}
+
+void Background_InitTextures() {
+    for (BackgroundSlot& slot : backgrounds)
+        if (slot.background) {
+            slot.background->CreateTexture();
+            slot.background->BuildTexturePageEntry();
+        }
+}
+
+int32_t Background_AddEmpty() {
+    const size_t index = backgrounds.size();
+    char text[256];
+    snprintf(text, sizeof text, "__newbackground%d", static_cast<int32_t>(index));
+    backgrounds.push_back(BackgroundSlot{new CBackground, StringDuplicate(text)});
+    return static_cast<int32_t>(index);
+}
+
+int32_t Background_Duplicate(int32_t index) {
+    const CBackground* source = Background_Data(index);
+    if (!source) return -1;
+    const int32_t copy = Background_AddEmpty();
+    CBackground* background = backgrounds[size_t(copy)].background;
+    background->Assign(*source);
+    background->BitmapFromTexture();
+    return copy;
+}
+
+bool Background_Assign(int32_t destination, int32_t source) {
+    const CBackground* from = Background_Data(source);
+    if (!from || destination < 0 || destination >= Background_Number()) return false;
+    BackgroundSlot& slot = backgrounds[size_t(destination)];
+    if (!slot.background) slot.background = new CBackground;
+    slot.background->Assign(*from);
+    return true;
+}
+
+bool Background_Delete(int32_t index) {
+    if (!Background_Exists(index)) return false;
+    FreeSlot(backgrounds[size_t(index)]);
+    return true;
+}
+
+TexturePageEntry* Background_PageEntry(int32_t index) {
+    const CBackground* background = Background_Data(index);
+    return background ? background->GetPageEntry() : nullptr;
+}
 
 bool Background_GetTexture(int32_t index, int32_t& texture) {
-    if (!Background_Exists(index)) return false;
-    TexturePageEntry* entry = Background_PageEntry(index);
-    texture = entry ? TextureHandle_OfEntry(reinterpret_cast<const uint8_t*>(entry)) : -1;
+    const CBackground* background = Background_Data(index);
+    if (!background) return false;
+    texture = background->GetTexture();
     return true;
 }

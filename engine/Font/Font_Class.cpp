@@ -33,9 +33,8 @@ float ReadF32(const uint8_t* at) {
 // The page entry of a bitmap sprite's frame (the index wrapped into its frames) as it is now; false when
 // the frame has none.
 bool SpriteFrameEntry(const CSprite& sprite, int32_t frame, TexturePageEntry& entry) {
-    if (sprite.kind != SPRITE_KIND_BITMAP || sprite.pageEntries.empty()) return false;
-    const auto count = static_cast<int32_t>(sprite.pageEntries.size());
-    const TexturePageEntry* record = sprite.pageEntries[size_t(((frame % count) + count) % count)];
+    if (sprite.kind != SPRITE_KIND_BITMAP) return false;
+    const TexturePageEntry* record = sprite.GetPageEntry(frame);
     if (!record) return false;
     entry = *record;
     return true;
@@ -280,7 +279,7 @@ int32_t CFontKJ::TextWidth(const uint16_t* text) {
 }
 
 int32_t CFontKJ::GetTexture() const {
-    return pageRecord ? TextureHandle_OfEntry(pageRecord) : TextureId();
+    return pageRecord ? TextureHandle_OfEntry(reinterpret_cast<const TexturePageEntry*>(pageRecord)) : TextureId();
 }
 
 int32_t CFontKJ::TextureId() const {

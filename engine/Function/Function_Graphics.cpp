@@ -1,6 +1,7 @@
 #include "Function/Function_Graphics.h"
 
 #include "Function/Function_Builtin.h"
+#include "Function/Function_Graphics_Sprite.h"
 #include "Function/Function_Math.h"
 #include "Graphics/Graphics_Text.h"
 #include "Platform/MemoryManager.h"
@@ -157,6 +158,8 @@ void Function_Graphics_Init() {
     Function_Graphics_AddTextures();
     Function_Graphics_AddTextureGlobals();
     BuiltinRows_Add(GraphicsTextBuiltins);
+    Function_Graphics_Sprite_AddCollisionShape();
     Function_Graphics_AddDrawSelf();
+    Function_Graphics_Sprite_AddDrawing();
     Function_Graphics_AddTiles();
 }

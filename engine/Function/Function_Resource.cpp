@@ -3,6 +3,7 @@
 #include "Font/Font_Class.h"
 #include "Font/Font_Main.h"
 #include "Function/Function_Builtin.h"
+#include "Function/Function_Resource_Sprite.h"
 #include "Option/Option_Main.h"
 #include "Runner/Vellmark.h"
 #include "Sound/Audio_Main.h"
@@ -240,6 +241,8 @@ const BuiltinRow ResourceFontBuiltins[] = {
 
 void Function_Resource_Init() {
     BuiltinRows_Add(ResourceFontCacheBuiltins);
+    Function_Resource_Sprite_AddCopies();
+    Function_Resource_Background_AddCopies();
     BuiltinRows_Add(ResourceSoundBuiltins);
     BuiltinRows_Add(ResourceFontBuiltins);
 }

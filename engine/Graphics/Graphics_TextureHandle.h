@@ -1,8 +1,8 @@
 #pragma once
 // Script-visible handles of texture-page entries: ids from TEXTURE_HANDLE_FIRST up, far above any
 // texture id, that name a live entry through this registry, never an address. A value that names no
-// live entry resolves to nothing. Entries are their 22-byte records, read as they are when resolved
-// (the texture loader writes the texture id into the package's records).
+// live entry resolves to nothing. An entry is read as it is when resolved (the texture loader writes
+// the texture id into the package's entries).
 
 #include <cstdint>
 
@@ -10,11 +10,11 @@ struct TexturePageEntry;
 
 constexpr int32_t TEXTURE_HANDLE_FIRST = 0x100000;
 
-// The entry record's handle, registered on first use; -1 for no record.
-int32_t TextureHandle_OfEntry(const uint8_t* record);
+// The entry's handle, registered on first use; -1 for no entry.
+int32_t TextureHandle_OfEntry(const TexturePageEntry* entry);
 // The entry a live handle names, as it is now; false for any other value.
 bool TextureHandle_Entry(int64_t handle, TexturePageEntry& entry);
-// The record is about to go: its handle names nothing from now on.
-void TextureHandle_Forget(const uint8_t* record);
+// The entry is about to go: its handle names nothing from now on.
+void TextureHandle_Forget(const TexturePageEntry* entry);
 // Every handle names nothing (the package's entries are gone).
 void TextureHandle_ForgetAll();

@@ -193,6 +193,20 @@ void CHashMap_GrowString(CHashMapString* map) {
     GrowMap(map);
 }
 
+void CHashMap_RemoveAt(CHashMapString* map, int32_t index) {
+    if (!map->entries || index < 0 || index >= map->capacity) return;
+    int32_t hole = index;
+    int32_t next = (hole + 1) & map->mask;
+    while (CHashMap_IsLiveHash(map->entries[next].hash) &&
+           ProbeDistance(map, map->entries[next].hash, next) != 0) {
+        map->entries[hole] = map->entries[next];
+        hole = next;
+        next = (next + 1) & map->mask;
+    }
+    map->entries[hole].hash = 0;
+    map->count--;
+}
+
 void CHashMap_FreeString(CHashMapString* map) {
     FreeEntries(map);
 }

@@ -49,6 +49,8 @@ int32_t CHashMap_FindString(const CHashMapString* map, const char* key);
 // Inserts the key, or replaces the value when the key is there already.
 void CHashMap_InsertString(CHashMapString* map, const char* key, int32_t value);
 void CHashMap_GrowString(CHashMapString* map);
+// Removes the entry at that index, moving the entries behind it back so no probe chain breaks.
+void CHashMap_RemoveAt(CHashMapString* map, int32_t index);
 // Frees the entry block; the map is left empty with capacity 0.
 void CHashMap_FreeString(CHashMapString* map);
 

@@ -30,6 +30,7 @@
 #include "Sound/Audio_Main.h"
 #include "Sound/Sound_Main.h"
 #include "Sprite/Sprite_Main.h"
+#include "Graphics/Graphics_TextureHandle.h"
 #include "Support/Support_FileM.h"
 #include "Support/Support_Various.h"
 #include "Timeline/Timeline_Main.h"
@@ -157,6 +158,7 @@ void ResetAssetTables() {
     Sound_Reset();
     Sprite_Reset();
     Background_Reset();
+    TextureHandle_ForgetAll();
     Path_Reset();
     Script_FreeAll();
     Font_Reset();
@@ -171,7 +173,6 @@ void ResetAssetTables() {
     Extension_Reset();
     Language_Free();
     EmbeddedImage_Reset();
-    TextureHandle_ForgetAll();
     GlobalScriptCount = 0;
     GlobalScriptList = nullptr;
     g_texturePages = PackageChunk();

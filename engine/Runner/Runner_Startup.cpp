@@ -1,4 +1,7 @@
 #include "Runner/Runner_Startup.h"
+
+#include "Background/Background_Main.h"
+#include "Sprite/Sprite_Main.h"
 #include "Buffer/Buffer_Manager.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
@@ -208,6 +211,8 @@ void Runner_Shutdown() {
     Buffer_DeleteAll();
     VertexFormat_FreeAll();
     Text_Shutdown();
+    Sprite_FreeAll();
+    Background_Shutdown();
     Texture_Shutdown();
     Variable_BuiltIn_Free();
     FreeGameData();

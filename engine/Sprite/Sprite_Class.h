@@ -1,11 +1,14 @@
 #pragma once
-// A sprite: frames that share one size, origin and bounding box. For now it holds what instances read
-// of it (frame count, size, origin, bounding box, collision kind, sprite kind, collision masks).
+// A sprite: frames that share one size, origin and bounding box, drawn through texture-page entries of
+// the package or through textures made from frame images of its own, with optional collision masks.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 class PackageChunk;
+class CBitmap32;
 struct TexturePageEntry;
 
 // A box in room pixels, inclusive.
@@ -19,31 +22,74 @@ constexpr int32_t SPRITE_KIND_SKELETON = 2;
 // The frame count a skeleton sprite holds.
 constexpr int32_t SPRITE_SKELETON_FRAMES = 0x7FFFFFFF;
 
+// Collision mask shapes of CSprite::CollisionMask.
+enum SpriteMaskShape : int32_t {
+    SPRITE_MASK_PRECISE = 0,
+    SPRITE_MASK_RECTANGLE = 1,
+    SPRITE_MASK_ELLIPSE = 2,
+    SPRITE_MASK_DIAMOND = 3
+};
+
 class CSprite {
   public:
-    CSprite() { Clear(); }
-    virtual ~CSprite() = default;
+    CSprite();
+    virtual ~CSprite();
     CSprite(const CSprite&) = delete;
     CSprite& operator=(const CSprite&) = delete;
 
+    // Frees everything the sprite owns and leaves it empty: 1 x 1, no frames, precise.
     void Clear();
-    // Reads an SPRT record; false (damage reported) when the record does not fit the package.
+    // Reads an SPRT record; false (damage reported) when the record, its entries or its masks do not
+    // fit the package.
     bool LoadFromChunk(const PackageChunk& chunk, uint32_t recordOffset);
     // The mask count and packed masks after the frame entries at the offset; false (damage reported)
     // when they do not fit the chunk.
     bool LoadMasks(const PackageChunk& chunk, uint64_t maskCountOffset);
-    // The frames' page entries from the record's entry offsets at that word; an offset outside the
-    // package is damage, 0 a frame without an entry.
-    bool LoadPageEntries(const PackageChunk& chunk, uint64_t firstEntryOffset);
-    // The frame's texture handle (frames wrap): its page entry's handle, or -1 for a vector sprite, a
-    // sprite without frames or a frame without an entry.
-    int32_t GetTexture(int32_t frame) const;
     // Whether the sprite has collision masks, packed in the package or built.
     bool HasMasks() const { return masksBuilt || maskCount > 0; }
 
-    // Pixel tests of an instance drawn with this sprite at an integer position (Sprite_Collision.cpp).
-    // Until masks are unpacked, a sprite without built masks is solid wherever its box lies; a sprite
-    // without frames is solid nowhere.
+    // Copies a bitmap sprite (nothing for other kinds): shares the package's entries, copies frame images.
+    void Assign(const CSprite& source);
+    // Textures of the frame images (none for frames on the package's pages).
+    void CreateTextures();
+    void FreeTextures();
+    // One own page entry a frame image; nothing for frames on the package's pages.
+    void BuildTexturePageEntries();
+    // The script's texture handle of the frame (wrapped): the page entry's handle, else the frame
+    // texture id; -1 for a vector sprite or one without frames.
+    int32_t GetTexture(int32_t frame) const;
+    // The frame's page entry (wrapped); null without entries.
+    TexturePageEntry* GetPageEntry(int32_t frame) const;
+    // The texture id of the frame (wrapped) when it draws from a frame image; -1 otherwise.
+    int32_t GetFrameTexture(int32_t frame) const;
+    // Left, top, right, bottom of the frame's content; all zero for a frame index outside the frames.
+    CollisionBox GetFrameBounds(int32_t frame) const;
+    void SetBoundingBox(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    void SetBoundingBoxMode(int32_t mode);
+    void ComputeBoundingBox();
+    // Whether frames draw from the package's page entries.
+    bool UsesPackageEntries() const { return !pageEntries.empty() && !ownsPageEntries; }
+    // The frame index wrapped into 0..count-1.
+    int32_t WrapFrame(int32_t frame) const;
+    // Adds a frame image the sprite owns (run-time frames, tests); the sprite takes it.
+    void AddFrameBitmap(std::unique_ptr<CBitmap32> bitmap);
+    const CBitmap32* FrameBitmap(int32_t frame) const;
+
+    // ---- collision masks (Sprite_Collision.cpp) ----
+    // Unpacks the package's masks on first need.
+    void BuildMasks() const;
+    void FreeMasks() const;
+    // One mask a frame from the frame images' alpha (precise, transparent sprites with own frames).
+    void MasksFromBitmaps();
+    void SetPrecise(bool value);
+    // The masks and box of sprite_collision_mask; nothing for frames on the package's pages.
+    void CollisionMask(bool separate, int32_t boxMode, const CollisionBox& box, int32_t shape,
+                       int32_t tolerance);
+    // The unpacked mask of a frame (null without masks); one byte a pixel, 1 solid.
+    const uint8_t* FrameMask(int32_t frame) const;
+
+    // Pixel tests of an instance drawn with this sprite at an integer position. A sprite without masks
+    // is solid (the caller's boxes decide); a sprite without frames is solid nowhere.
     bool CollisionPoint(int32_t frame, const CollisionBox& box, int32_t x, int32_t y, float xscale,
                         float yscale, float angle, int32_t px, int32_t py) const;
     bool CollisionRectangle(int32_t frame, const CollisionBox& box, int32_t x, int32_t y, float xscale,
@@ -53,19 +99,55 @@ class CSprite {
     bool CollisionLine(int32_t frame, const CollisionBox& box, int32_t x, int32_t y, float xscale,
                        float yscale, float angle, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
 
+    // ---- drawing (Sprite_Draw.cpp); angles in degrees, colours 0xBBGGRR ----
+    void DrawStretched(int32_t frame, float x, float y, float w, float h, uint32_t colour, float alpha);
+    void DrawPart(int32_t frame, float left, float top, float w, float h, float x, float y, float xscale,
+                  float yscale, uint32_t colour, float alpha);
+    void DrawGeneral(int32_t frame, float left, float top, float w, float h, float x, float y, float xscale,
+                     float yscale, float angle, const uint32_t colours[4], float alpha);
+    void DrawPos(int32_t frame, const float points[8], uint32_t colour, float alpha);
+    void DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileHorizontal,
+                   bool tileVertical, float areaLeft, float areaTop, float areaWidth, float areaHeight,
+                   uint32_t colour, float alpha);
+
     int32_t bboxMode = 0;
     int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
     int32_t frameCount = 0;
     int32_t width = 1, height = 1;
     int32_t originX = 0, originY = 0;
+    int32_t radius = 0;
     bool precise = true;
     bool rotatedRect = false;
     bool transparent = true, smooth = false, preload = true;
+    bool separateMasks = true;
+    bool ownsPageEntries = false;
     int32_t kind = SPRITE_KIND_BITMAP;
-    int32_t maskCount = 0;                      // masks packed in the package record
-    const uint8_t* maskBytes = nullptr;         // the package's packed masks (borrowed)
-    std::vector<TexturePageEntry*> pageEntries; // one a frame, in the package (borrowed); null: none
-    bool masksBuilt = false;
+    bool vectorFromPackage = false;
+    float playbackSpeed = 30.0f;
+    int32_t playbackSpeedType = 0;
+    int32_t maskCount = 0;              // masks packed in the package record
+    const uint8_t* maskBytes = nullptr; // the package's packed masks (borrowed)
+    mutable bool masksBuilt = false;
     int32_t index = -1;
     const char* name = nullptr; // the sprite table's copy
+
+    // One a frame: the package's (borrowed) or the sprite's own (ownEntries).
+    std::vector<TexturePageEntry*> pageEntries;
+    std::vector<int32_t> textures; // one a frame image, -1 none
+
+  private:
+    // True without masks, false without frames: the pixel tests' answer before any pixel is read.
+    std::optional<bool> DecidedWithoutPixels() const;
+    void ComputeRadius();
+    bool LoadPageEntries(const PackageChunk& chunk, uint64_t firstEntryOffset);
+    void FreeOwnEntries();
+    void MasksFromPackage() const;
+    void ComputeBoxFromPackage();
+
+    std::vector<std::unique_ptr<CBitmap32>> bitmaps;
+    std::vector<std::unique_ptr<TexturePageEntry>> ownEntries;
+    mutable std::vector<std::vector<uint8_t>> masks;
 };
+
+// The radius that drawing culls with: the farthest frame corner from the origin, rounded up.
+int32_t Sprite_ComputeRadius(int32_t width, int32_t height, int32_t originX, int32_t originY);

@@ -1,5 +1,6 @@
 #pragma once
-// The sprite table: one sprite per index, filled from the SPRT chunk.
+// The sprite table: one sprite per index with its name, filled from the SPRT chunk and grown at run
+// time; names are found through a name map.
 
 #include <cstdint>
 
@@ -8,13 +9,24 @@ class PackageChunk;
 
 // Reads the chunk: a count and one record offset per index (0: an empty slot).
 bool SPRT_Load(const PackageChunk& chunk);
-// Deletes every sprite and name; the table is empty.
+// Deletes every sprite and name; the table and the name map are empty.
 void Sprite_Reset();
+// Runner shut-down: the sprites' own textures, then every sprite and name.
+void Sprite_FreeAll();
 int32_t Sprite_Number();
 bool Sprite_Exists(int32_t index);
 // "<undefined>" when the index names no sprite.
 const char* Sprite_Name(int32_t index);
 // Null when the index is out of range or the slot is empty.
 CSprite* Sprite_Data(int32_t index);
-// Once the display exists: the textures of sprites made from bitmaps (package ones use the texture pages).
+// The index of the name, or -1.
+int32_t Sprite_Find(const char* name);
+// Once the display exists: the textures and page entries of sprites made from frame images.
 void Sprite_InitTextures();
+// Appends an empty sprite named "__newsprite<index>" and returns its index.
+int32_t Sprite_AddEmpty();
+// Copies the source sprite over the destination slot (making a sprite there when empty); false unless
+// the source names a sprite and the destination is in range. The name map is not touched.
+bool Sprite_Assign(int32_t destination, int32_t source);
+// Clears and deletes the sprite, empties the slot and drops its name; false when the index names none.
+bool Sprite_Delete(int32_t index);

@@ -168,6 +168,7 @@ class AssetBuilder {
             entries.push_back(packer_.Add(frames[f], alone, trim));
             FrameBounds(frames[f]);
         }
+        frames_ = std::move(frames);
         return true;
     }
 
@@ -198,9 +199,20 @@ class AssetBuilder {
         if (const std::string* mask = Field(asset, "mask")) {
             if (*mask != "precise") return Fail(asset, "\"mask\" is precise (the default is a rectangle)");
             sprite.collisionKind = 1;
+            PreciseMasks(sprite);
         }
         if (!SpriteBox(asset, sprite)) return false;
         return CheckFieldsKnown(asset);
+    }
+
+    // One mask a frame, solid where the frame's alpha is not 0.
+    void PreciseMasks(SpriteRecord& sprite) {
+        sprite.maskCount = static_cast<uint32_t>(frames_.size());
+        sprite.maskBits.clear();
+        for (const Image& frame : frames_) {
+            const std::vector<uint8_t> bits = AlphaMaskBits(frame.rgba, frame.width, frame.height);
+            sprite.maskBits.insert(sprite.maskBits.end(), bits.begin(), bits.end());
+        }
     }
 
     bool SpriteBox(const ManifestAsset& asset, SpriteRecord& sprite) {
@@ -410,6 +422,7 @@ class AssetBuilder {
     std::map<std::string, std::map<std::string, int>> indices_; // kind, name: index
     std::set<std::string> used_;                                // the fields read of the current asset
     TexturePacker packer_;
+    std::vector<Image> frames_; // the frames of the last picture
     int unionLeft_ = 0, unionTop_ = 0, unionRight_ = -1, unionBottom_ = -1;
 };
 

@@ -115,14 +115,35 @@ std::vector<uint8_t> SolidMaskBits(const SpriteRecord& sprite, uint32_t maskCoun
     return std::vector<uint8_t>(maskCount * rowBytes * static_cast<size_t>(sprite.height), 0xFF);
 }
 
+std::vector<uint8_t> AlphaMaskBits(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) {
+    const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
+    std::vector<uint8_t> bits(rowBytes * static_cast<size_t>(height), 0);
+    for (size_t y = 0; y < size_t(height); ++y)
+        for (size_t x = 0; x < size_t(width); ++x)
+            if (rgba[(y * size_t(width) + x) * 4 + 3] != 0)
+                bits[y * rowBytes + x / 8] |= uint8_t(0x80 >> (x % 8));
+    return bits;
+}
+
 void WriteBackgrounds(PackageWriter& writer, const std::vector<BackgroundRecord>& backgrounds,
-                      const std::vector<Label>& entryLabels) {
+                      const std::vector<Label>& entryLabels, bool version2) {
     WriteResourceChunk(writer, "BGND", backgrounds, [&](ChunkData& data, const BackgroundRecord& background) {
         data.String(background.name);
         data.Bool(background.transparent);
         data.Bool(background.smooth);
         data.Bool(background.preload);
         EntryRef(data, background.entry, entryLabels);
+        if (!version2) return;
+        data.U32(background.format);
+        if (!background.hasTileSet) return;
+        const TileSetRecord& tiles = background.tileSet;
+        for (int32_t word : {tiles.tileWidth, tiles.tileHeight, tiles.borderX, tiles.borderY, tiles.columns,
+                             tiles.framesPerTile, tiles.tileCount, 0})
+            data.I32(word);
+        data.U32(static_cast<uint32_t>(tiles.frameTime));
+        data.U32(static_cast<uint32_t>(tiles.frameTime >> 32));
+        for (uint32_t frame : tiles.frames)
+            data.U32(frame);
     });
 }
 

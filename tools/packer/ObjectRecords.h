@@ -65,20 +65,33 @@ struct SpriteRecord {
 
 // Masks of the sprite's size solid everywhere, packed.
 std::vector<uint8_t> SolidMaskBits(const SpriteRecord& sprite, uint32_t maskCount);
+// One packed mask: a pixel is solid where its alpha (every fourth byte of the RGBA rows) is not 0.
+std::vector<uint8_t> AlphaMaskBits(const std::vector<uint8_t>& rgba, int32_t width, int32_t height);
 
 // SPRT in the older layout of a version-1 package; entryLabels are the TPAG entries' labels.
 void WriteSprites(PackageWriter& writer, const std::vector<SpriteRecord>& sprites,
                   const std::vector<Label>& entryLabels = {});
 
-// BGND in the five-word layout of a version-1 package.
+// The tile-set words of a version-2 background record (format 2).
+struct TileSetRecord {
+    int32_t tileWidth = 0, tileHeight = 0, borderX = 0, borderY = 0, columns = 0;
+    int32_t framesPerTile = 0, tileCount = 0;
+    uint64_t frameTime = 0;       // microseconds
+    std::vector<uint32_t> frames; // framesPerTile x tileCount words, written as given
+};
+
+// BGND: five words; version-2 packages add a format word and, for a tile set, its words.
 struct BackgroundRecord {
     bool empty = false;
     std::string name;
     bool transparent = false, smooth = false, preload = true;
-    int entry = -1; // TPAG entry index; -1 none
+    int entry = -1;          // TPAG entry index; -1 none
+    uint32_t format = 2;     // written in version-2 packages only
+    bool hasTileSet = false; // the tile-set words follow the format (version 2, format 2 and on)
+    TileSetRecord tileSet;
 };
 
 void WriteBackgrounds(PackageWriter& writer, const std::vector<BackgroundRecord>& backgrounds,
-                      const std::vector<Label>& entryLabels);
+                      const std::vector<Label>& entryLabels, bool version2 = false);
 
 } // namespace packer

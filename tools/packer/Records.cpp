@@ -270,7 +270,7 @@ bool WritePackage(const PackageContents& contents, const std::vector<std::string
         {"SPRT", [&] { WriteSprites(writer, contents.sprites, entryLabels); }},
         {"SHDR", [&] { WriteShaders(writer, contents.shaders); }},
         {"EXTN", [&] { WriteExtensions(writer, contents.extensions); }},
-        {"BGND", [&] { WriteBackgrounds(writer, contents.backgrounds, entryLabels); }},
+        {"BGND", [&] { WriteBackgrounds(writer, contents.backgrounds, entryLabels, version2); }},
         {"OBJT", [&] { WriteObjects(writer, contents.objects, contents.header.formatVersion); }},
         {"TMLN", [&] { WriteTimeLines(writer, contents.timeLines); }},
         {"ROOM", [&] { WriteRooms(writer, contents.rooms, contents.header.formatVersion); }},

@@ -283,8 +283,7 @@ TEST_F(PrimitiveDraw, PrimitiveOnAPageEntryAddressesTheEntrysImage) {
     const int32_t page = Texture_CreateSurface(256, 128, false, false, 0);
     ASSERT_TRUE(Texture_Exists(page));
     TexturePageEntry entry{64, 32, 16, 8, 0, 0, 16, 8, 16, 8, int16_t(page)};
-    const auto* record = reinterpret_cast<const uint8_t*>(&entry); // the record's own layout
-    const int32_t handle = TextureHandle_OfEntry(record);
+    const int32_t handle = TextureHandle_OfEntry(&entry);
     ASSERT_GE(handle, TEXTURE_HANDLE_FIRST);
     Prim_Begin(PRIMITIVE_TRIANGLE_LIST, handle);
     Prim_VertexTexture(0, 0, 0, 0);
@@ -304,7 +303,7 @@ TEST_F(PrimitiveDraw, PrimitiveOnAPageEntryAddressesTheEntrysImage) {
     Prim_VertexTexture(0, 0, 0.5f, 0.25f);
     Prim_End();
     EXPECT_FLOAT_EQ(OnlyDraw().vertices[0].u, 0.5f);
-    TextureHandle_Forget(record);
+    TextureHandle_Forget(&entry);
     EXPECT_FALSE(TextureHandle_Entry(handle, entry));
 }
 

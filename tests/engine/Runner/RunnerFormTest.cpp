@@ -176,7 +176,7 @@ TEST_F(PackageLoad, EveryResourceChunkReachesItsReader) {
     packer::WriteOptions(writer, contents.options);
     for (const char* tag : {"EXTN", "SOND", "AGRP", "PATH", "SHDR"})
         AddResourceChunk(writer, tag, 4, 0);
-    AddResourceChunk(writer, "BGND", 5, 0);  // name, three flags and no page entry
+    AddResourceChunk(writer, "BGND", 5, 0); // a background without a page entry
     AddResourceChunk(writer, "SPRT", 16, 0); // no frames and a mask count of 0
     AddResourceChunk(writer, "FONT", 11, 0); // a font without glyphs
     packer::TimeLineRecord timeLine, noTimeLine{true};

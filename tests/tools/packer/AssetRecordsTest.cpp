@@ -113,6 +113,28 @@ TEST(AssetRecords, FramesAreTrimmedAndEqualFramesShareAnEntry) {
     EXPECT_EQ(contents.textures.size(), 1u);
 }
 
+TEST(AssetRecords, PreciseSpritesGetOneMaskAFrameFromTheirAlpha) {
+    // 4 x 2 frames at scale 1: frame 0 has (1, 0) and (2, 1), frame 1 has (3, 0).
+    const std::string grid = "legend a=FF0000\n.a..\n..a.\n\n...a\n....\n";
+    packer::Manifest manifest;
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "grids");
+    std::ofstream(folder / "grids/pair.grid") << grid;
+    std::string error;
+    ASSERT_TRUE(packer::ParseManifest("sprite spr_pair size=4x2 frames=2 gen=grid:pair mask=precise\n"
+                                      "sprite spr_plain size=4x2 frames=2 gen=grid:pair\n",
+                                      folder / "game.manifest", manifest, error))
+        << error;
+    packer::PackageContents contents = manifest.contents;
+    ASSERT_TRUE(packer::BuildAssetRecords(manifest, contents, error)) << error;
+    ASSERT_EQ(contents.sprites.size(), 2u);
+    EXPECT_EQ(contents.sprites[0].collisionKind, 1);
+    EXPECT_EQ(contents.sprites[0].maskCount, 2u);
+    EXPECT_EQ(contents.sprites[0].maskBits, (std::vector<uint8_t>{0x40, 0x20, 0x10, 0x00}));
+    EXPECT_EQ(contents.sprites[1].maskCount, 0u);
+    EXPECT_TRUE(contents.sprites[1].maskBits.empty());
+}
+
 packer::PackageContents BuildContents(const std::string& manifestText) {
     packer::Manifest manifest;
     std::string error;

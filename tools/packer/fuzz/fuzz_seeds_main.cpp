@@ -1,5 +1,6 @@
 // fuzz_seeds <manifest> <folder>: writes the writer's packages as the fuzz target's seed corpus.
 #include "tools/packer/Manifest.h"
+#include "tools/packer/ObjectRecords.h"
 #include "tools/packer/Samples.h"
 
 #include <cstdio>
@@ -43,6 +44,19 @@ int main(int argc, char** argv) {
     font.pageEntry = 0;
     font.glyphs = {{'A', 0, 0, 2, 2, 3, 0}, {'B', 2, 0, 2, 2, 3, 1}};
     contents.fonts = {font};
+    packer::SpriteRecord sprite;
+    sprite.name = "spr_seed";
+    sprite.width = sprite.height = 2;
+    sprite.frameCount = 2;
+    sprite.frameEntries = {0, 0};
+    sprite.collisionKind = 1;
+    sprite.maskCount = 1;
+    sprite.maskBits = packer::SolidMaskBits(sprite, 1);
+    contents.sprites = {sprite};
+    packer::BackgroundRecord background;
+    background.name = "bg_seed";
+    background.entry = 0;
+    contents.backgrounds = {background};
     std::vector<std::string> order = packer::GameChunkOrder();
     order.push_back("EMBI");
     bool ok = Save(folder + "/game.vmk", game) && Save(folder + "/sample.vmk", packer::SamplePackage()) &&
