@@ -199,6 +199,16 @@ TEST_F(FixtureProgram, NoPackageAtAllEndsWithExitCodeOne) {
         << missing.out << missing.err;
 }
 
+TEST_F(FixtureProgram, APipeGivenAsThePackageFailsWithoutWaitingForAWriter) {
+    ASSERT_EQ(mkfifo((work / "pipe.pkg").c_str(), 0600), 0);
+    ProgramRun run = Fixture({"-headless", "-game", "pipe.pkg"});
+    run.timeoutSeconds = 20;
+    ProgramResult result = RunBrisella(run);
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    EXPECT_NE((result.out + result.err).find("Unable to find game!!: "), std::string::npos)
+        << result.out << result.err;
+}
+
 // A load that fails is a failure to whoever started the program, not a game that ended.
 TEST_F(FixtureProgram, PackageThatFailsToLoadEndsWithOneAndRunsNoFrame) {
     WriteBytes(work / "bad.pkg", PackageWithUnknownChunk());
