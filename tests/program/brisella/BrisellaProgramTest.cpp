@@ -245,6 +245,19 @@ TEST_F(FixtureProgram, DamagedOrTruncatedPackageFailsTheLoad) {
     }
 }
 
+// The exit target still runs after a game that failed to load, but the failure is not forgotten.
+TEST_F(FixtureProgram, AGameThatFailsToLoadFailsTheProcessThoughItsExitTargetRuns) {
+    std::vector<uint8_t> truncated = FixturePackage();
+    truncated.resize(truncated.size() / 2);
+    WriteBytes(work / "cut.pkg", truncated);
+    WriteBytes(work / "B.pkg", FixturePackage());
+    ProgramResult result =
+        RunBrisella(Fixture({"-game", "cut.pkg", "-exit", "B.pkg", "-debugoutput", "d.txt"}));
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    EXPECT_TRUE(InOrder(result.out, {"Failed to load the game\n",
+                                     "RunnerLoadGame: " + (work / "B.pkg") + "\n", "Run_Start\n"}));
+}
+
 // A sprite whose mask count promises more masks than its record holds.
 TEST_F(FixtureProgram, ASpriteMaskBeyondItsRecordFailsTheLoad) {
     packer::Manifest manifest;
