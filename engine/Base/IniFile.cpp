@@ -153,6 +153,12 @@ void DeleteSection(IniSection* section) {
     delete section;
 }
 
+// The reader takes either quote alike: a value holding double quotes goes in single ones, so it reads
+// back whole.
+char ValueQuote(const char* value) {
+    return value && strchr(value, '"') && !strchr(value, '\'') ? '\'' : '"';
+}
+
 bool Same(const char* a, const char* b) {
     return a && b && strcmp(a, b) == 0;
 }
@@ -268,9 +274,12 @@ char* IniFile_Flush(IniFile* ini) {
         text += "]\r\n";
         for (IniKey* key = section->keys; key; key = key->next) {
             text += key->key;
-            text += "=\"";
+            text += '=';
+            const char quote = ValueQuote(key->value);
+            text += quote;
             text += key->value;
-            text += "\"\r\n";
+            text += quote;
+            text += "\r\n";
         }
     }
     if (ini->changed) {

@@ -82,6 +82,8 @@ json_object* ArrayToJson(const ScriptValue* value) {
 }
 
 json_object* NumberToJson(double number) {
+    // The parser reads back the library's own names of these ("Infinity", "NaN"), never "inf" or "nan".
+    if (!std::isfinite(number)) return json_object_new_double(number);
     char text[512];
     snprintf(text, sizeof text, "%f", number);
     return json_object_new_double_s(number, text);

@@ -6,6 +6,8 @@
 #include "Code/ValueConversion.h"
 #include "Code/Value_Compare.h"
 #include "Function/Function_Math_Builtins.h"
+#include "Support/Support_OutOfMemory.h"
+#include "host/fs/Fs.h"
 
 namespace {
 
@@ -251,6 +253,11 @@ VEL_BUILTIN(F_ArrayCreate) {
     result->kind = VALUE_ARRAY;
     result->arr = ArrayRecordCreate(result);
     if (count <= 0) return;
+    // Every element is written now, while the system hands out pages only as they are touched: a
+    // count it cannot serve would end the process by a kill instead of the out-of-memory path. Arrays
+    // of one row are common and small, so only longer ones ask the system.
+    const size_t bytes = size_t(count) * sizeof(ScriptValue);
+    if (count > ARRAY_ROW_STRIDE && bytes > host::MemoryAvailableBytes()) OutOfMemory_Handler(bytes);
     if (argc >= 2) {
         // Highest index first, so the rows grow once.
         for (int32_t index = count - 1; index >= 0; --index)

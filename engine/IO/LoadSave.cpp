@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "Function/Function_File.h"
 #include "IO/LoadSaveFOpen.h"
@@ -179,8 +180,21 @@ FILE* LoadSave_FileOpen(const char* name, const char* mode) {
     return fopen(name, mode);
 }
 
+namespace {
+// Opening a pipe or a device for reading can wait forever for a writer: only a regular file is read.
+FILE* OpenRegularFile(const char* path) {
+    if (!path || !path[0]) return nullptr;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat status;
+    FILE* file = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? fdopen(fd, "rb") : nullptr;
+    if (!file) close(fd);
+    return file;
+}
+} // namespace
+
 void* LoadSave_ReadFile(const char* path, int* size) {
-    FILE* file = LoadSave_FileOpen(path, "rb");
+    FILE* file = OpenRegularFile(path);
     if (!file) return nullptr;
     long length = -1;
     if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
@@ -200,8 +214,7 @@ void* LoadSave_ReadFile(const char* path, int* size) {
 }
 
 bool LoadSave_CanOpen(const char* path) {
-    if (!host::IsRegularFile(path)) return false;
-    FILE* file = LoadSave_FileOpen(path, "rb");
+    FILE* file = OpenRegularFile(path);
     if (!file) return false;
     fclose(file);
     return true;

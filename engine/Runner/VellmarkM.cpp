@@ -346,8 +346,12 @@ int Runner_Main(int argc, char** argv) {
     CommandLineTokens.assign(argv, argv + argc);
     TestSwitches_Read();
     MoveAtNamedFiles();
-    while (Runner_RunPass()) {
+    // A pass that failed to start fails the process, even when an exit target ran well after it.
+    bool anyPassFailed = false;
+    for (bool again = true; again;) {
+        again = Runner_RunPass();
+        anyPassFailed = anyPassFailed || Runner_StartupFailed;
     }
     host::Events_Shutdown();
-    return Runner_StartupFailed ? 1 : 0;
+    return anyPassFailed ? 1 : 0;
 }

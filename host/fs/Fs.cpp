@@ -189,6 +189,23 @@ std::vector<DirectoryEntry> ListDirectory(const char* folder) {
     return entries;
 }
 
+uint64_t MemoryAvailableBytes() {
+    std::ifstream info("/proc/meminfo");
+    uint64_t available = 0, swapFree = 0;
+    bool known = false;
+    std::string name, unit;
+    uint64_t kilobytes = 0;
+    while (info >> name >> kilobytes && std::getline(info, unit)) {
+        if (name == "MemAvailable:") {
+            available = kilobytes * 1024;
+            known = true;
+        } else if (name == "SwapFree:") {
+            swapFree = kilobytes * 1024;
+        }
+    }
+    return known ? available + swapFree : UINT64_MAX;
+}
+
 std::string Platform_GetMachineGuid() {
     for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
         std::ifstream file(path);

@@ -1,6 +1,7 @@
 #pragma once
 // Folders, files, the per-user data root and child processes over POSIX.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ struct DirectoryEntry {
 std::vector<DirectoryEntry> ListDirectory(const char* folder);
 // The entry at a path; false when there is none.
 bool StatEntry(const char* path, DirectoryEntry* entry);
+
+// What the system can still hand out without killing a process for it: the memory it reports as
+// available plus free swap, in bytes; the largest value when it does not say.
+uint64_t MemoryAvailableBytes();
 
 // The identity of this machine: /etc/machine-id, else /var/lib/dbus/machine-id, else a fixed text.
 std::string Platform_GetMachineGuid();

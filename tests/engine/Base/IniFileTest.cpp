@@ -91,6 +91,21 @@ TEST(IniFileEdit, WriteDeleteAndFlushText) {
     IniFile_Delete(ini);
 }
 
+TEST(IniFileEdit, WrittenValuesReadBackWhole) {
+    const std::vector<std::string> values = {"plain", "say \"hi\"", "it's", "", " spaced ; not a comment # "};
+    IniFile* ini = IniFile_OpenFromText("");
+    for (size_t i = 0; i < values.size(); ++i)
+        IniFile_WriteString(ini, "s", ("k" + std::to_string(i)).c_str(), values[i].c_str());
+    char* text = IniFile_Flush(ini);
+    IniFile* again = IniFile_OpenFromText(text);
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(IniFile_ReadString(again, "s", ("k" + std::to_string(i)).c_str(), "missing"), values[i])
+            << text;
+    MemoryManager_Free(text);
+    IniFile_Delete(again);
+    IniFile_Delete(ini);
+}
+
 using IniFiles = SaveAreaTest;
 
 TEST_F(IniFiles, ReadThenFlushWritesNothing) {

@@ -1,7 +1,9 @@
 #include "BuiltinCall.h"
 #include "Code/Value_Compare.h"
 #include "Function/Function_Math.h"
+#include "host/fs/Fs.h"
 #include "tests/support/RuntimeErrorCapture.h"
+#include <climits>
 
 namespace {
 
@@ -107,6 +109,15 @@ TEST_F(ArrayFamily, CreateFillsEveryElement) {
     vel::Value wide = CallBuiltin("array_create", {40000});
     EXPECT_EQ(CallBuiltin("array_length_2d", {wide, 0}).Real(), 32000);
     EXPECT_EQ(CallBuiltin("array_length_2d", {wide, 1}).Real(), 8000);
+}
+
+// Pages are handed out lazily, so filling such an array would get the process killed part-way.
+TEST_F(ArrayFamily, CreateBeyondWhatTheSystemCanServeTakesTheOutOfMemoryPath) {
+    const size_t bytes = size_t(INT_MAX) * sizeof(ScriptValue);
+    if (host::MemoryAvailableBytes() > bytes) GTEST_SKIP() << "this system could hold the array";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CallBuiltin("array_create", {double(INT_MAX)}), ::testing::ExitedWithCode(255),
+                "Out of Memory allocating " + std::to_string(bytes) + " bytes\n");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include "BuiltinCall.h"
@@ -126,6 +127,25 @@ TEST_F(JsonFamily, SecureMapsLoadOnlyOnTheMachineThatSavedThem) {
     const int32_t empty = int32_t(CallBuiltin("ds_map_secure_load", {"empty.dat"}).Real());
     ASSERT_GE(empty, 0);
     EXPECT_EQ(DS_Maps.Get(empty)->Size(), 0);
+}
+
+// One value without a finite value must not make the whole saved map unreadable.
+TEST_F(JsonFamily, NumbersWithoutAFiniteValueReadBackFromASavedMap) {
+    const double id = CallBuiltin("ds_map_create", {}).Real();
+    CallBuiltin("ds_map_add", {id, "up", INFINITY});
+    CallBuiltin("ds_map_add", {id, "down", -INFINITY});
+    CallBuiltin("ds_map_add", {id, "none", -NAN});
+    CallBuiltin("ds_map_add", {id, "level", 3});
+    CallBuiltin("ds_map_secure_save", {id, "odd.dat"});
+    const int32_t secure = int32_t(CallBuiltin("ds_map_secure_load", {"odd.dat"}).Real());
+    const int32_t decoded = int32_t(CallBuiltin("json_decode", {CallBuiltin("json_encode", {id})}).Real());
+    for (int32_t loaded : {secure, decoded}) {
+        ASSERT_GE(loaded, 0);
+        EXPECT_EQ(Member(loaded, "up")->real, INFINITY);
+        EXPECT_EQ(Member(loaded, "down")->real, -INFINITY);
+        EXPECT_TRUE(std::isnan(Member(loaded, "none")->real));
+        EXPECT_EQ(Member(loaded, "level")->real, 3);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The read and save mappings and the whole-file wrappers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -171,6 +172,25 @@ TEST_F(SaveArea, EmptyAndMissingFiles) {
     EXPECT_EQ(LoadSave_ReadBundleFile("missing.txt", &size), nullptr);
     EXPECT_EQ(size, 7);
     EXPECT_FALSE(LoadSave_CanOpen(game.Path().c_str()));
+}
+
+// A pipe planted under a file's name has no writer: opening it to read would wait forever.
+TEST_F(SaveArea, APipeUnderAFilesNameIsNotReadAndNothingWaits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::filesystem::create_directories(data.Path() + "/Brisella");
+    ASSERT_EQ(mkfifo((data.Path() + "/Brisella/save.dat").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((game / "level.txt").c_str(), 0600), 0);
+    auto readsNothing = [] {
+        alarm(20); // only a read that waits meets it
+        int size = 0;
+        const bool none = LoadSave_ReadSaveFile("save.dat", &size) == nullptr &&
+                          LoadSave_ReadBundleFile("level.txt", &size) == nullptr &&
+                          LoadSave_ReadSaveOrBundleFile("level.txt", &size) == nullptr &&
+                          LoadSave_fopen("level.txt", "rt") == nullptr &&
+                          !LoadSave_SaveFileExists("save.dat");
+        _exit(none ? 0 : 1);
+    };
+    EXPECT_EXIT(readsNothing(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -203,6 +203,16 @@ TEST_F(FixtureProgram, NoPackageAtAllEndsWithExitCodeOne) {
         << missing.out << missing.err;
 }
 
+TEST_F(FixtureProgram, APipeGivenAsThePackageFailsWithoutWaitingForAWriter) {
+    ASSERT_EQ(mkfifo((work / "pipe.pkg").c_str(), 0600), 0);
+    ProgramRun run = Fixture({"-headless", "-game", "pipe.pkg"});
+    run.timeoutSeconds = 20;
+    ProgramResult result = RunBrisella(run);
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    EXPECT_NE((result.out + result.err).find("Unable to find game!!: "), std::string::npos)
+        << result.out << result.err;
+}
+
 // A load that fails is a failure to whoever started the program, not a game that ended.
 TEST_F(FixtureProgram, PackageThatFailsToLoadEndsWithOneAndRunsNoFrame) {
     WriteBytes(work / "bad.pkg", PackageWithUnknownChunk());
@@ -237,6 +247,19 @@ TEST_F(FixtureProgram, DamagedOrTruncatedPackageFailsTheLoad) {
         EXPECT_EQ(headless.out, "") << name;
         EXPECT_NE(headless.err.find("Damaged game package: "), std::string::npos) << name << headless.err;
     }
+}
+
+// The exit target still runs after a game that failed to load, but the failure is not forgotten.
+TEST_F(FixtureProgram, AGameThatFailsToLoadFailsTheProcessThoughItsExitTargetRuns) {
+    std::vector<uint8_t> truncated = FixturePackage();
+    truncated.resize(truncated.size() / 2);
+    WriteBytes(work / "cut.pkg", truncated);
+    WriteBytes(work / "B.pkg", FixturePackage());
+    ProgramResult result =
+        RunBrisella(Fixture({"-game", "cut.pkg", "-exit", "B.pkg", "-debugoutput", "d.txt"}));
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    EXPECT_TRUE(InOrder(result.out, {"Failed to load the game\n",
+                                     "RunnerLoadGame: " + (work / "B.pkg") + "\n", "Run_Start\n"}));
 }
 
 // A sprite whose mask count promises more masks than its record holds.
