@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -63,10 +64,9 @@ bool InsideFolder(const std::string& path, const std::string& folder, std::strin
 
 // A game name becomes one folder name: separators cannot lead out of the data root.
 std::string SafeFolderName(const std::string& name) {
+    if (name == "." || name == "..") return {};
     std::string folder = name;
-    for (char& c : folder)
-        if (c == '/' || c == '\\') c = '_';
-    if (folder == "." || folder == "..") return {};
+    std::replace_if(folder.begin(), folder.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
     return folder;
 }
 
