@@ -35,6 +35,11 @@ inline const char* GivenString(ScriptValue* args, int32_t argc, int32_t index) {
 // A missing argument reads as undefined; the value must not be written.
 ScriptValue* GivenValue(ScriptValue* args, int32_t argc, int32_t index);
 
+// The result becomes a new empty array that it owns.
+void ResultNewArray(ScriptValue* result);
+// The result becomes a new one-row array of the numbers.
+void ResultArrayOfReals(ScriptValue* result, const double* values, int32_t count);
+
 // The user's default locale (the one the environment names) for as long as this lives: case mapping
 // and date texts use it through the *_l functions, so no other thread sees a locale change.
 class UserLocale {

@@ -8,6 +8,7 @@
 #include "Runner/Vellmark.h"
 #include "Variable/Variable_BuiltIn.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -26,15 +27,9 @@ CCamera* CameraArgument(ScriptValue* args, int32_t argc, int32_t wanted, const c
 }
 
 void SetMatrixArray(ScriptValue* result, const float* matrix) {
-    ValueRelease(result);
-    result->flags = 0;
-    result->kind = VALUE_ARRAY;
-    result->arr = ArrayRecordCreate(result);
-    ScriptValue element;
-    for (int32_t i = 15; i >= 0; --i) {
-        ValueSetReal(&element, matrix[i]);
-        ArraySetValue(result, &element, i);
-    }
+    double values[16];
+    std::copy(matrix, matrix + 16, values);
+    ResultArrayOfReals(result, values, 16);
 }
 
 // The 16 values of argument 1's first row; reported (not fatally) and false when it holds no such row.

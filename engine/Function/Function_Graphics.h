@@ -21,5 +21,7 @@ struct ScriptValue;
 class CInstance;
 // make_color's code: r + g x 256 + b x 65536, unclamped.
 void MakeColourRGB(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc, ScriptValue* args);
+// The result becomes the eight UV values of the page entry the handle names (the whole texture for none).
+void PageEntryUvsResult(ScriptValue* result, int32_t handle);
 // The instance's sprite as its default drawing does.
 void DrawSelf(CInstance* instance);

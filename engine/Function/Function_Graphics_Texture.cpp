@@ -20,19 +20,6 @@ namespace {
 constexpr int32_t kUvCount = 8;
 constexpr int32_t kFontUvCount = 4;
 
-// The result becomes a new one-row array of the values.
-void CreateArrayOfReals(ScriptValue* result, int32_t count, const double* values) {
-    ValueRelease(result);
-    result->flags = 0;
-    result->kind = VALUE_ARRAY;
-    result->arr = ArrayRecordCreate(result);
-    ScriptValue element;
-    for (int32_t i = count - 1; i >= 0; --i) {
-        ValueSetReal(&element, values[i]);
-        ArraySetValue(result, &element, i);
-    }
-}
-
 void SetTextureResult(ScriptValue* result, int32_t handle) {
     ValueRelease(result);
     result->ptr = reinterpret_cast<void*>(static_cast<intptr_t>(handle));
@@ -65,8 +52,16 @@ void UvsOfHandle(int32_t handle, double (&uvs)[kUvCount]) {
 void SetUvResult(ScriptValue* result, int32_t handle, int32_t count) {
     double uvs[kUvCount];
     UvsOfHandle(handle, uvs);
-    CreateArrayOfReals(result, count, uvs);
+    ResultArrayOfReals(result, uvs, count);
 }
+
+} // namespace
+
+void PageEntryUvsResult(ScriptValue* result, int32_t handle) {
+    SetUvResult(result, handle, kUvCount);
+}
+
+namespace {
 
 // The sprite, or null after reporting that it is missing.
 CSprite* TextureSprite(ScriptValue* args, int32_t argc) {

@@ -7,6 +7,7 @@
 #include "Function/Function_Builtin.h"
 #include "Graphics/Graphics_Colour.h"
 #include "Graphics/Graphics_Texture.h"
+#include "Graphics/Graphics_TextureHandle.h"
 #include "Graphics_API/TexturesM.h"
 #include "Room/CRoom.h"
 #include "Room/Room_Draw.h"
@@ -32,17 +33,6 @@ void DrawSelf(CInstance* instance) {
 
 namespace {
 
-void SetArrayOfReals(ScriptValue* result, const double* values, int32_t count) {
-    ValueRelease(result);
-    result->flags = 0;
-    result->kind = VALUE_ARRAY;
-    result->arr = ArrayRecordCreate(result);
-    ScriptValue element;
-    for (int32_t i = count - 1; i >= 0; --i) {
-        ValueSetReal(&element, values[i]);
-        ArraySetValue(result, &element, i);
-    }
-}
 
 // ---- texture scale, UVs, draw_self ---------------------------------------------------------------
 
@@ -57,10 +47,14 @@ VEL_BUILTIN(F_TextureGlobalScale) {
 
 VEL_BUILTIN(F_TextureGetUVs) {
     const int32_t texture = argc > 0 ? ArgNumberOrPointer(args, 0) : -1;
-    // Texture ids name whole textures; page-entry handles are not handed out yet.
-    if (texture < -1 || texture > Texture_Count()) return;
-    static const double kWhole[8] = {0, 0, 1, 1, 0, 0, 1, 1};
-    SetArrayOfReals(result, kWhole, 8);
+    if (texture >= -1 && texture <= Texture_Count()) {
+        static const double kWhole[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+        ResultArrayOfReals(result, kWhole, 8);
+        return;
+    }
+    // Anything else is a page entry's handle; a value that names no live entry gives nothing.
+    TexturePageEntry entry;
+    if (TextureHandle_Entry(texture, entry)) PageEntryUvsResult(result, texture);
 }
 
 VEL_BUILTIN(F_DrawSelf) {
@@ -179,7 +173,7 @@ VEL_BUILTIN(F_TileGetIds) {
     std::vector<double> ids;
     for (const RoomTile& tile : Run_Room->tiles)
         ids.push_back(tile.id);
-    SetArrayOfReals(result, ids.data(), static_cast<int32_t>(ids.size()));
+    ResultArrayOfReals(result, ids.data(), static_cast<int32_t>(ids.size()));
 }
 
 VEL_BUILTIN(F_TileGetIdsAtDepth) {
@@ -189,7 +183,7 @@ VEL_BUILTIN(F_TileGetIdsAtDepth) {
     for (const RoomTile& tile : Run_Room->tiles)
         if (tile.depth == depth) ids.push_back(tile.id);
     if (ids.empty()) ids.push_back(0);
-    SetArrayOfReals(result, ids.data(), static_cast<int32_t>(ids.size()));
+    ResultArrayOfReals(result, ids.data(), static_cast<int32_t>(ids.size()));
 }
 
 VEL_BUILTIN(F_TileAdd) {

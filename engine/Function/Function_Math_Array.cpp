@@ -248,10 +248,7 @@ VEL_BUILTIN(F_ArrayEquals) {
 
 VEL_BUILTIN(F_ArrayCreate) {
     const int32_t count = GivenInt32(args, argc, 0);
-    ValueRelease(result);
-    result->flags = 0;
-    result->kind = VALUE_ARRAY;
-    result->arr = ArrayRecordCreate(result);
+    ResultNewArray(result);
     if (count <= 0) return;
     // Every element is written now, while the system hands out pages only as they are touched: a
     // count it cannot serve would end the process by a kill instead of the out-of-memory path. Arrays

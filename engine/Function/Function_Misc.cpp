@@ -26,10 +26,7 @@ void F_DebugGetCallstack(ScriptValue* result, CInstance*, CInstance*, int32_t, S
     int32_t count = 0;
     for (const ScriptTraceFrame* frame = *StackTraceHead; frame; frame = frame->previous)
         ++count;
-    ValueRelease(result);
-    result->flags = 0;
-    result->kind = VALUE_ARRAY;
-    result->arr = ArrayRecordCreate(result);
+    ResultNewArray(result);
     ScriptValue element;
     ValueSetReal(&element, 0);
     ArraySetValue(result, &element, count); // the array always ends with 0
@@ -173,10 +170,7 @@ VEL_BUILTIN(F_VariableInstanceSet) {
 }
 
 VEL_BUILTIN(F_VariableInstanceGetNames) {
-    ValueRelease(result);
-    result->flags = 0;
-    result->kind = VALUE_ARRAY;
-    result->arr = ArrayRecordCreate(result);
+    ResultNewArray(result);
     CInstance* instance = InstanceById(GivenInt32(args, argc, 0));
     if (!instance || !instance->propertyMap) return;
     int32_t cursor = 0, slot = 0, next = 0;

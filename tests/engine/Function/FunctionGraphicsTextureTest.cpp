@@ -76,6 +76,10 @@ TEST_F(TextureBuiltins, UvsPlaceATrimmedFrameOnItsPage) {
               std::vector<double>(expected.begin(), expected.begin() + 4));
     // Frames without an entry cover the whole texture.
     EXPECT_EQ(Reals(CallBuiltin("sprite_get_uvs", {1, 0})), (std::vector<double>{0, 0, 1, 1, 0, 0, 1, 1}));
+    // texture_get_uvs reads the same entry through its handle; a handle naming nothing gives nothing.
+    const vel::Value handle = CallBuiltin("sprite_get_texture", {0, 0});
+    EXPECT_EQ(Reals(CallBuiltin("texture_get_uvs", {handle})), expected);
+    EXPECT_TRUE(Reals(CallBuiltin("texture_get_uvs", {TEXTURE_HANDLE_FIRST + 999})).empty());
     EXPECT_TRUE(ErrorLast.empty()) << ErrorLast;
 }
 

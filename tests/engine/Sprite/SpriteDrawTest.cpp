@@ -275,11 +275,14 @@ TEST_F(SpriteBuiltins, WholeSpritesAndBackgroundsAreCopiedAndDeletedWithTheirMes
     for (Case& c : cases) {
         ErrorLast.clear();
         const vel::Value result = CallBuiltin(c.builtin, c.args);
-        if (!std::isnan(c.result)) EXPECT_EQ(result.Real(), c.result) << c.builtin;
-        if (*c.message)
+        if (!std::isnan(c.result)) {
+            EXPECT_EQ(result.Real(), c.result) << c.builtin;
+        }
+        if (*c.message) {
             EXPECT_NE(ErrorLast.find(c.message), std::string::npos) << c.builtin << ": " << ErrorLast;
-        else
+        } else {
             EXPECT_EQ(ErrorLast, "") << c.builtin;
+        }
     }
     EXPECT_EQ(Sprite_Data(0)->pageEntries[0], Sprite_Data(2)->pageEntries[0]);
     EXPECT_FALSE(Sprite_Exists(1));
