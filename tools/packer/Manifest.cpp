@@ -233,7 +233,7 @@ class Parser {
     }
 
     bool ParseAsset(const Line& line) {
-        ManifestAsset asset{line.words[0], line.words[1], -1, false, line.number};
+        ManifestAsset asset{line.words[0], line.words[1], -1, false, line.number, {}};
         if (!IsIdentifier(asset.name))
             return Fail(line.number, "\"" + asset.name + "\" is not a name the game's code can use");
         for (size_t i = 2; i < line.words.size(); ++i) {

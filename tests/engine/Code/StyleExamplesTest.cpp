@@ -190,7 +190,9 @@ TEST_F(StyleExamples, ComboGradeScript) {
         vel::Global(global::grades) = 0;
         vel::Value grade = vel::Run(nullptr, nullptr, vel_Script_combo_grade, c.hits, c.flags);
         EXPECT_EQ(grade.Real(), c.grade) << c.hits << " " << c.flags;
-        if (c.row >= 0) EXPECT_EQ(vel::Global(global::grades)(c.row, 0).Real(), c.hits) << c.hits;
+        if (c.row >= 0) {
+            EXPECT_EQ(vel::Global(global::grades)(c.row, 0).Real(), c.hits) << c.hits;
+        }
     }
     // A negative row stores nothing and reports nothing of its own.
     EXPECT_EQ(errors.Text(), "");

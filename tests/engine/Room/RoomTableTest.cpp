@@ -44,7 +44,9 @@ TEST_F(RoomTable, NeighboursInTheOrder) {
 
 TEST_F(RoomTable, NamesFindAddAndDuplicate) {
     packer::PackageContents contents = RoomsNamed({"rm_a", "rm_b", "rm_a"});
-    contents.rooms.push_back(packer::RoomRecord{true});
+    packer::RoomRecord empty;
+    empty.empty = true;
+    contents.rooms.push_back(empty);
     for (int i = 4; i < 14; ++i)
         contents.rooms.push_back(RoomWith("rm_" + std::to_string(i)));
     contents.header.roomOrder = {0};

@@ -179,9 +179,11 @@ TEST_F(PackageLoad, EveryResourceChunkReachesItsReader) {
     AddResourceChunk(writer, "BGND", 5, 0); // a background without a page entry
     AddResourceChunk(writer, "SPRT", 16, 0); // no frames and a mask count of 0
     AddResourceChunk(writer, "FONT", 11, 0); // a font without glyphs
-    packer::TimeLineRecord timeLine, noTimeLine{true};
+    packer::TimeLineRecord timeLine, noTimeLine;
+    noTimeLine.empty = true;
     packer::WriteTimeLines(writer, {timeLine, noTimeLine, timeLine});
-    packer::RoomRecord room, noRoom{true};
+    packer::RoomRecord room, noRoom;
+    noRoom.empty = true;
     packer::WriteRooms(writer, {room, noRoom, room}, contents.header.formatVersion);
     AddResourceChunk(writer, "AUDO", 2, 4); // {length 4, 4 bytes}
     packer::ChunkData& scripts = writer.AddChunk("SCPT");

@@ -144,7 +144,9 @@ TEST(DataStructureMap, ManyKeysKeepTheirPairsThroughDeletes) {
     for (int i = 0; i < 3000; ++i) {
         CDS_MapElement* found = map.Find(v.Text(keys[size_t(i)].c_str()));
         ASSERT_EQ(found != nullptr, i % 2 == 1) << i;
-        if (found) EXPECT_EQ(found->value.real, i);
+        if (found) {
+            EXPECT_EQ(found->value.real, i);
+        }
     }
     int walked = 0;
     for (const CDS_MapElement* element = map.FirstElement(); element; element = map.NextElement(element))
@@ -376,9 +378,13 @@ TEST(DataStructureText, OlderAndLegacyEncodings) {
         ASSERT_TRUE(list.ReadFromString(c.text, c.legacy)) << c.text;
         const ScriptValue* entry = list.GetValue(0);
         EXPECT_EQ(entry->kind, c.kind) << c.text;
-        if (c.kind == VALUE_STRING) EXPECT_EQ(entry->str->text ? entry->str->text : std::string(), c.shown);
-        if (c.kind == VALUE_INT32) EXPECT_EQ(entry->i32, 0);
-        if (c.kind == VALUE_BOOL) EXPECT_EQ(entry->real, 1);
+        if (c.kind == VALUE_STRING) {
+            EXPECT_EQ(entry->str->text ? entry->str->text : std::string(), c.shown);
+        } else if (c.kind == VALUE_INT32) {
+            EXPECT_EQ(entry->i32, 0);
+        } else if (c.kind == VALUE_BOOL) {
+            EXPECT_EQ(entry->real, 1);
+        }
     }
 }
 

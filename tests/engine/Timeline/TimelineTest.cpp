@@ -64,7 +64,9 @@ TEST_F(TimeLines, RecordsRoundTrip) {
     packer::TimeLineRecord timeLine;
     timeLine.name = "tl_walk";
     timeLine.moments = {{0, {kMoment0}}, {5, {kMoment5, kStep}}, {10, {}}};
-    contents.timeLines = {packer::TimeLineRecord{true}, timeLine};
+    packer::TimeLineRecord none;
+    none.empty = true;
+    contents.timeLines = {none, timeLine};
     ASSERT_TRUE(game.Load(contents)) << consoles.error.text;
     EXPECT_EQ(TimeLine_Number(), 2);
     EXPECT_FALSE(TimeLine_Exists(0));
