@@ -225,10 +225,14 @@ void GlDevice::InitGlState() {
         glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
         glDebugMessageCallback(GlDebugMessage, nullptr);
     }
-    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    // Depth 0 to 1 as in Direct3D. The vertex stage turns y over itself (row 0 is still the top):
+    // an upper-left clip origin would do the same but turn GL's tie rule for edges upside down too.
+    glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     // Flat shading takes the first vertex's colour, as Direct3D does.
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
-    glFrontFace(GL_CCW);
+    // GL's window y runs down the screen here, so what winds clockwise on the screen is counter-clockwise
+    // to GL: a back face.
+    glFrontFace(GL_CW);
     glGenFramebuffers(1, &drawFramebuffer);
     glGenFramebuffers(1, &readFramebuffer);
     glGenVertexArrays(1, &vertexArray);
@@ -594,7 +598,8 @@ Result GlDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const v
 Result GlDevice::Draw(uint32_t type, uint32_t primitiveCount, GLuint buffer, uint32_t offset, uint32_t stride,
                       uint32_t firstVertex) {
     ApplyDrawState();
-    if ((type == PT_POINTLIST) != pointsDrawn) SetFixup(type == PT_POINTLIST);
+    bool lines = type == PT_LINELIST || type == PT_LINESTRIP;
+    if (lines != linesDrawn) SetFixup(lines);
     FixedFunctionKey key = CurrentKey();
     if (!programs.Use(key, uniforms)) {
         std::string line = "Fixed-function program failed: " + programs.LastError() + "\n";
@@ -673,7 +678,7 @@ void GlDevice::ApplyFramebuffer() {
 void GlDevice::ApplyViewport() {
     glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
     glDepthRange(viewport.minZ, viewport.maxZ);
-    SetFixup(pointsDrawn);
+    SetFixup(linesDrawn);
     uniforms.viewport[0] = static_cast<float>(viewport.x);
     uniforms.viewport[1] = static_cast<float>(viewport.y);
     uniforms.viewport[2] = static_cast<float>(viewport.width);
@@ -681,16 +686,15 @@ void GlDevice::ApplyViewport() {
     ++uniforms.viewportVersion;
 }
 
-void GlDevice::SetFixup(bool points) {
-    // Half a pixel right and down, in clip units. Edges through pixel centres are ties: Direct3D takes
-    // a top edge and leaves a bottom one, GL (its rows upside down here) the other way round, so
-    // triangles stop 1/256 pixel short going down. A point at a pixel centre lands on a pixel corner
-    // in GL; 1/64 pixel past it gives the pixel Direct3D lights.
-    float right = points ? 0.5f + 1.0f / 64 : 0.5f;
-    float down = points ? 0.5f + 1.0f / 64 : 0.5f - 1.0f / 256;
+void GlDevice::SetFixup(bool lines) {
+    // Half a pixel right and down, in clip units. With the y flip done here rather than by the clip
+    // origin, GL's own tie rule for centres on an edge is Direct3D's top-left one, for points too.
+    // Lines go 1/256 pixel (one sub-pixel step) higher: a line from a pixel centre upwards then keeps
+    // its first pixel, and one lying between two rows lights the upper row.
+    float right = 0.5f, down = lines ? 0.5f - 1.0f / 256 : 0.5f;
     uniforms.fixup[0] = 2.0f * right / viewport.width;
     uniforms.fixup[1] = -2.0f * down / viewport.height;
-    pointsDrawn = points;
+    linesDrawn = lines;
     ++uniforms.viewportVersion;
 }
 
@@ -741,7 +745,7 @@ void GlDevice::ApplyRaster() {
                   : render[RS_FILLMODE] == FILL_WIREFRAME ? GL_LINE
                                                           : GL_FILL;
     glPolygonMode(GL_FRONT_AND_BACK, fill);
-    // A triangle clockwise on the y-down screen is a GL back face under upper-left clip control.
+    // A triangle clockwise on the screen is a GL back face (see InitGlState).
     switch (render[RS_CULLMODE]) {
     case CULL_CW:
         glEnable(GL_CULL_FACE);

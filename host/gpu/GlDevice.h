@@ -1,6 +1,7 @@
 #pragma once
 // The device over OpenGL 3.3 core. Every target, the back buffer too, is a texture in a framebuffer
-// object whose row 0 is the top (clip control upper-left, depth 0 to 1); the only flip is Present's blit.
+// object whose row 0 is the top (y turned over in the vertex stage, depth 0 to 1); the only flip is Present's
+// blit.
 
 #include "host/gpu/GlContext.h"
 #include "host/gpu/GlHeaders.h"
@@ -188,7 +189,7 @@ class GlDevice : public DeviceBase {
     void ApplyDrawState();
     void ApplyFramebuffer();
     void ApplyViewport();
-    void SetFixup(bool points);
+    void SetFixup(bool lines);
     void ApplyBlend();
     void ApplyDepth();
     void ApplyStencil();
@@ -232,7 +233,7 @@ class GlDevice : public DeviceBase {
     uint32_t userBufferOffset = 0;
     GLuint arrayBufferBinding = 0;
     bool inScene = false;
-    bool pointsDrawn = false;
+    bool linesDrawn = false;
     std::set<GlSurface*> surfaces;
     std::set<GlVertexBuffer*> buffers;
 };

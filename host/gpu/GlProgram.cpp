@@ -6,7 +6,8 @@
 
 namespace host::gpu {
 
-const char* const PIXEL_CENTRE_FIXUP = "gl_Position.xy += u_PosFixup * gl_Position.w;\n";
+const char* const PIXEL_CENTRE_FIXUP =
+    "gl_Position.xy = (gl_Position.xy + u_PosFixup * gl_Position.w) * vec2(1.0, -1.0);\n";
 
 namespace {
 

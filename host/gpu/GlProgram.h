@@ -18,7 +18,8 @@ constexpr GLuint ATTRIBUTE_TEXCOORD = 2;
 constexpr GLuint ATTRIBUTE_NORMAL = 3;
 
 // The vertex stage's last line: moves Direct3D's pixel centres (integer coordinates) onto GL's (half
-// way between). Kept apart so that other programs' vertex stages can end with it too.
+// way between) and turns y over, so that row 0 of every target is the top. Kept apart so that other programs'
+// vertex stages can end with it too.
 extern const char* const PIXEL_CENTRE_FIXUP;
 
 struct FixedFunctionKey {

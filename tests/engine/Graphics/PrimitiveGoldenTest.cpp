@@ -52,8 +52,8 @@ class PrimitiveGolden : public ::testing::Test {
     ConsoleCapture consoles;
 };
 
-// The outline's own corner points lie on its coordinates, one pixel in from the given corners.
-TEST_F(PrimitiveGolden, RectanglesCoverTheirLastPixelAndOutlinesLieOnePixelIn) {
+// An outline lies on the border pixels of the filled rectangle with the same corners, corners closed.
+TEST_F(PrimitiveGolden, RectanglesAndTheirOutlinesCoverTheirLastPixel) {
     Draw_SetColour(0x0000FF);
     Draw_Rectangle(0, 0, 10, 10, 0);
     Draw_SetColour(0x00FF00);
@@ -64,8 +64,9 @@ TEST_F(PrimitiveGolden, RectanglesCoverTheirLastPixelAndOutlinesLieOnePixelIn) {
         int x, y;
         uint32_t colour;
     } pixels[] = {
-        {0, 0, 0x0000FF},   {10, 10, 0x0000FF}, {11, 5, 0x202020},  {5, 11, 0x202020},  {21, 21, 0x00FF00},
-        {31, 31, 0x00FF00}, {31, 21, 0x00FF00}, {21, 31, 0x00FF00}, {26, 26, 0x202020}, {32, 32, 0x202020},
+        {0, 0, 0x0000FF},   {10, 10, 0x0000FF}, {11, 5, 0x202020},  {5, 11, 0x202020},  {20, 20, 0x00FF00},
+        {30, 30, 0x00FF00}, {30, 20, 0x00FF00}, {20, 30, 0x00FF00}, {25, 20, 0x00FF00}, {20, 25, 0x00FF00},
+        {21, 21, 0x202020}, {26, 26, 0x202020}, {31, 31, 0x202020}, {19, 19, 0x202020},
     };
     for (const auto& p : pixels)
         EXPECT_EQ(At(image, p.x, p.y), p.colour) << p.x << ", " << p.y;

@@ -9,17 +9,6 @@ namespace {
 
 constexpr uint32_t WHITE = 0xFFFFFFFF;
 
-// Which pixels of an image are not black.
-std::vector<std::pair<uint32_t, uint32_t>> LitPixels(const Image& image) {
-    std::vector<std::pair<uint32_t, uint32_t>> lit;
-    for (uint32_t y = 0; y < image.height; ++y)
-        for (uint32_t x = 0; x < image.width; ++x) {
-            auto p = PixelAt(image, x, y);
-            if (p[0] || p[1] || p[2]) lit.emplace_back(x, y);
-        }
-    return lit;
-}
-
 using DrawTest = GpuTest;
 
 TEST_F(DrawTest, QuadAndPointCoverExactlyTheirPixelsWithRowZeroAtTheTop) {
@@ -33,7 +22,8 @@ TEST_F(DrawTest, QuadAndPointCoverExactlyTheirPixelsWithRowZeroAtTheTop) {
     for (uint32_t y = 0; y < 4; ++y)
         for (uint32_t x = 0; x < 4; ++x)
             expected.emplace_back(x, y);
-    expected.emplace_back(6, 6);
+    // The half-pixel offset puts the point on the corner of four pixels: the top-left one lights.
+    expected.emplace_back(5, 5);
     EXPECT_EQ(LitPixels(Read(target.Get())), expected);
 }
 

@@ -139,3 +139,13 @@ std::array<int, 4> PixelAt(const Image& image, uint32_t x, uint32_t y) {
     const uint8_t* p = &image.bgra[(static_cast<size_t>(y) * image.width + x) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
+
+std::vector<std::pair<uint32_t, uint32_t>> LitPixels(const Image& image) {
+    std::vector<std::pair<uint32_t, uint32_t>> lit;
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t x = 0; x < image.width; ++x) {
+            auto p = PixelAt(image, x, y);
+            if (p[0] || p[1] || p[2]) lit.emplace_back(x, y);
+        }
+    return lit;
+}

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 using namespace host::gpu;
@@ -48,3 +49,6 @@ class GpuTest : public ::testing::Test {
 
 // B, G, R, A of a pixel.
 std::array<int, 4> PixelAt(const Image& image, uint32_t x, uint32_t y);
+
+// The pixels of an image that are not black, (x, y) in row order.
+std::vector<std::pair<uint32_t, uint32_t>> LitPixels(const Image& image);
