@@ -119,12 +119,26 @@ bool MemberName(const ScriptValue* key, std::string* name) {
     }
 }
 
+// json-c's own parse stops at 32 levels; the reader takes every level the writer above puts out, and
+// one more for the member an array is wrapped in.
+json_object* ParseJson(const char* text) {
+    json_tokener* tokener = json_tokener_new_ex(static_cast<int>(MaxNesting) + 1);
+    if (!tokener) return nullptr;
+    json_object* parsed = json_tokener_parse_ex(tokener, text, -1);
+    if (json_tokener_get_error(tokener) != json_tokener_success) {
+        json_object_put(parsed);
+        parsed = nullptr;
+    }
+    json_tokener_free(tokener);
+    return parsed;
+}
+
 // A parse that must give exactly one member "default" of the given type; anything else is refused,
 // so no text can add members of its own.
 json_object* ParseWrapped(const char* format, const std::string& text, json_type expected) {
     std::vector<char> wrapped(text.size() + 32);
     snprintf(wrapped.data(), wrapped.size(), format, text.c_str());
-    json_object* parsed = json_tokener_parse(wrapped.data());
+    json_object* parsed = ParseJson(wrapped.data());
     json_object* member = nullptr;
     if (parsed && json_object_get_type(parsed) == json_type_object &&
         json_object_object_length(parsed) == 1 && json_object_object_get_ex(parsed, "default", &member) &&
@@ -155,7 +169,7 @@ json_object* DecodeText(const std::string& text) {
     const bool array = last - first >= 2 && text[first] == '[' && text[last - 1] == ']';
     json_object* parsed = nullptr;
     if (object) {
-        parsed = json_tokener_parse(text.c_str());
+        parsed = ParseJson(text.c_str());
         if (parsed && json_object_get_type(parsed) != json_type_object) {
             json_object_put(parsed);
             parsed = nullptr;
@@ -290,7 +304,7 @@ void JSON_MapToText(int32_t mapId, char** text) {
 
 int32_t JSON_TextToMap(const char* text, int32_t mapId) {
     if (!text) return -1;
-    JsonHolder json(json_tokener_parse(text));
+    JsonHolder json(ParseJson(text));
     if (!json.object || json_object_get_type(json.object) != json_type_object) return -1;
     DsMutex_Lock lock;
     if (mapId < 0) return JSON_ObjectToNewMap(json.object);

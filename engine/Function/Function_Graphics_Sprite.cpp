@@ -25,7 +25,7 @@ float CurrentAlpha() {
 // A sub-image below 0 follows the instance's animation.
 int32_t SubImage(CInstance* self, int32_t subImage) {
     if (subImage >= 0 || !self) return subImage;
-    return static_cast<int32_t>(std::floor(self->imageIndex));
+    return Sprite_FrameOfImageIndex(self->imageIndex);
 }
 
 // The sprite of a drawing built-in; a missing one is reported and nothing is drawn.

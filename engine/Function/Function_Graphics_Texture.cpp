@@ -117,7 +117,7 @@ VEL_BUILTIN(F_SpriteGetTexture) {
         return;
     }
     int32_t frame = GivenInt32(args, argc, 1);
-    if (frame < 0 && self) frame = static_cast<int32_t>(std::floor(self->imageIndex));
+    if (frame < 0 && self) frame = Sprite_FrameOfImageIndex(self->imageIndex);
     SetTextureResult(result, sprite->GetTexture(frame));
 }
 

@@ -24,9 +24,8 @@ void DrawSelf(CInstance* instance) {
         return;
     }
     g_CurrentDrawInstance = instance;
-    const double frame = std::floor(instance->imageIndex);
-    SpriteDraw(sprite, frame > -2147483648.0 && frame < 2147483647.0 ? static_cast<int32_t>(frame) : 0,
-               instance->x, instance->y, instance->imageXScale, instance->imageYScale, instance->imageAngle,
+    SpriteDraw(sprite, Sprite_FrameOfImageIndex(instance->imageIndex), instance->x, instance->y,
+               instance->imageXScale, instance->imageYScale, instance->imageAngle,
                Colour_SwapRB(instance->imageBlend) & 0xFFFFFF, instance->imageAlpha);
     g_CurrentDrawInstance = nullptr;
 }

@@ -284,7 +284,9 @@ bool Display_CreateD3DDevice(void* window, int width, int height, uint32_t flags
             "Failed to create Direct3D Device. Please check that your drivers are up-to-date. "
             "Alternatively try switching your computer to a lower resolution to reduce graphics memory "
             "requirements.");
-        exit(-1);
+        // A failed start, not an exit on the spot: the pass ends through its own clean-up and the
+        // process reports the failure as every other start that failed.
+        return false;
     }
     StartupLog->Output("Creating screen render target\n");
     g_ScreenWidth = static_cast<int32_t>(g_Present.backBufferWidth);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Code/CCode.h"
+#include "Code/ValueConversion.h"
 #include "Graphics/Graphics_Camera.h"
 #include "Object/Instance_Collision.h"
 #include "Option/Option_Main.h"
@@ -236,8 +237,8 @@ bool CRoom::LoadFromChunk(const PackageChunk& chunk, uint32_t recordOffset) {
     clearDisplayBuffer = (flags & FlagKeepDisplayBuffer) == 0;
     if (physicsFields) {
         physicsWorld = I32At(record, 56) != 0;
-        gravityX = static_cast<int32_t>(F32At(record, 76));
-        gravityY = static_cast<int32_t>(F32At(record, 80));
+        gravityX = TruncateToInt32(F32At(record, 76));
+        gravityY = TruncateToInt32(F32At(record, 80));
         pixelsToMetres = F32At(record, 84);
     }
     std::vector<const uint8_t*> entries;

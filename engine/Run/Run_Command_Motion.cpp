@@ -45,6 +45,12 @@ Offset Along(float direction, float length) {
     return {length * std::cos(radians), -length * std::sin(radians)};
 }
 
+// Far out a step of one pixel no longer changes a coordinate; every later step would test the same
+// place again, so a long walk ends there rather than running out its whole count.
+bool StepMoves(const CInstance* instance, float x, float y) {
+    return x != instance->x || y != instance->y;
+}
+
 } // namespace
 
 void Command_MoveContact(CInstance* instance, float direction, float maxDistance, bool all) {
@@ -53,7 +59,7 @@ void Command_MoveContact(CInstance* instance, float direction, float maxDistance
     const Offset step = Along(direction, 1);
     for (int32_t i = 0; i < steps; ++i) {
         const float x = instance->x + step.dx, y = instance->y + step.dy;
-        if (!FreeAt(instance, x, y, all)) return;
+        if (!StepMoves(instance, x, y) || !FreeAt(instance, x, y, all)) return;
         instance->SetPosition(x, y);
     }
 }
@@ -64,7 +70,9 @@ bool Command_MoveOutside(CInstance* instance, float direction, float maxDistance
     if (free || steps < 1) return free;
     const Offset step = Along(direction, 1);
     for (int32_t i = 0; i < steps && !free; ++i) {
-        instance->SetPosition(instance->x + step.dx, instance->y + step.dy);
+        const float x = instance->x + step.dx, y = instance->y + step.dy;
+        if (!StepMoves(instance, x, y)) break;
+        instance->SetPosition(x, y);
         free = FreeHere(instance, all);
     }
     return free;

@@ -321,6 +321,9 @@ bool GEN8_ReadHeader(const PackageChunk& header) {
         uint32_t width, height, flags;
         if (!header.Word(15, width) || !header.Word(16, height) || !header.Word(17, flags))
             return Package_ReportDamage(header, "header too short");
+        // A window needs a size, and the size is kept as a signed whole number.
+        if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX)
+            return Package_ReportDamage(header, "window size out of range");
         read.windowWidth = static_cast<int32_t>(width);
         read.windowHeight = static_cast<int32_t>(height);
         read.infoFlags = CommandLine.windowed ? flags & ~kInfoFullScreen : flags;

@@ -6,6 +6,7 @@
 #include "Runner/Runner_Package.h"
 #include "Sprite/Sprite_Class.h"
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -80,6 +81,11 @@ int32_t Sprite_Number() {
 
 CSprite* Sprite_Data(int32_t index) {
     return index >= 0 && index < Sprite_Number() ? sprites[static_cast<size_t>(index)].sprite : nullptr;
+}
+
+int32_t Sprite_FrameOfImageIndex(double imageIndex) {
+    const double frame = std::floor(imageIndex);
+    return frame > -2147483648.0 && frame < 2147483647.0 ? static_cast<int32_t>(frame) : 0;
 }
 
 bool Sprite_Exists(int32_t index) {

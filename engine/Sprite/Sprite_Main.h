@@ -19,6 +19,8 @@ bool Sprite_Exists(int32_t index);
 const char* Sprite_Name(int32_t index);
 // Null when the index is out of range or the slot is empty.
 CSprite* Sprite_Data(int32_t index);
+// The frame an instance's image index shows; 0 for one no frame number can hold (NaN, huge).
+int32_t Sprite_FrameOfImageIndex(double imageIndex);
 // The index of the name, or -1.
 int32_t Sprite_Find(const char* name);
 // Once the display exists: the textures and page entries of sprites made from frame images.

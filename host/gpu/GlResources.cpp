@@ -91,6 +91,10 @@ bool GlSurface::Create() {
     NoGlError();
     GlFormat format;
     if (!GlFormatOf(desc.format, format)) return false;
+    // A driver handed a size past its own limit may fail badly rather than report the error.
+    Caps caps;
+    device->GetDeviceCaps(caps);
+    if (desc.width > caps.maxTextureWidth || desc.height > caps.maxTextureHeight) return false;
     if (IsDepth()) {
         glGenRenderbuffers(1, &name);
         glBindRenderbuffer(GL_RENDERBUFFER, name);

@@ -165,3 +165,38 @@ TEST_F(JsonFamily, TextJoinsAnExistingMapWithoutReplacingItsKeys) {
 }
 
 } // namespace
+
+namespace {
+
+// A saved map with structures nested far below the top reads back whole, as a map and as a list.
+TEST_F(JsonFamily, DeeplyNestedStructuresReadBackAsTheyWereWritten) {
+    constexpr int Levels = 200;
+    const double top = CallBuiltin("ds_map_create", {}).Real();
+    double holder = top;
+    for (int level = 1; level < Levels; ++level) {
+        const double inner = CallBuiltin("ds_map_create", {}).Real();
+        CallBuiltin("ds_map_add_map", {holder, "next", inner});
+        holder = inner;
+    }
+    CallBuiltin("ds_map_add", {holder, "level", Levels});
+    int32_t walked = int32_t(CallBuiltin("json_decode", {CallBuiltin("json_encode", {top})}).Real());
+    for (int level = 1; level < Levels && walked >= 0; ++level) {
+        const ScriptValue* next = Member(walked, "next");
+        walked = next && (next->kind & DS_MARK_MAP) ? int32_t(next->real) : -1;
+    }
+    ASSERT_GE(walked, 0);
+    EXPECT_EQ(Member(walked, "level")->real, Levels);
+
+    const std::string lists = std::string(Levels, '[') + "7" + std::string(Levels, ']');
+    const ScriptValue* element =
+        Member(int32_t(CallBuiltin("json_decode", {lists.c_str()}).Real()), "default");
+    for (int level = 1; level < Levels && element; ++level) {
+        CDS_List* list = element->kind & DS_MARK_LIST ? DS_Lists.Get(int32_t(element->real)) : nullptr;
+        element = list && list->Size() == 1 ? list->GetValue(0) : nullptr;
+    }
+    ASSERT_NE(element, nullptr);
+    ASSERT_TRUE(element->kind & DS_MARK_LIST);
+    EXPECT_EQ(DS_Lists.Get(int32_t(element->real))->GetValue(0)->real, 7);
+}
+
+} // namespace

@@ -15,6 +15,7 @@
 #include "Run/Run_Room.h"
 #include "Run/Run_Step.h"
 
+#include <chrono>
 #include <random>
 #include <set>
 
@@ -490,6 +491,26 @@ TEST_F(Queries, SpecialRegionListsOverrideTheRegion) {
     CallBuiltin("instance_deactivate_region_special", {0, 0, 100, 100, 1}, caller);
     EXPECT_TRUE(InstanceById(kW)->deactivated);
     EXPECT_TRUE(caller->deactivated);
+}
+
+} // namespace
+
+namespace {
+
+// Where a pixel's step no longer changes a coordinate, a walk of any allowed length ends at once.
+TEST_F(Queries, LongWalksEndWhereAStepNoLongerMoves) {
+    Load();
+    constexpr float Far = 16777216.0f; // 2^24: one pixel more is the same single-precision number
+    const auto started = std::chrono::steady_clock::now();
+    caller->SetPosition(Far, 0);
+    Call("move_contact_solid", {0, 2e9});
+    EXPECT_EQ(caller->x, Far);
+    InstanceById(kW)->SetPosition(Far, 0);
+    caller->SetPosition(Far, 0);
+    Call("move_outside_solid", {0, 2e9});
+    EXPECT_EQ(caller->x, Far);
+    // Two thousand million collision tests would take minutes.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
 }
 
 } // namespace

@@ -9,11 +9,13 @@
 #include "tests/support/FontFixture.h"
 #include "tests/support/RendererFixture.h"
 
+#include <cmath>
+
 namespace {
 
 // A 1024 x 1024 page with a 30 x 40 trim of a 64 x 64 frame at (100, 200), offsets (10, 5), and a
-// second entry; sprite 0 has a frame on each, sprite 1 has no entries, background 0 and font 0 use
-// the first entry.
+// second entry; sprite 0 has a frame on each and a third on the first, sprite 1 has no entries,
+// background 0 and font 0 use the first entry.
 packer::PackageContents PageContents() {
     packer::PackageContents contents = FontPackageContents({TenPixelFont("fnt_ten")});
     contents.textures.push_back({0, 0, packer::SolidPng(1024, 1024, 0xFFFFFFFF)});
@@ -25,8 +27,8 @@ packer::PackageContents PageContents() {
     packer::SpriteRecord sprite;
     sprite.name = "spr_page";
     sprite.width = sprite.height = 64;
-    sprite.frameCount = 2;
-    sprite.frameEntries = {first, first + 1};
+    sprite.frameCount = 3;
+    sprite.frameEntries = {first, first + 1, first};
     packer::SpriteRecord bare = sprite;
     bare.name = "spr_bare";
     bare.frameEntries.clear();
@@ -70,7 +72,7 @@ TEST_F(TextureBuiltins, UvsPlaceATrimmedFrameOnItsPage) {
     const std::vector<double> expected = {100.0f / 1024, 200.0f / 1024, 130.0f / 1024, 240.0f / 1024, 10, 5,
                                           30.0f / 64,    40.0f / 64};
     EXPECT_EQ(Reals(CallBuiltin("sprite_get_uvs", {0, 0})), expected);
-    EXPECT_EQ(Reals(CallBuiltin("sprite_get_uvs", {0, 2})), expected); // frames wrap
+    EXPECT_EQ(Reals(CallBuiltin("sprite_get_uvs", {0, 3})), expected); // frames wrap
     EXPECT_EQ(Reals(CallBuiltin("background_get_uvs", {0})), expected);
     EXPECT_EQ(Reals(CallBuiltin("font_get_uvs", {0})),
               std::vector<double>(expected.begin(), expected.begin() + 4));
@@ -111,6 +113,21 @@ TEST_F(TextureBuiltins, ANegativeSubImageTakesTheCallersImageIndexRoundedDown) {
                   CallBuiltin("sprite_get_texture", {0, frame}).i64)
             << index;
     }
+}
+
+// An image index no frame number holds (a script may set any figure) shows the first frame.
+TEST_F(TextureBuiltins, AnImageIndexBeyondEveryFrameNumberTakesTheFirstFrame) {
+    CInstance instance(100001);
+    instance.spriteIndex = 0;
+    for (float index : {NAN, INFINITY, -INFINITY, 1e30f, -3e9f}) {
+        instance.imageIndex = index;
+        EXPECT_EQ(CallBuiltin("sprite_get_texture", {0, -1}, &instance).i64,
+                  CallBuiltin("sprite_get_texture", {0, 0}).i64)
+            << index;
+        CallBuiltin("draw_sprite", {0, -1, 10, 10}, &instance);
+        CallBuiltin("draw_self", {}, &instance);
+    }
+    EXPECT_TRUE(ErrorLast.empty()) << ErrorLast;
 }
 
 TEST_F(TextureBuiltins, ImageWidthIsThePartOfTheDeviceTextureItCovers) {

@@ -43,10 +43,15 @@ TEST_F(DisplayDeviceTest, AFailedCreationRetriesWithASixteenBitDepthBufferInSoft
     EXPECT_NE(GraphicsDevice, nullptr);
 }
 
-TEST_F(DisplayDeviceTest, NoDeviceAtAllEndsTheProcess) {
+// The start fails with the message; the program's own clean-up and exit code follow from there.
+TEST_F(DisplayDeviceTest, NoDeviceAtAllFailsTheStart) {
     system->FailCreateDevice(3);
-    EXPECT_EXIT(Display_Init(640, 480, 0), ::testing::ExitedWithCode(255),
-                "Failed to create Direct3D Device. Please check that your drivers are up-to-date.");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Display_Init(640, 480, 0));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "Failed to create Direct3D Device. Please check that your drivers are up-to-date."),
+              std::string::npos);
+    EXPECT_EQ(GraphicsDevice, nullptr);
 }
 
 TEST_F(DisplayDeviceTest, ADesktopOfNeither16Nor32BitsIsRefused) {

@@ -8,6 +8,7 @@
 #include "Run/Run_Room.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 
 namespace {
 
@@ -184,6 +185,17 @@ TEST_F(RoomTable, DamagedRecordsFailTheLoad) {
         EXPECT_NE(consoles.error.text.find(std::string("Damaged game package: chunk ROOM: ") + c.message),
                   std::string::npos)
             << c.what << ": " << consoles.error.text;
+    }
+}
+
+// Gravity is kept whole; a stored figure no whole number holds still loads.
+TEST_F(RoomTable, GravityBeyondAWholeNumberLoads) {
+    for (float gravity : {3e9f, -1e30f, INFINITY, NAN}) {
+        packer::PackageContents contents = RoomsNamed({"rm_a"});
+        contents.rooms[0].physicsWorld = true;
+        contents.rooms[0].gravityX = gravity;
+        contents.rooms[0].gravityY = -gravity;
+        EXPECT_TRUE(game.Load(contents)) << gravity << ": " << consoles.error.text;
     }
 }
 

@@ -320,6 +320,34 @@ TEST_F(FixtureProgram, ASpriteFrameEntryOutsideThePackageFailsTheLoad) {
     EXPECT_EQ(result.out.find("Run_Start\n"), std::string::npos) << result.out;
 }
 
+// A window size no window can have is damage; one the device cannot make is a start that failed. Either
+// ends the process with one and the message, after its own clean-up.
+TEST_F(FixtureProgram, AWindowSizeOutOfReachFailsTheStart) {
+    struct Case {
+        uint32_t width, height;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0x80000000u, 240, "Damaged game package: chunk GEN8: window size out of range"},
+        {320, 0, "Damaged game package: chunk GEN8: window size out of range"},
+        {0x7FFFFFFFu, 240, "Failed to create Direct3D Device."},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = FixturePackage();
+        const size_t header = PackageChunkData(bytes, "GEN8");
+        ASSERT_NE(header, 0u);
+        for (int i = 0; i < 4; ++i) {
+            bytes[header + 60 + size_t(i)] = uint8_t(c.width >> (8 * i)); // word 15: the window width
+            bytes[header + 64 + size_t(i)] = uint8_t(c.height >> (8 * i));
+        }
+        WriteBytes(work / "window.pkg", bytes);
+        ProgramResult result = RunBrisella(Fixture({"-headless", "-game", "window.pkg"}));
+        EXPECT_EQ(result.exitCode, 1) << c.width << "x" << c.height << result.out << result.err;
+        EXPECT_NE((result.out + result.err).find(c.message), std::string::npos)
+            << c.width << "x" << c.height << result.out << result.err;
+    }
+}
+
 TEST_F(FixtureProgram, RelativePackagePathBecomesAbsolute) {
     WriteBytes(work / "A.pkg", FixturePackage());
     fs::create_directory(work / "sub");
