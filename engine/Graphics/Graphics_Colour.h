@@ -10,8 +10,7 @@ inline uint32_t Colour_SwapRB(uint32_t colour) {
 
 // Red and blue trade places and the alpha byte (0 to 255) goes on top.
 inline uint32_t Colour_WithAlpha(int32_t colour, uint32_t alphaByte) {
-    const auto bits = static_cast<uint32_t>(colour);
-    return (alphaByte << 24) | ((bits & 0xFF) << 16) | (bits & 0xFF00) | ((bits >> 16) & 0xFF);
+    return (alphaByte << 24) | (Colour_SwapRB(static_cast<uint32_t>(colour)) & 0xFFFFFF);
 }
 
 inline uint32_t Colour_SetAlphaByte(uint32_t colour, uint32_t alphaByte) {

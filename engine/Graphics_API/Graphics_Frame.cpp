@@ -1,4 +1,5 @@
 // The frame: scene begin and end, presentation, the vertical-blank wait, clears and screen read-back.
+#include "Graphics/Graphics_Colour.h"
 #include "Graphics/Graphics_PNG.h"
 #include "Graphics/Graphics_Support.h"
 #include "Graphics_API/Graphics_Batch.h"
@@ -39,10 +40,6 @@ int64_t NowMicroseconds() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-uint32_t SwapRedBlue(uint32_t colour) {
-    return (colour & 0xFF00FF00u) | ((colour & 0xFF) << 16) | ((colour >> 16) & 0xFF);
 }
 
 struct ClearSaved {
@@ -256,7 +253,7 @@ void Graphics_Clear(uint32_t colour, float z, uint32_t stencil, uint32_t flags) 
     gpu::Device* device = GraphicsDevice;
     if (!device || flags == 0 || g_OpenScenes == 0) return;
     GraphicsFlush();
-    const uint32_t argb = SwapRedBlue(colour);
+    const uint32_t argb = Colour_SwapRB(colour);
     if (DisplayFlags.manualClear) {
         ManualClear(argb, z, flags);
         return;
@@ -322,7 +319,7 @@ uint32_t Graphics_GetScreenPixel(int32_t x, int32_t y) {
     uint32_t argb;
     memcpy(&argb, pixel, 4);
     MemoryManager_Free(pixel);
-    return SwapRedBlue(argb);
+    return Colour_SwapRB(argb);
 }
 
 IBitmap* Graphics_ScreenToBitmap(int32_t x, int32_t y, int32_t width, int32_t height) {

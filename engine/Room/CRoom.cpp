@@ -5,6 +5,7 @@
 #include "Code/CCode.h"
 #include "Code/ValueConversion.h"
 #include "Graphics/Graphics_Camera.h"
+#include "Graphics/Graphics_Colour.h"
 #include "Object/Instance_Collision.h"
 #include "Option/Option_Main.h"
 #include "Room/Room_Main.h"
@@ -148,7 +149,7 @@ float AlphaOf(uint32_t colour) {
 
 // The entry's 0xRRGGBB colour as the 0xBBGGRR blend that drawing takes.
 uint32_t BlendOf(uint32_t colour) {
-    return (colour & 0x00FF00) | ((colour >> 16) & 0xFF) | ((colour & 0xFF) << 16);
+    return Colour_SwapRB(colour) & 0xFFFFFF;
 }
 
 struct TileRectangle {

@@ -1,5 +1,6 @@
 #include "Variable/Variable_Instance.h"
 
+#include "Graphics/Graphics_Colour.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Object/Instance.h"
 #include "Run/Run_Step.h"
@@ -124,15 +125,12 @@ bool GetSpriteMeasure(CInstance* self, int32_t, ScriptValue* result) {
     return SetNumber(result, static_cast<double>(measure) * (self->*Scale));
 }
 
-// Scripts write colours with red in the low byte; the instance keeps blue there.
-uint32_t SwapRedBlue(uint32_t colour) {
-    return (colour & 0xFF00FF00u) | ((colour & 0xFFu) << 16) | ((colour >> 16) & 0xFFu);
-}
 bool GetImageBlend(CInstance* self, int32_t, ScriptValue* result) {
-    return SetNumber(result, SwapRedBlue(self->imageBlend));
+    // Scripts write colours with red in the low byte; the instance keeps blue there.
+    return SetNumber(result, Colour_SwapRB(self->imageBlend));
 }
 bool SetImageBlend(CInstance* self, int32_t, ScriptValue* value) {
-    self->imageBlend = SwapRedBlue(static_cast<uint32_t>(TruncateToInt64(VarReal(value))));
+    self->imageBlend = Colour_SwapRB(static_cast<uint32_t>(TruncateToInt64(VarReal(value))));
     return true;
 }
 
