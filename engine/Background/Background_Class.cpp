@@ -7,6 +7,7 @@
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/Runner_Package.h"
+#include "Graphics/Graphics_Support.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +15,6 @@
 namespace {
 constexpr uint32_t RecordWords = 5;
 constexpr uint32_t TileSetWords = 16; // words 0-15 of a version-2 record with a format of at least 2
-constexpr float DegreesToRadians = 3.1415927f / 180.0f;
 } // namespace
 
 CBackground::CBackground() {

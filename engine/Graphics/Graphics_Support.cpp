@@ -28,7 +28,6 @@ float g_WorldViewProjection[16];
 int32_t g_Viewport[4];
 int32_t g_RenderWidth = 0, g_RenderHeight = 0;
 bool g_CullBoundsDirty = true;
-constexpr float kDegreesToRadians = 3.14159265f / 180.0f;
 constexpr uint32_t kDeviceSlots[3] = {gpu::TS_VIEW, gpu::TS_PROJECTION, gpu::TS_WORLD};
 
 void Cross(float* out, const float* a, const float* b) {
@@ -92,26 +91,26 @@ void Matrix_BuildLookAt(float* out, const float* eye, const float* at, const flo
 }
 
 void Matrix_BuildRotationX(float* out, float degrees) {
-    const float r = degrees * kDegreesToRadians;
+    const float r = degrees * DegreesToRadians;
     Matrix_Identity(out);
     out[5] = std::cos(r), out[6] = -std::sin(r), out[9] = std::sin(r), out[10] = std::cos(r);
 }
 
 void Matrix_BuildRotationY(float* out, float degrees) {
-    const float r = degrees * kDegreesToRadians;
+    const float r = degrees * DegreesToRadians;
     Matrix_Identity(out);
     out[0] = std::cos(r), out[2] = std::sin(r), out[8] = -std::sin(r), out[10] = std::cos(r);
 }
 
 void Matrix_BuildRotationZ(float* out, float degrees) {
-    const float r = degrees * kDegreesToRadians;
+    const float r = degrees * DegreesToRadians;
     Matrix_Identity(out);
     out[0] = std::cos(r), out[1] = -std::sin(r), out[4] = std::sin(r), out[5] = std::cos(r);
 }
 
 void Matrix_BuildRotationAxis(float* out, float* axis, float degrees) {
     Vec3_Normalize(axis);
-    const float r = degrees * kDegreesToRadians;
+    const float r = degrees * DegreesToRadians;
     const float c = std::cos(r), s = std::sin(r), t = 1.0f - c;
     const float x = axis[0], y = axis[1], z = axis[2];
     const float matrix[16] = {t * x * x + c,
@@ -238,7 +237,7 @@ void Graphics_GetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& heigh
 
 void Graphics_SetViewRect(float x, float y, float width, float height, float angle) {
     if (std::fabs(angle) >= 0.001f) {
-        const float r = angle * kDegreesToRadians;
+        const float r = angle * DegreesToRadians;
         // Single-precision quarter turns leave a sine or cosine of about 4e-8, which would widen the
         // bounds by a pixel.
         const auto Snap = [](float value) { return value < 1e-6f ? 0.0f : value; };
@@ -260,7 +259,7 @@ void Graphics_SetViewRect(float x, float y, float width, float height, float ang
 void Graphics_SetupView2D(float x, float y, float width, float height, float angle) {
     Graphics_SetViewRect(x, y, width, height, angle);
     const float cx = x + width / 2.0f, cy = y + height / 2.0f;
-    const float r = -angle * kDegreesToRadians;
+    const float r = -angle * DegreesToRadians;
     const float up[3] = {std::sin(r), std::cos(r), 0.0f};
     const float at[3] = {cx, cy, 0.0f};
     float view[16], projection[16];

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// Degrees to radians as drawing converts angles: in single precision.
+constexpr float DegreesToRadians = 3.1415927f / 180.0f;
+
 enum MatrixSlot : int { MATRIX_VIEW = 0, MATRIX_PROJECTION = 1, MATRIX_WORLD = 2 };
 
 // The view rectangle's axis-aligned bounds after rotation.

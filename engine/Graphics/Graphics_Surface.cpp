@@ -35,7 +35,6 @@ int32_t g_Targets[RENDER_TARGET_SLOTS] = {-1, -1, -1, -1};
 StackEntry g_Stack[SURFACE_STACK_SIZE];
 int g_StackTop = 0;
 float g_View[5] = {0, 0, 0, 0, 0};
-constexpr float kDegreesToRadians = 0.01745329238474369f;
 
 void KeepApplicationSize(int32_t id, int32_t width, int32_t height) {
     if (id == ApplicationSurfaceId) g_ApplicationWidth = width, g_ApplicationHeight = height;
@@ -220,7 +219,7 @@ bool Surface_Draw(int32_t id, float x, float y) {
 bool Surface_DrawExt(int32_t id, float x, float y, float xScale, float yScale, float angle, uint32_t colour,
                      float alpha) {
     const CSurface* surface = Surface_Get(id);
-    return surface && Texture_DrawExt(surface->texture, 0, 0, x, y, xScale, yScale, angle * kDegreesToRadians,
+    return surface && Texture_DrawExt(surface->texture, 0, 0, x, y, xScale, yScale, angle * DegreesToRadians,
                                       colour, alpha);
 }
 

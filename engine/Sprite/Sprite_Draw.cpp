@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr float DegreesToRadians = 3.1415927f / 180.0f;
 
 // Frames outside the view are skipped unless culling is bypassed (skeleton sprites never cull).
 bool CullingApplies(const CSprite& sprite) {
