@@ -5,6 +5,7 @@
 #include "Graphics/Graphics_Support.h"
 #include "Graphics_API/Graphics_3D.h"
 #include "Graphics_API/Graphics_Batch.h"
+#include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/TexturesM.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Console.h"
@@ -520,18 +521,107 @@ bool Texture_DrawPosTPE(const TexturePageEntry* entry, const float points[8], ui
 
 namespace {
 
-// Starts of the tiles along one axis: from at or before `from`, every `tile`, while below `to`. Without
-// tiling the one start is `start`.
-std::vector<float> TileStarts(float start, bool tiled, float tile, float from, float to) {
-    if (!tiled) return {start};
+// Tiles along one axis: tile i starts at first + i × step; each copy drawn spans `stretch` tiles.
+struct TileAxis {
+    double first = 0, step = 0, count = 0, stretch = 1;
+};
+
+// The least n >= 0 with base + n × step >= limit (steps taken while below the limit); 0 when the limit
+// is not above the base or is not a number.
+double StepsBelow(double base, double step, double limit) {
+    if (!(limit > base)) return 0;
+    double steps = std::ceil((limit - base) / step);
+    if (steps > 0 && base + (steps - 1) * step >= limit) steps -= 1;
+    if (base + steps * step < limit) steps += 1;
+    return steps;
+}
+
+// From the position rounded, every `tile`, the tiles that reach `from` and start below `to`; without
+// tiling the one tile at the rounded position.
+TileAxis RectangleAxis(bool tiled, float position, float tile, float from, float to) {
+    const float start = std::round(position);
+    if (!tiled) return {start, tile, 1};
     float first = std::fmod(start, tile);
     if (first > 0) first -= tile;
-    while (first + tile < from)
-        first += tile;
-    std::vector<float> starts;
-    for (float at = first; at < to; at += tile)
-        starts.push_back(at);
-    return starts;
+    const double base = double(first) + StepsBelow(double(first) + tile, tile, from) * tile;
+    return {base, tile, StepsBelow(base, tile, to)};
+}
+
+// From the area's low edge, aligned with the position, enough tiles to cover the area with one to
+// spare at each end; without tiling the one tile at the position.
+TileAxis AreaAxis(bool tiled, float position, float tile, int32_t low, int32_t high) {
+    if (!tiled) return {position, tile, 1};
+    const float first = float(low) + std::fmod(position - float(low), tile) - tile;
+    const float extent = float(int64_t(high) - low);
+    const float span = (std::trunc((extent + tile - 1) / tile) + 2) * tile;
+    return {first, tile, std::trunc(span / tile)};
+}
+
+// Keeps the tiles whose copy, drawn `offset` past the tile's start and `size` long, can meet
+// [low, high]; one more at each end absorbs rounding.
+void KeepVisible(TileAxis& axis, double offset, double size, double low, double high) {
+    const double firstSeen = std::max(0.0, std::floor((low - offset - size - axis.first) / axis.step) - 1);
+    const double pastSeen = std::ceil((high - offset - axis.first) / axis.step) + 2;
+    if (!(firstSeen < axis.count && pastSeen > firstSeen)) {
+        axis.count = 0;
+        return;
+    }
+    axis.count = std::min(axis.count, pastSeen) - firstSeen;
+    axis.first += firstSeen * axis.step;
+}
+
+// Pixels of the render target the viewport covers along each axis, at least one.
+void TargetPixels(double& width, double& height) {
+    int32_t x, y, viewportWidth, viewportHeight, targetWidth, targetHeight;
+    Graphics_GetViewport(x, y, viewportWidth, viewportHeight);
+    if (const CNativeTexture* target = RenderTarget_Current(0))
+        targetWidth = target->width, targetHeight = target->height;
+    else
+        Display_GetScreenSize(targetWidth, targetHeight);
+    width = std::max(1, std::min(viewportWidth, targetWidth));
+    height = std::max(1, std::min(viewportHeight, targetHeight));
+}
+
+// Beyond one tile a pixel: the tiles the area's edges cut, the spare ones and those the view's rounded
+// edges add.
+constexpr double kEdgeTiles = 8;
+
+// Draws the tiles along the axis in groups of whole tiles, one copy stretched over each group, so that
+// no more copies are drawn than the limit.
+void GroupTiles(TileAxis& axis, double limit) {
+    if (axis.count <= limit) return;
+    const double group = std::ceil(axis.count / limit);
+    axis.count = std::ceil(axis.count / group);
+    axis.step *= group;
+    axis.stretch = group;
+}
+
+// The tiles a frame can show: a grid with more tiles than the target has pixels (and edge tiles) would
+// put several tiles on one pixel, where each pixel shows one texel of one of them anyway. Each axis
+// whose tiles are then narrower than a pixel is drawn in groups of about a pixel, which keeps the area
+// covered with the texture's colours (exactly so for a texture even along that axis) at a cost bounded
+// by the target's size. A count that is not a finite number draws nothing.
+void BoundTiles(TileAxis& columns, TileAxis& rows) {
+    if (!(columns.count >= 1 && columns.count < HUGE_VAL && rows.count >= 1 && rows.count < HUGE_VAL)) {
+        columns.count = rows.count = 0;
+        return;
+    }
+    double width, height;
+    TargetPixels(width, height);
+    const double columnLimit = width + kEdgeTiles, rowLimit = height + kEdgeTiles;
+    if (columns.count * rows.count <= columnLimit * rowLimit) return;
+    GroupTiles(columns, columnLimit);
+    GroupTiles(rows, rowLimit);
+}
+
+// In single precision, as the tile positions have always been placed.
+float TileStart(const TileAxis& axis, int64_t index) {
+    return float(axis.first) + float(index) * float(axis.step);
+}
+
+// The visible area is known while frames outside the view are culled.
+bool ViewCullingApplies() {
+    return !g_Ortho2DProjection && !g_3DMode;
 }
 
 } // namespace
@@ -541,18 +631,30 @@ bool Texture_DrawTiled(int32_t id, float xOrigin, float yOrigin, float x, float 
                        uint32_t colour, float alpha) {
     const TextureSlot* slot = Texture_GetSlot(id);
     if (!slot) return false;
-    const auto tileWidth = float(int32_t(float(slot->width) * xScale));
-    const auto tileHeight = float(int32_t(float(slot->height) * yScale));
-    if (tileWidth < 1 || tileHeight < 1) return false;
+    const float tileWidth = std::trunc(float(slot->width) * xScale);
+    const float tileHeight = std::trunc(float(slot->height) * yScale);
+    if (!(tileWidth >= 1 && tileWidth < HUGE_VALF && tileHeight >= 1 && tileHeight < HUGE_VALF)) return false;
+    TileAxis columns = RectangleAxis(horizontal, x, tileWidth, left, left + width);
+    TileAxis rows = RectangleAxis(vertical, y, tileHeight, top, top + height);
+    const float xOffset = xOrigin * -xScale, yOffset = yOrigin * -yScale;
+    if (ViewCullingApplies()) {
+        Graphics_UpdateViewBounds();
+        const ViewBounds& view = g_WorldCullBounds;
+        KeepVisible(columns, xOffset, float(slot->width) * xScale, view.left, view.right);
+        KeepVisible(rows, yOffset, float(slot->height) * yScale, view.top, view.bottom);
+    }
+    BoundTiles(columns, rows);
+    const float copyWidth = float(slot->width) * (xScale * float(columns.stretch));
+    const float copyHeight = float(slot->height) * (yScale * float(rows.stretch));
     const uint32_t argb = ColourRounded(colour, alpha);
     const UvRect uv = WholeUv(*slot);
-    for (float column : TileStarts(std::round(x), horizontal, tileWidth, left, left + width))
-        for (float row : TileStarts(std::round(y), vertical, tileHeight, top, top + height)) {
+    for (int64_t column = 0; column < int64_t(columns.count); ++column)
+        for (int64_t row = 0; row < int64_t(rows.count); ++row) {
             auto* vertex = static_cast<VertexTextured*>(
                 Graphics_AllocVerts(6 /* triangle fan */, slot->texture, VERTEX_SIZE_TEXTURED, 4));
             if (!vertex) return false;
-            const float px = column + xOrigin * -xScale, py = row + yOrigin * -yScale;
-            const float right = px + float(slot->width) * xScale, bottom = py + float(slot->height) * yScale;
+            const float px = TileStart(columns, column) + xOffset, py = TileStart(rows, row) + yOffset;
+            const float right = px + copyWidth, bottom = py + copyHeight;
             vertex[0] = VertexTextured{px, py, g_DrawDepth, argb, uv.left, uv.top};
             vertex[1] = VertexTextured{right, py, g_DrawDepth, argb, uv.right, uv.top};
             vertex[2] = VertexTextured{right, bottom, g_DrawDepth, argb, uv.right, uv.bottom};
@@ -565,41 +667,35 @@ bool Texture_DrawTiledTPE(TexturePageEntry* entry, float xOrigin, float yOrigin,
                           float xScale, float yScale, bool horizontal, bool vertical, uint32_t colour,
                           float alpha) {
     const TextureSlot* slot = entry ? Texture_GetSlot(entry->texture) : nullptr;
-    if (!slot || xScale < 0.0001f || yScale < 0.0001f) return false;
+    if (!slot || !(xScale >= 0.0001f) || !(yScale >= 0.0001f)) return false;
     if (!horizontal && !vertical)
         return Texture_DrawExtTPE(entry, xOrigin, yOrigin, x, y, xScale, yScale, 0, colour, alpha);
     const float tileWidth = float(entry->frameWidth) * xScale,
                 tileHeight = float(entry->frameHeight) * yScale;
-    if (tileWidth <= 0 || tileHeight <= 0) return false;
+    if (!(tileWidth > 0 && tileWidth < HUGE_VALF && tileHeight > 0 && tileHeight < HUGE_VALF)) return false;
     const ViewBounds& area = g_ViewBounds;
-    float startX = x, spanX = tileWidth, startY = y, spanY = tileHeight;
-    if (horizontal) {
-        startX = float(area.left) + std::fmod(x - float(area.left), tileWidth) - tileWidth;
-        spanX = (std::trunc((float(area.right - area.left) + tileWidth - 1) / tileWidth) + 2) * tileWidth;
-    }
-    if (vertical) {
-        startY = float(area.top) + std::fmod(y - float(area.top), tileHeight) - tileHeight;
-        spanY = (std::trunc((float(area.bottom - area.top) + tileHeight - 1) / tileHeight) + 2) * tileHeight;
-    }
-    const auto columns = int32_t(spanX / tileWidth), rows = int32_t(spanY / tileHeight);
+    TileAxis columns = AreaAxis(horizontal, x, tileWidth, area.left, area.right);
+    TileAxis rows = AreaAxis(vertical, y, tileHeight, area.top, area.bottom);
+    BoundTiles(columns, rows);
+    const float copyXScale = xScale * float(columns.stretch), copyYScale = yScale * float(rows.stretch);
     const uint32_t argb = ColourToARGB(colour, alpha);
     const UvRect uv = EntryUv(*entry, *slot);
     const uint32_t perRun = Graphics_MaxBatchVertices() / 6 * 6;
     VertexTextured* vertex = nullptr;
     uint32_t left = 0;
-    int64_t remaining = int64_t(columns) * rows;
-    for (int32_t column = 0; column < columns; ++column)
-        for (int32_t row = 0; row < rows; ++row, --remaining) {
+    int64_t remaining = int64_t(columns.count) * int64_t(rows.count);
+    for (int64_t column = 0; column < int64_t(columns.count); ++column)
+        for (int64_t row = 0; row < int64_t(rows.count); ++row, --remaining) {
             if (left == 0) {
                 left = uint32_t(std::min<int64_t>(remaining * 6, perRun));
                 vertex = static_cast<VertexTextured*>(
                     Graphics_AllocVerts(4 /* triangle list */, slot->texture, VERTEX_SIZE_TEXTURED, left));
                 if (!vertex) return false;
             }
-            const float px = startX + float(column) * tileWidth + float(entry->xOffset) * xScale;
-            const float py = startY + float(row) * tileHeight + float(entry->yOffset) * yScale;
-            const Corners corners = PlaceRectangle(px, py, 0, 0, float(entry->cropWidth) * xScale,
-                                                   float(entry->cropHeight) * yScale, 0);
+            const float px = TileStart(columns, column) + float(entry->xOffset) * copyXScale;
+            const float py = TileStart(rows, row) + float(entry->yOffset) * copyYScale;
+            const Corners corners = PlaceRectangle(px, py, 0, 0, float(entry->cropWidth) * copyXScale,
+                                                   float(entry->cropHeight) * copyYScale, 0);
             const float u[4] = {uv.left, uv.right, uv.right, uv.left};
             const float v[4] = {uv.top, uv.top, uv.bottom, uv.bottom};
             for (int corner : {0, 1, 2, 2, 3, 0})

@@ -88,7 +88,8 @@ size_t PackageChunkData(const std::vector<uint8_t>& package, const char* tag) {
 }
 
 ProgramResult RunFixturePackage(const std::string& work, const std::string& home,
-                                const std::vector<uint8_t>& package) {
+                                const std::vector<uint8_t>& package,
+                                const std::vector<std::pair<std::string, std::string>>& settings) {
     std::ofstream(work + "/game.pkg", std::ios::binary)
         .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
     ProgramRun run;
@@ -96,5 +97,6 @@ ProgramResult RunFixturePackage(const std::string& work, const std::string& home
     run.args = {"-game", "game.pkg", "-debugoutput", "debug.txt"};
     run.folder = work;
     run.env = {{"VEL_DISPLAY", "none"}, {"XDG_DATA_HOME", home}, {"VEL_TEST", "1"}, {"VEL_AUDIO", "none"}};
+    run.env.insert(run.env.end(), settings.begin(), settings.end());
     return RunBrisella(run);
 }

@@ -38,4 +38,19 @@ TEST(SpriteProgram, SpritesAndBackgroundsLoadAndDamagedRecordsFailTheLoad) {
     }
 }
 
+// A room whose view is about 2^31 pixels wide over a tiled background: the frames are drawn in time.
+TEST(SpriteProgram, AViewBillionsOfPixelsWideOverATiledBackgroundRunsItsFrames) {
+    TempFolder work, home;
+    packer::PackageContents contents = FramedContents();
+    contents.header.roomOrder = {0};
+    packer::RoomRecord& room = contents.rooms[0];
+    room.flags = packer::kRoomViewsEnabled;
+    room.views[0] = {true, 0, 0, 0x7FFFF000, 480, 0, 0, 640, 480};
+    room.backgrounds[0].visible = true;
+    room.backgrounds[0].index = 0;
+    const std::vector<uint8_t> package = WritePackageOf(contents);
+    ProgramResult ran = RunFixturePackage(work.Path(), home.Path(), package, {{"VEL_TEST_FRAMES", "5"}});
+    EXPECT_EQ(ran.exitCode, 0) << ran.out << ran.err;
+}
+
 } // namespace
