@@ -687,7 +687,7 @@ bool Texture_DrawTiledTPE(TexturePageEntry* entry, float xOrigin, float yOrigin,
     for (int64_t column = 0; column < int64_t(columns.count); ++column)
         for (int64_t row = 0; row < int64_t(rows.count); ++row, --remaining) {
             if (left == 0) {
-                left = uint32_t(std::min<int64_t>(remaining * 6, perRun));
+                left = uint32_t(std::min<int64_t>(remaining, perRun / 6) * 6);
                 vertex = static_cast<VertexTextured*>(
                     Graphics_AllocVerts(4 /* triangle list */, slot->texture, VERTEX_SIZE_TEXTURED, left));
                 if (!vertex) return false;
