@@ -14,9 +14,9 @@
 inline double RealRemainder(double left, double right) {
     constexpr double Small = 2147483648.0;       // 2^31: a 32-bit remainder is the cheapest
     constexpr double Exact = 9007199254740992.0; // 2^53: every whole double below it is an exact int64
-    if (std::fabs(left) < Small && std::fabs(right) < Small) {
+    if (__builtin_expect(std::fabs(left) < Small && std::fabs(right) < Small, 1)) {
         int32_t a = int32_t(left), b = int32_t(right);
-        if (double(a) == left && double(b) == right && b != 0 && b != -1) {
+        if (__builtin_expect(double(a) == left && double(b) == right && b != 0 && b != -1, 1)) {
             int32_t remainder = a % b;
             return remainder == 0 ? std::copysign(0.0, left) : double(remainder);
         }

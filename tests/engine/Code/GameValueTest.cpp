@@ -71,7 +71,7 @@ TEST(GameValue, ArraysCopyOnWriteThroughValuesToo) {
     EXPECT_EQ(c[0].Real(), 3);
 
     Value moved = std::move(a); // ownership follows the move
-    EXPECT_EQ(moved.arr->owner, static_cast<ScriptValue*>(&moved));
+    EXPECT_TRUE(ValueOwnsArray(&moved));
     EXPECT_EQ(a.Kind(), VALUE_UNDEFINED);
     moved = std::move(moved);
     EXPECT_EQ(moved[0].Real(), 3);
@@ -325,11 +325,10 @@ TEST(GameValue, NestedArraysKeepTheirOwnersWhenTheRowMoves) {
     maker = 0; // no value owns the array now
     Value outer;
     outer[0] = nested; // the element takes the unowned array as its owner
-    ScriptValue* nestedOwner = outer.arr->rows[0].values[0].arr->owner;
-    EXPECT_EQ(nestedOwner, &outer.arr->rows[0].values[0]);
+    EXPECT_TRUE(ValueOwnsArray(&outer.arr->rows[0].values[0]));
     for (int i = 1; i < 100; ++i)
         outer[i] = i;
-    EXPECT_EQ(outer.arr->rows[0].values[0].arr->owner, &outer.arr->rows[0].values[0]);
+    EXPECT_TRUE(ValueOwnsArray(&outer.arr->rows[0].values[0]));
 }
 
 } // namespace
