@@ -197,11 +197,12 @@ inline Value Arg(int argc, ScriptValue** args, int32_t index) {
 // the caller's own values stay private. The result is always a fresh value.
 template <typename Invoke, typename... Args>
 [[gnu::always_inline]] inline Value CallWithArguments(Invoke invoke, const Args&... args) {
-    Value held[sizeof...(Args) + 1] = {Value(args)...};
-    ScriptValue* pointers[sizeof...(Args) + 1];
-    for (size_t i = 0; i < sizeof...(Args); i++)
+    constexpr size_t count = sizeof...(Args);
+    Value held[count ? count : 1] = {Value(args)...};
+    ScriptValue* pointers[count + 1];
+    for (size_t i = 0; i < count; i++)
         pointers[i] = &held[i];
-    pointers[sizeof...(Args)] = nullptr;
+    pointers[count] = nullptr;
     ScriptValue result;
     ValueSetUndefined(&result);
     invoke(&result, static_cast<int32_t>(sizeof...(Args)), pointers);

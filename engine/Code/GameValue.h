@@ -12,13 +12,13 @@
 //     vel::Value half = vel::Div(n, 2);    // n div 2;  n % 2 is n mod 2
 //
 // Numbers and int32 operands take inline paths; every other kind, and every error, goes through the
-// operations of ValueArithmetic.h and ValueOperators.h. A vel::Value has the layout of ScriptValue and
-// passes wherever a ScriptValue* is expected. It must not be copied bitwise into a plain ScriptValue
-// (that skips the reference counts); use ValueAssign.
+// operations of ValueArithmetic.h and ValueOperators.h. A vel::Value has the layout of ScriptValue. It
+// must not be copied bitwise into a plain ScriptValue (that skips the reference counts); use ValueAssign.
 //
 // The out-of-line operations never see a value's own address: they work on a copy of its bits, which
 // is written back after (OnBits). So no local vel::Value has its address taken and the compiler keeps
 // it in registers; the owner mark of an array travels in the bits, so the copy acts as the value would.
+// Code that hands a value to an out-of-line function does the same: OnBits, never the value's address.
 
 #include "Code/ScriptValue.h"
 #include "Code/ValueArithmetic.h"
@@ -352,15 +352,21 @@ inline int32_t ColumnOf(int32_t index) {
 // The element a value holds at a flat index when it is there and the value may write it in place
 // (it owns the array); null otherwise, for the general path.
 inline ScriptValue* OwnedElement(ScriptValue* array, int32_t index) {
-    if (array->kind != VALUE_ARRAY || !(array->flags & VALUE_FLAG_ARRAY_OWNER) || !array->arr || index < 0)
-        return nullptr;
+    // Kind, record and mark are tested apart: tested together, the compiler joins the kind and flags
+    // words into one read, which stalls on a value whose words were just written one by one.
+    if (array->kind != VALUE_ARRAY || !array->arr || index < 0) return nullptr;
+    if (!(array->flags & VALUE_FLAG_ARRAY_OWNER)) return nullptr;
     ArrayRecord* record = array->arr;
     int32_t row = RowOf(index), column = ColumnOf(index);
     if (row >= record->rowCount) return nullptr;
     ArrayRow& line = record->rows[row];
     if (column < line.length) return &line.values[column];
-    // Appending within the row's spare values: they are already the number 0.
-    if (column == line.length && column < line.capacity) return &line.values[line.length++];
+    // Appending within the row's spare values: the new element starts as the number 0.
+    if (column == line.length && column < line.capacity) {
+        ScriptValue* element = &line.values[line.length++];
+        ValueSetReal(element, 0);
+        return element;
+    }
     return nullptr;
 }
 
@@ -403,7 +409,9 @@ class Element {
     }
     // The element when it is there to read without claiming or reporting anything; null otherwise.
     const ScriptValue* Present() const {
-        if (array_->kind == VALUE_ARRAY && array_->arr && array_->arr->owned && index_ >= 0) {
+        // Only an array with an owner is read without claiming; a value marked as owner has one.
+        if (array_->kind == VALUE_ARRAY && array_->arr && index_ >= 0 &&
+            ((array_->flags & VALUE_FLAG_ARRAY_OWNER) || array_->arr->owned)) {
             ArrayRecord* record = array_->arr;
             int32_t row = RowOf(index_), column = ColumnOf(index_);
             if (row < record->rowCount && column < record->rows[row].length)

@@ -98,15 +98,15 @@ void GrowRows(ArrayRecord* record, int32_t rowCount) {
 }
 
 // Rows keep spare values behind their length, so a row written in ascending order grows in amortised
-// constant time; the spare values stay the number 0 (all bits clear) until the length reaches them.
+// constant time. A spare value is made the number 0 when the length reaches it, not before: the block
+// is touched once, where it is about to be written.
 int32_t SpareCapacity(int32_t capacity, int32_t needed) {
     int32_t grown = capacity < 4 ? 4 : capacity * 2;
     if (grown > ARRAY_ROW_STRIDE) grown = ARRAY_ROW_STRIDE; // a column never reaches the stride
     return grown > needed ? grown : needed;
 }
 
-// Grows a row's value block. The new block is written once: the values copied, the rest cleared to the
-// number 0.
+// Grows a row to a length; the values it gains are the number 0.
 void GrowRow(ArrayRow* row, int32_t length) {
     if (length <= row->length) return;
     int32_t capacity = row->capacity > row->length ? row->capacity : row->length;
@@ -116,11 +116,11 @@ void GrowRow(ArrayRow* row, int32_t length) {
         auto* values = static_cast<ScriptValue*>(
             MemoryManager_Alloc(uint32_t(grown) * sizeof(ScriptValue), CodeMainTag, __LINE__, false));
         if (row->length > 0) memcpy(values, old, size_t(row->length) * sizeof(ScriptValue));
-        memset(values + row->length, 0, size_t(grown - row->length) * sizeof(ScriptValue));
         MemoryManager_Free(old);
         row->values = values;
         row->capacity = grown;
     }
+    memset(row->values + row->length, 0, size_t(length - row->length) * sizeof(ScriptValue));
     row->length = length;
 }
 

@@ -77,8 +77,8 @@ constexpr int32_t STRING_INDEX_STRIDE = 64;
 struct ArrayRow {
     int32_t length;      // the elements a script sees
     ScriptValue* values; // memory-manager block of at least `length` values, or null
-    // Values the block holds; the spare ones behind `length` are the number 0. A row built with 0 here
-    // holds exactly `length`.
+    // Values the block has room for; the spare ones behind `length` hold nothing yet and become the
+    // number 0 as the length reaches them. A row built with 0 here holds exactly `length`.
     int32_t capacity = 0;
 };
 
