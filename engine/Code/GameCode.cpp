@@ -31,22 +31,19 @@ AccessRef Builtin(CInstance* instance, const CompiledNameReference& variable) {
     return AccessRef(AccessRef::Builtin, instance, 0, variable.id);
 }
 
-int32_t TargetNumber(const Value& target) {
-    return ValueToInt32(target.Raw());
+AccessRef Of(int32_t target, Slot slot) {
+    return AccessRef(AccessRef::TargetSlot, nullptr, target, slot.index);
 }
 
-AccessRef Of(const Value& target, Slot slot) {
-    return AccessRef(AccessRef::TargetSlot, nullptr, TargetNumber(target), slot.index);
-}
-
-AccessRef Of(const Value& target, const CompiledNameReference& variable) {
-    return AccessRef(AccessRef::TargetBuiltin, nullptr, TargetNumber(target), variable.id);
+AccessRef Of(int32_t target, const CompiledNameReference& variable) {
+    return AccessRef(AccessRef::TargetBuiltin, nullptr, target, variable.id);
 }
 
 // Reads report nothing of their own: what finds nothing stays undefined. A built-in that cannot be set
 // refuses the write without a message; a target that names no instance is the write's run-time error.
-Value AccessRef::Read() const {
-    Value result;
+ScriptValue AccessRef::ReadBits() const {
+    ScriptValue result;
+    ValueSetUndefined(&result);
     switch (route_) {
     case Builtin:
         Variable_GetValue_Direct(instance_, id_, index_, &result);
@@ -61,16 +58,16 @@ Value AccessRef::Read() const {
     return result;
 }
 
-void AccessRef::Write(const Value& value) const {
+void AccessRef::WriteBits(ScriptValue* value) const {
     switch (route_) {
     case Builtin:
-        Variable_SetValue_Direct(instance_, id_, index_, value.Raw());
+        Variable_SetValue_Direct(instance_, id_, index_, value);
         break;
     case TargetSlot:
-        Variable_SetSlotValue(target_, id_, index_, value.Raw());
+        Variable_SetSlotValue(target_, id_, index_, value);
         break;
     case TargetBuiltin:
-        Variable_SetValue(target_, id_, index_, value.Raw());
+        Variable_SetValue(target_, id_, index_, value);
         break;
     }
 }
@@ -84,8 +81,8 @@ void CallById(CInstance* self, CInstance* other, ScriptValue* result, int32_t ar
     CallBuiltinByIndex(self, other, result, argc, id, args);
 }
 
-With::With(CInstance*& self, CInstance*& other, const Value& target) : self_(self), other_(other) {
-    running_ = WithIteratorBegin(&iterator_, &self_, &other_, TargetNumber(target)) > 0;
+With::With(CInstance*& self, CInstance*& other, int32_t target) : self_(self), other_(other) {
+    running_ = WithIteratorBegin(&iterator_, &self_, &other_, target) > 0;
 }
 
 With::~With() {

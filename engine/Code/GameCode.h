@@ -62,11 +62,12 @@ class Ref : public InPlaceOperators<Ref, Value> {
 
     operator Value() const {
         // An array without an owner is claimed by the variable that is read.
-        if (ValueKind(cell_) == VALUE_ARRAY && cell_->arr && !cell_->arr->owner) cell_->arr->owner = cell_;
+        if (ValueKind(cell_) == VALUE_ARRAY && cell_->arr && !cell_->arr->owned) ValueClaimArray(cell_);
         return Value(*cell_);
     }
     Ref& operator=(const Value& value) {
-        if (!StorePlain(cell_, value)) ValueArraySet(cell_, &value, WholeValue);
+        if (!StorePlain(cell_, value))
+            OnBits(value, [this](ScriptValue* source) { ValueArraySet(cell_, source, WholeValue); });
         return *this;
     }
     Ref& operator=(const Ref& other) { return *this = Value(other); }
@@ -123,10 +124,17 @@ class AccessRef {
     int32_t Int32() const { return Read().Int32(); }
     uint32_t Kind() const { return Read().Kind(); }
 
-    Value Read() const;
-    void Write(const Value& value) const;
+    Value Read() const { return Value::Adopt(ReadBits()); }
+    void Write(const Value& value) const {
+        OnBits(value, [this](ScriptValue* bits) { WriteBits(bits); });
+    }
 
   private:
+    // Out of line, the read hands back plain bits and the write takes a copy's, so no value's own
+    // address leaves the code that holds it.
+    ScriptValue ReadBits() const;
+    void WriteBits(ScriptValue* value) const;
+
     AccessRef& Change(void (*assign)(ScriptValue*, const ScriptValue&), const Value& right) {
         Value value = Read();
         assign(&value, right);
@@ -163,10 +171,18 @@ inline Ref Global(Slot slot) {
 }
 // A built-in variable by its bound id (x, image_index, alarm ...) on an instance the code holds.
 AccessRef Builtin(CInstance* instance, const CompiledNameReference& variable);
+// A target or script index as a number: a real is truncated towards zero.
+inline int32_t TargetNumber(int32_t target) {
+    return target;
+}
+inline int32_t TargetNumber(const Value& target) {
+    return target.Int32();
+}
+
 // A variable of the instances a target number names (object index, instance id, all): the first
 // eligible instance is read (undefined when there is none); a write reaches every instance named.
-AccessRef Of(const Value& target, Slot slot);
-AccessRef Of(const Value& target, const CompiledNameReference& variable);
+AccessRef Of(int32_t target, Slot slot);
+AccessRef Of(int32_t target, const CompiledNameReference& variable);
 
 // Argument i of a script, undefined beyond the count. A copy: the caller owns the arguments.
 inline Value Arg(int argc, ScriptValue** args, int32_t index) {
@@ -176,48 +192,28 @@ inline Value Arg(int argc, ScriptValue** args, int32_t index) {
 
 // --- calls --------------------------------------------------------------------------------------------
 
-// A target or script index as a number: a real is truncated towards zero.
-int32_t TargetNumber(const Value& target);
 
-// Holds one argument for the length of a call: a value is passed as it is, anything else (a number,
-// a literal text) becomes a value first.
-template <typename T> class Argument {
-  public:
-    explicit Argument(const T& source) : value_(source) {}
-    ScriptValue* Get() { return &value_; }
-
-  private:
-    Value value_;
-};
-template <typename T>
-requires std::is_base_of_v<ScriptValue, T>
-class Argument<T> {
-  public:
-    explicit Argument(const ScriptValue& source) : value_(source) {}
-    ScriptValue* Get() const { return const_cast<ScriptValue*>(&value_); }
-
-  private:
-    const ScriptValue& value_;
-};
-
-// Calls with the arguments as an array of pointers; the result is always a fresh value.
-template <typename Invoke, typename... Args> Value CallWithArguments(Invoke invoke, const Args&... args) {
-    std::tuple<Argument<std::decay_t<Args>>...> held(args...);
-    Value result;
-    std::apply(
-        [&](auto&... argument) {
-            ScriptValue* pointers[sizeof...(Args) + 1] = {argument.Get()..., nullptr};
-            invoke(&result, static_cast<int32_t>(sizeof...(Args)), pointers);
-        },
-        held);
-    return result;
+// Calls with the arguments as an array of pointers to copies of them, as the interpreter passes them:
+// the caller's own values stay private. The result is always a fresh value.
+template <typename Invoke, typename... Args>
+[[gnu::always_inline]] inline Value CallWithArguments(Invoke invoke, const Args&... args) {
+    constexpr size_t count = sizeof...(Args);
+    Value held[count ? count : 1] = {Value(args)...};
+    ScriptValue* pointers[count + 1];
+    for (size_t i = 0; i < count; i++)
+        pointers[i] = &held[i];
+    pointers[count] = nullptr;
+    ScriptValue result;
+    ValueSetUndefined(&result);
+    invoke(&result, static_cast<int32_t>(sizeof...(Args)), pointers);
+    return Value::Adopt(result);
 }
 
 // A built-in (or a script the name bound to) by its bound function id.
 void CallById(CInstance* self, CInstance* other, ScriptValue* result, int32_t argc, int32_t id,
               ScriptValue** args);
 template <typename... Args>
-Value Call(CInstance* self, CInstance* other, const CompiledNameReference& function, const Args&... args) {
+[[gnu::always_inline]] inline Value Call(CInstance* self, CInstance* other, const CompiledNameReference& function, const Args&... args) {
     return CallWithArguments(
         [&](ScriptValue* result, int32_t argc, ScriptValue** pointers) {
             CallById(self, other, result, argc, function.id, pointers);
@@ -228,7 +224,7 @@ Value Call(CInstance* self, CInstance* other, const CompiledNameReference& funct
 // A script of the game, called directly.
 using ScriptFunction = void (*)(CInstance*, CInstance*, ScriptValue&, int, ScriptValue**);
 template <typename... Args>
-Value Run(CInstance* self, CInstance* other, ScriptFunction script, const Args&... args) {
+[[gnu::always_inline]] inline Value Run(CInstance* self, CInstance* other, ScriptFunction script, const Args&... args) {
     return CallWithArguments(
         [&](ScriptValue* result, int32_t argc, ScriptValue** pointers) {
             ValueSetReal(result, 0);
@@ -239,7 +235,7 @@ Value Run(CInstance* self, CInstance* other, ScriptFunction script, const Args&.
 
 // script_execute(index, ...): the script of a computed index; none runs nothing and gives 0.
 template <typename... Args>
-Value Execute(CInstance* self, CInstance* other, const Value& scriptIndex, const Args&... args) {
+[[gnu::always_inline]] inline Value Execute(CInstance* self, CInstance* other, const Value& scriptIndex, const Args&... args) {
     return CallWithArguments(
         [&](ScriptValue* result, int32_t argc, ScriptValue** pointers) {
             CallScriptByIndex(self, other, result, argc, TargetNumber(scriptIndex), pointers);
@@ -278,24 +274,25 @@ class Frame {
     Ref other(Slot slot) const { return Self(other_, slot); }
     AccessRef other(const CompiledNameReference& variable) const { return Builtin(other_, variable); }
     Ref global(Slot slot) const { return Global(slot); }
-    AccessRef of(const Value& target, Slot slot) const { return Of(target, slot); }
+    AccessRef of(const Value& target, Slot slot) const { return Of(TargetNumber(target), slot); }
     AccessRef of(const Value& target, const CompiledNameReference& variable) const {
-        return Of(target, variable);
+        return Of(TargetNumber(target), variable);
     }
 
-    template <typename... Args> Value call(const CompiledNameReference& function, const Args&... args) const {
+    template <typename... Args> [[gnu::always_inline]] Value call(const CompiledNameReference& function, const Args&... args) const {
         return Call(self_, other_, function, args...);
     }
-    template <typename... Args> Value run(ScriptFunction script, const Args&... args) const {
+    template <typename... Args> [[gnu::always_inline]] Value run(ScriptFunction script, const Args&... args) const {
         return Run(self_, other_, script, args...);
     }
-    template <typename... Args> Value execute(const Value& scriptIndex, const Args&... args) const {
+    template <typename... Args> [[gnu::always_inline]] Value execute(const Value& scriptIndex, const Args&... args) const {
         return Execute(self_, other_, scriptIndex, args...);
     }
 
     // A script's `return value`: `return f.ret(value);`
     void ret(const Value& value) {
-        if (result_ && !StorePlain(result_, value)) ValueAssign(result_, &value);
+        if (result_ && !StorePlain(result_, value))
+            OnBits(value, [this](ScriptValue* source) { ValueAssign(result_, source); });
     }
 
   private:
@@ -310,7 +307,8 @@ class Frame {
 // The loop behind VEL_WITH.
 class With {
   public:
-    With(CInstance*& self, CInstance*& other, const Value& target);
+    With(CInstance*& self, CInstance*& other, int32_t target);
+    With(CInstance*& self, CInstance*& other, const Value& target) : With(self, other, TargetNumber(target)) {}
     ~With();
     With(const With&) = delete;
     With& operator=(const With&) = delete;

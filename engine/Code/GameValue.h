@@ -12,9 +12,13 @@
 //     vel::Value half = vel::Div(n, 2);    // n div 2;  n % 2 is n mod 2
 //
 // Numbers and int32 operands take inline paths; every other kind, and every error, goes through the
-// operations of ValueArithmetic.h and ValueOperators.h. A vel::Value has the layout of ScriptValue and
-// passes wherever a ScriptValue* is expected. It must not be copied bitwise into a plain ScriptValue
-// (that skips the reference counts); use ValueAssign.
+// operations of ValueArithmetic.h and ValueOperators.h. A vel::Value has the layout of ScriptValue. It
+// must not be copied bitwise into a plain ScriptValue (that skips the reference counts); use ValueAssign.
+//
+// The out-of-line operations never see a value's own address: they work on a copy of its bits, which
+// is written back after (OnBits). So no local vel::Value has its address taken and the compiler keeps
+// it in registers; the owner mark of an array travels in the bits, so the copy acts as the value would.
+// Code that hands a value to an out-of-line function does the same: OnBits, never the value's address.
 
 #include "Code/ScriptValue.h"
 #include "Code/ValueArithmetic.h"
@@ -24,20 +28,70 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace vel {
 
 class Element;
 
 // The fast paths test the whole kind word: a marked value takes the general path, which masks it.
+// Numbers are expected, so the compiler lays the other kinds' calls out of the way and keeps the numbers
+// of a loop in registers rather than in memory around those calls.
 inline bool IsNumber(const ScriptValue& value) {
-    return value.kind == VALUE_REAL;
+    return __builtin_expect(value.kind == VALUE_REAL, 1);
 }
 inline bool IsInt32(const ScriptValue& value) {
     return value.kind == VALUE_INT32;
 }
 inline int32_t WrapInt32(int64_t number) {
     return int32_t(uint32_t(uint64_t(number)));
+}
+// An int32 payload read and written as the whole 8-byte word, so the compiler can hold a value's payload
+// as one register whatever kind it has.
+inline int32_t Int32Bits(const ScriptValue& value) {
+    return WrapInt32(value.i64);
+}
+inline void SetInt32Bits(ScriptValue* value, int32_t number) {
+    value->i64 = int64_t(uint32_t(number));
+}
+
+// --- out-of-line operations on copies -------------------------------------------------------------
+
+// Runs an out-of-line operation on a copy of the value's bits and writes them back, so the operation
+// acts on the value as it would through its address, which stays private. The operations report their
+// errors and return; none throws, and saying so spares the loops around them the unwinding paths that
+// would keep their numbers in memory.
+template <typename Operation> [[gnu::always_inline]] inline auto OnBits(const ScriptValue& value, Operation operation) {
+    ScriptValue& held = const_cast<ScriptValue&>(value);
+    ScriptValue bits = held;
+    auto run = [&]() noexcept { return operation(&bits); };
+    if constexpr (std::is_void_v<decltype(run())>) {
+        run();
+        held = bits;
+    } else {
+        auto answer = run();
+        held = bits;
+        return answer;
+    }
+}
+// The same for two operands; one value given twice is one copy, as it was one place.
+template <typename Operation>
+[[gnu::always_inline]] inline auto OnBits(const ScriptValue& a, const ScriptValue& b, Operation operation) {
+    if (&a == &b) return OnBits(a, [&](ScriptValue* both) { return operation(both, both); });
+    ScriptValue& heldA = const_cast<ScriptValue&>(a);
+    ScriptValue& heldB = const_cast<ScriptValue&>(b);
+    ScriptValue bitsA = heldA, bitsB = heldB;
+    auto run = [&]() noexcept { return operation(&bitsA, &bitsB); };
+    if constexpr (std::is_void_v<decltype(run())>) {
+        run();
+        heldA = bitsA;
+        heldB = bitsB;
+    } else {
+        auto answer = run();
+        heldA = bitsA;
+        heldB = bitsB;
+        return answer;
+    }
 }
 
 // --- compound assignment on any holder (a value, a variable's cell, an array element) ----------------
@@ -46,29 +100,29 @@ inline void AddAssign(ScriptValue* left, const ScriptValue& right) {
     if (IsNumber(*left) && IsNumber(right))
         left->real += right.real;
     else if (IsInt32(*left) && IsInt32(right))
-        left->i32 = WrapInt32(int64_t(left->i32) + right.i32);
+        SetInt32Bits(left, WrapInt32(int64_t(Int32Bits(*left)) + Int32Bits(right)));
     else
-        ValueAddAssign(left, const_cast<ScriptValue*>(&right));
+        OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { ValueAddAssign(l, r); });
 }
 inline void SubAssign(ScriptValue* left, const ScriptValue& right) {
     if (IsNumber(*left) && IsNumber(right))
         left->real -= right.real;
     else if (IsInt32(*left) && IsInt32(right))
-        left->i32 = WrapInt32(int64_t(left->i32) - right.i32);
+        SetInt32Bits(left, WrapInt32(int64_t(Int32Bits(*left)) - Int32Bits(right)));
     else
-        ValueSubAssign(left, const_cast<ScriptValue*>(&right));
+        OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { ValueSubAssign(l, r); });
 }
 inline void MulAssign(ScriptValue* left, const ScriptValue& right) {
     if (IsNumber(*left) && IsNumber(right))
         left->real *= right.real;
     else
-        ValueMulAssign(left, const_cast<ScriptValue*>(&right));
+        OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { ValueMulAssign(l, r); });
 }
 inline void DivAssign(ScriptValue* left, const ScriptValue& right) {
     if (IsNumber(*left) && IsNumber(right))
         left->real /= right.real;
     else
-        ValueDivAssign(left, const_cast<ScriptValue*>(&right));
+        OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { ValueDivAssign(l, r); });
 }
 // With a number of the code on the right, which takes part as a number value.
 template <void (*Assign)(ScriptValue*, const ScriptValue&)>
@@ -81,27 +135,27 @@ inline void Increment(ScriptValue* value) {
     if (IsNumber(*value))
         value->real += 1;
     else
-        ValueIncrement(value);
+        OnBits(*value, ValueIncrement);
 }
 inline void Decrement(ScriptValue* value) {
     if (IsNumber(*value))
         value->real -= 1;
     else
-        ValueDecrement(value);
+        OnBits(*value, ValueDecrement);
 }
 
-// Values are read and written as two 8-byte words (payload; flags and kind), so a copy reads back what
-// the last write of a value stored in the same widths: a 16-byte read of a value written in parts
-// stalls the processor for longer than the operation itself takes.
+// Values are copied field by field, in the widths and types the number paths use, so the compiler can
+// hold each field of a local value in a register of its own (a payload of another kind travels through
+// the same register bit for bit).
 inline void CopyWords(ScriptValue* to, const ScriptValue& from) {
-    to->i64 = from.i64;
+    to->real = from.real;
     to->flags = from.flags;
     to->kind = from.kind;
 }
 inline void SetNumber(ScriptValue* to, double real, uint32_t flags, uint32_t kind) {
-    uint64_t tag = uint64_t(flags) | uint64_t(kind) << 32;
     to->real = real;
-    memcpy(&to->flags, &tag, sizeof tag);
+    to->flags = flags;
+    to->kind = kind;
 }
 
 // Stores into a holder without the general path of ValueAssign when neither the old content nor the
@@ -157,16 +211,26 @@ class Value : public ScriptValue, public InPlaceOperators<Value, Value> {
     Value() { ValueSetUndefined(this); }
     Value(double real) { ValueSetReal(this, real); }
     Value(int number) { ValueSetReal(this, number); } // script literals are numbers
-    Value(const char* text) { ValueMakeString(this, text); }
+    Value(const char* text) {
+        ScriptValue made;
+        ValueMakeString(&made, text);
+        CopyWords(this, made);
+    }
     Value(const ScriptValue& other) { Copy(other); }
     Value(const Value& other) : ScriptValue() { Copy(other); }
     Value(Value&& other) noexcept : ScriptValue() { Take(other); }
-    ~Value() { ValueRelease(this); }
+    // Inlined everywhere, also where an exception unwinds, so no path hands the value's address out.
+    [[gnu::always_inline]] ~Value() { Drop(); }
 
+    // Takes over what a plain value holds, with its references and owner mark.
+    static Value Adopt(const ScriptValue& held) {
+        Value value;
+        CopyWords(&value, held);
+        return value;
+    }
     static Value FromInt32(int32_t number) {
         Value value;
-        value.i64 = 0;
-        value.i32 = number;
+        SetInt32Bits(&value, number);
         SetNumber(&value, value.real, 0, VALUE_INT32);
         return value;
     }
@@ -188,29 +252,27 @@ class Value : public ScriptValue, public InPlaceOperators<Value, Value> {
         return value;
     }
 
-    Value& operator=(const Value& other) {
-        if (!StorePlain(this, other)) ValueAssign(this, &other);
-        return *this;
-    }
-    Value& operator=(const ScriptValue& other) {
-        if (!StorePlain(this, other)) ValueAssign(this, &other);
-        return *this;
-    }
+    Value& operator=(const Value& other) { return Assign(other); }
+    Value& operator=(const ScriptValue& other) { return Assign(other); }
     Value& operator=(Value&& other) noexcept {
         if (this != &other) {
-            ValueRelease(this);
+            Drop();
             Take(other);
         }
         return *this;
     }
 
     // Conversions follow the value's kind; an array converts through its element 0 (made when missing).
-    explicit operator bool() const { return IsNumber(*this) ? real > 0.5 : ValueToBool(Raw()); }
-    double Real() const { return ValueToReal(Raw()); }
-    int32_t Int32() const { return ValueToInt32(Raw()); }
-    int64_t Int64() const { return ValueToInt64(Raw()); }
+    explicit operator bool() const { return IsNumber(*this) ? real > 0.5 : OnBits(*this, ValueToBool); }
+    double Real() const { return IsNumber(*this) ? real : OnBits(*this, ValueToRealOther); }
+    int32_t Int32() const {
+        return IsNumber(*this) ? TruncateToInt32(real) : OnBits(*this, [](ScriptValue* v) { return ValueToInt32(v); });
+    }
+    int64_t Int64() const {
+        return OnBits(*this, [](ScriptValue* v) { return ValueToInt64(v); });
+    }
     // The text of a string value; null for any other kind.
-    const char* Text() const { return ValueGetStringText(this); }
+    const char* Text() const { return ValueKind(this) == VALUE_STRING && str ? str->text : nullptr; }
     uint32_t Kind() const { return ValueKind(this); }
 
     // Array elements: a[i], and a[i, j] as a(i, j). Reading a missing element is a run-time error; writing
@@ -236,23 +298,29 @@ class Value : public ScriptValue, public InPlaceOperators<Value, Value> {
         return before;
     }
 
-    // Conversions may make element 0 of an array, so they work on the held value even through const.
+    // The value's own place, for the compound operators; hand it to no out-of-line code (use OnBits).
     ScriptValue* Raw() const { return const_cast<Value*>(this); }
 
   private:
     // A copy counts what it holds; only strings, arrays, pointers and objects hold anything.
     void Copy(const ScriptValue& other) {
+        CopyWords(this, other);
         uint32_t kind = ValueKind(&other);
         if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR || kind == VALUE_OBJECT)
-            ValueCopy(this, &other);
-        else
-            CopyWords(this, other);
+            OnBits(*this, ValueCopyHeld);
     }
-    // Moves the other value here; only an array has an owner to follow it.
+    // Moves the other value here, owner mark and all.
     void Take(Value& other) {
-        if (ValueKind(&other) == VALUE_ARRAY) return ValueMove(this, &other);
         CopyWords(this, other);
         ValueSetUndefined(&other);
+    }
+    [[gnu::always_inline]] void Drop() {
+        if (__builtin_expect(ValueIsReleasable(this), 0)) ValueReleaseBits(*this);
+    }
+    Value& Assign(const ScriptValue& other) {
+        if (!StorePlain(this, other))
+            OnBits(*this, other, [](ScriptValue* to, ScriptValue* from) { ValueAssign(to, from); });
+        return *this;
     }
 };
 static_assert(sizeof(Value) == sizeof(ScriptValue), "a value passes wherever a ScriptValue does");
@@ -284,14 +352,21 @@ inline int32_t ColumnOf(int32_t index) {
 // The element a value holds at a flat index when it is there and the value may write it in place
 // (it owns the array); null otherwise, for the general path.
 inline ScriptValue* OwnedElement(ScriptValue* array, int32_t index) {
-    if (array->kind != VALUE_ARRAY || !array->arr || array->arr->owner != array || index < 0) return nullptr;
+    // Kind, record and mark are tested apart: tested together, the compiler joins the kind and flags
+    // words into one read, which stalls on a value whose words were just written one by one.
+    if (array->kind != VALUE_ARRAY || !array->arr || index < 0) return nullptr;
+    if (!(array->flags & VALUE_FLAG_ARRAY_OWNER)) return nullptr;
     ArrayRecord* record = array->arr;
     int32_t row = RowOf(index), column = ColumnOf(index);
     if (row >= record->rowCount) return nullptr;
     ArrayRow& line = record->rows[row];
     if (column < line.length) return &line.values[column];
-    // Appending within the row's spare values: they are already the number 0.
-    if (column == line.length && column < line.capacity) return &line.values[line.length++];
+    // Appending within the row's spare values: the new element starts as the number 0.
+    if (column == line.length && column < line.capacity) {
+        ScriptValue* element = &line.values[line.length++];
+        ValueSetReal(element, 0);
+        return element;
+    }
     return nullptr;
 }
 
@@ -301,10 +376,17 @@ class Element {
   public:
     Element(ScriptValue* array, int32_t index) : array_(array), index_(index) {}
 
-    operator Value() const { return Value(*Read()); }
+    operator Value() const {
+        return Reading([](ScriptValue* element) { return Value(*element); });
+    }
     Element& operator=(const Value& value) {
         ScriptValue* element = OwnedElement(array_, index_);
-        if (!element || !StorePlain(element, value)) ValueArraySet(array_, &value, index_);
+        if (!element || !StorePlain(element, value)) {
+            int32_t index = index_;
+            OnBits(*array_, value, [index](ScriptValue* array, ScriptValue* source) {
+                ValueArraySet(array, source, index);
+            });
+        }
         return *this;
     }
     Element& operator=(const Element& other) { return *this = Value(other); }
@@ -322,10 +404,14 @@ class Element {
         return *this;
     }
 
-    explicit operator bool() const { return ValueToBool(Read()); }
+    explicit operator bool() const {
+        return Reading([](ScriptValue* element) { return ValueToBool(element); });
+    }
     // The element when it is there to read without claiming or reporting anything; null otherwise.
     const ScriptValue* Present() const {
-        if (array_->kind == VALUE_ARRAY && array_->arr && array_->arr->owner && index_ >= 0) {
+        // Only an array with an owner is read without claiming; a value marked as owner has one.
+        if (array_->kind == VALUE_ARRAY && array_->arr && index_ >= 0 &&
+            ((array_->flags & VALUE_FLAG_ARRAY_OWNER) || array_->arr->owned)) {
             ArrayRecord* record = array_->arr;
             int32_t row = RowOf(index_), column = ColumnOf(index_);
             if (row < record->rowCount && column < record->rows[row].length)
@@ -333,21 +419,32 @@ class Element {
         }
         return nullptr;
     }
-    double Real() const { return ValueToReal(Read()); }
-    int32_t Int32() const { return ValueToInt32(Read()); }
-    const char* Text() const { return ValueGetStringText(Read()); }
-    uint32_t Kind() const { return ValueKind(Read()); }
+    double Real() const {
+        return Reading([](ScriptValue* element) { return ValueToReal(element); });
+    }
+    int32_t Int32() const {
+        return Reading([](ScriptValue* element) { return ValueToInt32(element); });
+    }
+    const char* Text() const {
+        return Reading([](ScriptValue* element) { return ValueGetStringText(element); });
+    }
+    uint32_t Kind() const {
+        return Reading([](ScriptValue* element) { return ValueKind(element); });
+    }
 
   private:
-    // The element for reading; a missing one is a run-time error (then the number 0).
-    ScriptValue* Read() const {
-        if (const ScriptValue* element = Present()) return const_cast<ScriptValue*>(element);
-        return ValueArrayRead(array_, index_);
+    // Reads the element; a missing one is a run-time error (then the number 0). The reading runs while
+    // the element is at hand, which for a holder that is no array is a copy of the holder.
+    template <typename Read> auto Reading(Read read) const -> decltype(read(nullptr)) {
+        if (const ScriptValue* element = Present()) return read(const_cast<ScriptValue*>(element));
+        int32_t index = index_;
+        return OnBits(*array_, [&read, index](ScriptValue* array) { return read(ValueArrayRead(array, index)); });
     }
     // The element for writing in place: made when missing, separated from other holders first.
     ScriptValue* Writable() const {
-        ScriptValue* element = OwnedElement(array_, index_);
-        return element ? element : ValueArrayElementRef(array_, index_);
+        if (ScriptValue* element = OwnedElement(array_, index_)) return element;
+        int32_t index = index_;
+        return OnBits(*array_, [index](ScriptValue* array) { return ValueArrayElementRef(array, index); });
     }
     Element& Change(void (*assign)(ScriptValue*, const ScriptValue&), const Value& right) {
         Value held(right); // the right operand may be an element that the write moves
@@ -379,44 +476,67 @@ template <typename Row, typename Column> Element Value::operator()(const Row& ro
 
 // --- arithmetic ---------------------------------------------------------------------------------------
 
-// Builds a value from a two-operand operation on uninitialised storage.
-template <typename Operation, typename Left, typename Right>
-Value Compute(Operation operation, const Left& left, const Right& right) {
-    Value result;
-    operation(&result, left, right);
-    return result;
+// Builds a value from an out-of-line two-operand operation on uninitialised storage; a value operand
+// takes part through its bits, a number of the code as it is.
+template <typename Operation> [[gnu::always_inline]] inline Value Compute(Operation operation, const Value& left, const Value& right) {
+    return OnBits(left, right, [operation](ScriptValue* a, ScriptValue* b) {
+        ScriptValue result;
+        ValueSetUndefined(&result);
+        operation(&result, a, b);
+        return Value::Adopt(result);
+    });
+}
+template <typename Operation, typename Number>
+requires std::is_arithmetic_v<Number>
+[[gnu::always_inline]] inline Value Compute(Operation operation, const Value& left, Number right) {
+    return OnBits(left, [operation, right](ScriptValue* a) {
+        ScriptValue result;
+        ValueSetUndefined(&result);
+        operation(&result, a, right);
+        return Value::Adopt(result);
+    });
+}
+template <typename Operation, typename Number>
+requires std::is_arithmetic_v<Number>
+[[gnu::always_inline]] inline Value Compute(Operation operation, Number left, const Value& right) {
+    return OnBits(right, [operation, left](ScriptValue* b) {
+        ScriptValue result;
+        ValueSetUndefined(&result);
+        operation(&result, left, b);
+        return Value::Adopt(result);
+    });
 }
 
 inline Value operator+(const Value& a, const Value& b) {
     if (IsNumber(a) && IsNumber(b)) return Value::Number(a.real + b.real, a.flags);
-    if (IsInt32(a) && IsInt32(b)) return Value::FromInt32(WrapInt32(int64_t(a.i32) + b.i32));
-    return Compute(ValueAdd, &a, b.Raw());
+    if (IsInt32(a) && IsInt32(b)) return Value::FromInt32(WrapInt32(int64_t(Int32Bits(a)) + Int32Bits(b)));
+    return Compute(ValueAdd, a, b);
 }
 inline Value operator+(const Value& a, int b) {
     if (IsNumber(a)) return Value::Number(a.real + b, a.flags);
-    return Compute(ValueAddInt, &a, b);
+    return Compute(ValueAddInt, a, b);
 }
 inline Value operator+(const Value& a, double b) {
     if (IsNumber(a)) return Value::Number(a.real + b, a.flags);
-    return Compute(ValueAddReal, &a, b);
+    return Compute(ValueAddReal, a, b);
 }
 inline Value operator+(int a, const Value& b) {
     if (IsNumber(b)) return Value(a + b.real);
-    return Compute(IntAddValue, a, &b);
+    return Compute(IntAddValue, a, b);
 }
 inline Value operator+(double a, const Value& b) {
     if (IsNumber(b)) return Value(a + b.real);
-    return Compute(RealAddValue, a, &b);
+    return Compute(RealAddValue, a, b);
 }
 
 inline Value operator-(const Value& a, const Value& b) {
     if (IsNumber(a) && IsNumber(b)) return Value::Number(a.real - b.real, a.flags);
-    if (IsInt32(a) && IsInt32(b)) return Value::FromInt32(WrapInt32(int64_t(a.i32) - b.i32));
-    return Compute(ValueSub, &a, b.Raw());
+    if (IsInt32(a) && IsInt32(b)) return Value::FromInt32(WrapInt32(int64_t(Int32Bits(a)) - Int32Bits(b)));
+    return Compute(ValueSub, a, b);
 }
 inline Value operator-(const Value& a, int b) {
     if (IsNumber(a)) return Value::Number(a.real - b, a.flags);
-    return Compute(ValueSubInt, &a, b);
+    return Compute(ValueSubInt, a, b);
 }
 inline Value operator-(const Value& a, double b) {
     if (IsNumber(a)) return Value::Number(a.real - b, a.flags);
@@ -424,42 +544,42 @@ inline Value operator-(const Value& a, double b) {
 }
 inline Value operator-(int a, const Value& b) {
     if (IsNumber(b)) return Value(a - b.real);
-    return Compute(IntSubValue, a, &b);
+    return Compute(IntSubValue, a, b);
 }
 inline Value operator-(double a, const Value& b) {
     if (IsNumber(b)) return Value(a - b.real);
-    return Compute(RealSubValue, a, &b);
+    return Compute(RealSubValue, a, b);
 }
 
 inline Value operator*(const Value& a, const Value& b) {
     if (IsNumber(a) && IsNumber(b)) return Value::Number(a.real * b.real, a.flags);
-    if (IsInt32(a) && IsInt32(b)) return Value::FromInt32(WrapInt32(int64_t(a.i32) * b.i32));
-    return Compute(ValueMul, &a, b.Raw());
+    if (IsInt32(a) && IsInt32(b)) return Value::FromInt32(WrapInt32(int64_t(Int32Bits(a)) * Int32Bits(b)));
+    return Compute(ValueMul, a, b);
 }
 inline Value operator*(const Value& a, int b) {
     if (IsNumber(a)) return Value::Number(a.real * b, a.flags);
-    return Compute(ValueMulInt, &a, b);
+    return Compute(ValueMulInt, a, b);
 }
 inline Value operator*(const Value& a, double b) {
     if (IsNumber(a)) return Value::Number(a.real * b, a.flags);
-    return Compute(ValueMulReal, &a, b);
+    return Compute(ValueMulReal, a, b);
 }
 inline Value operator*(int a, const Value& b) {
     if (IsNumber(b)) return Value(a * b.real);
-    return Compute(IntMulValue, a, &b);
+    return Compute(IntMulValue, a, b);
 }
 inline Value operator*(double a, const Value& b) {
     if (IsNumber(b)) return Value(a * b.real);
-    return Compute(RealMulValue, a, &b);
+    return Compute(RealMulValue, a, b);
 }
 
 inline Value operator/(const Value& a, const Value& b) {
     if (IsNumber(a) && IsNumber(b)) return Value::Number(a.real / b.real, a.flags);
-    return Compute(ValueDiv, &a, b.Raw());
+    return Compute(ValueDiv, a, b);
 }
 inline Value operator/(const Value& a, double b) {
     if (IsNumber(a)) return Value::Number(a.real / b, a.flags);
-    return Compute(ValueDivReal, &a, b);
+    return Compute(ValueDivReal, a, b);
 }
 inline Value operator/(const Value& a, int b) {
     return a / double(b);
@@ -474,7 +594,7 @@ inline Value operator/(double a, const Value& b) {
 // `mod`: the remainder with the sign of the left operand; a divisor below 1e-10 in size is refused.
 inline Value operator%(const Value& a, const Value& b) {
     if (IsNumber(a) && IsNumber(b) && std::fabs(b.real) >= 1e-10) return Value(RealRemainder(a.real, b.real));
-    return Compute(ValueMod, &a, &b);
+    return Compute(ValueMod, a, b);
 }
 inline Value operator%(const Value& a, double b) {
     if (IsNumber(a) && std::fabs(b) >= 1e-10) return Value(RealRemainder(a.real, b));
@@ -489,7 +609,7 @@ inline Value Div(const Value& a, const Value& b) {
     if (IsNumber(a) && IsNumber(b) && std::fabs(a.real) < 4e18 && std::fabs(b.real) >= 1 &&
         std::fabs(b.real) < 4e18)
         return Value(double(int64_t(a.real) / int64_t(b.real)));
-    return Compute(ValueIntDiv, &a, &b);
+    return Compute(ValueIntDiv, a, b);
 }
 
 inline Value operator-(const Value& a) {
@@ -497,28 +617,28 @@ inline Value operator-(const Value& a) {
     if (IsNumber(result))
         result.real = -result.real;
     else
-        ValueNegate(&result);
+        OnBits(result, ValueNegate);
     return result;
 }
 inline Value operator~(const Value& a) {
     Value result(a);
-    ValueBitNot(&result);
+    OnBits(result, ValueBitNot);
     return result;
 }
 inline Value operator&(const Value& a, const Value& b) {
-    return Compute(ValueBitAnd, &a, &b);
+    return Compute(ValueBitAnd, a, b);
 }
 inline Value operator|(const Value& a, const Value& b) {
-    return Compute(ValueBitOr, &a, &b);
+    return Compute(ValueBitOr, a, b);
 }
 inline Value operator^(const Value& a, const Value& b) {
-    return Compute(ValueBitXor, &a, &b);
+    return Compute(ValueBitXor, a, b);
 }
 inline Value operator<<(const Value& a, const Value& b) {
-    return Compute(ValueShiftLeft, &a, &b);
+    return Compute(ValueShiftLeft, a, b);
 }
 inline Value operator>>(const Value& a, const Value& b) {
-    return Compute(ValueShiftRight, &a, &b);
+    return Compute(ValueShiftRight, a, b);
 }
 
 inline Value& Value::operator%=(const Value& right) {
@@ -536,18 +656,22 @@ inline Value& Value::operator^=(const Value& right) {
 
 // --- and, or, xor -------------------------------------------------------------------------------------
 
+inline bool Truth(const Value& operand, const char* operatorName, const char* side) {
+    return OnBits(operand, [=](ScriptValue* bits) { return ValueLogicalTruth(bits, operatorName, side); });
+}
+
 // An operand of `and` and `or`: true when its integer part is at least 1 (0.6 is true on its own but
 // false here). Written with C++'s && and ||, so the right operand runs only when the script's would:
 // `a and b` is `vel::And(a) && vel::And(b)`; a comparison is already a truth and needs no wrapper.
 inline bool And(const Value& operand) {
-    return IsNumber(operand) ? operand.real >= 1.0 : ValueLogicalTruth(&operand, "DoAnd", "::");
+    return IsNumber(operand) ? operand.real >= 1.0 : Truth(operand, "DoAnd", "::");
 }
 inline bool Or(const Value& operand) {
-    return IsNumber(operand) ? operand.real >= 1.0 : ValueLogicalTruth(&operand, "DoOr", "::");
+    return IsNumber(operand) ? operand.real >= 1.0 : Truth(operand, "DoOr", "::");
 }
 inline bool Xor(const Value& a, const Value& b) {
-    bool right = ValueLogicalTruth(&b, "DoXor", ":1:");
-    return ValueLogicalTruth(&a, "DoXor", ":2:") != right;
+    bool right = Truth(b, "DoXor", ":1:");
+    return Truth(a, "DoXor", ":2:") != right;
 }
 
 // --- comparison ---------------------------------------------------------------------------------------
@@ -560,7 +684,7 @@ inline int32_t CompareNumbers(double a, double b) {
 }
 inline int32_t Compare(const Value& a, const Value& b) {
     if (IsNumber(a) && IsNumber(b)) return CompareNumbers(a.real, b.real);
-    return Value_Compare(&a, &b, ComparisonEpsilon);
+    return OnBits(a, b, [](ScriptValue* x, ScriptValue* y) { return Value_Compare(x, y, ComparisonEpsilon); });
 }
 inline int32_t Compare(const Value& a, double b) {
     if (IsNumber(a)) return CompareNumbers(a.real, b);

@@ -28,6 +28,7 @@ void TakeReferences(ScriptValue* copy) {
         break;
     case VALUE_ARRAY:
         if (copy->arr) copy->arr->references++;
+        copy->flags &= ~VALUE_FLAG_ARRAY_OWNER; // a copy is never the owner
         break;
     case VALUE_PTR:
         // The object keeps its one owner; a copy only points at it.
@@ -42,7 +43,10 @@ void TakeReferences(ScriptValue* copy) {
 }
 
 void ClaimIfUnowned(ScriptValue* value) {
-    if (IsArrayWithRecord(value) && value->arr->owner == nullptr) value->arr->owner = value;
+    if (IsArrayWithRecord(value) && !value->arr->owned) {
+        value->arr->owned = true;
+        value->flags |= VALUE_FLAG_ARRAY_OWNER;
+    }
 }
 
 // Drops the value's reference to its array record; answers the record when that was the last one.
@@ -50,7 +54,10 @@ void ClaimIfUnowned(ScriptValue* value) {
 ArrayRecord* DropArrayReference(ScriptValue* value) {
     ArrayRecord* record = value->arr;
     int32_t before = record->references--;
-    if (record->owner == value) record->owner = nullptr;
+    if (value->flags & VALUE_FLAG_ARRAY_OWNER) {
+        record->owned = false;
+        value->flags &= ~VALUE_FLAG_ARRAY_OWNER;
+    }
     return before <= 1 ? record : nullptr;
 }
 
@@ -91,15 +98,15 @@ void GrowRows(ArrayRecord* record, int32_t rowCount) {
 }
 
 // Rows keep spare values behind their length, so a row written in ascending order grows in amortised
-// constant time; the spare values stay the number 0 (all bits clear) until the length reaches them.
+// constant time. A spare value is made the number 0 when the length reaches it, not before: the block
+// is touched once, where it is about to be written.
 int32_t SpareCapacity(int32_t capacity, int32_t needed) {
     int32_t grown = capacity < 4 ? 4 : capacity * 2;
     if (grown > ARRAY_ROW_STRIDE) grown = ARRAY_ROW_STRIDE; // a column never reaches the stride
     return grown > needed ? grown : needed;
 }
 
-// Grows a row's value block; nested arrays owned by elements that moved follow them. The new block is
-// written once: the values copied, the rest cleared to the number 0.
+// Grows a row to a length; the values it gains are the number 0.
 void GrowRow(ArrayRow* row, int32_t length) {
     if (length <= row->length) return;
     int32_t capacity = row->capacity > row->length ? row->capacity : row->length;
@@ -109,22 +116,18 @@ void GrowRow(ArrayRow* row, int32_t length) {
         auto* values = static_cast<ScriptValue*>(
             MemoryManager_Alloc(uint32_t(grown) * sizeof(ScriptValue), CodeMainTag, __LINE__, false));
         if (row->length > 0) memcpy(values, old, size_t(row->length) * sizeof(ScriptValue));
-        memset(values + row->length, 0, size_t(grown - row->length) * sizeof(ScriptValue));
-        for (int32_t c = 0; c < row->length; c++) {
-            ScriptValue* element = &values[c];
-            if (IsArrayWithRecord(element) && element->arr->owner == &old[c]) element->arr->owner = element;
-        }
         MemoryManager_Free(old);
         row->values = values;
         row->capacity = grown;
     }
+    memset(row->values + row->length, 0, size_t(length - row->length) * sizeof(ScriptValue));
     row->length = length;
 }
 
 // The copy-on-write rule: the owner, or the only holder, writes in place; anyone else separates first.
 void MakeWritable(ScriptValue* value) {
     ArrayRecord* record = value->arr;
-    if (record->owner == value || record->references == 1) return;
+    if ((value->flags & VALUE_FLAG_ARRAY_OWNER) || record->references == 1) return;
     value->arr = ArrayRecordCopy(record, value);
 }
 
@@ -191,6 +194,10 @@ void ValueReleaseHeld(ScriptValue* value) {
     }
 }
 
+void ValueReleaseBits(ScriptValue value) {
+    ValueReleaseHeld(&value);
+}
+
 void ValueCopyHeld(ScriptValue* copy) {
     TakeReferences(copy);
     ClaimIfUnowned(copy);
@@ -210,8 +217,11 @@ ScriptValue* ValueAssign(ScriptValue* destination, const ScriptValue* source) {
 
 void ValueMove(ScriptValue* destination, ScriptValue* source) {
     *destination = *source;
-    if (IsArrayWithRecord(source) && source->arr->owner == source) destination->arr->owner = destination;
     ValueSetUndefined(source);
+}
+
+void ValueClaimArray(ScriptValue* value) {
+    ClaimIfUnowned(value);
 }
 
 void ArgumentArrayCopy(ArgumentList* list, int32_t count, ScriptValue** sources, ScriptValue* valueBuffer,
@@ -327,7 +337,10 @@ ArrayRecord* ArrayRecordCreate(ScriptValue* owner) {
     auto* record =
         static_cast<ArrayRecord*>(MemoryManager_Alloc(sizeof(ArrayRecord), CodeMainTag, __LINE__, true));
     record->references = 1;
-    record->owner = owner;
+    if (owner) {
+        record->owned = true;
+        owner->flags |= VALUE_FLAG_ARRAY_OWNER;
+    }
     return record;
 }
 
@@ -369,7 +382,7 @@ ScriptValue* ValueArrayRead(ScriptValue* value, int32_t index) {
     ArrayRecord* record = value->arr;
     int32_t row, column;
     SplitIndex(index, &row, &column);
-    if (!record->owner) record->owner = value;
+    ClaimIfUnowned(value);
     if (row < 0 || row >= record->rowCount) {
         RuntimeError("first index out of bounds request %d maximum size is %d", row, record->rowCount);
         ValueSetReal(&missing, 0);
@@ -391,7 +404,7 @@ bool ValueArrayGet(ScriptValue* result, ScriptValue* value, int32_t index) {
         return true;
     }
     ArrayRecord* record = value->arr;
-    if (record && !record->owner) record->owner = value;
+    ClaimIfUnowned(value);
     if (index == ARRAY_INDEX_NONE) {
         ValueAssign(result, value);
         return true;
@@ -431,8 +444,7 @@ ScriptValue* ValueArrayElementRef(ScriptValue* value, int32_t index) {
 void ValueArraySet(ScriptValue* destination, const ScriptValue* source, int32_t index) {
     bool isArray = ValueKind(destination) == VALUE_ARRAY;
     if (index == ARRAY_INDEX_NONE) {
-        if (isArray && IsArrayWithRecord(source) && !source->arr->owner)
-            source->arr->owner = const_cast<ScriptValue*>(source);
+        if (isArray) ClaimIfUnowned(const_cast<ScriptValue*>(source));
         ValueAssign(destination, source);
         return;
     }

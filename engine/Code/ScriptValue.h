@@ -30,8 +30,10 @@ enum ScriptValueKind : uint32_t {
 
 // The high 8 bits of the kind word are marks (the data-structure built-ins use bits 30 and 31).
 constexpr uint32_t VALUE_KIND_MASK = 0xFFFFFF;
-// Flags word: bits 0-2 are property attributes of the object model; bit 3 marks an owned pointer.
+// Flags word: bits 0-2 are property attributes of the object model; bit 3 marks an owned pointer; bit 4
+// marks the one holder of an array that writes it in place even while it is shared (its owner).
 constexpr uint32_t VALUE_FLAG_OWNED = 8;
+constexpr uint32_t VALUE_FLAG_ARRAY_OWNER = 16;
 
 // A flat array index is row * 32000 + column; the lowest i32 names the whole value.
 constexpr int32_t ARRAY_ROW_STRIDE = 32000;
@@ -75,15 +77,17 @@ constexpr int32_t STRING_INDEX_STRIDE = 64;
 struct ArrayRow {
     int32_t length;      // the elements a script sees
     ScriptValue* values; // memory-manager block of at least `length` values, or null
-    // Values the block holds; the spare ones behind `length` are the number 0. A row built with 0 here
-    // holds exactly `length`.
+    // Values the block has room for; the spare ones behind `length` hold nothing yet and become the
+    // number 0 as the length reaches them. A row built with 0 here holds exactly `length`.
     int32_t capacity = 0;
 };
 
+// The owner of an array is marked in its holder's flags, not by the holder's address, so a holder can be
+// moved or copied through registers and still be the owner: a move keeps the mark, a copy drops it.
 struct ArrayRecord {
     int32_t references;
-    ArrayRow* rows;     // memory-manager block of rowCount rows, or null
-    ScriptValue* owner; // the value that writes in place even while the array is shared
+    ArrayRow* rows; // memory-manager block of rowCount rows, or null
+    bool owned;     // one holder carries VALUE_FLAG_ARRAY_OWNER
     uint32_t visitStamp;
     int32_t rowCount;
 };
@@ -101,6 +105,16 @@ extern ArrayIndexErrorRecord ArrayIndexError;
 inline uint32_t ValueKind(const ScriptValue* value) {
     return value->kind & VALUE_KIND_MASK;
 }
+// Whether the value holds an array and is that array's owner.
+inline bool ValueOwnsArray(const ScriptValue* value) {
+    return (value->flags & VALUE_FLAG_ARRAY_OWNER) && ValueKind(value) == VALUE_ARRAY && value->arr;
+}
+
+// Sets a holder's property attributes, keeping its owner mark.
+inline void ValueSetAttributes(ScriptValue* value, uint32_t attributes) {
+    value->flags = (attributes & ~VALUE_FLAG_ARRAY_OWNER) | (value->flags & VALUE_FLAG_ARRAY_OWNER);
+}
+
 // Kinds 1 to 4 hold something to release; the test is one add and one mask.
 inline bool ValueIsReleasable(const ScriptValue* value) {
     return ((value->kind + 0xFFFFFF) & 0xFFFFFC) == 0;
@@ -124,6 +138,8 @@ void ValueReleaseHeld(ScriptValue* value);
 inline void ValueRelease(ScriptValue* value) {
     if (ValueIsReleasable(value)) ValueReleaseHeld(value);
 }
+// Releases what a value held, given its bits: for holders that keep their own address private.
+void ValueReleaseBits(ScriptValue value);
 // Release for good: the value is left undefined.
 inline void ValueFree(ScriptValue* value) {
     ValueRelease(value);
@@ -171,8 +187,11 @@ void CodeMain_Free(void* block);
 
 // --- arrays -------------------------------------------------------------------------------------------
 
+// A new empty record; the holder given (may be null) is marked as its owner.
 ArrayRecord* ArrayRecordCreate(ScriptValue* owner);
 ArrayRecord* ArrayRecordCopy(ArrayRecord* source, ScriptValue* newOwner);
+// Makes the holder the array's owner when the array has none.
+void ValueClaimArray(ScriptValue* value);
 // The element at a flat index, or null outside the array (or without one); reads without claiming or growing.
 ScriptValue* ArrayRecordElement(ArrayRecord* record, int32_t index);
 ScriptValue* ValueArrayRead(ScriptValue* value, int32_t index);

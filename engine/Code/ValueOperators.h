@@ -6,25 +6,26 @@
 // left operand unchanged. A zero divisor is refused the same way.
 
 #include "Code/ScriptValue.h"
+#include "Code/ValueConversion.h"
 #include <cmath>
 #include <cstdint>
 
 // The C library's fmod, exact, with the sign of the left operand. Whole numbers (the usual operands of
-// `mod`) take the integer remainder, which is the same result at a fraction of fmod's cost.
+// `mod`) take the integer remainder, which is the same result at a fraction of fmod's cost. An operand
+// is whole and in range when it survives the round trip through the integer: the truncating conversion
+// gives the lowest integer for anything out of range (NaN too), which never equals the operand unless it
+// is that integer exactly.
 inline double RealRemainder(double left, double right) {
-    constexpr double Small = 2147483648.0;       // 2^31: a 32-bit remainder is the cheapest
-    constexpr double Exact = 9007199254740992.0; // 2^53: every whole double below it is an exact int64
-    if (std::fabs(left) < Small && std::fabs(right) < Small) {
-        int32_t a = int32_t(left), b = int32_t(right);
-        if (double(a) == left && double(b) == right && b != 0 && b != -1) {
-            int32_t remainder = a % b;
-            return remainder == 0 ? std::copysign(0.0, left) : double(remainder);
-        }
+    int32_t a = TruncateToInt32(left), b = TruncateToInt32(right);
+    if (__builtin_expect(double(a) == left && double(b) == right && b != 0 && b != -1, 1)) {
+        int32_t remainder = a % b;
+        return remainder == 0 ? std::copysign(0.0, left) : double(remainder);
     }
+    constexpr double Exact = 9007199254740992.0; // 2^53: every whole double below it is an exact int64
     if (std::fabs(left) < Exact && std::fabs(right) < Exact) {
-        int64_t a = int64_t(left), b = int64_t(right);
-        if (double(a) == left && double(b) == right && b != 0) {
-            int64_t remainder = a % b;
+        int64_t wideA = int64_t(left), wideB = int64_t(right);
+        if (double(wideA) == left && double(wideB) == right && wideB != 0) {
+            int64_t remainder = wideA % wideB;
             return remainder == 0 ? std::copysign(0.0, left) : double(remainder);
         }
     }

@@ -290,7 +290,7 @@ void QQObjectBase::SetOwnedValue(const char* name, const ScriptValue* source, ui
     OwnerStack_Push(this);
     ValueCopy(value, source);
     OwnerStack_Pop();
-    value->flags = propertyFlags;
+    ValueSetAttributes(value, propertyFlags);
 }
 
 void QQObjectBase::CopyProperties(const QQObjectBase* source) {

@@ -13,10 +13,6 @@ namespace {
 
 constexpr const char* DataStructuresTag = "Support_Data_Structures";
 
-bool OwnsArrayAt(const ScriptValue* value, const ScriptValue* place) {
-    return ValueKind(value) == VALUE_ARRAY && value->arr && value->arr->owner == place;
-}
-
 } // namespace
 
 // --- slots --------------------------------------------------------------------------------------------
@@ -24,20 +20,11 @@ bool OwnsArrayAt(const ScriptValue* value, const ScriptValue* place) {
 void DS_MoveValues(ScriptValue* to, ScriptValue* from, int32_t count) {
     if (count <= 0 || to == from) return;
     memmove(static_cast<void*>(to), from, size_t(count) * sizeof(ScriptValue));
-    // Walk in the direction of the move, so an owner already moved is never taken for an old place.
-    const bool down = to < from;
-    for (int32_t k = 0; k < count; ++k) {
-        const int32_t i = down ? k : count - 1 - k;
-        if (OwnsArrayAt(&to[i], &from[i])) to[i].arr->owner = &to[i];
-    }
 }
 
 void DS_SwapValues(ScriptValue* a, ScriptValue* b) {
     if (a == b) return;
-    const bool aOwns = OwnsArrayAt(a, a), bOwns = OwnsArrayAt(b, b);
     std::swap(*a, *b);
-    if (aOwns) b->arr->owner = b;
-    if (bOwns) a->arr->owner = a;
 }
 
 void DS_StoreCopyReleasing(ScriptValue* slot, const ScriptValue* value) {

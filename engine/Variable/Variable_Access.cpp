@@ -284,7 +284,7 @@ bool Variable_SetGlobal(int32_t id, int32_t arrayIndex, ScriptValue* value) {
     const bool wasUnset = ValueKind(cell) == VALUE_UNSET;
     const uint32_t attributes = cell->flags;
     ValueArraySet(cell, value, arrayIndex);
-    cell->flags = wasUnset ? 7 : attributes;
+    ValueSetAttributes(cell, wasUnset ? 7 : attributes);
     return true;
 }
 

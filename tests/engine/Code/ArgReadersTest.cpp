@@ -101,11 +101,12 @@ TEST_F(ArgReaders, StringsReadTheirTextAndNumbersPrint) {
 TEST_F(ArgReaders, ArrayElementPointerReadsWithoutSideEffects) {
     ScriptValue array = TestOfKind(VALUE_UNDEFINED), one = TestNumber(1);
     ValueArraySet(&array, &one, 2);
-    array.arr->owner = nullptr;
+    array.arr->owned = false;
+    array.flags &= ~VALUE_FLAG_ARRAY_OWNER;
     EXPECT_EQ(ArgArrayElementPtr(&array, 2)->real, 1);
     EXPECT_EQ(ArgArrayElementPtr(&array, 32001), nullptr);
     EXPECT_EQ(ArgArrayElementPtr(&array, -1), nullptr);
-    EXPECT_EQ(array.arr->owner, nullptr);
+    EXPECT_FALSE(array.arr->owned);
     EXPECT_EQ(array.arr->rowCount, 1);
     ScriptValue number = TestNumber(1);
     EXPECT_EQ(ArgArrayElementPtr(&number, 0), nullptr);

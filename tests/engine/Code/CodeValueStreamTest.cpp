@@ -59,7 +59,7 @@ TEST_F(ValueStream, OneRowArrayHasTheExactBytes) {
     ASSERT_EQ(loaded.arr->rowCount, 1);
     ASSERT_EQ(loaded.arr->rows[0].length, 2);
     EXPECT_EQ(loaded.arr->rows[0].values[1].real, 2.0);
-    EXPECT_EQ(loaded.arr->owner, &loaded);
+    EXPECT_TRUE(ValueOwnsArray(&loaded));
     EXPECT_NE(loaded.arr, array.arr);
     ValueFree(&array);
 }

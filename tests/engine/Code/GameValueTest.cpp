@@ -2,6 +2,7 @@
 #include "tests/support/RuntimeErrorCapture.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,7 +72,7 @@ TEST(GameValue, ArraysCopyOnWriteThroughValuesToo) {
     EXPECT_EQ(c[0].Real(), 3);
 
     Value moved = std::move(a); // ownership follows the move
-    EXPECT_EQ(moved.arr->owner, static_cast<ScriptValue*>(&moved));
+    EXPECT_TRUE(ValueOwnsArray(&moved));
     EXPECT_EQ(a.Kind(), VALUE_UNDEFINED);
     moved = std::move(moved);
     EXPECT_EQ(moved[0].Real(), 3);
@@ -325,11 +326,40 @@ TEST(GameValue, NestedArraysKeepTheirOwnersWhenTheRowMoves) {
     maker = 0; // no value owns the array now
     Value outer;
     outer[0] = nested; // the element takes the unowned array as its owner
-    ScriptValue* nestedOwner = outer.arr->rows[0].values[0].arr->owner;
-    EXPECT_EQ(nestedOwner, &outer.arr->rows[0].values[0]);
+    EXPECT_TRUE(ValueOwnsArray(&outer.arr->rows[0].values[0]));
     for (int i = 1; i < 100; ++i)
         outer[i] = i;
-    EXPECT_EQ(outer.arr->rows[0].values[0].arr->owner, &outer.arr->rows[0].values[0]);
+    EXPECT_TRUE(ValueOwnsArray(&outer.arr->rows[0].values[0]));
+}
+
+// Conversions run out of line on a copy of the value's bits; what they do to the holder (element 0 made
+// when missing, a shared array separated first) must come back to the value, with the counts right.
+TEST(GameValue, ConversionsMakeElementZeroInTheArrayTheValueHolds) {
+    const std::vector<std::pair<const char*, std::function<void(Value&)>>> conversions = {
+        {"truth", [](Value& v) { EXPECT_FALSE(v); }},
+        {"real", [](Value& v) { EXPECT_EQ(v.Real(), 0); }},
+        {"int32", [](Value& v) { EXPECT_EQ(v.Int32(), 0); }},
+        {"index", [](Value& v) {
+             Value list;
+             list[v] = 1;
+             EXPECT_EQ(list.arr->rows[0].length, 1);
+         }},
+    };
+    for (const auto& [name, convert] : conversions) {
+        SCOPED_TRACE(name);
+        Value owner;
+        owner(1, 0) = 5; // row 0 stays empty
+        Value shared = owner;
+        convert(shared); // not the owner: separates before it makes the element
+        ASSERT_NE(shared.arr, owner.arr);
+        EXPECT_EQ(shared.arr->rows[0].length, 1);
+        EXPECT_EQ(owner.arr->rows[0].length, 0);
+        EXPECT_EQ(shared.arr->references, 1);
+        EXPECT_EQ(owner.arr->references, 1);
+        convert(owner); // the owner makes it in place
+        EXPECT_EQ(owner.arr->rows[0].length, 1);
+        EXPECT_TRUE(ValueOwnsArray(&owner));
+    }
 }
 
 } // namespace

@@ -60,7 +60,7 @@ TEST(ScriptValueArrays, OwnerWritesInPlaceWhileACopyHolderSeparates) {
     ValueAssign(&b, &a);
     ASSERT_EQ(a.arr, b.arr);
     EXPECT_EQ(a.arr->references, 2);
-    EXPECT_EQ(a.arr->owner, &a);
+    EXPECT_TRUE(ValueOwnsArray(&a));
 
     ValueArraySet(&b, &two, 0); // b does not own: it copies first
     ASSERT_NE(a.arr, b.arr);
@@ -76,7 +76,8 @@ TEST(ScriptValueArrays, OwnerWritesInPlaceWhileACopyHolderSeparates) {
 
     ValueFree(&a); // the owner goes, the array stays for c without an owner
     EXPECT_EQ(c.arr->references, 1);
-    EXPECT_EQ(c.arr->owner, nullptr);
+    EXPECT_FALSE(c.arr->owned);
+    EXPECT_FALSE(ValueOwnsArray(&c));
     ValueFree(&b);
     ValueFree(&c);
 }
@@ -159,10 +160,10 @@ TEST(ScriptValueArrays, NestedArraysFollowTheirOwningElementWhenARowGrows) {
     ValueFree(&inner); // the element is now the only holder and takes ownership when indexed
     ScriptValue* element = ValueArrayElementRef(&outer, 0);
     ValueArrayElementRef(element, 0);
-    ASSERT_EQ(element->arr->owner, element);
+    ASSERT_TRUE(ValueOwnsArray(element));
     ValueArrayElementRef(&outer, 4000); // row 0 moves
     ScriptValue* moved = &outer.arr->rows[0].values[0];
-    EXPECT_EQ(moved->arr->owner, moved);
+    EXPECT_TRUE(ValueOwnsArray(moved));
     ValueFree(&outer);
 }
 
@@ -172,7 +173,7 @@ TEST(ScriptValueArrays, MoveKeepsTheOwnerRule) {
     ScriptValue moved;
     ValueMove(&moved, &a);
     EXPECT_EQ(ValueKind(&a), VALUE_UNDEFINED);
-    EXPECT_EQ(moved.arr->owner, &moved);
+    EXPECT_TRUE(ValueOwnsArray(&moved));
     ValueAssign(&b, &moved);
     ValueArraySet(&moved, &one, 1); // still the owner: writes in place for b as well
     EXPECT_EQ(moved.arr, b.arr);

@@ -41,10 +41,11 @@ void ExpectCountsMatch(const ScriptValue* mains, const ScriptValue* leaves) {
         ASSERT_EQ(record->references, count);
     for (const auto& [record, count] : holders.arrays) {
         ASSERT_EQ(record->references, count);
-        // The owner is one of the record's holders or nobody: never a stale address.
-        if (record->owner) {
-            ASSERT_TRUE(holders.arrayHolders[record].count(record->owner));
-        }
+        // An owned array has exactly one holder marked as its owner; any other has none.
+        int32_t marked = 0;
+        for (const ScriptValue* holder : holders.arrayHolders[record])
+            marked += ValueOwnsArray(holder) ? 1 : 0;
+        ASSERT_EQ(marked, record->owned ? 1 : 0);
     }
 }
 

@@ -114,7 +114,7 @@ TEST(DataStructureList, ArraysKeepTheirOwnerWhenEntriesMove) {
         list.Insert(0, &element);
     ScriptValue* moved = list.GetValue(40);
     ASSERT_EQ(ValueKind(moved), uint32_t(VALUE_ARRAY));
-    EXPECT_TRUE(moved->arr->owner == nullptr || moved->arr->owner == moved);
+    EXPECT_TRUE(!moved->arr->owned || ValueOwnsArray(moved));
 }
 
 // --- maps ---------------------------------------------------------------------------------------------
