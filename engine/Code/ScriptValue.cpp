@@ -72,6 +72,7 @@ void ArrayRecordFree(ArrayRecord* record) {
             ArrayRow& row = freeing->rows[r];
             for (int32_t c = 0; c < row.length; c++) {
                 ScriptValue* element = &row.values[c];
+                if (element->kind == VALUE_REAL) continue; // most elements are numbers: nothing to drop
                 if (ValueKind(element) == VALUE_ARRAY && element->arr) {
                     if (ArrayRecord* last = DropArrayReference(element)) doomed.push_back(last);
                     ValueSetUndefined(element);
@@ -112,12 +113,9 @@ void GrowRow(ArrayRow* row, int32_t length) {
     int32_t capacity = row->capacity > row->length ? row->capacity : row->length;
     if (length > capacity) {
         int32_t grown = SpareCapacity(capacity, length);
-        ScriptValue* old = row->values;
-        auto* values = static_cast<ScriptValue*>(
-            MemoryManager_Alloc(uint32_t(grown) * sizeof(ScriptValue), CodeMainTag, __LINE__, false));
-        if (row->length > 0) memcpy(values, old, size_t(row->length) * sizeof(ScriptValue));
-        MemoryManager_Free(old);
-        row->values = values;
+        row->values = static_cast<ScriptValue*>(MemoryManager_Grow(row->values, uint32_t(grown) * sizeof(ScriptValue),
+                                                                    uint32_t(row->length) * sizeof(ScriptValue),
+                                                                    CodeMainTag, __LINE__));
         row->capacity = grown;
     }
     memset(row->values + row->length, 0, size_t(length - row->length) * sizeof(ScriptValue));

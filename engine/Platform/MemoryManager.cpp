@@ -258,6 +258,32 @@ void* MemoryManager_ReAlloc(void* block, uint32_t newSize, const char* file, int
     return grown;
 }
 
+void* MemoryManager_Grow(void* block, uint32_t newSize, uint32_t keep, const char* file, int line) {
+    if (!block) return MemoryManager_Alloc(newSize, file, line, false);
+    MutexGuard guard(ManagerLock());
+    const uint32_t capacity = CapacityLocked(block);
+    if (newSize <= capacity) return block;
+    const uintptr_t pointer = reinterpret_cast<uintptr_t>(block);
+    if (capacity > 0 && !(poolsReady && PageTable_FindOwner(pointer)) && HasBlockHeader(pointer)) {
+        // A heap block grows where it lies when the heap has room behind it, and moves only otherwise.
+        MemoryBlockHeader* header = HeaderOf(block);
+        const uint32_t before = header->size;
+        const uint64_t bytes = uint64_t{newSize} + sizeof(MemoryBlockHeader);
+        if (bytes >= 0xFFFFFFFFu) return nullptr;
+        void* grown = realloc(header, static_cast<size_t>(bytes));
+        if (!grown) OutOfMemory_Handler(static_cast<size_t>(bytes));
+        header = static_cast<MemoryBlockHeader*>(grown);
+        header->size = newSize;
+        totalUsed += newSize - before;
+        return header + 1;
+    }
+    void* grown = AllocLocked(newSize, false);
+    if (!grown) return nullptr;
+    memcpy(grown, block, keep);
+    FreeLocked(block);
+    return grown;
+}
+
 void MemoryManager_SetLength(void** block, uint32_t newSize, const char* file, int line) {
     *block = MemoryManager_ReAlloc(*block, newSize, file, line);
 }

@@ -174,6 +174,26 @@ TEST(MemoryManager, ReallocKeepsCapacityAndZeroesGrowth) {
     MemoryManager_Free(grown);
 }
 
+// Growing keeps the bytes asked for and counts the new size, whether the block grows where it lies (a
+// heap block), moves (a pool element) or is made (null).
+TEST(MemoryManager, GrowKeepsTheBytesAskedForAndCountsTheNewSize) {
+    auto* made = static_cast<uint8_t*>(MemoryManager_Grow(nullptr, 40, 0, __FILE__, __LINE__));
+    ASSERT_NE(made, nullptr);
+    memset(made, 0x22, 40);
+    auto* moved = static_cast<uint8_t*>(MemoryManager_Grow(made, 600, 40, __FILE__, __LINE__));
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(moved[i], 0x22) << i;
+    memset(moved, 0x33, 600);
+    const int64_t totalBefore = MemoryManager_TotalUsed();
+    auto* grown = static_cast<uint8_t*>(MemoryManager_Grow(moved, 300000, 600, __FILE__, __LINE__));
+    EXPECT_TRUE(MemoryManager_IsBlock(grown));
+    EXPECT_EQ(MemoryManager_TotalUsed(), totalBefore + 300000 - 600);
+    for (int i = 0; i < 600; ++i)
+        ASSERT_EQ(grown[i], 0x33) << i;
+    EXPECT_EQ(MemoryManager_Grow(grown, 1000, 600, __FILE__, __LINE__), grown) << "it never shrinks";
+    MemoryManager_Free(grown);
+}
+
 TEST(MemoryManager, ReallocOfHeaderBlocksAndNull) {
     EXPECT_EQ(ReAlloc(nullptr, 0), nullptr);
     auto* fromNull = static_cast<uint8_t*>(ReAlloc(nullptr, 300));
