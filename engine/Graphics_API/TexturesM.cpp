@@ -113,30 +113,26 @@ gpu::Result CreateTargetObjects(CNativeTexture* record) {
 
 // Copies rows of pixels into a level of the texture, through a staging texture outside the managed pool.
 bool CopyToTexture(CNativeTexture* record, uint32_t level, const uint8_t* pixels, int32_t sourcePitch) {
+    // A managed level takes the rows straight from the caller's memory.
+    if (IsManaged(record)) return !gpu::Failed(record->texture->WriteLevel(level, pixels, sourcePitch));
     gpu::Device* device = GraphicsDevice;
     const int32_t width = record->width >> level, height = record->height >> level;
     const size_t rowBytes = size_t(width) * size_t(BytesPerPixel(record->format));
     gpu::Ref<gpu::Texture> staging;
-    gpu::Texture* target = record->texture;
-    if (!IsManaged(record)) {
-        if (gpu::Failed(device->CreateTexture(uint32_t(record->width), uint32_t(record->height), 1, 0,
-                                              DeviceFormat(record->format), gpu::POOL_SYSTEMMEM,
-                                              staging.Out()))) {
-            DebugConsole->Output("Failed CreateTexture on SystemMem");
-            return false;
-        }
-        target = staging.Get();
+    if (gpu::Failed(device->CreateTexture(uint32_t(record->width), uint32_t(record->height), 1, 0,
+                                          DeviceFormat(record->format), gpu::POOL_SYSTEMMEM,
+                                          staging.Out()))) {
+        DebugConsole->Output("Failed CreateTexture on SystemMem");
+        return false;
     }
     gpu::LockedRect locked;
-    if (gpu::Failed(target->LockRect(IsManaged(record) ? level : 0, locked, nullptr, 0))) return false;
+    if (gpu::Failed(staging->LockRect(0, locked, nullptr, 0))) return false;
     for (int32_t row = 0; row < height; ++row)
         memcpy(static_cast<uint8_t*>(locked.bits) + int64_t(row) * locked.pitch,
                pixels + int64_t(row) * sourcePitch, rowBytes);
-    target->UnlockRect(IsManaged(record) ? level : 0);
-    if (!IsManaged(record)) {
-        record->texture->AddDirtyRect(nullptr);
-        device->UpdateTexture(staging.Get(), record->texture);
-    }
+    staging->UnlockRect(0);
+    record->texture->AddDirtyRect(nullptr);
+    device->UpdateTexture(staging.Get(), record->texture);
     return true;
 }
 
@@ -198,17 +194,33 @@ CNativeTexture* LoadPng(const uint8_t* bytes, int32_t size, TextureInfo* info, b
         NativeTexture_SetPoolBits(record, Display_TexturePool());
         return record;
     }
-    int32_t width = 0, height = 0;
-    const uint8_t* pixels = PNG_Decode(bytes, uint32_t(size), &width, &height, false);
-    if (!pixels) return nullptr;
-    FillInfo(info, width, height, 32, TEXTURE_FORMAT_A8R8G8B8, TEXTURE_FORMAT_A8R8G8B8);
-    CNativeTexture* record = NativeTexture_CreateD3D(width, height, 0, 0, TEXTURE_FORMAT_A8R8G8B8);
-    if (record) NativeTexture_UploadPixels(record, 0, width, height, pixels);
-    PNG_FreeDecoded();
-    return record;
+    return NativeTexture_LoadDecodedPng(PNG_DecodeImage(bytes, uint32_t(size)), info);
+}
+
+bool LoadsLazily() {
+    // Images loaded before the device exists are made when first drawn.
+    return TexturesCreateOnDemand || !GraphicsDevice;
 }
 
 } // namespace
+
+bool NativeTexture_DecodesPngAtLoad(const uint8_t* bytes, int32_t size) {
+    return !LoadsLazily() && IsPng(bytes, size);
+}
+
+bool NativeTexture_ConvertsInPlace(const uint8_t* bytes, int32_t size) {
+    return IsRaw(bytes, size);
+}
+
+CNativeTexture* NativeTexture_LoadDecodedPng(const DecodedPng& image, TextureInfo* info) {
+    PNG_ReportProblems(image);
+    if (!image.pixels) return nullptr;
+    FillInfo(info, image.width, image.height, 32, TEXTURE_FORMAT_A8R8G8B8, TEXTURE_FORMAT_A8R8G8B8);
+    CNativeTexture* record =
+        NativeTexture_CreateD3D(image.width, image.height, 0, 0, TEXTURE_FORMAT_A8R8G8B8);
+    if (record) NativeTexture_UploadPixels(record, 0, image.width, image.height, image.pixels.get());
+    return record;
+}
 
 CNativeTexture::CNativeTexture(int32_t width, int32_t height, int32_t mipLevels)
     : width(width), height(height), mipLevels(mipLevels), next(g_Textures) {
@@ -344,8 +356,7 @@ void NativeTexture_ReadSourceSize(CNativeTexture* record) {
 CNativeTexture* NativeTexture_LoadFromMemory(uint8_t* bytes, int32_t size, TextureInfo* info, int32_t format,
                                              int) {
     if (!bytes || size <= 0) return nullptr;
-    // Images loaded before the device exists are made when first drawn.
-    const bool lazy = TexturesCreateOnDemand || !GraphicsDevice;
+    const bool lazy = LoadsLazily();
     if (IsRaw(bytes, size)) return LoadRaw(bytes, size, info, lazy);
     if (IsPng(bytes, size)) return LoadPng(bytes, size, info, lazy);
     (void)format;
