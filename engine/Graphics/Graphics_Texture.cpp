@@ -68,9 +68,9 @@ int32_t Texture_CreateFromPNG(uint8_t* bytes, uint32_t size, int, bool lazy) {
     return AddRecord(record, info.width, info.height);
 }
 
-int32_t Texture_CreateFromDecodedPNG(const DecodedPng& image) {
+int32_t Texture_CreateFromDecodedPNG(DecodedPng image) {
     TextureInfo info;
-    CNativeTexture* record = NativeTexture_LoadDecodedPng(image, &info);
+    CNativeTexture* record = NativeTexture_LoadDecodedPng(std::move(image), &info);
     if (!record) return -1;
     return AddRecord(record, info.width, info.height);
 }
@@ -253,7 +253,8 @@ bool CreatePackageTextures(const PackageChunk& chunk) {
     const bool recordsInBounds = ReadPageSources(chunk, records, pages);
     std::vector<PngDecodeQueue::Source> ahead = PagesToDecodeAhead(pages);
     const bool decodingAhead = !ahead.empty();
-    PngDecodeQueue decoder(std::move(ahead));
+    PngDecodeQueue decoder(std::move(ahead),
+                           decodingAhead ? NativeTexture_ShadowBlockSize() : PngBlockSize());
     size_t decoded = 0;
     for (const PageSource& page : pages) {
         int32_t id = -1;

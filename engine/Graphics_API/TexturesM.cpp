@@ -136,6 +136,16 @@ bool CopyToTexture(CNativeTexture* record, uint32_t level, const uint8_t* pixels
     return true;
 }
 
+// The shadow pixels to the device texture, made first when lazy creation left it missing.
+bool SendShadow(CNativeTexture* record, uint32_t level) {
+    if (!record->texture && TexturesCreateOnDemand) {
+        SetupD3DTexture(record);
+        return record->texture != nullptr;
+    }
+    if (!record->texture) return false;
+    return CopyToTexture(record, level, record->shadowPixels, record->width * BytesPerPixel(record->format));
+}
+
 void ConvertRaw(uint8_t* pixels, uint32_t count, uint32_t kind) {
     if (kind == 0) {
         for (uint32_t i = 0; i < count; ++i)
@@ -194,7 +204,8 @@ CNativeTexture* LoadPng(const uint8_t* bytes, int32_t size, TextureInfo* info, b
         NativeTexture_SetPoolBits(record, Display_TexturePool());
         return record;
     }
-    return NativeTexture_LoadDecodedPng(PNG_DecodeImage(bytes, uint32_t(size)), info);
+    return NativeTexture_LoadDecodedPng(
+        PNG_DecodeImage(bytes, uint32_t(size), NativeTexture_ShadowBlockSize()), info);
 }
 
 bool LoadsLazily() {
@@ -210,16 +221,6 @@ bool NativeTexture_DecodesPngAtLoad(const uint8_t* bytes, int32_t size) {
 
 bool NativeTexture_ConvertsInPlace(const uint8_t* bytes, int32_t size) {
     return IsRaw(bytes, size);
-}
-
-CNativeTexture* NativeTexture_LoadDecodedPng(const DecodedPng& image, TextureInfo* info) {
-    PNG_ReportProblems(image);
-    if (!image.pixels) return nullptr;
-    FillInfo(info, image.width, image.height, 32, TEXTURE_FORMAT_A8R8G8B8, TEXTURE_FORMAT_A8R8G8B8);
-    CNativeTexture* record =
-        NativeTexture_CreateD3D(image.width, image.height, 0, 0, TEXTURE_FORMAT_A8R8G8B8);
-    if (record) NativeTexture_UploadPixels(record, 0, image.width, image.height, image.pixels.get());
-    return record;
 }
 
 CNativeTexture::CNativeTexture(int32_t width, int32_t height, int32_t mipLevels)
@@ -249,14 +250,28 @@ int32_t Texture_MaxSize() {
     return static_cast<int32_t>(std::min(caps.maxTextureWidth, caps.maxTextureHeight));
 }
 
-int32_t NativeTexture_RoundSize(int32_t size) {
-    const int32_t largest = Texture_MaxSize();
+namespace {
+int32_t RoundSide(int32_t size, int32_t largest) {
     int32_t side = 1;
     while (side < size) {
         side *= 2;
         if (side > largest) return largest;
     }
     return side;
+}
+} // namespace
+
+int32_t NativeTexture_RoundSize(int32_t size) {
+    return RoundSide(size, Texture_MaxSize());
+}
+
+PngBlockSize NativeTexture_ShadowBlockSize() {
+    if (LoadsLazily()) return {};
+    const int32_t largest = Texture_MaxSize();
+    return [largest](int32_t& width, int32_t& height) {
+        width = RoundSide(width, largest);
+        height = RoundSide(height, largest);
+    };
 }
 
 void NativeTexture_SetPoolBits(CNativeTexture* record, uint32_t pool) {
@@ -265,7 +280,20 @@ void NativeTexture_SetPoolBits(CNativeTexture* record, uint32_t pool) {
     if (pool == gpu::POOL_MANAGED) record->flags |= NATIVE_TEXTURE_POOL_MANAGED;
 }
 
-CNativeTexture* NativeTexture_CreateD3D(int32_t width, int32_t height, int, uint32_t flags, int32_t format) {
+namespace {
+// A decoded image laid out as the record's shadow pixels becomes them.
+bool AdoptShadow(CNativeTexture* record, DecodedPng* image) {
+    if (!image || !image->shaped || image->blockWidth != record->width ||
+        image->blockHeight != record->height)
+        return false;
+    record->shadowBlock = image->block.release();
+    record->shadowPixels = image->pixels;
+    return true;
+}
+
+// NativeTexture_CreateD3D, with the shadow pixels taken from the image when they fit.
+CNativeTexture* CreateRecord(int32_t width, int32_t height, uint32_t flags, int32_t format,
+                             DecodedPng* image) {
     if (!GraphicsDevice) return nullptr;
     const bool target = (flags & NATIVE_TEXTURE_CREATE_TARGET) != 0;
     if (!target && !TexturesCreateOnDemand) {
@@ -275,7 +303,7 @@ CNativeTexture* NativeTexture_CreateD3D(int32_t width, int32_t height, int, uint
     const uint32_t pool = target ? gpu::POOL_DEFAULT : Display_TexturePool();
     auto* record = new CNativeTexture(width, height, 1);
     record->format = format;
-    if (!(target && TexturesCreateOnDemand)) AllocateShadow(record);
+    if (!(target && TexturesCreateOnDemand) && !AdoptShadow(record, image)) AllocateShadow(record);
     if (!TexturesCreateOnDemand) {
         const gpu::Result result =
             target ? CreateTargetObjects(record)
@@ -289,6 +317,25 @@ CNativeTexture* NativeTexture_CreateD3D(int32_t width, int32_t height, int, uint
         TakeLevelZero(record);
     }
     NativeTexture_SetPoolBits(record, pool);
+    return record;
+}
+} // namespace
+
+CNativeTexture* NativeTexture_CreateD3D(int32_t width, int32_t height, int, uint32_t flags, int32_t format) {
+    return CreateRecord(width, height, flags, format, nullptr);
+}
+
+CNativeTexture* NativeTexture_LoadDecodedPng(DecodedPng image, TextureInfo* info) {
+    PNG_ReportProblems(image);
+    if (!image.block) return nullptr;
+    FillInfo(info, image.width, image.height, 32, TEXTURE_FORMAT_A8R8G8B8, TEXTURE_FORMAT_A8R8G8B8);
+    CNativeTexture* record = CreateRecord(image.width, image.height, 0, TEXTURE_FORMAT_A8R8G8B8, &image);
+    if (!record) return nullptr;
+    // Rows not taken as the shadow pixels are copied there; the block is zero around the image.
+    if (image.block)
+        NativeTexture_UploadPixels(record, 0, image.blockWidth, image.blockHeight, image.pixels);
+    else
+        SendShadow(record, 0);
     return record;
 }
 
@@ -387,13 +434,7 @@ bool NativeTexture_UploadPixels(CNativeTexture* record, int32_t level, int32_t w
             memcpy(record->shadowPixels + size_t(row) * size_t(record->width) * 4,
                    pixels + size_t(row) * size_t(width) * 4, rowBytes);
     }
-    if (!record->texture && TexturesCreateOnDemand) {
-        SetupD3DTexture(record);
-        return record->texture != nullptr;
-    }
-    if (!record->texture) return false;
-    return CopyToTexture(record, uint32_t(level), record->shadowPixels,
-                         record->width * BytesPerPixel(record->format));
+    return SendShadow(record, uint32_t(level));
 }
 
 bool NativeTexture_UploadRect(CNativeTexture* record, int32_t x, int32_t y, int32_t width, int32_t height) {

@@ -8,7 +8,7 @@ namespace host::gpu {
 class Texture;
 class Surface;
 } // namespace host::gpu
-struct DecodedPng;
+#include "Platform/PNG_Decode.h"
 
 // Texture format codes.
 constexpr int32_t TEXTURE_FORMAT_FROM_IMAGE = 0;
@@ -70,7 +70,10 @@ bool NativeTexture_DecodesPngAtLoad(const uint8_t* bytes, int32_t size);
 bool NativeTexture_ConvertsInPlace(const uint8_t* bytes, int32_t size);
 // The record of a decoded PNG as NativeTexture_LoadFromMemory makes it at once; the decoder's messages
 // are printed first. Null when the image did not decode or the device could not make it.
-CNativeTexture* NativeTexture_LoadDecodedPng(const DecodedPng& image, TextureInfo* info);
+CNativeTexture* NativeTexture_LoadDecodedPng(DecodedPng image, TextureInfo* info);
+// The block size under which a decoded image becomes the shadow pixels of its texture as they are
+// (empty when images are made on demand); computed here, usable on any thread.
+PngBlockSize NativeTexture_ShadowBlockSize();
 CNativeTexture* NativeTexture_CreateFromPixels(const uint8_t* pixels, int32_t width, int32_t height,
                                                TextureInfo* info);
 CNativeTexture* NativeTexture_CreateD3D(int32_t width, int32_t height, int, uint32_t flags, int32_t format);

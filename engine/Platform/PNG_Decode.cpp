@@ -1,6 +1,7 @@
 #include "Platform/PNG_Decode.h"
 
 #include "Graphics_API/TexturesM.h"
+#include "Platform/MemoryManager.h"
 #include "Runner/Console.h"
 
 #include <png.h>
@@ -23,6 +24,7 @@ struct PngReader {
     png_structp read = nullptr;
     png_infop info = nullptr, endInfo = nullptr;
     std::vector<png_bytep> rows;
+    PngBlockSize blockSize;
     DecodedPng image;
 
     ~PngReader() { DestroyStructures(); }
@@ -69,11 +71,15 @@ void SetTransforms(png_structp read, png_infop info) {
 }
 
 bool Fail(PngReader& reader) {
-    reader.image.pixels.reset();
+    reader.image.block.reset();
+    reader.image.pixels = nullptr;
+    reader.image.shaped = false;
     reader.image.width = reader.image.height = -1;
     reader.DestroyStructures();
     return false;
 }
+
+bool AllocateBlock(DecodedPng& image, const PngBlockSize& blockSize, uint64_t total);
 
 // The header, and the pixels unless headerOnly; false (sizes -1, no pixels) when the bytes do not decode.
 bool ReadPng(PngReader& reader, bool headerOnly) {
@@ -101,19 +107,51 @@ bool ReadPng(PngReader& reader, bool headerOnly) {
     const uint64_t total = rowBytes * uint64_t(uint32_t(image.height));
     if (rowBytes != uint64_t(uint32_t(image.width)) * 4 || total > std::numeric_limits<size_t>::max() / 2)
         return Fail(reader);
-    image.pixels.reset(static_cast<uint8_t*>(malloc(total ? total : 1)));
-    if (!image.pixels) return Fail(reader);
+    if (!AllocateBlock(image, reader.blockSize, total)) return Fail(reader);
     reader.rows.resize(size_t(image.height));
     for (size_t row = 0; row < reader.rows.size(); ++row)
-        reader.rows[row] = image.pixels.get() + row * rowBytes;
+        reader.rows[row] = image.pixels + row * size_t(image.pitch);
     png_read_image(reader.read, reader.rows.data());
     return true;
 }
 
-DecodedPng Read(const uint8_t* bytes, uint32_t size, bool headerOnly) {
+void FreeManaged(uint8_t* block) {
+    MemoryManager_Free(block);
+}
+
+void FreeHeap(uint8_t* block) {
+    free(block);
+}
+
+// The block for the image's rows: shaped when a block size is asked that holds the image and that the
+// memory manager can hand out, else the rows alone (`total` bytes).
+bool AllocateBlock(DecodedPng& image, const PngBlockSize& blockSize, uint64_t total) {
+    int32_t width = image.width, height = image.height;
+    if (blockSize) blockSize(width, height);
+    const uint64_t shapedBytes = uint64_t(uint32_t(width)) * uint32_t(height) * 4 + 16;
+    if (blockSize && width >= image.width && height >= image.height && shapedBytes < 0xFFFFFFFFu) {
+        image.block = {static_cast<uint8_t*>(VEL_ALLOC(uint32_t(shapedBytes), true)), FreeManaged};
+        if (!image.block) return false;
+        image.shaped = true;
+        image.blockWidth = width, image.blockHeight = height;
+        image.pitch = width * 4;
+        image.pixels = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(image.block.get()) + 15) &
+                                                  ~uintptr_t{15});
+        return true;
+    }
+    image.block = {static_cast<uint8_t*>(malloc(total ? total : 1)), FreeHeap};
+    if (!image.block) return false;
+    image.blockWidth = image.width, image.blockHeight = image.height;
+    image.pitch = image.width * 4;
+    image.pixels = image.block.get();
+    return true;
+}
+
+DecodedPng Read(const uint8_t* bytes, uint32_t size, bool headerOnly, const PngBlockSize& blockSize = {}) {
     PngReader reader;
     reader.bytes = bytes;
     reader.size = bytes ? size : 0;
+    reader.blockSize = blockSize;
     ReadPng(reader, headerOnly);
     reader.DestroyStructures();
     return std::move(reader.image);
@@ -141,8 +179,8 @@ int32_t Scale(bool useScale) {
 
 } // namespace
 
-DecodedPng PNG_DecodeImage(const uint8_t* bytes, uint32_t size) {
-    return Read(bytes, size, false);
+DecodedPng PNG_DecodeImage(const uint8_t* bytes, uint32_t size, const PngBlockSize& blockSize) {
+    return Read(bytes, size, false, blockSize);
 }
 
 void PNG_ReportProblems(const DecodedPng& image) {
@@ -169,15 +207,14 @@ uint8_t* PNG_Decode(const uint8_t* bytes, uint32_t size, int32_t* width, int32_t
         DecodedPng& image = g_Held->image;
         while (scale > 1 && image.width >= 2 && image.height >= 2) {
             const int32_t halfWidth = image.width / 2, halfHeight = image.height / 2;
-            Image_Rescale(halfWidth, halfHeight, image.pixels.get(), image.width, image.height,
-                          image.pixels.get());
-            image.width = halfWidth, image.height = halfHeight;
+            Image_Rescale(halfWidth, halfHeight, image.pixels, image.width, image.height, image.pixels);
+            image.width = halfWidth, image.height = halfHeight, image.pitch = halfWidth * 4;
             scale /= 2;
         }
     }
     *width = g_Held->image.width;
     *height = g_Held->image.height;
-    return g_Held->image.pixels.get();
+    return g_Held->image.pixels;
 }
 
 bool PNG_ReadSize(const uint8_t* bytes, uint32_t size, int32_t* width, int32_t* height, bool useScale) {

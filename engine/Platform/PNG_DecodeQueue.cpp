@@ -4,8 +4,9 @@
 #include <system_error>
 #include <utility>
 
-PngDecodeQueue::PngDecodeQueue(std::vector<Source> sources, unsigned workers)
-    : sources_(std::move(sources)), images_(sources_.size()), decoded_(sources_.size(), 0) {
+PngDecodeQueue::PngDecodeQueue(std::vector<Source> sources, PngBlockSize blockSize, unsigned workers)
+    : sources_(std::move(sources)), blockSize_(std::move(blockSize)), images_(sources_.size()),
+      decoded_(sources_.size(), 0) {
     if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
     workers = unsigned(std::min<size_t>(workers, sources_.size()));
     // Decoded images wait for the caller: as many as there are workers, so memory stays bounded.
@@ -40,7 +41,7 @@ void PngDecodeQueue::Work() {
         if (!MayStartNext()) return;
         const size_t index = next_++;
         lock.unlock();
-        DecodedPng image = PNG_DecodeImage(sources_[index].bytes, sources_[index].size);
+        DecodedPng image = PNG_DecodeImage(sources_[index].bytes, sources_[index].size, blockSize_);
         lock.lock();
         images_[index] = std::move(image);
         decoded_[index] = 1;
@@ -57,7 +58,7 @@ DecodedPng PngDecodeQueue::Take(size_t index) {
         next_ = index + 1;
         lock.unlock();
         changed_.notify_all();
-        return PNG_DecodeImage(sources_[index].bytes, sources_[index].size);
+        return PNG_DecodeImage(sources_[index].bytes, sources_[index].size, blockSize_);
     }
     changed_.notify_all();
     changed_.wait(lock, [this, index] { return decoded_[index] != 0; });

@@ -16,9 +16,10 @@ class PngDecodeQueue {
         const uint8_t* bytes;
         uint32_t size;
     };
-    // One worker per hardware thread (at least one, at most one per image) unless `workers` is given.
-    // The bytes must stay unchanged until the queue is destroyed.
-    explicit PngDecodeQueue(std::vector<Source> sources, unsigned workers = 0);
+    // One worker per hardware thread (at least one, at most one per image) unless `workers` is given;
+    // images are laid out in blocks of `blockSize`. The bytes must stay unchanged until the queue is
+    // destroyed.
+    explicit PngDecodeQueue(std::vector<Source> sources, PngBlockSize blockSize = {}, unsigned workers = 0);
     // Stops the workers and waits for them, so the caller may stop taking at any image.
     ~PngDecodeQueue();
     PngDecodeQueue(const PngDecodeQueue&) = delete;
@@ -34,6 +35,7 @@ class PngDecodeQueue {
     bool MayStartNext() const;
 
     std::vector<Source> sources_;
+    PngBlockSize blockSize_;
     std::vector<DecodedPng> images_;
     std::vector<uint8_t> decoded_;
     size_t next_ = 0;  // the first image nobody started

@@ -189,6 +189,22 @@ std::vector<std::vector<uint8_t>> MixedImages() {
             EncodePng(37, 23, PNG_COLOR_TYPE_RGB, 8, gradient, -1, true)};
 }
 
+// The image's pixels without the block around them; false when the block outside the image is not zero.
+bool ImageRows(const DecodedPng& image, std::vector<uint8_t>& rows) {
+    rows.clear();
+    if (!image.pixels) return true;
+    bool zeroOutside = true;
+    for (int32_t y = 0; y < image.blockHeight; ++y)
+        for (int32_t x = 0; x < image.blockWidth * 4; ++x) {
+            const uint8_t byte = image.pixels[size_t(y) * size_t(image.pitch) + size_t(x)];
+            if (y < image.height && x < image.width * 4)
+                rows.push_back(byte);
+            else
+                zeroOutside = zeroOutside && byte == 0;
+        }
+    return zeroOutside;
+}
+
 TEST_F(PNGDecodeTest, ImagesDecodedOnWorkersMatchTheOneAtATimeDecoder) {
     const std::vector<std::vector<uint8_t>> images = MixedImages();
     std::vector<PngDecodeQueue::Source> sources;
@@ -201,19 +217,28 @@ TEST_F(PNGDecodeTest, ImagesDecodedOnWorkersMatchTheOneAtATimeDecoder) {
         expected.push_back(Decode(png, width, height));
         expectedDebug.push_back(consoles.debug.text);
     }
-    for (unsigned workers : {1u, 2u, 5u}) {
-        PngDecodeQueue queue(sources, workers);
-        for (size_t i = 0; i < images.size(); ++i) {
-            const DecodedPng image = queue.Take(i);
-            const size_t bytes = image.pixels ? size_t(image.width) * size_t(image.height) * 4 : 0;
-            EXPECT_EQ(std::vector<uint8_t>(image.pixels.get(), image.pixels.get() + bytes), expected[i])
-                << workers << " workers, image " << i;
-            consoles.debug.text.clear();
-            PNG_ReportProblems(image);
-            EXPECT_EQ(consoles.debug.text, expectedDebug[i]) << workers << " workers, image " << i;
-        }
-    }
     EXPECT_TRUE(expected[2].empty() && expected[4].empty()) << "the cut and junk images fail";
+    // Blocks of the image's size, of a texture's size around it, and too small to hold the larger ones.
+    const PngBlockSize blocks[] = {{},
+                                   [](int32_t& width, int32_t& height) { width = 64, height = 64; },
+                                   [](int32_t& width, int32_t& height) { width = height = 40; }};
+    for (unsigned workers : {1u, 2u, 5u})
+        for (const PngBlockSize& block : blocks) {
+            PngDecodeQueue queue(sources, block, workers);
+            for (size_t i = 0; i < images.size(); ++i) {
+                const DecodedPng image = queue.Take(i);
+                std::vector<uint8_t> rows;
+                EXPECT_TRUE(ImageRows(image, rows)) << workers << " workers, image " << i;
+                EXPECT_EQ(rows, expected[i]) << workers << " workers, image " << i;
+                int32_t blockWidth = image.width, blockHeight = image.height;
+                if (block) block(blockWidth, blockHeight);
+                const bool fits = blockWidth >= image.width && blockHeight >= image.height;
+                EXPECT_EQ(image.shaped, block && image.pixels && fits) << workers << " workers, image " << i;
+                consoles.debug.text.clear();
+                PNG_ReportProblems(image);
+                EXPECT_EQ(consoles.debug.text, expectedDebug[i]) << workers << " workers, image " << i;
+            }
+        }
 }
 
 // A caller that stops early or passes images over leaves no worker running nor image behind (the
@@ -223,11 +248,11 @@ TEST_F(PNGDecodeTest, AQueueTakenInPartStopsItsWorkers) {
     const std::vector<uint8_t> png = EncodePng(300, 200, PNG_COLOR_TYPE_RGB, 8, rows);
     const std::vector<PngDecodeQueue::Source> sources(12, {png.data(), uint32_t(png.size())});
     {
-        PngDecodeQueue queue(sources, 3);
+        PngDecodeQueue queue(sources, {}, 3);
         EXPECT_EQ(queue.Take(0).width, 300);
     }
     {
-        PngDecodeQueue queue(sources, 2);
+        PngDecodeQueue queue(sources, {}, 2);
         EXPECT_EQ(queue.Take(7).height, 200);
         EXPECT_EQ(queue.Take(2).pixels, nullptr); // behind the last one taken
         EXPECT_EQ(queue.Take(11).height, 200);
