@@ -4,6 +4,11 @@
 // trimmed and shared texture-page entries keep the pages, and so their decoding, small.
 #include "tools/packer/fuzz/PackageLoadPass.h"
 
+#include "Graphics/Graphics_Texture.h"
+#include "Graphics_API/Graphics_DisplayM.h"
+#include "Runner/Runner_Package.h"
+#include "host/gpu/Gpu.h"
+
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -73,5 +78,36 @@ void BM_DecodeTexturePages(benchmark::State& state) {
     state.counters["page_pixels"] = area;
 }
 BENCHMARK(BM_DecodeTexturePages)->Unit(benchmark::kMillisecond);
+
+// The texture pages made as the program makes them at load, on the GL device without a window: decoded,
+// copied and uploaded, then freed. Processor time counts every thread of the process.
+void BM_MakeTexturePages(benchmark::State& state) {
+    std::vector<uint8_t> bytes = GamePackage();
+    PackageChunk textures;
+    for (ChunkWalker walker(bytes.data(), uint32_t(bytes.size())); walker.Next(textures);)
+        if (strcmp(textures.TagText(), "TXTR") == 0) break;
+    if (bytes.empty() || strcmp(textures.TagText(), "TXTR") != 0) {
+        state.SkipWithError("the game package is not built");
+        return;
+    }
+    Display_SetSystem(host::gpu::CreateSystem(host::gpu::Backend::Surfaceless));
+    if (!Display_Init(640, 480, 0)) {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<uint8_t> package = bytes; // the loader rewrites page entries in place
+        if (!TXTR_Load(PackageChunk(package.data(), uint32_t(package.size()), textures.DataOffset(),
+                                    textures.Length(), textures.Tag()),
+                       nullptr))
+            state.SkipWithError("the pages did not load");
+        for (int32_t id : PackageTextureIds)
+            Texture_FreeSlot(id);
+    }
+    state.counters["pages"] = double(PackageTextureIds.size());
+    Texture_Shutdown();
+    Display_Shutdown();
+}
+BENCHMARK(BM_MakeTexturePages)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace

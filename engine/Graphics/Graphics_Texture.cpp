@@ -8,6 +8,7 @@
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/TexturesM.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/PNG_DecodeQueue.h"
 #include "Runner/Console.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/Runner_Package.h"
@@ -64,6 +65,13 @@ int32_t Texture_CreateFromPNG(uint8_t* bytes, uint32_t size, int, bool lazy) {
     CNativeTexture* record =
         NativeTexture_LoadFromMemory(bytes, int32_t(size), &info, TEXTURE_FORMAT_A8R8G8B8, 0);
     TexturesCreateOnDemand = wasLazy;
+    if (!record) return -1;
+    return AddRecord(record, info.width, info.height);
+}
+
+int32_t Texture_CreateFromDecodedPNG(DecodedPng image) {
+    TextureInfo info;
+    CNativeTexture* record = NativeTexture_LoadDecodedPng(std::move(image), &info);
     if (!record) return -1;
     return AddRecord(record, info.width, info.height);
 }
@@ -197,25 +205,68 @@ void Texture_Preload(int32_t id) {
 
 namespace {
 
+// A TXTR record: where its image lies (null when outside the package) and whether it is decoded at load.
+struct PageSource {
+    uint8_t* bytes;
+    uint32_t size;
+    uint32_t flags;
+    bool decodedAtLoad;
+};
+
+// The records up to the first one outside the package; false when there is such a record.
+bool ReadPageSources(const PackageChunk& chunk, const std::vector<uint32_t>& records,
+                     std::vector<PageSource>& pages) {
+    const uint32_t recordBytes = PackageIsVersion2 ? 12 : 8;
+    for (uint32_t offset : records) {
+        const uint8_t* record = chunk.Record(offset, recordBytes);
+        if (!record) return false;
+        const uint32_t png = Package_ReadU32(record + recordBytes - 4);
+        uint8_t* bytes = chunk.Record(png, 1);
+        const uint32_t size = bytes ? chunk.FileSize() - png : 0;
+        pages.push_back(
+            PageSource{bytes, size, Package_ReadU32(record),
+                       bytes && size <= 0x7FFFFFFF && NativeTexture_DecodesPngAtLoad(bytes, int32_t(size))});
+    }
+    return true;
+}
+
+// The pages decoded at load go to the workers, unless a page converts its bytes where they lie: a
+// damaged package may place it over another page's image, which must then be read in record order.
+std::vector<PngDecodeQueue::Source> PagesToDecodeAhead(const std::vector<PageSource>& pages) {
+    std::vector<PngDecodeQueue::Source> sources;
+    for (const PageSource& page : pages) {
+        if (page.bytes &&
+            NativeTexture_ConvertsInPlace(page.bytes, int32_t(std::min<uint32_t>(page.size, 0x7FFFFFFF))))
+            return {};
+        if (page.decodedAtLoad) sources.push_back(PngDecodeQueue::Source{page.bytes, page.size});
+    }
+    return sources;
+}
+
 bool CreatePackageTextures(const PackageChunk& chunk) {
     uint32_t count;
     std::vector<uint32_t> records;
     if (!chunk.OffsetList(0, count, records))
         return Package_ReportDamage(chunk, "texture list out of bounds");
-    const uint32_t recordBytes = PackageIsVersion2 ? 12 : 8;
-    for (uint32_t offset : records) {
-        const uint8_t* record = chunk.Record(offset, recordBytes);
-        if (!record) return Package_ReportDamage(chunk, "texture record out of bounds");
-        uint32_t flags = Package_ReadU32(record);
-        uint32_t png = Package_ReadU32(record + recordBytes - 4);
-        uint8_t* bytes = chunk.Record(png, 1);
-        int32_t id =
-            bytes ? Texture_CreateFromPNG(bytes, chunk.FileSize() - png, flags & 1, TexturesCreateOnDemand)
-                  : -1;
+    // Records are read first so that the pages can be decoded while earlier ones are made; damage is
+    // still reported at the page where the one-by-one load would meet it.
+    std::vector<PageSource> pages;
+    const bool recordsInBounds = ReadPageSources(chunk, records, pages);
+    std::vector<PngDecodeQueue::Source> ahead = PagesToDecodeAhead(pages);
+    const bool decodingAhead = !ahead.empty();
+    PngDecodeQueue decoder(std::move(ahead),
+                           decodingAhead ? NativeTexture_ShadowBlockSize() : PngBlockSize());
+    size_t decoded = 0;
+    for (const PageSource& page : pages) {
+        int32_t id = -1;
+        if (decodingAhead && page.decodedAtLoad)
+            id = Texture_CreateFromDecodedPNG(decoder.Take(decoded++));
+        else if (page.bytes)
+            id = Texture_CreateFromPNG(page.bytes, page.size, page.flags & 1, TexturesCreateOnDemand);
         if (id < 0) return Package_ReportDamage(chunk, "texture page is not a complete PNG");
         PackageTextureIds.push_back(id);
     }
-    return true;
+    return recordsInBounds || Package_ReportDamage(chunk, "texture record out of bounds");
 }
 
 bool FixTexturePageEntries(const PackageChunk& pages) {

@@ -113,31 +113,37 @@ gpu::Result CreateTargetObjects(CNativeTexture* record) {
 
 // Copies rows of pixels into a level of the texture, through a staging texture outside the managed pool.
 bool CopyToTexture(CNativeTexture* record, uint32_t level, const uint8_t* pixels, int32_t sourcePitch) {
+    // A managed level takes the rows straight from the caller's memory.
+    if (IsManaged(record)) return !gpu::Failed(record->texture->WriteLevel(level, pixels, sourcePitch));
     gpu::Device* device = GraphicsDevice;
     const int32_t width = record->width >> level, height = record->height >> level;
     const size_t rowBytes = size_t(width) * size_t(BytesPerPixel(record->format));
     gpu::Ref<gpu::Texture> staging;
-    gpu::Texture* target = record->texture;
-    if (!IsManaged(record)) {
-        if (gpu::Failed(device->CreateTexture(uint32_t(record->width), uint32_t(record->height), 1, 0,
-                                              DeviceFormat(record->format), gpu::POOL_SYSTEMMEM,
-                                              staging.Out()))) {
-            DebugConsole->Output("Failed CreateTexture on SystemMem");
-            return false;
-        }
-        target = staging.Get();
+    if (gpu::Failed(device->CreateTexture(uint32_t(record->width), uint32_t(record->height), 1, 0,
+                                          DeviceFormat(record->format), gpu::POOL_SYSTEMMEM,
+                                          staging.Out()))) {
+        DebugConsole->Output("Failed CreateTexture on SystemMem");
+        return false;
     }
     gpu::LockedRect locked;
-    if (gpu::Failed(target->LockRect(IsManaged(record) ? level : 0, locked, nullptr, 0))) return false;
+    if (gpu::Failed(staging->LockRect(0, locked, nullptr, 0))) return false;
     for (int32_t row = 0; row < height; ++row)
         memcpy(static_cast<uint8_t*>(locked.bits) + int64_t(row) * locked.pitch,
                pixels + int64_t(row) * sourcePitch, rowBytes);
-    target->UnlockRect(IsManaged(record) ? level : 0);
-    if (!IsManaged(record)) {
-        record->texture->AddDirtyRect(nullptr);
-        device->UpdateTexture(staging.Get(), record->texture);
-    }
+    staging->UnlockRect(0);
+    record->texture->AddDirtyRect(nullptr);
+    device->UpdateTexture(staging.Get(), record->texture);
     return true;
+}
+
+// The shadow pixels to the device texture, made first when lazy creation left it missing.
+bool SendShadow(CNativeTexture* record, uint32_t level) {
+    if (!record->texture && TexturesCreateOnDemand) {
+        SetupD3DTexture(record);
+        return record->texture != nullptr;
+    }
+    if (!record->texture) return false;
+    return CopyToTexture(record, level, record->shadowPixels, record->width * BytesPerPixel(record->format));
 }
 
 void ConvertRaw(uint8_t* pixels, uint32_t count, uint32_t kind) {
@@ -198,17 +204,24 @@ CNativeTexture* LoadPng(const uint8_t* bytes, int32_t size, TextureInfo* info, b
         NativeTexture_SetPoolBits(record, Display_TexturePool());
         return record;
     }
-    int32_t width = 0, height = 0;
-    const uint8_t* pixels = PNG_Decode(bytes, uint32_t(size), &width, &height, false);
-    if (!pixels) return nullptr;
-    FillInfo(info, width, height, 32, TEXTURE_FORMAT_A8R8G8B8, TEXTURE_FORMAT_A8R8G8B8);
-    CNativeTexture* record = NativeTexture_CreateD3D(width, height, 0, 0, TEXTURE_FORMAT_A8R8G8B8);
-    if (record) NativeTexture_UploadPixels(record, 0, width, height, pixels);
-    PNG_FreeDecoded();
-    return record;
+    return NativeTexture_LoadDecodedPng(
+        PNG_DecodeImage(bytes, uint32_t(size), NativeTexture_ShadowBlockSize()), info);
+}
+
+bool LoadsLazily() {
+    // Images loaded before the device exists are made when first drawn.
+    return TexturesCreateOnDemand || !GraphicsDevice;
 }
 
 } // namespace
+
+bool NativeTexture_DecodesPngAtLoad(const uint8_t* bytes, int32_t size) {
+    return !LoadsLazily() && IsPng(bytes, size);
+}
+
+bool NativeTexture_ConvertsInPlace(const uint8_t* bytes, int32_t size) {
+    return IsRaw(bytes, size);
+}
 
 CNativeTexture::CNativeTexture(int32_t width, int32_t height, int32_t mipLevels)
     : width(width), height(height), mipLevels(mipLevels), next(g_Textures) {
@@ -237,14 +250,28 @@ int32_t Texture_MaxSize() {
     return static_cast<int32_t>(std::min(caps.maxTextureWidth, caps.maxTextureHeight));
 }
 
-int32_t NativeTexture_RoundSize(int32_t size) {
-    const int32_t largest = Texture_MaxSize();
+namespace {
+int32_t RoundSide(int32_t size, int32_t largest) {
     int32_t side = 1;
     while (side < size) {
         side *= 2;
         if (side > largest) return largest;
     }
     return side;
+}
+} // namespace
+
+int32_t NativeTexture_RoundSize(int32_t size) {
+    return RoundSide(size, Texture_MaxSize());
+}
+
+PngBlockSize NativeTexture_ShadowBlockSize() {
+    if (LoadsLazily()) return {};
+    const int32_t largest = Texture_MaxSize();
+    return [largest](int32_t& width, int32_t& height) {
+        width = RoundSide(width, largest);
+        height = RoundSide(height, largest);
+    };
 }
 
 void NativeTexture_SetPoolBits(CNativeTexture* record, uint32_t pool) {
@@ -253,7 +280,20 @@ void NativeTexture_SetPoolBits(CNativeTexture* record, uint32_t pool) {
     if (pool == gpu::POOL_MANAGED) record->flags |= NATIVE_TEXTURE_POOL_MANAGED;
 }
 
-CNativeTexture* NativeTexture_CreateD3D(int32_t width, int32_t height, int, uint32_t flags, int32_t format) {
+namespace {
+// A decoded image laid out as the record's shadow pixels becomes them.
+bool AdoptShadow(CNativeTexture* record, DecodedPng* image) {
+    if (!image || !image->shaped || image->blockWidth != record->width ||
+        image->blockHeight != record->height)
+        return false;
+    record->shadowBlock = image->block.release();
+    record->shadowPixels = image->pixels;
+    return true;
+}
+
+// NativeTexture_CreateD3D, with the shadow pixels taken from the image when they fit.
+CNativeTexture* CreateRecord(int32_t width, int32_t height, uint32_t flags, int32_t format,
+                             DecodedPng* image) {
     if (!GraphicsDevice) return nullptr;
     const bool target = (flags & NATIVE_TEXTURE_CREATE_TARGET) != 0;
     if (!target && !TexturesCreateOnDemand) {
@@ -263,7 +303,7 @@ CNativeTexture* NativeTexture_CreateD3D(int32_t width, int32_t height, int, uint
     const uint32_t pool = target ? gpu::POOL_DEFAULT : Display_TexturePool();
     auto* record = new CNativeTexture(width, height, 1);
     record->format = format;
-    if (!(target && TexturesCreateOnDemand)) AllocateShadow(record);
+    if (!(target && TexturesCreateOnDemand) && !AdoptShadow(record, image)) AllocateShadow(record);
     if (!TexturesCreateOnDemand) {
         const gpu::Result result =
             target ? CreateTargetObjects(record)
@@ -277,6 +317,25 @@ CNativeTexture* NativeTexture_CreateD3D(int32_t width, int32_t height, int, uint
         TakeLevelZero(record);
     }
     NativeTexture_SetPoolBits(record, pool);
+    return record;
+}
+} // namespace
+
+CNativeTexture* NativeTexture_CreateD3D(int32_t width, int32_t height, int, uint32_t flags, int32_t format) {
+    return CreateRecord(width, height, flags, format, nullptr);
+}
+
+CNativeTexture* NativeTexture_LoadDecodedPng(DecodedPng image, TextureInfo* info) {
+    PNG_ReportProblems(image);
+    if (!image.block) return nullptr;
+    FillInfo(info, image.width, image.height, 32, TEXTURE_FORMAT_A8R8G8B8, TEXTURE_FORMAT_A8R8G8B8);
+    CNativeTexture* record = CreateRecord(image.width, image.height, 0, TEXTURE_FORMAT_A8R8G8B8, &image);
+    if (!record) return nullptr;
+    // Rows not taken as the shadow pixels are copied there; the block is zero around the image.
+    if (image.block)
+        NativeTexture_UploadPixels(record, 0, image.blockWidth, image.blockHeight, image.pixels);
+    else
+        SendShadow(record, 0);
     return record;
 }
 
@@ -344,8 +403,7 @@ void NativeTexture_ReadSourceSize(CNativeTexture* record) {
 CNativeTexture* NativeTexture_LoadFromMemory(uint8_t* bytes, int32_t size, TextureInfo* info, int32_t format,
                                              int) {
     if (!bytes || size <= 0) return nullptr;
-    // Images loaded before the device exists are made when first drawn.
-    const bool lazy = TexturesCreateOnDemand || !GraphicsDevice;
+    const bool lazy = LoadsLazily();
     if (IsRaw(bytes, size)) return LoadRaw(bytes, size, info, lazy);
     if (IsPng(bytes, size)) return LoadPng(bytes, size, info, lazy);
     (void)format;
@@ -376,13 +434,7 @@ bool NativeTexture_UploadPixels(CNativeTexture* record, int32_t level, int32_t w
             memcpy(record->shadowPixels + size_t(row) * size_t(record->width) * 4,
                    pixels + size_t(row) * size_t(width) * 4, rowBytes);
     }
-    if (!record->texture && TexturesCreateOnDemand) {
-        SetupD3DTexture(record);
-        return record->texture != nullptr;
-    }
-    if (!record->texture) return false;
-    return CopyToTexture(record, uint32_t(level), record->shadowPixels,
-                         record->width * BytesPerPixel(record->format));
+    return SendShadow(record, uint32_t(level));
 }
 
 bool NativeTexture_UploadRect(CNativeTexture* record, int32_t x, int32_t y, int32_t width, int32_t height) {

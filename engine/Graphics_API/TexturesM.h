@@ -8,6 +8,7 @@ namespace host::gpu {
 class Texture;
 class Surface;
 } // namespace host::gpu
+#include "Platform/PNG_Decode.h"
 
 // Texture format codes.
 constexpr int32_t TEXTURE_FORMAT_FROM_IMAGE = 0;
@@ -62,6 +63,17 @@ extern int32_t TextureGlobalScale;
 
 CNativeTexture* NativeTexture_LoadFromMemory(uint8_t* bytes, int32_t size, TextureInfo* info, int32_t format,
                                              int);
+// Whether NativeTexture_LoadFromMemory decodes these bytes as a PNG at once (so they may be decoded
+// ahead, on another thread, and made with NativeTexture_LoadDecodedPng).
+bool NativeTexture_DecodesPngAtLoad(const uint8_t* bytes, int32_t size);
+// Whether loading these bytes converts them where they lie ("RAW " data).
+bool NativeTexture_ConvertsInPlace(const uint8_t* bytes, int32_t size);
+// The record of a decoded PNG as NativeTexture_LoadFromMemory makes it at once; the decoder's messages
+// are printed first. Null when the image did not decode or the device could not make it.
+CNativeTexture* NativeTexture_LoadDecodedPng(DecodedPng image, TextureInfo* info);
+// The block size under which a decoded image becomes the shadow pixels of its texture as they are
+// (empty when images are made on demand); computed here, usable on any thread.
+PngBlockSize NativeTexture_ShadowBlockSize();
 CNativeTexture* NativeTexture_CreateFromPixels(const uint8_t* pixels, int32_t width, int32_t height,
                                                TextureInfo* info);
 CNativeTexture* NativeTexture_CreateD3D(int32_t width, int32_t height, int, uint32_t flags, int32_t format);

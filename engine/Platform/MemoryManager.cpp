@@ -55,8 +55,10 @@ Mutex* ManagerLock() {
     return lock;
 }
 
-void* HeapAllocOrDie(size_t bytes) {
-    void* memory = malloc(bytes);
+// A cleared block comes from calloc: a large one is then fresh pages from the system, zero without a pass
+// over them.
+void* HeapAllocOrDie(size_t bytes, bool clear = false) {
+    void* memory = clear ? calloc(1, bytes) : malloc(bytes);
     if (!memory) OutOfMemory_Handler(bytes);
     return memory;
 }
@@ -163,10 +165,10 @@ MemoryBlockHeader* HeaderOf(void* block) {
     return reinterpret_cast<MemoryBlockHeader*>(static_cast<uint8_t*>(block) - sizeof(MemoryBlockHeader));
 }
 
-void* HeaderBlock_Alloc(uint32_t size) {
+void* HeaderBlock_Alloc(uint32_t size, bool clear) {
     const uint64_t bytes = uint64_t{size} + sizeof(MemoryBlockHeader);
     if (bytes >= 0xFFFFFFFFu) return nullptr;
-    auto* header = static_cast<MemoryBlockHeader*>(HeapAllocOrDie(static_cast<size_t>(bytes)));
+    auto* header = static_cast<MemoryBlockHeader*>(HeapAllocOrDie(static_cast<size_t>(bytes), clear));
     *header = {size, HeaderMagic1, HeaderMagic2, 0};
     totalUsed += size;
     return header + 1;
@@ -178,9 +180,7 @@ void* AllocLocked(uint32_t size, bool clear) {
     if (PoolsInUse()) {
         if (CBucketBase* pool = PoolForSize(size)) return pool->Alloc(clear);
     }
-    void* block = HeaderBlock_Alloc(size);
-    if (block && clear) memset(block, 0, size);
-    return block;
+    return HeaderBlock_Alloc(size, clear);
 }
 
 void FreeLocked(void* block) {

@@ -1,41 +1,56 @@
 #include "Platform/PNG_Decode.h"
 
 #include "Graphics_API/TexturesM.h"
+#include "Platform/MemoryManager.h"
 #include "Runner/Console.h"
 
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
 
-struct PngState {
-    bool error = false;
+// One decoding: libpng's structures and the row table live only while it runs.
+struct PngReader {
     const uint8_t* bytes = nullptr;
     uint32_t size = 0;
     uint32_t cursor = 0;
-    int32_t width = 0, height = 0;
     png_structp read = nullptr;
     png_infop info = nullptr, endInfo = nullptr;
-    uint8_t* pixels = nullptr;
     std::vector<png_bytep> rows;
+    PngBlockSize blockSize;
+    DecodedPng image;
+
+    ~PngReader() { DestroyStructures(); }
+    void DestroyStructures() {
+        if (read) png_destroy_read_struct(&read, &info, &endInfo);
+        read = nullptr, info = endInfo = nullptr;
+    }
 };
-PngState* g_State = nullptr;
 
 void ReadFromMemory(png_structp png, png_bytep destination, png_size_t count) {
-    auto* state = static_cast<PngState*>(png_get_io_ptr(png));
-    if (count > state->size - state->cursor) png_error(png, "read past the end of the data");
-    memcpy(destination, state->bytes + state->cursor, count);
-    state->cursor += static_cast<uint32_t>(count);
+    auto* reader = static_cast<PngReader*>(png_get_io_ptr(png));
+    if (count > reader->size - reader->cursor) png_error(png, "read past the end of the data");
+    memcpy(destination, reader->bytes + reader->cursor, count);
+    reader->cursor += static_cast<uint32_t>(count);
 }
 
-void DestroyStructures(PngState& state) {
-    if (state.read) png_destroy_read_struct(&state.read, &state.info, &state.endInfo);
-    state.read = nullptr, state.info = state.endInfo = nullptr;
+// libpng's messages are kept with the image rather than printed from whichever thread decodes it.
+void KeepError(png_structp png, png_const_charp message) {
+    static_cast<DecodedPng*>(png_get_error_ptr(png))->libpngMessages +=
+        std::string("libpng error: ") + (message ? message : "undefined") + "\n";
+    png_longjmp(png, 1);
+}
+
+void KeepWarning(png_structp png, png_const_charp message) {
+    static_cast<DecodedPng*>(png_get_error_ptr(png))->libpngMessages +=
+        std::string("libpng warning: ") + (message ? message : "undefined") + "\n";
 }
 
 // Every form becomes 8-bit B, G, R, A: grey and palettes expand, transparency becomes alpha.
@@ -55,51 +70,107 @@ void SetTransforms(png_structp read, png_infop info) {
     png_set_interlace_handling(read);
 }
 
-bool Fail(PngState& state) {
-    state.error = true;
-    DestroyStructures(state);
-    DebugConsole->Output("ReadPNG :: a PNG error occured");
+bool Fail(PngReader& reader) {
+    reader.image.block.reset();
+    reader.image.pixels = nullptr;
+    reader.image.shaped = false;
+    reader.image.width = reader.image.height = -1;
+    reader.DestroyStructures();
     return false;
 }
 
-bool ReadPNGUpTo(PngState& state, bool headerOnly) {
-    if (state.size < 8 || png_sig_cmp(state.bytes, 0, 8) != 0) {
-        DebugConsole->Output("Not a PNG");
-        return Fail(state);
+bool AllocateBlock(DecodedPng& image, const PngBlockSize& blockSize, uint64_t total);
+
+// The header, and the pixels unless headerOnly; false (sizes -1, no pixels) when the bytes do not decode.
+bool ReadPng(PngReader& reader, bool headerOnly) {
+    DecodedPng& image = reader.image;
+    if (reader.size < 8 || png_sig_cmp(reader.bytes, 0, 8) != 0) {
+        image.notPng = true;
+        return Fail(reader);
     }
-    state.read = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!state.read) return Fail(state);
-    state.info = png_create_info_struct(state.read);
-    state.endInfo = png_create_info_struct(state.read);
-    if (!state.info || !state.endInfo) return Fail(state);
-    if (setjmp(png_jmpbuf(state.read))) return Fail(state);
-    state.cursor = 8;
-    png_set_read_fn(state.read, &state, ReadFromMemory);
-    png_set_sig_bytes(state.read, 8);
-    png_read_info(state.read, state.info);
-    SetTransforms(state.read, state.info);
-    state.width = static_cast<int32_t>(png_get_image_width(state.read, state.info));
-    state.height = static_cast<int32_t>(png_get_image_height(state.read, state.info));
-    png_read_update_info(state.read, state.info);
+    reader.read = png_create_read_struct(PNG_LIBPNG_VER_STRING, &image, KeepError, KeepWarning);
+    if (!reader.read) return Fail(reader);
+    reader.info = png_create_info_struct(reader.read);
+    reader.endInfo = png_create_info_struct(reader.read);
+    if (!reader.info || !reader.endInfo) return Fail(reader);
+    if (setjmp(png_jmpbuf(reader.read))) return Fail(reader);
+    reader.cursor = 8;
+    png_set_read_fn(reader.read, &reader, ReadFromMemory);
+    png_set_sig_bytes(reader.read, 8);
+    png_read_info(reader.read, reader.info);
+    SetTransforms(reader.read, reader.info);
+    image.width = static_cast<int32_t>(png_get_image_width(reader.read, reader.info));
+    image.height = static_cast<int32_t>(png_get_image_height(reader.read, reader.info));
+    png_read_update_info(reader.read, reader.info);
     if (headerOnly) return true;
-    const uint64_t rowBytes = png_get_rowbytes(state.read, state.info);
-    const uint64_t total = rowBytes * uint64_t(uint32_t(state.height));
-    if (rowBytes != uint64_t(uint32_t(state.width)) * 4 || total > std::numeric_limits<size_t>::max() / 2)
-        return Fail(state);
-    if (!state.pixels) state.pixels = static_cast<uint8_t*>(malloc(total ? total : 1));
-    if (!state.pixels) return Fail(state);
-    state.rows.resize(size_t(state.height));
-    for (size_t row = 0; row < state.rows.size(); ++row)
-        state.rows[row] = state.pixels + row * rowBytes;
-    png_read_image(state.read, state.rows.data());
+    const uint64_t rowBytes = png_get_rowbytes(reader.read, reader.info);
+    const uint64_t total = rowBytes * uint64_t(uint32_t(image.height));
+    if (rowBytes != uint64_t(uint32_t(image.width)) * 4 || total > std::numeric_limits<size_t>::max() / 2)
+        return Fail(reader);
+    if (!AllocateBlock(image, reader.blockSize, total)) return Fail(reader);
+    reader.rows.resize(size_t(image.height));
+    for (size_t row = 0; row < reader.rows.size(); ++row)
+        reader.rows[row] = image.pixels + row * size_t(image.pitch);
+    png_read_image(reader.read, reader.rows.data());
     return true;
 }
 
-PngState* NewState(const uint8_t* bytes, uint32_t size) {
-    auto* state = new PngState;
-    state->bytes = bytes;
-    state->size = bytes ? size : 0;
-    return state;
+void FreeManaged(uint8_t* block) {
+    MemoryManager_Free(block);
+}
+
+void FreeHeap(uint8_t* block) {
+    free(block);
+}
+
+// The block for the image's rows: shaped when a block size is asked that holds the image and that the
+// memory manager can hand out, else the rows alone (`total` bytes).
+bool AllocateBlock(DecodedPng& image, const PngBlockSize& blockSize, uint64_t total) {
+    int32_t width = image.width, height = image.height;
+    if (blockSize) blockSize(width, height);
+    const uint64_t shapedBytes = uint64_t(uint32_t(width)) * uint32_t(height) * 4 + 16;
+    if (blockSize && width >= image.width && height >= image.height && shapedBytes < 0xFFFFFFFFu) {
+        image.block = {static_cast<uint8_t*>(VEL_ALLOC(uint32_t(shapedBytes), true)), FreeManaged};
+        if (!image.block) return false;
+        image.shaped = true;
+        image.blockWidth = width, image.blockHeight = height;
+        image.pitch = width * 4;
+        image.pixels = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(image.block.get()) + 15) &
+                                                  ~uintptr_t{15});
+        return true;
+    }
+    image.block = {static_cast<uint8_t*>(malloc(total ? total : 1)), FreeHeap};
+    if (!image.block) return false;
+    image.blockWidth = image.width, image.blockHeight = image.height;
+    image.pitch = image.width * 4;
+    image.pixels = image.block.get();
+    return true;
+}
+
+DecodedPng Read(const uint8_t* bytes, uint32_t size, bool headerOnly, const PngBlockSize& blockSize = {}) {
+    PngReader reader;
+    reader.bytes = bytes;
+    reader.size = bytes ? size : 0;
+    reader.blockSize = blockSize;
+    ReadPng(reader, headerOnly);
+    reader.DestroyStructures();
+    return std::move(reader.image);
+}
+
+// The one image of the one-at-a-time decoder, with the bytes it came from.
+struct HeldImage {
+    const uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    DecodedPng image;
+};
+HeldImage* g_Held = nullptr;
+
+// The decoder's messages; true when the image has its size (and pixels unless only the header was read).
+bool HoldAndReport(const uint8_t* bytes, uint32_t size, DecodedPng image) {
+    PNG_ReportProblems(image);
+    if (image.width < 0) return false;
+    g_Held = new HeldImage{bytes, size, std::move(image)};
+    return true;
 }
 
 int32_t Scale(bool useScale) {
@@ -108,51 +179,53 @@ int32_t Scale(bool useScale) {
 
 } // namespace
 
+DecodedPng PNG_DecodeImage(const uint8_t* bytes, uint32_t size, const PngBlockSize& blockSize) {
+    return Read(bytes, size, false, blockSize);
+}
+
+void PNG_ReportProblems(const DecodedPng& image) {
+    if (!image.libpngMessages.empty()) fputs(image.libpngMessages.c_str(), stderr);
+    if (image.notPng) DebugConsole->Output("Not a PNG");
+    if (image.width < 0) DebugConsole->Output("ReadPNG :: a PNG error occured");
+}
+
 void PNG_FreeDecoded() {
-    if (!g_State) return;
-    DestroyStructures(*g_State);
-    free(g_State->pixels);
-    delete g_State;
-    g_State = nullptr;
+    delete g_Held;
+    g_Held = nullptr;
 }
 
 uint8_t* PNG_Decode(const uint8_t* bytes, uint32_t size, int32_t* width, int32_t* height, bool useScale) {
     int32_t scale = Scale(useScale);
     // A state left by a caller that did not free it belongs to other bytes.
-    if (g_State && (g_State->bytes != bytes || g_State->size != size || !g_State->pixels)) PNG_FreeDecoded();
-    if (!g_State) {
-        g_State = NewState(bytes, size);
-        if (!ReadPNGUpTo(*g_State, false)) {
-            PNG_FreeDecoded();
+    if (g_Held && (g_Held->bytes != bytes || g_Held->size != size || !g_Held->image.pixels))
+        PNG_FreeDecoded();
+    if (!g_Held) {
+        if (!HoldAndReport(bytes, size, Read(bytes, size, false))) {
             *width = *height = -1;
             return nullptr;
         }
-        while (scale > 1 && g_State->width >= 2 && g_State->height >= 2) {
-            const int32_t halfWidth = g_State->width / 2, halfHeight = g_State->height / 2;
-            Image_Rescale(halfWidth, halfHeight, g_State->pixels, g_State->width, g_State->height,
-                          g_State->pixels);
-            g_State->width = halfWidth, g_State->height = halfHeight;
+        DecodedPng& image = g_Held->image;
+        while (scale > 1 && image.width >= 2 && image.height >= 2) {
+            const int32_t halfWidth = image.width / 2, halfHeight = image.height / 2;
+            Image_Rescale(halfWidth, halfHeight, image.pixels, image.width, image.height, image.pixels);
+            image.width = halfWidth, image.height = halfHeight, image.pitch = halfWidth * 4;
             scale /= 2;
         }
     }
-    *width = g_State->width;
-    *height = g_State->height;
-    return g_State->pixels;
+    *width = g_Held->image.width;
+    *height = g_Held->image.height;
+    return g_Held->image.pixels;
 }
 
 bool PNG_ReadSize(const uint8_t* bytes, uint32_t size, int32_t* width, int32_t* height, bool useScale) {
     const int32_t scale = Scale(useScale);
-    if (g_State && (g_State->bytes != bytes || g_State->size != size)) PNG_FreeDecoded();
-    if (!g_State) {
-        g_State = NewState(bytes, size);
-        if (!ReadPNGUpTo(*g_State, true)) {
-            PNG_FreeDecoded();
-            *width = *height = -1;
-            return false;
-        }
+    if (g_Held && (g_Held->bytes != bytes || g_Held->size != size)) PNG_FreeDecoded();
+    if (!g_Held && !HoldAndReport(bytes, size, Read(bytes, size, true))) {
+        *width = *height = -1;
+        return false;
     }
-    *width = g_State->width / scale;
-    *height = g_State->height / scale;
+    *width = g_Held->image.width / scale;
+    *height = g_Held->image.height / scale;
     PNG_FreeDecoded();
     return true;
 }

@@ -3,6 +3,30 @@
 // decoder state at a time: every caller frees it with PNG_FreeDecoded before the next image.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// An image decoded on its own: its decoding reads and writes nothing shared and prints nothing, so any
+// thread may make one. PNG_ReportProblems prints, on the main thread, what the decoder had to say.
+struct DecodedPng {
+    using Release = void (*)(uint8_t* block);
+    int32_t width = -1, height = -1;
+    // Rows lie `pitch` bytes apart from `pixels` on. A shaped image lies in a memory-manager block of
+    // blockWidth x blockHeight pixels plus 16 bytes, from its 16-byte aligned start, zero outside the
+    // image (the layout of a texture's shadow pixels); otherwise the block is the image's rows alone.
+    int32_t pitch = 0, blockWidth = 0, blockHeight = 0;
+    bool shaped = false;
+    std::unique_ptr<uint8_t, Release> block{nullptr, nullptr}; // null when the bytes did not decode
+    uint8_t* pixels = nullptr;
+    bool notPng = false;        // the signature is missing
+    std::string libpngMessages; // as libpng prints them on standard error
+};
+// The block size wanted for an image's size (it may be called on any thread); an image larger than the
+// block it names is not shaped.
+using PngBlockSize = std::function<void(int32_t& width, int32_t& height)>;
+DecodedPng PNG_DecodeImage(const uint8_t* bytes, uint32_t size, const PngBlockSize& blockSize = {});
+void PNG_ReportProblems(const DecodedPng& image);
 
 // The pixels belong to the decoder state. Null (sizes -1) when the bytes are not a PNG that decodes.
 uint8_t* PNG_Decode(const uint8_t* bytes, uint32_t size, int32_t* width, int32_t* height, bool useScale);

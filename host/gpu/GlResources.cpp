@@ -153,6 +153,22 @@ Result GlSurface::UnlockRect() {
     return OK;
 }
 
+Result GlSurface::Write(const void* pixels, int32_t pitch) {
+    const bool canLock = container || (lockable && !IsDepth());
+    const uint32_t pixelBytes = BytesPerPixel(desc.format);
+    if (!device || !canLock || locked || IsDepthFormat(desc.format) || !pixels || pixelBytes == 0 ||
+        pitch < 0 || uint32_t(pitch) % pixelBytes != 0 || uint32_t(pitch) / pixelBytes < desc.width)
+        return INVALIDCALL;
+    GlFormat format;
+    GlFormatOf(desc.format, format);
+    device->BindTextureForUpload(name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(uint32_t(pitch) / pixelBytes));
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, desc.width, desc.height, format.format, format.type, pixels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    return OK;
+}
+
 GlTexture::GlTexture(GlDevice* device, const SurfaceDesc& desc) : level(device, desc, false, this) {}
 
 GlTexture::~GlTexture() = default;
@@ -179,6 +195,11 @@ Result GlTexture::LockRect(uint32_t index, LockedRect& out, const Rect* rect, ui
 Result GlTexture::UnlockRect(uint32_t index) {
     if (index != 0) return INVALIDCALL;
     return level.UnlockRect();
+}
+
+Result GlTexture::WriteLevel(uint32_t index, const void* pixels, int32_t pitch) {
+    if (index != 0) return INVALIDCALL;
+    return level.Write(pixels, pitch);
 }
 
 uint32_t GlTexture::SetPriority(uint32_t value) {

@@ -56,6 +56,16 @@ class RecordingSurface : public Surface, public RecordedObject {
         locked = false;
         return OK;
     }
+    Result Write(const void* source, int32_t pitch) {
+        const size_t rowBytes = size_t(desc.width) * BytesPerPixel(desc.format);
+        if (!lockable || locked || IsDepthFormat(desc.format) || !source || pitch < 0 ||
+            size_t(pitch) < rowBytes)
+            return INVALIDCALL;
+        for (uint32_t row = 0; row < desc.height; ++row)
+            memcpy(pixels.data() + row * rowBytes, static_cast<const uint8_t*>(source) + size_t(row) * pitch,
+                   rowBytes);
+        return OK;
+    }
     const SurfaceDesc& Desc() const { return desc; }
 
   private:
@@ -84,6 +94,9 @@ class RecordingTexture : public RefCounted<Texture>, public RecordedObject {
         return index == 0 ? level.LockRect(out, rect, flags) : INVALIDCALL;
     }
     Result UnlockRect(uint32_t index) override { return index == 0 ? level.UnlockRect() : INVALIDCALL; }
+    Result WriteLevel(uint32_t index, const void* source, int32_t pitch) override {
+        return index == 0 ? level.Write(source, pitch) : INVALIDCALL;
+    }
     Result AddDirtyRect(const Rect*) override { return OK; }
     void PreLoad() override {}
     uint32_t SetPriority(uint32_t value) override {

@@ -5,7 +5,10 @@
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/TexturesM.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/PNG_Decode.h"
+#include "Runner/Runner_Package.h"
 #include "host/gpu/Gpu.h"
+#include "tools/packer/Png.h"
 
 #include <cmath>
 #include <cstring>
@@ -84,6 +87,57 @@ TEST_F(TextureTableTest, RawPagesAreCheckedAndConvertedWhereTheyLie) {
     tooFew[4] = 3; // three pixels claimed, two given
     EXPECT_EQ(Texture_CreateFromPNG(tooFew.data(), uint32_t(tooFew.size()), 0, false), -1);
     EXPECT_EQ(tooFew[16], 3); // refused bytes stay as they were
+}
+
+// A package of a TXTR chunk alone (two-word records) holding the PNGs; the chunk's data at byte 8.
+std::vector<uint8_t> TexturePagesPackage(const std::vector<std::vector<uint8_t>>& pngs) {
+    std::vector<uint8_t> file(8 + 4 + 12 * pngs.size());
+    auto put = [&file](size_t at, uint32_t value) { memcpy(&file[at], &value, 4); };
+    put(8, uint32_t(pngs.size()));
+    for (size_t page = 0; page < pngs.size(); ++page) {
+        const size_t record = 12 + 4 * pngs.size() + 8 * page;
+        put(12 + 4 * page, uint32_t(record));
+        put(record + 4, uint32_t(file.size()));
+        file.insert(file.end(), pngs[page].begin(), pngs[page].end());
+    }
+    return file;
+}
+
+// Pages decoded on workers ahead of their upload hold, in their shadow pixels and on the device, what the
+// one-at-a-time decoder gives, at the rounded size with zero around the image.
+TEST_F(TextureTableTest, PackagePagesHoldThePixelsOfTheOneAtATimeDecoder) {
+    std::vector<std::vector<uint8_t>> pngs;
+    for (uint32_t page = 0; page < 6; ++page) {
+        const uint32_t width = 20 + 37 * page, height = 9 + 23 * page;
+        std::vector<uint8_t> rgba(size_t(width) * height * 4);
+        for (size_t i = 0; i < rgba.size(); ++i)
+            rgba[i] = uint8_t((i * (page + 3)) ^ (i >> 9));
+        pngs.push_back(packer::EncodePng(width, height, rgba));
+    }
+    std::vector<uint8_t> file = TexturePagesPackage(pngs);
+    const PackageChunk chunk(file.data(), uint32_t(file.size()), 8, uint32_t(4 + 12 * pngs.size()),
+                             Package_Tag("TXTR"));
+    ASSERT_TRUE(TXTR_Load(chunk, nullptr));
+    ASSERT_EQ(PackageTextureIds.size(), pngs.size());
+    for (size_t page = 0; page < pngs.size(); ++page) {
+        int32_t width = 0, height = 0;
+        const uint8_t* decoded =
+            PNG_Decode(pngs[page].data(), uint32_t(pngs[page].size()), &width, &height, false);
+        ASSERT_NE(decoded, nullptr);
+        CNativeTexture* record = Texture_GetTexture(PackageTextureIds[page]);
+        ASSERT_NE(record, nullptr);
+        std::vector<uint8_t> expected(size_t(record->width) * size_t(record->height) * 4, 0);
+        for (int32_t row = 0; row < height; ++row)
+            memcpy(&expected[size_t(row) * size_t(record->width) * 4],
+                   decoded + size_t(row) * size_t(width) * 4, size_t(width) * 4);
+        PNG_FreeDecoded();
+        EXPECT_EQ(std::vector<uint8_t>(record->shadowPixels, record->shadowPixels + expected.size()),
+                  expected)
+            << page;
+        std::vector<uint32_t> device = ReadPixelsOf(record);
+        EXPECT_EQ(memcmp(device.data(), expected.data(), expected.size()), 0) << page;
+    }
+    Texture_Shutdown();
 }
 
 TEST_F(TextureTableTest, PageEntriesDrawTheirTrimmedAreaAndTurnOnlyPastTheThreshold) {

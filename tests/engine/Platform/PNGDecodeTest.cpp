@@ -3,6 +3,7 @@
 
 #include "Graphics_API/TexturesM.h"
 #include "Platform/PNG_Decode.h"
+#include "Platform/PNG_DecodeQueue.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -167,6 +168,97 @@ TEST_F(PNGDecodeTest, TheLibrarysTestImageDecodesAsItsOwnSimplifiedReaderHasIt) 
     int32_t width = 0, height = 0;
     EXPECT_EQ(Decode(png, width, height), expected);
     EXPECT_EQ(uint32_t(width), image.width);
+}
+
+// Images of several forms and sizes, a cut one and bytes that are no PNG.
+std::vector<std::vector<uint8_t>> MixedImages() {
+    std::vector<uint8_t> gradient(37 * 23 * 3), noise(64 * 48 * 4), grey(9 * 9);
+    for (size_t i = 0; i < gradient.size(); ++i)
+        gradient[i] = uint8_t(i * 7);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = uint8_t(i * 2654435761u >> 13);
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = uint8_t(i * 31);
+    std::vector<uint8_t> cut = EncodePng(64, 48, PNG_COLOR_TYPE_RGBA, 8, noise);
+    cut.resize(cut.size() - 40);
+    return {EncodePng(37, 23, PNG_COLOR_TYPE_RGB, 8, gradient),
+            EncodePng(64, 48, PNG_COLOR_TYPE_RGBA, 8, noise),
+            cut,
+            EncodePng(9, 9, PNG_COLOR_TYPE_GRAY, 8, grey, 31),
+            std::vector<uint8_t>(64, 'x'),
+            EncodePng(37, 23, PNG_COLOR_TYPE_RGB, 8, gradient, -1, true)};
+}
+
+// The image's pixels without the block around them; false when the block outside the image is not zero.
+bool ImageRows(const DecodedPng& image, std::vector<uint8_t>& rows) {
+    rows.clear();
+    if (!image.pixels) return true;
+    bool zeroOutside = true;
+    for (int32_t y = 0; y < image.blockHeight; ++y)
+        for (int32_t x = 0; x < image.blockWidth * 4; ++x) {
+            const uint8_t byte = image.pixels[size_t(y) * size_t(image.pitch) + size_t(x)];
+            if (y < image.height && x < image.width * 4)
+                rows.push_back(byte);
+            else
+                zeroOutside = zeroOutside && byte == 0;
+        }
+    return zeroOutside;
+}
+
+TEST_F(PNGDecodeTest, ImagesDecodedOnWorkersMatchTheOneAtATimeDecoder) {
+    const std::vector<std::vector<uint8_t>> images = MixedImages();
+    std::vector<PngDecodeQueue::Source> sources;
+    std::vector<std::vector<uint8_t>> expected;
+    std::vector<std::string> expectedDebug;
+    for (const std::vector<uint8_t>& png : images) {
+        sources.push_back({png.data(), uint32_t(png.size())});
+        consoles.debug.text.clear();
+        int32_t width = 0, height = 0;
+        expected.push_back(Decode(png, width, height));
+        expectedDebug.push_back(consoles.debug.text);
+    }
+    EXPECT_TRUE(expected[2].empty() && expected[4].empty()) << "the cut and junk images fail";
+    // Blocks of the image's size, of a texture's size around it, and too small to hold the larger ones.
+    const PngBlockSize blocks[] = {{},
+                                   [](int32_t& width, int32_t& height) { width = 64, height = 64; },
+                                   [](int32_t& width, int32_t& height) { width = height = 40; }};
+    for (unsigned workers : {1u, 2u, 5u})
+        for (const PngBlockSize& block : blocks) {
+            PngDecodeQueue queue(sources, block, workers);
+            for (size_t i = 0; i < images.size(); ++i) {
+                const DecodedPng image = queue.Take(i);
+                std::vector<uint8_t> rows;
+                EXPECT_TRUE(ImageRows(image, rows)) << workers << " workers, image " << i;
+                EXPECT_EQ(rows, expected[i]) << workers << " workers, image " << i;
+                int32_t blockWidth = image.width, blockHeight = image.height;
+                if (block) block(blockWidth, blockHeight);
+                const bool fits = blockWidth >= image.width && blockHeight >= image.height;
+                EXPECT_EQ(image.shaped, block && image.pixels && fits) << workers << " workers, image " << i;
+                consoles.debug.text.clear();
+                PNG_ReportProblems(image);
+                EXPECT_EQ(consoles.debug.text, expectedDebug[i]) << workers << " workers, image " << i;
+            }
+        }
+}
+
+// A caller that stops early or passes images over leaves no worker running nor image behind (the
+// sanitizer build sees a leak or a late write).
+TEST_F(PNGDecodeTest, AQueueTakenInPartStopsItsWorkers) {
+    std::vector<uint8_t> rows(300 * 200 * 3, 9);
+    const std::vector<uint8_t> png = EncodePng(300, 200, PNG_COLOR_TYPE_RGB, 8, rows);
+    const std::vector<PngDecodeQueue::Source> sources(12, {png.data(), uint32_t(png.size())});
+    {
+        PngDecodeQueue queue(sources, {}, 3);
+        EXPECT_EQ(queue.Take(0).width, 300);
+    }
+    {
+        PngDecodeQueue queue(sources, {}, 2);
+        EXPECT_EQ(queue.Take(7).height, 200);
+        EXPECT_EQ(queue.Take(2).pixels, nullptr); // behind the last one taken
+        EXPECT_EQ(queue.Take(11).height, 200);
+    }
+    PngDecodeQueue empty({});
+    EXPECT_EQ(empty.Take(0).pixels, nullptr);
 }
 
 TEST_F(PNGDecodeTest, RescalingAveragesEachTwoByTwoBlock) {

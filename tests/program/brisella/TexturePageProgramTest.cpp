@@ -1,0 +1,71 @@
+// The program with many texture pages, made on its GL device at load: one damaged page among them fails
+// the load as it would if the pages were read one by one, whichever pages the other ones are.
+#include "ProgramRun.h"
+#include "tests/support/FontFixture.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kPages = 12;
+
+// Pages of different sizes and colours, so that they take different times to decode.
+packer::PackageContents ManyPages() {
+    packer::PackageContents contents = packer::SampleContents();
+    for (uint32_t page = 0; page < kPages; ++page)
+        contents.textures.push_back(
+            {0, 0, packer::SolidPng(64 + 96 * (page % 4), 32 + 40 * page, 0xFF000000u | (page * 0x131313u))});
+    return contents;
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// The data of the first IDAT chunk of the PNG of TXTR record `page`.
+size_t FirstImageData(const std::vector<uint8_t>& package, int page) {
+    const size_t textures = PackageChunkData(package, "TXTR");
+    const uint32_t record = U32(package, textures + 4 + 4 * size_t(page));
+    size_t at = U32(package, record + 4) + 8;
+    while (memcmp(&package[at + 4], "IDAT", 4) != 0)
+        at += 12 +
+              (uint32_t(package[at]) << 24 | package[at + 1] << 16 | package[at + 2] << 8 | package[at + 3]);
+    return at + 8;
+}
+
+TEST(TexturePageProgram, OneDamagedPageAmongManyFailsTheLoadOnceWithItsMessage) {
+    TempFolder work, home;
+    const std::vector<uint8_t> whole = WritePackageOf(ManyPages());
+    const ProgramResult ran = RunFixturePackage(work.Path(), home.Path(), whole);
+    EXPECT_EQ(ran.exitCode, 0) << ran.out << ran.err;
+    EXPECT_EQ(ran.out.find("Damaged game package"), std::string::npos) << ran.out;
+
+    // The sample package has pages of its own before these; each case damages pages counted from the
+    // first of ours. Two damaged pages still give one message: the load stops at the first.
+    const int ours = int(packer::SampleContents().textures.size());
+    const std::vector<std::vector<int>> cases = {{0}, {5}, {kPages - 1}, {3, 4}, {2, kPages - 1}};
+    for (const std::vector<int>& damaged : cases) {
+        std::vector<uint8_t> package = whole;
+        for (int page : damaged)
+            package[FirstImageData(package, ours + page) + 2] ^= 0x5A;
+        const ProgramResult failed = RunFixturePackage(work.Path(), home.Path(), package);
+        const std::string name = "first damaged page " + std::to_string(damaged.front());
+        EXPECT_EQ(failed.exitCode, 1) << name << failed.out << failed.err;
+        EXPECT_EQ(
+            CountOf(failed.out, "Damaged game package: chunk TXTR: texture page is not a complete PNG\n"), 1u)
+            << name << failed.out;
+        EXPECT_EQ(CountOf(failed.out, "Damaged game package"), 1u) << name << failed.out;
+        EXPECT_EQ(CountOf(failed.out, "ReadPNG :: a PNG error occured"), 1u) << name << failed.out;
+        // libpng's own complaint is printed for the first damaged page only, as a one-by-one load would.
+        EXPECT_EQ(CountOf(failed.err, "libpng error: "), 1u) << name << failed.err;
+        EXPECT_NE(failed.out.find("Failed to load the game\n"), std::string::npos) << name << failed.out;
+    }
+}
+
+} // namespace
