@@ -397,7 +397,8 @@ bool ProcessChunks(uint8_t* start, uint32_t size) {
         const ChunkReader* reader = FindChunkReader(chunk.Tag());
         if (!reader) {
             DebugConsole->Output("unknown Chunk %s:%d\n", chunk.TagText(), static_cast<int>(chunk.Tag()));
-            result = false;
+            // The debug console is silent when headless; the error console still reaches the caller.
+            result = Package_ReportDamage(chunk, "unknown chunk");
             continue;
         }
         reader->read(chunk);
