@@ -197,6 +197,13 @@ TEST_F(FixtureProgram, NoPackageAtAllEndsWithExitCodeOne) {
     ProgramResult headless = RunBrisella(Fixture({"-headless"}));
     EXPECT_EQ(headless.exitCode, 1) << headless.out << headless.err;
 
+    // With no file dialog to fall back on, a run given no package (or "-game" without its path) says so.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-game"}, {"-game", ""}}) {
+        ProgramResult none = RunBrisella(Fixture(args));
+        EXPECT_EQ(none.exitCode, 1) << args.size() << none.out << none.err;
+        EXPECT_NE(none.err.find("Unable to find game!!: "), std::string::npos) << args.size() << none.err;
+    }
+
     ProgramResult missing = RunBrisella(Fixture({"-game", "missing.pkg"}));
     EXPECT_EQ(missing.exitCode, 1) << missing.out << missing.err;
     EXPECT_NE((missing.out + missing.err).find("Unable to find game!!: "), std::string::npos)
