@@ -126,6 +126,15 @@ TEST_F(BrisellaProgram, EmbeddedPackageLoadsFromFreshBytesOnEveryPass) {
     EXPECT_EQ(result.err.find("Damaged game package"), std::string::npos) << result.err;
 }
 
+// A named pipe with no writer holds no frames: the run starts and ends instead of waiting for one.
+TEST_F(BrisellaProgram, APlaybackPipeWithoutAWriterDoesNotHoldTheStart) {
+    ASSERT_EQ(mkfifo((work / "pipe.play").c_str(), 0600), 0);
+    ProgramRun run = Run({"-headless", "-playback", "pipe.play"});
+    run.timeoutSeconds = 20;
+    ProgramResult result = RunBrisella(run);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+}
+
 TEST_F(BrisellaProgram, CrashUnderHeadlessPrintsTheNoticeAndEndsWithOne) {
     ProgramRun run = Run({"-headless"});
     run.env.push_back({"VEL_TEST_CRASH", "1"});
