@@ -161,6 +161,25 @@ TEST_F(SaveArea, WritesNeitherFollowPlantedLinksNorKeepStaleTemporaries) {
     EXPECT_TRUE(std::filesystem::is_symlink(path + ".tmp" + std::to_string(getpid())));
 }
 
+// A file without its owner's write permission is the player's to keep: an unreadable one may even be
+// the save the game just failed to read. A write would have failed in place, so it fails here too.
+TEST_F(SaveArea, AFileWithoutWritePermissionIsNotReplaced) {
+    const std::string folder = data.Path() + "/Brisella";
+    std::filesystem::create_directories(folder);
+    for (const mode_t mode : {0444, 0000, 0044}) {
+        const std::string path = folder + "/kept.dat";
+        std::ofstream(path) << "the player's";
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        EXPECT_FALSE(LoadSave_WriteSaveFile("kept.dat", "new", 3)) << mode;
+        std::ifstream kept(path);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the player's") << mode;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "no temporary left";
+        std::filesystem::remove(path);
+    }
+    ASSERT_TRUE(LoadSave_WriteSaveFile("kept.dat", "new", 3)) << "a file not there yet is made";
+    EXPECT_EQ(Saved("kept.dat"), "new");
+}
+
 TEST_F(SaveArea, EmptyAndMissingFiles) {
     std::ofstream(game / "empty.txt").close();
     int size = -1;
