@@ -2,7 +2,6 @@
 // either with 0 or with 1 and the system's own message, never by a signal, a crash notice or a hang.
 #include "ProgramRun.h"
 #include "tests/support/TempFolder.h"
-#include "tools/packer/ObjectRecords.h"
 #include "tools/packer/Samples.h"
 
 #include <cstring>
@@ -12,59 +11,12 @@
 
 namespace {
 
-// Records in every chunk the runner reads, and a room to enter, so damage lands on real fields.
 std::vector<uint8_t> PackageOfEveryKind() {
-    packer::PackageContents contents = packer::SampleContents();
-    contents.languages.entryNames = {"a", "b"};
-    contents.languages.languages = {{"English", "GB", {"A", "B"}}};
-    contents.embeddedImages = {{"shape", {1, 2, 3, 4}}};
-    packer::FontRecord font;
-    font.name = "fnt_every";
-    font.faceName = "Every";
-    font.pageEntry = 0;
-    font.glyphs = {{'A', 0, 0, 2, 2, 3, 0}, {'B', 2, 0, 2, 2, 3, 1}};
-    contents.fonts = {font};
-    packer::SpriteRecord sprite;
-    sprite.name = "spr_every";
-    sprite.width = sprite.height = 2;
-    sprite.frameCount = 2;
-    sprite.frameEntries = {0, 0};
-    sprite.collisionKind = 1;
-    sprite.maskCount = 1;
-    sprite.maskBits = packer::SolidMaskBits(sprite, 1);
-    contents.sprites = {sprite};
-    packer::BackgroundRecord background;
-    background.name = "bg_every";
-    background.entry = 0;
-    contents.backgrounds = {background};
-    packer::ObjectRecord object;
-    object.name = "obj_every";
-    object.spriteWord = 0;
-    contents.objects = {object};
-    packer::TimeLineRecord timeLine;
-    timeLine.name = "tl_every";
-    timeLine.moments = {{0, {}}, {5, {}}};
-    contents.timeLines = {timeLine};
-    packer::ExtensionRecord extension;
-    extension.name = extension.folderName = "Every";
-    extension.files = {{"Every.gml", "", ""}};
-    contents.extensions = {extension};
-    packer::ShaderRecord shader;
-    shader.name = "sh_every";
-    contents.shaders = {shader};
-    packer::RoomRecord& room = contents.rooms[0];
-    room.instances = {{10, 10, 0, 100001}};
-    room.tiles = {packer::RoomTileRecord{}};
-    room.tiles[0].id = 10000001;
-    room.backgrounds[0].visible = true;
-    room.backgrounds[0].index = 0;
-    room.views[0].visible = true;
-    contents.header.roomOrder = {0, 1};
-    std::vector<std::string> order = packer::GameChunkOrder();
-    order.push_back("EMBI");
     std::vector<uint8_t> bytes;
     std::string error;
-    EXPECT_TRUE(packer::WritePackage(contents, order, bytes, error)) << error;
+    EXPECT_TRUE(
+        packer::WritePackage(packer::EveryKindContents(), packer::EveryKindChunkOrder(), bytes, error))
+        << error;
     return bytes;
 }
 
