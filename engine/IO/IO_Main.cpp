@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <type_traits>
+#include <unistd.h>
 
 PlatformTouchBlock PlatformInputBlock{};
 InputState IOState{};
@@ -201,6 +203,17 @@ void CloseRecordFile() {
     Recording.file = nullptr;
 }
 
+// Opened without waiting: a named pipe with no writer reads as an empty recording instead of holding
+// the start until one comes.
+FILE* OpenPlaybackFile(const char* name) {
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "rb");
+    if (!file) close(fd);
+    return file;
+}
+
 // The names are the player's own, from the command line: used as given, relative to the working folder.
 void OpenRecordFile() {
     Recording.record = CommandLine.recordInput;
@@ -209,7 +222,8 @@ void OpenRecordFile() {
     CloseRecordFile();
     if (!(Recording.record || Recording.playback) || Recording.fileName.empty()) return;
     if (Recording.playback) Recording.record = false;
-    Recording.file = std::fopen(Recording.fileName.c_str(), Recording.playback ? "rb" : "w+b");
+    const char* name = Recording.fileName.c_str();
+    Recording.file = Recording.playback ? OpenPlaybackFile(name) : std::fopen(name, "w+b");
     if (Recording.file) std::setvbuf(Recording.file, nullptr, _IONBF, 0);
 }
 

@@ -66,7 +66,8 @@ bool InsideFolder(const std::string& path, const std::string& folder, std::strin
 std::string SafeFolderName(const std::string& name) {
     if (name == "." || name == "..") return {};
     std::string folder = name;
-    std::replace_if(folder.begin(), folder.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
+    std::replace_if(
+        folder.begin(), folder.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
     return folder;
 }
 
@@ -314,6 +315,11 @@ bool LoadSave_WriteFileAtomic(const char* path, const void* bytes, size_t size) 
     if (!path || !path[0]) return false;
     const std::filesystem::path target(path);
     const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    // A file its owner may not write stays, as a write in place would have left it: an unreadable one
+    // may be the very save the game failed to read.
+    struct stat existing;
+    if (lstat(path, &existing) == 0 && S_ISREG(existing.st_mode) && !(existing.st_mode & S_IWUSR))
+        return false;
     RemoveStaleTemporaries(folder, target.filename().string());
     std::string temporary;
     const int fd = CreateTemporary(path, temporary);

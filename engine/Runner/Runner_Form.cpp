@@ -199,6 +199,17 @@ std::string MappedName(bool (*map)(char*, int, const char*), const std::string& 
     return out;
 }
 
+void ReportMissingPackage() {
+    char text[1100];
+    snprintf(text, sizeof text, "Unable to find game!!: %.1024s", GamePackagePath.c_str());
+    host::ShowMessage(kRunnerMessageCaption, text);
+    if (RunnerLaunchedGame) {
+        Run_EndGame();
+        return;
+    }
+    exit(1);
+}
+
 // Where the package comes from; ends the process when there is none and no launched game to end.
 PackageSource ChoosePackage(std::string& name) {
     if (g_compiledGame->packageAddress) {
@@ -219,6 +230,9 @@ PackageSource ChoosePackage(std::string& name) {
         Run_EndGame();
         return PackageSource::None;
     }
+    // Where the dialog would have shown, the missing-package message tells the player why nothing
+    // starts (and ends the process); headless, the exit code alone says it.
+    if (!CommandLine.headless) ReportMissingPackage();
     exit(1);
 }
 
@@ -268,17 +282,6 @@ bool ReadPackageBytes(PackageSource source, const std::string& name) {
     PackageSize = static_cast<uint32_t>(size);
     StartupLog->Output("Loaded File %s(%d)\n", name.c_str(), size);
     return true;
-}
-
-void ReportMissingPackage() {
-    char text[1100];
-    snprintf(text, sizeof text, "Unable to find game!!: %.1024s", GamePackagePath.c_str());
-    host::ShowMessage(kRunnerMessageCaption, text);
-    if (RunnerLaunchedGame) {
-        Run_EndGame();
-        return;
-    }
-    exit(1);
 }
 
 bool IniFlag(IniFile* ini, const char* section, const char* key, bool& out) {
@@ -397,7 +400,8 @@ bool ProcessChunks(uint8_t* start, uint32_t size) {
         const ChunkReader* reader = FindChunkReader(chunk.Tag());
         if (!reader) {
             DebugConsole->Output("unknown Chunk %s:%d\n", chunk.TagText(), static_cast<int>(chunk.Tag()));
-            result = false;
+            // The debug console is silent when headless; the error console still reaches the caller.
+            result = Package_ReportDamage(chunk, "unknown chunk");
             continue;
         }
         reader->read(chunk);

@@ -87,7 +87,9 @@ void Timing_Sleep(int64_t microseconds) {
     }
     const int64_t start = Timing_Time();
     const int64_t due = start + microseconds;
-    const int64_t timerMilliseconds = (microseconds - static_cast<int64_t>(SleepMargin) * 1000) / 1000;
+    // A negative margin (from the command line, the package or a script) would wait past the due time.
+    const int64_t margin = std::max<int64_t>(SleepMargin, 0) * 1000;
+    const int64_t timerMilliseconds = (microseconds - margin) / 1000;
     if (timerMilliseconds > 0) clockTimerWait(timerMilliseconds);
     // The last stretch is spun so the frame is due on time whatever the timer's resolution.
     for (;;) {

@@ -1,5 +1,6 @@
 // The read and save mappings and the whole-file wrappers.
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -159,6 +160,85 @@ TEST_F(SaveArea, WritesNeitherFollowPlantedLinksNorKeepStaleTemporaries) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(stale)));
     EXPECT_TRUE(std::filesystem::exists(folder + "/other.dat.tmp" + std::to_string(ended)));
     EXPECT_TRUE(std::filesystem::is_symlink(path + ".tmp" + std::to_string(getpid())));
+}
+
+// A file without its owner's write permission is the player's to keep: an unreadable one may even be
+// the save the game just failed to read. A write would have failed in place, so it fails here too.
+TEST_F(SaveArea, AFileWithoutWritePermissionIsNotReplaced) {
+    const std::string folder = data.Path() + "/Brisella";
+    std::filesystem::create_directories(folder);
+    for (const mode_t mode : {0444, 0000, 0044}) {
+        const std::string path = folder + "/kept.dat";
+        std::ofstream(path) << "the player's";
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        EXPECT_FALSE(LoadSave_WriteSaveFile("kept.dat", "new", 3)) << mode;
+        std::ifstream kept(path);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the player's") << mode;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "no temporary left";
+        std::filesystem::remove(path);
+    }
+    ASSERT_TRUE(LoadSave_WriteSaveFile("kept.dat", "new", 3)) << "a file not there yet is made";
+    EXPECT_EQ(Saved("kept.dat"), "new");
+}
+
+// Two copies of the game saving the same file side by side: every read between their writes finds one
+// whole save, and when both are done no temporary of either is left.
+TEST_F(SaveArea, TwoWritersOfOneFileNeverLeaveAPartOfASave) {
+    const std::string a(64 * 1024, 'a'), b(96 * 1024, 'b');
+    ASSERT_TRUE(LoadSave_WriteSaveFile("shared.dat", a.data(), int(a.size())));
+    pid_t writers[2];
+    for (int i = 0; i < 2; ++i) {
+        writers[i] = fork();
+        if (writers[i] == 0) {
+            const std::string& mine = i == 0 ? a : b;
+            bool ok = true;
+            for (int n = 0; n < 150; ++n)
+                ok = LoadSave_WriteSaveFile("shared.dat", mine.data(), int(mine.size())) && ok;
+            _exit(ok ? 0 : 1);
+        }
+    }
+    int status[2] = {-1, -1};
+    auto running = [&] {
+        bool any = false;
+        for (int i = 0; i < 2; ++i)
+            if (status[i] == -1 && waitpid(writers[i], &status[i], WNOHANG) == 0) {
+                status[i] = -1;
+                any = true;
+            }
+        return any;
+    };
+    int reads = 0;
+    do {
+        const std::string seen = Saved("shared.dat");
+        ASSERT_TRUE(seen == a || seen == b) << "a save of " << seen.size() << " bytes";
+        ++reads;
+    } while (running());
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(WIFEXITED(status[i]) && WEXITSTATUS(status[i]) == 0) << "writer " << i;
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data.Path() + "/Brisella"), {}), 1);
+}
+
+// A copy of the game killed while it saves, wherever the kill lands: the save is one whole save, and
+// the next save takes the place of the killed writer's temporary.
+TEST_F(SaveArea, AWriterKilledWhileSavingLeavesAWholeSave) {
+    const std::string a(512 * 1024, 'a'), b(768 * 1024, 'b');
+    ASSERT_TRUE(LoadSave_WriteSaveFile("killed.dat", a.data(), int(a.size())));
+    for (int round = 0; round < 3; ++round) {
+        const pid_t writer = fork();
+        if (writer == 0) {
+            for (;;)
+                LoadSave_WriteSaveFile("killed.dat", b.data(), int(b.size()));
+        }
+        usleep(useconds_t(5000 * (round + 1)));
+        kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+        const std::string seen = Saved("killed.dat");
+        EXPECT_TRUE(seen == a || seen == b) << "a save of " << seen.size() << " bytes";
+    }
+    ASSERT_TRUE(LoadSave_WriteSaveFile("killed.dat", a.data(), int(a.size())));
+    EXPECT_EQ(Saved("killed.dat"), a);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data.Path() + "/Brisella"), {}), 1);
 }
 
 TEST_F(SaveArea, EmptyAndMissingFiles) {

@@ -126,6 +126,15 @@ TEST_F(BrisellaProgram, EmbeddedPackageLoadsFromFreshBytesOnEveryPass) {
     EXPECT_EQ(result.err.find("Damaged game package"), std::string::npos) << result.err;
 }
 
+// A named pipe with no writer holds no frames: the run starts and ends instead of waiting for one.
+TEST_F(BrisellaProgram, APlaybackPipeWithoutAWriterDoesNotHoldTheStart) {
+    ASSERT_EQ(mkfifo((work / "pipe.play").c_str(), 0600), 0);
+    ProgramRun run = Run({"-headless", "-playback", "pipe.play"});
+    run.timeoutSeconds = 20;
+    ProgramResult result = RunBrisella(run);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+}
+
 TEST_F(BrisellaProgram, CrashUnderHeadlessPrintsTheNoticeAndEndsWithOne) {
     ProgramRun run = Run({"-headless"});
     run.env.push_back({"VEL_TEST_CRASH", "1"});
@@ -197,6 +206,13 @@ TEST_F(FixtureProgram, NoPackageAtAllEndsWithExitCodeOne) {
     ProgramResult headless = RunBrisella(Fixture({"-headless"}));
     EXPECT_EQ(headless.exitCode, 1) << headless.out << headless.err;
 
+    // With no file dialog to fall back on, a run given no package (or "-game" without its path) says so.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-game"}, {"-game", ""}}) {
+        ProgramResult none = RunBrisella(Fixture(args));
+        EXPECT_EQ(none.exitCode, 1) << args.size() << none.out << none.err;
+        EXPECT_NE(none.err.find("Unable to find game!!: "), std::string::npos) << args.size() << none.err;
+    }
+
     ProgramResult missing = RunBrisella(Fixture({"-game", "missing.pkg"}));
     EXPECT_EQ(missing.exitCode, 1) << missing.out << missing.err;
     EXPECT_NE((missing.out + missing.err).find("Unable to find game!!: "), std::string::npos)
@@ -220,6 +236,11 @@ TEST_F(FixtureProgram, PackageThatFailsToLoadEndsWithOneAndRunsNoFrame) {
     EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
     EXPECT_TRUE(InOrder(result.out, {"Do The Work\n", "Failed to load the game\n"}));
     EXPECT_EQ(result.out.find("Run_Start\n"), std::string::npos) << result.out;
+    // Headless, the consoles are silent, but whoever started the program still learns why it failed.
+    ProgramResult headless = RunBrisella(Fixture({"-headless", "-game", "bad.pkg"}));
+    EXPECT_EQ(headless.exitCode, 1) << headless.out << headless.err;
+    EXPECT_NE(headless.err.find("Damaged game package: chunk ZZZZ: unknown chunk\n"), std::string::npos)
+        << headless.err;
 }
 
 // Damage seen by either pass over the package, or a length word that disagrees with the file, fails
@@ -433,13 +454,15 @@ TEST_F(FixtureProgram, TwoPassesOverTexturePagesLoadAlikeAndEndCleanly) {
 }
 
 // A package with one room of speed 60 (room creation code as given) that the program enters.
-std::vector<uint8_t> PackageWithARoom(int32_t creationCode) {
+std::vector<uint8_t> PackageWithARoom(int32_t creationCode,
+                                      std::vector<packer::OptionConstant> optionConstants = {}) {
     packer::PackageContents contents;
     packer::RoomRecord room;
     room.name = "rm_only";
     room.creationCode = creationCode;
     contents.rooms = {room};
     contents.header.roomOrder = {0};
+    contents.options.constants = std::move(optionConstants);
     std::vector<uint8_t> bytes;
     std::string error;
     EXPECT_TRUE(packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) << error;
@@ -463,6 +486,27 @@ TEST_F(FixtureProgram, GameEntersItsFirstRoomAndRunsOn) {
         if (!headless) {
             EXPECT_TRUE(InOrder(result.out, {"Run_Start\n", "Entering main loop.\n"}));
         }
+    }
+}
+
+// The margin only shortens the timer's part of a frame's wait; a negative one, from the command line or
+// the package, must not make each frame wait longer than the frame.
+TEST_F(FixtureProgram, ANegativeSleepMarginNeverStretchesTheFrameWait) {
+    struct Case {
+        std::vector<packer::OptionConstant> constants;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {{}, {"-sleepmargin", "-100000"}},
+        {{{"@@SleepMargin", "-100000"}}, {}},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(work / "R.pkg", PackageWithARoom(-1, c.constants));
+        ProgramRun run = Fixture({"-game", "R.pkg"});
+        run.args.insert(run.args.end(), c.args.begin(), c.args.end());
+        run.timeoutSeconds = 60; // three frames of a 100-second timer wait each would end far later
+        ProgramResult result = RunBrisella(run);
+        EXPECT_EQ(result.exitCode, 0) << c.args.size() << result.out << result.err;
     }
 }
 

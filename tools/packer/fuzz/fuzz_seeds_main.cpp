@@ -1,6 +1,5 @@
 // fuzz_seeds <manifest> <folder>: writes the writer's packages as the fuzz target's seed corpus.
 #include "tools/packer/Manifest.h"
-#include "tools/packer/ObjectRecords.h"
 #include "tools/packer/Samples.h"
 
 #include <cstdio>
@@ -33,32 +32,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "fuzz_seeds: %s\n", error.c_str());
         return 1;
     }
-    packer::PackageContents contents = packer::SampleContents();
-    contents.languages.entryNames = {"a", "b"};
-    contents.languages.languages = {{"English", "GB", {"A", "B"}}};
+    packer::PackageContents contents = packer::EveryKindContents();
     contents.options.olderLayout = true;
-    contents.embeddedImages = {{"shape", {1, 2, 3, 4}}};
-    packer::FontRecord font;
-    font.name = "fnt_seed";
-    font.faceName = "Seed";
-    font.pageEntry = 0;
-    font.glyphs = {{'A', 0, 0, 2, 2, 3, 0}, {'B', 2, 0, 2, 2, 3, 1}};
-    contents.fonts = {font};
-    packer::SpriteRecord sprite;
-    sprite.name = "spr_seed";
-    sprite.width = sprite.height = 2;
-    sprite.frameCount = 2;
-    sprite.frameEntries = {0, 0};
-    sprite.collisionKind = 1;
-    sprite.maskCount = 1;
-    sprite.maskBits = packer::SolidMaskBits(sprite, 1);
-    contents.sprites = {sprite};
-    packer::BackgroundRecord background;
-    background.name = "bg_seed";
-    background.entry = 0;
-    contents.backgrounds = {background};
-    std::vector<std::string> order = packer::GameChunkOrder();
-    order.push_back("EMBI");
+    const std::vector<std::string> order = packer::EveryKindChunkOrder();
     bool ok = Save(folder + "/game.vmk", game) && Save(folder + "/sample.vmk", packer::SamplePackage()) &&
               packer::WritePackage(contents, order, bytes, error) && Save(folder + "/variants.vmk", bytes);
     return ok ? 0 : 1;
