@@ -17,9 +17,13 @@ void Package_WriteU16(uint8_t* at, uint16_t value) {
     at[1] = uint8_t(value >> 8);
 }
 
+// Tags come from the package: a byte that is not printable shows as '?', so no damaged tag sends
+// control characters to the player's terminal.
 const char* PackageChunk::TagText() const {
-    for (int i = 0; i < 4; ++i)
-        tagText_[i] = char(tag_ >> (8 * i));
+    for (int i = 0; i < 4; ++i) {
+        const auto byte = uint8_t(tag_ >> (8 * i));
+        tagText_[i] = byte >= 0x20 && byte < 0x7F ? char(byte) : '?';
+    }
     tagText_[4] = '\0';
     return tagText_;
 }

@@ -20,7 +20,7 @@ class PackageChunk {
     uint32_t DataOffset() const { return dataOffset_; }
     uint32_t Length() const { return length_; }
     uint32_t Tag() const { return tag_; }
-    // The tag as a NUL-terminated text.
+    // The tag as a NUL-terminated text, unprintable bytes as '?'.
     const char* TagText() const;
 
     // Word n of the chunk data (at byte 4n); false past the chunk's end.

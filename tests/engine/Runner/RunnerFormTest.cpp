@@ -75,6 +75,15 @@ TEST_F(PackageLoad, UnknownChunkFailsTheLoadAfterEveryOtherChunkWasRead) {
     EXPECT_EQ(RoomOrder, (std::vector<int32_t>{2, 0, 1}));
 }
 
+TEST_F(PackageLoad, AnUnknownTagReachesTheConsolesWithoutItsControlBytes) {
+    std::vector<std::string> order = packer::GameChunkOrder();
+    order.insert(order.begin() + 2, "\x1b[2J");
+    PackageLoadResult result = LoadPackageBytes(Build(packer::SampleContents(), order));
+    EXPECT_FALSE(result.secondPass);
+    EXPECT_EQ(consoles.error.Lines("Damaged game package"),
+              std::vector<std::string>{"Damaged game package: chunk ?[2J: unknown chunk\n"});
+}
+
 TEST_F(PackageLoad, ZeroLengthChunksAreSkippedByBothPasses) {
     packer::PackageWriter writer;
     writer.AddChunk("GEN8");
