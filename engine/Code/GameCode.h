@@ -192,7 +192,6 @@ inline Value Arg(int argc, ScriptValue** args, int32_t index) {
 
 // --- calls --------------------------------------------------------------------------------------------
 
-
 // Calls with the arguments as an array of pointers to copies of them, as the interpreter passes them:
 // the caller's own values stay private. The result is always a fresh value.
 template <typename Invoke, typename... Args>
@@ -203,17 +202,15 @@ template <typename Invoke, typename... Args>
     for (size_t i = 0; i < count; i++)
         pointers[i] = &held[i];
     pointers[count] = nullptr;
-    ScriptValue result;
-    ValueSetUndefined(&result);
-    invoke(&result, static_cast<int32_t>(sizeof...(Args)), pointers);
-    return Value::Adopt(result);
+    return Built([&](ScriptValue* result) { invoke(result, static_cast<int32_t>(count), pointers); });
 }
 
 // A built-in (or a script the name bound to) by its bound function id.
 void CallById(CInstance* self, CInstance* other, ScriptValue* result, int32_t argc, int32_t id,
               ScriptValue** args);
 template <typename... Args>
-[[gnu::always_inline]] inline Value Call(CInstance* self, CInstance* other, const CompiledNameReference& function, const Args&... args) {
+[[gnu::always_inline]] inline Value Call(CInstance* self, CInstance* other,
+                                         const CompiledNameReference& function, const Args&... args) {
     return CallWithArguments(
         [&](ScriptValue* result, int32_t argc, ScriptValue** pointers) {
             CallById(self, other, result, argc, function.id, pointers);
@@ -224,7 +221,8 @@ template <typename... Args>
 // A script of the game, called directly.
 using ScriptFunction = void (*)(CInstance*, CInstance*, ScriptValue&, int, ScriptValue**);
 template <typename... Args>
-[[gnu::always_inline]] inline Value Run(CInstance* self, CInstance* other, ScriptFunction script, const Args&... args) {
+[[gnu::always_inline]] inline Value Run(CInstance* self, CInstance* other, ScriptFunction script,
+                                        const Args&... args) {
     return CallWithArguments(
         [&](ScriptValue* result, int32_t argc, ScriptValue** pointers) {
             ValueSetReal(result, 0);
@@ -235,7 +233,8 @@ template <typename... Args>
 
 // script_execute(index, ...): the script of a computed index; none runs nothing and gives 0.
 template <typename... Args>
-[[gnu::always_inline]] inline Value Execute(CInstance* self, CInstance* other, const Value& scriptIndex, const Args&... args) {
+[[gnu::always_inline]] inline Value Execute(CInstance* self, CInstance* other, const Value& scriptIndex,
+                                            const Args&... args) {
     return CallWithArguments(
         [&](ScriptValue* result, int32_t argc, ScriptValue** pointers) {
             CallScriptByIndex(self, other, result, argc, TargetNumber(scriptIndex), pointers);
@@ -279,13 +278,16 @@ class Frame {
         return Of(TargetNumber(target), variable);
     }
 
-    template <typename... Args> [[gnu::always_inline]] Value call(const CompiledNameReference& function, const Args&... args) const {
+    template <typename... Args>
+    [[gnu::always_inline]] Value call(const CompiledNameReference& function, const Args&... args) const {
         return Call(self_, other_, function, args...);
     }
-    template <typename... Args> [[gnu::always_inline]] Value run(ScriptFunction script, const Args&... args) const {
+    template <typename... Args>
+    [[gnu::always_inline]] Value run(ScriptFunction script, const Args&... args) const {
         return Run(self_, other_, script, args...);
     }
-    template <typename... Args> [[gnu::always_inline]] Value execute(const Value& scriptIndex, const Args&... args) const {
+    template <typename... Args>
+    [[gnu::always_inline]] Value execute(const Value& scriptIndex, const Args&... args) const {
         return Execute(self_, other_, scriptIndex, args...);
     }
 
@@ -308,7 +310,8 @@ class Frame {
 class With {
   public:
     With(CInstance*& self, CInstance*& other, int32_t target);
-    With(CInstance*& self, CInstance*& other, const Value& target) : With(self, other, TargetNumber(target)) {}
+    With(CInstance*& self, CInstance*& other, const Value& target)
+        : With(self, other, TargetNumber(target)) {}
     ~With();
     With(const With&) = delete;
     With& operator=(const With&) = delete;

@@ -61,7 +61,8 @@ inline void SetInt32Bits(ScriptValue* value, int32_t number) {
 // acts on the value as it would through its address, which stays private. The operations report their
 // errors and return; none throws, and saying so spares the loops around them the unwinding paths that
 // would keep their numbers in memory.
-template <typename Operation> [[gnu::always_inline]] inline auto OnBits(const ScriptValue& value, Operation operation) {
+template <typename Operation>
+[[gnu::always_inline]] inline auto OnBits(const ScriptValue& value, Operation operation) {
     ScriptValue& held = const_cast<ScriptValue&>(value);
     ScriptValue bits = held;
     auto run = [&]() noexcept { return operation(&bits); };
@@ -266,7 +267,8 @@ class Value : public ScriptValue, public InPlaceOperators<Value, Value> {
     explicit operator bool() const { return IsNumber(*this) ? real > 0.5 : OnBits(*this, ValueToBool); }
     double Real() const { return IsNumber(*this) ? real : OnBits(*this, ValueToRealOther); }
     int32_t Int32() const {
-        return IsNumber(*this) ? TruncateToInt32(real) : OnBits(*this, [](ScriptValue* v) { return ValueToInt32(v); });
+        return IsNumber(*this) ? TruncateToInt32(real)
+                               : OnBits(*this, [](ScriptValue* v) { return ValueToInt32(v); });
     }
     int64_t Int64() const {
         return OnBits(*this, [](ScriptValue* v) { return ValueToInt64(v); });
@@ -383,9 +385,8 @@ class Element {
         ScriptValue* element = OwnedElement(array_, index_);
         if (!element || !StorePlain(element, value)) {
             int32_t index = index_;
-            OnBits(*array_, value, [index](ScriptValue* array, ScriptValue* source) {
-                ValueArraySet(array, source, index);
-            });
+            OnBits(*array_, value,
+                   [index](ScriptValue* array, ScriptValue* source) { ValueArraySet(array, source, index); });
         }
         return *this;
     }
@@ -438,7 +439,8 @@ class Element {
     template <typename Read> auto Reading(Read read) const -> decltype(read(nullptr)) {
         if (const ScriptValue* element = Present()) return read(const_cast<ScriptValue*>(element));
         int32_t index = index_;
-        return OnBits(*array_, [&read, index](ScriptValue* array) { return read(ValueArrayRead(array, index)); });
+        return OnBits(*array_,
+                      [&read, index](ScriptValue* array) { return read(ValueArrayRead(array, index)); });
     }
     // The element for writing in place: made when missing, separated from other holders first.
     ScriptValue* Writable() const {
@@ -476,34 +478,34 @@ template <typename Row, typename Column> Element Value::operator()(const Row& ro
 
 // --- arithmetic ---------------------------------------------------------------------------------------
 
-// Builds a value from an out-of-line two-operand operation on uninitialised storage; a value operand
-// takes part through its bits, a number of the code as it is.
-template <typename Operation> [[gnu::always_inline]] inline Value Compute(Operation operation, const Value& left, const Value& right) {
+// A value an out-of-line operation builds on uninitialised storage.
+template <typename Build> [[gnu::always_inline]] inline Value Built(Build build) {
+    ScriptValue result;
+    ValueSetUndefined(&result);
+    build(&result);
+    return Value::Adopt(result);
+}
+
+// A value from an out-of-line two-operand operation; a value operand takes part through its bits, a
+// number of the code as it is.
+template <typename Operation>
+[[gnu::always_inline]] inline Value Compute(Operation operation, const Value& left, const Value& right) {
     return OnBits(left, right, [operation](ScriptValue* a, ScriptValue* b) {
-        ScriptValue result;
-        ValueSetUndefined(&result);
-        operation(&result, a, b);
-        return Value::Adopt(result);
+        return Built([&](ScriptValue* result) { operation(result, a, b); });
     });
 }
 template <typename Operation, typename Number>
 requires std::is_arithmetic_v<Number>
 [[gnu::always_inline]] inline Value Compute(Operation operation, const Value& left, Number right) {
     return OnBits(left, [operation, right](ScriptValue* a) {
-        ScriptValue result;
-        ValueSetUndefined(&result);
-        operation(&result, a, right);
-        return Value::Adopt(result);
+        return Built([&](ScriptValue* result) { operation(result, a, right); });
     });
 }
 template <typename Operation, typename Number>
 requires std::is_arithmetic_v<Number>
 [[gnu::always_inline]] inline Value Compute(Operation operation, Number left, const Value& right) {
     return OnBits(right, [operation, left](ScriptValue* b) {
-        ScriptValue result;
-        ValueSetUndefined(&result);
-        operation(&result, left, b);
-        return Value::Adopt(result);
+        return Built([&](ScriptValue* result) { operation(result, left, b); });
     });
 }
 
@@ -684,7 +686,8 @@ inline int32_t CompareNumbers(double a, double b) {
 }
 inline int32_t Compare(const Value& a, const Value& b) {
     if (IsNumber(a) && IsNumber(b)) return CompareNumbers(a.real, b.real);
-    return OnBits(a, b, [](ScriptValue* x, ScriptValue* y) { return Value_Compare(x, y, ComparisonEpsilon); });
+    return OnBits(a, b,
+                  [](ScriptValue* x, ScriptValue* y) { return Value_Compare(x, y, ComparisonEpsilon); });
 }
 inline int32_t Compare(const Value& a, double b) {
     if (IsNumber(a)) return CompareNumbers(a.real, b);

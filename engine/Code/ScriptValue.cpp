@@ -113,9 +113,9 @@ void GrowRow(ArrayRow* row, int32_t length) {
     int32_t capacity = row->capacity > row->length ? row->capacity : row->length;
     if (length > capacity) {
         int32_t grown = SpareCapacity(capacity, length);
-        row->values = static_cast<ScriptValue*>(MemoryManager_Grow(row->values, uint32_t(grown) * sizeof(ScriptValue),
-                                                                    uint32_t(row->length) * sizeof(ScriptValue),
-                                                                    CodeMainTag, __LINE__));
+        row->values = static_cast<ScriptValue*>(
+            MemoryManager_Grow(row->values, uint32_t(grown) * sizeof(ScriptValue),
+                               uint32_t(row->length) * sizeof(ScriptValue), CodeMainTag, __LINE__));
         row->capacity = grown;
     }
     memset(row->values + row->length, 0, size_t(length - row->length) * sizeof(ScriptValue));
