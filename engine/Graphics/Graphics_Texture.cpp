@@ -1,5 +1,6 @@
 #include "Graphics/Graphics_Texture.h"
 
+#include "Code/ValueConversion.h"
 #include "Graphics/Graphics_Colour.h"
 #include "Graphics/Graphics_Draw.h"
 #include "Graphics/Graphics_Support.h"
@@ -581,7 +582,7 @@ bool Texture_DrawTiledTPE(TexturePageEntry* entry, float xOrigin, float yOrigin,
         startY = float(area.top) + std::fmod(y - float(area.top), tileHeight) - tileHeight;
         spanY = (std::trunc((float(area.bottom - area.top) + tileHeight - 1) / tileHeight) + 2) * tileHeight;
     }
-    const auto columns = int32_t(spanX / tileWidth), rows = int32_t(spanY / tileHeight);
+    const int32_t columns = TruncateToInt32(spanX / tileWidth), rows = TruncateToInt32(spanY / tileHeight);
     const uint32_t argb = ColourToARGB(colour, alpha);
     const UvRect uv = EntryUv(*entry, *slot);
     const uint32_t perRun = Graphics_MaxBatchVertices() / 6 * 6;

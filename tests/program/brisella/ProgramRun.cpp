@@ -88,7 +88,7 @@ size_t PackageChunkData(const std::vector<uint8_t>& package, const char* tag) {
 }
 
 ProgramResult RunFixturePackage(const std::string& work, const std::string& home,
-                                const std::vector<uint8_t>& package) {
+                                const std::vector<uint8_t>& package, int frames) {
     std::ofstream(work + "/game.pkg", std::ios::binary)
         .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
     ProgramRun run;
@@ -96,5 +96,6 @@ ProgramResult RunFixturePackage(const std::string& work, const std::string& home
     run.args = {"-game", "game.pkg", "-debugoutput", "debug.txt"};
     run.folder = work;
     run.env = {{"VEL_DISPLAY", "none"}, {"XDG_DATA_HOME", home}, {"VEL_TEST", "1"}, {"VEL_AUDIO", "none"}};
+    if (frames > 0) run.env.push_back({"VEL_TEST_FRAMES", std::to_string(frames)});
     return RunBrisella(run);
 }

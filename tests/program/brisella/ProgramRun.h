@@ -28,6 +28,6 @@ ProgramResult RunBrisella(const ProgramRun& run);
 // The data offset of the first chunk with the tag in package bytes, 0 when there is none.
 size_t PackageChunkData(const std::vector<uint8_t>& package, const char* tag);
 // Writes the package as game.pkg into the work folder and runs brisella_fixture on it headless and
-// silent, with the save area under the home folder.
+// silent, with the save area under the home folder; with frames, the frame limit ends the run.
 ProgramResult RunFixturePackage(const std::string& work, const std::string& home,
-                                const std::vector<uint8_t>& package);
+                                const std::vector<uint8_t>& package, int frames = 0);
