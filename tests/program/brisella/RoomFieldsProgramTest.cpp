@@ -1,5 +1,5 @@
-// The program on a room whose view and port fields lie far outside any screen: it enters the room,
-// steps and draws it, and ends through the frame limit without a fault.
+// The program on a room whose view and port fields, or whose sprite's origin, lie far outside any screen:
+// it enters the room, steps and draws it, and ends through the frame limit without a fault.
 #include "ProgramRun.h"
 #include "tests/engine/Sprite/SpriteFixture.h"
 #include "tests/support/TempFolder.h"
@@ -39,27 +39,31 @@ packer::PackageContents RoomContents() {
 
 struct Case {
     const char* what;
-    std::function<void(packer::RoomRecord&)> change;
+    std::function<void(packer::PackageContents&)> change;
 };
 
-TEST(RoomFieldsProgram, FarOutViewsAndPortsRunWithoutFault) {
+TEST(RoomFieldsProgram, FarOutViewsPortsAndSpriteOriginsRunWithoutFault) {
     const Case cases[] = {
         {"ports at the largest",
-         [](packer::RoomRecord& r) {
+         [](packer::PackageContents& contents) {
+             packer::RoomRecord& r = contents.rooms[0];
              r.views[0].xport = r.views[0].yport = r.views[0].wport = r.views[0].hport = kMax;
          }},
         {"ports at the smallest",
-         [](packer::RoomRecord& r) {
+         [](packer::PackageContents& contents) {
+             packer::RoomRecord& r = contents.rooms[0];
              r.views[0].xport = r.views[0].yport = r.views[0].wport = r.views[0].hport = kMin;
          }},
         // The ports' extent is 2 pixels, so the far corner scales past 32 bits.
         {"far port reaching back",
-         [](packer::RoomRecord& r) {
+         [](packer::PackageContents& contents) {
+             packer::RoomRecord& r = contents.rooms[0];
              r.views[0].xport = r.views[0].yport = 2000000000;
              r.views[0].wport = r.views[0].hport = 1000001 - 2000000000;
          }},
         {"two views far apart",
-         [](packer::RoomRecord& r) {
+         [](packer::PackageContents& contents) {
+             packer::RoomRecord& r = contents.rooms[0];
              r.views[1] = r.views[0];
              r.views[1].xport = r.views[1].yport = kMax - 1;
              r.views[1].wport = r.views[1].hport = 1;
@@ -67,14 +71,23 @@ TEST(RoomFieldsProgram, FarOutViewsAndPortsRunWithoutFault) {
              r.views[0].wport = r.views[0].hport = 1;
          }},
         {"views at the largest",
-         [](packer::RoomRecord& r) {
+         [](packer::PackageContents& contents) {
+             packer::RoomRecord& r = contents.rooms[0];
              r.views[0].xview = r.views[0].yview = r.views[0].wview = r.views[0].hview = kMax;
+         }},
+        {"sprite origins at the largest",
+         [](packer::PackageContents& contents) {
+             contents.sprites[0].originX = contents.sprites[0].originY = kMax;
+         }},
+        {"sprite origins at the smallest",
+         [](packer::PackageContents& contents) {
+             contents.sprites[0].originX = contents.sprites[0].originY = kMin;
          }},
     };
     TempFolder work, home;
     for (const Case& c : cases) {
         packer::PackageContents contents = RoomContents();
-        c.change(contents.rooms[0]);
+        c.change(contents);
         ProgramResult ran = RunFixturePackage(work.Path(), home.Path(), WritePackageOf(contents), 3);
         EXPECT_EQ(ran.exitCode, 0) << c.what << "\n" << ran.out << ran.err;
         EXPECT_EQ(ran.out.find("Failed to load the game"), std::string::npos) << c.what << ran.out;
