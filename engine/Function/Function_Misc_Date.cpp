@@ -1,6 +1,7 @@
 // The date built-ins of the misc family. A date is a number of days since 30 December 1899: the whole
 // part the day, the fraction the time of day, and every value made here carries half a second, so that
 // truncating it back to seconds gives the exact second.
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -76,9 +77,14 @@ void SetTruth(ScriptValue* result, bool truth) {
 // Builds a value from fields in the zone setting; a moment before 1970 is a fatal error.
 void CreateDate(ScriptValue* result, int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
                 int32_t second) {
+    // Fields far outside their range (a number that was not one reads as the lowest integer) stay
+    // inside int when offset; such a moment fails the conversion below.
+    const auto offset = [](int32_t value, int32_t by) {
+        return int32_t(std::max<int64_t>(int64_t(value) - by, std::numeric_limits<int32_t>::min()));
+    };
     tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
+    fields.tm_year = offset(year, 1900);
+    fields.tm_mon = offset(month, 1);
     fields.tm_mday = day;
     fields.tm_hour = hour;
     fields.tm_min = minute;

@@ -1,5 +1,6 @@
 #include "Graphics/Graphics_Support.h"
 
+#include "Code/ValueConversion.h"
 #include "Graphics_API/Graphics_3D.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"
@@ -38,10 +39,6 @@ void Cross(float* out, const float* a, const float* b) {
 
 float Dot(const float* a, const float* b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-int32_t Truncate(float value) {
-    return static_cast<int32_t>(value);
 }
 
 } // namespace
@@ -243,15 +240,15 @@ void Graphics_SetViewRect(float x, float y, float width, float height, float ang
         const auto Snap = [](float value) { return value < 1e-6f ? 0.0f : value; };
         const float s = Snap(std::fabs(std::sin(r))), c = Snap(std::fabs(std::cos(r)));
         const float boundsWidth = c * width + s * height, boundsHeight = s * width + c * height;
-        g_ViewBounds.left = Truncate((width - boundsWidth) * 0.5f + x);
-        g_ViewBounds.top = Truncate((height - boundsHeight) * 0.5f + y);
-        g_ViewBounds.right = Truncate((boundsWidth + width) * 0.5f + x);
-        g_ViewBounds.bottom = Truncate((boundsHeight + height) * 0.5f + y);
+        g_ViewBounds.left = TruncateToInt32((width - boundsWidth) * 0.5f + x);
+        g_ViewBounds.top = TruncateToInt32((height - boundsHeight) * 0.5f + y);
+        g_ViewBounds.right = TruncateToInt32((boundsWidth + width) * 0.5f + x);
+        g_ViewBounds.bottom = TruncateToInt32((boundsHeight + height) * 0.5f + y);
     } else {
-        g_ViewBounds.left = Truncate(x - 0.999f);
-        g_ViewBounds.top = Truncate(y - 0.999f);
-        g_ViewBounds.right = Truncate(x + width + 0.999f);
-        g_ViewBounds.bottom = Truncate(y + height + 0.999f);
+        g_ViewBounds.left = TruncateToInt32(x - 0.999f);
+        g_ViewBounds.top = TruncateToInt32(y - 0.999f);
+        g_ViewBounds.right = TruncateToInt32(x + width + 0.999f);
+        g_ViewBounds.bottom = TruncateToInt32(y + height + 0.999f);
     }
     g_CullBoundsDirty = true;
 }
@@ -293,8 +290,8 @@ void Graphics_UpdateViewBounds() {
                                  {float(g_ViewBounds.left), float(g_ViewBounds.bottom)}};
     ViewBounds bounds{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (const auto& corner : corners) {
-        const int32_t x = Truncate(corner[0] * inverse[0] + corner[1] * inverse[4] + inverse[12]);
-        const int32_t y = Truncate(corner[0] * inverse[1] + corner[1] * inverse[5] + inverse[13]);
+        const int32_t x = TruncateToInt32(corner[0] * inverse[0] + corner[1] * inverse[4] + inverse[12]);
+        const int32_t y = TruncateToInt32(corner[0] * inverse[1] + corner[1] * inverse[5] + inverse[13]);
         bounds.left = std::min(bounds.left, x), bounds.top = std::min(bounds.top, y);
         bounds.right = std::max(bounds.right, x), bounds.bottom = std::max(bounds.bottom, y);
     }

@@ -167,10 +167,11 @@ bool Window_ToView(int32_t i, int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
     const VisibleView& view = VisibleViews[i];
     if (view.portW == 0 || view.portH == 0) return false;
     const Margins margins = GameMargins();
-    const int32_t px =
-        Trunc(SurfaceScaleX(margins) * static_cast<float>(wx - margins.left)) - Trunc(view.portX);
-    const int32_t py =
-        Trunc(SurfaceScaleY(margins) * static_cast<float>(wy - margins.top)) - Trunc(view.portY);
+    // The difference of two 32-bit values is taken wide and kept inside 32 bits.
+    const int32_t px = ToInt(double(Trunc(SurfaceScaleX(margins) * static_cast<float>(wx - margins.left))) -
+                             double(Trunc(view.portX)));
+    const int32_t py = ToInt(double(Trunc(SurfaceScaleY(margins) * static_cast<float>(wy - margins.top))) -
+                             double(Trunc(view.portY)));
     *x = px;
     *y = py;
     // With cameras the camera's inverse matrix would map on; this game's rooms have none, so a

@@ -71,8 +71,10 @@ void CInstance::SetVSpeed(float value) {
 }
 
 void CInstance::SetDirection(float value) {
-    // Only finite values can be brought into range by steps of 360.
+    // Only finite values can be brought into range by steps of 360. Far ones are brought near first:
+    // the steps would take millions of turns or, once a step no longer moves the float, never end.
     if (std::isfinite(value)) {
+        if (std::fabs(value) >= 16777216.0f) value = std::fmod(value, 360.0f);
         while (value < 0)
             value += 360;
         while (value > 360)

@@ -1,5 +1,6 @@
 #include "Room/Room_Draw.h"
 
+#include "Code/ValueConversion.h"
 #include "Graphics/Graphics_Camera.h"
 #include "Graphics/Graphics_Draw.h"
 #include "Graphics/Graphics_Surface.h"
@@ -21,6 +22,7 @@
 #include "Variable/Variable_Global.h"
 
 #include <algorithm>
+#include <climits>
 
 bool DrawEventEnabled = true;
 int32_t CurrentView = 0;
@@ -32,6 +34,14 @@ float g_GUIInverseMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 namespace {
 
 constexpr int32_t DRAW_EVENTS = EVENT_DRAW;
+
+// A port's far edges, which may lie past the 32-bit range.
+int64_t PortRight(const RoomView& view) {
+    return int64_t(view.xport) + view.wport;
+}
+int64_t PortBottom(const RoomView& view) {
+    return int64_t(view.yport) + view.hport;
+}
 
 int32_t WindowWidth() {
     return DisplayState.backBufferWidth;
@@ -104,7 +114,7 @@ void SetViewTarget(const RoomView& view) {
         return;
     }
     const auto scaled = [](int32_t port, float scale) {
-        return static_cast<int32_t>(static_cast<double>(port) * static_cast<double>(scale));
+        return TruncateToInt32(static_cast<double>(port) * static_cast<double>(scale));
     };
     Graphics_SetViewport(scaled(view.xport, g_PortScaleX), scaled(view.yport, g_PortScaleY),
                          scaled(view.wport, g_PortScaleX), scaled(view.hport, g_PortScaleY));
@@ -242,13 +252,13 @@ void Room_UpdateViews() {
         if (CCamera* camera = g_CameraManager.GetCamera(view.camera)) camera->Update();
         CurrentView = 0;
     }
-    int32_t left = 999999, right = -999999, top = 999999, bottom = -999999;
+    int64_t left = 999999, right = -999999, top = 999999, bottom = -999999;
     for (int32_t i = 0; i < ROOM_VIEW_SLOTS; ++i) {
         Window_ClearVisibleRect(i);
         const RoomView& view = room->views[static_cast<size_t>(i)];
         if (!view.visible) continue;
-        left = std::min(left, view.xport), right = std::max(right, view.xport + view.wport);
-        top = std::min(top, view.yport), bottom = std::max(bottom, view.yport + view.hport);
+        left = std::min<int64_t>(left, view.xport), right = std::max(right, PortRight(view));
+        top = std::min<int64_t>(top, view.yport), bottom = std::max(bottom, PortBottom(view));
         Window_SetVisibleRect(i, float(view.xport), float(view.yport), float(view.wport), float(view.hport),
                               view.xview, view.yview, view.wview, view.hview, view.angle, view.surfaceId,
                               view.camera);
@@ -261,20 +271,21 @@ void Room_UpdateViews() {
 void Room_SetWindowSizeFromViews() {
     CRoom* room = Run_Room;
     if (!room) return;
-    int32_t width = room->width, height = room->height;
+    int64_t width = room->width, height = room->height;
     if (room->viewsEnabled) {
         width = height = 8;
         for (const RoomView& view : room->views) {
             if (!view.visible) continue;
-            width = std::max(width, view.xport + view.wport);
-            height = std::max(height, view.yport + view.hport);
+            width = std::max(width, PortRight(view));
+            height = std::max(height, PortBottom(view));
         }
     }
     const int32_t screenWidth = Display_GetWidth(), screenHeight = Display_GetHeight();
-    if (screenWidth > 0) width = std::min(width, screenWidth);
-    if (screenHeight > 0) height = std::min(height, screenHeight);
+    if (screenWidth > 0) width = std::min<int64_t>(width, screenWidth);
+    if (screenHeight > 0) height = std::min<int64_t>(height, screenHeight);
+    width = std::min<int64_t>(width, INT32_MAX), height = std::min<int64_t>(height, INT32_MAX);
     if (width != g_ApplicationSurfaceWidth || height != g_ApplicationSurfaceHeight)
-        Display_SetRenderSize(width, height);
+        Display_SetRenderSize(int32_t(width), int32_t(height));
 }
 
 void DrawRoom() {

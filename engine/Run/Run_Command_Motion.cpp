@@ -122,7 +122,8 @@ AngleSearch TurnUntilFree(CInstance* instance, float base, float turn, bool all)
 }
 
 void AdvancedBounce(CInstance* instance, bool all, bool collided) {
-    const auto base = static_cast<float>(RoundHalfEven(instance->direction / 10.0) * 10);
+    // Rounded without an integer: a direction that is not a number stays one rather than overflowing.
+    const auto base = static_cast<float>(std::nearbyint(instance->direction / 10.0) * 10);
     const AngleSearch clockwise = TurnUntilFree(instance, base, -1, all);
     const AngleSearch counter = TurnUntilFree(instance, base, 1, all);
     const float c = clockwise.angle;

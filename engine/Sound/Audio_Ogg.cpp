@@ -1,5 +1,6 @@
 #include "Sound/Audio_Ogg.h"
 
+#include "Code/ValueConversion.h"
 #include "IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
@@ -283,7 +284,7 @@ bool OggStreamThread::Cycle() {
             commands_[k] = channel.command;
             if (channel.command != 0 && channel.command != 8) {
                 channel.sound = channel.pendingSound;
-                channel.startMilliseconds = static_cast<int32_t>(channel.startSeconds * 1000.0f);
+                channel.startMilliseconds = TruncateToInt32(channel.startSeconds * 1000.0f);
             }
             channel.command = 0;
         }

@@ -1,5 +1,6 @@
 #include "Sprite/Sprite_Class.h"
 
+#include "Code/ValueConversion.h"
 #include "Graphics/Graphics_Bitmap32.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics/Graphics_TextureHandle.h"
@@ -23,8 +24,10 @@ float ReadFloat(uint32_t word) {
 } // namespace
 
 int32_t Sprite_ComputeRadius(int32_t width, int32_t height, int32_t originX, int32_t originY) {
+    // Squares summed in double: origins far out would overflow 64 bits.
     auto distance = [](int64_t dx, int64_t dy) {
-        return static_cast<int32_t>(std::ceil(std::sqrt(static_cast<float>(dx * dx + dy * dy))));
+        const auto squared = static_cast<float>(double(dx) * double(dx) + double(dy) * double(dy));
+        return TruncateToInt32(std::ceil(std::sqrt(squared)));
     };
     const int64_t ox = originX, oy = originY, right = int64_t(width) - ox, bottom = int64_t(height) - oy;
     return std::max({distance(ox, oy), distance(right, oy), distance(ox, bottom), distance(right, bottom)});

@@ -3,6 +3,7 @@
 
 #include "Sprite/Sprite_Collision.h"
 
+#include "Code/ValueConversion.h"
 #include "Graphics/Graphics_Bitmap32.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Sprite/Sprite_Class.h"
@@ -37,8 +38,8 @@ struct PointMapping {
     }
     void Map(float px, float py, int32_t& u, int32_t& v) const {
         const float dx = px - originX, dy = py - originY;
-        u = int32_t(std::floor((s * dy + c * dx) / xscale + frameX));
-        v = int32_t(std::floor((c * dy - s * dx) / yscale + frameY));
+        u = TruncateToInt32(std::floor((s * dy + c * dx) / xscale + frameX));
+        v = TruncateToInt32(std::floor((c * dy - s * dx) / yscale + frameY));
     }
     float originX, originY, xscale, yscale, frameX, frameY, s = 0, c = 1;
 };
@@ -63,8 +64,8 @@ struct Placement {
         c = std::cos(r);
     }
     bool Straight(const MaskView& mask, int32_t i, int32_t j) const {
-        const auto u = int32_t((float(i) - x) * (1.0f / xscale) + frameX);
-        const auto v = int32_t((float(j) - y) * (1.0f / yscale) + frameY);
+        const int32_t u = TruncateToInt32((float(i) - x) * (1.0f / xscale) + frameX);
+        const int32_t v = TruncateToInt32((float(j) - y) * (1.0f / yscale) + frameY);
         return mask.Solid(u, v);
     }
     bool Turned(const MaskView& mask, int32_t i, int32_t j) const {
@@ -261,8 +262,8 @@ bool CSprite::CollisionPoint(int32_t frame, const CollisionBox&, int32_t x, int3
     int32_t u, v;
     if (std::fabs(angle) < StraightAngle) {
         const float dx = float(px) - (float(x) - 0.5f), dy = float(py) - (float(y) - 0.5f);
-        u = int32_t(std::floor(dx / xscale + float(originX)));
-        v = int32_t(std::floor(dy / yscale + float(originY)));
+        u = TruncateToInt32(std::floor(dx / xscale + float(originX)));
+        v = TruncateToInt32(std::floor(dy / yscale + float(originY)));
     } else {
         PointMapping(*this, x, y, xscale, yscale, angle).Map(float(px), float(py), u, v);
     }

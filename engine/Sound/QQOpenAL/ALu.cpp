@@ -100,7 +100,10 @@ float ConeGain(const ALsource* source, const float direction[3], const float toL
 
 int32_t PanPosition(float x, float z) {
     const float ax = std::fabs(x), az = std::fabs(z);
-    int32_t p = ax + az == 0 ? 0 : static_cast<int32_t>(ax * 128.0f / (ax + az) + 0.5f);
+    // The share lies in 0 to 128 or is not a number (no offset at all, or one at infinity): then the
+    // front.
+    const float share = ax * 128.0f / (ax + az);
+    int32_t p = std::isnan(share) ? 0 : static_cast<int32_t>(share + 0.5f);
     if (z > 0) p = 256 - p;
     if (x < 0) p = 512 - p;
     return ((p % 512) + 512) % 512;

@@ -16,6 +16,7 @@
 #include "Run/Run_Step.h"
 
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <set>
 
@@ -184,6 +185,10 @@ TEST_F(Queries, BounceSnapWrapAndTowards) {
     caller->SetSpeed(6);
     Call("move_bounce", {1}); // the angles free of W lie alike above and below: straight back
     EXPECT_FLOAT_EQ(caller->direction, 180);
+    caller->SetPosition(4, 0);
+    caller->SetDirection(std::nanf(""));
+    Call("move_bounce", {1}); // no angle to turn from: the direction stays not a number
+    EXPECT_TRUE(std::isnan(caller->direction));
 
     caller->SetPosition(24, 8);
     Call("move_snap", {16, 0});

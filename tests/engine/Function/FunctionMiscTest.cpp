@@ -11,6 +11,7 @@
 #include "tests/support/RuntimeErrorCapture.h"
 #include "tests/support/TempFolder.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <ctime>
@@ -149,11 +150,18 @@ TEST_F(DateBuiltins, ValidityWeeksAndComparisons) {
 }
 
 TEST_F(DateBuiltins, BeforeTheEpochIsAnErrorExceptForATimeOfDay) {
-    {
+    // A year that is not a number reads as the lowest integer: far before the epoch.
+    const double notANumber = std::nan("");
+    for (double year : {1969.0, notANumber}) {
         RuntimeErrorCapture capture;
-        CallBuiltin("date_create_date", {1969, 12, 31});
+        EXPECT_EQ(CallBuiltin("date_create_date", {year, 12, 31}).Real(), 0) << year;
         EXPECT_EQ(capture.Text(),
                   "invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
+    }
+    {
+        // So does such a month; the system's calendar decides what moment that is.
+        RuntimeErrorCapture capture;
+        CallBuiltin("date_create_date", {2001, notANumber, 1});
     }
     RuntimeErrorCapture capture;
     EXPECT_EQ(CallBuiltin("date_create_time", {1, 2, 3}).Real(), (3723 + 0.5) / 86400);

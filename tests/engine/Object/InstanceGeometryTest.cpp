@@ -129,9 +129,11 @@ TEST(Motion, SpeedsAndDirectionsFollowEachOther) {
 }
 
 TEST(Motion, DirectionsWrapIntoTheCircle) {
+    // 1e19 in single precision is 9999999980506447872, 312 past a multiple of 360.
     struct Case {
         float given, stored;
-    } cases[] = {{-90, 270}, {720, 0}, {360, 0}, {-720, 0}, {450, 90}, {359.5f, 359.5f}};
+    } cases[] = {{-90, 270}, {720, 0},         {360, 0},     {-720, 0},
+                 {450, 90},  {359.5f, 359.5f}, {1e19f, 312}, {-1e19f, 48}};
     for (const Case& c : cases) {
         CInstance instance(100001);
         instance.SetDirection(c.given);

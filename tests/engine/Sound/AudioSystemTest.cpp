@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 using namespace QQOpenAL;
 
@@ -345,6 +346,27 @@ TEST_F(AudioSystemTest, TrackPositionsFollowTheSourceAndTheStartOffset) {
     EXPECT_EQ(Audio_GetTrackPos(0), 0.0f) << "a start offset past the sound's length changes nothing";
     Audio_SetTrackPos(0, 0.5f);
     EXPECT_EQ(Audio_GetTrackPos(0), 0.5f);
+}
+
+// Past 32 bits of milliseconds a seek does what any seek past the end does.
+TEST_F(AudioSystemTest, AStreamedVoiceSoughtFarPastItsEndActsAsForAnyFarSeek) {
+    contents.sounds = {Sound("song_streamed", 102, 0)};
+    contents.audioData = {audiotest::EncodeOgg(1, 48000, 96000, OggSample)};
+    Start();
+    const auto playingAfterSeek = [&](float seconds) {
+        const int32_t voice = Audio_PlaySound(0, 0, 0);
+        RenderCycled(1600);
+        Audio_SetTrackPos(voice, seconds);
+        RenderCycled(8000);
+        Audio_Tick();
+        const bool playing = Audio_IsPlaying(voice);
+        Audio_StopAll(true);
+        Audio_Tick();
+        return playing;
+    };
+    const bool farInRange = playingAfterSeek(1e6f);
+    for (float seconds : {3e9f, std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity()})
+        EXPECT_EQ(playingAfterSeek(seconds), farInRange) << seconds;
 }
 
 TEST_F(AudioSystemTest, UnknownIdsAnswerNeutrally) {

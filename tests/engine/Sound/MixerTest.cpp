@@ -3,6 +3,8 @@
 #include "tests/engine/Sound/AudioTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 
 using namespace QQOpenAL;
 using audiotest::OfflineAudio;
@@ -77,6 +79,26 @@ TEST(Mixer, InverseDistanceClampedHalvesAtTwiceTheReference) {
     source.minGain = 0.3f;
     ALu_ComputeSourceGains(&source, audio.context, audio.device, 1.0f, gains);
     EXPECT_FLOAT_EQ(gains[0], 0.3f) << "the minimum wins over a lower maximum";
+}
+
+TEST(Mixer, ASourceAtInfinityFallsSilentAndOneAtNoNumberStillHasGains) {
+    OfflineAudio audio;
+    ALsource source;
+    source.relative = true;
+    const float infinity = std::numeric_limits<float>::infinity();
+    float gains[9];
+    for (float far : {infinity, -infinity, std::nanf("")})
+        for (int axis = 0; axis < 3; ++axis) {
+            source.position[0] = source.position[1] = source.position[2] = 1;
+            source.position[axis] = far;
+            ALu_ComputeSourceGains(&source, audio.context, audio.device, 1.0f, gains);
+            for (int channel = 0; channel < 2; ++channel) {
+                if (std::isinf(far))
+                    EXPECT_LT(gains[channel], 1e-6f) << far << " on axis " << axis;
+                else
+                    EXPECT_FALSE(std::isnan(gains[channel])) << "axis " << axis;
+            }
+        }
 }
 
 TEST(Mixer, A44100HertzSourceStepsByItsFixedPointRatio) {

@@ -220,6 +220,24 @@ TEST_F(SpriteBuiltins, MissingAssetsAreReportedAndNothingIsDrawn) {
     }
 }
 
+TEST_F(SpriteBuiltins, TiledDrawsWithScalesBeyondSinglePrecisionDrawNothing) {
+    const double huge = 1e300, notANumber = std::nan("");
+    struct Case {
+        const char* builtin;
+        std::vector<vel::Value> args;
+    } cases[] = {
+        {"draw_sprite_tiled_ext", {1, 0, 1, 1, huge, 1, 0xFFFFFF, 1}},
+        {"draw_sprite_tiled_ext", {1, 0, 1, 1, 1, huge, 0xFFFFFF, 1}},
+        {"draw_sprite_tiled_ext", {1, 0, 1, 1, notANumber, notANumber, 0xFFFFFF, 1}},
+        {"draw_background_tiled_ext", {1, 1, 1, huge, 1, 0xFFFFFF, 1}},
+        {"draw_background_tiled_ext", {1, 1, 1, 1, huge, 0xFFFFFF, 1}},
+    };
+    for (Case& c : cases) {
+        CallBuiltin(c.builtin, c.args);
+        EXPECT_TRUE(Drawn().empty()) << c.builtin << " case " << (&c - cases);
+    }
+}
+
 TEST_F(SpriteBuiltins, ABackgroundNumberNamesASpriteInVersion2Packages) {
     CallBuiltin("draw_background", {3, 0, 0});
     EXPECT_EQ(FirstSource(), std::make_pair(224 / kFrameSide, 3)); // background 3's entry

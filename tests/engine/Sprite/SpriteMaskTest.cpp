@@ -5,7 +5,9 @@
 #include "tests/engine/Object/GeometryFixture.h"
 #include "tests/support/PackageFixture.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -194,6 +196,41 @@ TEST(SpriteMaskBits, OwnFramesGiveMasksFromAlphaOnlyWhenPrecise) {
     EXPECT_TRUE(sprite->CollisionLine(0, {0, 0, 1, 0}, 0, 0, 1, 1, 0, 0, 0, 1, 0));
     sprite->SetPrecise(false);
     EXPECT_EQ(sprite->FrameMask(0), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A solid square scaled to next to nothing (or by no number) covers no pixel away from its position;
+// scaled past any size it covers them all.
+TEST(SpriteMaskBits, ScalesOfNearlyNothingOrOfEverythingMapPixelsWithoutOverflow) {
+    PackageTables tables;
+    ASSERT_TRUE(tables.Load({}, {SquareSprite("spr_square")}));
+    const CSprite* square = Sprite_Data(0);
+    const CollisionBox box{0, 0, 31, 31}, corner{24, 24, 55, 55};
+    const float infinity = std::numeric_limits<float>::infinity();
+    const struct {
+        float scale;
+        bool covers;
+    } rows[] = {{1e-30f, false},        {-1e-30f, false}, {1e-42f, false},
+                {std::nanf(""), false}, {1e30f, true},    {infinity, true}};
+    for (const auto& row : rows)
+        for (float angle : {0.0f, 30.0f}) {
+            const float s = row.scale;
+            EXPECT_EQ(square->CollisionPoint(0, box, 16, 16, s, s, angle, 3, 3), row.covers)
+                << s << " " << angle;
+            EXPECT_EQ(square->CollisionRectangle(0, box, 16, 16, s, s, angle, {2, 2, 8, 8}), row.covers)
+                << s << " " << angle;
+            EXPECT_EQ(square->CollisionLine(0, box, 16, 16, s, s, angle, 0, 0, 5, 5), row.covers)
+                << s << " " << angle;
+            EXPECT_EQ(square->CollisionEllipse(0, box, 16, 16, s, s, angle, {2, 2, 8, 8}), row.covers)
+                << s << " " << angle;
+            EXPECT_EQ(
+                PreciseCollision(square, 0, box, 16, 16, s, s, angle, square, 0, corner, 40, 40, 1, 1, 0),
+                row.covers)
+                << s << " " << angle;
+        }
 }
 
 } // namespace
