@@ -77,14 +77,15 @@ void SetTruth(ScriptValue* result, bool truth) {
 void CreateDate(ScriptValue* result, int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
                 int32_t second) {
     tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
     fields.tm_mday = day;
     fields.tm_hour = hour;
     fields.tm_min = minute;
     fields.tm_sec = second;
     fields.tm_isdst = -1;
-    const time_t seconds = DateTimezoneUTC ? timegm(&fields) : mktime(&fields);
+    // A year or month at the bottom of the int range has no field value: it lies long before 1970.
+    const bool representable = !__builtin_sub_overflow(year, 1900, &fields.tm_year) &&
+                               !__builtin_sub_overflow(month, 1, &fields.tm_mon);
+    const time_t seconds = !representable ? -1 : DateTimezoneUTC ? timegm(&fields) : mktime(&fields);
     if (seconds < 0) {
         ValueSetReal(result, 0);
         return RuntimeError("invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");

@@ -149,9 +149,12 @@ TEST_F(DateBuiltins, ValidityWeeksAndComparisons) {
 }
 
 TEST_F(DateBuiltins, BeforeTheEpochIsAnErrorExceptForATimeOfDay) {
-    {
+    // The lowest year and month have no field value of their own.
+    const std::vector<vel::Value> earlyDates[] = {
+        {1969, 12, 31}, {double(INT32_MIN), 1, 1}, {1970, double(INT32_MIN), 1}};
+    for (const std::vector<vel::Value>& date : earlyDates) {
         RuntimeErrorCapture capture;
-        CallBuiltin("date_create_date", {1969, 12, 31});
+        CallBuiltin("date_create_date", date);
         EXPECT_EQ(capture.Text(),
                   "invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
     }
