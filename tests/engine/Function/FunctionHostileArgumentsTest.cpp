@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <fstream>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -336,7 +337,7 @@ TEST_F(HostileArguments, CutAndSpoiledEncodingsOfValidOutputs) {
         for (size_t length = 0; length <= whole.size(); ++length) {
             std::vector<Labelled> spoiled = {{"cut", whole.substr(0, length).c_str()}};
             if (length < whole.size()) {
-                for (char bad : {'G', '\xff', '"', '['}) {
+                for (char bad : {'G', 'F', '7', '\xff', '"', '['}) {
                     std::string text = whole;
                     text[length] = bad;
                     spoiled.push_back({std::string("spoiled at ") + std::to_string(length), text.c_str()});
@@ -349,6 +350,68 @@ TEST_F(HostileArguments, CutAndSpoiledEncodingsOfValidOutputs) {
                     Call(reader, encoding.reader, {&text});
             }
         }
+    }
+}
+
+// Files in the save area with hostile contents read back through every family that opens a file.
+TEST_F(HostileArguments, HostileFileContentsReadBack) {
+    Populate();
+    CallBuiltin("ds_map_add", {0, "nested", "\xff\xfe"});
+    CallBuiltin("ds_map_secure_save", {0, "secure"});
+    const std::string secure = Saved("secure");
+    ASSERT_FALSE(secure.empty());
+    std::mt19937 random(7);
+    std::string noise(65536, '\0');
+    for (char& c : noise)
+        c = char(random());
+    std::vector<std::string> contents = {
+        "",
+        Repeated("a", 1 << 20),
+        Repeated("[", 100000),
+        "\xff\xfe\xc3\n\xe2\x82\n\xf4\x90\x80\x80\n",
+        "\"open,\"\"\n\"a,b\n,,,\n",
+        "[s\nk=v\n[=\n=\n[]\n=x\n[s]\nk\n",
+        std::string("ab\0cd\n1\0\n", 10),
+        "1e999\n-nan\n0x\n-\n",
+        noise,
+    };
+    for (size_t cut : {size_t(0), size_t(1), secure.size() / 2, secure.size() - 1})
+        contents.push_back(secure.substr(0, cut));
+    const Labelled name{"\"a\"", "a"}, out{"\"out\"", "out"}, section{"\"s\"", "s"}, key{"\"k\"", "k"};
+    const Labelled zero{"0", 0}, text{"\"x\"", "x"};
+    auto call = [this](const char* builtin, std::vector<const Labelled*> args) {
+        int32_t id = -1;
+        ASSERT_TRUE(BuiltinFunction_Find(builtin, &id)) << builtin;
+        Call(id, builtin, args);
+    };
+    for (const std::string& content : contents) {
+        std::ofstream(data.Path() + "/Brisella/a", std::ios::binary) << content;
+        const Labelled textFile{"text file", CallBuiltin("file_text_open_read", {"a"})};
+        ASSERT_GE(textFile.value.Real(), 0);
+        for (int line = 0; line < 8; ++line)
+            for (const char* reader : {"file_text_read_string", "file_text_read_real", "file_text_readln",
+                                       "file_text_eof", "file_text_eoln"})
+                call(reader, {&textFile});
+        call("file_text_close", {&textFile});
+        const Labelled binFile{"bin file", CallBuiltin("file_bin_open", {"a", 0})};
+        for (int i = 0; i < 4; ++i)
+            call("file_bin_read_byte", {&binFile});
+        call("file_bin_size", {&binFile});
+        call("file_bin_close", {&binFile});
+        call("file_open_read", {&name});
+        for (int line = 0; line < 4; ++line)
+            for (const char* reader : {"file_read_string", "file_read_real", "file_readln", "file_eof"})
+                call(reader, {});
+        call("file_close", {});
+        call("ini_open", {&name});
+        call("ini_read_string", {&section, &key, &text});
+        call("ini_read_real", {&section, &key, &zero});
+        call("ini_write_string", {&section, &key, &text});
+        call("ini_close", {});
+        call("ds_map_secure_load", {&name});
+        call("buffer_load", {&name});
+        call("load_csv", {&name});
+        call("zip_unzip", {&name, &out});
     }
 }
 
