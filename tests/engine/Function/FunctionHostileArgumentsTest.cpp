@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <string>
@@ -353,6 +354,36 @@ TEST_F(HostileArguments, CutAndSpoiledEncodingsOfValidOutputs) {
     }
 }
 
+// Two long texts at once, where a search or a copy could grow with the product of their lengths.
+TEST_F(HostileArguments, LongTextsMeetLongTexts) {
+    const std::vector<Labelled> hostile = HostileValues();
+    std::vector<const Labelled*> longTexts;
+    for (const Labelled& value : hostile)
+        if (value.value.Text() && strlen(value.value.Text()) >= 100000) longTexts.push_back(&value);
+    ASSERT_EQ(longTexts.size(), 4u);
+    const Labelled two{"2", 2};
+    for (int32_t id = 0; id < BuiltinFunctionCount; ++id) {
+        char* registered = nullptr;
+        BuiltinFunctionCode code = nullptr;
+        int32_t count = 0, flag = 0;
+        BuiltinFunction_Get(id, &registered, &code, &count, &flag);
+        const std::string name = registered;
+        if (name.rfind("string", 0) != 0 || count < 2) continue;
+        for (const Labelled* first : longTexts)
+            for (const Labelled* second : longTexts) {
+                std::vector<const Labelled*> args(size_t(count), &two);
+                args[0] = first;
+                args[1] = second;
+                Call(id, name, args);
+                if (count > 2) {
+                    args[1] = &two;
+                    args[2] = second;
+                    Call(id, name, args);
+                }
+            }
+    }
+}
+
 // Files in the save area with hostile contents read back through every family that opens a file.
 TEST_F(HostileArguments, HostileFileContentsReadBack) {
     Populate();
@@ -416,18 +447,15 @@ TEST_F(HostileArguments, HostileFileContentsReadBack) {
 }
 
 // A built-in that converts an array argument through its element 0 separates a shared array the
-// argument does not own; the argument is borrowed, so the separation drops a reference the caller
-// still counts (the value core's to mend; off until then, as it ends in a use after free).
-TEST_F(HostileArguments, DISABLED_ConvertingASharedArrayArgumentKeepsTheHoldersReferences) {
-    vel::Value owner = CallBuiltin("array_create", {2});
-    vel::Value sharer = owner;
-    ASSERT_EQ(owner.arr->references, 2);
-    int32_t id = -1;
-    ASSERT_TRUE(BuiltinFunction_Find("real", &id));
-    ScriptValue* args[] = {sharer.Raw()};
-    vel::Value result;
-    CallBuiltinByIndex(nullptr, nullptr, &result, 1, id, args);
-    EXPECT_EQ(owner.arr->references, 2);
+// argument does not own. Compiled code hands a built-in counted copies of its arguments, and the
+// dispatcher hands on bitwise copies of those, so the separation drops the copy's reference to the
+// caller's array and the copy's release then frees it under its holder (the value core's to mend; off
+// until then, as it ends in a use after free).
+TEST_F(HostileArguments, DISABLED_ConvertingAnArrayArgumentKeepsItsHoldersReference) {
+    vel::Value holder = CallBuiltin("array_create", {2});
+    ASSERT_EQ(holder.arr->references, 1);
+    EXPECT_EQ(CallBuiltin("real", {holder}).Real(), 0);
+    EXPECT_EQ(holder.arr->references, 1);
 }
 
 } // namespace
