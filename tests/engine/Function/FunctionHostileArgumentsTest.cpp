@@ -51,6 +51,15 @@ struct Labelled {
     vel::Value value;
 };
 
+// The name and argument count a built-in was registered with.
+std::pair<std::string, int32_t> Registered(int32_t id) {
+    char* name = nullptr;
+    BuiltinFunctionCode code = nullptr;
+    int32_t count = 0, flag = 0;
+    BuiltinFunction_Get(id, &name, &code, &count, &flag);
+    return {name, count};
+}
+
 // Requests that are long by design, which the table does not make: an array of more elements than
 // memory holds ends the process by the out-of-memory path, and a digest or fill of a wrap buffer goes
 // round its content for as many bytes as asked.
@@ -283,11 +292,7 @@ TEST_F(HostileArguments, EveryBuiltinOfTheDecodingFamiliesSurvivesTheTable) {
     std::mt19937 random(20261213);
     AddressSpaceCap cap;
     for (int32_t id = 0; id < BuiltinFunctionCount; ++id) {
-        char* registered = nullptr;
-        BuiltinFunctionCode code = nullptr;
-        int32_t count = 0, flag = 0;
-        BuiltinFunction_Get(id, &registered, &code, &count, &flag);
-        const std::string name = registered;
+        const auto [name, count] = Registered(id);
         if (Skipped(name)) continue;
         Populate();
         const int32_t arity = count >= 0 ? count : 3;
@@ -363,11 +368,7 @@ TEST_F(HostileArguments, LongTextsMeetLongTexts) {
     ASSERT_EQ(longTexts.size(), 4u);
     const Labelled two{"2", 2};
     for (int32_t id = 0; id < BuiltinFunctionCount; ++id) {
-        char* registered = nullptr;
-        BuiltinFunctionCode code = nullptr;
-        int32_t count = 0, flag = 0;
-        BuiltinFunction_Get(id, &registered, &code, &count, &flag);
-        const std::string name = registered;
+        const auto [name, count] = Registered(id);
         if (name.rfind("string", 0) != 0 || count < 2) continue;
         for (const Labelled* first : longTexts)
             for (const Labelled* second : longTexts) {
