@@ -126,6 +126,7 @@ std::vector<Labelled> HostileValues() {
         {"[ x100k", Repeated("[", 100000).c_str()},
         {"{\"a\": x50k", Repeated("{\"a\":", 50000).c_str()},
         {"ptr(0)", CallBuiltin("ptr", {0})},
+        {"ptr(4096)", CallBuiltin("ptr", {4096})},
     };
     vel::Value array;
     array[0] = 1.0;
