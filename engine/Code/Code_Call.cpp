@@ -130,7 +130,9 @@ ScriptValue* CallBuiltinByIndex(CInstance* self, CInstance* other, ScriptValue* 
         return result;
     }
     if (argc < 0 || (argc > 0 && !args)) argc = 0;
-    // The arguments are borrowed: bitwise copies, dropped after the call without releasing anything.
+    // The arguments are borrowed: bitwise copies, handed back after the call. A built-in may change an
+    // argument's holder (converting an array makes its element 0, separating it from the array's other
+    // holders first), and the caller's holder must then hold what the copy holds, or the counts part.
     ScriptValue inlineArguments[InlineArgumentCount];
     ScriptValue* arguments =
         argc <= InlineArgumentCount
@@ -143,6 +145,8 @@ ScriptValue* CallBuiltinByIndex(CInstance* self, CInstance* other, ScriptValue* 
         BuiltinScope scope(entry);
         entry->code(result, self, other, argc, arguments);
     }
+    for (int32_t i = 0; i < argc; ++i)
+        memcpy(static_cast<void*>(args[i]), &arguments[i], sizeof(ScriptValue));
     if (arguments != inlineArguments) MemoryManager_Free(arguments);
     return result;
 }

@@ -173,11 +173,13 @@ VEL_BUILTIN(F_StringFormat) {
     const double number = GivenReal(args, argc, 0);
     const int64_t total = std::max(GivenInt32(args, argc, 1), 0);
     const int64_t decimals = std::max(GivenInt32(args, argc, 2), 0);
-    const int width = int(std::min<int64_t>(total + decimals, INT32_MAX));
+    // The width pads and every decimal is printed after "0.", so those alone can ask for too long a text.
+    if (!FitsRecord(std::max(total + decimals, decimals + 2), "string_format")) return SetString(result, "");
+    const int width = int(total + decimals);
     const int precision = int(decimals);
     // Measured first, so a long number is given whole.
     const int bytes = snprintf(nullptr, 0, "%*.*f", width, precision, number);
-    if (bytes < 0) return SetString(result, "");
+    if (bytes < 0 || !FitsRecord(bytes, "string_format")) return SetString(result, "");
     std::string text(size_t(bytes) + 1, '\0');
     snprintf(text.data(), text.size(), "%*.*f", width, precision, number);
     SetText(result, text.data(), size_t(bytes));

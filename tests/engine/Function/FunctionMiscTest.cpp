@@ -150,11 +150,14 @@ TEST_F(DateBuiltins, ValidityWeeksAndComparisons) {
 }
 
 TEST_F(DateBuiltins, BeforeTheEpochIsAnErrorExceptForATimeOfDay) {
-    // A year that is not a number reads as the lowest integer: far before the epoch.
+    // A year that is not a number reads as the lowest integer: far before the epoch. The lowest year
+    // and month have no field value of their own.
     const double notANumber = std::nan("");
-    for (double year : {1969.0, notANumber}) {
+    const std::vector<vel::Value> earlyDates[] = {
+        {1969, 12, 31}, {notANumber, 12, 31}, {double(INT32_MIN), 1, 1}, {1970, double(INT32_MIN), 1}};
+    for (const std::vector<vel::Value>& date : earlyDates) {
         RuntimeErrorCapture capture;
-        EXPECT_EQ(CallBuiltin("date_create_date", {year, 12, 31}).Real(), 0) << year;
+        EXPECT_EQ(CallBuiltin("date_create_date", date).Real(), 0) << date[0].Real() << " " << date[1].Real();
         EXPECT_EQ(capture.Text(),
                   "invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
     }

@@ -113,8 +113,24 @@ TEST_F(StringFamily, SettingAByteOutsideTheTextReportsAndKeepsIt) {
 TEST_F(StringFamily, OversizedResultsAreRefusedNotWrapped) {
     // 2^16 bytes 2^16 times wraps a 32-bit size to 0.
     const std::string piece(65536, 'a');
-    EXPECT_EQ(TextOf(CallBuiltin("string_repeat", {piece.c_str(), 65536})), "");
-    EXPECT_NE(ErrorLast.find("string_repeat"), std::string::npos);
+    struct Case {
+        const char* name;
+        std::vector<vel::Value> args;
+    };
+    const Case cases[] = {
+        {"string_repeat", {piece.c_str(), 65536}},
+        // A width or a count of decimals no text can hold is refused before anything is printed.
+        {"string_format", {3, double(INT32_MAX), 0}},
+        {"string_format", {0, 1, double(INT32_MAX)}},
+    };
+    for (const Case& c : cases) {
+        ErrorLast.clear();
+        EXPECT_EQ(TextOf(CallBuiltin(c.name, c.args)), "") << c.name;
+        EXPECT_NE(
+            ErrorLast.find(std::string(c.name) + " :: the result would be longer than 2147483646 bytes"),
+            std::string::npos)
+            << c.name;
+    }
 }
 
 // Positions over a long text of mixed widths agree with a plain walk at every character, across the

@@ -1,0 +1,462 @@
+// Hostile arguments (out-of-range numbers, huge counts, broken texts, deep nesting, cut encodings, other
+// kinds) to every built-in of the families that decode outside text or take sizes: each call returns in
+// bounded time with bounded memory, without a crash or a sanitizer report.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <fstream>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include "BuiltinCall.h"
+#include "Buffer/Buffer_Manager.h"
+#include "DataStructuresSupport.h"
+#include "Function/Function_Data_Structures.h"
+#include "Function/Function_File.h"
+#include "Function/Function_Math.h"
+#include "Function/Function_Misc.h"
+#include "Platform/MemoryManager.h"
+#include "tests/support/RuntimeErrorCapture.h"
+#include "tests/support/SaveAreaTest.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+namespace {
+
+constexpr int64_t kMemoryBound = 256LL << 20;
+constexpr auto kCallBound = std::chrono::seconds(kSanitized ? 20 : 5);
+
+// Names that start programs; everything else registered is called.
+bool Skipped(const std::string& name) {
+    static const char* const skipped[] = {"execute_program", "execute_shell"};
+    for (const char* s : skipped)
+        if (name == s) return true;
+    return false;
+}
+
+struct Labelled {
+    std::string label;
+    vel::Value value;
+};
+
+// The name and argument count a built-in was registered with.
+std::pair<std::string, int32_t> Registered(int32_t id) {
+    char* name = nullptr;
+    BuiltinFunctionCode code = nullptr;
+    int32_t count = 0, flag = 0;
+    BuiltinFunction_Get(id, &name, &code, &count, &flag);
+    return {name, count};
+}
+
+// Requests that are long by design, which the table does not make: an array of more elements than
+// memory holds ends the process by the out-of-memory path, and a digest or fill of a wrap buffer goes
+// round its content for as many bytes as asked.
+bool LongByDesign(const std::string& name, const std::vector<const Labelled*>& args) {
+    const auto huge = [&args](size_t i) { return args.size() > i && args[i]->value.Int32() > (1 << 24); };
+    if (name == "array_create") return huge(0);
+    if (name == "buffer_md5" || name == "buffer_sha1") return huge(2);
+    if (name == "buffer_fill") return huge(4);
+    return false;
+}
+
+std::string Repeated(const std::string& unit, size_t times) {
+    std::string text;
+    text.reserve(unit.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        text += unit;
+    return text;
+}
+
+// The table of hostile values; no text holds a path separator, so file built-ins stay in the save area.
+std::vector<Labelled> HostileValues() {
+    std::vector<Labelled> values = {
+        {"NaN", std::nan("")},
+        {"+inf", HUGE_VAL},
+        {"-inf", -HUGE_VAL},
+        {"1e300", 1e300},
+        {"-1e300", -1e300},
+        {"-1", -1},
+        {"0", 0},
+        {"1", 1},
+        {"2", 2},
+        {"0.5", 0.5},
+        {"-2", -2},
+        {"65536", 65536},
+        {"1e6", 1e6},
+        {"INT32_MIN", double(INT32_MIN)},
+        {"INT32_MAX", double(INT32_MAX)},
+        {"2^31", 2147483648.0},
+        {"2^32", 4294967296.0},
+        {"1e10", 1e10},
+        {"-1e10", -1e10},
+        {"1e19", 1e19},
+        {"int32 min", vel::Value::FromInt32(INT32_MIN)},
+        {"int64 min", vel::Value::FromInt64(INT64_MIN)},
+        {"int64 max", vel::Value::FromInt64(INT64_MAX)},
+        {"bool", vel::Value::FromBool(true)},
+        {"undefined", vel::Value()},
+        {"\"\"", ""},
+        {"\"a\"", "a"},
+        {"\"ab<NUL cut>\"", std::string("ab\0cd", 5).c_str()},
+        {"\"-1\"", "-1"},
+        {"\"1e300\"", "1e300"},
+        {"\"nan\"", "nan"},
+        {"\"%s%n%d\"", "%s%n%d"},
+        {"\"\\xff\\xfe\"", "\xff\xfe"},
+        {"\"\\xc3\"", "\xc3"},
+        {"\"\\xe2\\x82\"", "\xe2\x82"},
+        {"\"\\xf4\\x90\\x80\\x80\"", "\xf4\x90\x80\x80"},
+        {"\"\\xc0\\xaf\"", "\xc0\xaf"},
+        {"\"FFFFFFFF\"", "FFFFFFFFFFFFFFFF"},
+        {"\"[s]\\nk=v\"", "[s]\nk=v"},
+        {"1 MB text", Repeated("a", 1 << 20).c_str()},
+        {"1 MB hex", Repeated("F", 1 << 20).c_str()},
+        {"[ x100k", Repeated("[", 100000).c_str()},
+        {"{\"a\": x50k", Repeated("{\"a\":", 50000).c_str()},
+        {"ptr(0)", CallBuiltin("ptr", {0})},
+        {"ptr(4096)", CallBuiltin("ptr", {4096})},
+    };
+    vel::Value array;
+    array[0] = 1.0;
+    array[1] = "a";
+    values.push_back({"array", std::move(array)});
+    vel::Value grid;
+    grid(2, 3) = HUGE_VAL;
+    values.push_back({"2d array", std::move(grid)});
+    return values;
+}
+
+// Aborts the process, naming the call, when one call runs past the bound: a hang must not pass silently.
+class Watchdog {
+  public:
+    Watchdog() : thread_([this] { Watch(); }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    void Start(const std::string& call) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        call_ = call;
+        started_ = std::chrono::steady_clock::now();
+        busy_ = true;
+    }
+    void Stop() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        busy_ = false;
+    }
+
+  private:
+    void Watch() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stop_) {
+            wake_.wait_for(lock, std::chrono::milliseconds(200));
+            if (busy_ && std::chrono::steady_clock::now() - started_ > kCallBound * 3) {
+                fprintf(stderr, "call did not return: %s\n", call_.c_str());
+                std::abort();
+            }
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false, busy_ = false;
+    std::string call_;
+    std::chrono::steady_clock::time_point started_;
+    std::thread thread_;
+};
+
+// Outside the sanitizer the address space is capped for the test's length, so a call that allocates
+// beyond the bound fails the run instead of swapping.
+class AddressSpaceCap {
+  public:
+    AddressSpaceCap() {
+        if (kSanitized || getrlimit(RLIMIT_AS, &saved_) != 0) return;
+        FILE* status = fopen("/proc/self/statm", "r");
+        unsigned long pages = 0;
+        if (!status) return;
+        if (fscanf(status, "%lu", &pages) != 1) pages = 0;
+        fclose(status);
+        if (pages == 0) return;
+        rlimit capped = saved_;
+        capped.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(kMemoryBound) * 2;
+        if (saved_.rlim_cur != RLIM_INFINITY && capped.rlim_cur > saved_.rlim_cur) return;
+        active_ = setrlimit(RLIMIT_AS, &capped) == 0;
+    }
+    ~AddressSpaceCap() {
+        if (active_) setrlimit(RLIMIT_AS, &saved_);
+    }
+
+  private:
+    rlimit saved_{};
+    bool active_ = false;
+};
+
+struct HostileArguments : SaveAreaTest {
+    void SetUp() override {
+        SaveAreaTest::SetUp();
+        CommandLine_ResetAll();
+        CommandLine.headless = true;
+        consoles.Install();
+        BuiltinFunction_FreeAll();
+        Function_Math_Init();
+        Function_File_Init();
+        Function_Misc_AddDateBuiltins();
+        Function_Data_Structures_Init();
+        Buffer_InitFunctions();
+        ResetDataStructureTables();
+    }
+    void TearDown() override {
+        CallBuiltin("ini_close", {});
+        CallBuiltin("file_close", {});
+        File_CloseAll();
+        for (int id = 0; id < 32; ++id)
+            CallBuiltin("file_text_close", {id});
+        Buffer_DeleteAll();
+        ResetDataStructureTables();
+        DS_SetGridChecking(true);
+        BuiltinFunction_FreeAll();
+        CommandLine_ResetAll();
+        ErrorReport_ClearAborting();
+        SaveAreaTest::TearDown();
+    }
+
+    // Fresh structures and open files for the ids 0 and 1 that the table's small numbers name.
+    void Populate() {
+        ResetDataStructureTables();
+        Buffer_DeleteAll();
+        for (int i = 0; i < 2; ++i) {
+            vel::Value list = CallBuiltin("ds_list_create", {});
+            CallBuiltin("ds_list_add", {list, 1, "a"});
+            vel::Value map = CallBuiltin("ds_map_create", {});
+            CallBuiltin("ds_map_add", {map, "k", 2});
+            CallBuiltin("ds_map_add_list", {map, "l", CallBuiltin("ds_list_create", {})});
+            CallBuiltin("ds_grid_create", {3, 2});
+            CallBuiltin("ds_stack_push", {CallBuiltin("ds_stack_create", {}), 1, "a"});
+            CallBuiltin("ds_queue_enqueue", {CallBuiltin("ds_queue_create", {}), 1, "a"});
+            CallBuiltin("ds_priority_add", {CallBuiltin("ds_priority_create", {}), "a", 1});
+            CallBuiltin("buffer_create", {16, i == 0 ? 1 : 2, 1});
+        }
+        CallBuiltin("file_text_open_from_string", {"a\n1\n"});
+        CallBuiltin("file_bin_open", {"bin", 2});
+        CallBuiltin("ini_open_from_string", {"[s]\nk=v\n"});
+    }
+
+    // Calls one built-in and checks the bounds; the result is dropped.
+    void Call(int32_t id, const std::string& name, const std::vector<const Labelled*>& args) {
+        if (LongByDesign(name, args)) return;
+        std::string described = name + "(";
+        for (size_t i = 0; i < args.size(); ++i)
+            described += (i ? ", " : "") + args[i]->label;
+        described += ")";
+        // Handed over as compiled code hands a variable: the holder's own bits, borrowed for the call.
+        std::vector<ScriptValue*> pointers;
+        for (const Labelled* arg : args)
+            pointers.push_back(arg->value.Raw());
+        const int64_t before = MemoryManager_TotalUsed();
+        vel::Value result;
+        watchdog.Start(described);
+        const auto started = std::chrono::steady_clock::now();
+        CallBuiltinByIndex(nullptr, nullptr, &result, int32_t(pointers.size()), id, pointers.data());
+        const auto took = std::chrono::steady_clock::now() - started;
+        watchdog.Stop();
+        EXPECT_LT(took, kCallBound) << described;
+        EXPECT_LT(MemoryManager_TotalUsed() - before, kMemoryBound) << described;
+        ++calls;
+    }
+
+    ConsoleCapture consoles;
+    RuntimeErrorCapture errors;
+    Watchdog watchdog;
+    int calls = 0;
+};
+
+// Every position takes every hostile value with the other positions drawn from small, valid-looking
+// values; then whole rows are drawn at random. The seed is fixed, so a failure repeats.
+TEST_F(HostileArguments, EveryBuiltinOfTheDecodingFamiliesSurvivesTheTable) {
+    const std::vector<Labelled> hostile = HostileValues();
+    const std::vector<Labelled> plain = {{"0", 0}, {"1", 1}, {"\"a\"", "a"}, {"3", 3}, {"2", 2}, {"-1", -1}};
+    std::mt19937 random(20261213);
+    AddressSpaceCap cap;
+    for (int32_t id = 0; id < BuiltinFunctionCount; ++id) {
+        const auto [name, count] = Registered(id);
+        if (Skipped(name)) continue;
+        Populate();
+        const int32_t arity = count >= 0 ? count : 3;
+        auto pick = [&random](const std::vector<Labelled>& from) { return &from[random() % from.size()]; };
+        for (int32_t position = 0; position < arity; ++position)
+            for (const Labelled& value : hostile) {
+                std::vector<const Labelled*> args;
+                for (int32_t i = 0; i < arity; ++i)
+                    args.push_back(i == position ? &value : pick(plain));
+                Call(id, name, args);
+            }
+        for (int round = 0; round < 40; ++round) {
+            std::vector<const Labelled*> args;
+            for (int32_t i = 0; i < arity; ++i)
+                args.push_back(random() % 2 ? pick(hostile) : pick(plain));
+            Call(id, name, args);
+        }
+        if (count < 0) Call(id, name, {});
+    }
+    EXPECT_GT(calls, 1000);
+}
+
+// Every prefix of a valid encoding, and the encoding with one character spoiled, reads back without harm.
+TEST_F(HostileArguments, CutAndSpoiledEncodingsOfValidOutputs) {
+    Populate();
+    CallBuiltin("ds_list_add", {0, 1e300, "\xff", -0.5});
+    CallBuiltin("ds_list_add", {0, CallBuiltin("array_create", {2, 7})});
+    CallBuiltin("ds_map_add_map", {0, "m", CallBuiltin("ds_map_create", {})});
+    CallBuiltin("ds_grid_set", {0, 2, 1, "g"});
+    CallBuiltin("ds_priority_add", {0, 5, -1e10});
+    struct Encoded {
+        const char* writer;
+        const char* reader;
+        vel::Value source;
+    };
+    const Encoded encodings[] = {
+        {"ds_list_write", "ds_list_read", 0},   {"ds_map_write", "ds_map_read", 0},
+        {"ds_grid_write", "ds_grid_read", 0},   {"ds_stack_write", "ds_stack_read", 0},
+        {"ds_queue_write", "ds_queue_read", 0}, {"ds_priority_write", "ds_priority_read", 0},
+        {"json_encode", "json_decode", 0},      {"buffer_base64_encode", "buffer_base64_decode", 0},
+    };
+    for (const Encoded& encoding : encodings) {
+        const std::string whole = TextOf(CallBuiltin(encoding.writer, {encoding.source, 0, 16}));
+        ASSERT_FALSE(whole.empty()) << encoding.writer;
+        int32_t reader = -1;
+        ASSERT_TRUE(BuiltinFunction_Find(encoding.reader, &reader));
+        const Labelled target{"1", 1};
+        for (size_t length = 0; length <= whole.size(); ++length) {
+            std::vector<Labelled> spoiled = {{"cut", whole.substr(0, length).c_str()}};
+            if (length < whole.size()) {
+                for (char bad : {'G', 'F', '7', '\xff', '"', '['}) {
+                    std::string text = whole;
+                    text[length] = bad;
+                    spoiled.push_back({std::string("spoiled at ") + std::to_string(length), text.c_str()});
+                }
+            }
+            for (const Labelled& text : spoiled) {
+                if (std::string(encoding.reader).rfind("ds_", 0) == 0)
+                    Call(reader, encoding.reader, {&target, &text});
+                else
+                    Call(reader, encoding.reader, {&text});
+            }
+        }
+    }
+}
+
+// Two long texts at once, where a search or a copy could grow with the product of their lengths.
+TEST_F(HostileArguments, LongTextsMeetLongTexts) {
+    const std::vector<Labelled> hostile = HostileValues();
+    std::vector<const Labelled*> longTexts;
+    for (const Labelled& value : hostile)
+        if (value.value.Text() && strlen(value.value.Text()) >= 100000) longTexts.push_back(&value);
+    ASSERT_EQ(longTexts.size(), 4u);
+    const Labelled two{"2", 2};
+    for (int32_t id = 0; id < BuiltinFunctionCount; ++id) {
+        const auto [name, count] = Registered(id);
+        if (name.rfind("string", 0) != 0 || count < 2) continue;
+        for (const Labelled* first : longTexts)
+            for (const Labelled* second : longTexts) {
+                std::vector<const Labelled*> args(size_t(count), &two);
+                args[0] = first;
+                args[1] = second;
+                Call(id, name, args);
+                if (count > 2) {
+                    args[1] = &two;
+                    args[2] = second;
+                    Call(id, name, args);
+                }
+            }
+    }
+}
+
+// Files in the save area with hostile contents read back through every family that opens a file.
+TEST_F(HostileArguments, HostileFileContentsReadBack) {
+    Populate();
+    CallBuiltin("ds_map_add", {0, "nested", "\xff\xfe"});
+    CallBuiltin("ds_map_secure_save", {0, "secure"});
+    const std::string secure = Saved("secure");
+    ASSERT_FALSE(secure.empty());
+    std::mt19937 random(7);
+    std::string noise(65536, '\0');
+    for (char& c : noise)
+        c = char(random());
+    std::vector<std::string> contents = {
+        "",
+        Repeated("a", 1 << 20),
+        Repeated("[", 100000),
+        "\xff\xfe\xc3\n\xe2\x82\n\xf4\x90\x80\x80\n",
+        "\"open,\"\"\n\"a,b\n,,,\n",
+        "[s\nk=v\n[=\n=\n[]\n=x\n[s]\nk\n",
+        std::string("ab\0cd\n1\0\n", 10),
+        "1e999\n-nan\n0x\n-\n",
+        noise,
+    };
+    for (size_t cut : {size_t(0), size_t(1), secure.size() / 2, secure.size() - 1})
+        contents.push_back(secure.substr(0, cut));
+    const Labelled name{"\"a\"", "a"}, out{"\"out\"", "out"}, section{"\"s\"", "s"}, key{"\"k\"", "k"};
+    const Labelled zero{"0", 0}, text{"\"x\"", "x"};
+    auto call = [this](const char* builtin, std::vector<const Labelled*> args) {
+        int32_t id = -1;
+        ASSERT_TRUE(BuiltinFunction_Find(builtin, &id)) << builtin;
+        Call(id, builtin, args);
+    };
+    for (const std::string& content : contents) {
+        std::ofstream(data.Path() + "/Brisella/a", std::ios::binary) << content;
+        const Labelled textFile{"text file", CallBuiltin("file_text_open_read", {"a"})};
+        ASSERT_GE(textFile.value.Real(), 0);
+        for (int line = 0; line < 8; ++line)
+            for (const char* reader : {"file_text_read_string", "file_text_read_real", "file_text_readln",
+                                       "file_text_eof", "file_text_eoln"})
+                call(reader, {&textFile});
+        call("file_text_close", {&textFile});
+        const Labelled binFile{"bin file", CallBuiltin("file_bin_open", {"a", 0})};
+        for (int i = 0; i < 4; ++i)
+            call("file_bin_read_byte", {&binFile});
+        call("file_bin_size", {&binFile});
+        call("file_bin_close", {&binFile});
+        call("file_open_read", {&name});
+        for (int line = 0; line < 4; ++line)
+            for (const char* reader : {"file_read_string", "file_read_real", "file_readln", "file_eof"})
+                call(reader, {});
+        call("file_close", {});
+        call("ini_open", {&name});
+        call("ini_read_string", {&section, &key, &text});
+        call("ini_read_real", {&section, &key, &zero});
+        call("ini_write_string", {&section, &key, &text});
+        call("ini_close", {});
+        call("ds_map_secure_load", {&name});
+        call("buffer_load", {&name});
+        call("load_csv", {&name});
+        call("zip_unzip", {&name, &out});
+    }
+}
+
+// A built-in that converts an array argument through its element 0 separates a shared array the
+// argument does not own. Compiled code hands a built-in counted copies of its arguments and the
+// dispatcher borrows bitwise copies of those: what the separation leaves in the borrowed copy must come
+// back to the counted one, or its release frees the array under its holder.
+TEST_F(HostileArguments, ConvertingAnArrayArgumentKeepsItsHoldersReference) {
+    vel::Value holder = CallBuiltin("array_create", {2});
+    ASSERT_EQ(holder.arr->references, 1);
+    EXPECT_EQ(CallBuiltin("real", {holder}).Real(), 0);
+    EXPECT_EQ(holder.arr->references, 1);
+}
+
+} // namespace
