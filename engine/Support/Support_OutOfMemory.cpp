@@ -20,8 +20,8 @@ const bool installed = (OutOfMemory_Install(), true);
 
 void OutOfMemory_Handler(size_t size) {
     if (!CommandLine.headless) host::ShowMessage("Fatal Memory Error", "Out of Memory!");
-    fprintf(stderr, "Out of Memory allocating %zu bytes\n", size);
-    fflush(stderr);
+    printf("Out of Memory allocating %zu bytes\n", size);
+    fflush(stdout);
     std::_Exit(-1);
 }
 

@@ -4,6 +4,7 @@
 #include "host/fs/Fs.h"
 #include "tests/support/RuntimeErrorCapture.h"
 #include <climits>
+#include <unistd.h>
 
 namespace {
 
@@ -116,8 +117,10 @@ TEST_F(ArrayFamily, CreateBeyondWhatTheSystemCanServeTakesTheOutOfMemoryPath) {
     const size_t bytes = size_t(INT_MAX) * sizeof(ScriptValue);
     if (host::MemoryAvailableBytes() > bytes) GTEST_SKIP() << "this system could hold the array";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(CallBuiltin("array_create", {double(INT_MAX)}), ::testing::ExitedWithCode(255),
-                "Out of Memory allocating " + std::to_string(bytes) + " bytes\n");
+    // The handler's line goes to standard output: the dying child sends it where the test looks.
+    EXPECT_EXIT(
+        (fflush(stdout), dup2(STDERR_FILENO, STDOUT_FILENO), CallBuiltin("array_create", {double(INT_MAX)})),
+        ::testing::ExitedWithCode(255), "Out of Memory allocating " + std::to_string(bytes) + " bytes\n");
 }
 
 } // namespace
