@@ -150,6 +150,29 @@ TEST_F(HostileGameArguments, EveryOtherBuiltinSurvivesTheTable) {
                     });
     }
     EXPECT_GT(bounded.calls, 1000);
+    EXPECT_FALSE(device->Log().empty()); // the drawing built-ins reached the device
+}
+
+// The package's sprite, background, font and sounds deleted and an instance destroyed, every built-in
+// meets their old indices and id.
+TEST_F(HostileGameArguments, DeletedResourcesAndDestroyedInstancesStayGone) {
+    for (const char* deleter :
+         {"sprite_delete", "background_delete", "font_delete", "sound_delete", "audio_delete"})
+        CallBuiltin(deleter, {0});
+    CallBuiltin("audio_delete", {1});
+    CallBuiltin("instance_destroy", {100002});
+    const std::vector<Labelled> gone = {{"deleted 0", 0}, {"deleted 1", 1}, {"destroyed instance", 100002}};
+    const std::vector<Labelled> plain = PlainValues();
+    std::mt19937 random(20261213);
+    for (int32_t id = 0; id < BuiltinFunctionCount; ++id) {
+        const auto [name, count] = Registered(id);
+        if (Skipped(name) || covered.count(name)) continue;
+        if (!InstanceById(100001)) Run_Restart();
+        WalkBuiltin(id, name, count, gone, plain, random,
+                    [this](int32_t id, const std::string& name, const std::vector<const Labelled*>& args) {
+                        Call(id, name, args);
+                    });
+    }
 }
 
 // A walk asked for more pixels than a coordinate can take ends where its single-precision steps stop
