@@ -47,11 +47,7 @@ struct HostileArguments : SaveAreaTest {
         CommandLine.headless = true;
         consoles.Install();
         BuiltinFunction_FreeAll();
-        Function_Math_Init();
-        Function_File_Init();
-        Function_Misc_AddDateBuiltins();
-        Function_Data_Structures_Init();
-        Buffer_InitFunctions();
+        RegisterDecodingFamilies();
         ResetDataStructureTables();
     }
     void TearDown() override {

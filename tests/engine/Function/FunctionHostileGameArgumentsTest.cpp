@@ -5,11 +5,6 @@
 #include <gtest/gtest.h>
 #include <set>
 #include "HostileArguments.h"
-#include "Buffer/Buffer_Manager.h"
-#include "Function/Function_Data_Structures.h"
-#include "Function/Function_File.h"
-#include "Function/Function_Math.h"
-#include "Function/Function_Misc.h"
 #include "Object/Instance.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Room.h"
@@ -27,11 +22,7 @@ using namespace room_game;
 // The names the decoding-family walk already covers.
 std::set<std::string> DecodingFamilyNames() {
     BuiltinFunction_FreeAll();
-    Function_Math_Init();
-    Function_File_Init();
-    Function_Misc_AddDateBuiltins();
-    Function_Data_Structures_Init();
-    Buffer_InitFunctions();
+    RegisterDecodingFamilies();
     std::set<std::string> names;
     for (int32_t id = 0; id < BuiltinFunctionCount; ++id)
         names.insert(Registered(id).first);
@@ -127,6 +118,20 @@ struct HostileGameArguments : RendererTest {
         PendingRoomChange = -1;
     }
 
+    // Every built-in the decoding-family walk leaves out; the seed is fixed, so a failure repeats.
+    void WalkOthers(const std::vector<Labelled>& hostile) {
+        const std::vector<Labelled> plain = PlainValues();
+        std::mt19937 random(20261213);
+        for (int32_t id = 0; id < BuiltinFunctionCount; ++id) {
+            const auto [name, count] = Registered(id);
+            if (Skipped(name) || covered.count(name)) continue;
+            if (!InstanceById(100001)) Run_Restart();
+            WalkBuiltin(id, name, count, hostile, plain, random,
+                        [this](int32_t id, const std::string& name,
+                               const std::vector<const Labelled*>& args) { Call(id, name, args); });
+        }
+    }
+
     std::set<std::string> covered;
     RoomGame game;
     RuntimeErrorCapture errors;
@@ -137,18 +142,8 @@ TEST_F(HostileGameArguments, EveryOtherBuiltinSurvivesTheTable) {
     std::vector<Labelled> hostile = HostileValues();
     for (Labelled& handle : StaleHandles())
         hostile.push_back(std::move(handle));
-    const std::vector<Labelled> plain = PlainValues();
-    std::mt19937 random(20261213);
     AddressSpaceCap cap;
-    for (int32_t id = 0; id < BuiltinFunctionCount; ++id) {
-        const auto [name, count] = Registered(id);
-        if (Skipped(name) || covered.count(name)) continue;
-        if (!InstanceById(100001)) Run_Restart();
-        WalkBuiltin(id, name, count, hostile, plain, random,
-                    [this](int32_t id, const std::string& name, const std::vector<const Labelled*>& args) {
-                        Call(id, name, args);
-                    });
-    }
+    WalkOthers(hostile);
     EXPECT_GT(bounded.calls, 1000);
     EXPECT_FALSE(device->Log().empty()); // the drawing built-ins reached the device
 }
@@ -162,17 +157,7 @@ TEST_F(HostileGameArguments, DeletedResourcesAndDestroyedInstancesStayGone) {
     CallBuiltin("audio_delete", {1});
     CallBuiltin("instance_destroy", {100002});
     const std::vector<Labelled> gone = {{"deleted 0", 0}, {"deleted 1", 1}, {"destroyed instance", 100002}};
-    const std::vector<Labelled> plain = PlainValues();
-    std::mt19937 random(20261213);
-    for (int32_t id = 0; id < BuiltinFunctionCount; ++id) {
-        const auto [name, count] = Registered(id);
-        if (Skipped(name) || covered.count(name)) continue;
-        if (!InstanceById(100001)) Run_Restart();
-        WalkBuiltin(id, name, count, gone, plain, random,
-                    [this](int32_t id, const std::string& name, const std::vector<const Labelled*>& args) {
-                        Call(id, name, args);
-                    });
-    }
+    WalkOthers(gone);
 }
 
 // A walk asked for more pixels than a coordinate can take ends where its single-precision steps stop
@@ -202,8 +187,12 @@ TEST_F(HostileGameArguments, LongWalksEndWhereTheirStepsStopMoving) {
         ASSERT_TRUE(BuiltinFunction_Find(walk.builtin, &id));
         const Labelled direction{"direction", walk.direction}, distance{"distance", walk.distance};
         bounded.Call(id, walk.builtin, {&direction, &distance}, self);
-        if (!std::isnan(walk.x)) EXPECT_EQ(self->x, walk.x) << walk.builtin << " " << walk.direction;
-        if (!std::isnan(walk.y)) EXPECT_EQ(self->y, walk.y) << walk.builtin << " " << walk.direction;
+        if (!std::isnan(walk.x)) {
+            EXPECT_EQ(self->x, walk.x) << walk.builtin << " " << walk.direction;
+        }
+        if (!std::isnan(walk.y)) {
+            EXPECT_EQ(self->y, walk.y) << walk.builtin << " " << walk.direction;
+        }
     }
 }
 

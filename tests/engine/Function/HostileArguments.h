@@ -19,6 +19,11 @@
 #include <thread>
 #include <vector>
 #include "BuiltinCall.h"
+#include "Buffer/Buffer_Manager.h"
+#include "Function/Function_Data_Structures.h"
+#include "Function/Function_File.h"
+#include "Function/Function_Math.h"
+#include "Function/Function_Misc.h"
 #include "Platform/MemoryManager.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -180,6 +185,15 @@ class AddressSpaceCap {
     rlimit saved_{};
     bool active_ = false;
 };
+
+// The families that decode outside text or take sizes, which the first walk covers.
+inline void RegisterDecodingFamilies() {
+    Function_Math_Init();
+    Function_File_Init();
+    Function_Misc_AddDateBuiltins();
+    Function_Data_Structures_Init();
+    Buffer_InitFunctions();
+}
 
 // Small, valid-looking values for the positions a walk is not testing.
 inline std::vector<Labelled> PlainValues() {
