@@ -6,6 +6,7 @@
 #include <set>
 #include "HostileArguments.h"
 #include "Object/Instance.h"
+#include "Room/CRoom.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Room.h"
 #include "Runner/Runner_Startup.h"
@@ -94,6 +95,7 @@ struct HostileGameArguments : RendererTest {
         std::vector<Labelled> stale;
         const vel::Value instance = CallBuiltin("instance_create", {0, 0, 0});
         CallBuiltin("instance_destroy", {instance});
+        Run_Room->DeleteMarkedInstances();
         stale.push_back({"destroyed instance", instance});
         const vel::Value camera = CallBuiltin("camera_create", {});
         CallBuiltin("camera_destroy", {camera});
@@ -114,7 +116,7 @@ struct HostileGameArguments : RendererTest {
 
     void Call(int32_t id, const std::string& name, const std::vector<const Labelled*>& args) {
         if (LongByDesign(name, args)) return;
-        bounded.Call(id, name, args, InstanceById(100001));
+        bounded.Call(id, name, args, destroyedCaller ? destroyedCaller : InstanceById(100001));
         PendingRoomChange = -1;
     }
 
@@ -125,7 +127,7 @@ struct HostileGameArguments : RendererTest {
         for (int32_t id = 0; id < BuiltinFunctionCount; ++id) {
             const auto [name, count] = Registered(id);
             if (Skipped(name) || covered.count(name)) continue;
-            if (!InstanceById(100001)) Run_Restart();
+            if (!destroyedCaller && !InstanceById(100001)) Run_Restart();
             WalkBuiltin(id, name, count, hostile, plain, random,
                         [this](int32_t id, const std::string& name,
                                const std::vector<const Labelled*>& args) { Call(id, name, args); });
@@ -133,6 +135,9 @@ struct HostileGameArguments : RendererTest {
     }
 
     std::set<std::string> covered;
+    // Code that goes on after its instance destroyed itself calls with that instance, still in memory
+    // until the step ends.
+    CInstance* destroyedCaller = nullptr;
     RoomGame game;
     RuntimeErrorCapture errors;
     BoundedCalls bounded;
@@ -156,8 +161,23 @@ TEST_F(HostileGameArguments, DeletedResourcesAndDestroyedInstancesStayGone) {
         CallBuiltin(deleter, {0});
     CallBuiltin("audio_delete", {1});
     CallBuiltin("instance_destroy", {100002});
+    Run_Room->DeleteMarkedInstances();
     const std::vector<Labelled> gone = {{"deleted 0", 0}, {"deleted 1", 1}, {"destroyed instance", 100002}};
     WalkOthers(gone);
+}
+
+TEST_F(HostileGameArguments, AnInstanceGoesOnCallingAfterDestroyingItself) {
+    destroyedCaller = InstanceById(100001);
+    CallBuiltin("instance_destroy", {}, destroyedCaller);
+    ASSERT_FALSE(Instance_IsLive(destroyedCaller));
+    const std::vector<Labelled> values = {{"self", -1},
+                                          {"other", -2},
+                                          {"all", -3},
+                                          {"destroyed self", 100001},
+                                          {"live instance", 100002},
+                                          {"NaN", std::nan("")},
+                                          {"1e10", 1e10}};
+    WalkOthers(values);
 }
 
 // A walk asked for more pixels than a coordinate can take ends where its single-precision steps stop
