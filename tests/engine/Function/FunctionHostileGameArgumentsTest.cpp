@@ -6,6 +6,8 @@
 #include <set>
 #include "HostileArguments.h"
 #include "Object/Instance.h"
+#include "Object/Instance_Collision.h"
+#include "Option/Option_Main.h"
 #include "Room/CRoom.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Room.h"
@@ -78,11 +80,14 @@ struct HostileGameArguments : RendererTest {
         CommandLine.headless = true;
         consoles.Install();
         InitVELFunctions();
+        indexed = Options.spatialIndex;
         ASSERT_TRUE(game.Load(TwoRooms(), packer::GameChunkOrder())) << consoles.error.text;
         Run_Restart();
     }
     void TearDown() override {
         PendingRoomChange = -1;
+        Options.spatialIndex = indexed;
+        RTree_Reset();
         BuiltinFunction_FreeAll();
         CommandLine_ResetAll();
         ErrorReport_ClearAborting();
@@ -121,12 +126,12 @@ struct HostileGameArguments : RendererTest {
     }
 
     // Every built-in the decoding-family walk leaves out; the seed is fixed, so a failure repeats.
-    void WalkOthers(const std::vector<Labelled>& hostile) {
+    void WalkOthers(const std::vector<Labelled>& hostile, bool (*only)(const std::string&) = nullptr) {
         const std::vector<Labelled> plain = PlainValues();
         std::mt19937 random(20261213);
         for (int32_t id = 0; id < BuiltinFunctionCount; ++id) {
             const auto [name, count] = Registered(id);
-            if (Skipped(name) || covered.count(name)) continue;
+            if (Skipped(name) || covered.count(name) || (only && !only(name))) continue;
             if (!destroyedCaller && !InstanceById(100001)) Run_Restart();
             WalkBuiltin(id, name, count, hostile, plain, random,
                         [this](int32_t id, const std::string& name,
@@ -135,6 +140,7 @@ struct HostileGameArguments : RendererTest {
     }
 
     std::set<std::string> covered;
+    bool indexed = false;
     // Code that goes on after its instance destroyed itself calls with that instance, still in memory
     // until the step ends.
     CInstance* destroyedCaller = nullptr;
@@ -178,6 +184,20 @@ TEST_F(HostileGameArguments, AnInstanceGoesOnCallingAfterDestroyingItself) {
                                           {"NaN", std::nan("")},
                                           {"1e10", 1e10}};
     WalkOthers(values);
+}
+
+// The instance queries search the room's spatial index or walk its lists, as the package's option says;
+// the walk above took one plan, this one takes the other.
+TEST_F(HostileGameArguments, TheOtherQueryPlanSurvivesTheTable) {
+    Options.spatialIndex = !Options.spatialIndex;
+    if (Options.spatialIndex) RTree_Rebuild();
+    auto query = [](const std::string& name) {
+        for (const char* prefix : {"place_", "position_", "collision_", "instance_", "move_", "distance_"})
+            if (name.rfind(prefix, 0) == 0) return true;
+        return false;
+    };
+    WalkOthers(HostileValues(), query);
+    EXPECT_GT(bounded.calls, 1000);
 }
 
 // A walk asked for more pixels than a coordinate can take ends where its single-precision steps stop
