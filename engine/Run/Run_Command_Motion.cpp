@@ -2,10 +2,12 @@
 // random free place or around the room, and measuring distances from it. Every move goes through the
 // position setter, so boxes and the index follow.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include "Code/ValueConversion.h"
 #include "Object/Instance.h"
+#include "Object/Instance_Collision.h"
 #include "Object/Object_Lists.h"
 #include "Room/CRoom.h"
 #include "Run/Run_Command_Query.h"
@@ -45,10 +47,61 @@ Offset Along(float direction, float length) {
     return {length * std::cos(radians), -length * std::sin(radians)};
 }
 
+// A coordinate gone NaN stays NaN, which is no move.
+bool Changes(float from, float to) {
+    return from != to && !(std::isnan(from) && std::isnan(to));
+}
+
 // Far out a step of one pixel no longer changes a coordinate; every later step would test the same
 // place again, so a long walk ends there rather than running out its whole count.
 bool StepMoves(const CInstance* instance, float x, float y) {
-    return x != instance->x || y != instance->y;
+    return Changes(instance->x, x) || Changes(instance->y, y);
+}
+
+// The box holding the boxes of the room's other instances; none when the walker is alone.
+struct Extent {
+    bool any = false;
+    RTreeRect box{};
+};
+
+Extent OthersExtent(const CInstance* walker) {
+    Extent extent;
+    for (CInstance* at = Run_Room ? Run_Room->activeInstances.head : nullptr; at; at = at->depthNext) {
+        if (at == walker) continue;
+        at->RefreshBoundingBox();
+        const RTreeRect box = RTree_EntryRect(at);
+        if (!extent.any) extent.box = box;
+        extent.box = {std::min(extent.box.left, box.left), std::min(extent.box.top, box.top),
+                      std::max(extent.box.right, box.right), std::max(extent.box.bottom, box.bottom)};
+        extent.any = true;
+    }
+    return extent;
+}
+
+// Once the walker's box lies past everything else on an axis its steps never go back along, no later
+// step can meet anything.
+bool BeyondReach(CInstance* walker, const Extent& others, Offset step) {
+    if (!others.any) return true;
+    walker->RefreshBoundingBox();
+    const RTreeRect box = RTree_EntryRect(walker);
+    const RTreeRect& all = others.box;
+    return (step.dx >= 0 && int64_t(box.left) > int64_t(all.right) + 1) ||
+           (step.dx <= 0 && int64_t(box.right) < int64_t(all.left) - 1) ||
+           (step.dy >= 0 && int64_t(box.top) > int64_t(all.bottom) + 1) ||
+           (step.dy <= 0 && int64_t(box.bottom) < int64_t(all.top) - 1);
+}
+
+// The rest of a walk that can meet nothing: the same single-precision steps without the tests, the
+// position set once at the end.
+void WalkFreely(CInstance* walker, Offset step, int32_t steps) {
+    float x = walker->x, y = walker->y;
+    for (int32_t i = 0; i < steps; ++i) {
+        const float nextX = x + step.dx, nextY = y + step.dy;
+        if (!Changes(x, nextX) && !Changes(y, nextY)) break;
+        x = nextX;
+        y = nextY;
+    }
+    walker->SetPosition(x, y);
 }
 
 } // namespace
@@ -57,7 +110,9 @@ void Command_MoveContact(CInstance* instance, float direction, float maxDistance
     const int32_t steps = StepLimit(maxDistance);
     if (steps < 1 || !FreeHere(instance, all)) return;
     const Offset step = Along(direction, 1);
+    const Extent others = OthersExtent(instance);
     for (int32_t i = 0; i < steps; ++i) {
+        if (BeyondReach(instance, others, step)) return WalkFreely(instance, step, steps - i);
         const float x = instance->x + step.dx, y = instance->y + step.dy;
         if (!StepMoves(instance, x, y) || !FreeAt(instance, x, y, all)) return;
         instance->SetPosition(x, y);

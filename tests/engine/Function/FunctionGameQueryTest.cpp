@@ -134,9 +134,17 @@ TEST_F(Queries, ContactAndOutsideMovesStepOnePixelAtATime) {
         float x;
     };
     const Case cases[] = {
-        {0, "move_contact_solid", {0, 0}, 8},    {0, "move_contact_solid", {0, 2.5}, 2},
-        {50, "move_contact_solid", {0, 0}, 50},  {50, "move_contact", {0}, 72},
-        {50, "move_outside_solid", {0, 10}, 60}, {0, "move_contact", {180}, -1000}, // the limit is 1000
+        {0, "move_contact_solid", {0, 0}, 8},
+        {0, "move_contact_solid", {0, 2.5}, 2},
+        {50, "move_contact_solid", {0, 0}, 50},
+        {50, "move_contact", {0}, 72},
+        {50, "move_outside_solid", {0, 10}, 60},
+        {0, "move_contact", {180}, -1000}, // the limit is 1000
+        // Far walks: into contact from afar, and on past everything to where a pixel no longer counts.
+        {-5000, "move_contact_solid", {0, 2e9}, 8},
+        {80, "move_contact_solid", {0, 2e9}, 16777216},
+        {80, "move_contact_all", {0, 1e8}, 16777216},
+        {-5000, "move_contact_all", {180, 2e9}, -16777216},
     };
     for (const Case& c : cases) {
         caller->SetPosition(c.startX, 0);
