@@ -91,6 +91,9 @@ bool BeyondReach(CInstance* walker, const Extent& others, Offset step) {
            (step.dy <= 0 && int64_t(box.bottom) < int64_t(all.top) - 1);
 }
 
+// Steps between the checks whether a walk has left everything else behind.
+constexpr int32_t LongWalkSteps = 4096;
+
 // The rest of a walk that can meet nothing: the same single-precision steps without the tests, the
 // position set once at the end.
 void WalkFreely(CInstance* walker, Offset step, int32_t steps) {
@@ -110,9 +113,15 @@ void Command_MoveContact(CInstance* instance, float direction, float maxDistance
     const int32_t steps = StepLimit(maxDistance);
     if (steps < 1 || !FreeHere(instance, all)) return;
     const Offset step = Along(direction, 1);
-    const Extent others = OthersExtent(instance);
+    // Only a long walk looks at where everything else lies, and only now and then: the usual short
+    // walks of many instances every step must not measure the whole room each time.
+    Extent others;
+    bool measured = false;
     for (int32_t i = 0; i < steps; ++i) {
-        if (BeyondReach(instance, others, step)) return WalkFreely(instance, step, steps - i);
+        if (i > 0 && i % LongWalkSteps == 0) {
+            if (!measured) others = OthersExtent(instance), measured = true;
+            if (BeyondReach(instance, others, step)) return WalkFreely(instance, step, steps - i);
+        }
         const float x = instance->x + step.dx, y = instance->y + step.dy;
         if (!StepMoves(instance, x, y) || !FreeAt(instance, x, y, all)) return;
         instance->SetPosition(x, y);
