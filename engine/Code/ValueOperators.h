@@ -7,8 +7,15 @@
 
 #include "Code/ScriptValue.h"
 #include "Code/ValueConversion.h"
+#include <bit>
 #include <cmath>
 #include <cstdint>
+
+// Bit for bit, which an integer comparison answers in one step: a negative zero or a NaN is no
+// round trip through the integer, and fmod gives its remainder.
+inline bool SameBits(double a, double b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
 
 // The C library's fmod, exact, with the sign of the left operand. Whole numbers (the usual operands of
 // `mod`) take the integer remainder, which is the same result at a fraction of fmod's cost. An operand
@@ -17,7 +24,7 @@
 // is that integer exactly.
 inline double RealRemainder(double left, double right) {
     int32_t a = TruncateToInt32(left), b = TruncateToInt32(right);
-    if (__builtin_expect(double(a) == left && double(b) == right && b != 0 && b != -1, 1)) {
+    if (__builtin_expect(SameBits(double(a), left) && SameBits(double(b), right) && b != 0 && b != -1, 1)) {
         int32_t remainder = a % b;
         return remainder == 0 ? std::copysign(0.0, left) : double(remainder);
     }
