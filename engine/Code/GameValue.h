@@ -609,12 +609,15 @@ inline Value operator/(double a, const Value& b) {
 }
 
 // `mod`: the remainder with the sign of the left operand; a divisor below 1e-10 in size is refused.
+// Whole numbers take the integer remainder inline; everything else is one general call.
 inline Value operator%(const Value& a, const Value& b) {
-    if (IsNumber(a) && IsNumber(b) && std::fabs(b.real) >= 1e-10) return Value(RealRemainder(a.real, b.real));
+    double remainder;
+    if (IsNumber(a) && IsNumber(b) && WholeRemainder(a.real, b.real, &remainder)) return Value(remainder);
     return Compute(ValueMod, a, b);
 }
 inline Value operator%(const Value& a, double b) {
-    if (IsNumber(a) && std::fabs(b) >= 1e-10) return Value(RealRemainder(a.real, b));
+    double remainder;
+    if (IsNumber(a) && WholeRemainder(a.real, b, &remainder)) return Value(remainder);
     return a % Value(b);
 }
 inline Value operator%(const Value& a, int b) {
