@@ -60,10 +60,11 @@ inline void SetInt32Bits(ScriptValue* value, int32_t number) {
 // --- out-of-line operations on copies -------------------------------------------------------------
 
 // Copies a value's bits with its flags and kind as one integer word, so the compiler does not pair the
-// two narrow words in a vector register (which costs the number paths moves in and out of it).
+// two narrow words in a vector register (which costs the number paths moves in and out of it). The
+// payload goes as the number it mostly is, so a number read for the fast path serves the copy too.
 inline ScriptValue BitsOf(const ScriptValue& value) {
     ScriptValue bits;
-    bits.i64 = value.i64;
+    bits.real = value.real;
     uint64_t tag = uint64_t(value.kind) << 32 | value.flags;
     std::memcpy(&bits.flags, &tag, sizeof tag);
     return bits;
