@@ -25,7 +25,9 @@
 #include "Code/ValueConversion.h"
 #include "Code/ValueOperators.h"
 #include "Code/Value_Compare.h"
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -57,6 +59,20 @@ inline void SetInt32Bits(ScriptValue* value, int32_t number) {
 
 // --- out-of-line operations on copies -------------------------------------------------------------
 
+// Copies a value's bits with its flags and kind as one integer word, so the compiler does not pair the
+// two narrow words in a vector register (which costs the number paths moves in and out of it). The
+// payload goes as the number it mostly is, so a number read for the fast path serves the copy too.
+inline ScriptValue BitsOf(const ScriptValue& value) {
+    ScriptValue bits;
+    bits.real = value.real;
+    uint64_t tag = uint64_t(value.kind) << 32 | value.flags;
+    std::memcpy(&bits.flags, &tag, sizeof tag);
+    return bits;
+}
+static_assert(offsetof(ScriptValue, kind) == offsetof(ScriptValue, flags) + 4 &&
+                  std::endian::native == std::endian::little,
+              "the flags and kind words lie side by side, flags first in the integer word");
+
 // Runs an out-of-line operation on a copy of the value's bits and writes them back, so the operation
 // acts on the value as it would through its address, which stays private. The operations report their
 // errors and return; none throws, and saying so spares the loops around them the unwinding paths that
@@ -64,7 +80,7 @@ inline void SetInt32Bits(ScriptValue* value, int32_t number) {
 template <typename Operation>
 [[gnu::always_inline]] inline auto OnBits(const ScriptValue& value, Operation operation) {
     ScriptValue& held = const_cast<ScriptValue&>(value);
-    ScriptValue bits = held;
+    ScriptValue bits = BitsOf(held);
     auto run = [&]() noexcept { return operation(&bits); };
     if constexpr (std::is_void_v<decltype(run())>) {
         run();
@@ -81,7 +97,7 @@ template <typename Operation>
     if (&a == &b) return OnBits(a, [&](ScriptValue* both) { return operation(both, both); });
     ScriptValue& heldA = const_cast<ScriptValue&>(a);
     ScriptValue& heldB = const_cast<ScriptValue&>(b);
-    ScriptValue bitsA = heldA, bitsB = heldB;
+    ScriptValue bitsA = BitsOf(heldA), bitsB = BitsOf(heldB);
     auto run = [&]() noexcept { return operation(&bitsA, &bitsB); };
     if constexpr (std::is_void_v<decltype(run())>) {
         run();
@@ -594,12 +610,15 @@ inline Value operator/(double a, const Value& b) {
 }
 
 // `mod`: the remainder with the sign of the left operand; a divisor below 1e-10 in size is refused.
+// Whole numbers take the integer remainder inline; everything else is one general call.
 inline Value operator%(const Value& a, const Value& b) {
-    if (IsNumber(a) && IsNumber(b) && std::fabs(b.real) >= 1e-10) return Value(RealRemainder(a.real, b.real));
+    double remainder;
+    if (IsNumber(a) && IsNumber(b) && WholeRemainder(a.real, b.real, &remainder)) return Value(remainder);
     return Compute(ValueMod, a, b);
 }
 inline Value operator%(const Value& a, double b) {
-    if (IsNumber(a) && std::fabs(b) >= 1e-10) return Value(RealRemainder(a.real, b));
+    double remainder;
+    if (IsNumber(a) && WholeRemainder(a.real, b, &remainder)) return Value(remainder);
     return a % Value(b);
 }
 inline Value operator%(const Value& a, int b) {

@@ -7,20 +7,33 @@
 
 #include "Code/ScriptValue.h"
 #include "Code/ValueConversion.h"
+#include <bit>
 #include <cmath>
 #include <cstdint>
+
+// Bit for bit, which an integer comparison answers in one step: a negative zero or a NaN is no
+// round trip through the integer, and fmod gives its remainder.
+inline bool SameBits(double a, double b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
 
 // The C library's fmod, exact, with the sign of the left operand. Whole numbers (the usual operands of
 // `mod`) take the integer remainder, which is the same result at a fraction of fmod's cost. An operand
 // is whole and in range when it survives the round trip through the integer: the truncating conversion
 // gives the lowest integer for anything out of range (NaN too), which never equals the operand unless it
-// is that integer exactly.
-inline double RealRemainder(double left, double right) {
+// is that integer exactly. WholeRemainder is the int32 part alone (false: not whole in that range, or a
+// divisor of 0 or -1), for code that leaves every other case to one general call.
+inline bool WholeRemainder(double left, double right, double* remainder) {
     int32_t a = TruncateToInt32(left), b = TruncateToInt32(right);
-    if (__builtin_expect(double(a) == left && double(b) == right && b != 0 && b != -1, 1)) {
-        int32_t remainder = a % b;
-        return remainder == 0 ? std::copysign(0.0, left) : double(remainder);
-    }
+    if (!SameBits(double(a), left) || !SameBits(double(b), right) || b == 0 || b == -1) [[unlikely]]
+        return false;
+    int32_t whole = a % b;
+    *remainder = whole == 0 ? std::copysign(0.0, left) : double(whole);
+    return true;
+}
+inline double RealRemainder(double left, double right) {
+    double remainder;
+    if (__builtin_expect(WholeRemainder(left, right, &remainder), 1)) return remainder;
     constexpr double Exact = 9007199254740992.0; // 2^53: every whole double below it is an exact int64
     if (std::fabs(left) < Exact && std::fabs(right) < Exact) {
         int64_t wideA = int64_t(left), wideB = int64_t(right);

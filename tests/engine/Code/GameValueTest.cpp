@@ -284,6 +284,23 @@ TEST(GameValue, NumberFastPathsAgreeWithTheGeneralPath) {
     }
 }
 
+TEST(GameValue, ModOfNumbersIsTheCLibraryRemainderBitForBit) {
+    // The whole-number shortcut must keep fmod's sign of a zero remainder and leave every other operand
+    // (negative zero, beyond int32, beyond 2^53, fractions, NaN, infinities) to an exact remainder.
+    const double samples[] = {0,    -0.0,  6,      -6,  7,    -7,    3,   -1,       2147483647, -2147483648,
+                              1e10, -1e10, 0x1p60, 5.5, -2.5, 1e300, NAN, INFINITY, -INFINITY};
+    for (double a : samples) {
+        for (double b : samples) {
+            if (!(std::fabs(b) >= 1e-10)) continue; // refused divisors are another test's
+            SCOPED_TRACE(std::to_string(a) + " mod " + std::to_string(b));
+            Value remainder = Value(a) % b;
+            EXPECT_TRUE(SameNumber(remainder.Real(), std::fmod(a, b)));
+            EXPECT_EQ(std::signbit(remainder.Real()), std::signbit(std::fmod(a, b)));
+            EXPECT_TRUE(SameNumber((Value(a) % Value(b)).Real(), std::fmod(a, b)));
+        }
+    }
+}
+
 TEST(GameValue, CompoundAssignmentTakesAnElementOnTheRight) {
     Value list, text = "ab";
     list[0] = 2;
