@@ -192,17 +192,45 @@ inline Value Arg(int argc, ScriptValue** args, int32_t index) {
 
 // --- calls --------------------------------------------------------------------------------------------
 
-// Calls with the arguments as an array of pointers to copies of them, as the interpreter passes them:
-// the caller's own values stay private. The result is always a fresh value.
-template <typename Invoke, typename... Args>
+// One argument for the length of a call. A built-in may change what it is given (converting an array
+// separates it first), so it gets counted copies of its own. A script only reads its arguments, so a
+// value lends it a copy of its bits, uncounted; anything else (a number, a text, a reference) becomes a
+// value for the call.
+template <typename T> class CountedArgument {
+  public:
+    explicit CountedArgument(const T& source) : value_(source) {}
+    ScriptValue* Get() { return &value_; }
+
+  private:
+    Value value_;
+};
+template <typename T> class ReadArgument : public CountedArgument<T> {
+    using CountedArgument<T>::CountedArgument;
+};
+template <typename T>
+requires std::is_base_of_v<ScriptValue, T>
+class ReadArgument<T> {
+  public:
+    explicit ReadArgument(const ScriptValue& source) : bits_(BitsOf(source)) {}
+    ScriptValue* Get() { return &bits_; }
+
+  private:
+    ScriptValue bits_;
+};
+
+// Calls with the arguments as an array of pointers (null after the last), keeping the caller's own
+// values private. The result is always a fresh value.
+template <template <typename> class Argument, typename Invoke, typename... Args>
 [[gnu::always_inline]] inline Value CallWithArguments(Invoke invoke, const Args&... args) {
-    constexpr size_t count = sizeof...(Args);
-    Value held[count ? count : 1] = {Value(args)...};
-    ScriptValue* pointers[count + 1];
-    for (size_t i = 0; i < count; i++)
-        pointers[i] = &held[i];
-    pointers[count] = nullptr;
-    return Built([&](ScriptValue* result) { invoke(result, static_cast<int32_t>(count), pointers); });
+    std::tuple<Argument<std::decay_t<Args>>...> held(args...);
+    return std::apply(
+        [&](auto&... argument) {
+            ScriptValue* pointers[sizeof...(Args) + 1] = {argument.Get()..., nullptr};
+            return Built([&](ScriptValue* result) {
+                invoke(result, static_cast<int32_t>(sizeof...(Args)), pointers);
+            });
+        },
+        held);
 }
 
 // A built-in (or a script the name bound to) by its bound function id.
@@ -211,7 +239,7 @@ void CallById(CInstance* self, CInstance* other, ScriptValue* result, int32_t ar
 template <typename... Args>
 [[gnu::always_inline]] inline Value Call(CInstance* self, CInstance* other,
                                          const CompiledNameReference& function, const Args&... args) {
-    return CallWithArguments(
+    return CallWithArguments<CountedArgument>(
         [&](ScriptValue* result, int32_t argc, ScriptValue** pointers) {
             CallById(self, other, result, argc, function.id, pointers);
         },
@@ -223,7 +251,7 @@ using ScriptFunction = void (*)(CInstance*, CInstance*, ScriptValue&, int, Scrip
 template <typename... Args>
 [[gnu::always_inline]] inline Value Run(CInstance* self, CInstance* other, ScriptFunction script,
                                         const Args&... args) {
-    return CallWithArguments(
+    return CallWithArguments<ReadArgument>(
         [&](ScriptValue* result, int32_t argc, ScriptValue** pointers) {
             ValueSetReal(result, 0);
             script(self, other, *result, argc, pointers);
@@ -235,7 +263,7 @@ template <typename... Args>
 template <typename... Args>
 [[gnu::always_inline]] inline Value Execute(CInstance* self, CInstance* other, const Value& scriptIndex,
                                             const Args&... args) {
-    return CallWithArguments(
+    return CallWithArguments<ReadArgument>(
         [&](ScriptValue* result, int32_t argc, ScriptValue** pointers) {
             CallScriptByIndex(self, other, result, argc, TargetNumber(scriptIndex), pointers);
         },

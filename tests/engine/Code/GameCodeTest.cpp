@@ -140,4 +140,26 @@ TEST_F(References, WithSwapsTheFramesSelfAndOther) {
     EXPECT_EQ(f[slot::hp].Real(), 1);
 }
 
+// Changes its own copy of the array it is given.
+VEL_SCRIPT(scribble) {
+    vel::Frame f(__func__, self, other, result);
+    vel::Value list = vel::Arg(argc, args, 0);
+    list[0] = 99;
+    return f.ret(list[0]);
+}
+
+// A script reads the bits its caller lends it and works on copies of its own: the caller's values and
+// their counts are as they were, whether the caller owns the array or shares it.
+TEST(ScriptArguments, AScriptWorksOnItsOwnCopyOfWhatItIsGiven) {
+    vel::Value list;
+    list[0] = 1;
+    vel::Value shared = list;
+    EXPECT_EQ(vel::Run(nullptr, nullptr, vel_Script_scribble, list).Real(), 99);
+    EXPECT_EQ(vel::Run(nullptr, nullptr, vel_Script_scribble, shared).Real(), 99);
+    EXPECT_EQ(list[0].Real(), 1);
+    EXPECT_EQ(list.arr, shared.arr);
+    EXPECT_EQ(list.arr->references, 2);
+    EXPECT_TRUE(ValueOwnsArray(&list));
+}
+
 } // namespace
