@@ -13,6 +13,7 @@
 #include "Function/Function_Graphics.h"
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
+#include "Function/Function_Particle.h"
 #include "Function/Function_Resource.h"
 #include "Function/Function_Sound.h"
 #include "Function/Function_VertexFormat.h"
@@ -96,7 +97,7 @@ bool InitRunnerGlobals() {
     TempDirectory_Init();
     Draw_ResetCirclePrecision();
     CRC32_BuildTable();
-    ParticleSystem_InitTables();
+    Particle_InitAll();
     ResetGameGlobals();
     Variable_BuiltIn_Init();
     Path_Reset();
@@ -126,7 +127,7 @@ void InitVELFunctions() {
         {"Resource..", Function_Resource_Init},
         {"Interaction..", nullptr},
         {"3D..", nullptr},
-        {"Particle..", nullptr},
+        {"Particle..", Function_Particle_Init},
         {"Misc..", Function_Misc_Init},
         {"DS..", Function_Data_Structures_Init},
         {"Sound..", Function_Sound_Init},
@@ -206,7 +207,7 @@ void Runner_Shutdown() {
     InstanceIdMap_Clear();
     Object_FreeEventLists();
     Object_Free();
-    ParticleSystem_FreeAll();
+    Particle_FreeAll();
     File_CloseAll();
     Buffer_DeleteAll();
     VertexFormat_FreeAll();
