@@ -306,9 +306,7 @@ bool EMBI_Load(const PackageChunk& chunk) {
         chunk.Word(2 + 2 * i, nameOffset);
         chunk.Word(3 + 2 * i, dataOffset);
         EmbeddedImage image{nullptr, nullptr};
-        // An image's data is a texture-page entry record, read whole when it is drawn.
-        if (!chunk.Text(nameOffset, image.name) ||
-            (dataOffset && uint64_t{dataOffset} + TEXTURE_PAGE_ENTRY_BYTES > chunk.FileSize())) {
+        if (!chunk.Text(nameOffset, image.name) || dataOffset >= chunk.FileSize()) {
             EmbeddedImage_Reset();
             return Package_ReportDamage(chunk, "embedded image out of bounds");
         }

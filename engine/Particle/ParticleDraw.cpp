@@ -11,6 +11,7 @@
 #include "Graphics_API/TexturesM.h"
 #include "Particle/ParticleSystem.h"
 #include "Particle/ParticleType.h"
+#include "Runner/Runner_Package.h"
 #include "Runner/Vellmark.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Draw.h"
@@ -200,9 +201,17 @@ void Particle_FreeTextures() {
     }
 }
 
-void Particle_LoadShapes() {
+void Particle_LoadShapes(const PackageChunk& embeddedImages) {
+    const uint8_t* end = embeddedImages.File() + embeddedImages.FileSize();
     for (int32_t shape = 0; shape < PARTICLE_SHAPE_COUNT; ++shape) {
         const EmbeddedImage* image = EmbeddedImage_Find(kShapeNames[shape], true);
-        g_packageShapes[shape] = image ? image->data : nullptr;
+        // A shape's image is a texture-page entry record; one that runs past the package is not used.
+        const bool whole = image && image->data && end - image->data >= TEXTURE_PAGE_ENTRY_BYTES;
+        g_packageShapes[shape] = whole ? image->data : nullptr;
     }
+}
+
+void Particle_ForgetShapes() {
+    for (const uint8_t*& shape : g_packageShapes)
+        shape = nullptr;
 }

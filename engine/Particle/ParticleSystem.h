@@ -106,7 +106,9 @@ constexpr int32_t PARTICLE_SHAPE_COUNT = 14;
 // Textures"); finds the package's own shape images among its embedded images after they are read.
 void Particle_CreateTextures();
 void Particle_FreeTextures();
-void Particle_LoadShapes();
+class PackageChunk;
+void Particle_LoadShapes(const PackageChunk& embeddedImages);
+void Particle_ForgetShapes();
 
 // A triangle wave between -1 and 1 over `period` steps (the wobbles of motion and drawing).
 float Particle_TriangleWave(int64_t phase, int32_t period);

@@ -102,7 +102,7 @@ bool ReadSoundData(const PackageChunk& chunk) {
 // The package's own particle shapes are among its embedded images.
 bool ReadEmbeddedImages(const PackageChunk& chunk) {
     const bool read = EMBI_Load(chunk);
-    Particle_LoadShapes();
+    Particle_LoadShapes(chunk);
     return read;
 }
 bool ReadOldHeader(const PackageChunk& chunk) {
@@ -180,7 +180,7 @@ void ResetAssetTables() {
     Extension_Reset();
     Language_Free();
     EmbeddedImage_Reset();
-    Particle_LoadShapes();
+    Particle_ForgetShapes();
     GlobalScriptCount = 0;
     GlobalScriptList = nullptr;
     g_texturePages = PackageChunk();

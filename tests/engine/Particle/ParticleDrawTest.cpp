@@ -1,5 +1,6 @@
 // Particle drawing on the recording device: the quads written into the batch, the early ends of a pass,
 // blending, and the depth walk that puts systems between the instances of a room.
+#include "tests/support/QuadRecorder.h"
 #include "tests/support/RendererFixture.h"
 #include "tests/support/RoomGame.h"
 
@@ -191,6 +192,47 @@ TEST_F(ParticleDraw, SystemsWithinAHundredthOfADepthAreDrawnTogether) {
     ParticleSystem_AutomaticDraw(system, false);
     ParticleSystem_AutomaticDraw(near, false);
     EXPECT_EQ(ParticleSystem_MaxDepth(), PARTICLE_DEPTH_NONE);
+}
+
+// A package image named for a shape replaces the runner's texture: it is drawn as a texture-page entry
+// with its origin at (32, 32).
+TEST_F(ParticleDraw, APackageShapeImageIsDrawnThroughItsPageEntry) {
+    packer::PackageContents contents;
+    packer::AddTexturePage(contents, packer::SolidPng(64, 64, 0xFFFFFFFF), 64);
+    contents.objects = {LoggingObject("obj_log")};
+    contents.rooms = {RoomWith("rm_a")};
+    // x, y, width, height, offsets, crop size, frame size (16-bit each), then the page.
+    const int16_t record[11] = {0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0};
+    std::vector<uint8_t> bytes(22);
+    memcpy(bytes.data(), record, 22);
+    contents.embeddedImages = {{"my_pt_shape_square", bytes}};
+    RoomGame game;
+    std::vector<std::string> order = packer::GameChunkOrder();
+    order.push_back("EMBI");
+    ASSERT_TRUE(game.Load(contents, order)) << consoles.error.text;
+    const int32_t page = Texture_ReadPageEntry(EmbeddedImage_Find("pt_shape_square", true)->data).texture;
+    Particle_InitAll();
+    system = ParticleSystem_Create(-1, true);
+    type = ParticleType_Create();
+    for (int32_t shape : {2, 1}) {
+        ParticleType_Shape(type, shape);
+        ParticleSystem_ParticlesClear(system);
+        ParticleSystem_CreateParticles(system, 100, 50, type, 1);
+        QuadRecorder quads;
+        ParticleSystem_Draw(system);
+        const std::vector<Vertex> direct = Drawn();
+        if (shape == 2) {
+            ASSERT_EQ(quads.Quads().size(), 1u);
+            EXPECT_EQ(quads.Quads()[0].texture, page);
+            EXPECT_EQ(quads.Quads()[0].Left(), 68.0f);
+            EXPECT_EQ(quads.Quads()[0].Right(), 84.0f);
+            EXPECT_TRUE(direct.empty());
+        } else {
+            EXPECT_TRUE(quads.Quads().empty()); // the disk has no package image: the runner's texture
+            EXPECT_EQ(direct.size(), 6u);
+        }
+    }
+    Particle_ForgetShapes();
 }
 
 // Instances at depths 20, 0 and -10 with systems at 10 and -5: each system's quad lies at its depth's
