@@ -32,6 +32,8 @@ void ReadInto(int fd, std::string& text, bool& open) {
     if (!run.folder.empty() && chdir(run.folder.c_str()) != 0) _exit(127);
     for (const auto& [name, value] : run.env)
         setenv(name.c_str(), value.c_str(), 1);
+    for (const std::string& name : run.unset)
+        unsetenv(name.c_str());
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : run.args)

@@ -17,6 +17,7 @@ struct ProgramRun {
     std::string program = "brisella"; // or "brisella_fixture" (no embedded package), or a full path
     std::vector<std::string> args;    // without the program path
     std::vector<std::pair<std::string, std::string>> env; // added to (or replacing) the test's own
+    std::vector<std::string> unset;                       // taken out of the test's own
     std::string folder;                                   // working folder; empty: the test's own
     int timeoutSeconds = 30;
 };
