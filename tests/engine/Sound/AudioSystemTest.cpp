@@ -8,6 +8,7 @@
 #include "Sound/Audio_Group.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"
+#include "Sound/AudioState.h"
 #include "Sound/Sound_Main.h"
 #include "tests/engine/Sound/AudioTestSupport.h"
 #include "tests/support/PackageFixture.h"
@@ -63,6 +64,9 @@ class AudioSystemTest : public PackageTest {
     }
     void TearDown() override {
         Audio_Quit();
+        // Voice ids and the channel count carry over a quit, as they do in a run; the next test starts
+        // from the first id and the default count.
+        Audio = AudioState{};
         OggAudio.SetThreadless(false);
         audio.reset();
         SetCurrentRoom(nullptr);
