@@ -109,7 +109,6 @@ TEST_F(BrisellaProgram, HeadlessRunEndsWithoutWaitingForAnyone) {
     ProgramRun run = Run({"-headless", "-debugoutput", "d.txt"});
     // Neither test-mode answers nor the windowless back end: "-headless" alone must not block.
     run.env = {{"XDG_DATA_HOME", home.Path()}, {"VEL_TEST", "0"}, {"VEL_TEST_FRAMES", "3"}};
-    run.timeoutSeconds = 20;
     ProgramResult result = RunBrisella(run);
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_EQ(result.out, "") << "the consoles print nothing when headless";
@@ -156,7 +155,6 @@ TEST_F(BrisellaProgram, EmbeddedPackageLoadsFromFreshBytesOnEveryPass) {
 TEST_F(BrisellaProgram, APlaybackPipeWithoutAWriterDoesNotHoldTheStart) {
     ASSERT_EQ(mkfifo((work / "pipe.play").c_str(), 0600), 0);
     ProgramRun run = Run({"-headless", "-playback", "pipe.play"});
-    run.timeoutSeconds = 20;
     ProgramResult result = RunBrisella(run);
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
 }
@@ -248,7 +246,6 @@ TEST_F(FixtureProgram, NoPackageAtAllEndsWithExitCodeOne) {
 TEST_F(FixtureProgram, APipeGivenAsThePackageFailsWithoutWaitingForAWriter) {
     ASSERT_EQ(mkfifo((work / "pipe.pkg").c_str(), 0600), 0);
     ProgramRun run = Fixture({"-headless", "-game", "pipe.pkg"});
-    run.timeoutSeconds = 20;
     ProgramResult result = RunBrisella(run);
     EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
     EXPECT_NE((result.out + result.err).find("Unable to find game!!: "), std::string::npos)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,8 @@ void ReadInto(int fd, std::string& text, bool& open) {
 }
 
 [[noreturn]] void RunChild(const ProgramRun& run, const std::string& program, int outFd, int errFd) {
+    // A test ended by ctest's timeout takes its program with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     dup2(outFd, STDOUT_FILENO);
     dup2(errFd, STDERR_FILENO);
     if (!run.folder.empty() && chdir(run.folder.c_str()) != 0) _exit(127);
