@@ -269,7 +269,8 @@ bool CreatePackageTextures(const PackageChunk& chunk) {
     std::vector<PageSource> pages;
     const bool recordsInBounds = ReadPageSources(chunk, records, pages);
     for (const PageSource& page : pages)
-        if (PageTooLarge(page)) return Package_ReportDamage(chunk, "texture page larger than the largest texture");
+        if (PageTooLarge(page))
+            return Package_ReportDamage(chunk, "texture page larger than the largest texture");
     std::vector<PngDecodeQueue::Source> ahead = PagesToDecodeAhead(pages);
     const bool decodingAhead = !ahead.empty();
     PngDecodeQueue decoder(std::move(ahead),

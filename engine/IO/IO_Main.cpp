@@ -228,8 +228,8 @@ void OpenRecordFile() {
     Recording.file = Recording.playback ? OpenPlaybackFile(name) : std::fopen(name, "w+b");
     if (!Recording.file) {
         // The run goes on without the recording, but whoever asked for it hears so at once.
-        ErrorConsole->Output("Cannot %s the input recording \"%s\": %s\n", Recording.playback ? "read" : "write",
-                             name, std::strerror(errno));
+        ErrorConsole->Output("Cannot %s the input recording \"%s\": %s\n",
+                             Recording.playback ? "read" : "write", name, std::strerror(errno));
         return;
     }
     std::setvbuf(Recording.file, nullptr, _IONBF, 0);

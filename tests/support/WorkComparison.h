@@ -11,7 +11,8 @@ template <typename Work> double QuickestSeconds(int runs, Work&& work) {
     for (int run = 0; run < runs; ++run) {
         const auto start = std::chrono::steady_clock::now();
         work();
-        quickest = std::min(quickest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        quickest = std::min(quickest,
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return quickest;
 }

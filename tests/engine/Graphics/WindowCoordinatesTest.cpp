@@ -35,8 +35,8 @@ class WindowCoordinates : public testing::Test {
         g_ApplicationSurfaceHeight = surfaceH;
     }
     // A view of the room, visible and drawn this frame.
-    void View(int32_t i, float x, float y, float w, float h, float px, float py, float pw, float ph, float angle = 0,
-              int32_t surface = -1) {
+    void View(int32_t i, float x, float y, float w, float h, float px, float py, float pw, float ph,
+              float angle = 0, int32_t surface = -1) {
         room.views[i].visible = true;
         Window_SetVisibleRect(i, px, py, pw, ph, x, y, w, h, angle, surface, -1);
     }

@@ -151,7 +151,8 @@ void MakeFindAndDestroy(int32_t count) {
 // Every step finds its place without walking the lists: ten times the instances take about ten times
 // as long (a walk would make it a hundred).
 TEST(Instance, ManyInstancesAreMadeFoundAndDestroyedWithoutWalkingTheLists) {
-    const double ratio = TimeRatio(3, [] { MakeFindAndDestroy(100000); }, [] { MakeFindAndDestroy(10000); });
+    const double ratio = TimeRatio(
+        3, [] { MakeFindAndDestroy(100000); }, [] { MakeFindAndDestroy(10000); });
     EXPECT_LT(ratio, 40) << "time grows faster than the count";
 }
 

@@ -133,7 +133,7 @@ TEST_F(PNGDecodeTest, BytesThatAreNoPngFailWithBothMessages) {
 TEST_F(PNGDecodeTest, LibpngWarningsGoToTheErrorConsole) {
     std::vector<uint8_t> png = EncodePng(1, 1, PNG_COLOR_TYPE_RGB, 8, {255, 0, 0});
     const uint8_t text[] = {0, 0, 0, 3, 't', 'E', 'X', 't', 'a', 0, 'b', 0, 0, 0, 0}; // check sum 0: wrong
-    png.insert(png.begin() + 8 + 25, std::begin(text), std::end(text));                 // after the header
+    png.insert(png.begin() + 8 + 25, std::begin(text), std::end(text));               // after the header
     int32_t width = 0, height = 0;
     EXPECT_EQ(Decode(png, width, height), (std::vector<uint8_t>{0, 0, 255, 255}));
     EXPECT_NE(consoles.error.text.find("libpng warning: "), std::string::npos) << consoles.error.text;

@@ -322,7 +322,7 @@ TEST_F(AudioSystemTest, GainFadesCountRoomFramesAndStayWithinZeroAndOne) {
     Run_TargetRate = 60;
     struct Case {
         int32_t speed;
-        int frames;         // 1000 ms at the room's speed: 1000 / (1000 / speed) frames
+        int frames;        // 1000 ms at the room's speed: 1000 / (1000 / speed) frames
         float halfwayGain; // after 15 ticks
     } cases[] = {{30, 30, 0.5f}, {60, 62, 1.0f - 15.0f / 62.0f}, {0, 1, 0.0f}};
     for (const Case& c : cases) {

@@ -136,7 +136,8 @@ TEST_F(BrisellaProgram, WithoutADisplayTheStartFailsUnlessNoWindowWasAsked) {
         run.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
         ProgramResult result = RunBrisella(run);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.label << result.out << result.err;
-        const bool told = (result.out + result.err).find("Failed to create mainwindow\n") != std::string::npos;
+        const bool told =
+            (result.out + result.err).find("Failed to create mainwindow\n") != std::string::npos;
         EXPECT_EQ(told, c.exitCode == 1) << c.label << result.out << result.err;
     }
 }
