@@ -14,11 +14,14 @@ packages=(
   alsa-utils
 )
 
+# One query for all of them, matched in the shell: a process per package costs seconds on a busy machine.
+declare -A installed=()
+while read -r name state; do
+  [[ "$state" == *" ok installed" ]] && installed["${name%%:*}"]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
-    missing+=("$package")
-  fi
+  [ -n "${installed[$package]:-}" ] || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

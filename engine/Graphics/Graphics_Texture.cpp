@@ -213,6 +213,22 @@ struct PageSource {
     bool decodedAtLoad;
 };
 
+// A page whose PNG header asks for more than any texture can hold: wider or higher than the device's
+// largest texture, or more pixel bytes than one block of the memory manager. A few compressed bytes can
+// claim gigabytes, so this is read from the header before anything is decoded. Other images (raw pages
+// hold their pixels as they are, damaged headers) are left to the decoder.
+bool PageTooLarge(const PageSource& page) {
+    static constexpr uint8_t kSignatureAndHeader[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                                        0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    if (!page.bytes || page.size < 24 || memcmp(page.bytes, kSignatureAndHeader, 16) != 0) return false;
+    auto bigEndian = [](const uint8_t* at) {
+        return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | uint32_t(at[3]);
+    };
+    const uint64_t width = bigEndian(page.bytes + 16), height = bigEndian(page.bytes + 20);
+    const uint64_t largest = uint64_t(std::max(Texture_MaxSize(), 1));
+    return width > largest || height > largest || width * height * 4 + 16 >= 0xFFFFFFFFu;
+}
+
 // The records up to the first one outside the package; false when there is such a record.
 bool ReadPageSources(const PackageChunk& chunk, const std::vector<uint32_t>& records,
                      std::vector<PageSource>& pages) {
@@ -252,6 +268,9 @@ bool CreatePackageTextures(const PackageChunk& chunk) {
     // still reported at the page where the one-by-one load would meet it.
     std::vector<PageSource> pages;
     const bool recordsInBounds = ReadPageSources(chunk, records, pages);
+    for (const PageSource& page : pages)
+        if (PageTooLarge(page))
+            return Package_ReportDamage(chunk, "texture page larger than the largest texture");
     std::vector<PngDecodeQueue::Source> ahead = PagesToDecodeAhead(pages);
     const bool decodingAhead = !ahead.empty();
     PngDecodeQueue decoder(std::move(ahead),

@@ -38,9 +38,11 @@ bool ViewDrawn(int32_t i) {
     return i >= 0 && i < VISIBLE_VIEW_COUNT && VisibleViews[i].used;
 }
 
-// A view on screen: drawn this frame, one of the room's eight, not into a surface of its own.
+// A view on screen: drawn this frame, one of the room's eight, still visible in the room (a script may
+// hide it after it was drawn), not into a surface of its own.
 bool ViewOnScreen(int32_t i) {
-    return ViewDrawn(i) && i < ROOM_VIEW_COUNT && VisibleViews[i].surfaceId == -1;
+    return ViewDrawn(i) && i < ROOM_VIEW_COUNT && Run_Room && Run_Room->views[i].visible &&
+           VisibleViews[i].surfaceId == -1;
 }
 
 bool AnyViewOnScreen() {

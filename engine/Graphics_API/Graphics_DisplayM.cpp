@@ -124,6 +124,18 @@ bool SystemF4ReportedAsKey() {
 
 } // namespace
 
+bool Window_Wanted() {
+    return !CommandLine.headless && !host::Window_BackendIsNone();
+}
+
+namespace {
+// The package's display name, or its project name when it gives none.
+const char* PackageCaption() {
+    return PackageHeader.displayName.empty() ? PackageHeader.projectName.c_str()
+                                             : PackageHeader.displayName.c_str();
+}
+} // namespace
+
 void Window_Create(int width, int height) {
     WindowDestroyed = false;
     MainWindow = MainWindowState{};
@@ -135,15 +147,17 @@ void Window_Create(int width, int height) {
         MainWindow.restoreWidth = width;
         MainWindow.restoreHeight = height;
     }
-    if (CommandLine.headless || host::Window_BackendIsNone()) return;
+    if (!Window_Wanted()) return;
     StartupLog->Output("AdjustWindowRectEx\n");
     StartupLog->Output("RegisterClassEx\n");
     StartupLog->Output("CreateWindowEx\n");
     // The screen and the window's frame are known only once a window exists: it opens hidden at the
     // package's size and is fitted and centred before it is first shown.
-    if (!host::Window_Open(width, height, "", (flags & WINDOW_FLAG_RESIZABLE) != 0, MainWindow.borderless)) {
+    if (!host::Window_Open(width, height, PackageCaption(), (flags & WINDOW_FLAG_RESIZABLE) != 0,
+                           MainWindow.borderless)) {
+        // The start then fails (InitGraphics): a game nobody can see must not run on.
         ErrorConsole->Output("Failed to create mainwindow\n");
-        DebugConsole->Output("%s\n", host::Window_LastError());
+        ErrorConsole->Output("%s\n", host::Window_LastError());
         return;
     }
     const host::ScreenMetrics screen = ReadScreenMetrics();

@@ -46,9 +46,12 @@ struct DisplayGeometry {
 };
 extern DisplayGeometry DisplayState;
 
-// Creates the main window (hidden until the first frame) with that client size, fitted to the screen.
-// Headless runs and machines without a display (VEL_DISPLAY=none) get no window at all.
+// Creates the main window (hidden until the first frame) with that client size, fitted to the screen,
+// captioned with the package's display name. Headless runs and runs told there is no display
+// (VEL_DISPLAY=none) get no window at all.
 void Window_Create(int width, int height);
+// Whether this run has a main window: neither headless nor told there is no display.
+bool Window_Wanted();
 // Destroys the main window; afterwards the window-destroyed flag is set.
 void Window_Destroy();
 bool Window_Exists();

@@ -1,9 +1,11 @@
 #include "IO/IO_Main.h"
 
 #include "IO/Gamepad_Class.h"
+#include "Runner/Console.h"
 #include "Runner/Vellmark.h"
 #include "host/window/Window.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -224,7 +226,13 @@ void OpenRecordFile() {
     if (Recording.playback) Recording.record = false;
     const char* name = Recording.fileName.c_str();
     Recording.file = Recording.playback ? OpenPlaybackFile(name) : std::fopen(name, "w+b");
-    if (Recording.file) std::setvbuf(Recording.file, nullptr, _IONBF, 0);
+    if (!Recording.file) {
+        // The run goes on without the recording, but whoever asked for it hears so at once.
+        ErrorConsole->Output("Cannot %s the input recording \"%s\": %s\n",
+                             Recording.playback ? "read" : "write", name, std::strerror(errno));
+        return;
+    }
+    std::setvbuf(Recording.file, nullptr, _IONBF, 0);
 }
 
 // Moves a frame's fields in the file's order, each as one little-endian block.

@@ -184,9 +184,10 @@ DecodedPng PNG_DecodeImage(const uint8_t* bytes, uint32_t size, const PngBlockSi
 }
 
 void PNG_ReportProblems(const DecodedPng& image) {
-    if (!image.libpngMessages.empty()) fputs(image.libpngMessages.c_str(), stderr);
-    if (image.notPng) DebugConsole->Output("Not a PNG");
-    if (image.width < 0) DebugConsole->Output("ReadPNG :: a PNG error occured");
+    if (!image.libpngMessages.empty()) ErrorConsole->Output("%s", image.libpngMessages.c_str());
+    // Each message ends its line, so the next message never runs into it.
+    if (image.notPng) DebugConsole->Output("Not a PNG\n");
+    if (image.width < 0) DebugConsole->Output("ReadPNG :: a PNG error occured\n");
 }
 
 void PNG_FreeDecoded() {

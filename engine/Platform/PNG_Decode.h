@@ -20,7 +20,7 @@ struct DecodedPng {
     std::unique_ptr<uint8_t, Release> block{nullptr, nullptr}; // null when the bytes did not decode
     uint8_t* pixels = nullptr;
     bool notPng = false;        // the signature is missing
-    std::string libpngMessages; // as libpng prints them on standard error
+    std::string libpngMessages; // libpng's own errors and warnings, a line each, for the error console
 };
 // The block size wanted for an image's size (it may be called on any thread); an image larger than the
 // block it names is not shaped.

@@ -70,7 +70,8 @@ bool PackageChunk::OffsetList(uint32_t index, uint32_t& count, std::vector<uint3
 }
 
 ChunkWalker::ChunkWalker(uint8_t* file, uint32_t size) : file_(file), size_(size) {
-    frameValid_ = file != nullptr && size >= 8 && Package_ReadU32(file + 4) == size - 8;
+    frameValid_ = file != nullptr && size >= 8 && Package_ReadU32(file) == Package_Tag("FORM") &&
+                  Package_ReadU32(file + 4) == size - 8;
 }
 
 bool ChunkWalker::Next(PackageChunk& chunk) {
@@ -113,6 +114,11 @@ bool Package_ReportDamage(const PackageChunk& chunk, const char* what) {
 
 bool Package_CheckFrame(uint8_t* file, uint32_t size) {
     if (!file || ChunkWalker(file, size).FrameValid()) return true;
+    if (size < 4 || Package_ReadU32(file) != Package_Tag("FORM")) {
+        g_packageDamaged = true;
+        ErrorConsole->Output("Not a game package: it does not begin with \"FORM\"\n");
+        return false;
+    }
     PackageChunk frame(file, size, 0, 0, Package_Tag("FORM"));
     return Package_ReportDamage(frame, size < 8 ? "too short" : "length does not match the package size");
 }

@@ -75,8 +75,8 @@ constexpr uint32_t Package_Tag(const char (&text)[5]) {
 // Prints "Damaged game package: chunk <tag>: <what>\n" on ErrorConsole and marks the load as failed;
 // returns false for the caller.
 bool Package_ReportDamage(const PackageChunk& chunk, const char* what);
-// Reports a package whose length word does not match its size as damaged: no chunk of it can be read.
-// A null package is not checked here.
+// Reports bytes that do not begin with "FORM" as no game package, and a package whose length word does
+// not match its size as damaged: no chunk of either can be read. A null package is not checked here.
 bool Package_CheckFrame(uint8_t* file, uint32_t size);
 // Whether damage was reported since the last clear (each package pass clears it first).
 bool Package_Damaged();

@@ -80,6 +80,8 @@ bool InitGraphics() {
     }
     EmbeddedImages_Set(EmbeddedImageTable);
     StartupLog->Output("GR_D3D_Init()\n");
+    // A main window was asked for and could not be made (Window_Create said why).
+    if (Window_Wanted() && !Window_Exists()) return false;
     if (!Display_Init(PackageHeader.windowWidth, PackageHeader.windowHeight, PackageHeader.infoFlags))
         return false;
     StartupLog->Output("Background_InitTextures()\n");

@@ -10,6 +10,7 @@
 #include "Runner/Runner_Startup.h"
 #include "Runner/Vellmark.h"
 #include "Support/Support_TestSwitches.h"
+#include "Support/Support_Various.h"
 #include "host/fs/Fs.h"
 #include "host/window/Window.h"
 
@@ -214,7 +215,8 @@ void DrawSplash(int frame) {
     }
     if (!SplashImageReady()) return;
     // The image itself is drawn once the renderer can make textures; the timing holds already.
-    if (s_SplashFramesDrawn > 0) usleep(500 * 1000);
+    // On the runner's clock, so a test run on the virtual clock sees the two seconds without waiting.
+    if (s_SplashFramesDrawn > 0) Timing_Sleep(500 * 1000);
     ++s_SplashFramesDrawn;
 }
 

@@ -1,7 +1,6 @@
 // Voices: picking, starting, stopping, pausing, gains, pitches and track positions.
 #include "IO/LoadSave.h"
 #include "Room/CRoom.h"
-#include "Run/Run_Main.h"
 #include "Runner/Console.h"
 #include "Runner/Runner_Form.h"
 #include "Sound/Audio_Group.h"
@@ -129,9 +128,11 @@ uint32_t Audio_VoiceSource(const CAudioVoice* voice) {
     return Audio.sources[size_t(voice->sourceIndex)];
 }
 
+// The current room's own speed, not the rate the main loop took at the start of the frame: a fade set
+// as a room starts, or as its speed changes, counts at the new speed.
 int32_t Audio_FadeFrameRate() {
     if (PackageIsVersion2) return static_cast<int32_t>(Timer_GetFPS(&GameTimer));
-    return Run_Room ? Run_TargetRate : 30;
+    return Run_Room ? std::max(1, Run_Room->speed) : 30;
 }
 
 CAudioVoice* Audio_FindVoice(int32_t voiceId) {

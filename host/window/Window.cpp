@@ -372,6 +372,16 @@ void Events_Shutdown() {
     s_EventsUp = false;
 }
 
+namespace {
+// Without a display SDL falls back to a driver whose windows nobody sees. Only a run that names such a
+// driver itself (tests name "offscreen") gets one.
+bool ShowsOnScreen(const char* driver) {
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return true;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked && std::strcmp(asked, driver) == 0;
+}
+} // namespace
+
 bool Window_Open(int width, int height, const char* caption, bool resizable, bool borderless) {
     if (s_Window) return true;
     if (Window_BackendIsNone()) {
@@ -381,6 +391,11 @@ bool Window_Open(int width, int height, const char* caption, bool resizable, boo
     if (!Events_Init()) return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         s_LastError = SDL_GetError();
+        return false;
+    }
+    if (!ShowsOnScreen(SDL_GetCurrentVideoDriver())) {
+        s_LastError = "no display to show the window on (VEL_DISPLAY=none or -headless runs without one)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     uint32_t flags = SDL_WINDOW_HIDDEN;
@@ -410,6 +425,10 @@ void Window_Close() {
     s_Window = nullptr;
     s_MouseCaptured = false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+const char* Window_Caption() {
+    return s_Window ? SDL_GetWindowTitle(s_Window) : "";
 }
 
 void* Window_Handle() {

@@ -126,9 +126,12 @@ bool Window_BackendIsNone();
 bool Events_Init();
 void Events_Shutdown();
 
-// Opens the main window hidden, with the given client size, centred; false (see Window_LastError)
-// when the back end has no windows or the window cannot be made.
+// Opens the main window hidden, with the given client size and caption (UTF-8), centred; false (see
+// Window_LastError) when the back end has no windows, when there is no display to show it on (unless
+// SDL_VIDEODRIVER names an off-screen driver) or when the window cannot be made.
 bool Window_Open(int width, int height, const char* caption, bool resizable, bool borderless);
+// The caption the window shows; empty when none is open.
+const char* Window_Caption();
 void Window_Close();
 bool Window_IsOpen();
 // The window for the GPU device to draw into (made for OpenGL); null when none is open.

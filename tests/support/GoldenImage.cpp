@@ -30,6 +30,10 @@ bool WritePng(const std::string& path, const Image& image) {
     return png_image_write_to_file(&png, path.c_str(), 0, image.bgra.data(), 0, nullptr) != 0;
 }
 
+std::string GoldenFailureFolder() {
+    return std::string(VEL_TEST_BIN_DIR) + "/golden_failures";
+}
+
 namespace {
 
 bool UpdateWanted() {
@@ -57,9 +61,11 @@ Image Difference(const Image& a, const Image& b, int tolerance, size_t& beyond) 
     return diff;
 }
 
+// Made only when a comparison fails, so a passing run leaves nothing behind.
 std::string ArtefactStem(const std::string& goldenPath) {
-    std::filesystem::path folder = std::filesystem::current_path() / "golden_failures";
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = GoldenFailureFolder();
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
     return (folder / std::filesystem::path(goldenPath).stem()).string();
 }
 
@@ -73,13 +79,14 @@ std::string ArtefactStem(const std::string& goldenPath) {
         return ::testing::AssertionSuccess() << "rewrote " << goldenPath;
     }
     Image expected;
-    std::string stem = ArtefactStem(goldenPath);
     if (!ReadPng(goldenPath, expected)) {
+        const std::string stem = ArtefactStem(goldenPath);
         WritePng(stem + ".actual.png", actual);
         return ::testing::AssertionFailure()
                << "no golden image " << goldenPath << "; actual image in " << stem << ".actual.png";
     }
     if (expected.width != actual.width || expected.height != actual.height) {
+        const std::string stem = ArtefactStem(goldenPath);
         WritePng(stem + ".actual.png", actual);
         return ::testing::AssertionFailure() << "size " << actual.width << "x" << actual.height << ", golden "
                                              << expected.width << "x" << expected.height;
@@ -87,6 +94,7 @@ std::string ArtefactStem(const std::string& goldenPath) {
     size_t beyond = 0;
     Image diff = Difference(actual, expected, tolerance, beyond);
     if (beyond <= pixelsAllowedBeyond) return ::testing::AssertionSuccess();
+    const std::string stem = ArtefactStem(goldenPath);
     WritePng(stem + ".actual.png", actual);
     WritePng(stem + ".expected.png", expected);
     WritePng(stem + ".diff.png", diff);

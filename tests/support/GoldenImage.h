@@ -1,7 +1,8 @@
 #pragma once
 // Compares a drawn image with a stored PNG: each channel may differ by the tolerance, and a count of
-// pixels may differ by more. A mismatch writes the actual, expected and difference images into the
-// build tree. VEL_UPDATE_GOLDENS=1 rewrites the stored image instead (never set it in CI).
+// pixels may differ by more. A mismatch writes the actual, expected and difference images into
+// GoldenFailureFolder() in the build tree; a match writes nothing. VEL_UPDATE_GOLDENS=1 rewrites the
+// stored image instead (never set it in CI).
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@ struct Image {
 
 bool ReadPng(const std::string& path, Image& out);
 bool WritePng(const std::string& path, const Image& image);
+
+std::string GoldenFailureFolder();
 
 ::testing::AssertionResult MatchesGolden(const std::string& goldenPath, const Image& actual, int tolerance,
                                          size_t pixelsAllowedBeyond);

@@ -53,6 +53,8 @@ struct ALsource {
     int32_t distanceModel = AL_INVERSE_DISTANCE_CLAMPED;
     uint32_t playPosition = 0;
     uint32_t fraction = 0; // 1/16384 frame
+    // An offset given while stopped or initial: the next play starts there instead of at the beginning.
+    bool offsetPending = false;
     float dopplerFactor = 1.0f;
     ALbuffer* currentBuffer = nullptr;
     int32_t sourceType = AL_UNDETERMINED;

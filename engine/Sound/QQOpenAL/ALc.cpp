@@ -308,10 +308,11 @@ void alSourcePlay(uint32_t name) {
     source->listenerMask = lock.context->playMask;
     source->startTime = g_tickTime;
     source->firstBlock = true;
-    if (previous != AL_PAUSED) {
+    if (previous != AL_PAUSED && !source->offsetPending) {
         source->playPosition = 0;
         source->fraction = 0;
     }
+    source->offsetPending = false;
     source->framesInBlock = 0;
 }
 
@@ -327,6 +328,7 @@ void alSourceStop(uint32_t name) {
     if (ALsource* source = FindSource(lock.context, name)) {
         source->state = AL_STOPPED;
         source->buffersProcessed = source->buffersQueued;
+        source->offsetPending = false;
     }
 }
 
@@ -351,6 +353,7 @@ void alSourcei(uint32_t name, int32_t parameter, int32_t value) {
         if (source->state == AL_PLAYING || source->state == AL_PAUSED) return lock.Fail(AL_INVALID_VALUE);
         ALbuffer* buffer = value ? FindBuffer(lock.context, static_cast<uint32_t>(value)) : nullptr;
         source->currentBuffer = buffer;
+        source->offsetPending = false;
         if (buffer) {
             source->playPosition = buffer->loopStart;
         } else {
@@ -385,7 +388,10 @@ void alSourcef(uint32_t name, int32_t parameter, float value) {
         } else if (source->currentBuffer) {
             const double frames = static_cast<double>(source->currentBuffer->frequency) * value;
             source->playPosition = static_cast<uint32_t>(std::fmin(frames, 4294967295.0));
+        } else {
+            return;
         }
+        source->offsetPending = source->state != AL_PLAYING && source->state != AL_PAUSED;
         return;
     case AL_BYTE_OFFSET:
         if (!valid) lock.Fail(AL_INVALID_VALUE);

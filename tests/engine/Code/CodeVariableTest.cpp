@@ -7,6 +7,8 @@
 #include "Object/QQObjectBase.h"
 #include "Runner/Runner_Form.h"
 #include "Variable/Variable_BuiltIn.h"
+#include "Variable/Variable_Global.h"
+#include "Variable/Variable_Instance.h"
 
 namespace {
 bool GetNothing(CInstance*, int32_t, ScriptValue*) {
@@ -32,8 +34,9 @@ struct VariableNames : testing::Test {
     void TearDown() override {
         GlobalObject = nullptr;
         Variable_BuiltIn_Free();
-        BuiltinVariable_InstanceRegistrar = nullptr;
-        BuiltinVariable_GlobalRegistrar = nullptr;
+        // The runner's own registrars again: later tests in this program load games that use them.
+        BuiltinVariable_InstanceRegistrar = Variable_RegisterInstanceVariables;
+        BuiltinVariable_GlobalRegistrar = Variable_RegisterGlobalVariables;
         PackageHeader.newerCodeLayout = false;
     }
 };

@@ -2,6 +2,7 @@
 #include "DataStructuresSupport.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/RoomGame.h"
+#include "tests/support/WorkComparison.h"
 
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_Game.h"
@@ -15,7 +16,6 @@
 #include "Run/Run_Room.h"
 #include "Run/Run_Step.h"
 
-#include <chrono>
 #include <cmath>
 #include <random>
 #include <set>
@@ -510,20 +510,28 @@ TEST_F(Queries, SpecialRegionListsOverrideTheRegion) {
 
 namespace {
 
-// Where a pixel's step no longer changes a coordinate, a walk of any allowed length ends at once.
+// Where a pixel's step no longer changes a coordinate, a walk of any allowed length ends at once: the
+// longest walk takes no longer than the shortest (two thousand million collision tests would take
+// minutes, not a few times a walk of one step).
 TEST_F(Queries, LongWalksEndWhereAStepNoLongerMoves) {
     Load();
     constexpr float Far = 16777216.0f; // 2^24: one pixel more is the same single-precision number
-    const auto started = std::chrono::steady_clock::now();
-    caller->SetPosition(Far, 0);
-    Call("move_contact_solid", {0, 2e9});
-    EXPECT_EQ(caller->x, Far);
-    InstanceById(kW)->SetPosition(Far, 0);
-    caller->SetPosition(Far, 0);
-    Call("move_outside_solid", {0, 2e9});
-    EXPECT_EQ(caller->x, Far);
-    // Two thousand million collision tests would take minutes.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    const float wallX = InstanceById(kW)->x;
+    struct Case {
+        const char* name;
+        bool onTheWall; // the walk starts inside the wall (move_outside) or free of it (move_contact)
+    } cases[] = {{"move_contact_solid", false}, {"move_outside_solid", true}};
+    for (const Case& c : cases) {
+        auto walk = [&](double length) {
+            return [&, length] {
+                InstanceById(kW)->SetPosition(c.onTheWall ? Far : wallX, 0);
+                caller->SetPosition(Far, 0);
+                Call(c.name, {0, length});
+                EXPECT_EQ(caller->x, Far) << c.name;
+            };
+        };
+        EXPECT_LT(TimeRatio(5, walk(2e9), walk(1)), 1000) << c.name;
+    }
 }
 
 } // namespace

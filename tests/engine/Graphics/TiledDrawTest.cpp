@@ -6,7 +6,6 @@
 #include "Graphics_API/Graphics_3D.h"
 #include "Graphics_API/Graphics_Batch.h"
 
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -54,12 +53,11 @@ class TiledDraw : public RendererTest {
         drawsSeen = device->Draws().size();
         return tiles;
     }
-    template <typename Draw> std::vector<Tile> DrawnInTime(Draw draw) {
-        const auto start = std::chrono::steady_clock::now();
+    // Drawing calls whose quads are then counted against a budget: the work is bounded by what is
+    // drawn, never by how long it took.
+    template <typename Draw> std::vector<Tile> DrawnBy(Draw draw) {
         draw();
-        std::vector<Tile> tiles = Drawn();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-        return tiles;
+        return Drawn();
     }
     bool DrawEntry(float x, float y, float xScale, float yScale) {
         return Texture_DrawTiledTPE(&entry, 0, 0, x, y, xScale, yScale, true, true, 0xFFFFFF, 1);
@@ -130,26 +128,26 @@ void ExpectCovered(const std::vector<Tile>& tiles, double left, double top, doub
 TEST_F(TiledDraw, AViewWiderThanAnyTargetDrawsAtMostATileAPixel) {
     g_ViewBounds = ViewBounds{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
     Graphics_MarkViewBoundsDirty();
-    std::vector<Tile> tiles = DrawnInTime([&] { EXPECT_TRUE(DrawEntry(0, 0, 1, 1)); });
+    std::vector<Tile> tiles = DrawnBy([&] { EXPECT_TRUE(DrawEntry(0, 0, 1, 1)); });
     EXPECT_LE(int64_t(tiles.size()), Budget());
     ExpectCovered(tiles, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
 
     // Only as wide: the tiles down the view keep their height.
     g_ViewBounds = ViewBounds{0, 0, 2147479552, 48};
-    tiles = DrawnInTime([&] { EXPECT_TRUE(DrawEntry(0, 0, 1, 1)); });
+    tiles = DrawnBy([&] { EXPECT_TRUE(DrawEntry(0, 0, 1, 1)); });
     EXPECT_LE(int64_t(tiles.size()), Budget());
     ExpectCovered(tiles, 0, 0, 2147479552, 48);
     EXPECT_FLOAT_EQ(tiles.front().bottom - tiles.front().top, 32);
 
     // The whole texture over a room as wide, seen through that view.
-    tiles = DrawnInTime([&] { EXPECT_TRUE(DrawWhole(0, 0, 1, 2147479552.0f, 48)); });
+    tiles = DrawnBy([&] { EXPECT_TRUE(DrawWhole(0, 0, 1, 2147479552.0f, 48)); });
     EXPECT_LE(int64_t(tiles.size()), Budget());
     ExpectCovered(tiles, 0, 0, 2147479552.0, 48);
 }
 
 TEST_F(TiledDraw, ARoomFarLargerThanTheViewDrawsTheTilesTheViewMeets) {
     Graphics_SetViewRect(1000000, 2000000, 64, 48, 0);
-    const std::vector<Tile> tiles = DrawnInTime([&] { EXPECT_TRUE(DrawWhole(0, 0, 0.5f, 1e9f, 1e9f)); });
+    const std::vector<Tile> tiles = DrawnBy([&] { EXPECT_TRUE(DrawWhole(0, 0, 0.5f, 1e9f, 1e9f)); });
     // 32 x 32 tiles on a 64 x 48 view: three or four a row and two or three a column, a few to spare.
     EXPECT_LE(tiles.size(), 8u * 7u);
     ExpectCovered(tiles, 1000000, 2000000, 1000064, 2000048);
@@ -167,7 +165,7 @@ TEST_F(TiledDraw, TilesFarBelowAPixelCoverTheViewWithinTheTargetsPixels) {
     } cases[] = {{0.0001f, 64, 48}, {0.0001f, 640, 480}, {0.001f, 64, 48}};
     for (const Case& c : cases) {
         Target(c.width, c.height);
-        const std::vector<Tile> tiles = DrawnInTime([&] { EXPECT_TRUE(DrawEntry(3, 5, c.scale, c.scale)); });
+        const std::vector<Tile> tiles = DrawnBy([&] { EXPECT_TRUE(DrawEntry(3, 5, c.scale, c.scale)); });
         EXPECT_LE(int64_t(tiles.size()), int64_t(c.width + 8) * (c.height + 8)) << c.scale;
         // Tiles under a unit fall short of the far edges by less than a unit, grouped or not.
         ExpectCovered(tiles, 0, 0, c.width - 1, c.height - 1);
@@ -187,7 +185,7 @@ TEST_F(TiledDraw, TilesFarBelowAPixelCoverTheViewWithinTheTargetsPixels) {
     EXPECT_FLOAT_EQ(std::fmod(tiles[1].top, 1.0f), 0);
 }
 
-TEST_F(TiledDraw, PositionsAndScalesThatAreNotNumbersDrawInTime) {
+TEST_F(TiledDraw, PositionsAndScalesThatAreNotNumbersDrawWithinTheBudget) {
     struct Case {
         float x, y, scale;
         bool drawn; // what the entry form returns
@@ -196,18 +194,18 @@ TEST_F(TiledDraw, PositionsAndScalesThatAreNotNumbersDrawInTime) {
         {0, 0, kNaN, false}, {0, 0, kInf, false},    {0, 0, 1e38f, false},
     };
     for (const Case& c : cases) {
-        std::vector<Tile> tiles = DrawnInTime(
+        std::vector<Tile> tiles = DrawnBy(
             [&] { EXPECT_EQ(DrawEntry(c.x, c.y, c.scale, c.scale), c.drawn) << c.x << " " << c.scale; });
         EXPECT_LE(int64_t(tiles.size()), Budget());
         if (!c.drawn) {
             EXPECT_TRUE(tiles.empty());
         }
-        tiles = DrawnInTime([&] { DrawWhole(c.x, c.y, c.scale, 64, 48); });
+        tiles = DrawnBy([&] { DrawWhole(c.x, c.y, c.scale, 64, 48); });
         EXPECT_LE(int64_t(tiles.size()), Budget()) << c.x << " " << c.scale;
     }
     // Areas that are not numbers or have no end.
     for (float extent : {kNaN, kInf, -kInf})
-        EXPECT_LE(int64_t(DrawnInTime([&] { DrawWhole(0, 0, 1, extent, extent); }).size()), Budget());
+        EXPECT_LE(int64_t(DrawnBy([&] { DrawWhole(0, 0, 1, extent, extent); }).size()), Budget());
 }
 
 } // namespace

@@ -34,8 +34,10 @@ class WindowCoordinates : public testing::Test {
         g_ApplicationSurfaceWidth = surfaceW;
         g_ApplicationSurfaceHeight = surfaceH;
     }
-    static void View(int32_t i, float x, float y, float w, float h, float px, float py, float pw, float ph,
-                     float angle = 0, int32_t surface = -1) {
+    // A view of the room, visible and drawn this frame.
+    void View(int32_t i, float x, float y, float w, float h, float px, float py, float pw, float ph,
+              float angle = 0, int32_t surface = -1) {
+        room.views[i].visible = true;
         Window_SetVisibleRect(i, px, py, pw, ph, x, y, w, h, angle, surface, -1);
     }
     static Rect GameRect() {
@@ -114,6 +116,12 @@ TEST_F(WindowCoordinates, ThroughTheViewUnderThePoint) {
     // Under neither (outside the window): the conversion of the lowest view on screen.
     EXPECT_EQ(Window_ViewUnderPoint(-20, 50), -1);
     EXPECT_EQ(ToRoom(-20, 50), std::make_pair(490, 525));
+
+    // Hidden after it was drawn, view 1 no longer catches the point: view 0's conversion holds.
+    room.views[1].visible = false;
+    EXPECT_EQ(Window_ViewUnderPoint(150, 50), -1);
+    EXPECT_EQ(ToRoom(150, 50), std::make_pair(575, 525));
+    room.views[1].visible = true;
 
     IOState.deviceMouseX[0] = 150;
     IOState.deviceMouseY[0] = 50;

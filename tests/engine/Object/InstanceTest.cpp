@@ -6,9 +6,9 @@
 #include "Room/CRoom.h"
 #include "Run/Run_Step.h"
 #include "Sprite/Sprite_Class.h"
+#include "tests/support/WorkComparison.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -124,16 +124,13 @@ TEST(Instance, DepthOrderIsTheWalksOrderWhateverTheSequence) {
         InstanceList_Remove(&list, instance);
 }
 
-// A hundred thousand instances, each made at the front of the depth order, found by id and destroyed
-// newest first: every step finds its place without walking the lists.
-TEST(Instance, ManyInstancesAreMadeFoundAndDestroyedWithoutWalkingTheLists) {
-    constexpr int32_t kCount = 100000;
-    const auto start = std::chrono::steady_clock::now();
+// Instances made at the front of the depth order, found by id and destroyed newest first.
+void MakeFindAndDestroy(int32_t count) {
     CObject parent(0), child(1);
     child.parent = &parent;
     CRoom room;
     std::vector<CInstance*> made;
-    for (int32_t i = 0; i < kCount; ++i) {
+    for (int32_t i = 0; i < count; ++i) {
         auto* instance = new CInstance(100001 + i);
         instance->object = &child;
         instance->JoinObjectLists();
@@ -143,13 +140,20 @@ TEST(Instance, ManyInstancesAreMadeFoundAndDestroyedWithoutWalkingTheLists) {
         made.push_back(instance);
     }
     EXPECT_EQ(room.activeInstances.head, made.back());
-    for (int32_t i = 0; i < kCount; ++i)
+    for (int32_t i = 0; i < count; ++i)
         ASSERT_EQ(InstanceById(100001 + i), made[size_t(i)]);
     for (auto it = made.rbegin(); it != made.rend(); ++it)
         InstanceList_RemoveAndDispose(&room.activeInstances, *it, INSTANCE_DELETE);
     EXPECT_EQ(parent.familyInstances.count, 0);
     EXPECT_EQ(InstanceIdMap.count, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+// Every step finds its place without walking the lists: ten times the instances take about ten times
+// as long (a walk would make it a hundred).
+TEST(Instance, ManyInstancesAreMadeFoundAndDestroyedWithoutWalkingTheLists) {
+    const double ratio = TimeRatio(
+        3, [] { MakeFindAndDestroy(100000); }, [] { MakeFindAndDestroy(10000); });
+    EXPECT_LT(ratio, 40) << "time grows faster than the count";
 }
 
 // The map grows with the instances; of two instances under one id the first stays the one found.

@@ -120,12 +120,24 @@ TEST_F(PNGDecodeTest, BytesThatAreNoPngFailWithBothMessages) {
     EXPECT_EQ(PNG_Decode(junk.data(), uint32_t(junk.size()), &width, &height, false), nullptr);
     EXPECT_EQ(width, -1);
     EXPECT_EQ(height, -1);
-    EXPECT_EQ(consoles.debug.text, "Not a PNGReadPNG :: a PNG error occured");
+    EXPECT_EQ(consoles.debug.text, "Not a PNG\nReadPNG :: a PNG error occured\n");
     // A PNG cut short fails too, and the next decode starts afresh.
     std::vector<uint8_t> png = EncodePng(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6});
     std::vector<uint8_t> cut(png.begin(), png.end() - 20);
     EXPECT_EQ(PNG_Decode(cut.data(), uint32_t(cut.size()), &width, &height, false), nullptr);
     EXPECT_FALSE(Decode(png, width, height).empty());
+}
+
+// An ancillary chunk whose check sum is wrong is dropped with a libpng warning, which goes to the error
+// console (not straight to standard error) and leaves the image whole.
+TEST_F(PNGDecodeTest, LibpngWarningsGoToTheErrorConsole) {
+    std::vector<uint8_t> png = EncodePng(1, 1, PNG_COLOR_TYPE_RGB, 8, {255, 0, 0});
+    const uint8_t text[] = {0, 0, 0, 3, 't', 'E', 'X', 't', 'a', 0, 'b', 0, 0, 0, 0}; // check sum 0: wrong
+    png.insert(png.begin() + 8 + 25, std::begin(text), std::end(text));               // after the header
+    int32_t width = 0, height = 0;
+    EXPECT_EQ(Decode(png, width, height), (std::vector<uint8_t>{0, 0, 255, 255}));
+    EXPECT_NE(consoles.error.text.find("libpng warning: "), std::string::npos) << consoles.error.text;
+    EXPECT_EQ(consoles.debug.text, "");
 }
 
 TEST_F(PNGDecodeTest, TheDecoderReadsTheBytesItIsGivenEvenWithAStateLeftOver) {

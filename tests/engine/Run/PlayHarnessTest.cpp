@@ -7,18 +7,16 @@
 #include "IO/IO_Main.h"
 #include "Run/Run_Step.h"
 #include "Support/Support_TestSwitches.h"
+#include "Support/Support_Various.h"
 #include "tools/packer/Records.h"
 #include "tools/playback/PlaybackScript.h"
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // One room of speed 60 with nothing in it.
 std::string WriteRoomPackage(const TempFolder& folder) {
@@ -54,24 +52,40 @@ class PlayRun : public ::testing::Test {
 TEST_F(PlayRun, VirtualClockRunsFramesBackToBackAtExactTimes) {
     PlayHarness game({"-game", WriteRoomPackage(folder)});
     ASSERT_TRUE(game.Started());
-    const auto start = Clock::now();
     ASSERT_TRUE(game.Step());
+    const int64_t start = Timing_Time();
     for (int frame = 2; frame <= 600; ++frame) {
         ASSERT_TRUE(game.Step());
         ASSERT_EQ(Run_DeltaTime, 16666) << "frame " << frame;
     }
-    // Paced by the real clock these frames would take ten seconds; half of that leaves room for a
-    // loaded machine and a sanitizer build.
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(5000));
+    // Exact times: the waits moved the clock by what they asked and nothing else did.
+    EXPECT_EQ(Timing_Time() - start, 599 * 16666);
+}
+
+// A splash image beside the package shows for four waits of half a second before the game; headless
+// runs skip it.
+TEST_F(PlayRun, SplashBesideThePackageShowsForTwoSecondsUnlessHeadless) {
+    auto startedAt = [&](std::vector<std::string> options) {
+        PlayHarness game(std::move(options));
+        EXPECT_TRUE(game.Started());
+        return Timing_Time();
+    };
+    const std::string package = WriteRoomPackage(folder);
+    const int64_t plain = startedAt({"-game", package});
+    std::ofstream(folder / "splash.png", std::ios::binary) << "\x89PNG";
+    EXPECT_EQ(startedAt({"-game", package}) - plain, 2000000);
+    EXPECT_EQ(startedAt({"-game", package, "-headless"}), plain);
 }
 
 TEST_F(PlayRun, WithoutTheSwitchesTheRealClockPacesAndNothingIsWritten) {
     ScopedCurrentDirectory here(folder.Path());
     PlayHarness game({"-game", WriteRoomPackage(folder)}, PlayHarness::RealClock);
     ASSERT_TRUE(game.Started());
-    const auto start = Clock::now();
+    const int64_t start = Timing_Time();
     ASSERT_TRUE(game.Step(4));
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(45)) << "three waits of a sixtieth";
+    // The frames waited for the monotonic clock: at least three waits of a sixtieth passed on it. (A
+    // least time only: a busy machine makes it longer, never shorter.)
+    EXPECT_GE(Timing_Time() - start, 3 * 16000) << "three waits of a sixtieth";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1) << "only the package";
 }
 

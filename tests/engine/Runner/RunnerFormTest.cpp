@@ -117,6 +117,23 @@ TEST_F(PackageLoad, WrongFormLengthReadsNoChunkAndFailsTheLoad) {
     }
 }
 
+// Bytes of another kind are no game package, whatever their length word says.
+TEST_F(PackageLoad, BytesThatDoNotBeginWithFormAreNoGamePackage) {
+    std::vector<uint8_t> zip = packer::SamplePackage();
+    memcpy(zip.data(), "PK\3\4", 4);
+    const std::vector<std::vector<uint8_t>> cases = {zip, {'G', 'I', 'F'}, std::vector<uint8_t>(64, 'x')};
+    for (const std::vector<uint8_t>& bytes : cases) {
+        consoles.error.text.clear();
+        consoles.startup.text.clear();
+        PackageLoadResult result = LoadPackageBytes(bytes);
+        EXPECT_FALSE(result.firstPass) << bytes.size();
+        EXPECT_FALSE(result.secondPass) << bytes.size();
+        EXPECT_EQ(consoles.error.text, "Not a game package: it does not begin with \"FORM\"\n")
+            << bytes.size();
+        EXPECT_TRUE(consoles.startup.Lines("Process Chunk: ").empty()) << bytes.size();
+    }
+}
+
 // The second pass must not clear what the first found: a string list out of bounds fails the load.
 TEST_F(PackageLoad, DamageFoundByTheFirstPassFailsTheLoad) {
     std::vector<uint8_t> bytes = packer::SamplePackage();

@@ -8,6 +8,7 @@
 #include "Sound/Audio_Group.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"
+#include "Sound/AudioState.h"
 #include "Sound/Sound_Main.h"
 #include "tests/engine/Sound/AudioTestSupport.h"
 #include "tests/support/PackageFixture.h"
@@ -63,6 +64,9 @@ class AudioSystemTest : public PackageTest {
     }
     void TearDown() override {
         Audio_Quit();
+        // Voice ids and the channel count carry over a quit, as they do in a run; the next test starts
+        // from the first id and the default count.
+        Audio = AudioState{};
         OggAudio.SetThreadless(false);
         audio.reset();
         SetCurrentRoom(nullptr);
@@ -313,15 +317,26 @@ TEST_F(AudioSystemTest, GainFadesCountRoomFramesAndStayWithinZeroAndOne) {
     Start();
     CRoom room;
     SetCurrentRoom(&room);
+    // The main loop took its rate at the start of the frame; the room's speed may have changed since
+    // (a new room, or room_speed set), and the fade counts at the room's.
     Run_TargetRate = 60;
-    Audio_SetGain(0, 0, 1000);
-    int ticks = 0;
-    while (Audio_GetSound(0)->gainFrames > 0 && ticks < 1000) {
-        Audio_Tick();
-        ++ticks;
+    struct Case {
+        int32_t speed;
+        int frames;        // 1000 ms at the room's speed: 1000 / (1000 / speed) frames
+        float halfwayGain; // after 15 ticks
+    } cases[] = {{30, 30, 0.5f}, {60, 62, 1.0f - 15.0f / 62.0f}, {0, 1, 0.0f}};
+    for (const Case& c : cases) {
+        room.speed = c.speed;
+        Audio_SetGain(0, 1, 0);
+        Audio_SetGain(0, 0, 1000);
+        int ticks = 0;
+        while (Audio_GetSound(0)->gainFrames > 0 && ticks < 1000) {
+            Audio_Tick();
+            if (++ticks == 15) EXPECT_NEAR(Audio_GetGain(0), c.halfwayGain, 1e-5) << c.speed;
+        }
+        EXPECT_EQ(ticks, c.frames) << c.speed;
+        EXPECT_NEAR(Audio_GetGain(0), 0.0f, 1e-5) << c.speed;
     }
-    EXPECT_EQ(ticks, 62);
-    EXPECT_NEAR(Audio_GetGain(0), 0.0f, 1e-5);
 
     Audio_SetGain(1, 0.5f, 0);
     Audio_SetGain(1, 2.0f, 100);
@@ -346,6 +361,8 @@ TEST_F(AudioSystemTest, TrackPositionsFollowTheSourceAndTheStartOffset) {
     EXPECT_EQ(Audio_GetTrackPos(0), 0.0f) << "a start offset past the sound's length changes nothing";
     Audio_SetTrackPos(0, 0.5f);
     EXPECT_EQ(Audio_GetTrackPos(0), 0.5f);
+    const int32_t fromOffset = Audio_PlaySound(0, 0, 0);
+    EXPECT_FLOAT_EQ(Audio_GetTrackPos(fromOffset), 0.5f) << "a new voice starts at the sound's start offset";
 }
 
 // Past 32 bits of milliseconds a seek does what any seek past the end does.

@@ -102,6 +102,50 @@ TEST(AudioLayerSources, ABufferIsAttachedOnlyWhileTheSourceIsNotPlayingAndReadsA
     EXPECT_EQ(SourceInt(source, AL_BUFFER), 0);
 }
 
+// A play starts at the beginning, unless the source was paused (it resumes) or an offset was given
+// since it last stopped (it starts there).
+TEST(AudioLayerSources, APlayStartsWhereAnOffsetGivenWhileStoppedPutIt) {
+    struct Case {
+        const char* label;
+        void (*before)(uint32_t source); // what happens between the first play and the second
+        int32_t startsAt;                // sample frame of the second play
+    } cases[] = {
+        {"stopped", [](uint32_t s) { alSourceStop(s); }, 0},
+        {"paused", [](uint32_t s) { alSourcePause(s); }, 300},
+        {"offset while stopped",
+         [](uint32_t s) {
+             alSourceStop(s);
+             alSourcef(s, AL_SAMPLE_OFFSET, 500);
+         },
+         500},
+        {"offset in seconds while stopped",
+         [](uint32_t s) {
+             alSourceStop(s);
+             alSourcef(s, AL_SEC_OFFSET, 0.025f);
+         },
+         1200},
+        {"offset while playing, then stopped",
+         [](uint32_t s) {
+             alSourcef(s, AL_SAMPLE_OFFSET, 500);
+             alSourceStop(s);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        OfflineAudio audio;
+        const uint32_t source = NewSource(), buffer = NewBuffer();
+        static const int16_t samples[2000] = {};
+        alBufferData(buffer, AL_FORMAT_MONO16, samples, sizeof samples, 48000);
+        alSourcei(source, AL_BUFFER, static_cast<int32_t>(buffer));
+        alSourcef(source, AL_SAMPLE_OFFSET, 300);
+        alSourcePlay(source);
+        EXPECT_EQ(SourceInt(source, AL_SAMPLE_OFFSET), 300) << "an offset given before the first play";
+        c.before(source);
+        alSourcePlay(source);
+        EXPECT_EQ(SourceInt(source, AL_SAMPLE_OFFSET), c.startsAt) << c.label;
+    }
+}
+
 TEST(AudioLayerSources, NamesCountUpAndADeletedSourceComesBackAsItWasLeft) {
     OfflineAudio audio;
     uint32_t names[3];

@@ -108,9 +108,8 @@ TEST(Programs, ExecuteWaitsForTheChild) {
     EXPECT_FALSE(ExecuteProgram("/no/such/program", nullptr, nullptr, true));
 
     // Arguments are never read by a shell: the ';' reaches the program as text.
-    const auto start = std::chrono::steady_clock::now();
+    // The file is made after the pause: it is there on return only when the call waited.
     EXPECT_TRUE(ExecuteProgram("/bin/sh", "-c \"sleep 0.2; touch done\"", temp.Path().c_str(), true));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
     EXPECT_TRUE(std::filesystem::exists(temp / "done"));
     EXPECT_TRUE(ExecuteProgram("/bin/echo", "x; touch injected", temp.Path().c_str(), true));
     EXPECT_FALSE(std::filesystem::exists(temp / "injected"));

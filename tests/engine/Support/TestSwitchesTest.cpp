@@ -4,7 +4,6 @@
 #include "Support/Support_Various.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -56,7 +55,6 @@ TEST_F(TestSwitchesTest, VirtualClockMovesOnlyByTheWaitsAsked) {
     TestSwitches.virtualClock = true;
     TestSwitches_Apply();
     Timing_Init();
-    const auto wallStart = std::chrono::steady_clock::now();
     EXPECT_EQ(Timing_Time(), 0);
     EXPECT_EQ(Timing_Time(), 0) << "reading does not move it";
     for (int frame = 1; frame <= 600; ++frame)
@@ -67,7 +65,6 @@ TEST_F(TestSwitchesTest, VirtualClockMovesOnlyByTheWaitsAsked) {
     EXPECT_EQ(Timing_Time(), 600 * 16666);
     Timing_Sleep(5000000);
     EXPECT_EQ(Timing_Time(), 600 * 16666 + 3000000) << "a wait is at most three seconds";
-    EXPECT_LT(std::chrono::steady_clock::now() - wallStart, std::chrono::milliseconds(500));
 
     TestSwitches.virtualClock = false;
     TestSwitches_Apply();

@@ -5,7 +5,6 @@
 #include "tools/packer/ObjectRecords.h"
 #include "tools/packer/Samples.h"
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -110,10 +109,37 @@ TEST_F(BrisellaProgram, HeadlessRunEndsWithoutWaitingForAnyone) {
     ProgramRun run = Run({"-headless", "-debugoutput", "d.txt"});
     // Neither test-mode answers nor the windowless back end: "-headless" alone must not block.
     run.env = {{"XDG_DATA_HOME", home.Path()}, {"VEL_TEST", "0"}, {"VEL_TEST_FRAMES", "3"}};
-    run.timeoutSeconds = 20;
     ProgramResult result = RunBrisella(run);
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_EQ(result.out, "") << "the consoles print nothing when headless";
+}
+
+// Without a display the main window cannot be made: the start fails, unless the run asked for no window
+// (VEL_DISPLAY=none or "-headless"). SDL's fall-back to a driver that shows nothing does not count.
+TEST_F(BrisellaProgram, WithoutADisplayTheStartFailsUnlessNoWindowWasAsked) {
+    TempFolder noRuntime; // no Wayland socket in it
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        const char* display; // VEL_DISPLAY; empty: a window
+        int exitCode;
+    } cases[] = {
+        {"a window wanted", {}, "", 1},
+        {"VEL_DISPLAY=none", {}, "none", 0},
+        {"-headless", {"-headless"}, "", 0},
+    };
+    for (const Case& c : cases) {
+        ProgramRun run = Run(c.args);
+        for (auto& [name, value] : run.env)
+            if (name == "VEL_DISPLAY") value = c.display;
+        run.env.push_back({"XDG_RUNTIME_DIR", noRuntime.Path()});
+        run.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+        ProgramResult result = RunBrisella(run);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.label << result.out << result.err;
+        const bool told =
+            (result.out + result.err).find("Failed to create mainwindow\n") != std::string::npos;
+        EXPECT_EQ(told, c.exitCode == 1) << c.label << result.out << result.err;
+    }
 }
 
 TEST_F(BrisellaProgram, EmbeddedPackageLoadsFromFreshBytesOnEveryPass) {
@@ -130,7 +156,6 @@ TEST_F(BrisellaProgram, EmbeddedPackageLoadsFromFreshBytesOnEveryPass) {
 TEST_F(BrisellaProgram, APlaybackPipeWithoutAWriterDoesNotHoldTheStart) {
     ASSERT_EQ(mkfifo((work / "pipe.play").c_str(), 0600), 0);
     ProgramRun run = Run({"-headless", "-playback", "pipe.play"});
-    run.timeoutSeconds = 20;
     ProgramResult result = RunBrisella(run);
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
 }
@@ -222,7 +247,6 @@ TEST_F(FixtureProgram, NoPackageAtAllEndsWithExitCodeOne) {
 TEST_F(FixtureProgram, APipeGivenAsThePackageFailsWithoutWaitingForAWriter) {
     ASSERT_EQ(mkfifo((work / "pipe.pkg").c_str(), 0600), 0);
     ProgramRun run = Fixture({"-headless", "-game", "pipe.pkg"});
-    run.timeoutSeconds = 20;
     ProgramResult result = RunBrisella(run);
     EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
     EXPECT_NE((result.out + result.err).find("Unable to find game!!: "), std::string::npos)
@@ -412,22 +436,17 @@ TEST_F(FixtureProgram, DataVmkBesideTheProgramIsTheDefaultPackage) {
     EXPECT_TRUE(InOrder(result.out, {"RunnerLoadGame: " + (work / "data.vmk") + "\n", "Run_Start\n"}));
 }
 
-TEST_F(FixtureProgram, SplashBesideTheGameShowsForAboutTwoSecondsUnlessHeadless) {
+// How long the splash shows is measured on the virtual clock in process (the play harness tests); here
+// the program shows it, or skips it headless, and goes on to the game.
+TEST_F(FixtureProgram, SplashBesideTheGameIsShownAndTheGameRunsOn) {
     WriteBytes(work / "A.pkg", FixturePackage());
     WriteBytes(work / "splash.png", {0x89, 'P', 'N', 'G'});
-    auto seconds = [](auto start) {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    auto start = std::chrono::steady_clock::now();
-    ProgramResult shown = RunBrisella(Fixture({"-game", "A.pkg"}));
-    double shownSeconds = seconds(start);
+    ProgramResult shown = RunBrisella(Fixture({"-game", "A.pkg", "-debugoutput", "d.txt"}));
     EXPECT_EQ(shown.exitCode, 0) << shown.out << shown.err;
-    EXPECT_GE(shownSeconds, 1.9) << "four waits of 500 ms";
+    EXPECT_TRUE(InOrder(shown.out, {"Splash!\n", "Entering main loop.\n"}));
 
-    start = std::chrono::steady_clock::now();
     ProgramResult headless = RunBrisella(Fixture({"-game", "A.pkg", "-headless"}));
     EXPECT_EQ(headless.exitCode, 0) << headless.out << headless.err;
-    EXPECT_LT(seconds(start), 1.5);
 }
 
 TEST_F(FixtureProgram, ExitTargetRunsAfterTheGameEndsAndThenTheProcessEnds) {

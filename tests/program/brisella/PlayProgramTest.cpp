@@ -148,4 +148,22 @@ TEST_F(PlayProgram, RecordingWritesOneFrameForEachFrameRun) {
               std::string::npos);
 }
 
+TEST_F(PlayProgram, AnInputRecordingThatCannotBeOpenedIsToldAndTheRunGoesOn) {
+    struct Case {
+        const char* input;
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"-record", "no folder/rec.play", "Cannot write the input recording \""},
+        {"-playback", "missing.play", "Cannot read the input recording \""},
+    };
+    for (const Case& c : cases) {
+        const ProgramResult result = Play("log", c.input, c.file);
+        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+        EXPECT_NE(result.err.find(c.message + std::string(c.file) + "\": No such file or directory\n"),
+                  std::string::npos)
+            << c.input << result.err;
+    }
+}
+
 } // namespace

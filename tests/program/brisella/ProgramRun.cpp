@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,11 +28,15 @@ void ReadInto(int fd, std::string& text, bool& open) {
 }
 
 [[noreturn]] void RunChild(const ProgramRun& run, const std::string& program, int outFd, int errFd) {
+    // A test ended by ctest's timeout takes its program with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     dup2(outFd, STDOUT_FILENO);
     dup2(errFd, STDERR_FILENO);
     if (!run.folder.empty() && chdir(run.folder.c_str()) != 0) _exit(127);
     for (const auto& [name, value] : run.env)
         setenv(name.c_str(), value.c_str(), 1);
+    for (const std::string& name : run.unset)
+        unsetenv(name.c_str());
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : run.args)

@@ -17,8 +17,11 @@ struct ProgramRun {
     std::string program = "brisella"; // or "brisella_fixture" (no embedded package), or a full path
     std::vector<std::string> args;    // without the program path
     std::vector<std::pair<std::string, std::string>> env; // added to (or replacing) the test's own
+    std::vector<std::string> unset;                       // taken out of the test's own
     std::string folder;                                   // working folder; empty: the test's own
-    int timeoutSeconds = 30;
+    // A run still going after this is taken for a hang and killed; far above any run's length, since a
+    // loaded machine runs several times slower (ctest's timeout still bounds the whole test).
+    int timeoutSeconds = 120;
 };
 
 // The path of a built program in the build folder.

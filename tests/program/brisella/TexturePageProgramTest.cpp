@@ -63,7 +63,26 @@ TEST(TexturePageProgram, OneDamagedPageAmongManyFailsTheLoadOnceWithItsMessage) 
         EXPECT_EQ(CountOf(failed.out, "Damaged game package"), 1u) << name << failed.out;
         EXPECT_EQ(CountOf(failed.out, "ReadPNG :: a PNG error occured"), 1u) << name << failed.out;
         // libpng's own complaint is printed for the first damaged page only, as a one-by-one load would.
-        EXPECT_EQ(CountOf(failed.err, "libpng error: "), 1u) << name << failed.err;
+        EXPECT_EQ(CountOf(failed.out, "libpng error: "), 1u) << name << failed.out;
+        EXPECT_NE(failed.out.find("Failed to load the game\n"), std::string::npos) << name << failed.out;
+    }
+}
+
+// A page wider or higher than any texture fails the load from its header, before anything is decoded: a
+// small package must not make the program take the memory of its decoded pages.
+TEST(TexturePageProgram, APageLargerThanTheLargestTextureFailsTheLoadBeforeDecoding) {
+    TempFolder work, home;
+    for (auto [width, height] : {std::pair{32768u, 1u}, {1u, 32768u}}) {
+        packer::PackageContents contents = packer::SampleContents();
+        contents.textures.push_back({0, 0, packer::SolidPng(width, height, 0xFF336699u)});
+        const ProgramResult failed = RunFixturePackage(work.Path(), home.Path(), WritePackageOf(contents));
+        const std::string name = std::to_string(width) + "x" + std::to_string(height);
+        EXPECT_EQ(failed.exitCode, 1) << name << failed.out << failed.err;
+        EXPECT_EQ(CountOf(failed.out,
+                          "Damaged game package: chunk TXTR: texture page larger than the largest texture\n"),
+                  1u)
+            << name << failed.out;
+        EXPECT_EQ(failed.out.find("ReadPNG"), std::string::npos) << name << failed.out;
         EXPECT_NE(failed.out.find("Failed to load the game\n"), std::string::npos) << name << failed.out;
     }
 }
