@@ -18,6 +18,7 @@
 #include <tuple>
 #include <type_traits>
 #include "Code/Code_Call.h"
+#include "Code/GameReal.h"
 #include "Code/GameValue.h"
 #include "Code/ScriptTraceFrame.h"
 #include "Object/Instance.h"
