@@ -219,6 +219,16 @@ class ReadArgument<T> {
     ScriptValue bits_;
 };
 
+// A number local lends its number as the bits of a number value.
+template <> class ReadArgument<Real> {
+  public:
+    explicit ReadArgument(Real source) { SetNumber(&bits_, source.Number(), 0, VALUE_REAL); }
+    ScriptValue* Get() { return &bits_; }
+
+  private:
+    ScriptValue bits_;
+};
+
 // Calls with the arguments as an array of pointers (null after the last), keeping the caller's own
 // values private. The result is always a fresh value.
 template <template <typename> class Argument, typename Invoke, typename... Args>
