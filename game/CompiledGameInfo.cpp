@@ -7,6 +7,9 @@
 #ifdef VEL_PLAY_FIXTURE_CODE
 #include "tests/support/PlayFixture.h"
 #endif
+#ifdef VEL_BUNNYMARK_CODE
+#include "bench/bunnymark/BunnymarkGame.h"
+#endif
 
 #ifndef VEL_GAME_WITHOUT_PACKAGE
 extern "C" const uint8_t vel_game_package_start[];
@@ -24,5 +27,8 @@ void GetCompiledGameInfo(CompiledGameInfo* info) {
 #endif
 #ifdef VEL_PLAY_FIXTURE_CODE
     PlayFixture_DescribeCode(info);
+#endif
+#ifdef VEL_BUNNYMARK_CODE
+    Bunnymark_DescribeCode(info);
 #endif
 }

@@ -21,8 +21,8 @@ using namespace fixture_game;
 VEL_SCRIPT(bench_arithmetic) {
     vel::Frame f(__func__, self, other, result);
     vel::Value n = vel::Arg(argc, args, 0);
-    vel::Value sum = 0;
-    for (vel::Value i = 0; f.at(1), i < n; i += 1) {
+    vel::Real sum = 0;
+    for (vel::Real i = 0; f.at(1), i < n; i += 1) {
         if (f.at(2), i % 3 == 0)
             sum += i * 2;
         else
@@ -31,16 +31,28 @@ VEL_SCRIPT(bench_arithmetic) {
     return f.at(4), f.ret(sum);
 }
 
+// var x = 1;
+// for (var i = 0; i < n; i += 1) x = x * 1.0000001 + i mod 7;
+// return x;
+VEL_SCRIPT(bench_temporaries) {
+    vel::Frame f(__func__, self, other, result);
+    vel::Value n = vel::Arg(argc, args, 0);
+    vel::Real x = 1;
+    for (vel::Real i = 0; f.at(1), i < n; i += 1)
+        x = x * 1.0000001 + i % 7;
+    return f.at(2), f.ret(x);
+}
+
 // var s = "";
-// for (var i = 0; i < n; i += 1) s += "ab";
+// for (var i = 0; i < n; i += 1) s = s + "ab";
 // return string_length(s);
 VEL_SCRIPT(bench_string_build) {
     vel::Frame f(__func__, self, other, result);
     vel::Value n = vel::Arg(argc, args, 0);
     vel::Value s = "";
     vel::Value piece = "ab";
-    for (vel::Value i = 0; f.at(1), i < n; i += 1)
-        s += piece;
+    for (vel::Real i = 0; f.at(1), i < n; i += 1)
+        s = s + piece;
     return f.at(2), f.ret(int(strlen(s.Text())));
 }
 
@@ -52,9 +64,9 @@ VEL_SCRIPT(bench_array) {
     vel::Frame f(__func__, self, other, result);
     vel::Value n = vel::Arg(argc, args, 0);
     vel::Value a, sum = 0;
-    for (vel::Value i = 0; f.at(1), i < n; i += 1)
+    for (vel::Real i = 0; f.at(1), i < n; i += 1)
         a[i] = i;
-    for (vel::Value i = 0; f.at(2), i < n; i += 1)
+    for (vel::Real i = 0; f.at(2), i < n; i += 1)
         sum += a[i];
     return f.at(3), f.ret(sum);
 }
@@ -74,7 +86,7 @@ VEL_SCRIPT(bench_calls) {
     vel::Frame f(__func__, self, other, result);
     vel::Value n = vel::Arg(argc, args, 0);
     vel::Value sum = 0;
-    for (vel::Value i = 0; f.at(1), i < n; i += 1)
+    for (vel::Real i = 0; f.at(1), i < n; i += 1)
         sum = f.run(vel_Script_bench_add, sum, i);
     return f.at(2), f.ret(sum);
 }
@@ -83,7 +95,7 @@ VEL_SCRIPT(bench_calls) {
 VEL_SCRIPT(bench_self_field) {
     vel::Frame f(__func__, self, other, result);
     vel::Value n = vel::Arg(argc, args, 0);
-    for (vel::Value i = 0; f.at(0), i < n; i += 1)
+    for (vel::Real i = 0; f.at(0), i < n; i += 1)
         f[slot::hp] += 1;
     return f.ret(f[slot::hp]);
 }
@@ -107,6 +119,7 @@ int main(int argc, char** argv) {
     vel::Self(self, slot::hp) = 0;
     const Workload workloads[] = {
         {"arithmetic", vel_Script_bench_arithmetic, 1e7},
+        {"temporaries", vel_Script_bench_temporaries, 1e7},
         {"string_build", vel_Script_bench_string_build, 1e5},
         {"array", vel_Script_bench_array, 1e6},
         {"calls", vel_Script_bench_calls, 1e6},

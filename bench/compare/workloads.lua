@@ -9,6 +9,12 @@ local function arithmetic(n)
   return sum
 end
 
+local function temporaries(n)
+  local x = 1
+  for i = 0, n - 1 do x = x * 1.0000001 + i % 7 end
+  return x
+end
+
 local function string_build(n)
   local s = ""
   for _ = 1, n do s = s .. "ab" end
@@ -37,7 +43,8 @@ local function self_field(n)
 end
 
 local workloads = {
-  { "arithmetic", arithmetic, 10000000 }, { "string_build", string_build, 100000 },
+  { "arithmetic", arithmetic, 10000000 }, { "temporaries", temporaries, 10000000 },
+  { "string_build", string_build, 100000 },
   { "array", array, 1000000 }, { "calls", calls, 1000000 }, { "self_field", self_field, 10000000 },
 }
 for _, w in ipairs(workloads) do

@@ -18,6 +18,7 @@
 #include <tuple>
 #include <type_traits>
 #include "Code/Code_Call.h"
+#include "Code/GameReal.h"
 #include "Code/GameValue.h"
 #include "Code/ScriptTraceFrame.h"
 #include "Object/Instance.h"
@@ -212,6 +213,16 @@ requires std::is_base_of_v<ScriptValue, T>
 class ReadArgument<T> {
   public:
     explicit ReadArgument(const ScriptValue& source) : bits_(BitsOf(source)) {}
+    ScriptValue* Get() { return &bits_; }
+
+  private:
+    ScriptValue bits_;
+};
+
+// A number local lends its number as the bits of a number value.
+template <> class ReadArgument<Real> {
+  public:
+    explicit ReadArgument(Real source) { SetNumber(&bits_, source.Number(), 0, VALUE_REAL); }
     ScriptValue* Get() { return &bits_; }
 
   private:

@@ -59,14 +59,31 @@ inline void SetInt32Bits(ScriptValue* value, int32_t number) {
 
 // --- out-of-line operations on copies -------------------------------------------------------------
 
-// Copies a value's bits with its flags and kind as one integer word, so the compiler does not pair the
-// two narrow words in a vector register (which costs the number paths moves in and out of it). The
-// payload goes as the number it mostly is, so a number read for the fast path serves the copy too.
+// A value's flags and kind travel as one integer word, flags first, read and written whole: a wide read
+// of two narrow writes waits for both to reach memory, and two narrow words paired in a vector register
+// cost the number paths moves in and out of it. A narrow read of the kind within a whole write is free.
+inline uint64_t TagOf(const ScriptValue& value) {
+    return uint64_t(value.kind) << 32 | value.flags;
+}
+inline void SetTag(ScriptValue* value, uint64_t tag) {
+    std::memcpy(&value->flags, &tag, sizeof tag);
+}
+inline uint64_t Tag(uint32_t flags, uint32_t kind) {
+    return uint64_t(kind) << 32 | flags;
+}
+// Values are copied as their payload, read as the number it mostly is (so a number read for the fast
+// path serves the copy too), and their tag word.
+inline void CopyWords(ScriptValue* to, const ScriptValue& from) {
+    to->real = from.real;
+    SetTag(to, TagOf(from));
+}
+inline void SetNumber(ScriptValue* to, double real, uint32_t flags, uint32_t kind) {
+    to->real = real;
+    SetTag(to, Tag(flags, kind));
+}
 inline ScriptValue BitsOf(const ScriptValue& value) {
     ScriptValue bits;
-    bits.real = value.real;
-    uint64_t tag = uint64_t(value.kind) << 32 | value.flags;
-    std::memcpy(&bits.flags, &tag, sizeof tag);
+    CopyWords(&bits, value);
     return bits;
 }
 static_assert(offsetof(ScriptValue, kind) == offsetof(ScriptValue, flags) + 4 &&
@@ -159,20 +176,6 @@ inline void Decrement(ScriptValue* value) {
         value->real -= 1;
     else
         OnBits(*value, ValueDecrement);
-}
-
-// Values are copied field by field, in the widths and types the number paths use, so the compiler can
-// hold each field of a local value in a register of its own (a payload of another kind travels through
-// the same register bit for bit).
-inline void CopyWords(ScriptValue* to, const ScriptValue& from) {
-    to->real = from.real;
-    to->flags = from.flags;
-    to->kind = from.kind;
-}
-inline void SetNumber(ScriptValue* to, double real, uint32_t flags, uint32_t kind) {
-    to->real = real;
-    to->flags = flags;
-    to->kind = kind;
 }
 
 // Stores into a holder without the general path of ValueAssign when neither the old content nor the
@@ -525,87 +528,87 @@ requires std::is_arithmetic_v<Number>
     });
 }
 
-inline Value operator+(const Value& a, const Value& b) {
+[[gnu::always_inline]] inline Value operator+(const Value& a, const Value& b) {
     if (IsNumber(a) && IsNumber(b)) return Value::Number(a.real + b.real, a.flags);
     if (IsInt32(a) && IsInt32(b)) return Value::FromInt32(WrapInt32(int64_t(Int32Bits(a)) + Int32Bits(b)));
     return Compute(ValueAdd, a, b);
 }
-inline Value operator+(const Value& a, int b) {
+[[gnu::always_inline]] inline Value operator+(const Value& a, int b) {
     if (IsNumber(a)) return Value::Number(a.real + b, a.flags);
     return Compute(ValueAddInt, a, b);
 }
-inline Value operator+(const Value& a, double b) {
+[[gnu::always_inline]] inline Value operator+(const Value& a, double b) {
     if (IsNumber(a)) return Value::Number(a.real + b, a.flags);
     return Compute(ValueAddReal, a, b);
 }
-inline Value operator+(int a, const Value& b) {
+[[gnu::always_inline]] inline Value operator+(int a, const Value& b) {
     if (IsNumber(b)) return Value(a + b.real);
     return Compute(IntAddValue, a, b);
 }
-inline Value operator+(double a, const Value& b) {
+[[gnu::always_inline]] inline Value operator+(double a, const Value& b) {
     if (IsNumber(b)) return Value(a + b.real);
     return Compute(RealAddValue, a, b);
 }
 
-inline Value operator-(const Value& a, const Value& b) {
+[[gnu::always_inline]] inline Value operator-(const Value& a, const Value& b) {
     if (IsNumber(a) && IsNumber(b)) return Value::Number(a.real - b.real, a.flags);
     if (IsInt32(a) && IsInt32(b)) return Value::FromInt32(WrapInt32(int64_t(Int32Bits(a)) - Int32Bits(b)));
     return Compute(ValueSub, a, b);
 }
-inline Value operator-(const Value& a, int b) {
+[[gnu::always_inline]] inline Value operator-(const Value& a, int b) {
     if (IsNumber(a)) return Value::Number(a.real - b, a.flags);
     return Compute(ValueSubInt, a, b);
 }
-inline Value operator-(const Value& a, double b) {
+[[gnu::always_inline]] inline Value operator-(const Value& a, double b) {
     if (IsNumber(a)) return Value::Number(a.real - b, a.flags);
     return a - Value(b);
 }
-inline Value operator-(int a, const Value& b) {
+[[gnu::always_inline]] inline Value operator-(int a, const Value& b) {
     if (IsNumber(b)) return Value(a - b.real);
     return Compute(IntSubValue, a, b);
 }
-inline Value operator-(double a, const Value& b) {
+[[gnu::always_inline]] inline Value operator-(double a, const Value& b) {
     if (IsNumber(b)) return Value(a - b.real);
     return Compute(RealSubValue, a, b);
 }
 
-inline Value operator*(const Value& a, const Value& b) {
+[[gnu::always_inline]] inline Value operator*(const Value& a, const Value& b) {
     if (IsNumber(a) && IsNumber(b)) return Value::Number(a.real * b.real, a.flags);
     if (IsInt32(a) && IsInt32(b)) return Value::FromInt32(WrapInt32(int64_t(Int32Bits(a)) * Int32Bits(b)));
     return Compute(ValueMul, a, b);
 }
-inline Value operator*(const Value& a, int b) {
+[[gnu::always_inline]] inline Value operator*(const Value& a, int b) {
     if (IsNumber(a)) return Value::Number(a.real * b, a.flags);
     return Compute(ValueMulInt, a, b);
 }
-inline Value operator*(const Value& a, double b) {
+[[gnu::always_inline]] inline Value operator*(const Value& a, double b) {
     if (IsNumber(a)) return Value::Number(a.real * b, a.flags);
     return Compute(ValueMulReal, a, b);
 }
-inline Value operator*(int a, const Value& b) {
+[[gnu::always_inline]] inline Value operator*(int a, const Value& b) {
     if (IsNumber(b)) return Value(a * b.real);
     return Compute(IntMulValue, a, b);
 }
-inline Value operator*(double a, const Value& b) {
+[[gnu::always_inline]] inline Value operator*(double a, const Value& b) {
     if (IsNumber(b)) return Value(a * b.real);
     return Compute(RealMulValue, a, b);
 }
 
-inline Value operator/(const Value& a, const Value& b) {
+[[gnu::always_inline]] inline Value operator/(const Value& a, const Value& b) {
     if (IsNumber(a) && IsNumber(b)) return Value::Number(a.real / b.real, a.flags);
     return Compute(ValueDiv, a, b);
 }
-inline Value operator/(const Value& a, double b) {
+[[gnu::always_inline]] inline Value operator/(const Value& a, double b) {
     if (IsNumber(a)) return Value::Number(a.real / b, a.flags);
     return Compute(ValueDivReal, a, b);
 }
-inline Value operator/(const Value& a, int b) {
+[[gnu::always_inline]] inline Value operator/(const Value& a, int b) {
     return a / double(b);
 }
-inline Value operator/(int a, const Value& b) {
+[[gnu::always_inline]] inline Value operator/(int a, const Value& b) {
     return Value(a) / b;
 }
-inline Value operator/(double a, const Value& b) {
+[[gnu::always_inline]] inline Value operator/(double a, const Value& b) {
     return Value(a) / b;
 }
 
@@ -633,7 +636,7 @@ inline Value Div(const Value& a, const Value& b) {
     return Compute(ValueIntDiv, a, b);
 }
 
-inline Value operator-(const Value& a) {
+[[gnu::always_inline]] inline Value operator-(const Value& a) {
     Value result(a);
     if (IsNumber(result))
         result.real = -result.real;
@@ -721,18 +724,18 @@ inline int32_t Compare(double a, const Value& b) {
 // `numbers(a, b, epsilon)`, with a NaN difference counting as greater, as in CompareNumbers. a < b is
 // b - a above the epsilon: a difference taken the other way round is exactly its negation.
 #define VEL_COMPARISON(op, numbers)                                                                          \
-    inline bool operator op(const Value& a, const Value& b) {                                                \
+    [[gnu::always_inline]] inline bool operator op(const Value& a, const Value& b) {                         \
         if (IsNumber(a) && IsNumber(b)) return numbers(a.real, b.real, ComparisonEpsilon);                   \
         return Compare(a, b) op 0;                                                                           \
     }                                                                                                        \
-    inline bool operator op(const Value& a, double b) {                                                      \
+    [[gnu::always_inline]] inline bool operator op(const Value& a, double b) {                               \
         if (IsNumber(a)) return numbers(a.real, b, ComparisonEpsilon);                                       \
         return Compare(a, b) op 0;                                                                           \
     }                                                                                                        \
     inline bool operator op(const Value& a, int b) {                                                         \
         return a op double(b);                                                                               \
     }                                                                                                        \
-    inline bool operator op(double a, const Value& b) {                                                      \
+    [[gnu::always_inline]] inline bool operator op(double a, const Value& b) {                               \
         if (IsNumber(b)) return numbers(a, b.real, ComparisonEpsilon);                                       \
         return Compare(a, b) op 0;                                                                           \
     }                                                                                                        \

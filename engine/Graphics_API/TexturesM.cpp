@@ -97,7 +97,8 @@ void TakeLevelZero(CNativeTexture* record) {
     }
 }
 
-// Texture, colour surface and depth surface of a render target; the result of the last call.
+// Texture and depth surface of a render target; the result of the last call. The target draws into
+// the texture's own level, so drawing the texture afterwards needs no copy of what was drawn.
 gpu::Result CreateTargetObjects(CNativeTexture* record) {
     gpu::Device* device = GraphicsDevice;
     const uint32_t width = uint32_t(record->width), height = uint32_t(record->height);
@@ -105,7 +106,7 @@ gpu::Result CreateTargetObjects(CNativeTexture* record) {
     gpu::Result result = device->CreateTexture(width, height, 1, gpu::USAGE_RENDERTARGET, format,
                                                gpu::POOL_DEFAULT, &record->texture);
     if (gpu::Failed(result)) return result;
-    result = device->CreateRenderTarget(width, height, format, 0, 0, false, &record->colourSurface);
+    result = record->texture->GetSurfaceLevel(0, &record->colourSurface);
     if (gpu::Failed(result)) return result;
     return device->CreateDepthStencilSurface(width, height, gpu::FMT_D24S8, 0, 0, true,
                                              &record->depthSurface);
@@ -144,6 +145,15 @@ bool SendShadow(CNativeTexture* record, uint32_t level) {
     }
     if (!record->texture) return false;
     return CopyToTexture(record, level, record->shadowPixels, record->width * BytesPerPixel(record->format));
+}
+
+// Once a texture holds its pixels nothing reads its shadow back, so the shadow goes; a record that lazy
+// creation may flush and make again keeps it. A later upload makes a new one.
+void DropSentShadow(CNativeTexture* record) {
+    if (TexturesCreateOnDemand || !record->texture || !record->shadowBlock) return;
+    MemoryManager_Free(record->shadowBlock);
+    record->shadowBlock = nullptr;
+    record->shadowPixels = nullptr;
 }
 
 void ConvertRaw(uint8_t* pixels, uint32_t count, uint32_t kind) {
@@ -332,10 +342,12 @@ CNativeTexture* NativeTexture_LoadDecodedPng(DecodedPng image, TextureInfo* info
     CNativeTexture* record = CreateRecord(image.width, image.height, 0, TEXTURE_FORMAT_A8R8G8B8, &image);
     if (!record) return nullptr;
     // Rows not taken as the shadow pixels are copied there; the block is zero around the image.
-    if (image.block)
+    if (image.block) {
         NativeTexture_UploadPixels(record, 0, image.blockWidth, image.blockHeight, image.pixels);
-    else
+    } else {
         SendShadow(record, 0);
+        DropSentShadow(record);
+    }
     return record;
 }
 
@@ -423,7 +435,9 @@ CNativeTexture* NativeTexture_CreateFromPixels(const uint8_t* pixels, int32_t wi
 
 bool NativeTexture_UploadPixels(CNativeTexture* record, int32_t level, int32_t width, int32_t height,
                                 const uint8_t* pixels) {
-    if (!record || !pixels || !record->shadowPixels) return false;
+    if (!record || !pixels) return false;
+    if (!record->shadowPixels && record->texture) AllocateShadow(record);
+    if (!record->shadowPixels) return false;
     if (record->format == TEXTURE_FORMAT_A4R4G4B4) {
         memcpy(record->shadowPixels, pixels,
                size_t(std::min(width, record->width)) * size_t(std::min(height, record->height)) * 2);
@@ -434,7 +448,9 @@ bool NativeTexture_UploadPixels(CNativeTexture* record, int32_t level, int32_t w
             memcpy(record->shadowPixels + size_t(row) * size_t(record->width) * 4,
                    pixels + size_t(row) * size_t(width) * 4, rowBytes);
     }
-    return SendShadow(record, uint32_t(level));
+    const bool sent = SendShadow(record, uint32_t(level));
+    DropSentShadow(record);
+    return sent;
 }
 
 bool NativeTexture_UploadRect(CNativeTexture* record, int32_t x, int32_t y, int32_t width, int32_t height) {

@@ -896,7 +896,10 @@ Result GlDevice::SetTexture(uint32_t stage, Texture* texture) {
     if (stage >= TEXTURE_STAGES) return INVALIDCALL;
     auto* glTexture = static_cast<GlTexture*>(texture);
     if (textures[stage].Get() == glTexture) return OK;
-    if (glTexture) glTexture->AddRef();
+    if (glTexture) {
+        glTexture->Level().EnsureStorage();
+        glTexture->AddRef();
+    }
     textures[stage] = Ref<GlTexture>(glTexture);
     dirty |= DIRTY_TEXTURES;
     return OK;
@@ -995,6 +998,8 @@ Result GlDevice::StretchRect(Surface* source, const Rect* sourceRect, Surface* d
     if (!ResolveRect(sourceRect, from->Desc().width, from->Desc().height, a) ||
         !ResolveRect(destinationRect, to->Desc().width, to->Desc().height, b))
         return INVALIDCALL;
+    from->EnsureStorage();
+    to->EnsureStorage();
     BindForRead(*from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
     // The draw framebuffer is borrowed: its attachments are put back at the next draw.

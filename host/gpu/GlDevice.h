@@ -38,6 +38,8 @@ class GlSurface : public Surface {
 
     // Makes the GL object; false when GL refused the size or format.
     bool Create();
+    // A texture's level has no storage until its first pixels come (Write) or something else needs it.
+    void EnsureStorage();
     void Resize(uint32_t width, uint32_t height);
     void Forget(); // the device is going away: the GL object goes with its context
     GLuint Name() const { return name; }
@@ -45,9 +47,12 @@ class GlSurface : public Surface {
     const SurfaceDesc& Desc() const { return desc; }
 
   private:
+    void MakeStorage(const void* pixels);
+
     GlDevice* device;
     SurfaceDesc desc;
     bool lockable;
+    bool hasStorage = true;
     GlTexture* container;
     GLuint name = 0;
     uint32_t references = 1;

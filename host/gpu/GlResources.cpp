@@ -110,9 +110,25 @@ bool GlSurface::Create() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     }
     if (format.opaque) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-    glTexImage2D(GL_TEXTURE_2D, 0, format.internalFormat, desc.width, desc.height, 0, format.format,
-                 format.type, nullptr);
+    // A texture's level gets its storage with its first pixels: storage made empty first is filled with
+    // zeros by the driver, only to be written over at once.
+    hasStorage = !(container && !(desc.usage & USAGE_RENDERTARGET));
+    if (hasStorage) MakeStorage(nullptr);
     return NoGlError();
+}
+
+void GlSurface::MakeStorage(const void* pixels) {
+    GlFormat format;
+    GlFormatOf(desc.format, format);
+    glTexImage2D(GL_TEXTURE_2D, 0, format.internalFormat, desc.width, desc.height, 0, format.format,
+                 format.type, pixels);
+    hasStorage = true;
+}
+
+void GlSurface::EnsureStorage() {
+    if (hasStorage || !device || IsDepth()) return;
+    device->BindTextureForUpload(name);
+    MakeStorage(nullptr);
 }
 
 Result GlSurface::LockRect(LockedRect& out, const Rect* rect, uint32_t flags) {
@@ -120,6 +136,7 @@ Result GlSurface::LockRect(LockedRect& out, const Rect* rect, uint32_t flags) {
     bool canLock = container || (lockable && !IsDepth());
     if (!device || !canLock || locked || IsDepthFormat(desc.format)) return INVALIDCALL;
     if (!ResolveRect(rect, desc.width, desc.height, lockRect)) return INVALIDCALL;
+    EnsureStorage();
     GlFormat format;
     GlFormatOf(desc.format, format);
     uint32_t width = lockRect.right - lockRect.left, height = lockRect.bottom - lockRect.top;
@@ -164,7 +181,10 @@ Result GlSurface::Write(const void* pixels, int32_t pitch) {
     device->BindTextureForUpload(name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(uint32_t(pitch) / pixelBytes));
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, desc.width, desc.height, format.format, format.type, pixels);
+    if (hasStorage)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, desc.width, desc.height, format.format, format.type, pixels);
+    else
+        MakeStorage(pixels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return OK;
 }

@@ -7,6 +7,7 @@
 #include "Object/Instance.h"
 #include "Variable/Variable_BuiltIn.h"
 
+#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -73,6 +74,35 @@ VEL_SCRIPT(combo_grade) {
     if (f.at(1), grade % 2 == 1 && vel::And(flags & 4)) grade++;
     f.at(2), f.global(global::grades)(grade, 0) = hits;
     return f.at(3), f.ret(-grade);
+}
+
+VEL_SCRIPT(bonus_total) {
+    vel::Frame f(__func__, self, other, result);
+    vel::Value count = vel::Arg(argc, args, 0);
+    vel::Real total = 0;
+    f.at(1);
+    vel::Real step = 1;
+    f.at(2);
+    for (vel::Real i = 0; i < count; i += 1) {
+        f.at(3), total += vel::Div(step, 1) + i % 3;
+        f.at(4), step *= 1.5;
+        if (f.at(5), step > 10) step = 1;
+    }
+    return f.at(7), f.ret(total);
+}
+
+// The same script with every local a value, which the number locals must equal.
+VEL_SCRIPT(bonus_total_values) {
+    vel::Frame f(__func__, self, other, result);
+    vel::Value count = vel::Arg(argc, args, 0);
+    vel::Value total = 0;
+    vel::Value step = 1;
+    for (vel::Value i = 0; i < count; i += 1) {
+        total += vel::Div(step, 1) + i % 3;
+        step *= 1.5;
+        if (step > 10) step = 1;
+    }
+    return f.ret(total);
 }
 
 // ---- the runner's side: test built-ins ------------------------------------------------------------------
@@ -198,6 +228,29 @@ TEST_F(StyleExamples, ComboGradeScript) {
     EXPECT_EQ(errors.Text(), "");
 }
 
+TEST_F(StyleExamples, BonusTotalScriptWithNumberLocals) {
+    struct Case {
+        vel::Value count;
+        double total;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {5, 16},                        // 1 + 2 + 4 + 3 + 6
+        {7, 26},                        // the step passes 10 and starts over
+        {vel::Value::FromInt32(5), 16}, // an int32 count compares as the number it is
+        {4.5, 16},                      // i = 4 is still below 4.5
+        {-1, 0},
+    };
+    for (const Case& c : cases) {
+        vel::Value total = vel::Run(nullptr, nullptr, vel_Script_bonus_total, c.count);
+        vel::Value values = vel::Run(nullptr, nullptr, vel_Script_bonus_total_values, c.count);
+        EXPECT_EQ(total.Kind(), VALUE_REAL);
+        EXPECT_EQ(total.Real(), c.total) << c.count.Real();
+        EXPECT_EQ(std::bit_cast<uint64_t>(total.Real()), std::bit_cast<uint64_t>(values.Real()));
+    }
+    EXPECT_EQ(errors.Text(), "");
+}
+
 // Every C++ block of the house style is one of the examples above, word for word.
 TEST(StyleGuide, ExamplesAreTheOnesThatRun) {
     auto read = [](const std::filesystem::path& path) {
@@ -221,7 +274,7 @@ TEST(StyleGuide, ExamplesAreTheOnesThatRun) {
         ++blocks;
         start = end + 3;
     }
-    EXPECT_EQ(blocks, 3);
+    EXPECT_EQ(blocks, 4);
 }
 
 } // namespace

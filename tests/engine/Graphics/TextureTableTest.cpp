@@ -131,9 +131,8 @@ TEST_F(TextureTableTest, PackagePagesHoldThePixelsOfTheOneAtATimeDecoder) {
             memcpy(&expected[size_t(row) * size_t(record->width) * 4],
                    decoded + size_t(row) * size_t(width) * 4, size_t(width) * 4);
         PNG_FreeDecoded();
-        EXPECT_EQ(std::vector<uint8_t>(record->shadowPixels, record->shadowPixels + expected.size()),
-                  expected)
-            << page;
+        // Once on the device, the pixels are kept there only.
+        EXPECT_EQ(record->shadowPixels, nullptr) << page;
         std::vector<uint32_t> device = ReadPixelsOf(record);
         EXPECT_EQ(memcmp(device.data(), expected.data(), expected.size()), 0) << page;
     }

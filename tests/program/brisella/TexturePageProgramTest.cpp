@@ -1,12 +1,16 @@
 // The program with many texture pages, made on its GL device at load: one damaged page among them fails
 // the load as it would if the pages were read one by one, whichever pages the other ones are.
 #include "ProgramRun.h"
+#include "tests/engine/Sprite/SpriteFixture.h"
 #include "tests/support/FontFixture.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -84,6 +88,53 @@ TEST(TexturePageProgram, APageLargerThanTheLargestTextureFailsTheLoadBeforeDecod
             << name << failed.out;
         EXPECT_EQ(failed.out.find("ReadPNG"), std::string::npos) << name << failed.out;
         EXPECT_NE(failed.out.find("Failed to load the game\n"), std::string::npos) << name << failed.out;
+    }
+}
+
+// "CreateTexturesOnDemand" in the options.ini beside the package makes each page on the device when
+// first drawn, from the bytes the package holds: the first frames are the ones made at load draws.
+TEST(TexturePageProgram, TexturesMadeOnDemandDrawTheSameFirstFrames) {
+    TempFolder work, home;
+    packer::PackageContents contents = FramedContents();
+    contents.header.roomOrder = {0};
+    contents.rooms[0].backgrounds[0].visible = true;
+    contents.rooms[0].backgrounds[0].index = 0;
+    contents.rooms[0].backgrounds[0].tileHorizontally = false;
+    contents.rooms[0].backgrounds[0].tileVertically = false;
+    const std::vector<uint8_t> package = WritePackageOf(contents);
+    std::ofstream(work.Path() + "/game.pkg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
+    std::vector<Image> firstFrames;
+    for (const char* onDemand : {"0", "1"}) {
+        std::ofstream(work.Path() + "/options.ini")
+            << "[Windows]\nCreateTexturesOnDemand=" << onDemand << "\n";
+        const std::string shots = work.Path() + "/shots" + onDemand;
+        ProgramRun run;
+        run.program = "brisella_fixture";
+        run.args = {"-game", work.Path() + "/game.pkg", "-debugoutput", "debug.txt"};
+        run.folder = work.Path();
+        run.env = {{"VEL_DISPLAY", "none"},     {"XDG_DATA_HOME", home.Path()},    {"VEL_TEST", "1"},
+                   {"VEL_AUDIO", "none"},       {"VEL_TEST_CLOCK", "virtual"},     {"VEL_TEST_FRAMES", "2"},
+                   {"VEL_TEST_CAPTURE", shots}, {"VEL_TEST_CAPTURE_FRAMES", "1,2"}};
+        const ProgramResult ran = RunBrisella(run);
+        ASSERT_EQ(ran.exitCode, 0) << onDemand << ran.out << ran.err;
+        for (const char* frame : {"/frame_1.png", "/frame_2.png"}) {
+            Image image;
+            ASSERT_TRUE(ReadPng(shots + frame, image)) << onDemand << frame;
+            firstFrames.push_back(image);
+        }
+    }
+    ASSERT_EQ(firstFrames.size(), 4u);
+    // The background's white texels are drawn beside the room's colour, so the frames show the pages' pixels.
+    const std::vector<uint8_t>& first = firstFrames[0].bgra;
+    ASSERT_GE(first.size(), 4u);
+    bool uniform = true;
+    for (size_t at = 4; at < first.size() && uniform; at += 4)
+        uniform = std::equal(first.begin(), first.begin() + 4, first.begin() + long(at));
+    EXPECT_FALSE(uniform);
+    for (int frame = 0; frame < 2; ++frame) {
+        EXPECT_EQ(firstFrames[2 + frame].width, firstFrames[frame].width) << frame;
+        EXPECT_TRUE(firstFrames[2 + frame].bgra == firstFrames[frame].bgra) << "frame " << frame + 1;
     }
 }
 

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Start-up of the real program to its first presented frame beside LÖVE's bunnymark (no sprites, one
+# frame) in the same run, on one Xvfb display: interleaved rounds, the median wall time of each whole
+# process and its peak resident memory, and the ratios ours / LÖVE. LÖVE and Xvfb are installed when
+# missing; they are peers to measure against, never dependencies of the program or the tests.
+#
+#     bench/startup.sh [build folder, default build/test] [rounds, default 7]
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-"$here/../build/test"}" && pwd)
+rounds=${2:-7}
+peer="$here/../../shared/peers/love-bunnymark"
+[ -d "$peer" ] || peer=/work/shared/peers/love-bunnymark
+
+if ! command -v love >/dev/null || ! command -v xvfb-run >/dev/null; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends love xvfb xauth
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cat >"$work/rounds.sh" <<ROUNDS
+set -u
+for ((round = 0; round < $rounds; round++)); do
+  VEL_TEST=1 VEL_TEST_FRAMES=1 VEL_AUDIO=none XDG_DATA_HOME="$work" \\
+    /usr/bin/time -f "ours %e %M" -a -o "$work/times" "$build/brisella" >/dev/null 2>&1
+  /usr/bin/time -f "love %e %M" -a -o "$work/times" love "$peer" 0 1 draw 0 >/dev/null 2>&1
+done
+ROUNDS
+xvfb-run -a -s '-screen 0 1280x720x24' bash "$work/rounds.sh"
+
+awk '
+  { n[$1]++; t[$1, n[$1]] = $2; m[$1, n[$1]] = $3 }
+  function median(a, who,   i, j, k, v, c) {
+    c = n[who]; for (i = 1; i <= c; i++) v[i] = a[who, i]
+    for (i = 2; i <= c; i++) { k = v[i]; for (j = i - 1; j >= 1 && v[j] > k; j--) v[j + 1] = v[j]; v[j + 1] = k }
+    return c % 2 ? v[(c + 1) / 2] : (v[c / 2] + v[c / 2 + 1]) / 2
+  }
+  END {
+    ot = median(t, "ours"); lt = median(t, "love"); om = median(m, "ours"); lm = median(m, "love")
+    printf "start-up to the first frame: ours %.3f s, LÖVE %.3f s, ratio %.2fx (median of %d rounds)\n", ot, lt, ot / lt, n["ours"]
+    printf "peak resident memory: ours %.1f MB, LÖVE %.1f MB, ratio %.2fx\n", om / 1024, lm / 1024, om / lm
+  }' "$work/times"
