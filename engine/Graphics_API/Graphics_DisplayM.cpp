@@ -326,7 +326,3 @@ bool EmbeddedImages_Entry(int32_t index, const uint8_t** bytes, uint32_t* size) 
     *bytes = table + entry[1];
     return true;
 }
-
-CVertexBuffer* VertexBuffer_Get(int32_t id) {
-    return nullptr;
-}

@@ -10,11 +10,14 @@
 #include "Function/Function_File.h"
 #include "Function/Function_Game.h"
 #include "Function/Function_Camera.h"
+#include "Function/Function_D3D.h"
 #include "Function/Function_Graphics.h"
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
 #include "Function/Function_Resource.h"
+#include "Function/Function_Shader.h"
 #include "Function/Function_Sound.h"
+#include "Buffer/Buffer_Vertex.h"
 #include "Function/Function_VertexFormat.h"
 #include "Graphics/Graphics_Draw.h"
 #include "Graphics/Graphics_Surface.h"
@@ -125,16 +128,24 @@ void InitVELFunctions() {
         {"File..", Function_File_Init},
         {"Resource..", Function_Resource_Init},
         {"Interaction..", nullptr},
-        {"3D..", nullptr},
+        {"3D..", Function_D3D_Init},
         {"Particle..", nullptr},
         {"Misc..", Function_Misc_Init},
         {"DS..", Function_Data_Structures_Init},
         {"Sound..", Function_Sound_Init},
         {"Physics..", nullptr},
         {"Gamepad..", nullptr},
-        {"Buffers..", Buffer_InitFunctions},
+        {"Buffers..",
+         [] {
+             Buffer_InitFunctions();
+             Function_VertexBuffer_Init();
+         }},
         {"Networking..", nullptr},
-        {"Shaders..", Function_VertexFormat_Init}, // the shader registrar comes first once it exists
+        {"Shaders..",
+         [] {
+             Function_Shader_Init();
+             Function_VertexFormat_Init();
+         }},
         {"Quoll..", nullptr},
     };
     for (const Family& family : families) {
@@ -209,6 +220,7 @@ void Runner_Shutdown() {
     ParticleSystem_FreeAll();
     File_CloseAll();
     Buffer_DeleteAll();
+    VertexBuffer_FreeAll();
     VertexFormat_FreeAll();
     Text_Shutdown();
     Sprite_FreeAll();
@@ -267,4 +279,5 @@ void Runner_FreeGlobals() {
 void SetReleaseMode(bool checking) {
     ReleaseMode = checking;
     DS_SetGridChecking(checking);
+    Function_VertexFast_Init(checking);
 }
