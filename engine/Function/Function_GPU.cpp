@@ -504,7 +504,7 @@ double StateAnswer(const StateKey& key, uint32_t bits) {
 
 uint32_t StateBits(const StateKey& key, ScriptValue* value) {
     return key.isFloat ? std::bit_cast<uint32_t>(static_cast<float>(ValueToReal(value)))
-                       : static_cast<uint32_t>(static_cast<int32_t>(ValueToReal(value)));
+                       : static_cast<uint32_t>(static_cast<int64_t>(ValueToReal(value)));
 }
 
 void AddNumber(CDS_Map& map, const char* key, double number) {

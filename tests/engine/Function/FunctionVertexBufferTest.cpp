@@ -26,6 +26,7 @@ class VertexBufferTest : public BuiltinFamilyTest<Function_VertexFormat_Init, Fu
         ASSERT_TRUE(Display_Init(64, 64, 0));
         device = system->LastDevice();
         consoles.Install();
+        VertexBuffer_FreeAll();
     }
     void TearDown() override {
         Function_VertexFast_Init(true);
