@@ -3,6 +3,7 @@
 #include "Background/Background_Main.h"
 #include "Code/ScriptValue.h"
 #include "Font/Font_Main.h"
+#include "Graphics_API/Shader_Main.h"
 #include "Object/Object_Main.h"
 #include "Option/Option_Main.h"
 #include "Platform/MemoryManager.h"
@@ -613,8 +614,7 @@ using AssetFinder = int32_t (*)(const char*);
 const AssetFinder AssetFinders[] = {
     Sprite_Find, Sound_Find, Object_Find, Audio_Find, Background_Find,
     // paths join here
-    Font_Find, TimeLine_Find, Script_Find, Room_Find,
-    // shaders join here
+    Font_Find, TimeLine_Find, Script_Find, Room_Find, Shader_FindByName,
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/support/RendererFixture.h"
 #include "tests/support/RuntimeErrorCapture.h"
 
+#include "Code/Code_Constant.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Shader.h"
 #include "Graphics/Graphics_Support.h"
@@ -114,6 +115,9 @@ TEST_F(ShaderBuiltins, RecordsLoadInOrderAndOnlyCompiledOnesCountAsCompiled) {
     ASSERT_EQ(Shader_Number(), SHADER_COUNT);
     EXPECT_EQ(Shader_FindByName("shader_colorchar"), COLORCHAR);
     EXPECT_EQ(Shader_FindByName("Shader_Colorchar"), -1);
+    vel::Value found;
+    EXPECT_TRUE(FindAssetIndex("shader_colorchar", &found));
+    EXPECT_EQ(found.Real(), COLORCHAR);
     const struct {
         int32_t shader;
         double compiled;
