@@ -1,6 +1,13 @@
 #include "tests/support/PlayFixture.h"
 
+#include "Code/Code_Call.h"
+#include "Code/Code_Function.h"
+#include "Code/GameValue.h"
 #include "Code/ScriptValue.h"
+#include "Function/Function_Graphics_Sprite.h"
+#include "Graphics/Graphics_Surface.h"
+#include "Graphics_API/Shader_Main.h"
+#include "Sprite/Sprite_Main.h"
 #include "Function/Function_Misc.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
@@ -28,10 +35,54 @@ void PrintX(CInstance* self, CInstance*) {
     ShowDebugMessage(&x);
 }
 
+// A built-in through the table, as compiled code calls the ones it does not call directly.
+vel::Value Call(CInstance* self, const char* name, std::vector<vel::Value> args) {
+    int32_t id = -1;
+    vel::Value result;
+    if (!BuiltinFunction_Find(name, &id)) return result;
+    std::vector<ScriptValue*> pointers;
+    for (vel::Value& argument : args)
+        pointers.push_back(&argument);
+    CallBuiltinByIndex(self, nullptr, &result, static_cast<int32_t>(args.size()), id, pointers.data());
+    return result;
+}
+
+// The palette of `sprite` at the sampler "texColmap" of the shader.
+void SetPalette(CInstance* self, int32_t shader, int32_t sprite) {
+    Call(self, "texture_set_stage",
+         {Call(self, "shader_get_sampler_index", {shader, "texColmap"}),
+          Call(self, "sprite_get_texture", {sprite, 0})});
+}
+
+// What the heroine's set-up and drawing do with the palette shaders, laid side by side.
+void DrawPalettes(CInstance* self, CInstance*) {
+    const int32_t sprite = Sprite_Find("spr_brisella");
+    const int32_t encode = Shader_FindByName("shader_basecolor"),
+                  decode = Shader_FindByName("shader_colorchar");
+    Call(self, "draw_enable_alphablend", {0});
+    Graphics_Clear(0x00000000, 1.0f, 0, 1);
+    DrawSprite(self, sprite, 0, 48, 80);
+    const int32_t surface = Surface_Create(96, 80, -1);
+    Surface_SetTarget(0, surface);
+    Call(self, "draw_clear_alpha", {0, 0});
+    ShaderSet(encode);
+    SetPalette(self, encode, Sprite_Find("spr_palette_normal"));
+    DrawSprite(self, sprite, 0, 48, 80);
+    ShaderReset();
+    Surface_ResetTarget();
+    Surface_Draw(surface, kPaletteFixturePanelStep, 0);
+    ShaderSet(decode);
+    SetPalette(self, decode, Sprite_Find("spr_palette_fire"));
+    Surface_Draw(surface, 2 * kPaletteFixturePanelStep, 0);
+    ShaderReset();
+    Surface_Free(surface, false);
+}
+
 const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_keyboard_right", nullptr, StepRight},
     {"fixture_game_end", nullptr, PrintX},
     {"fixture_draw", nullptr, DrawSquare},
+    {"fixture_palette_draw", nullptr, DrawPalettes},
 };
 
 } // namespace

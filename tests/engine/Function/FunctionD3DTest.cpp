@@ -62,7 +62,8 @@ class D3DBuiltins : public RendererTest {
 };
 
 TEST_F(D3DBuiltins, EachPackageVersionRegistersItsOwnRows) {
-    const char* always[] = {"matrix_get", "matrix_multiply", "frustum_test_sphere", "draw_texture_flush", "draw_flush"};
+    const char* always[] = {"matrix_get", "matrix_multiply", "frustum_test_sphere", "draw_texture_flush",
+                            "draw_flush"};
     for (bool version2 : {false, true}) {
         Register(version2);
         for (const char* name : always)
@@ -127,9 +128,11 @@ TEST_F(D3DBuiltins, MatricesAreBuiltMultipliedAndCheckedAsScriptsSeeThem) {
         {"matrix_get", {3}, "Illegal matrix type"},
         {"matrix_set", {1, 5}, "Illegal matrix"},
         {"matrix_build", {1, 2}, "Illegal argument count or type"},
-        {"matrix_build_projection_perspective", {0, 10, 1, 100},
+        {"matrix_build_projection_perspective",
+         {0, 10, 1, 100},
          "matrix_build_projection_perspective() - can't have width or height of zero"},
-        {"matrix_build_projection_perspective_fov", {60, 0, 1, 100},
+        {"matrix_build_projection_perspective_fov",
+         {60, 0, 1, 100},
          "matrix_build_projection_perspective_fov() - can't have fov or aspect of zero"},
         {"matrix_transform_vertex", {Array({1, 2}), 0, 0, 0}, "Illegal argument type"},
     };
@@ -154,7 +157,8 @@ TEST_F(D3DBuiltins, TheFrustumRejectsOnlySpheresWhollyOutsideOnePlane) {
         double x, z, r, inside;
     } cases[] = {{0, 0.5, 0, 1}, {3, 0.5, 1, 0}, {3, 0.5, 2.5, 1}, {0, -2, 1, 0}, {0, 5, 10, 1}};
     for (const auto& c : cases)
-        EXPECT_EQ(CallBuiltin("frustum_test_sphere", {c.x, 0, c.z, c.r}).Real(), c.inside) << c.x << "," << c.z;
+        EXPECT_EQ(CallBuiltin("frustum_test_sphere", {c.x, 0, c.z, c.r}).Real(), c.inside)
+            << c.x << "," << c.z;
 }
 
 class GpuStateBuiltins : public D3DBuiltins {
@@ -206,12 +210,18 @@ TEST_F(GpuStateBuiltins, WrongArgumentsAreReportedAndChangeNothing) {
         std::vector<vel::Value> args;
         const char* message;
     } cases[] = {
-        {"gpu_set_blendenable", {},
-         "gpu_set_blendenable() - wrong number of parameters (takes a single true\x0C" "alse parameter)"},
-        {"gpu_set_fog", {1, 2}, "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))"},
+        {"gpu_set_blendenable",
+         {},
+         "gpu_set_blendenable() - wrong number of parameters (takes a single true\x0C"
+         "alse parameter)"},
+        {"gpu_set_fog",
+         {1, 2},
+         "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))"},
         {"gpu_set_fog", {Array({1, 2, 3})}, "gpu_set_fog() - invalid array (must be 4 values)"},
         {"gpu_set_blendmode_ext", {Array({1})}, "gpu_set_blendmode_ext() - invalid array (must be 2 values)"},
-        {"gpu_set_texfilter_ext", {1}, "gpu_set_texfilter_ext() - incorrect number of parameters, should be (stage,linear)"},
+        {"gpu_set_texfilter_ext",
+         {1},
+         "gpu_set_texfilter_ext() - incorrect number of parameters, should be (stage,linear)"},
         {"gpu_get_zfunc", {1}, "gpu_get_zfunc() - shouldn't take any arguments"},
         {"gpu_set_state", {99}, "gpu_set_state() - ds_map index is invalid"},
     };

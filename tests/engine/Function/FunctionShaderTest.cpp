@@ -121,15 +121,16 @@ TEST_F(ShaderBuiltins, RecordsLoadInOrderAndOnlyCompiledOnesCountAsCompiled) {
     const struct {
         int32_t shader;
         double compiled;
-    } cases[] = {{BASECOLOR, 1}, {COLORCHAR, 1},     {EMPTY, 0},    {BROKEN_FRAGMENT, 0},
-                 {BROKEN_VERTEX, 0}, {ES_ONLY, 1}, {UNIFORMS, 1}, {OTHER_KIND, 1}};
+    } cases[] = {{BASECOLOR, 1},     {COLORCHAR, 1}, {EMPTY, 0},    {BROKEN_FRAGMENT, 0},
+                 {BROKEN_VERTEX, 0}, {ES_ONLY, 1},   {UNIFORMS, 1}, {OTHER_KIND, 1}};
     for (const auto& c : cases)
         EXPECT_EQ(CallBuiltin("shader_is_compiled", {c.shader}).Real(), c.compiled) << c.shader;
     EXPECT_EQ(Shader_Get(EMPTY)->errorText.value_or(""), "Invalid shader");
     EXPECT_EQ(Shader_Get(OTHER_KIND)->kind, 2);
     const std::string& console = consoles.debug.text;
-    EXPECT_NE(console.find("Invalid shader (is it marked as incompatible type for this target?) \"sh_empty\":\n"),
-              std::string::npos);
+    EXPECT_NE(
+        console.find("Invalid shader (is it marked as incompatible type for this target?) \"sh_empty\":\n"),
+        std::string::npos);
     EXPECT_NE(console.find("Error in fragment shader \"sh_broken\"\n\n "), std::string::npos);
     EXPECT_NE(console.find("Error in vertex shader \"sh_broken_vertex\":\n\n "), std::string::npos);
     // The palette shaders sample the batch texture at stage 0 and the palette at a stage of its own.
@@ -192,8 +193,10 @@ TEST_F(ShaderBuiltins, SettingTheShaderThatIsAlreadyCurrentMakesNoDeviceCall) {
     // Another shader draws the batch under the old one first.
     CallBuiltin("shader_set", {BASECOLOR});
     const std::vector<std::string>& log = device->Log();
-    const auto draw = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("DrawPrimitive", 0) == 0; });
-    const auto bind = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("SetProgram(", 0) == 0; });
+    const auto draw = std::find_if(log.begin(), log.end(),
+                                   [](const std::string& l) { return l.rfind("DrawPrimitive", 0) == 0; });
+    const auto bind = std::find_if(log.begin(), log.end(),
+                                   [](const std::string& l) { return l.rfind("SetProgram(", 0) == 0; });
     ASSERT_TRUE(draw != log.end() && bind != log.end());
     EXPECT_LT(draw - log.begin(), bind - log.begin());
 }
@@ -241,7 +244,8 @@ TEST_F(ShaderBuiltins, TheSettersFillRegistersAsTheUniformsLayThemOut) {
     CallBuiltin("shader_set_uniform_i", {Handle(UNIFORMS, "u_Int"), 7.9, -2.5});
     const CShader& shader = *g_CurrentShader;
     const ShaderUniform& integer = shader.native->uniforms[size_t(Shader_GetUniformHandle(shader, "u_Int"))];
-    EXPECT_EQ(device->ConstantI(integer.inVertexShader, integer.registerIndex), (std::array<int32_t, 4>{7, -2, 0, 0}));
+    EXPECT_EQ(device->ConstantI(integer.inVertexShader, integer.registerIndex),
+              (std::array<int32_t, 4>{7, -2, 0, 0}));
 
     // Of a 20-number array one matrix is written; 15 numbers make none.
     std::vector<double> twenty(20);
@@ -252,11 +256,13 @@ TEST_F(ShaderBuiltins, TheSettersFillRegistersAsTheUniformsLayThemOut) {
     EXPECT_EQ(Calls("SetProgramConstantF").size(), 1u);
     EXPECT_EQ(Register("u_World", 0), (std::array<float, 4>{0, 4, 8, 12}));
     ErrorLast.clear();
-    CallBuiltin("shader_set_uniform_matrix_array", {Handle(UNIFORMS, "u_World"), Reals(std::vector<double>(15, 1))});
+    CallBuiltin("shader_set_uniform_matrix_array",
+                {Handle(UNIFORMS, "u_World"), Reals(std::vector<double>(15, 1))});
     EXPECT_NE(ErrorLast.find("Illegal array count"), std::string::npos);
     // Three matrices into one mat4 write its four registers, not twelve.
     device->ClearLog();
-    EXPECT_TRUE(Shader_SetUniformMatrixArray(int32_t(Handle(UNIFORMS, "u_World")), 3, std::vector<float>(48).data()));
+    EXPECT_TRUE(
+        Shader_SetUniformMatrixArray(int32_t(Handle(UNIFORMS, "u_World")), 3, std::vector<float>(48).data()));
     EXPECT_EQ(Calls("SetProgramConstantF").back().substr(0, 21), "SetProgramConstantF(f");
     EXPECT_NE(Calls("SetProgramConstantF").back().find(",4)"), std::string::npos);
 

@@ -43,7 +43,8 @@ class VertexBufferTest : public BuiltinFamilyTest<Function_VertexFormat_Init, Fu
     }
     // (position_3d, colour, texcoord): 24 bytes a vertex.
     int32_t Textured() {
-        return Format({"vertex_format_add_position_3d", "vertex_format_add_colour", "vertex_format_add_texcoord"});
+        return Format(
+            {"vertex_format_add_position_3d", "vertex_format_add_colour", "vertex_format_add_texcoord"});
     }
     int32_t NewBuffer() { return int32_t(CallBuiltin("vertex_create_buffer", {}).Real()); }
     // A finished buffer of `count` vertices of the format, made from zeroed bytes.
@@ -73,9 +74,7 @@ struct TexturedVertex {
 
 TEST_F(VertexBufferTest, NewBuffersHaveTheirCapacityAndFirstFreeIds) {
     EXPECT_EQ(CallBuiltin("vertex_get_buffer_size", {NewBuffer()}).Real(), 32768);
-    const struct {
-        double asked, capacity;
-    } cases[] = {{10, 256}, {-5, 256}, {256, 256}, {1000, 1000}};
+    const struct { double asked, capacity; } cases[] = {{10, 256}, {-5, 256}, {256, 256}, {1000, 1000}};
     for (const auto& c : cases) {
         const vel::Value id = CallBuiltin("vertex_create_buffer_ext", {c.asked});
         EXPECT_EQ(CallBuiltin("vertex_get_buffer_size", {id}).Real(), c.capacity) << c.asked;
@@ -126,11 +125,17 @@ TEST_F(VertexBufferTest, WriterMisuseIsAFatalReportAndWritesNothing) {
         const char* message;
     } cases[] = {
         {"vertex_colour", {buffer, 255, 1}, nullptr},
-        {"vertex_colour", {buffer, 255, 1}, "VERTEX BUILDER: element already written, must write the whole vertex first\n\n"},
+        {"vertex_colour",
+         {buffer, 255, 1},
+         "VERTEX BUILDER: element already written, must write the whole vertex first\n\n"},
         {"vertex_colour", {buffer, 255}, "VERTEX BUILDER: Illegal argument count"},
         {"vertex_position", {77, 1, 1}, "VERTEX BUILDER: Illegal vertex buffer specified."},
-        {"vertex_position", {unbegun, 1, 1}, "VERTEX BUILDER: Must use vertex_begin() before writing to buffer"},
-        {"vertex_texcoord", {other, 1, 1}, "VERTEX BUILDER: Vertex format does not contain selected type.\n\n"},
+        {"vertex_position",
+         {unbegun, 1, 1},
+         "VERTEX BUILDER: Must use vertex_begin() before writing to buffer"},
+        {"vertex_texcoord",
+         {other, 1, 1},
+         "VERTEX BUILDER: Vertex format does not contain selected type.\n\n"},
     };
     for (const Case& c : cases) {
         ErrorReport_ClearAborting();
@@ -140,7 +145,7 @@ TEST_F(VertexBufferTest, WriterMisuseIsAFatalReportAndWritesNothing) {
             EXPECT_TRUE(ErrorLast.empty()) << ErrorLast;
             continue;
         }
-        EXPECT_NE(ErrorLast.find(std::string("FATAL ERROR") ), std::string::npos) << c.message;
+        EXPECT_NE(ErrorLast.find(std::string("FATAL ERROR")), std::string::npos) << c.message;
         EXPECT_NE(ErrorLast.find(c.message), std::string::npos) << ErrorLast;
     }
     EXPECT_EQ(CallBuiltin("vertex_get_number", {buffer}).Real(), 0);
@@ -161,7 +166,8 @@ TEST_F(VertexBufferTest, BeginAndEndRefuseWhatCannotBeBuilt) {
                                                       "Illegal vertex format specified"}));
     // The partial vertex is still being built: submitting it is refused as unfinished.
     CallBuiltin("vertex_submit", {buffer, 4, -1});
-    EXPECT_NE(ErrorLast.find("vertex_submit: Must finish with vertex_end() before submitting."), std::string::npos);
+    EXPECT_NE(ErrorLast.find("vertex_submit: Must finish with vertex_end() before submitting."),
+              std::string::npos);
 }
 
 TEST_F(VertexBufferTest, AFrozenBufferDrawsFromTheDeviceAndRefusesFansAndWriting) {
@@ -179,7 +185,8 @@ TEST_F(VertexBufferTest, AFrozenBufferDrawsFromTheDeviceAndRefusesFansAndWriting
     EXPECT_EQ(Draws(), (std::vector<std::string>{"DrawPrimitive(4,0,2)"}));
     ErrorLast.clear();
     CallBuiltin("vertex_freeze", {buffer});
-    EXPECT_NE(ErrorLast.find("vertex_freeze: Illegal vertex buffer specified."), std::string::npos) << ErrorLast;
+    EXPECT_NE(ErrorLast.find("vertex_freeze: Illegal vertex buffer specified."), std::string::npos)
+        << ErrorLast;
     ErrorReport_ClearAborting();
     CallBuiltin("vertex_position_3d", {buffer, 1, 2, 3});
     EXPECT_NE(ErrorLast.find("VERTEX BUILDER: Illegal vertex buffer specified."), std::string::npos);
@@ -224,7 +231,8 @@ TEST_F(VertexBufferTest, BuffersMadeFromBinaryBuffersTakeTheirBytes) {
     const uint8_t bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     Buffer_GetById(wrap)->WriteBlock(bytes, 1, 16);
     // Two vertices from byte 12 go round the end of the wrap buffer.
-    const int32_t made = int32_t(CallBuiltin("vertex_create_buffer_from_buffer_ext", {wrap, format, 12, 2}).Real());
+    const int32_t made =
+        int32_t(CallBuiltin("vertex_create_buffer_from_buffer_ext", {wrap, format, 12, 2}).Real());
     ASSERT_GE(made, 0);
     const CVertexBuffer* buffer = VertexBuffer_Get(made);
     EXPECT_EQ(buffer->capacity, 16u);

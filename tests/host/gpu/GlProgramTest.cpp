@@ -20,8 +20,8 @@ class GlProgramTest : public GpuTest {
     packer::ShaderRecord GameShader(const char* fragment) {
         packer::ShaderRecord record;
         std::string error;
-        EXPECT_TRUE(packer::ReadShaderSources(VEL_TEST_DATA_DIR "/../../assets/shaders", "passthrough", fragment,
-                                              record, error))
+        EXPECT_TRUE(packer::ReadShaderSources(VEL_TEST_DATA_DIR "/../../assets/shaders", "passthrough",
+                                              fragment, record, error))
             << error;
         return record;
     }
@@ -29,7 +29,8 @@ class GlProgramTest : public GpuTest {
         Ref<Program> program;
         ProgramError error;
         EXPECT_EQ(device->CreateProgram(vertex.c_str(), fragment.c_str(),
-                                        {"in_Position", "in_Colour", "in_TextureCoord"}, program.Out(), error),
+                                        {"in_Position", "in_Colour", "in_TextureCoord"}, program.Out(),
+                                        error),
                   OK)
             << error.log;
         return program;
