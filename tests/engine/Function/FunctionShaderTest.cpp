@@ -292,6 +292,22 @@ TEST_F(ShaderBuiltins, MakingAShaderCurrentSendsTheTransformsAndAChangedTransfor
     EXPECT_EQ(Register("kj_Matrices", 8), (std::array<float, 4>{1, 0, 0, 7}));
 }
 
+TEST_F(ShaderBuiltins, AManualClearDrawsItsQuadWithoutTheShaderAndMakesItCurrentAgain) {
+    ASSERT_TRUE(Start_Frame());
+    CallBuiltin("shader_set", {COLORCHAR});
+    DisplayFlags.manualClear = true;
+    device->ClearLog();
+    Graphics_Clear(0xFF000000, 1.0f, 0, 7);
+    DisplayFlags.manualClear = false;
+    EXPECT_TRUE(End_Frame(true));
+    std::vector<std::string> order;
+    for (const std::string& line : device->Log())
+        if (line.rfind("SetProgram(", 0) == 0 || line.rfind("DrawPrimitive", 0) == 0)
+            order.push_back(line.substr(0, line.find('(')) + (line.find("null") != std::string::npos ? " none" : ""));
+    EXPECT_EQ(order, (std::vector<std::string>{"SetProgram none", "DrawPrimitive", "SetProgram"}));
+    EXPECT_EQ(g_CurrentShader, Shader_Get(COLORCHAR));
+}
+
 TEST_F(ShaderBuiltins, TexelSizesAreTheInverseOfTheTextureSizeAndOneWithoutATexture) {
     int32_t texture = -1;
     for (int32_t id = 0; id < 64 && texture < 0; ++id)
