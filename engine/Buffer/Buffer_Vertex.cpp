@@ -472,13 +472,24 @@ VEL_BUILTIN(F_VertexCreateBufferFromBufferExt) {
     if (!SourceAndFormat(name, args, argc, source, format)) return;
     const int64_t offset = GivenInt64(args, argc, 2), count = GivenInt64(args, argc, 3);
     const uint64_t size = count > 0 ? uint64_t(count) * uint32_t(format->byteSize) : 0;
-    // Bytes past the end of a buffer that does not wrap read as 0.
+    // Bytes past the end of a buffer that does not wrap read as 0; a wrap buffer goes round.
     auto fill = [&](uint8_t* data) {
         const int64_t length = source->size;
-        for (uint64_t i = 0; i < size; ++i) {
-            int64_t at = offset + int64_t(i);
-            if (source->type == BUFFER_WRAP && length > 0) at = ((at % length) + length) % length;
-            data[i] = at >= 0 && at < length ? source->data[at] : 0;
+        const bool wraps = source->type == BUFFER_WRAP && length > 0;
+        uint64_t done = 0;
+        while (done < size) {
+            int64_t at = offset + int64_t(done);
+            if (wraps) at = ((at % length) + length) % length;
+            const uint64_t left = size - done;
+            uint64_t run;
+            if (at >= 0 && at < length) {
+                run = std::min<uint64_t>(left, uint64_t(length - at));
+                memcpy(data + done, source->data + at, run);
+            } else {
+                run = at < 0 ? std::min<uint64_t>(left, uint64_t(-at)) : left;
+                memset(data + done, 0, run);
+            }
+            done += run;
         }
     };
     if (count <= 0) {

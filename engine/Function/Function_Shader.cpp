@@ -100,22 +100,15 @@ VEL_BUILTIN(F_ShaderGetSamplerIndex) {
         ValueSetReal(result, Shader_GetSamplerIndex(*shader, GivenString(args, argc, 1)));
 }
 
-VEL_BUILTIN(F_ShaderSetUniformI) {
+// shader_set_uniform_i and _f: up to four values after the handle.
+template <bool (*Setter)(int32_t, int32_t, double, double, double, double)>
+void SetUniformValues(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args) {
     (void)result;
     PrepareUniformWrite();
     double values[4];
     int32_t count;
     RegisterValues(args, argc, values, count);
-    Shader_SetUniformI(GivenInt32(args, argc, 0), count, values[0], values[1], values[2], values[3]);
-}
-
-VEL_BUILTIN(F_ShaderSetUniformF) {
-    (void)result;
-    PrepareUniformWrite();
-    double values[4];
-    int32_t count;
-    RegisterValues(args, argc, values, count);
-    Shader_SetUniformF(GivenInt32(args, argc, 0), count, values[0], values[1], values[2], values[3]);
+    Setter(GivenInt32(args, argc, 0), count, values[0], values[1], values[2], values[3]);
 }
 
 template <class T, bool (*Setter)(int32_t, int32_t, const T*)>
@@ -194,9 +187,9 @@ const BuiltinRow ShaderBuiltins[] = {
     {"shader_current", F_ShaderCurrent, 0, 0},
     {"shader_get_uniform", F_ShaderGetUniform, 2, 0},
     {"shader_get_sampler_index", F_ShaderGetSamplerIndex, 2, 0},
-    {"shader_set_uniform_i", F_ShaderSetUniformI, -1, 0},
+    {"shader_set_uniform_i", SetUniformValues<Shader_SetUniformI>, -1, 0},
     {"shader_set_uniform_i_array", SetUniformArray<int32_t, Shader_SetUniformIArray>, 2, 0},
-    {"shader_set_uniform_f", F_ShaderSetUniformF, -1, 0},
+    {"shader_set_uniform_f", SetUniformValues<Shader_SetUniformF>, -1, 0},
     {"shader_set_uniform_f_array", SetUniformArray<float, Shader_SetUniformFloatArray>, 2, 0},
     {"shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1, 0},
     {"shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2, 0},

@@ -73,15 +73,19 @@ void WriteRegisters(const ShaderUniform& uniform, const int32_t* values, uint32_
         GraphicsDevice->SetProgramConstantI(uniform.inVertexShader, uniform.registerIndex, values, registers);
 }
 
-// Four values of one register, those past count 0.
+// The first `count` of the four values, the others 0.
+template <class T> void GivenValues(int32_t count, double a, double b, double c, double d, T (&values)[4]) {
+    const double given[4] = {a, b, c, d};
+    for (int i = 0; i < 4; ++i)
+        values[i] = i < count ? static_cast<T>(given[i]) : T{};
+}
+
 template <class T>
 bool SetOneRegister(int32_t handle, int32_t count, double a, double b, double c, double d) {
     const ShaderUniform* uniform = CurrentUniform(handle);
     if (!uniform) return false;
-    const double given[4] = {a, b, c, d};
-    T values[4] = {};
-    for (int i = 0; i < 4 && i < count; ++i)
-        values[i] = static_cast<T>(given[i]);
+    T values[4];
+    GivenValues(count, a, b, c, d, values);
     WriteRegisters(*uniform, values, std::min(uniform->registerCount, 1u));
     return true;
 }
@@ -302,10 +306,9 @@ void Shader_Bind(CShader* shader) {
 bool Shader_SetUniformB(int32_t handle, int32_t count, double a, double b, double c, double d) {
     const ShaderUniform* uniform = CurrentUniform(handle);
     if (!uniform) return false;
-    const double given[4] = {a, b, c, d};
-    int32_t values[4] = {};
-    for (int i = 0; i < 4 && i < count; ++i)
-        values[i] = static_cast<int32_t>(given[i]);
+    int32_t values[4];
+    GivenValues(count, a, b, c, d, values);
+    // A boolean register holds one value.
     const uint32_t registers = std::min(uniform->registerCount, 4u);
     if (registers > 0)
         GraphicsDevice->SetProgramConstantB(uniform->inVertexShader, uniform->registerIndex, values,
