@@ -612,9 +612,17 @@ static_assert(sizeof(BuiltinConstants) / sizeof(BuiltinConstants[0]) == CONSTANT
 // Each asset table in the order asset_get_index asks them; the first that knows the name answers.
 using AssetFinder = int32_t (*)(const char*);
 const AssetFinder AssetFinders[] = {
-    Sprite_Find, Sound_Find, Object_Find, Audio_Find, Background_Find,
+    Sprite_Find,
+    Sound_Find,
+    Object_Find,
+    Audio_Find,
+    Background_Find,
     // paths join here
-    Font_Find, TimeLine_Find, Script_Find, Room_Find, Shader_FindByName,
+    Font_Find,
+    TimeLine_Find,
+    Script_Find,
+    Room_Find,
+    Shader_FindByName,
 };
 
 } // namespace

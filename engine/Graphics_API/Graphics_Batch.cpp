@@ -44,7 +44,6 @@ namespace {
 // Never a texture record: the batch texture after a flush, so no reservation joins a drawn batch.
 CNativeTexture* const kNoBatchTexture = reinterpret_cast<CNativeTexture*>(~uintptr_t{0});
 
-
 struct Batch {
     int32_t type = -1;
     CNativeTexture* texture = kNoBatchTexture;
@@ -417,7 +416,8 @@ bool VertexBuffer_Update(VertexBufferRecord* record, const void* data, uint32_t 
     if (!record || !data || (record->flags & RECORD_LOCKED)) return false;
     size = std::min(size, record->capacity * record->Unit());
     void* locked = nullptr;
-    if (gpu::Failed(record->buffer->Lock(0, size, &locked, (record->flags & RECORD_DYNAMIC) ? gpu::LOCK_DISCARD : 0))) {
+    if (gpu::Failed(record->buffer->Lock(0, size, &locked,
+                                         (record->flags & RECORD_DYNAMIC) ? gpu::LOCK_DISCARD : 0))) {
         ReportScriptError("Error: Could not update vertex buffer", false);
         return false;
     }
@@ -429,7 +429,8 @@ bool VertexBuffer_Update(VertexBufferRecord* record, const void* data, uint32_t 
     return true;
 }
 
-void Graphics_DrawVertexBuffer(uint32_t type, uint32_t count, CNativeTexture* texture, VertexBufferRecord* record) {
+void Graphics_DrawVertexBuffer(uint32_t type, uint32_t count, CNativeTexture* texture,
+                               VertexBufferRecord* record) {
     gpu::Device* device = GraphicsDevice;
     if (!device || !record || count < 1) return;
     GraphicsFlush();

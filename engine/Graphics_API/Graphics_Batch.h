@@ -49,7 +49,8 @@ void VertexBuffer_Destroy(VertexBufferRecord* record);
 // Writes the bytes from the start (cut to the buffer's size); false, reported, when the device refuses.
 bool VertexBuffer_Update(VertexBufferRecord* record, const void* data, uint32_t size);
 // Draws the batch, then `count` vertices of the record as primitives of that type.
-void Graphics_DrawVertexBuffer(uint32_t type, uint32_t count, CNativeTexture* texture, VertexBufferRecord* record);
+void Graphics_DrawVertexBuffer(uint32_t type, uint32_t count, CNativeTexture* texture,
+                               VertexBufferRecord* record);
 
 // Which storage the batch uses: 0 one growing ring buffer, 1 pooled buffers, 2 system memory.
 int Graphics_VertexBufferMethod();

@@ -160,4 +160,3 @@ bool EmbeddedImages_Entry(int32_t index, const uint8_t** bytes, uint32_t* size);
 extern const uint8_t EmbeddedImageTable[];
 // Entry 15: the debug font's image.
 constexpr int32_t EMBEDDED_IMAGE_DEBUG_FONT = 15;
-

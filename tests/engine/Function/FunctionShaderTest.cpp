@@ -303,7 +303,8 @@ TEST_F(ShaderBuiltins, AManualClearDrawsItsQuadWithoutTheShaderAndMakesItCurrent
     std::vector<std::string> order;
     for (const std::string& line : device->Log())
         if (line.rfind("SetProgram(", 0) == 0 || line.rfind("DrawPrimitive", 0) == 0)
-            order.push_back(line.substr(0, line.find('(')) + (line.find("null") != std::string::npos ? " none" : ""));
+            order.push_back(line.substr(0, line.find('(')) +
+                            (line.find("null") != std::string::npos ? " none" : ""));
     EXPECT_EQ(order, (std::vector<std::string>{"SetProgram none", "DrawPrimitive", "SetProgram"}));
     EXPECT_EQ(g_CurrentShader, Shader_Get(COLORCHAR));
 }

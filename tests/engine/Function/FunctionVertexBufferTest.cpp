@@ -242,7 +242,8 @@ TEST_F(VertexBufferTest, BuffersMadeFromBinaryBuffersTakeTheirBytes) {
     // A fixed buffer does not go round: what lies past its end reads as 0.
     const int32_t fixed = Buffer_Create(16, 0, 1);
     Buffer_GetById(fixed)->WriteBlock(bytes, 1, 16);
-    const int32_t cut = int32_t(CallBuiltin("vertex_create_buffer_from_buffer_ext", {fixed, format, 12, 2}).Real());
+    const int32_t cut =
+        int32_t(CallBuiltin("vertex_create_buffer_from_buffer_ext", {fixed, format, 12, 2}).Real());
     const uint8_t cutExpected[16] = {13, 14, 15, 16};
     EXPECT_EQ(memcmp(VertexBuffer_Get(cut)->data, cutExpected, 16), 0);
     const int32_t whole = int32_t(CallBuiltin("vertex_create_buffer_from_buffer", {wrap, format}).Real());
