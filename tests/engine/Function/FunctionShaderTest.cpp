@@ -141,6 +141,7 @@ TEST_F(ShaderBuiltins, RecordsLoadInOrderAndOnlyCompiledOnesCountAsCompiled) {
         EXPECT_EQ(CallBuiltin("shader_get_sampler_index", {shader, "missing"}).Real(), -1);
     }
     EXPECT_EQ(TextOf(CallBuiltin("shader_get_name", {COLORCHAR})), "shader_colorchar");
+    EXPECT_EQ(CallBuiltin("shaders_are_supported", {}).Real(), 1);
     EXPECT_TRUE(ErrorLast.empty()) << ErrorLast;
 }
 
