@@ -11,8 +11,10 @@ Result GlDevice::CreateProgram(const char* vertex, const char* fragment,
 
 Result GlDevice::SetProgram(Program* program) {
     // Only this device's programs can be set.
-    auto* own = static_cast<GlPackageProgram*>(program);
-    if (own && !packagePrograms.count(own)) return INVALIDCALL;
+    GlPackageProgram* own = nullptr;
+    for (GlPackageProgram* made : packagePrograms)
+        if (static_cast<Program*>(made) == program) own = made;
+    if (program && !own) return INVALIDCALL;
     if (own) own->AddRef();
     packageProgram = Ref<GlPackageProgram>(own);
     return OK;
