@@ -54,29 +54,31 @@ class GlProgramTest : public GpuTest {
     }
 };
 
+// The desktop texts, and the GLSL ES ones a record without desktop texts falls back to.
 TEST_F(GlProgramTest, TheGameProgramsListTheVertexMatricesFirstAndGiveEachSamplerItsStage) {
-    for (const char* fragment : {"basecolor", "colorchar"}) {
-        packer::ShaderRecord record = GameShader(fragment);
-        Ref<Program> program = Make(record.texts[packer::kVertex], record.texts[packer::kFragment]);
-        ASSERT_TRUE(program);
-        const std::vector<UniformDesc>& uniforms = program->Uniforms();
-        ASSERT_EQ(uniforms.size(), 3u) << fragment;
-        EXPECT_EQ(uniforms[0].name, "kj_Matrices");
-        EXPECT_TRUE(uniforms[0].inVertexStage);
-        EXPECT_EQ(uniforms[0].elements, 5u);
-        EXPECT_EQ(uniforms[0].rows, 4u);
-        EXPECT_EQ(uniforms[0].columns, 4u);
-        EXPECT_EQ(uniforms[0].registerCount, 20u);
-        const UniformDesc* base = Find(program.Get(), "kj_BaseTexture");
-        const UniformDesc* palette = Find(program.Get(), "texColmap");
-        ASSERT_TRUE(base && palette);
-        EXPECT_FALSE(base->inVertexStage);
-        EXPECT_EQ(base->parameterClass, PARAMCLASS_OBJECT);
-        EXPECT_EQ(base->registerIndex, 0u);
-        EXPECT_EQ(palette->registerIndex, 1u);
-        // The device's own fix-up uniform is never listed.
-        EXPECT_EQ(Find(program.Get(), "u_PosFixup"), nullptr);
-    }
+    for (const char* fragment : {"basecolor", "colorchar"})
+        for (int first : {packer::kVertex, packer::kEsVertex}) {
+            packer::ShaderRecord record = GameShader(fragment);
+            Ref<Program> program = Make(record.texts[size_t(first)], record.texts[size_t(first + 1)]);
+            ASSERT_TRUE(program);
+            const std::vector<UniformDesc>& uniforms = program->Uniforms();
+            ASSERT_EQ(uniforms.size(), 3u) << fragment;
+            EXPECT_EQ(uniforms[0].name, "kj_Matrices");
+            EXPECT_TRUE(uniforms[0].inVertexStage);
+            EXPECT_EQ(uniforms[0].elements, 5u);
+            EXPECT_EQ(uniforms[0].rows, 4u);
+            EXPECT_EQ(uniforms[0].columns, 4u);
+            EXPECT_EQ(uniforms[0].registerCount, 20u);
+            const UniformDesc* base = Find(program.Get(), "kj_BaseTexture");
+            const UniformDesc* palette = Find(program.Get(), "texColmap");
+            ASSERT_TRUE(base && palette);
+            EXPECT_FALSE(base->inVertexStage);
+            EXPECT_EQ(base->parameterClass, PARAMCLASS_OBJECT);
+            EXPECT_EQ(base->registerIndex, 0u);
+            EXPECT_EQ(palette->registerIndex, 1u);
+            // The device's own fix-up uniform is never listed.
+            EXPECT_EQ(Find(program.Get(), "u_PosFixup"), nullptr);
+        }
 }
 
 TEST_F(GlProgramTest, CompileAndLinkFailuresNameTheirStageAndWarningsDoNot) {
@@ -168,25 +170,27 @@ TEST_F(GlProgramTest, ThePaletteProgramsEncodeColoursAsGreyIndicesAndDecodeThemE
         const char* fragment;
         std::vector<uint32_t> source, expected;
     } cases[] = {{"basecolor", painted, indices}, {"colorchar", indices, painted}};
-    for (const Case& c : cases) {
-        packer::ShaderRecord record = GameShader(c.fragment);
-        Ref<Program> program = Make(record.texts[packer::kVertex], record.texts[packer::kFragment]);
-        ASSERT_TRUE(program);
-        Ref<Surface> target = MakeTarget(8, 1);
-        Ref<Texture> source = MakeTexture(8, 1, c.source);
-        ASSERT_EQ(device->SetProgram(program.Get()), OK);
-        SetPixelMatrices(program.Get(), 8, 1);
-        device->SetTexture(0, source.Get());
-        device->SetTexture(1, palette.Get());
-        DrawQuad(0, 0, 8, 1, 0xFFFFFFFF);
-        Image image = Read(target.Get());
-        for (uint32_t x = 0; x < 8; ++x) {
-            const uint32_t want = c.expected[x];
-            EXPECT_EQ(PixelAt(image, x, 0), (std::array<int, 4>{int(want & 0xFF), int((want >> 8) & 0xFF),
-                                                                int((want >> 16) & 0xFF), int(want >> 24)}))
-                << c.fragment << " texel " << x;
+    for (int first : {packer::kVertex, packer::kEsVertex})
+        for (const Case& c : cases) {
+            packer::ShaderRecord record = GameShader(c.fragment);
+            Ref<Program> program = Make(record.texts[size_t(first)], record.texts[size_t(first + 1)]);
+            ASSERT_TRUE(program);
+            Ref<Surface> target = MakeTarget(8, 1);
+            Ref<Texture> source = MakeTexture(8, 1, c.source);
+            ASSERT_EQ(device->SetProgram(program.Get()), OK);
+            SetPixelMatrices(program.Get(), 8, 1);
+            device->SetTexture(0, source.Get());
+            device->SetTexture(1, palette.Get());
+            DrawQuad(0, 0, 8, 1, 0xFFFFFFFF);
+            Image image = Read(target.Get());
+            for (uint32_t x = 0; x < 8; ++x) {
+                const uint32_t want = c.expected[x];
+                EXPECT_EQ(PixelAt(image, x, 0),
+                          (std::array<int, 4>{int(want & 0xFF), int((want >> 8) & 0xFF),
+                                              int((want >> 16) & 0xFF), int(want >> 24)}))
+                    << c.fragment << " texel " << x << (first == packer::kEsVertex ? " (GLSL ES)" : "");
+            }
         }
-    }
 }
 
 TEST_F(GlProgramTest, FixedFunctionDrawingReturnsWhenTheProgramIsTakenAway) {
