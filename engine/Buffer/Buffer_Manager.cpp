@@ -1,5 +1,6 @@
 #include "Buffer/Buffer_Manager.h"
 #include <vector>
+#include "Buffer/Buffer_Vertex.h"
 #include "Buffer/IBuffer.h"
 #include "Code/RuntimeError.h"
 #include "Function/Function_Builtin.h"

@@ -5,6 +5,7 @@
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
+#include "Graphics_API/Shader_Main.h"
 #include "Graphics_API/TexturesM.h"
 #include "host/gpu/Gpu.h"
 
@@ -204,6 +205,13 @@ void Graphics_GetMatrix(int slot, float* out) {
     if (slot >= 0 && slot < 3) memcpy(out, g_Matrices[slot], sizeof g_Matrices[slot]);
 }
 
+void Graphics_GetShaderMatrices(float* out) {
+    for (int slot = 0; slot < 3; ++slot)
+        memcpy(out + 16 * slot, g_Matrices[slot], sizeof g_Matrices[slot]);
+    memcpy(out + 48, g_WorldView, sizeof g_WorldView);
+    memcpy(out + 64, g_WorldViewProjection, sizeof g_WorldViewProjection);
+}
+
 void Graphics_SetMatrix(int slot, const float* matrix) {
     gpu::Device* device = GraphicsDevice;
     if (!device || slot < 0 || slot > 2) return;
@@ -218,6 +226,7 @@ void Graphics_SetMatrix(int slot, const float* matrix) {
     Matrix_Multiply(g_WorldViewProjection, g_WorldView, g_Matrices[MATRIX_PROJECTION]);
     device->SetTransform(kDeviceSlots[slot], stored);
     if (slot == MATRIX_PROJECTION) GPU_UpdateFogRange();
+    Shader_UploadMatrices();
     g_CullBoundsDirty = true;
 }
 

@@ -23,6 +23,8 @@ extern bool ProjectionIsOrtho;
 
 void Graphics_GetMatrix(int slot, float* out);
 void Graphics_SetMatrix(int slot, const float* matrix);
+// View, projection, world, world x view and world x view x projection: 80 floats.
+void Graphics_GetShaderMatrices(float* out);
 void Graphics_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
 void Graphics_GetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height);
 void Graphics_SetupView2D(float x, float y, float width, float height, float angle);

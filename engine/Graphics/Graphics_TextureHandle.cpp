@@ -2,6 +2,7 @@
 
 #include "Graphics/Graphics_Texture.h"
 
+#include <climits>
 #include <cstddef>
 #include <unordered_map>
 #include <vector>
@@ -45,4 +46,16 @@ void TextureHandle_Forget(const TexturePageEntry* entry) {
 void TextureHandle_ForgetAll() {
     g_entries.clear();
     g_handles.clear();
+}
+
+CNativeTexture* TextureHandle_Texture(int64_t value, bool& named) {
+    named = false;
+    if (value >= INT32_MIN && value <= INT32_MAX && Texture_Exists(static_cast<int32_t>(value))) {
+        named = true;
+        return Texture_GetTexture(static_cast<int32_t>(value));
+    }
+    TexturePageEntry entry;
+    if (!TextureHandle_Entry(value, entry)) return nullptr;
+    named = true;
+    return Texture_Exists(entry.texture) ? Texture_GetTexture(entry.texture) : nullptr;
 }

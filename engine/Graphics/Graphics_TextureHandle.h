@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct TexturePageEntry;
+class CNativeTexture;
 
 constexpr int32_t TEXTURE_HANDLE_FIRST = 0x100000;
 
@@ -18,3 +19,8 @@ bool TextureHandle_Entry(int64_t handle, TexturePageEntry& entry);
 void TextureHandle_Forget(const TexturePageEntry* entry);
 // Every handle names nothing (the package's entries are gone).
 void TextureHandle_ForgetAll();
+
+// The texture a script's texture value names: a texture id, or a handle whose page's texture exists.
+// `named` is set for both and for a handle whose texture is gone, so callers can tell "no texture"
+// (-1 or any other value) from "a texture that is not there".
+CNativeTexture* TextureHandle_Texture(int64_t value, bool& named);

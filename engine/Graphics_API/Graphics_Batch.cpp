@@ -4,12 +4,14 @@
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
 #include "Graphics_API/TexturesM.h"
+#include "Graphics_API/Shader_Main.h"
 #include "Graphics_API/VertexFormat.h"
 #include "Runner/Vellmark.h"
 #include "host/gpu/Gpu.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -23,9 +25,9 @@ constexpr uint32_t RECORD_DYNAMIC = 0x2;
 constexpr uint32_t RECORD_USED_THIS_FRAME = 0x4;
 constexpr uint32_t RECORD_BYTES = 0x8;
 
-// Never a texture record: the batch texture after a flush, so no reservation joins a drawn batch.
-CNativeTexture* const kNoBatchTexture = reinterpret_cast<CNativeTexture*>(~uintptr_t{0});
+} // namespace
 
+// One device vertex buffer: of the batch, or a script's frozen vertex buffer.
 struct VertexBufferRecord {
     gpu::Ref<gpu::VertexBuffer> buffer;
     uint32_t flags = 0;
@@ -36,6 +38,11 @@ struct VertexBufferRecord {
 
     uint32_t Unit() const { return (flags & RECORD_BYTES) ? 1 : stride; }
 };
+
+namespace {
+
+// Never a texture record: the batch texture after a flush, so no reservation joins a drawn batch.
+CNativeTexture* const kNoBatchTexture = reinterpret_cast<CNativeTexture*>(~uintptr_t{0});
 
 struct Batch {
     int32_t type = -1;
@@ -348,7 +355,10 @@ void Graphics_UnallocVerts(uint32_t count) {
 void GraphicsFlush() {
     if (!GraphicsDevice) return;
     if (g_Batch.type >= 0) {
-        NativeTexture_SetStage(0, g_Batch.texture == kNoBatchTexture ? nullptr : g_Batch.texture);
+        // At the stage the current shader samples its base texture from; nowhere for a shader without one.
+        if (g_BaseTextureStage >= 0)
+            NativeTexture_SetStage(static_cast<uint32_t>(g_BaseTextureStage),
+                                   g_Batch.texture == kNoBatchTexture ? nullptr : g_Batch.texture);
         DrawBatch();
         g_Batch.type = -1;
         g_Batch.startNew = true;
@@ -377,6 +387,61 @@ void Graphics_EndFrameBuffers() {
 void Graphics_FreeBuffers() {
     free(g_Batch.block);
     g_Batch = Batch{};
+}
+
+VertexBufferRecord* VertexBuffer_Create(uint32_t format, uint32_t count) {
+    gpu::Device* device = GraphicsDevice;
+    const uint32_t stride = StrideOfFormat(format);
+    const uint64_t bytes = uint64_t{stride} * count;
+    if (!device || stride == 0 || bytes == 0 || bytes > 0x7FFFFFFF) return nullptr;
+    auto record = std::make_unique<VertexBufferRecord>();
+    record->format = format;
+    record->stride = stride;
+    record->capacity = count;
+    const uint32_t fvf = (format & FORMAT_ID_BIT) ? 0 : format;
+    if (!gpu::Failed(device->CreateVertexBuffer(uint32_t(bytes), gpu::USAGE_DYNAMIC, fvf, gpu::POOL_SYSTEMMEM,
+                                                record->buffer.Out())))
+        record->flags |= RECORD_DYNAMIC;
+    else if (gpu::Failed(device->CreateVertexBuffer(uint32_t(bytes), gpu::USAGE_WRITEONLY, fvf,
+                                                    Display_TexturePool(), record->buffer.Out())))
+        return nullptr;
+    return record.release();
+}
+
+void VertexBuffer_Destroy(VertexBufferRecord* record) {
+    delete record;
+}
+
+bool VertexBuffer_Update(VertexBufferRecord* record, const void* data, uint32_t size) {
+    if (!record || !data || (record->flags & RECORD_LOCKED)) return false;
+    size = std::min(size, record->capacity * record->Unit());
+    void* locked = nullptr;
+    if (gpu::Failed(record->buffer->Lock(0, size, &locked,
+                                         (record->flags & RECORD_DYNAMIC) ? gpu::LOCK_DISCARD : 0))) {
+        ReportScriptError("Error: Could not update vertex buffer", false);
+        return false;
+    }
+    memcpy(locked, data, size);
+    if (gpu::Failed(record->buffer->Unlock())) {
+        ReportScriptError("Error: Could not unlock vertex buffer", false);
+        return false;
+    }
+    return true;
+}
+
+void Graphics_DrawVertexBuffer(uint32_t type, uint32_t count, CNativeTexture* texture,
+                               VertexBufferRecord* record) {
+    gpu::Device* device = GraphicsDevice;
+    if (!device || !record || count < 1) return;
+    GraphicsFlush();
+    if (g_BaseTextureStage >= 0) NativeTexture_SetStage(static_cast<uint32_t>(g_BaseTextureStage), texture);
+    Unlock(*record);
+    const uint32_t primitives = Graphics_PrimitiveCount(type, count);
+    if (primitives < 1) return;
+    SetVertexFormat(device, record->format);
+    device->SetStreamSource(0, record->buffer.Get(), record->lockStart * record->stride, record->stride);
+    device->DrawPrimitive(type, 0, primitives);
+    ++g_Batch.drawCalls;
 }
 
 void Graphics_ForgetBatchTexture(const CNativeTexture* texture) {

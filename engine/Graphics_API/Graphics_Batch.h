@@ -40,6 +40,18 @@ void Graphics_FreeBuffers();
 // Forgets a texture that is about to go as the open batch's texture.
 void Graphics_ForgetBatchTexture(const CNativeTexture* texture);
 
+// Device buffers of scripts' frozen vertex buffers, drawn whole outside the batch.
+struct VertexBufferRecord;
+// Room for `count` vertices of the format (a flexible format or a vertex-format id); null when the
+// device refuses it.
+VertexBufferRecord* VertexBuffer_Create(uint32_t format, uint32_t count);
+void VertexBuffer_Destroy(VertexBufferRecord* record);
+// Writes the bytes from the start (cut to the buffer's size); false, reported, when the device refuses.
+bool VertexBuffer_Update(VertexBufferRecord* record, const void* data, uint32_t size);
+// Draws the batch, then `count` vertices of the record as primitives of that type.
+void Graphics_DrawVertexBuffer(uint32_t type, uint32_t count, CNativeTexture* texture,
+                               VertexBufferRecord* record);
+
 // Which storage the batch uses: 0 one growing ring buffer, 1 pooled buffers, 2 system memory.
 int Graphics_VertexBufferMethod();
 // The ring buffer's size in bytes (0 before the first reservation).

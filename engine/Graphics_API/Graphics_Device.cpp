@@ -1,4 +1,5 @@
 // The device: creation with its fallbacks, adapters and modes, reset, drawing defaults and shutdown.
+#include "Buffer/Buffer_Vertex.h"
 #include "Graphics/Graphics_Support.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_3D.h"
@@ -439,6 +440,7 @@ void Display_Shutdown() {
     if (g_WhiteTexture >= 0) Texture_FreeSlot(g_WhiteTexture);
     g_WhiteTexture = -1;
     Surface_ReleaseAll();
+    VertexBuffer_ReleaseDeviceBuffers();
     Graphics_FreeBuffers();
     RenderTarget_PopAll();
     Texture_Shutdown();

@@ -350,7 +350,3 @@ CNativeTexture* NativeTexture_LoadEmbedded(int32_t index) {
     // The program's table is read-only: only images that are not converted where they lie are taken.
     return NativeTexture_LoadFromMemory(const_cast<uint8_t*>(bytes), int32_t(size), nullptr, 0, 0);
 }
-
-CVertexBuffer* VertexBuffer_Get(int32_t id) {
-    return nullptr;
-}

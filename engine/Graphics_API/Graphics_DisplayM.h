@@ -167,8 +167,3 @@ CNativeTexture* NativeTexture_LoadEmbedded(int32_t index);
 extern const uint8_t EmbeddedImageTable[];
 // Entry 15: the debug font's image.
 constexpr int32_t EMBEDDED_IMAGE_DEBUG_FONT = 15;
-
-// A vertex buffer of the vertex-buffer built-ins.
-struct CVertexBuffer;
-// The vertex buffer of that id, or null. No vertex buffer can be made yet, so there is none.
-CVertexBuffer* VertexBuffer_Get(int32_t id);

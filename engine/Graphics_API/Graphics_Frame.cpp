@@ -5,6 +5,7 @@
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
+#include "Graphics_API/Shader_Main.h"
 #include "Graphics_API/TexturesM.h"
 #include "Function/Function_File.h"
 #include "IO/LoadSave.h"
@@ -64,6 +65,10 @@ void ManualClear(uint32_t colour, float z, uint32_t flags) {
     Graphics_GetMatrix(MATRIX_VIEW, saved.view);
     Graphics_GetMatrix(MATRIX_PROJECTION, saved.projection);
     GPUState.Push();
+    // The quad is the device's own drawing, never the script's shader.
+    CShader* shader = g_PendingShader;
+    Shader_SetPending(nullptr);
+    if (g_ShaderDirty) Shader_Apply();
     GPUState.SetRenderState(eGPURS_ZEnable, 1);
     GPUState.SetRenderState(eGPURS_ZFunc, gpu::CMP_ALWAYS);
     GPUState.SetRenderState(eGPURS_AlphaBlendEnable, 0);
@@ -107,6 +112,8 @@ void ManualClear(uint32_t colour, float z, uint32_t flags) {
     Graphics_SetMatrix(MATRIX_VIEW, saved.view);
     g_HalfPixelOffset = 0; // the saved projection holds its offset already
     Graphics_SetMatrix(MATRIX_PROJECTION, saved.projection);
+    Shader_SetPending(shader);
+    if (g_ShaderDirty) Shader_Apply();
     g_HalfPixelOffset = 1;
 }
 

@@ -1,5 +1,6 @@
 #include "Runner/Runner_Startup.h"
 
+#include "Code/Code_Constant.h"
 #include "Background/Background_Main.h"
 #include "Sprite/Sprite_Main.h"
 #include "Buffer/Buffer_Manager.h"
@@ -10,12 +11,15 @@
 #include "Function/Function_File.h"
 #include "Function/Function_Game.h"
 #include "Function/Function_Camera.h"
+#include "Function/Function_D3D.h"
 #include "Function/Function_Graphics.h"
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
 #include "Function/Function_Particle.h"
 #include "Function/Function_Resource.h"
+#include "Function/Function_Shader.h"
 #include "Function/Function_Sound.h"
+#include "Buffer/Buffer_Vertex.h"
 #include "Function/Function_VertexFormat.h"
 #include "Graphics/Graphics_Draw.h"
 #include "Graphics/Graphics_Surface.h"
@@ -100,6 +104,9 @@ bool InitRunnerGlobals() {
     Particle_InitAll();
     ResetGameGlobals();
     Variable_BuiltIn_Init();
+    // A pass starts from the built-in constants alone: the last pass's option constants are gone.
+    Constant_FreeAll();
+    RegisterBuiltinConstants();
     Path_Reset();
     HighScore_Reset();
     ProcessMessages();
@@ -126,16 +133,24 @@ void InitVELFunctions() {
         {"File..", Function_File_Init},
         {"Resource..", Function_Resource_Init},
         {"Interaction..", nullptr},
-        {"3D..", nullptr},
+        {"3D..", Function_D3D_Init},
         {"Particle..", Function_Particle_Init},
         {"Misc..", Function_Misc_Init},
         {"DS..", Function_Data_Structures_Init},
         {"Sound..", Function_Sound_Init},
         {"Physics..", nullptr},
         {"Gamepad..", nullptr},
-        {"Buffers..", Buffer_InitFunctions},
+        {"Buffers..",
+         [] {
+             Buffer_InitFunctions();
+             Function_VertexBuffer_Init();
+         }},
         {"Networking..", nullptr},
-        {"Shaders..", Function_VertexFormat_Init}, // the shader registrar comes first once it exists
+        {"Shaders..",
+         [] {
+             Function_Shader_Init();
+             Function_VertexFormat_Init();
+         }},
         {"Quoll..", nullptr},
     };
     for (const Family& family : families) {
@@ -210,6 +225,7 @@ void Runner_Shutdown() {
     Particle_FreeAll();
     File_CloseAll();
     Buffer_DeleteAll();
+    VertexBuffer_FreeAll();
     VertexFormat_FreeAll();
     Text_Shutdown();
     Sprite_FreeAll();
@@ -255,6 +271,7 @@ void Runner_FreeGlobals() {
     LoadSave_SetGameDirectory("");
     GameDirectory_Forget();
     GameGlobals_Free();
+    Constant_FreeAll();
     ApplicationSurfaceId = SURFACE_NONE;
     // The header reader starts from what it holds, so a header without the optional words must not
     // inherit the last package's.
@@ -268,4 +285,5 @@ void Runner_FreeGlobals() {
 void SetReleaseMode(bool checking) {
     ReleaseMode = checking;
     DS_SetGridChecking(checking);
+    Function_VertexFast_Init(checking);
 }

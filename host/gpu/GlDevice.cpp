@@ -178,6 +178,7 @@ GlDevice::~GlDevice() {
     autoDepthStencil.Reset();
     declaration.Reset();
     stream.buffer.Reset();
+    packageProgram.Reset();
     GLuint names[] = {drawFramebuffer, readFramebuffer};
     glDeleteFramebuffers(2, names);
     glDeleteVertexArrays(1, &vertexArray);
@@ -194,8 +195,11 @@ void GlDevice::ForgetResources() {
         surface->Forget();
     for (GlVertexBuffer* buffer : buffers)
         buffer->Forget();
+    for (GlPackageProgram* program : packagePrograms)
+        program->Forget();
     surfaces.clear();
     buffers.clear();
+    packagePrograms.clear();
 }
 
 void GlDevice::Untrack(GlSurface* surface) {
@@ -600,12 +604,7 @@ Result GlDevice::Draw(uint32_t type, uint32_t primitiveCount, GLuint buffer, uin
     ApplyDrawState();
     bool lines = type == PT_LINELIST || type == PT_LINESTRIP;
     if (lines != linesDrawn) SetFixup(lines);
-    FixedFunctionKey key = CurrentKey();
-    if (!programs.Use(key, uniforms)) {
-        std::string line = "Fixed-function program failed: " + programs.LastError() + "\n";
-        ReportMessage(line.c_str());
-        return INVALIDCALL;
-    }
+    if (!UseDrawProgram()) return INVALIDCALL;
     ApplyVertexInput(buffer, offset, stride);
     glDrawArrays(PrimitiveMode(type), static_cast<GLint>(firstVertex),
                  static_cast<GLsizei>(VertexCount(type, primitiveCount)));

@@ -5,6 +5,7 @@
 
 #include "host/gpu/GlContext.h"
 #include "host/gpu/GlHeaders.h"
+#include "host/gpu/GlPackageProgram.h"
 #include "host/gpu/GlProgram.h"
 #include "host/gpu/GpuCommon.h"
 
@@ -152,11 +153,25 @@ class GlDevice : public DeviceBase {
     Result StretchRect(Surface* source, const Rect* sourceRect, Surface* destination,
                        const Rect* destinationRect, uint32_t filter) override;
 
+    Result CreateProgram(const char* vertex, const char* fragment, const std::vector<std::string>& attributes,
+                         Program** out, ProgramError& error) override;
+    Result SetProgram(Program* program) override;
+    Result SetProgramConstantF(bool vertexStage, uint32_t start, const float* data, uint32_t count) override;
+    Result SetProgramConstantI(bool vertexStage, uint32_t start, const int32_t* data,
+                               uint32_t count) override;
+    Result SetProgramConstantB(bool vertexStage, uint32_t start, const int32_t* data,
+                               uint32_t count) override;
+
     // For the resources: what they need of the device's GL state.
     void Track(GlSurface* surface) { surfaces.insert(surface); }
     void Untrack(GlSurface* surface);
     void Track(GlVertexBuffer* buffer) { buffers.insert(buffer); }
     void Untrack(GlVertexBuffer* buffer);
+    void Track(GlPackageProgram* program) { packagePrograms.insert(program); }
+    // The program is going: it is no longer tracked nor current.
+    void ForgetProgram(GlPackageProgram* program);
+    // A program was made current behind the device's back (while one was being made).
+    void ProgramInUse(GLuint name);
     // Binds a colour surface to the read framebuffer for glReadPixels and blits.
     void BindForRead(const GlSurface& surface);
     void BindArrayBuffer(GLuint name);
@@ -206,6 +221,11 @@ class GlDevice : public DeviceBase {
     void ApplyTextures();
     void ApplyProgram();
     void ApplyVertexInput(GLuint buffer, uint32_t offset, uint32_t stride);
+    // Makes the program that draws current: the package program when one is set, else the generated one.
+    bool UseDrawProgram();
+    void UseProgramName(GLuint name);
+    Result WriteConstants(bool vertexStage, uint32_t start, GlPackageProgram::Registers kind,
+                          const void* data, uint32_t count);
     const std::vector<VertexElement>& CurrentElements() const;
     FixedFunctionKey CurrentKey() const;
     Result Draw(uint32_t type, uint32_t primitiveCount, GLuint buffer, uint32_t offset, uint32_t stride,
@@ -244,6 +264,9 @@ class GlDevice : public DeviceBase {
     bool linesDrawn = false;
     std::set<GlSurface*> surfaces;
     std::set<GlVertexBuffer*> buffers;
+    std::set<GlPackageProgram*> packagePrograms;
+    Ref<GlPackageProgram> packageProgram; // the program set, null for fixed-function drawing
+    GLuint programInUse = 0;
 };
 
 } // namespace host::gpu

@@ -127,9 +127,8 @@ std::string FogFactor(uint8_t mode) {
     case FOG_EXP2:
         return "exp(-(u_Fog.z * v_FogDepth) * (u_Fog.z * v_FogDepth))";
     default:
-        // Start and end equal: everything at or beyond the end is fully fogged.
-        return "(u_Fog.y == u_Fog.x ? (v_FogDepth < u_Fog.y ? 1.0 : 0.0)"
-               " : (u_Fog.y - v_FogDepth) / (u_Fog.y - u_Fog.x))";
+        // Start and end equal: everything is fully fogged, as the limit of a shrinking range gives.
+        return "(u_Fog.y == u_Fog.x ? 0.0 : (u_Fog.y - v_FogDepth) / (u_Fog.y - u_Fog.x))";
     }
 }
 

@@ -52,6 +52,11 @@ class FixedFunctionPrograms {
     // Makes the key's program current and uploads what changed; false when it cannot be built.
     bool Use(const FixedFunctionKey& key, const FixedFunctionUniforms& uniforms);
     void Forget(); // the context is gone
+    // Another program was made current: the next Use makes its own current again.
+    void Unbind() {
+        current = nullptr;
+        currentKey = ~0ull;
+    }
     const std::string& LastError() const { return lastError; }
 
   private:

@@ -301,6 +301,38 @@ class VertexDeclaration : public Unknown {
     virtual const std::vector<VertexElement>& Elements() = 0;
 };
 
+// A compiled vertex and fragment program pair and its uniforms, described as a shader constant table
+// describes its constants.
+constexpr uint32_t PARAMCLASS_SCALAR = 0, PARAMCLASS_VECTOR = 1, PARAMCLASS_MATRIX_ROWS = 2,
+                   PARAMCLASS_MATRIX_COLUMNS = 3, PARAMCLASS_OBJECT = 4;
+constexpr uint32_t PARAMTYPE_BOOL = 1, PARAMTYPE_INT = 2, PARAMTYPE_FLOAT = 3, PARAMTYPE_SAMPLER = 10,
+                   PARAMTYPE_SAMPLER1D = 11, PARAMTYPE_SAMPLER2D = 12, PARAMTYPE_SAMPLER3D = 13,
+                   PARAMTYPE_SAMPLERCUBE = 14;
+
+// One uniform. Registers hold four values (a boolean register one); a matrix element takes one register
+// per column; a sampler's register index is its texture stage. A uniform both stages declare is listed
+// once, in the vertex stage.
+struct UniformDesc {
+    std::string name; // array names without "[0]"
+    bool inVertexStage = true;
+    uint32_t registerIndex = 0, registerCount = 0;
+    uint32_t parameterClass = PARAMCLASS_SCALAR, parameterType = PARAMTYPE_FLOAT;
+    uint32_t rows = 1, columns = 1, elements = 1, bytes = 4;
+};
+
+class Program : public Unknown {
+  public:
+    // Vertex-stage uniforms first, then those only the fragment stage declares.
+    virtual const std::vector<UniformDesc>& Uniforms() = 0;
+};
+
+// Why a program was not made: the stage that failed (a link failure counts as the fragment's) and the
+// compiler's or linker's log.
+struct ProgramError {
+    bool inFragment = false;
+    std::string log;
+};
+
 class Device : public Unknown {
   public:
     // Frame.
@@ -337,6 +369,21 @@ class Device : public Unknown {
     virtual Result DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) = 0;
     virtual Result DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
                                    uint32_t stride) = 0;
+
+    // Programs. Attribute names bind to the locations of the vertex elements they stand for
+    // ("in_Position", "in_Colour", "in_TextureCoord", "in_Normal" ...). A null program returns to
+    // fixed-function drawing. Constants go to the current program's uniform at that register of that
+    // stage: F takes four floats, I four integers and B one integer a register.
+    virtual Result CreateProgram(const char* vertex, const char* fragment,
+                                 const std::vector<std::string>& attributes, Program** out,
+                                 ProgramError& error) = 0;
+    virtual Result SetProgram(Program* program) = 0;
+    virtual Result SetProgramConstantF(bool vertexStage, uint32_t start, const float* data,
+                                       uint32_t count) = 0;
+    virtual Result SetProgramConstantI(bool vertexStage, uint32_t start, const int32_t* data,
+                                       uint32_t count) = 0;
+    virtual Result SetProgramConstantB(bool vertexStage, uint32_t start, const int32_t* data,
+                                       uint32_t count) = 0;
 
     // Textures and surfaces.
     virtual Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,

@@ -1,5 +1,7 @@
 #include "host/gpu/RecordingDevice.h"
 
+#include "host/gpu/ProgramUniforms.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -147,6 +149,17 @@ class RecordingDeclaration : public DeclarationRecord, public RecordedObject {
     explicit RecordingDeclaration(std::vector<VertexElement> list) : DeclarationRecord(std::move(list)) {
         name = Next("declaration");
     }
+};
+
+class RecordingProgram : public RefCounted<Program>, public RecordedObject {
+  public:
+    explicit RecordingProgram(std::vector<UniformDesc> list) : uniforms(std::move(list)) {
+        name = Next("program");
+    }
+    const std::vector<UniformDesc>& Uniforms() override { return uniforms; }
+
+  private:
+    std::vector<UniformDesc> uniforms;
 };
 
 template <class T> void Hold(Ref<T>& slot, T* object) {
@@ -598,6 +611,82 @@ Result RecordingSystem::CreateDevice(uint32_t adapter, uint32_t deviceType, void
     lastDevice = Ref<RecordingDevice>(device);
     *out = device;
     return OK;
+}
+
+} // namespace host::gpu
+
+namespace host::gpu {
+
+Result RecordingDevice::CreateProgram(const char* vertex, const char* fragment,
+                                      const std::vector<std::string>&, Program** out, ProgramError& error) {
+    if (!out) return INVALIDCALL;
+    *out = nullptr;
+    error = ProgramError{};
+    const std::string vertexText = vertex ? vertex : "", fragmentText = fragment ? fragment : "";
+    const bool vertexFails = vertexText.find("#error") != std::string::npos;
+    if (vertexFails || fragmentText.find("#error") != std::string::npos) {
+        Record("CreateProgram(failed)");
+        error.inFragment = !vertexFails;
+        error.log = "0:1(1): error: #error\n";
+        return FAIL;
+    }
+    auto* made = new RecordingProgram(DeclaredUniforms(vertexText, fragmentText));
+    Record(("CreateProgram(" + made->name + ")").c_str());
+    *out = made;
+    return OK;
+}
+
+Result RecordingDevice::SetProgram(Program* value) {
+    Record(("SetProgram(" + Name(value) + ")").c_str());
+    Hold(program, value);
+    return OK;
+}
+
+Result RecordingDevice::WriteConstants(char kind, bool vertexStage, uint32_t start, uint32_t count) {
+    char line[64];
+    std::snprintf(line, sizeof line, "SetProgramConstant%c(%c,%u,%u)", kind, vertexStage ? 'v' : 'f', start,
+                  count);
+    Record(line);
+    return program ? OK : INVALIDCALL;
+}
+
+Result RecordingDevice::SetProgramConstantF(bool vertexStage, uint32_t start, const float* data,
+                                            uint32_t count) {
+    Result result = WriteConstants('F', vertexStage, start, count);
+    for (uint32_t i = 0; i < count && result == OK; ++i)
+        std::copy(data + 4 * i, data + 4 * i + 4, constants[{vertexStage, start + i}].f.begin());
+    return result;
+}
+
+Result RecordingDevice::SetProgramConstantI(bool vertexStage, uint32_t start, const int32_t* data,
+                                            uint32_t count) {
+    Result result = WriteConstants('I', vertexStage, start, count);
+    for (uint32_t i = 0; i < count && result == OK; ++i)
+        std::copy(data + 4 * i, data + 4 * i + 4, constants[{vertexStage, start + i}].i.begin());
+    return result;
+}
+
+Result RecordingDevice::SetProgramConstantB(bool vertexStage, uint32_t start, const int32_t* data,
+                                            uint32_t count) {
+    Result result = WriteConstants('B', vertexStage, start, count);
+    for (uint32_t i = 0; i < count && result == OK; ++i)
+        constants[{vertexStage, start + i}].b = data[i];
+    return result;
+}
+
+std::array<float, 4> RecordingDevice::ConstantF(bool vertexStage, uint32_t index) const {
+    auto found = constants.find({vertexStage, index});
+    return found == constants.end() ? std::array<float, 4>{} : found->second.f;
+}
+
+std::array<int32_t, 4> RecordingDevice::ConstantI(bool vertexStage, uint32_t index) const {
+    auto found = constants.find({vertexStage, index});
+    return found == constants.end() ? std::array<int32_t, 4>{} : found->second.i;
+}
+
+int32_t RecordingDevice::ConstantB(bool vertexStage, uint32_t index) const {
+    auto found = constants.find({vertexStage, index});
+    return found == constants.end() ? 0 : found->second.b;
 }
 
 } // namespace host::gpu

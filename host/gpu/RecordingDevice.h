@@ -6,6 +6,7 @@
 #include "host/gpu/GpuCommon.h"
 
 #include <deque>
+#include <map>
 
 namespace host::gpu {
 
@@ -32,6 +33,11 @@ class RecordingDevice : public DeviceBase {
     void FailResets(int count) { resetFailures = count; }
     void SetCaps(const Caps& value) { caps = value; }
     const PresentParameters& Parameters() const { return present; }
+    // The last values written to a register of a stage: F as floats, I as integers, B in component 0.
+    std::array<float, 4> ConstantF(bool vertexStage, uint32_t index) const;
+    std::array<int32_t, 4> ConstantI(bool vertexStage, uint32_t index) const;
+    int32_t ConstantB(bool vertexStage, uint32_t index) const;
+    Program* CurrentProgram() const { return program.Get(); }
 
     Result TestCooperativeLevel() override;
     Result Reset(PresentParameters& params) override;
@@ -75,7 +81,24 @@ class RecordingDevice : public DeviceBase {
     Result StretchRect(Surface* source, const Rect* sourceRect, Surface* destination,
                        const Rect* destinationRect, uint32_t filter) override;
 
+    // Programs are not compiled: a text holding "#error" fails to compile, and the uniforms are the
+    // ones the texts declare.
+    Result CreateProgram(const char* vertex, const char* fragment, const std::vector<std::string>& attributes,
+                         Program** out, ProgramError& error) override;
+    Result SetProgram(Program* program) override;
+    Result SetProgramConstantF(bool vertexStage, uint32_t start, const float* data, uint32_t count) override;
+    Result SetProgramConstantI(bool vertexStage, uint32_t start, const int32_t* data,
+                               uint32_t count) override;
+    Result SetProgramConstantB(bool vertexStage, uint32_t start, const int32_t* data,
+                               uint32_t count) override;
+
   private:
+    struct RegisterValues {
+        std::array<float, 4> f{};
+        std::array<int32_t, 4> i{};
+        int32_t b = 0;
+    };
+    Result WriteConstants(char kind, bool vertexStage, uint32_t start, uint32_t count);
     void Record(const char* line);
     std::string Name(Unknown* object);
     void RecordDraw(uint32_t type, uint32_t primitiveCount, const uint8_t* vertices, uint32_t stride);
@@ -97,6 +120,8 @@ class RecordingDevice : public DeviceBase {
     std::array<Ref<Texture>, TEXTURE_STAGES> textures;
     std::array<Ref<Surface>, 4> targets;
     Ref<Surface> depthStencil, backBuffer, autoDepthStencil;
+    Ref<Program> program;
+    std::map<std::pair<bool, uint32_t>, RegisterValues> constants;
 };
 
 class RecordingSystem : public System {

@@ -2,8 +2,12 @@
 
 #include "Object/Object_Class.h"
 #include "Run/Run_Event.h"
+#include "tools/packer/AssetRecords.h"
+#include "tools/packer/Manifest.h"
 #include "tools/packer/Records.h"
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 std::vector<uint8_t> PlayFixturePackage() {
@@ -72,5 +76,42 @@ std::vector<uint8_t> ParticleFixturePackage() {
     std::vector<uint8_t> bytes;
     std::string error;
     if (!packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) bytes.clear();
+    return bytes;
+}
+
+std::vector<uint8_t> PaletteFixturePackage(const std::string& manifestPath) {
+    std::ifstream file(manifestPath);
+    if (!file) return {};
+    std::stringstream text;
+    text << file.rdbuf();
+    packer::Manifest manifest;
+    std::string error;
+    if (!packer::ParseManifest(text.str(), manifestPath, manifest, error)) return {};
+    packer::PackageContents contents = manifest.contents;
+    if (!packer::BuildAssetRecords(manifest, contents, error)) return {};
+
+    // The game's assets with the fixture's own room and object in place of the game's code.
+    packer::ObjectRecord painter;
+    painter.name = "obj_palette_painter";
+    painter.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {6}}};
+    packer::RoomInstanceRecord instance;
+    instance.objectIndex = 0;
+    instance.id = 100001;
+    packer::RoomRecord room;
+    room.name = "rm_palette";
+    room.speed = 60;
+    room.width = kPaletteFixtureWidth;
+    room.height = kPaletteFixtureHeight;
+    room.instances = {instance};
+    contents.header.lastInstanceId = 100001;
+    contents.header.windowWidth = kPaletteFixtureWidth;
+    contents.header.windowHeight = kPaletteFixtureHeight;
+    contents.header.roomOrder = {0};
+    contents.objects = {painter};
+    contents.rooms = {room};
+    contents.timeLines.clear();
+    contents.globalScripts.clear();
+    std::vector<uint8_t> bytes;
+    if (!packer::WritePackage(contents, manifest.chunkOrder, bytes, error)) bytes.clear();
     return bytes;
 }

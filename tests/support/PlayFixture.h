@@ -5,6 +5,7 @@
 // compiled code; tests write its package.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct CompiledGameInfo;
@@ -29,5 +30,15 @@ std::vector<uint8_t> PlayFixturePackage();
 constexpr int32_t kParticleFixtureStream = 2, kParticleFixtureStreamLife = 40;
 constexpr int32_t kParticleFixtureBurst = 10, kParticleFixtureBurstLife = 45;
 std::vector<uint8_t> ParticleFixturePackage();
+
+// The palette fixture: the game's own sprites and shaders with one room whose one instance draws, each
+// frame, on a window cleared to transparent black and without blending: at x 0 spr_brisella frame 0 as
+// it is; at x 100 the index image shader_basecolor makes of it with spr_palette_normal on a 96 x 80
+// surface cleared to (0, 0, 0, 0); at x 200 that surface drawn with shader_colorchar and
+// spr_palette_fire. Empty when the game's manifest (the path of assets/game.manifest) cannot be built.
+constexpr int32_t kPaletteFixtureWidth = 300;
+constexpr int32_t kPaletteFixtureHeight = 90;
+constexpr int32_t kPaletteFixturePanelStep = 100;
+std::vector<uint8_t> PaletteFixturePackage(const std::string& manifestPath);
 // The fixture's compiled-code table, for the descriptor of the program that runs it.
 void PlayFixture_DescribeCode(CompiledGameInfo* info);

@@ -9,6 +9,10 @@
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Object/Instance.h"
 #include "Runner/CompiledGameInfo.h"
+#include "Function/Function_Graphics_Sprite.h"
+#include "Graphics/Graphics_Surface.h"
+#include "Graphics_API/Shader_Main.h"
+#include "Sprite/Sprite_Main.h"
 
 namespace {
 
@@ -31,16 +35,15 @@ void PrintX(CInstance* self, CInstance*) {
     ShowDebugMessage(&x);
 }
 
-// A built-in called by name, as the game's compiled code calls it by id.
-vel::Value Call(const char* name, std::initializer_list<vel::Value> given = {}) {
-    std::vector<vel::Value> args(given);
+// A built-in through the table, as compiled code calls the ones it does not call directly.
+vel::Value Call(CInstance* self, const char* name, std::vector<vel::Value> args) {
+    int32_t id = -1;
+    vel::Value result;
+    if (!BuiltinFunction_Find(name, &id)) return result;
     std::vector<ScriptValue*> pointers;
     for (vel::Value& argument : args)
         pointers.push_back(&argument);
-    vel::Value result;
-    int32_t id = -1;
-    if (BuiltinFunction_Find(name, &id))
-        CallBuiltinByIndex(nullptr, nullptr, &result, int32_t(args.size()), id, pointers.data());
+    CallBuiltinByIndex(self, nullptr, &result, static_cast<int32_t>(args.size()), id, pointers.data());
     return result;
 }
 
@@ -48,40 +51,71 @@ constexpr double kShapeDisk = 1, kShapeSnow = 13, kSpriteDot = 0;
 double g_particleSystem = -1;
 
 void SetUpParticles(CInstance*, CInstance*) {
-    const vel::Value snow = Call("part_type_create");
-    Call("part_type_shape", {snow, kShapeSnow});
-    Call("part_type_size", {snow, 0.25, 0.25, 0, 0});
-    Call("part_type_direction", {snow, 250, 290, 0, 2});
-    Call("part_type_speed", {snow, 1, 1.5, 0, 0});
-    Call("part_type_life", {snow, kParticleFixtureStreamLife, kParticleFixtureStreamLife});
-    Call("part_type_alpha3", {snow, 1, 1, 0.5});
-    const vel::Value system = Call("part_system_create");
+    const vel::Value snow = Call(nullptr, "part_type_create", {});
+    Call(nullptr, "part_type_shape", {snow, kShapeSnow});
+    Call(nullptr, "part_type_size", {snow, 0.25, 0.25, 0, 0});
+    Call(nullptr, "part_type_direction", {snow, 250, 290, 0, 2});
+    Call(nullptr, "part_type_speed", {snow, 1, 1.5, 0, 0});
+    Call(nullptr, "part_type_life", {snow, kParticleFixtureStreamLife, kParticleFixtureStreamLife});
+    Call(nullptr, "part_type_alpha3", {snow, 1, 1, 0.5});
+    const vel::Value system = Call(nullptr, "part_system_create", {});
     g_particleSystem = system.Real();
-    Call("part_system_depth", {system, -7});
-    const vel::Value stream = Call("part_emitter_create", {system});
-    Call("part_emitter_region", {system, stream, 0, kPlayFixtureWidth, 0, 20, 0, 0});
-    Call("part_emitter_stream", {system, stream, snow, kParticleFixtureStream});
+    Call(nullptr, "part_system_depth", {system, -7});
+    const vel::Value stream = Call(nullptr, "part_emitter_create", {system});
+    Call(nullptr, "part_emitter_region", {system, stream, 0, kPlayFixtureWidth, 0, 20, 0, 0});
+    Call(nullptr, "part_emitter_stream", {system, stream, snow, kParticleFixtureStream});
 
-    const vel::Value disk = Call("part_type_create");
-    Call("part_type_shape", {disk, kShapeDisk});
-    Call("part_type_sprite", {disk, kSpriteDot, false, false, true});
-    Call("part_type_color_mix", {disk, 16777215, 13672608});
-    Call("part_type_direction", {disk, 0, 360, 0, 0});
-    Call("part_type_speed", {disk, 0.5, 1.5, 0, 0});
-    Call("part_type_life", {disk, kParticleFixtureBurstLife, kParticleFixtureBurstLife});
-    const vel::Value burst = Call("part_emitter_create", {system});
-    Call("part_emitter_region", {system, burst, 80, 120, 40, 80, 1, 1});
-    Call("part_emitter_burst", {system, burst, disk, kParticleFixtureBurst});
+    const vel::Value disk = Call(nullptr, "part_type_create", {});
+    Call(nullptr, "part_type_shape", {disk, kShapeDisk});
+    Call(nullptr, "part_type_sprite", {disk, kSpriteDot, false, false, true});
+    Call(nullptr, "part_type_color_mix", {disk, 16777215, 13672608});
+    Call(nullptr, "part_type_direction", {disk, 0, 360, 0, 0});
+    Call(nullptr, "part_type_speed", {disk, 0.5, 1.5, 0, 0});
+    Call(nullptr, "part_type_life", {disk, kParticleFixtureBurstLife, kParticleFixtureBurstLife});
+    const vel::Value burst = Call(nullptr, "part_emitter_create", {system});
+    Call(nullptr, "part_emitter_region", {system, burst, 80, 120, 40, 80, 1, 1});
+    Call(nullptr, "part_emitter_burst", {system, burst, disk, kParticleFixtureBurst});
 }
 
 void PrintParticleCount(CInstance*, CInstance*) {
     vel::Value line("particles ");
-    line += Call("string", {Call("part_particles_count", {g_particleSystem})});
+    line += Call(nullptr, "string", {Call(nullptr, "part_particles_count", {g_particleSystem})});
     ShowDebugMessage(&line);
 }
 
 void ClearBlack(CInstance*, CInstance*) {
     Graphics_Clear(0x000000, 1.0f, 0, 1);
+}
+
+// The palette of `sprite` at the sampler "texColmap" of the shader.
+void SetPalette(CInstance* self, int32_t shader, int32_t sprite) {
+    Call(self, "texture_set_stage",
+         {Call(self, "shader_get_sampler_index", {shader, "texColmap"}),
+          Call(self, "sprite_get_texture", {sprite, 0})});
+}
+
+// What the heroine's set-up and drawing do with the palette shaders, laid side by side.
+void DrawPalettes(CInstance* self, CInstance*) {
+    const int32_t sprite = Sprite_Find("spr_brisella");
+    const int32_t encode = Shader_FindByName("shader_basecolor"),
+                  decode = Shader_FindByName("shader_colorchar");
+    Call(self, "draw_enable_alphablend", {0});
+    Graphics_Clear(0x00000000, 1.0f, 0, 1);
+    DrawSprite(self, sprite, 0, 48, 80);
+    const int32_t surface = Surface_Create(96, 80, -1);
+    Surface_SetTarget(0, surface);
+    Call(self, "draw_clear_alpha", {0, 0});
+    ShaderSet(encode);
+    SetPalette(self, encode, Sprite_Find("spr_palette_normal"));
+    DrawSprite(self, sprite, 0, 48, 80);
+    ShaderReset();
+    Surface_ResetTarget();
+    Surface_Draw(surface, kPaletteFixturePanelStep, 0);
+    ShaderSet(decode);
+    SetPalette(self, decode, Sprite_Find("spr_palette_fire"));
+    Surface_Draw(surface, 2 * kPaletteFixturePanelStep, 0);
+    ShaderReset();
+    Surface_Free(surface, false);
 }
 
 const CompiledScriptEntry kFixtureCode[] = {
@@ -91,6 +125,7 @@ const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_particles_create", nullptr, SetUpParticles},
     {"fixture_particles_step", nullptr, PrintParticleCount},
     {"fixture_particles_draw", nullptr, ClearBlack},
+    {"fixture_palette_draw", nullptr, DrawPalettes},
 };
 
 } // namespace

@@ -1,10 +1,12 @@
 // The renderer on a real GL device without a window: frames reach the back buffer.
 #include "tests/support/PackageFixture.h"
 
+#include "Graphics/Graphics_Draw.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
 #include "Graphics_API/TexturesM.h"
+#include "Graphics_API/Graphics_Batch.h"
 #include "Platform/MemoryManager.h"
 #include "host/gpu/Gpu.h"
 
@@ -48,6 +50,44 @@ TEST(RendererGl, TenClearedFramesLeaveTheClearColourInTheBackBuffer) {
         EXPECT_EQ(copied[size_t(x)] == 0xFFFF0000u, x >= 5 && x < 10) << x;
     NativeTexture_Free(source);
     NativeTexture_Free(target);
+    Display_Shutdown();
+}
+
+// The flash of a burned enemy: fog from 0 to 0 paints everything drawn in the fog colour, alpha kept;
+// with the fog off the same drawing has its own colour again.
+TEST(RendererGl, FogWithStartEqualToEndPaintsTheFogColourAndKeepsAlpha) {
+    ConsoleCapture consoles;
+    Display_SetSystem(host::gpu::CreateSystem(host::gpu::Backend::Surfaceless));
+    ASSERT_TRUE(Display_Init(64, 32, 0));
+    ASSERT_TRUE(Start_Frame());
+    Graphics_Clear(0x00000000, 1.0f, 0, 7);
+    // Without blending the target keeps exactly what was drawn, alpha included.
+    GPUState.SetRenderState(eGPURS_AlphaBlendEnable, 0);
+    const struct {
+        bool fog;
+        float x;
+        uint32_t colour; // script colour
+        float alpha;
+        uint32_t expected; // read back as a script colour with the alpha byte on top
+    } cases[] = {
+        {true, 0, 0x0000FF, 1.0f, 0xFF808080},
+        {true, 16, 0xFF8000, 0.5f, 0x7F808080},
+        {false, 32, 0x0000FF, 1.0f, 0xFF0000FF},
+        {false, 48, 0xFF8000, 0.5f, 0x7FFF8000},
+    };
+    for (const auto& c : cases) {
+        GPU_SetFog(c.fog, 0x808080, 0, 0);
+        Draw_SetColour(c.colour);
+        Draw_SetAlpha(c.alpha);
+        Draw_Rectangle(c.x, 0, c.x + 15, 31, 0);
+    }
+    GraphicsFlush();
+    for (const auto& c : cases) {
+        const uint32_t pixel = Graphics_GetScreenPixel(int32_t(c.x) + 8, 16);
+        EXPECT_EQ(pixel, c.expected) << std::hex << pixel << " at " << c.x;
+    }
+    GPU_SetFog(false, 0, 0, 0);
+    ASSERT_TRUE(End_Frame(true));
     Display_Shutdown();
 }
 

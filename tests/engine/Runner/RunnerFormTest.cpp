@@ -18,6 +18,7 @@
 #include "Timeline/Timeline_Main.h"
 #include "Support/Support_Various.h"
 #include "tests/support/PackageFixture.h"
+#include "tools/packer/ShaderRecords.h"
 #include "tools/packer/Manifest.h"
 #include "tools/packer/Samples.h"
 
@@ -169,8 +170,13 @@ TEST_F(PackageLoad, EveryResourceChunkReachesItsReader) {
     contents.header.roomOrder = {2, 0}; // the rooms the chunk below holds
     packer::WriteHeader(writer, contents.header);
     packer::WriteOptions(writer, contents.options);
-    for (const char* tag : {"EXTN", "SOND", "AGRP", "PATH", "SHDR"})
+    for (const char* tag : {"EXTN", "SOND", "AGRP", "PATH"})
         AddResourceChunk(writer, tag, 4, 0);
+    // Shader records without texts; the reader skips an offset of 0 rather than keeping a slot.
+    packer::ShaderRecord shader, noShader;
+    shader.name = "sh_untexted";
+    noShader.empty = true;
+    packer::WriteShaders(writer, {shader, noShader, shader});
     AddResourceChunk(writer, "BGND", 5, 0); // a background without a page entry
     AddResourceChunk(writer, "SPRT", 16, 0); // no frames and a mask count of 0
     AddResourceChunk(writer, "FONT", 11, 0); // a font without glyphs
@@ -201,12 +207,12 @@ TEST_F(PackageLoad, EveryResourceChunkReachesItsReader) {
                                                                 {"SPRT", Sprite_Number()},
                                                                 {"BGND", Background_Number()},
                                                                 {"PATH", Path_Number()},
-                                                                {"SHDR", Shader_Number()},
                                                                 {"FONT", Font_Number()},
                                                                 {"TMLN", TimeLine_Number()},
                                                                 {"ROOM", Room_Number()},
                                                                 {"AUDO", Audio_DataCount()}})
         EXPECT_EQ(count, 3) << name;
+    EXPECT_EQ(Shader_Number(), 2);
     ASSERT_EQ(Script_Count, 2);
     EXPECT_EQ(Script_Names[0], nullptr);
     EXPECT_STREQ(Script_Names[1], "scr_first");
