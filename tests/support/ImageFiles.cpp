@@ -12,7 +12,8 @@
 std::vector<uint8_t> PngFileOf(const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
     std::vector<uint8_t> rgba;
     for (uint32_t pixel : pixels)
-        rgba.insert(rgba.end(), {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel), uint8_t(pixel >> 24)});
+        rgba.insert(rgba.end(),
+                    {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel), uint8_t(pixel >> 24)});
     std::vector<uint8_t> file;
     PNG_EncodeRGBA(rgba.data(), width, height, file);
     return file;

@@ -12,7 +12,8 @@ namespace {
 using Decoder = uint8_t* (*)(const uint8_t*, uint32_t, int32_t*, int32_t*);
 
 // The decoded pixels as 0xAARRGGBB words; empty when the decoder gave nothing.
-std::vector<uint32_t> Decode(Decoder decode, const std::vector<uint8_t>& file, int32_t& width, int32_t& height) {
+std::vector<uint32_t> Decode(Decoder decode, const std::vector<uint8_t>& file, int32_t& width,
+                             int32_t& height) {
     width = height = -1;
     uint8_t* block = decode(file.data(), uint32_t(file.size()), &width, &height);
     if (!block) return {};
@@ -38,7 +39,8 @@ TEST(ImageDecode, GifTransparencyFollowsTheGraphicControlBlock) {
     const std::vector<uint32_t> palette = {0x00FF00, 0xFF0000, 0x0000FF};
     int32_t w = 0, h = 0;
     const std::vector<uint32_t> keyed = Decode(GIF_Decode, GifFileOf({indices}, 3, 2, palette, 0), w, h);
-    EXPECT_EQ(keyed, (std::vector<uint32_t>{0x0000FF00, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF, 0xFFFF0000, 0x0000FF00}));
+    EXPECT_EQ(keyed, (std::vector<uint32_t>{0x0000FF00, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF, 0xFFFF0000,
+                                            0x0000FF00}));
     const std::vector<uint32_t> opaque = Decode(GIF_Decode, GifFileOf({indices}, 3, 2, palette, -1), w, h);
     EXPECT_EQ(opaque[0], 0xFF00FF00u);
 }
@@ -67,7 +69,8 @@ TEST(ImageDecode, CutAndDamagedFilesEndCleanly) {
             std::vector<uint8_t> part(c.file.begin(), c.file.begin() + ptrdiff_t(cut));
             int32_t w = 0, h = 0;
             const std::vector<uint32_t> pixels = Decode(c.decode, part, w, h);
-            if (!pixels.empty()) EXPECT_EQ(pixels.size(), size_t(w) * size_t(h)) << c.label << " cut at " << cut;
+            if (!pixels.empty())
+                EXPECT_EQ(pixels.size(), size_t(w) * size_t(h)) << c.label << " cut at " << cut;
         }
         std::vector<uint8_t> damaged = c.file;
         for (size_t i = 16; i < damaged.size(); i += 7)
@@ -89,13 +92,15 @@ TEST(ImageDecode, FilesAreDecodedByTheirContent) {
         bool decodes;
         uint32_t pixel;
     } cases[] = {
-        {"gif", gif, true, 0xFF123456}, {"png", png, true, 0x80ABCDEF},     {"jpeg", jpeg, true, 0xFF202020},
-        {"broken", gifHeaderOnPng, false, 0}, {"empty", {}, false, 0},
+        {"gif", gif, true, 0xFF123456},   {"png", png, true, 0x80ABCDEF},
+        {"jpeg", jpeg, true, 0xFF202020}, {"broken", gifHeaderOnPng, false, 0},
+        {"empty", {}, false, 0},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> pixels;
         int32_t w = 0, h = 0;
-        ASSERT_EQ(Image_DecodeFile(c.file.data(), uint32_t(c.file.size()), pixels, w, h), c.decodes) << c.label;
+        ASSERT_EQ(Image_DecodeFile(c.file.data(), uint32_t(c.file.size()), pixels, w, h), c.decodes)
+            << c.label;
         if (!c.decodes) continue;
         ASSERT_EQ(pixels.size(), 4u) << c.label;
         uint32_t pixel;

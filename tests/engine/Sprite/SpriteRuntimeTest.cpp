@@ -49,8 +49,8 @@ TEST(RuntimeSprites, StripsAreCutIntoEqualFrames) {
         bool cut;
         int32_t count, width;
     } cases[] = {
-        {10, true, 10, 32}, {3, true, 3, 106}, {1, true, 1, 320}, {0, true, 1, 320}, {-4, true, 1, 320},
-        {320, true, 320, 1}, {321, false, 0, 0}, // no frame may be left without a column
+        {10, true, 10, 32}, {3, true, 3, 106},   {1, true, 1, 320},  {0, true, 1, 320},
+        {-4, true, 1, 320}, {320, true, 320, 1}, {321, false, 0, 0}, // no frame may be left without a column
     };
     const std::vector<uint32_t> pixels = ColumnPixels(320, 32);
     for (const auto& c : cases) {
@@ -76,8 +76,8 @@ TEST(RuntimeSprites, StripsAreCutIntoEqualFrames) {
 TEST(RuntimeSprites, RemovingTheBackgroundClearsTheBottomLeftColour) {
     // Three 4 x 2 frames; magenta at the bottom-left and in the middle frame.
     std::vector<uint32_t> pixels(12 * 2, 0xFF102030);
-    pixels[12] = Magenta;    // bottom-left
-    pixels[5] = Magenta;     // frame 1, top row
+    pixels[12] = Magenta;     // bottom-left
+    pixels[5] = Magenta;      // frame 1, top row
     pixels[12 + 9] = Magenta; // frame 2, bottom row
     for (bool removeBackground : {true, false}) {
         CSprite sprite;
@@ -102,8 +102,8 @@ TEST(RuntimeSprites, AlphaFromASpriteWithFewerFramesRepeatsItsFrames) {
     auto source = std::make_unique<CSprite>();
     // Frame 0 black (intensity 0), frame 1 grey 0x60.
     const std::vector<uint32_t> strip = {0xFF000000, 0xFF000000, 0xFF606060, 0xFF606060};
-    ASSERT_TRUE(source->FromDecodedPixels(reinterpret_cast<const uint8_t*>(strip.data()), 4, 1, 2, false, false,
-                                          false, 0, 0, true));
+    ASSERT_TRUE(source->FromDecodedPixels(reinterpret_cast<const uint8_t*>(strip.data()), 4, 1, 2, false,
+                                          false, false, 0, 0, true));
     target->SetAlphaFromSprite(*source);
     const uint32_t expected[] = {0, 0x60, 0, 0x60, 0};
     for (int32_t frame = 0; frame < 5; ++frame)
@@ -114,8 +114,8 @@ TEST(RuntimeSprites, MergedFramesTakeTheDestinationsSize) {
     std::unique_ptr<CSprite> destination = SolidSprite(1, 32, 0xFF0000FF);
     std::vector<uint32_t> big = ColumnPixels(128, 64); // two 64 x 64 frames
     CSprite source;
-    ASSERT_TRUE(source.FromDecodedPixels(reinterpret_cast<const uint8_t*>(big.data()), 128, 64, 2, false, false,
-                                         false, 0, 0, true));
+    ASSERT_TRUE(source.FromDecodedPixels(reinterpret_cast<const uint8_t*>(big.data()), 128, 64, 2, false,
+                                         false, false, 0, 0, true));
     ASSERT_TRUE(destination->Merge(source));
     ASSERT_EQ(destination->frameCount, 3);
     const CBitmap32* merged = destination->FrameBitmap(2);
