@@ -3,6 +3,7 @@
 #include "Background/Background_Class.h"
 #include "Background/Background_Main.h"
 #include "Code/Code_Constant.h"
+#include "Code/ValueConversion.h"
 #include "Font/Font_Class.h"
 #include "Font/Font_Main.h"
 #include "Function/Function_Builtin.h"
@@ -317,7 +318,7 @@ void ApplyToArray(ScriptValue* result, ScriptValue* args, int32_t argc, const Te
             DebugConsole->Output(messages.wrongType, i);
             continue;
         }
-        const auto index = static_cast<int32_t>(entry.real);
+        const int32_t index = TruncateToInt32(entry.real);
         const TextureOutcome outcome = ApplyToAsset(action, index, false);
         if (outcome == TextureOutcome::NotFound) DebugConsole->Output(messages.notFound, index);
         if (outcome == TextureOutcome::Vector) {

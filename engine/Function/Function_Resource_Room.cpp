@@ -1,4 +1,5 @@
 #include "Background/Background_Main.h"
+#include "Code/ValueConversion.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Resource_Rows.h"
 #include "Room/CRoom.h"
@@ -162,8 +163,8 @@ VEL_BUILTIN(F_RoomInstanceAdd) {
         ValueSetReal(result, -1);
         return;
     }
-    ValueSetReal(result, room->AddInstanceDefinition(static_cast<int32_t>(GivenFloat(args, argc, 1)),
-                                                     static_cast<int32_t>(GivenFloat(args, argc, 2)),
+    ValueSetReal(result, room->AddInstanceDefinition(TruncateToInt32(GivenFloat(args, argc, 1)),
+                                                     TruncateToInt32(GivenFloat(args, argc, 2)),
                                                      GivenInt32(args, argc, 3)));
 }
 
@@ -204,7 +205,8 @@ VEL_BUILTIN(F_RoomTileAdd) {
 }
 
 VEL_BUILTIN(F_RoomTileAddExt) {
-    const float alpha = std::clamp(GivenFloat(args, argc, 11), 0.0f, 1.0f);
+    const float given = GivenFloat(args, argc, 11);
+    const float alpha = given >= 0.0f ? std::min(given, 1.0f) : 0.0f; // NaN counts as 0
     const auto alphaByte = static_cast<uint32_t>(alpha * 255.0f);
     AddTileDefinition(result, args, argc, GivenFloat(args, argc, 9), GivenFloat(args, argc, 10),
                       alphaByte << 24 | 0xFFFFFFu);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -33,8 +34,8 @@ TEST_F(RoomResourceBuiltins, TileDefinitionsTakeTheirBlendFromTheAlpha) {
     const struct {
         double alpha;
         uint32_t blend;
-    } cases[] = {
-        {2.0, 0xFFFFFFFF}, {0.5, 0x7FFFFFFF}, {0.0, 0x00FFFFFF}, {-1.0, 0x00FFFFFF}, {1.0, 0xFFFFFFFF}};
+    } cases[] = {{2.0, 0xFFFFFFFF},  {0.5, 0x7FFFFFFF}, {0.0, 0x00FFFFFF},
+                 {-1.0, 0x00FFFFFF}, {1.0, 0xFFFFFFFF}, {std::nan(""), 0x00FFFFFF}};
     for (const auto& c : cases) {
         const double id =
             CallBuiltin("room_tile_add_ext", {0, 1, 0, 0, 16, 16, 32, 48, 100, 2.0, 0.5, c.alpha}).Real();
