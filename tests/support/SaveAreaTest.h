@@ -12,9 +12,9 @@
 #include "tests/support/TempFolder.h"
 
 // For the scope of one holder.
-class SaveArea {
+class SaveAreaScope {
   public:
-    SaveArea() {
+    SaveAreaScope() {
         const char* old = getenv("XDG_DATA_HOME");
         hadXdg = old != nullptr;
         if (old) oldXdg = old;
@@ -22,7 +22,7 @@ class SaveArea {
         SavePrePend_SetGameName("Brisella");
         LoadSave_SetGameDirectory(game.Path().c_str());
     }
-    ~SaveArea() {
+    ~SaveAreaScope() {
         if (hadXdg)
             setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
         else
@@ -30,8 +30,8 @@ class SaveArea {
         SavePrePend_SetGameName("");
         LoadSave_SetGameDirectory("");
     }
-    SaveArea(const SaveArea&) = delete;
-    SaveArea& operator=(const SaveArea&) = delete;
+    SaveAreaScope(const SaveAreaScope&) = delete;
+    SaveAreaScope& operator=(const SaveAreaScope&) = delete;
 
     // The bytes of a file in the game's save area.
     std::string Saved(const char* name) {
@@ -44,4 +44,4 @@ class SaveArea {
     std::string oldXdg;
 };
 
-class SaveAreaTest : public ::testing::Test, public SaveArea {};
+class SaveAreaTest : public ::testing::Test, public SaveAreaScope {};

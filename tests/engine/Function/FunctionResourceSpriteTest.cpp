@@ -50,7 +50,7 @@ class SpriteResourceBuiltins : public PackageTest {
         pixels[12] = Magenta;
         WriteGameFile(name, PngFileOf(pixels, 12, 2));
     }
-    SaveArea area;
+    SaveAreaScope area;
 };
 
 TEST_F(SpriteResourceBuiltins, QueriesOfAMissingSpriteGiveNeutralValues) {
