@@ -40,5 +40,18 @@ constexpr int32_t kPaletteFixtureWidth = 300;
 constexpr int32_t kPaletteFixtureHeight = 90;
 constexpr int32_t kPaletteFixturePanelStep = 100;
 std::vector<uint8_t> PaletteFixturePackage(const std::string& manifestPath);
+// The sheet fixture: a room whose one instance, at its first Draw event, draws the three frames of the
+// package sprite spr_frames side by side onto a surface, makes a sprite of the first with
+// sprite_create_from_surface, adds the other two with sprite_add_from_surface (the game's argument
+// counts, 9 and 8) and writes it with sprite_save_strip as kSheetFixtureFile in the save area.
+constexpr int32_t kSheetFixtureFrames = 3;
+constexpr int32_t kSheetFixtureSide = 8;
+constexpr char kSheetFixtureFile[] = "sheet.png";
+// Pixel (x, y) of frame f, 0xAARRGGBB, opaque: every pixel of the sheet differs.
+constexpr uint32_t SheetFixturePixel(int32_t frame, int32_t x, int32_t y) {
+    return 0xFF000000u | uint32_t(60 + 60 * frame) << 16 | uint32_t(20 + 25 * x) << 8 | uint32_t(20 + 25 * y);
+}
+std::vector<uint8_t> SheetFixturePackage();
+
 // The fixture's compiled-code table, for the descriptor of the program that runs it.
 void PlayFixture_DescribeCode(CompiledGameInfo* info);

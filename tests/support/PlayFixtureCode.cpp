@@ -13,6 +13,7 @@
 #include "Graphics/Graphics_Surface.h"
 #include "Graphics_API/Shader_Main.h"
 #include "Sprite/Sprite_Main.h"
+#include "Sprite/Sprite_Draw.h"
 
 namespace {
 
@@ -118,6 +119,29 @@ void DrawPalettes(CInstance* self, CInstance*) {
     Surface_Free(surface, false);
 }
 
+// Once: the package sprite's frames side by side on a surface, read back as a sprite and saved.
+void DrawSheet(CInstance* self, CInstance*) {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    const double side = kSheetFixtureSide;
+    const int32_t surface = Surface_Create(kSheetFixtureSide * kSheetFixtureFrames, kSheetFixtureSide, -1);
+    Surface_SetTarget(0, surface);
+    Graphics_Clear(0x000000, 1.0f, 0, 1);
+    for (int32_t frame = 0; frame < kSheetFixtureFrames; ++frame)
+        SpriteDraw(Sprite_Data(0), frame, float(frame * side), 0, 1, 1, 0, 0xFFFFFF, 1);
+    Surface_ResetTarget();
+    // surface, x, y, w, h, removeback, smooth, xorig, yorig
+    const vel::Value sprite =
+        Call(self, "sprite_create_from_surface", {double(surface), 0.0, 0.0, side, side, 0.0, 0.0, 0.0, 0.0});
+    for (int32_t frame = 1; frame < kSheetFixtureFrames; ++frame)
+        // sprite, surface, x, y, w, h, removeback, smooth
+        Call(self, "sprite_add_from_surface",
+             {sprite, double(surface), frame * side, 0.0, side, side, 0.0, 0.0});
+    Call(self, "sprite_save_strip", {sprite, vel::Value(kSheetFixtureFile)});
+    Surface_Free(surface, true);
+}
+
 const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_keyboard_right", nullptr, StepRight},
     {"fixture_game_end", nullptr, PrintX},
@@ -126,6 +150,7 @@ const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_particles_step", nullptr, PrintParticleCount},
     {"fixture_particles_draw", nullptr, ClearBlack},
     {"fixture_palette_draw", nullptr, DrawPalettes},
+    {"fixture_sheet", nullptr, DrawSheet},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "Function/Function_Resource.h"
 #include "Runner/CompiledGameInfo.h"
 #include "Script/Script_Main.h"
+#include "Timeline/Timeline_Main.h"
 #include "tests/engine/Function/BuiltinCall.h"
 #include "tests/support/FixtureGame.h"
 
@@ -152,6 +153,82 @@ TEST_F(ScriptExecute, ArgumentsAreCopiesTheCallerKeeps) {
     CallBuiltin("script_execute", {script::fx_shout, text});
     EXPECT_EQ(text.str->references, 1);
     EXPECT_STREQ(text.Text(), "keepme");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AssetBuiltins, ObjectParentsNeverCloseALoop) {
+    const struct {
+        int32_t object, ancestor;
+        double answer;
+    } ancestry[] = {
+        {obj::fx_child, obj::fx_parent, 1},
+        {obj::fx_parent, obj::fx_child, 0},
+        {obj::fx_child, obj::fx_child, 0},
+        {obj::fx_parent, obj::fx_parent, 0},
+        {99, obj::fx_parent, 0},
+    };
+    for (const auto& c : ancestry)
+        EXPECT_EQ(CallBuiltin("object_is_ancestor", {c.object, c.ancestor}).Real(), c.answer)
+            << c.object << " " << c.ancestor;
+
+    const double noParent = CallBuiltin("object_get_parent", {obj::fx_parent}).Real();
+    EXPECT_LT(noParent, 0);
+    CallBuiltin("object_set_parent", {obj::fx_parent, obj::fx_child});
+    EXPECT_NE(ErrorLast.find("Creating a cycle in the parent relation."), std::string::npos) << ErrorLast;
+    EXPECT_EQ(CallBuiltin("object_get_parent", {obj::fx_parent}).Real(), noParent);
+    ErrorLast.clear();
+    CallBuiltin("object_set_parent", {obj::fx_parent, obj::fx_parent});
+    CallBuiltin("object_set_parent", {obj::fx_other, 50});
+    EXPECT_NE(ErrorLast.find("Setting a non-existing parent."), std::string::npos) << ErrorLast;
+    EXPECT_EQ(CallBuiltin("object_get_parent", {obj::fx_other}).Real(), noParent);
+
+    // Cutting a class loose and hanging the old parent below it leaves one chain, no loop.
+    CallBuiltin("object_set_parent", {obj::fx_child, -1});
+    EXPECT_EQ(CallBuiltin("object_get_parent", {obj::fx_child}).Real(), -1);
+    CallBuiltin("object_set_parent", {obj::fx_parent, obj::fx_child});
+    EXPECT_EQ(CallBuiltin("object_is_ancestor", {obj::fx_parent, obj::fx_child}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("object_is_ancestor", {obj::fx_child, obj::fx_parent}).Real(), 0);
+}
+
+TEST_F(AssetBuiltins, ObjectQueriesAndSettings) {
+    EXPECT_EQ(TextOf(CallBuiltin("object_get_name", {obj::fx_other})), "obj_fx_other");
+    EXPECT_EQ(TextOf(CallBuiltin("object_name", {77})), "<undefined>");
+    for (const char* query :
+         {"object_get_sprite", "object_get_depth", "object_get_mask", "object_get_parent"})
+        EXPECT_EQ(CallBuiltin(query, {77}).Real(), -1) << query;
+    for (const char* query : {"object_get_solid", "object_get_visible", "object_get_persistent",
+                              "object_get_physics", "object_exists"})
+        EXPECT_EQ(CallBuiltin(query, {77}).Real(), 0) << query;
+    CallBuiltin("object_set_depth", {obj::fx_other, -40});
+    CallBuiltin("object_set_sprite", {obj::fx_other, 12});
+    CallBuiltin("object_set_solid", {obj::fx_other, 1});
+    CallBuiltin("object_set_visible", {obj::fx_other, 0});
+    EXPECT_EQ(CallBuiltin("object_get_depth", {obj::fx_other}).Real(), -40);
+    EXPECT_EQ(CallBuiltin("object_get_sprite", {obj::fx_other}).Real(), 12);
+    EXPECT_EQ(CallBuiltin("object_get_solid", {obj::fx_other}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("object_get_visible", {obj::fx_other}).Real(), 0);
+}
+
+TEST_F(AssetBuiltins, TimeLinesMadeAtRunTime) {
+    EXPECT_EQ(CallBuiltin("timeline_max_moment", {0}).Real(), -1);
+    EXPECT_EQ(CallBuiltin("timeline_size", {0}).Real(), -1);
+    const double line = CallBuiltin("timeline_add", {}).Real();
+    EXPECT_EQ(CallBuiltin("timeline_max_moment", {line}).Real(), 0);
+    CallBuiltin("timeline_moment_add_script", {line, 10, script::fx_shout});
+    CallBuiltin("timeline_moment_add_script", {line, 10, script::fx_visit});
+    CallBuiltin("timeline_moment_add_script", {line, 4, script::fx_visit});
+    EXPECT_EQ(CallBuiltin("timeline_size", {line}).Real(), 2);
+    EXPECT_EQ(CallBuiltin("timeline_max_moment", {line}).Real(), 10);
+    EXPECT_EQ(TimeLine_Data(int32_t(line))->Moment(1).scripts,
+              (std::vector<int32_t>{script::fx_shout, script::fx_visit}));
+    CallBuiltin("timeline_moment_clear", {line, 10});
+    EXPECT_EQ(CallBuiltin("timeline_size", {line}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("timeline_delete", {line}).Real(), 1);
+    EXPECT_EQ(CallBuiltin("timeline_delete", {line}).Real(), 0);
+    EXPECT_NE(ErrorLast.find("Trying to delete non-existing timeline."), std::string::npos);
 }
 
 } // namespace
