@@ -58,7 +58,13 @@ CNativeTexture* TextureOf(const CSurface* surface) {
 
 } // namespace
 
+bool SurfaceDepthBuffers = true;
+
 int32_t Surface_Create(int32_t width, int32_t height, int32_t id) {
+    return Surface_CreateWithFormat(width, height, id, 4);
+}
+
+int32_t Surface_CreateWithFormat(int32_t width, int32_t height, int32_t id, int kind) {
     // Sizes no texture can have fail before anything is made.
     const int32_t largest = Texture_MaxSize();
     if (width < 1 || height < 1 || width > largest || height > largest) {
@@ -80,7 +86,7 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id) {
         return -1;
     }
     CSurface* surface = g_Surfaces[id];
-    const int32_t texture = Texture_CreateSurface(width, height, true, false, 4);
+    const int32_t texture = Texture_CreateSurface(width, height, true, kind != 4, kind);
     if (texture < 0 || !Texture_GetTexture(texture)) {
         if (texture >= 0) Texture_FreeSlot(texture);
         KeepApplicationSize(id, 1, 1);
@@ -229,6 +235,32 @@ bool Surface_DrawStretched(int32_t id, float x, float y, float width, float heig
     if (!surface || width <= 0 || height <= 0 || surface->width < 1 || surface->height < 1) return false;
     return Texture_DrawExt(surface->texture, 0, 0, x, y, width / float(surface->width),
                            height / float(surface->height), 0, colour, alpha);
+}
+
+bool Surface_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y,
+                      float xScale, float yScale, uint32_t colour, float alpha) {
+    const CSurface* surface = Surface_Get(id);
+    if (!surface) {
+        ReportScriptError("Trying to use non-existing surface.", false);
+        return false;
+    }
+    return Texture_DrawPart(surface->texture, left, top, width, height, x, y, xScale, yScale, 0, colour,
+                            alpha);
+}
+
+bool Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
+                         float xScale, float yScale, float angle, const uint32_t colours[4], float alpha) {
+    const CSurface* surface = Surface_Get(id);
+    return surface && Texture_DrawGeneral(surface->texture, left, top, width, height, x, y, xScale, yScale,
+                                          angle * DegreesToRadians, colours, alpha);
+}
+
+bool Surface_DrawTiled(int32_t id, float x, float y, float xScale, float yScale, bool horizontal,
+                       bool vertical, float left, float top, float width, float height, uint32_t colour,
+                       float alpha) {
+    const CSurface* surface = Surface_Get(id);
+    return surface && Texture_DrawTiled(surface->texture, 0, 0, x, y, xScale, yScale, horizontal, vertical,
+                                        left, top, width, height, colour, alpha);
 }
 
 uint8_t* Surface_GrabPixels(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {

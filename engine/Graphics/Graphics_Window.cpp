@@ -5,6 +5,8 @@
 #include "IO/IO_Main.h"
 #include "Room/CRoom.h"
 #include "Room/Room_ApplicationSurface.h"
+#include "Room/Room_Draw.h"
+#include "Graphics/Graphics_Surface.h"
 #include "Runner/Runner_Form.h"
 #include "host/window/Window.h"
 
@@ -249,6 +251,13 @@ int32_t GetMouseRoomY(uint32_t device) {
     int32_t x = 0, y = 0;
     GetMouseRoomPos(&x, &y, device);
     return y;
+}
+
+void RoomToWindowPosition(float x, float y, int32_t* px, int32_t* py) {
+    // A script's own surface is drawn to in its own pixels.
+    const int32_t target = Surface_CurrentTarget(0);
+    const int32_t view = target == -1 || target == ApplicationSurfaceId ? CurrentView : -1;
+    Window_ViewToSurface(view, x, y, px, py);
 }
 
 int32_t Window_MouseX() {

@@ -49,6 +49,8 @@ void WindowToRoom(int32_t wx, int32_t wy, int32_t* x, int32_t* y);
 void GetMouseRoomPos(int32_t* x, int32_t* y, uint32_t device);
 int32_t GetMouseRoomX(uint32_t device);
 int32_t GetMouseRoomY(uint32_t device);
+// A room point as a pixel of what is drawn to now, through the view being drawn.
+void RoomToWindowPosition(float x, float y, int32_t* px, int32_t* py);
 // Device 0's position in window pixels, and through view i (0 when view i was not drawn).
 int32_t Window_MouseX();
 int32_t Window_MouseY();
