@@ -264,6 +264,17 @@ void Display_SetVSync(bool on) {
     DisplayFlags.vsync = on;
 }
 
+int32_t Display_AdapterCount() {
+    if (g_System && g_Adapters.empty()) EnumerateAdapters();
+    return static_cast<int32_t>(g_Adapters.size());
+}
+
+void Display_AdapterIdentifier(int32_t adapter, std::string& driver, std::string& description) {
+    if (adapter < 0 || adapter >= Display_AdapterCount()) return;
+    driver = g_Adapters[size_t(adapter)].identifier.driver;
+    description = g_Adapters[size_t(adapter)].identifier.description;
+}
+
 bool Display_CreateD3DDevice(void* window, int width, int height, uint32_t flags) {
     // Without the compositor's interface there is no alternate sync and textures are managed.
     DisplayFlags.alternateSync = false;

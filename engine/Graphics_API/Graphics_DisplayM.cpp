@@ -1,6 +1,7 @@
 #include "Graphics_API/Graphics_DisplayM.h"
 
 #include "Graphics/Graphics_Texture.h"
+#include "Function/Function_Quoll.h"
 #include "Graphics/Graphics_Window.h"
 #include "IO/IO_Main.h"
 #include "Option/Option_Main.h"
@@ -208,6 +209,10 @@ intptr_t Window_Procedure(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     case WM_SIZE:
         OnSize(wParam, lParam);
         break;
+    case WM_ACTIVATE:
+        // No window of this program takes the activation: the player switched to another application.
+        if ((wParam & 0xFFFF) == WA_INACTIVE && lParam == 0) PauseEvent_SetPending();
+        break;
     case WM_SETFOCUS:
         WindowActive = true;
         return 0;
@@ -319,6 +324,10 @@ bool Display_SetFrequency(int refreshRate) {
 
 bool Display_SetColourDepth(int bitsPerPixel) {
     return Display_SetMode(0, 0, 0, bitsPerPixel);
+}
+
+bool Display_GetDpi(float* x, float* y) {
+    return host::Display_GetDpi(x, y);
 }
 
 int32_t Display_MouseGetX() {

@@ -94,6 +94,11 @@ void Display_MouseSet(int32_t x, int32_t y);
 void Display_SetAA(int32_t level);
 int32_t Display_GetAA();
 void Display_SetVSync(bool on);
+// The display adapters the renderer found, and the texts that name the driver and the device.
+int32_t Display_AdapterCount();
+void Display_AdapterIdentifier(int32_t adapter, std::string& driver, std::string& description);
+// Dots per inch of the screen; false (and nothing written) when the system does not say.
+bool Display_GetDpi(float* x, float* y);
 // Applies the full-screen state and the pending size, resets the device and restores the drawing state.
 bool Display_Reset();
 bool Display_ResetD3DDevice();

@@ -13,6 +13,7 @@
 #include "Function/Function_Graphics.h"
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
+#include "Function/Function_Quoll.h"
 #include "Function/Function_Resource.h"
 #include "Function/Function_Sound.h"
 #include "Function/Function_VertexFormat.h"
@@ -135,7 +136,7 @@ void InitVELFunctions() {
         {"Buffers..", Buffer_InitFunctions},
         {"Networking..", nullptr},
         {"Shaders..", Function_VertexFormat_Init}, // the shader registrar comes first once it exists
-        {"Quoll..", nullptr},
+        {"Quoll..", Function_Quoll_Init},
     };
     for (const Family& family : families) {
         StartupLog->Output("%s", family.logLine);

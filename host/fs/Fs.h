@@ -54,4 +54,9 @@ uint64_t MemoryAvailableBytes();
 // The identity of this machine: /etc/machine-id, else /var/lib/dbus/machine-id, else a fixed text.
 std::string Platform_GetMachineGuid();
 
+// A network interface other than the loopback is up, running and has an address.
+bool Network_IsConnected();
+// The user's locale name as the environment gives it ("en_GB.UTF-8"); empty when none is set.
+std::string Locale_Name();
+
 } // namespace host
