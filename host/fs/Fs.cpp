@@ -9,6 +9,7 @@
 #include <ftw.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <pwd.h>
 #include <spawn.h>
@@ -216,6 +217,11 @@ std::string Platform_GetMachineGuid() {
         if (file && std::getline(file, id) && !id.empty()) return id;
     }
     return "vellmark-machine";
+}
+
+void Thread_SetNice(int nice) {
+    // On Linux the process form with id 0 acts on the calling thread alone.
+    setpriority(PRIO_PROCESS, 0, nice);
 }
 
 bool Network_IsConnected() {

@@ -32,6 +32,10 @@ std::string TempDirectory();
 // until the child ends. True when the child was started.
 bool SpawnProcess(const std::vector<std::string>& argv, const char* folder, bool wait, void (*pump)());
 
+// Gives the calling thread that nice value (-20 to 19); raising the priority needs a privilege the
+// process may not have, and then nothing changes.
+void Thread_SetNice(int nice);
+
 // True when an executable of that name is found on PATH.
 bool ProgramOnPath(const char* name);
 
