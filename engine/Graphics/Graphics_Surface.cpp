@@ -34,15 +34,9 @@ int32_t g_ApplicationWidth = -1, g_ApplicationHeight = -1;
 int32_t g_Targets[RENDER_TARGET_SLOTS] = {-1, -1, -1, -1};
 StackEntry g_Stack[SURFACE_STACK_SIZE];
 int g_StackTop = 0;
-float g_View[5] = {0, 0, 0, 0, 0};
 
 void KeepApplicationSize(int32_t id, int32_t width, int32_t height) {
     if (id == ApplicationSurfaceId) g_ApplicationWidth = width, g_ApplicationHeight = height;
-}
-
-void SetView(float x, float y, float width, float height, float angle) {
-    g_View[0] = x, g_View[1] = y, g_View[2] = width, g_View[3] = height, g_View[4] = angle;
-    Graphics_SetupView2D(x, y, width, height, angle);
 }
 
 void Remove(int32_t id) {
@@ -167,7 +161,8 @@ bool Surface_SetTarget(int slot, int32_t id) {
     }
     StackEntry& entry = g_Stack[g_StackTop++];
     Graphics_GetViewport(entry.viewport[0], entry.viewport[1], entry.viewport[2], entry.viewport[3]);
-    std::copy(std::begin(g_View), std::end(g_View), entry.view);
+    // The view as whoever set it last left it (room drawing sets views of its own).
+    Graphics_GetView2D(entry.view);
     entry.ortho = g_Ortho2DProjection;
     std::copy(std::begin(g_Targets), std::end(g_Targets), entry.targets);
     if (!change) return true;
@@ -180,7 +175,7 @@ bool Surface_SetTarget(int slot, int32_t id) {
     }
     if (!RenderTarget_Set(0, texture)) return false;
     Graphics_SetViewport(0, 0, surface->width, surface->height);
-    SetView(0.0f, 0.0f, float(surface->width), float(surface->height), 0.0f);
+    Graphics_SetupView2D(0.0f, 0.0f, float(surface->width), float(surface->height), 0.0f);
     g_Targets[0] = id;
     Graphics_MarkViewBoundsDirty();
     return true;
@@ -203,7 +198,7 @@ bool Surface_ResetTarget() {
     g_Ortho2DProjection = entry.ortho;
     if (changed) {
         Graphics_SetViewport(entry.viewport[0], entry.viewport[1], entry.viewport[2], entry.viewport[3]);
-        SetView(entry.view[0], entry.view[1], entry.view[2], entry.view[3], entry.view[4]);
+        Graphics_SetupView2D(entry.view[0], entry.view[1], entry.view[2], entry.view[3], entry.view[4]);
         Graphics_MarkViewBoundsDirty();
     }
     return true;

@@ -47,6 +47,19 @@ TEST_F(SurfaceTest, SettingOneSurfaceTwiceChangesTheDeviceOnce) {
     EXPECT_FALSE(Surface_ResetTarget()); // the stack is empty
 }
 
+TEST_F(SurfaceTest, TheViewSetBeforeTheSurfaceComesBackAfterIt) {
+    const int32_t id = Surface_Create(64, 64, -1);
+    // As room drawing sets a view of its own between surface changes.
+    Graphics_SetupView2D(10, 20, 300, 200, 0);
+    ASSERT_TRUE(Surface_SetTarget(0, id));
+    float view[5];
+    Graphics_GetView2D(view);
+    EXPECT_EQ(std::vector<float>(view, view + 5), std::vector<float>({0, 0, 64, 64, 0}));
+    ASSERT_TRUE(Surface_ResetTarget());
+    Graphics_GetView2D(view);
+    EXPECT_EQ(std::vector<float>(view, view + 5), std::vector<float>({10, 20, 300, 200, 0}));
+}
+
 TEST_F(SurfaceTest, ANinthNestedChangeIsReportedAndChangesNothing) {
     std::vector<int32_t> ids;
     for (int i = 0; i < 9; ++i)
