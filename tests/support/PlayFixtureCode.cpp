@@ -1,4 +1,5 @@
 #include "tests/support/PlayFixture.h"
+#include "tests/support/DisplayFixture.h"
 
 #include "Code/ScriptValue.h"
 #include "Function/Function_Misc.h"
@@ -6,6 +7,8 @@
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Object/Instance.h"
 #include "Runner/CompiledGameInfo.h"
+
+#include <vector>
 
 namespace {
 
@@ -34,9 +37,17 @@ const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_draw", nullptr, DrawSquare},
 };
 
+// The play fixture's code, then the display fixtures'.
+std::vector<CompiledScriptEntry> AllFixtureCode() {
+    std::vector<CompiledScriptEntry> all(std::begin(kFixtureCode), std::end(kFixtureCode));
+    all.insert(all.end(), kDisplayFixtureCode, kDisplayFixtureCode + kDisplayFixtureCodeCount);
+    return all;
+}
+
 } // namespace
 
 void PlayFixture_DescribeCode(CompiledGameInfo* info) {
-    info->compiledScripts = kFixtureCode;
-    info->compiledScriptCount = static_cast<int32_t>(std::size(kFixtureCode));
+    static const std::vector<CompiledScriptEntry> code = AllFixtureCode();
+    info->compiledScripts = code.data();
+    info->compiledScriptCount = static_cast<int32_t>(code.size());
 }
