@@ -1,14 +1,21 @@
 #include "Function/Function_Resource.h"
 
+#include "Background/Background_Main.h"
+#include "Code/Code_Constant.h"
 #include "Font/Font_Class.h"
 #include "Font/Font_Main.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Resource_Sprite.h"
+#include "Object/Object_Main.h"
 #include "Option/Option_Main.h"
+#include "Room/Room_Main.h"
+#include "Script/Script_Main.h"
 #include "Runner/Vellmark.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Sound_Main.h"
 #include "Sprite/Sprite_Main.h"
+#include "Timeline/Timeline_Main.h"
+#include <algorithm>
 
 namespace {
 
@@ -195,6 +202,52 @@ VEL_BUILTIN(F_FontGetDynamicTextureSize) {
     ValueSetReal(result, FontDynamicTextureSize);
 }
 
+VEL_BUILTIN(F_ScriptExecute) {
+    if (argc < 1) {
+        ReportScriptError("Trying to execute non-existing script.", false);
+        return;
+    }
+    const int32_t script = ArgInt32(args, 0);
+    ScriptValue* arguments[SCRIPT_EXECUTE_MAX_ARGUMENTS];
+    const int32_t count = std::min(argc - 1, SCRIPT_EXECUTE_MAX_ARGUMENTS);
+    for (int32_t i = 0; i < count; ++i)
+        arguments[i] = &args[i + 1];
+    Script_Execute(self, other, result, script, count, arguments);
+}
+
+VEL_BUILTIN(F_AssetGetIndex) {
+    FindAssetIndex(GivenString(args, argc, 0), result);
+}
+
+// Each asset table with the kind number asset_get_type gives it, in the order it asks them.
+struct AssetKind {
+    int32_t (*find)(const char*);
+    int32_t kind;
+};
+const AssetKind AssetKinds[] = {
+    {Object_Find, 0},
+    {Sprite_Find, 1},
+    {Sound_Find, 2},
+    {Audio_Find, 2},
+    {Background_Find, 4},
+    /* paths (5) join here */ {Font_Find, 7},
+    {TimeLine_Find, 8},
+    {Script_Find, 6},
+    {Room_Find, 3},
+    /* shaders (10) join here */
+};
+
+VEL_BUILTIN(F_AssetGetType) {
+    const char* name = GivenString(args, argc, 0);
+    ValueSetReal(result, -1);
+    for (const AssetKind& table : AssetKinds) {
+        if (table.find(name) >= 0) {
+            ValueSetReal(result, table.kind);
+            return;
+        }
+    }
+}
+
 // The font built-ins; the sprite, background, sound, script, path, time line, object and room
 // built-ins take their places around them in the family's order.
 const BuiltinRow ResourceFontCacheBuiltins[] = {
@@ -213,6 +266,15 @@ const BuiltinRow ResourceSoundBuiltins[] = {
     {"sound_replace", F_SoundReplace, 4, 1},
     {"sound_delete", F_SoundDelete, 1, 1},
     {"audio_delete", F_SoundDelete, 1, 1},
+};
+
+const BuiltinRow ResourceScriptBuiltins[] = {
+    {"script_execute", F_ScriptExecute, -1, 1},
+};
+
+const BuiltinRow ResourceAssetBuiltins[] = {
+    {"asset_get_index", F_AssetGetIndex, 1, 1},
+    {"asset_get_type", F_AssetGetType, 1, 1},
 };
 
 const BuiltinRow ResourceFontBuiltins[] = {
@@ -245,4 +307,6 @@ void Function_Resource_Init() {
     Function_Resource_Background_AddCopies();
     BuiltinRows_Add(ResourceSoundBuiltins);
     BuiltinRows_Add(ResourceFontBuiltins);
+    BuiltinRows_Add(ResourceScriptBuiltins);
+    BuiltinRows_Add(ResourceAssetBuiltins);
 }
