@@ -7,6 +7,11 @@
 
 // Adds the family's built-ins to the built-in table, in the family's order.
 void Function_Quoll_Init();
+// The platform's named constants, after the built-in ones (the constant table's platform registrar).
+void Quoll_Constants_Init();
+// The constants that depend on the package's major version, once the header has told it (os_psp below
+// version 2, the on-screen keyboard's kbv_ constants from version 2 on).
+void Quoll_Constants_AddForPackage();
 // Once per frame, after the input update.
 void Function_Quoll_Tick();
 

@@ -103,6 +103,7 @@ bool InitRunnerGlobals() {
     Variable_BuiltIn_Init();
     // A pass starts from the built-in constants alone: the last pass's option constants are gone.
     Constant_FreeAll();
+    Constant_SetPlatformRegistrar(Quoll_Constants_Init);
     RegisterBuiltinConstants();
     Path_Reset();
     HighScore_Reset();

@@ -3,6 +3,7 @@
 #include "tests/engine/Function/BuiltinCall.h"
 #include "tests/support/RendererFixture.h"
 
+#include "Code/Code_Constant.h"
 #include "Function/Function_Graphics.h"
 #include "Function/Function_Misc.h"
 #include "Function/Function_Quoll.h"
@@ -335,6 +336,39 @@ TEST_F(DisplayBuiltins, TheLanguageComesFromTheLocaleThroughTheRunnersCodes) {
         setenv("LC_ALL", keep.c_str(), 1);
     else
         unsetenv("LC_ALL");
+}
+
+} // namespace
+
+namespace {
+
+double ConstantValue(const char* name) {
+    const ScriptValue* value = Constant_FindExact(name);
+    return value ? value->real : -12345;
+}
+
+TEST(PlatformConstants, NinetyFourForAVersionOnePackageAndTheKeyboardOnesFromVersionTwo) {
+    const bool version2 = PackageIsVersion2;
+    for (const bool v2 : {false, true}) {
+        Constant_FreeAll();
+        Constant_SetPlatformRegistrar(Quoll_Constants_Init);
+        RegisterBuiltinConstants();
+        PackageIsVersion2 = v2;
+        Quoll_Constants_AddForPackage();
+        EXPECT_EQ(Constant_Count(), CONSTANT_BUILTIN_COUNT + (v2 ? 93 + 23 : 94)) << v2;
+        const std::pair<const char*, double> values[] = {
+            {"os_windows", 0},        {"browser_not_a_browser", -1},    {"os_llvm_winphone", 65543},
+            {"device_emulator", 256}, {"achievement_stat_event", 1015}, {"asset_timeline", 8},
+            {"ds_type_priority", 6},  {"fb_login_forcing_safari", 5},
+        };
+        for (const auto& [name, value] : values)
+            EXPECT_EQ(ConstantValue(name), value) << name;
+        EXPECT_EQ(Constant_FindExact("kbv_type_numbers") != nullptr, v2);
+        if (v2) EXPECT_EQ(ConstantValue("kbv_autocapitalize_characters"), 3);
+    }
+    PackageIsVersion2 = version2;
+    Constant_SetPlatformRegistrar(nullptr);
+    Constant_FreeAll();
 }
 
 } // namespace
