@@ -389,17 +389,29 @@ int32_t Window_GetY() {
     return y;
 }
 
+namespace {
+// The window system enforces the limits while the player drags.
+void ApplySizeLimits() {
+    host::Window_SetSizeLimits(WindowLimits.minWidth, WindowLimits.minHeight, WindowLimits.maxWidth,
+                               WindowLimits.maxHeight);
+}
+} // namespace
+
 void Window_SetMinWidth(int32_t value) {
     WindowLimits.minWidth = value;
+    ApplySizeLimits();
 }
 void Window_SetMaxWidth(int32_t value) {
     WindowLimits.maxWidth = value;
+    ApplySizeLimits();
 }
 void Window_SetMinHeight(int32_t value) {
     WindowLimits.minHeight = value;
+    ApplySizeLimits();
 }
 void Window_SetMaxHeight(int32_t value) {
     WindowLimits.maxHeight = value;
+    ApplySizeLimits();
 }
 
 void Window_SetCaption(const char* text) {

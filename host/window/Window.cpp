@@ -575,6 +575,15 @@ void Window_DefaultProcedure(const WindowMessage& message) {
         s_Pending.push_back({WM_CLOSE, 0, 0});
 }
 
+void Window_SetSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight) {
+    if (!s_Window) return;
+    // The window system's own limit stands for "none".
+    constexpr int kNoLimit = 65535;
+    SDL_SetWindowMinimumSize(s_Window, std::max(minWidth, 1), std::max(minHeight, 1));
+    SDL_SetWindowMaximumSize(s_Window, maxWidth > 0 ? maxWidth : kNoLimit,
+                             maxHeight > 0 ? maxHeight : kNoLimit);
+}
+
 void Window_SetTitle(const char* text) {
     if (s_Window) SDL_SetWindowTitle(s_Window, text ? text : "");
 }

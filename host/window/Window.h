@@ -182,6 +182,8 @@ void Window_ShowCursor(bool show);
 // Whether the left or right Shift key is held, as of the messages taken from the queue so far.
 bool Window_ShiftHeld(bool right);
 
+// Limits of the size the player can drag the client area to; 0 for none.
+void Window_SetSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight);
 // The caption of the main window (UTF-8).
 void Window_SetTitle(const char* text);
 // Whether the main window has the keyboard focus.

@@ -12,6 +12,7 @@
 #include "IO/IO_VirtualKey.h"
 #include "Room/Room_ApplicationSurface.h"
 #include "Room/Room_Draw.h"
+#include "Support/Support_Data_Structures.h"
 #include "Support/Support_Various.h"
 #include "host/window/Window.h"
 
@@ -315,6 +316,29 @@ TEST_F(DisplayBuiltins, FixedAnswersOfTheSystemQueries) {
     EXPECT_EQ(CallBuiltin("application_surface_is_enabled", {}).real, 0);
     CallBuiltin("application_surface_enable", {1});
     EXPECT_EQ(TextOf(CallBuiltin("os_get_config", {})), PackageHeader.configName);
+}
+
+TEST_F(DisplayBuiltins, TheSystemInfoMapHasFiveKeysAnAdapterAndTheMachineId) {
+    ASSERT_GT(Display_AdapterCount(), 0);
+    const int32_t id = int32_t(CallBuiltin("os_get_info", {}).real);
+    CDS_Map* map = DS_GetMap(id);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->Size(), 5 * Display_AdapterCount() + 1);
+    for (const char* key : {"udid", "video_adapter_0_name", "video_adapter_0_device_identifier"}) {
+        const Value name(key);
+        EXPECT_TRUE(map->Exists(&name)) << key;
+    }
+    DS_DestroyAll();
+}
+
+TEST_F(DisplayBuiltins, TheGamePositionIsTheWholeBackBufferWithoutKeptAspect) {
+    const Value position = CallBuiltin("application_get_position", {});
+    ASSERT_EQ(position.Kind(), VALUE_ARRAY);
+    const ArrayRow& row = position.arr->rows[0];
+    ASSERT_EQ(row.length, 4);
+    const double expected[4] = {0, 0, 640, 480};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(row.values[i].real, expected[i]) << i;
 }
 
 TEST_F(DisplayBuiltins, TheLanguageComesFromTheLocaleThroughTheRunnersCodes) {
