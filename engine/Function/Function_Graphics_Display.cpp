@@ -20,10 +20,6 @@ float VectorSpriteAALevel = 0.0f;
 
 namespace {
 
-void ResultBool(ScriptValue* result, bool value) {
-    ValueSetReal(result, value ? 1 : 0);
-}
-
 // The reset applies what the setters asked for, whether or not the system took the mode.
 void ResultAfterModeChange(ScriptValue* result, bool changed) {
     ResultBool(result, changed);

@@ -19,10 +19,6 @@ namespace {
 
 constexpr int32_t kLargestSurface = 8192;
 
-void ResultBool(ScriptValue* result, bool value) {
-    ValueSetReal(result, value ? 1 : 0);
-}
-
 // The surface of a drawing, saving, pixel or copy built-in; a missing one is reported.
 bool SurfaceToUse(int32_t id) {
     if (Surface_Exists(id)) return true;

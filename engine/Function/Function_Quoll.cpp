@@ -30,10 +30,6 @@ constexpr int32_t kRawMouseDevices = 11;
 constexpr int32_t kGuiMouseDevices = 10;
 constexpr float kDefaultDpi = 96.0f;
 
-void ResultBool(ScriptValue* result, bool value) {
-    ValueSetReal(result, value ? 1 : 0);
-}
-
 // ---- virtual keys ----
 
 VEL_BUILTIN(F_VirtualKeyAdd) {
