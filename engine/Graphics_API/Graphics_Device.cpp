@@ -456,6 +456,10 @@ bool Display_ResetD3DDevice() {
     if (windowed) {
         MainWindow.windowedWidth = DisplayState.clientWidth = g_ScreenWidth;
         MainWindow.windowedHeight = DisplayState.clientHeight = g_ScreenHeight;
+    } else if (!Window_Exists()) {
+        // Without a window the full screen's client area is the back buffer.
+        DisplayState.clientWidth = g_ScreenWidth;
+        DisplayState.clientHeight = g_ScreenHeight;
     }
     Display_SetRenderSize(g_ScreenWidth, g_ScreenHeight);
     MainWindow.userResized = false;

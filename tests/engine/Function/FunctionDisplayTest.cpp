@@ -103,11 +103,19 @@ TEST_F(DisplayBuiltins, FullScreenTwiceSavesTheWindowedSizeOnceAndAsksForOneRese
     EXPECT_EQ(DisplayResetCountdown, 1);
     EXPECT_EQ(MainWindow.windowedWidth, 640);
     DisplayResetCountdown = 0;
-    DisplayState.backBufferWidth = 1920; // what the full-screen reset would leave
     CallBuiltin("window_set_fullscreen", {1});
     EXPECT_EQ(DisplayResetCountdown, 0);
     EXPECT_EQ(MainWindow.windowedWidth, 640);
     EXPECT_EQ(CallBuiltin("window_get_fullscreen", {}).real, 1);
+
+    // Without a window the full screen is the display's size, and windowed again the saved size.
+    ASSERT_TRUE(Display_Reset());
+    EXPECT_EQ(CallBuiltin("window_get_width", {}).real, Display_GetWidth());
+    EXPECT_EQ(CallBuiltin("window_get_height", {}).real, Display_GetHeight());
+    CallBuiltin("window_set_fullscreen", {0});
+    ASSERT_TRUE(Display_Reset());
+    EXPECT_EQ(CallBuiltin("window_get_width", {}).real, 640);
+    EXPECT_EQ(CallBuiltin("window_get_height", {}).real, 480);
 }
 
 TEST_F(DisplayBuiltins, TheGuiWidthFollowsTheSizeAskedForAndElseTheDisplay) {
