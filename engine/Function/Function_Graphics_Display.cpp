@@ -237,15 +237,17 @@ VEL_BUILTIN(F_ScreenSave) {
 }
 
 VEL_BUILTIN(F_ScreenSavePart) {
-    int32_t x = GivenInt32(args, argc, 1), y = GivenInt32(args, argc, 2);
-    int32_t width = GivenInt32(args, argc, 3), height = GivenInt32(args, argc, 4);
+    // In 64 bits: a far negative start must not wrap the size round.
+    int64_t x = GivenInt32(args, argc, 1), y = GivenInt32(args, argc, 2);
+    int64_t width = GivenInt32(args, argc, 3), height = GivenInt32(args, argc, 4);
     if (x < 0) width += x, x = 0;
     if (y < 0) height += y, y = 0;
     const int32_t clientWidth = Window_GetClientWidth(), clientHeight = Window_GetClientHeight();
     width = std::min(width, clientWidth - x);
     height = std::min(height, clientHeight - y);
     if (width < 1 || height < 1) return;
-    SaveScreenRect(GivenString(args, argc, 0), clientWidth, clientHeight, x, y, width, height);
+    SaveScreenRect(GivenString(args, argc, 0), clientWidth, clientHeight, int32_t(x), int32_t(y),
+                   int32_t(width), int32_t(height));
 }
 
 uint32_t PixelUnderRoomPosition(ScriptValue* args, int32_t argc) {

@@ -16,6 +16,8 @@
 #include "Variable/Variable_Platform.h"
 #include "host/fs/Fs.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +34,11 @@ constexpr float kDefaultDpi = 96.0f;
 
 // ---- virtual keys ----
 
+// A key's far edge; sizes from a script may reach past the 32-bit range.
+int32_t SaturatedSum(int32_t a, int32_t b) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{a} + b, INT32_MIN, INT32_MAX));
+}
+
 VEL_BUILTIN(F_VirtualKeyAdd) {
     ValueSetReal(result, -1);
     VirtualKeyRecord* record = IO_FindFreeVirtualKey();
@@ -39,15 +46,15 @@ VEL_BUILTIN(F_VirtualKeyAdd) {
     const int32_t x = GivenInt32(args, argc, 0), y = GivenInt32(args, argc, 1);
     const int32_t width = GivenInt32(args, argc, 2), height = GivenInt32(args, argc, 3);
     const auto index = static_cast<uint16_t>(record - IO_VirtualKeys);
-    *record =
-        VirtualKeyRecord{VIRTUAL_KEY_IN_USE,        index, x, y, x + width, y + height, width, height, 0, 0,
-                         GivenInt32(args, argc, 4), 0};
+    *record = VirtualKeyRecord{VIRTUAL_KEY_IN_USE,        index, x,      y, SaturatedSum(x, width),
+                               SaturatedSum(y, height),   width, height, 0, 0,
+                               GivenInt32(args, argc, 4), 0};
     ValueSetReal(result, index + 1);
 }
 
 // The record of a script's handle; a handle outside the table is reported.
 VirtualKeyRecord* VirtualKeyOfHandle(ScriptValue* args, int32_t argc) {
-    const int32_t index = GivenInt32(args, argc, 0) - 1;
+    const int64_t index = int64_t{GivenInt32(args, argc, 0)} - 1;
     if (index < 0 || index >= IO_VIRTUAL_KEY_COUNT) {
         ReportScriptError("Illegal virtual key handle", false);
         return nullptr;

@@ -287,6 +287,9 @@ void Surface_ReleaseAll() {
     for (auto& [id, surface] : g_Surfaces)
         delete surface;
     g_Surfaces.clear();
+    // The device pops its render targets with the surfaces: entries left would never pop again.
+    g_StackTop = 0;
+    std::fill(std::begin(g_Targets), std::end(g_Targets), -1);
     ApplicationSurfaceId = SURFACE_NONE;
     g_ApplicationWidth = g_ApplicationHeight = -1;
 }

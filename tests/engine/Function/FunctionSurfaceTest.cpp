@@ -13,6 +13,7 @@
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"
+#include "Graphics_API/Graphics_FunctionsM.h"
 #include "host/gpu/Gpu.h"
 
 #include <filesystem>
@@ -28,9 +29,16 @@ class SurfaceBuiltins : public SaveAreaTest {
   protected:
     void SetUp() override {
         SaveAreaTest::SetUp();
+        // The window size and drawing states a test before this one left in the same process.
+        MainWindow = MainWindowState{};
+        DisplayResetCountdown = 0;
+        GPUState.SetDefaults();
         Display_SetSystem(host::gpu::CreateSystem(host::gpu::Backend::Surfaceless));
         ASSERT_TRUE(Display_Init(kWidth, kHeight, 0));
         ASSERT_TRUE(Start_Frame());
+        // Targets a test before this one left set in the same process.
+        while (Surface_ResetTarget()) {
+        }
         Graphics_SetViewport(0, 0, kWidth, kHeight);
         Graphics_SetupView2D(0, 0, kWidth, kHeight, 0);
         Draw_SetAlpha(1.0f);
