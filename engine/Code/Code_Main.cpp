@@ -4,6 +4,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
 #include "Code/ScriptTraceFrame.h"
+#include "Function/Function_Quoll.h"
 #include "IO/LoadSave.h"
 #include "Object/Instance.h"
 #include "Run/Run_Command.h"
@@ -123,6 +124,7 @@ void ReadHeader(const PackageChunk& chunk) {
     StartupLog->Output("InitVELFunctions\n");
     PackageIsVersion2 = PackageHeader.majorVersion >= 2;
     InitVELFunctions();
+    Quoll_Constants_AddForPackage();
 }
 
 } // namespace

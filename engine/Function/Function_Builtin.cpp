@@ -14,6 +14,13 @@ void ResultNewArray(ScriptValue* result) {
     result->arr = ArrayRecordCreate(result);
 }
 
+void ResultPointer(ScriptValue* result, void* pointer) {
+    ValueRelease(result);
+    result->ptr = pointer;
+    result->flags = 0;
+    result->kind = VALUE_PTR;
+}
+
 void ResultArrayOfReals(ScriptValue* result, const double* values, int32_t count) {
     ResultNewArray(result);
     ScriptValue element;

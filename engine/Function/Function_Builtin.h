@@ -35,6 +35,14 @@ inline const char* GivenString(ScriptValue* args, int32_t argc, int32_t index) {
 // A missing argument reads as undefined; the value must not be written.
 ScriptValue* GivenValue(ScriptValue* args, int32_t argc, int32_t index);
 
+// The result becomes the number 1 or 0.
+inline void ResultBool(ScriptValue* result, bool value) {
+    ValueSetReal(result, value ? 1 : 0);
+}
+
+// The result becomes a pointer value (not owned) holding the address or handle.
+void ResultPointer(ScriptValue* result, void* pointer);
+
 // The result becomes a new empty array that it owns.
 void ResultNewArray(ScriptValue* result);
 // The result becomes a new one-row array of the numbers.

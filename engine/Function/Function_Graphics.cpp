@@ -32,12 +32,6 @@ struct PrintedText {
     char* text;
 };
 
-// The four corner colours from argument `index` on.
-void CornerColours(ScriptValue* args, int32_t argc, int32_t index, uint32_t colours[4]) {
-    for (int32_t i = 0; i < 4; ++i)
-        colours[i] = GivenUInt32(args, argc, index + i);
-}
-
 VEL_BUILTIN(F_DrawSetFont) {
     Text_SetFont(GivenInt32(args, argc, 0));
 }
@@ -154,6 +148,7 @@ const BuiltinRow GraphicsTextBuiltins[] = {
 } // namespace
 
 void Function_Graphics_Init() {
+    Function_Graphics_AddDisplay();
     Function_Graphics_AddShapes();
     Function_Graphics_AddTextures();
     Function_Graphics_AddTextureGlobals();
@@ -162,4 +157,6 @@ void Function_Graphics_Init() {
     Function_Graphics_AddDrawSelf();
     Function_Graphics_Sprite_AddDrawing();
     Function_Graphics_AddTiles();
+    Function_Graphics_AddSurfaces();
+    Function_Graphics_AddVectorSpriteSettings();
 }

@@ -3,6 +3,7 @@
 #include "Background/Background_Class.h"
 #include "Background/Background_Main.h"
 #include "Function/Function_Builtin.h"
+#include "Function/Function_Graphics.h"
 #include "Graphics/Graphics_Draw.h"
 #include "Object/Instance.h"
 #include "Room/CRoom.h"
@@ -14,13 +15,23 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr uint32_t White = 0xFFFFFF;
-
 float CurrentAlpha() {
     return float(Draw_GetColour() >> 24) / 255.0f;
 }
+
+void CornerColours(ScriptValue* args, int32_t argc, int32_t index, uint32_t colours[4]) {
+    for (int32_t i = 0; i < 4; ++i)
+        colours[i] = GivenUInt32(args, argc, index + i);
+}
+
+float RoomWidth() {
+    return Run_Room ? float(Run_Room->width) : 0.0f;
+}
+float RoomHeight() {
+    return Run_Room ? float(Run_Room->height) : 0.0f;
+}
+
+namespace {
 
 // A sub-image below 0 follows the instance's animation.
 int32_t SubImage(CInstance* self, int32_t subImage) {
@@ -51,18 +62,6 @@ CSprite* BitmapSpriteToDraw(int32_t index, const char* builtin) {
         return nullptr;
     }
     return sprite;
-}
-
-void CornerColours(ScriptValue* args, int32_t argc, int32_t index, uint32_t colours[4]) {
-    for (int32_t i = 0; i < 4; ++i)
-        colours[i] = GivenUInt32(args, argc, index + i);
-}
-
-float RoomWidth() {
-    return Run_Room ? float(Run_Room->width) : 0.0f;
-}
-float RoomHeight() {
-    return Run_Room ? float(Run_Room->height) : 0.0f;
 }
 
 VEL_BUILTIN(F_CollisionShape) {
@@ -108,7 +107,7 @@ void DrawStretched(CInstance* self, ScriptValue* args, int32_t argc, uint32_t co
 }
 
 VEL_BUILTIN(F_DrawSpriteStretched) {
-    DrawStretched(self, args, argc, White, CurrentAlpha());
+    DrawStretched(self, args, argc, WHITE, CurrentAlpha());
 }
 
 VEL_BUILTIN(F_DrawSpriteStretchedExt) {
@@ -125,7 +124,7 @@ void DrawPart(CInstance* self, ScriptValue* args, int32_t argc, const char* buil
 }
 
 VEL_BUILTIN(F_DrawSpritePart) {
-    DrawPart(self, args, argc, "draw_sprite_part", 1, 1, White, CurrentAlpha());
+    DrawPart(self, args, argc, "draw_sprite_part", 1, 1, WHITE, CurrentAlpha());
 }
 
 VEL_BUILTIN(F_DrawSpritePartExt) {
@@ -155,7 +154,7 @@ void DrawTiled(CInstance* self, ScriptValue* args, int32_t argc, float xscale, f
 }
 
 VEL_BUILTIN(F_DrawSpriteTiled) {
-    DrawTiled(self, args, argc, 1, 1, White, CurrentAlpha());
+    DrawTiled(self, args, argc, 1, 1, WHITE, CurrentAlpha());
 }
 
 VEL_BUILTIN(F_DrawSpriteTiledExt) {
@@ -208,7 +207,7 @@ void DrawBackgroundStretched(int32_t index, float x, float y, float w, float h, 
 
 VEL_BUILTIN(F_DrawBackgroundStretched) {
     DrawBackgroundStretched(GivenInt32(args, argc, 0), GivenFloat(args, argc, 1), GivenFloat(args, argc, 2),
-                            GivenFloat(args, argc, 3), GivenFloat(args, argc, 4), White, CurrentAlpha());
+                            GivenFloat(args, argc, 3), GivenFloat(args, argc, 4), WHITE, CurrentAlpha());
 }
 
 VEL_BUILTIN(F_DrawBackgroundStretchedExt) {
@@ -228,7 +227,7 @@ void DrawBackgroundPart(ScriptValue* args, int32_t argc, float xscale, float ysc
 }
 
 VEL_BUILTIN(F_DrawBackgroundPart) {
-    DrawBackgroundPart(args, argc, 1, 1, White, CurrentAlpha());
+    DrawBackgroundPart(args, argc, 1, 1, WHITE, CurrentAlpha());
 }
 
 VEL_BUILTIN(F_DrawBackgroundPartExt) {
@@ -265,7 +264,7 @@ void DrawBackgroundTiled(int32_t index, float x, float y, float xscale, float ys
 
 VEL_BUILTIN(F_DrawBackgroundTiled) {
     DrawBackgroundTiled(GivenInt32(args, argc, 0), GivenFloat(args, argc, 1), GivenFloat(args, argc, 2), 1, 1,
-                        White, CurrentAlpha());
+                        WHITE, CurrentAlpha());
 }
 
 VEL_BUILTIN(F_DrawBackgroundTiledExt) {
@@ -326,5 +325,5 @@ void DrawSpriteExt(CInstance* self, int32_t sprite, int32_t subImage, float x, f
 void DrawSpritePart(CInstance* self, int32_t sprite, int32_t subImage, float left, float top, float width,
                     float height, float x, float y) {
     if (CSprite* data = Sprite_Data(sprite))
-        data->DrawPart(SubImage(self, subImage), left, top, width, height, x, y, 1, 1, White, CurrentAlpha());
+        data->DrawPart(SubImage(self, subImage), left, top, width, height, x, y, 1, 1, WHITE, CurrentAlpha());
 }

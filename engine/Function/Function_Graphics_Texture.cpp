@@ -21,10 +21,7 @@ constexpr int32_t kUvCount = 8;
 constexpr int32_t kFontUvCount = 4;
 
 void SetTextureResult(ScriptValue* result, int32_t handle) {
-    ValueRelease(result);
-    result->ptr = reinterpret_cast<void*>(static_cast<intptr_t>(handle));
-    result->flags = 0;
-    result->kind = VALUE_PTR;
+    ResultPointer(result, reinterpret_cast<void*>(static_cast<intptr_t>(handle)));
 }
 
 // Where a page entry's image lies on its texture, in the texture's own size; a handle that names no

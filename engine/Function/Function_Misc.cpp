@@ -11,6 +11,7 @@
 #include "Code/VM_GC.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Math.h"
+#include "Graphics_API/Graphics_DisplayM.h"
 #include "Object/Instance.h"
 #include "Object/Object_Lists.h"
 #include "Object/QQObjectBase.h"
@@ -21,6 +22,8 @@
 #include "Support/Support_Various.h"
 #include "Variable/Variable_Access.h"
 #include "Variable/Variable_BuiltIn.h"
+#include "host/fs/Fs.h"
+#include "host/window/Window.h"
 
 void F_DebugGetCallstack(ScriptValue* result, CInstance*, CInstance*, int32_t, ScriptValue*) {
     int32_t count = 0;
@@ -301,7 +304,55 @@ VEL_BUILTIN(F_EventPerformObject) {
     Command_EventPerformObject(self, other, object, GivenInt32(args, argc, 1), GivenInt32(args, argc, 2));
 }
 
+int32_t ProgramPriorityNice(int32_t priority) {
+    constexpr int32_t kNice[] = {15, 10, 5, 0, -5, -10, -10};
+    return priority >= -3 && priority <= 3 ? kNice[priority + 3] : 0;
+}
+
+VEL_BUILTIN(F_WindowHandle) {
+    ResultPointer(result, host::Window_Handle());
+}
+
+VEL_BUILTIN(F_WindowDevice) {
+    ResultPointer(result, GraphicsDevice);
+}
+
+VEL_BUILTIN(F_SetProgramPriority) {
+    host::Thread_SetNice(ProgramPriorityNice(GivenInt32(args, argc, 0)));
+}
+
+VEL_BUILTIN(F_SetApplicationTitle) {
+    host::Window_SetTitle(GivenString(args, argc, 0));
+}
+
+VEL_BUILTIN(F_ClipboardHasText) {
+    ValueSetReal(result, host::Clipboard_HasText() ? 1 : 0);
+}
+
+VEL_BUILTIN(F_ClipboardGetText) {
+    ValueSetString(result, host::Clipboard_GetText().c_str());
+}
+
+VEL_BUILTIN(F_ClipboardSetText) {
+    const char* text = argc > 0 ? ArgString(args, 0) : nullptr;
+    if (!text) {
+        ValueSetReal(result, 0);
+        return;
+    }
+    host::Clipboard_SetText(text);
+}
+
 namespace {
+
+const BuiltinRow SystemBuiltins[] = {
+    {"window_handle", F_WindowHandle, 0, 0},
+    {"window_device", F_WindowDevice, 0, 0},
+    {"set_program_priority", F_SetProgramPriority, 1, 0},
+    {"set_application_title", F_SetApplicationTitle, 1, 0},
+    {"clipboard_has_text", F_ClipboardHasText, 0, 0},
+    {"clipboard_set_text", F_ClipboardSetText, 1, 0},
+    {"clipboard_get_text", F_ClipboardGetText, 0, 0},
+};
 
 const BuiltinRow EventBuiltins[] = {
     {"event_inherited", F_EventInherited, 0, 0},
@@ -335,6 +386,7 @@ const BuiltinRow DebugBuiltins[] = {
 void Function_Misc_Init() {
     BuiltinRows_Add(EventBuiltins);
     BuiltinFunction_Add("debug_get_callstack", F_DebugGetCallstack, 0, 0);
+    BuiltinRows_Add(SystemBuiltins);
     BuiltinRows_Add(VariableBuiltins);
     Function_Misc_AddDateBuiltins();
     BuiltinRows_Add(DebugBuiltins);

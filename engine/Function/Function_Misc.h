@@ -12,6 +12,10 @@ void Function_Misc_Init();
 // The date built-ins, in their order (the registrar adds them at their place).
 void Function_Misc_AddDateBuiltins();
 
+// The nice value set_program_priority gives the main thread for a priority of -3 to 3 (any other as 0).
+// The highest priorities stay short of real time.
+int32_t ProgramPriorityNice(int32_t priority);
+
 // debug_get_callstack(): one string per running compiled function, innermost first, then the number 0.
 void F_DebugGetCallstack(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc,
                          ScriptValue* args);

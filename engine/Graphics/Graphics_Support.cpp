@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 
@@ -262,7 +263,16 @@ void Graphics_SetViewRect(float x, float y, float width, float height, float ang
     g_CullBoundsDirty = true;
 }
 
+namespace {
+float g_View2D[5] = {0, 0, 0, 0, 0};
+} // namespace
+
+void Graphics_GetView2D(float view[5]) {
+    std::copy(std::begin(g_View2D), std::end(g_View2D), view);
+}
+
 void Graphics_SetupView2D(float x, float y, float width, float height, float angle) {
+    g_View2D[0] = x, g_View2D[1] = y, g_View2D[2] = width, g_View2D[3] = height, g_View2D[4] = angle;
     Graphics_SetViewRect(x, y, width, height, angle);
     const float cx = x + width / 2.0f, cy = y + height / 2.0f;
     const float r = -angle * DegreesToRadians;

@@ -28,6 +28,8 @@ void Graphics_GetShaderMatrices(float* out);
 void Graphics_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
 void Graphics_GetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height);
 void Graphics_SetupView2D(float x, float y, float width, float height, float angle);
+// The last 2D view set up: x, y, width, height and angle.
+void Graphics_GetView2D(float view[5]);
 void Graphics_SetViewRect(float x, float y, float width, float height, float angle);
 void Graphics_MarkViewBoundsDirty();
 void Graphics_UpdateViewBounds();

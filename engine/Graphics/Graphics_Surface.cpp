@@ -34,15 +34,9 @@ int32_t g_ApplicationWidth = -1, g_ApplicationHeight = -1;
 int32_t g_Targets[RENDER_TARGET_SLOTS] = {-1, -1, -1, -1};
 StackEntry g_Stack[SURFACE_STACK_SIZE];
 int g_StackTop = 0;
-float g_View[5] = {0, 0, 0, 0, 0};
 
 void KeepApplicationSize(int32_t id, int32_t width, int32_t height) {
     if (id == ApplicationSurfaceId) g_ApplicationWidth = width, g_ApplicationHeight = height;
-}
-
-void SetView(float x, float y, float width, float height, float angle) {
-    g_View[0] = x, g_View[1] = y, g_View[2] = width, g_View[3] = height, g_View[4] = angle;
-    Graphics_SetupView2D(x, y, width, height, angle);
 }
 
 void Remove(int32_t id) {
@@ -58,7 +52,13 @@ CNativeTexture* TextureOf(const CSurface* surface) {
 
 } // namespace
 
+bool SurfaceDepthBuffers = true;
+
 int32_t Surface_Create(int32_t width, int32_t height, int32_t id) {
+    return Surface_CreateWithFormat(width, height, id, 4);
+}
+
+int32_t Surface_CreateWithFormat(int32_t width, int32_t height, int32_t id, int kind) {
     // Sizes no texture can have fail before anything is made.
     const int32_t largest = Texture_MaxSize();
     if (width < 1 || height < 1 || width > largest || height > largest) {
@@ -80,7 +80,7 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id) {
         return -1;
     }
     CSurface* surface = g_Surfaces[id];
-    const int32_t texture = Texture_CreateSurface(width, height, true, false, 4);
+    const int32_t texture = Texture_CreateSurface(width, height, true, kind != 4, kind);
     if (texture < 0 || !Texture_GetTexture(texture)) {
         if (texture >= 0) Texture_FreeSlot(texture);
         KeepApplicationSize(id, 1, 1);
@@ -161,7 +161,8 @@ bool Surface_SetTarget(int slot, int32_t id) {
     }
     StackEntry& entry = g_Stack[g_StackTop++];
     Graphics_GetViewport(entry.viewport[0], entry.viewport[1], entry.viewport[2], entry.viewport[3]);
-    std::copy(std::begin(g_View), std::end(g_View), entry.view);
+    // The view as whoever set it last left it (room drawing sets views of its own).
+    Graphics_GetView2D(entry.view);
     entry.ortho = g_Ortho2DProjection;
     std::copy(std::begin(g_Targets), std::end(g_Targets), entry.targets);
     if (!change) return true;
@@ -174,7 +175,7 @@ bool Surface_SetTarget(int slot, int32_t id) {
     }
     if (!RenderTarget_Set(0, texture)) return false;
     Graphics_SetViewport(0, 0, surface->width, surface->height);
-    SetView(0.0f, 0.0f, float(surface->width), float(surface->height), 0.0f);
+    Graphics_SetupView2D(0.0f, 0.0f, float(surface->width), float(surface->height), 0.0f);
     g_Targets[0] = id;
     Graphics_MarkViewBoundsDirty();
     return true;
@@ -197,7 +198,7 @@ bool Surface_ResetTarget() {
     g_Ortho2DProjection = entry.ortho;
     if (changed) {
         Graphics_SetViewport(entry.viewport[0], entry.viewport[1], entry.viewport[2], entry.viewport[3]);
-        SetView(entry.view[0], entry.view[1], entry.view[2], entry.view[3], entry.view[4]);
+        Graphics_SetupView2D(entry.view[0], entry.view[1], entry.view[2], entry.view[3], entry.view[4]);
         Graphics_MarkViewBoundsDirty();
     }
     return true;
@@ -231,6 +232,32 @@ bool Surface_DrawStretched(int32_t id, float x, float y, float width, float heig
                            height / float(surface->height), 0, colour, alpha);
 }
 
+bool Surface_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y,
+                      float xScale, float yScale, uint32_t colour, float alpha) {
+    const CSurface* surface = Surface_Get(id);
+    if (!surface) {
+        ReportScriptError("Trying to use non-existing surface.", false);
+        return false;
+    }
+    return Texture_DrawPart(surface->texture, left, top, width, height, x, y, xScale, yScale, 0, colour,
+                            alpha);
+}
+
+bool Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
+                         float xScale, float yScale, float angle, const uint32_t colours[4], float alpha) {
+    const CSurface* surface = Surface_Get(id);
+    return surface && Texture_DrawGeneral(surface->texture, left, top, width, height, x, y, xScale, yScale,
+                                          angle * DegreesToRadians, colours, alpha);
+}
+
+bool Surface_DrawTiled(int32_t id, float x, float y, float xScale, float yScale, bool horizontal,
+                       bool vertical, float left, float top, float width, float height, uint32_t colour,
+                       float alpha) {
+    const CSurface* surface = Surface_Get(id);
+    return surface && Texture_DrawTiled(surface->texture, 0, 0, x, y, xScale, yScale, horizontal, vertical,
+                                        left, top, width, height, colour, alpha);
+}
+
 uint8_t* Surface_GrabPixels(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
     const CSurface* surface = Surface_Get(id);
     CNativeTexture* texture = TextureOf(surface);
@@ -260,6 +287,9 @@ void Surface_ReleaseAll() {
     for (auto& [id, surface] : g_Surfaces)
         delete surface;
     g_Surfaces.clear();
+    // The device pops its render targets with the surfaces: entries left would never pop again.
+    g_StackTop = 0;
+    std::fill(std::begin(g_Targets), std::end(g_Targets), -1);
     ApplicationSurfaceId = SURFACE_NONE;
     g_ApplicationWidth = g_ApplicationHeight = -1;
 }

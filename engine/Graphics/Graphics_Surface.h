@@ -19,6 +19,10 @@ extern bool Surface_CreatingApplication;
 
 // id < 0 makes a new surface; id >= 0 gives that surface a new texture. The id, or -1.
 int32_t Surface_Create(int32_t width, int32_t height, int32_t id);
+// The same with a texture kind of surface_create_special (4: 32-bit colour).
+int32_t Surface_CreateWithFormat(int32_t width, int32_t height, int32_t id, int kind);
+// Newly made surfaces get a depth buffer (surface_depth_disable clears it); set at start-up.
+extern bool SurfaceDepthBuffers;
 bool Surface_Exists(int32_t id);
 CSurface* Surface_Get(int32_t id);
 int32_t Surface_GetWidth(int32_t id);
@@ -37,6 +41,16 @@ bool Surface_DrawExt(int32_t id, float x, float y, float xScale, float yScale, f
                      float alpha);
 bool Surface_DrawStretched(int32_t id, float x, float y, float width, float height, uint32_t colour,
                            float alpha);
+// A part of the surface, scaled, at (x, y); a missing surface is reported.
+bool Surface_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y,
+                      float xScale, float yScale, uint32_t colour, float alpha);
+// Colours per corner: top-left, top-right, bottom-right, bottom-left. The angle in degrees.
+bool Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
+                         float xScale, float yScale, float angle, const uint32_t colours[4], float alpha);
+// The surface repeated from (x, y) over the area along the flagged axes.
+bool Surface_DrawTiled(int32_t id, float x, float y, float xScale, float yScale, bool horizontal,
+                       bool vertical, float left, float top, float width, float height, uint32_t colour,
+                       float alpha);
 // A width x height block of B, G, R, A pixels read from the surface; pixels outside it are 0. Null when
 // there is nothing to read. Freed with MemoryManager_Free.
 uint8_t* Surface_GrabPixels(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);

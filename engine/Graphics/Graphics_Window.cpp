@@ -5,11 +5,16 @@
 #include "IO/IO_Main.h"
 #include "Room/CRoom.h"
 #include "Room/Room_ApplicationSurface.h"
+#include "Room/Room_Draw.h"
+#include "Graphics/Graphics_Surface.h"
 #include "Runner/Runner_Form.h"
+#include "host/window/Window.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 VisibleView VisibleViews[VISIBLE_VIEW_COUNT];
 int32_t VisibleViewCount = 0;
@@ -250,6 +255,13 @@ int32_t GetMouseRoomY(uint32_t device) {
     return y;
 }
 
+void RoomToWindowPosition(float x, float y, int32_t* px, int32_t* py) {
+    // A script's own surface is drawn to in its own pixels.
+    const int32_t target = Surface_CurrentTarget(0);
+    const int32_t view = target == -1 || target == ApplicationSurfaceId ? CurrentView : -1;
+    Window_ViewToSurface(view, x, y, px, py);
+}
+
 int32_t Window_MouseX() {
     return IOState.deviceMouseX[0];
 }
@@ -294,6 +306,171 @@ void Window_SetFullscreen(bool on) {
     }
     DisplayFullscreen = on;
     DisplayResetCountdown = 1;
+}
+
+// ---- the window as scripts size, place, caption and point at it ----
+
+bool WindowRectangleSet = false;
+WindowSizeLimits WindowLimits;
+
+namespace {
+
+int32_t g_RequestedWidth = 0, g_RequestedHeight = 0;
+std::string g_Caption;
+int32_t g_CursorConstant = 0;
+int32_t g_CursorEntry = 0;
+
+// The preloaded cursor of each constant from 0 down to -22; -1 where a constant selects nothing.
+constexpr int8_t kCursorEntries[23] = {0,  1,  0,  2,  3,  -1, 4,  5,  6,  7,  8, 9,
+                                       10, 11, 11, 11, 11, 11, 11, 12, 13, 10, 14};
+
+} // namespace
+
+void Window_SetSize(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return;
+    g_RequestedWidth = width, g_RequestedHeight = height;
+    if (width == Window_GetClientWidth() && height == Window_GetClientHeight()) return;
+    if (DisplayFullscreen) {
+        // Leaving full screen brings the window back at this size.
+        MainWindow.windowedWidth = width, MainWindow.windowedHeight = height;
+        return;
+    }
+    if (DisplayResetCountdown >= 11 || DisplayResetCountdown == 1) return;
+    MainWindow.pendingWidth = width, MainWindow.pendingHeight = height;
+    DisplayResetCountdown = 10;
+}
+
+void Window_GetRequestedSize(int32_t* width, int32_t* height) {
+    *width = g_RequestedWidth, *height = g_RequestedHeight;
+}
+
+int32_t Window_GetClientWidth() {
+    if (!host::Window_IsOpen()) return DisplayState.clientWidth;
+    int width = 0;
+    host::Window_GetClientSize(&width, nullptr);
+    return width;
+}
+
+int32_t Window_GetClientHeight() {
+    if (!host::Window_IsOpen()) return DisplayState.clientHeight;
+    int height = 0;
+    host::Window_GetClientSize(nullptr, &height);
+    return height;
+}
+
+// The window system places the client area itself: no frame arithmetic is needed.
+void Window_SetPosition(int32_t x, int32_t y) {
+    host::Window_SetPosition(x, y);
+}
+
+void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height) {
+    Window_SetPosition(x, y);
+    Window_SetSize(width, height);
+    WindowRectangleSet = true;
+}
+
+void Window_Center() {
+    int32_t screenWidth = 0, screenHeight = 0;
+    if (!host::Display_GetBounds(&screenWidth, &screenHeight)) return;
+    const host::WindowBorders borders = host::Window_GetBorders();
+    const host::WindowSize frame{Window_GetClientWidth() + borders.left + borders.right,
+                                 Window_GetClientHeight() + borders.top + borders.bottom};
+    const host::WindowPosition corner = host::CentreOnScreen(frame, {screenWidth, screenHeight, 0});
+    host::Window_SetPosition(corner.x + borders.left, corner.y + borders.top);
+}
+
+int32_t Window_GetX() {
+    int x = 0;
+    host::Window_GetPosition(&x, nullptr);
+    return x;
+}
+
+int32_t Window_GetY() {
+    int y = 0;
+    host::Window_GetPosition(nullptr, &y);
+    return y;
+}
+
+namespace {
+// The window system enforces the limits while the player drags.
+void ApplySizeLimits() {
+    host::Window_SetSizeLimits(WindowLimits.minWidth, WindowLimits.minHeight, WindowLimits.maxWidth,
+                               WindowLimits.maxHeight);
+}
+} // namespace
+
+void Window_SetMinWidth(int32_t value) {
+    WindowLimits.minWidth = value;
+    ApplySizeLimits();
+}
+void Window_SetMaxWidth(int32_t value) {
+    WindowLimits.maxWidth = value;
+    ApplySizeLimits();
+}
+void Window_SetMinHeight(int32_t value) {
+    WindowLimits.minHeight = value;
+    ApplySizeLimits();
+}
+void Window_SetMaxHeight(int32_t value) {
+    WindowLimits.maxHeight = value;
+    ApplySizeLimits();
+}
+
+void Window_SetCaption(const char* text) {
+    g_Caption = text ? text : "";
+    host::Window_SetTitle(g_Caption.c_str());
+}
+
+const char* Window_GetCaption() {
+    return g_Caption.c_str();
+}
+
+void Window_SetCursor(int32_t constant) {
+    g_CursorConstant = constant;
+    if (constant > 0 || constant < -22 || kCursorEntries[-constant] < 0) return;
+    g_CursorEntry = kCursorEntries[-constant];
+    if (Window_CursorShown()) Window_ApplyCursor();
+}
+
+int32_t Window_GetCursor() {
+    return g_CursorConstant;
+}
+
+int32_t Window_SelectedCursor() {
+    return g_CursorEntry;
+}
+
+void Window_ApplyCursor() {
+    host::Window_SelectCursor(Window_CursorShown() ? static_cast<host::SystemCursor>(g_CursorEntry)
+                                                   : host::SystemCursor::None);
+}
+
+int32_t Window_GetVisibleRects(double x1, double y1, double x2, double y2, double* values, int32_t capacity) {
+    std::vector<host::ScreenRect> displays = host::Display_UsableAreas();
+    if (displays.empty() && !host::Window_IsOpen())
+        displays.push_back({0, 0, Display_GetWidth(), Display_GetHeight()});
+    const int32_t count = std::min(static_cast<int32_t>(displays.size()), capacity / 8);
+    for (int32_t i = 0; i < count; ++i) {
+        const host::ScreenRect& area = displays[size_t(i)];
+        double* out = values + 8 * i;
+        std::fill(out, out + 8, 0.0);
+        out[4] = area.left, out[5] = area.top, out[6] = area.right, out[7] = area.bottom;
+        if (x2 > area.left && area.right > x1 && y2 > area.top && area.bottom > y1) {
+            out[0] = std::max<double>(area.left, x1);
+            out[1] = std::max<double>(area.top, y1);
+            out[2] = std::min<double>(area.right, x2);
+            out[3] = std::min<double>(area.bottom, y2);
+        }
+    }
+    return count;
+}
+
+void Window_MouseSet(int32_t x, int32_t y) {
+    if (WindowActive) host::Window_WarpMouse(x, y);
+}
+
+bool Window_HasFocus() {
+    return host::Window_HasInputFocus();
 }
 
 // ---- colour conversions ----

@@ -49,6 +49,8 @@ void WindowToRoom(int32_t wx, int32_t wy, int32_t* x, int32_t* y);
 void GetMouseRoomPos(int32_t* x, int32_t* y, uint32_t device);
 int32_t GetMouseRoomX(uint32_t device);
 int32_t GetMouseRoomY(uint32_t device);
+// A room point as a pixel of what is drawn to now, through the view being drawn.
+void RoomToWindowPosition(float x, float y, int32_t* px, int32_t* py);
 // Device 0's position in window pixels, and through view i (0 when view i was not drawn).
 int32_t Window_MouseX();
 int32_t Window_MouseY();
@@ -65,6 +67,57 @@ uint32_t Window_GetColour();
 bool Window_GetFullscreen();
 // Remembers the windowed size, stores the state and asks for a display reset before the next frame.
 void Window_SetFullscreen(bool on);
+
+// ---- the window as scripts size, place, caption and point at it ----
+
+// Asks for a client size of width x height (both above 0); the display reset applies it. The current size
+// asks for nothing.
+void Window_SetSize(int32_t width, int32_t height);
+// The size last asked for by Window_SetSize (0 x 0 before any).
+void Window_GetRequestedSize(int32_t* width, int32_t* height);
+// The client area's size (the display's while there is no window).
+int32_t Window_GetClientWidth();
+int32_t Window_GetClientHeight();
+// Places the client area's top-left corner at (x, y) of the screen.
+void Window_SetPosition(int32_t x, int32_t y);
+void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height);
+// Set once Window_SetRectangle was used.
+extern bool WindowRectangleSet;
+// Centres the window on the screen.
+void Window_Center();
+// The client area's top-left corner on the screen.
+int32_t Window_GetX();
+int32_t Window_GetY();
+
+// Limits of a size the player drags the window to; 0: none.
+struct WindowSizeLimits {
+    int32_t minWidth = 0, maxWidth = 0, minHeight = 0, maxHeight = 0;
+};
+extern WindowSizeLimits WindowLimits;
+void Window_SetMinWidth(int32_t value);
+void Window_SetMaxWidth(int32_t value);
+void Window_SetMinHeight(int32_t value);
+void Window_SetMaxHeight(int32_t value);
+
+// A copy of the text (empty for none) becomes the caption, shown on the window.
+void Window_SetCaption(const char* text);
+const char* Window_GetCaption();
+
+// Stores the cursor constant; -22 to 0 select one of the preloaded cursors (while the cursor is shown).
+void Window_SetCursor(int32_t constant);
+int32_t Window_GetCursor();
+// The preloaded cursor selected last (an index of the 15-entry table).
+int32_t Window_SelectedCursor();
+// Shows the selected cursor again, or none when the game hides the cursor.
+void Window_ApplyCursor();
+
+// For each display: the part of (x1, y1, x2, y2) on it (zeros when none) and its usable area, 8 values
+// per display into `values`; the result is the number of displays. A run without a display has one, the
+// size of the display the device reports.
+int32_t Window_GetVisibleRects(double x1, double y1, double x2, double y2, double* values, int32_t capacity);
+// Moves the pointer to a point of the client area while the window is active.
+void Window_MouseSet(int32_t x, int32_t y);
+bool Window_HasFocus();
 
 // Colour conversions shared by several built-in families; colours are script colours (0xBBGGRR).
 struct HSVBytes {

@@ -285,6 +285,12 @@ int Graphics_VertexBufferMethod() {
     return CommandLine.singleVertexBuffer ? 0 : 1;
 }
 
+void Graphics_SetVertexBufferMethod(int method) {
+    if (method < 0 || method > 2) return;
+    CommandLine.singleVertexBuffer = method == 0;
+    CommandLine.noVertexBuffer = method == 2;
+}
+
 uint32_t Graphics_VertexStride(uint32_t vertexSize) {
     return StrideOfFormat(FormatOfSize(vertexSize));
 }

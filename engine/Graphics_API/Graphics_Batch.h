@@ -54,6 +54,8 @@ void Graphics_DrawVertexBuffer(uint32_t type, uint32_t count, CNativeTexture* te
 
 // Which storage the batch uses: 0 one growing ring buffer, 1 pooled buffers, 2 system memory.
 int Graphics_VertexBufferMethod();
+// 0 one buffer, 1 a pool of buffers, 2 no buffers; any other value changes nothing.
+void Graphics_SetVertexBufferMethod(int method);
 // The ring buffer's size in bytes (0 before the first reservation).
 uint32_t Graphics_RingBufferSize();
 uint32_t Graphics_DrawCallCount();

@@ -229,11 +229,51 @@ int32_t Display_GetHeight() {
 }
 int32_t Display_GetFrequency() {
     const gpu::AdapterDesktop* desktop = FirstDesktop();
-    return desktop ? static_cast<int32_t>(desktop->mode.refreshRate) : -1;
+    // A refresh rate the system does not know reads as 0.
+    return desktop && desktop->mode.refreshRate > 0 ? static_cast<int32_t>(desktop->mode.refreshRate) : -1;
 }
 int32_t Display_GetColourDepth() {
     const gpu::AdapterDesktop* desktop = FirstDesktop();
     return desktop ? static_cast<int32_t>(desktop->mode.bitsPerPixel) : -1;
+}
+
+bool Display_TestMode(int width, int height, int refreshRate, int bitsPerPixel) {
+    if (g_System && g_Adapters.empty()) EnumerateAdapters();
+    if (g_Adapters.empty()) return false;
+    for (const DisplayModeEntry& mode : g_Adapters[0].modes)
+        if ((width <= 0 || mode.width == width) && (height <= 0 || mode.height == height) &&
+            (refreshRate <= 0 || mode.refreshRate == refreshRate) &&
+            (bitsPerPixel <= 0 || mode.bitsPerPixel == bitsPerPixel))
+            return true;
+    return false;
+}
+
+void Display_SetAA(int32_t level) {
+    g_AntiAliasing = 0;
+    g_DefaultSwapEffect = gpu::SWAPEFFECT_COPY;
+    // The reset falls back to none when the device cannot do the level.
+    if (level != 2 && level != 4 && level != 8 && level != 16) return;
+    g_AntiAliasing = static_cast<uint32_t>(level);
+    g_DefaultSwapEffect = gpu::SWAPEFFECT_DISCARD;
+}
+
+int32_t Display_GetAA() {
+    return static_cast<int32_t>(g_AntiAliasing);
+}
+
+void Display_SetVSync(bool on) {
+    DisplayFlags.vsync = on;
+}
+
+int32_t Display_AdapterCount() {
+    if (g_System && g_Adapters.empty()) EnumerateAdapters();
+    return static_cast<int32_t>(g_Adapters.size());
+}
+
+void Display_AdapterIdentifier(int32_t adapter, std::string& driver, std::string& description) {
+    if (adapter < 0 || adapter >= Display_AdapterCount()) return;
+    driver = g_Adapters[size_t(adapter)].identifier.driver;
+    description = g_Adapters[size_t(adapter)].identifier.description;
 }
 
 bool Display_CreateD3DDevice(void* window, int width, int height, uint32_t flags) {
@@ -417,6 +457,10 @@ bool Display_ResetD3DDevice() {
     if (windowed) {
         MainWindow.windowedWidth = DisplayState.clientWidth = g_ScreenWidth;
         MainWindow.windowedHeight = DisplayState.clientHeight = g_ScreenHeight;
+    } else if (!Window_Exists()) {
+        // Without a window the full screen's client area is the back buffer.
+        DisplayState.clientWidth = g_ScreenWidth;
+        DisplayState.clientHeight = g_ScreenHeight;
     }
     Display_SetRenderSize(g_ScreenWidth, g_ScreenHeight);
     MainWindow.userResized = false;

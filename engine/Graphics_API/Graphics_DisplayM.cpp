@@ -1,6 +1,7 @@
 #include "Graphics_API/Graphics_DisplayM.h"
 
 #include "Graphics/Graphics_Texture.h"
+#include "Function/Function_Quoll.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/TexturesM.h"
 #include "IO/IO_Main.h"
@@ -41,10 +42,6 @@ void CentreWindow(host::WindowSize client, const host::ScreenMetrics& screen) {
                                  client.height + borders.top + borders.bottom};
     const host::WindowPosition corner = host::CentreOnScreen(frame, screen);
     host::Window_SetPosition(corner.x + borders.left, corner.y + borders.top);
-}
-
-bool ShouldShowCursor() {
-    return (PackageHeader.infoFlags & WINDOW_FLAG_SHOW_CURSOR) && Options.showCursor;
 }
 
 // ---- input messages ----
@@ -169,7 +166,7 @@ void Window_Create(int width, int height) {
     MainWindow.clientWidth = client.width;
     MainWindow.clientHeight = client.height;
     if (screen.width > 0 && screen.height > 0) CentreWindow(client, screen);
-    host::Window_ShowCursor(ShouldShowCursor());
+    host::Window_ShowCursor(Window_CursorShown());
 }
 
 void Window_Destroy() {
@@ -195,13 +192,22 @@ bool Window_ShowPending() {
 
 void Window_ApplyWindowedSize() {
     if (DisplayFullscreen || MainWindow.pendingWidth == -1 || MainWindow.pendingHeight == -1) return;
-    if (!host::Window_IsOpen()) return;
+    if (!host::Window_IsOpen()) {
+        // Without a window the client area is the size asked for at once, as a window's would be.
+        MainWindow.clientWidth = DisplayState.clientWidth = MainWindow.pendingWidth;
+        MainWindow.clientHeight = DisplayState.clientHeight = MainWindow.pendingHeight;
+        return;
+    }
     int left = 0, top = 0;
     host::Window_GetPosition(&left, &top);
     host::Window_SetClientSize(MainWindow.pendingWidth, MainWindow.pendingHeight);
     host::Window_SetPosition(left, top);
     MainWindow.clientWidth = MainWindow.pendingWidth;
     MainWindow.clientHeight = MainWindow.pendingHeight;
+}
+
+bool Window_CursorShown() {
+    return (PackageHeader.infoFlags & WINDOW_FLAG_SHOW_CURSOR) && Options.showCursor;
 }
 
 void Window_BringToFront() {
@@ -217,6 +223,10 @@ intptr_t Window_Procedure(uint32_t message, uintptr_t wParam, intptr_t lParam) {
         break;
     case WM_SIZE:
         OnSize(wParam, lParam);
+        break;
+    case WM_ACTIVATE:
+        // No window of this program takes the activation: the player switched to another application.
+        if ((wParam & 0xFFFF) == WA_INACTIVE && lParam == 0) PauseEvent_SetPending();
         break;
     case WM_SETFOCUS:
         WindowActive = true;
@@ -234,7 +244,7 @@ intptr_t Window_Procedure(uint32_t message, uintptr_t wParam, intptr_t lParam) {
         break;
     case WM_SETCURSOR:
         if ((lParam & 0xFFFF) != HTCLIENT) break;
-        host::Window_ShowCursor(ShouldShowCursor());
+        Window_ApplyCursor();
         return 1;
     case WM_NCACTIVATE:
         if (!WindowActive && wParam) WindowActive = true;
@@ -312,9 +322,43 @@ void Window_ApplyDisplayState() {
     if (!DisplayFullscreen) Window_ApplyWindowedSize();
 }
 
-// A desktop window keeps the desktop's mode: the player's screen is not switched under them.
-bool Display_SetMode(int, int, int, int) {
-    return false;
+// Only a full-screen window changes the display's mode, and closing it gives the desktop its own mode
+// back: the player's desktop is never left changed.
+bool Display_SetMode(int width, int height, int refreshRate, int bitsPerPixel) {
+    if (!DisplayFullscreen) return false;
+    return host::Window_SetExclusiveMode(width, height, refreshRate, bitsPerPixel);
+}
+
+bool Display_SetSize(int width, int height) {
+    return Display_SetMode(width, height, 0, 0);
+}
+
+bool Display_SetFrequency(int refreshRate) {
+    return Display_SetMode(0, 0, refreshRate, 0);
+}
+
+bool Display_SetColourDepth(int bitsPerPixel) {
+    return Display_SetMode(0, 0, 0, bitsPerPixel);
+}
+
+bool Display_GetDpi(float* x, float* y) {
+    return host::Display_GetDpi(x, y);
+}
+
+int32_t Display_MouseGetX() {
+    int x = 0, y = 0;
+    host::Window_GetCursorPosition(&x, &y);
+    return x;
+}
+
+int32_t Display_MouseGetY() {
+    int x = 0, y = 0;
+    host::Window_GetCursorPosition(&x, &y);
+    return y;
+}
+
+void Display_MouseSet(int32_t x, int32_t y) {
+    if (WindowActive) host::Mouse_WarpGlobal(x, y);
 }
 
 // The device draws without multisampling.

@@ -66,6 +66,8 @@ bool Window_ShowPending();
 // Resizes a windowed window to the pending size.
 void Window_ApplyWindowedSize();
 void Window_BringToFront();
+// The game shows the mouse pointer over the window (package flag and option).
+bool Window_CursorShown();
 // Puts the window into the full-screen state and, when windowed, the pending (or windowed) size.
 void Window_ApplyDisplayState();
 
@@ -79,8 +81,27 @@ host::gpu::System* Display_System();
 // be made at all ends the process.
 bool Display_Init(int width, int height, uint32_t infoFlags);
 bool Display_CreateD3DDevice(void* window, int width, int height, uint32_t flags);
-// Changes the display mode; a value of 0 or less is left as it is. False when the mode was not changed.
+// Changes the display mode of the full-screen window; a value of 0 or less is left as it is. False when
+// the mode was not changed (always while windowed or without a window).
 bool Display_SetMode(int width, int height, int refreshRate, int bitsPerPixel);
+bool Display_SetSize(int width, int height);
+bool Display_SetFrequency(int refreshRate);
+bool Display_SetColourDepth(int bitsPerPixel);
+// Whether the first display offers such a mode (a value of 0 or less matches any).
+bool Display_TestMode(int width, int height, int refreshRate, int bitsPerPixel);
+// The pointer on the screen; moved only while the window is active.
+int32_t Display_MouseGetX();
+int32_t Display_MouseGetY();
+void Display_MouseSet(int32_t x, int32_t y);
+// Anti-aliasing (2, 4, 8 or 16 samples; anything else: none) and vsync for the next device reset.
+void Display_SetAA(int32_t level);
+int32_t Display_GetAA();
+void Display_SetVSync(bool on);
+// The display adapters the renderer found, and the texts that name the driver and the device.
+int32_t Display_AdapterCount();
+void Display_AdapterIdentifier(int32_t adapter, std::string& driver, std::string& description);
+// Dots per inch of the screen; false (and nothing written) when the system does not say.
+bool Display_GetDpi(float* x, float* y);
 // Applies the full-screen state and the pending size, resets the device and restores the drawing state.
 bool Display_Reset();
 bool Display_ResetD3DDevice();

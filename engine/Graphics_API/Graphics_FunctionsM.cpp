@@ -541,14 +541,17 @@ void NativeTexture_CopyRect(CNativeTexture* destination, int32_t dx, int32_t dy,
         NativeTexture_CreateIfMissing(source);
     }
     GraphicsFlush();
-    if (sx < 0) width += sx, dx -= sx, sx = 0;
-    if (sy < 0) height += sy, dy -= sy, sy = 0;
-    if (dx < 0) sx -= dx, width += dx, dx = 0;
-    if (dy < 0) sy -= dy, height += dy, dy = 0;
-    width = std::min({width, destination->width - dx, source->width - sx});
-    height = std::min({height, destination->height - dy, source->height - sy});
-    if (width <= 0 || height <= 0) return;
-    const gpu::Rect from{sx, sy, sx + width, sy + height}, to{dx, dy, dx + width, dy + height};
+    // Clipped in 64 bits: rectangles from a script may lie anywhere in the 32-bit range.
+    int64_t x = dx, y = dy, fromX = sx, fromY = sy, w = width, h = height;
+    if (fromX < 0) w += fromX, x -= fromX, fromX = 0;
+    if (fromY < 0) h += fromY, y -= fromY, fromY = 0;
+    if (x < 0) fromX -= x, w += x, x = 0;
+    if (y < 0) fromY -= y, h += y, y = 0;
+    w = std::min({w, destination->width - x, source->width - fromX});
+    h = std::min({h, destination->height - y, source->height - fromY});
+    if (w <= 0 || h <= 0) return;
+    const gpu::Rect from{int32_t(fromX), int32_t(fromY), int32_t(fromX + w), int32_t(fromY + h)};
+    const gpu::Rect to{int32_t(x), int32_t(y), int32_t(x + w), int32_t(y + h)};
     GraphicsDevice->StretchRect(source->colourSurface, &from, destination->colourSurface, &to,
                                 gpu::TEXF_LINEAR);
     destination->flags |= NATIVE_TEXTURE_RESOLVE;

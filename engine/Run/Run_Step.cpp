@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include "Code/VM_GC.h"
+#include "Function/Function_Quoll.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Events.h"
 #include "IO/IO_Main.h"
@@ -325,6 +326,7 @@ void DoAStep() {
     Run_LastStepStart = now;
     GC_MarkAndSweep(nullptr);
     IO_Update();
+    Function_Quoll_Tick();
     if (Options.pauseWhenInactive && !WindowActive) return;
     CRoom* room = Run_Room;
     if (!room) return;

@@ -16,6 +16,7 @@
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
 #include "Function/Function_Particle.h"
+#include "Function/Function_Quoll.h"
 #include "Function/Function_Resource.h"
 #include "Function/Function_Shader.h"
 #include "Function/Function_Sound.h"
@@ -106,6 +107,7 @@ bool InitRunnerGlobals() {
     Variable_BuiltIn_Init();
     // A pass starts from the built-in constants alone: the last pass's option constants are gone.
     Constant_FreeAll();
+    Constant_SetPlatformRegistrar(Quoll_Constants_Init);
     RegisterBuiltinConstants();
     Path_Reset();
     HighScore_Reset();
@@ -151,7 +153,7 @@ void InitVELFunctions() {
              Function_Shader_Init();
              Function_VertexFormat_Init();
          }},
-        {"Quoll..", nullptr},
+        {"Quoll..", Function_Quoll_Init},
     };
     for (const Family& family : families) {
         StartupLog->Output("%s", family.logLine);

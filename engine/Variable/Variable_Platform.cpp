@@ -26,10 +26,10 @@ bool GetOSBrowser(CInstance*, int32_t, ScriptValue* result) {
     return SetNumber(result, BROWSER_NOT_A_BROWSER);
 }
 bool GetBrowserWidth(CInstance*, int32_t, ScriptValue* result) {
-    return SetNumber(result, DisplayState.backBufferWidth);
+    return SetNumber(result, Platform_GetDisplayWidth());
 }
 bool GetBrowserHeight(CInstance*, int32_t, ScriptValue* result) {
-    return SetNumber(result, DisplayState.backBufferHeight);
+    return SetNumber(result, Platform_GetDisplayHeight());
 }
 
 } // namespace
@@ -39,6 +39,14 @@ int32_t Platform_GetOSVersion() {
     int major = 0, minor = 0;
     if (uname(&name) != 0 || sscanf(name.release, "%d.%d", &major, &minor) != 2) return -1;
     return major * 65536 + minor;
+}
+
+int32_t Platform_GetDisplayWidth() {
+    return DisplayState.backBufferWidth;
+}
+
+int32_t Platform_GetDisplayHeight() {
+    return DisplayState.backBufferHeight;
 }
 
 void Variable_AddPlatformVariables() {

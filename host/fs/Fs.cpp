@@ -7,6 +7,10 @@
 #include <cstring>
 #include <thread>
 #include <ftw.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -213,6 +217,33 @@ std::string Platform_GetMachineGuid() {
         if (file && std::getline(file, id) && !id.empty()) return id;
     }
     return "vellmark-machine";
+}
+
+void Thread_SetNice(int nice) {
+    // On Linux the process form with id 0 acts on the calling thread alone.
+    setpriority(PRIO_PROCESS, 0, nice);
+}
+
+bool Network_IsConnected() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool connected = false;
+    for (const ifaddrs* entry = list; entry && !connected; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || (entry->ifa_flags & IFF_LOOPBACK)) continue;
+        const int family = entry->ifa_addr->sa_family;
+        connected = (entry->ifa_flags & IFF_UP) && (entry->ifa_flags & IFF_RUNNING) &&
+                    (family == AF_INET || family == AF_INET6);
+    }
+    freeifaddrs(list);
+    return connected;
+}
+
+std::string Locale_Name() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return value;
+    }
+    return "";
 }
 
 } // namespace host

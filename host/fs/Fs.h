@@ -32,6 +32,10 @@ std::string TempDirectory();
 // until the child ends. True when the child was started.
 bool SpawnProcess(const std::vector<std::string>& argv, const char* folder, bool wait, void (*pump)());
 
+// Gives the calling thread that nice value (-20 to 19); raising the priority needs a privilege the
+// process may not have, and then nothing changes.
+void Thread_SetNice(int nice);
+
 // True when an executable of that name is found on PATH.
 bool ProgramOnPath(const char* name);
 
@@ -53,5 +57,10 @@ uint64_t MemoryAvailableBytes();
 
 // The identity of this machine: /etc/machine-id, else /var/lib/dbus/machine-id, else a fixed text.
 std::string Platform_GetMachineGuid();
+
+// A network interface other than the loopback is up, running and has an address.
+bool Network_IsConnected();
+// The user's locale name as the environment gives it ("en_GB.UTF-8"); empty when none is set.
+std::string Locale_Name();
 
 } // namespace host

@@ -1,6 +1,8 @@
 #include "host/window/Window.h"
 
 #include <SDL2/SDL.h>
+#include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -14,6 +16,11 @@ bool s_EventsUp = false;
 bool s_MouseCaptured = false;
 bool s_ShiftHeld[2] = {false, false};
 std::string s_LastError;
+// The clipboard of a run without a display.
+std::string s_OwnClipboard;
+SDL_Cursor* s_Cursors[static_cast<int>(SystemCursor::Count)] = {};
+// The window shows a display mode of the game's choosing instead of the desktop's.
+bool s_ExclusiveMode = false;
 // Messages already translated but not yet taken: one SDL event can give several.
 std::deque<WindowMessage> s_Pending;
 
@@ -421,6 +428,12 @@ bool Window_Open(int width, int height, const char* caption, bool resizable, boo
 
 void Window_Close() {
     if (!s_Window) return;
+    if (s_ExclusiveMode) SDL_SetWindowFullscreen(s_Window, 0);
+    s_ExclusiveMode = false;
+    for (SDL_Cursor*& cursor : s_Cursors) {
+        if (cursor) SDL_FreeCursor(cursor);
+        cursor = nullptr;
+    }
     SDL_DestroyWindow(s_Window);
     s_Window = nullptr;
     s_MouseCaptured = false;
@@ -471,6 +484,7 @@ void Window_SetClientSize(int width, int height) {
 
 bool Window_SetFullscreen(bool on) {
     if (!s_Window) return false;
+    s_ExclusiveMode = false;
     return SDL_SetWindowFullscreen(s_Window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
 
@@ -578,6 +592,134 @@ void Window_DefaultProcedure(const WindowMessage& message) {
     // Most window managers close on Alt+F4 themselves; where one does not, the system's course is this.
     if (message.message == WM_SYSKEYDOWN && message.wParam == VK_F4 && (message.lParam & KEY_ALT_HELD))
         s_Pending.push_back({WM_CLOSE, 0, 0});
+}
+
+void Window_SetSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight) {
+    if (!s_Window) return;
+    // The window system's own limit stands for "none".
+    constexpr int kNoLimit = 65535;
+    SDL_SetWindowMinimumSize(s_Window, std::max(minWidth, 1), std::max(minHeight, 1));
+    SDL_SetWindowMaximumSize(s_Window, maxWidth > 0 ? maxWidth : kNoLimit,
+                             maxHeight > 0 ? maxHeight : kNoLimit);
+}
+
+void Window_SetTitle(const char* text) {
+    if (s_Window) SDL_SetWindowTitle(s_Window, text ? text : "");
+}
+
+bool Window_HasInputFocus() {
+    return s_Window && (SDL_GetWindowFlags(s_Window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+void Window_WarpMouse(int x, int y) {
+    if (s_Window) SDL_WarpMouseInWindow(s_Window, x, y);
+}
+
+void Mouse_WarpGlobal(int x, int y) {
+    if (s_Window) SDL_WarpMouseGlobal(x, y);
+}
+
+namespace {
+
+// The nearest SDL has to each preloaded cursor; it has no up arrow and no help cursor.
+constexpr SDL_SystemCursor kSdlCursors[] = {
+    SDL_SYSTEM_CURSOR_ARROW,     SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_CROSSHAIR,
+    SDL_SYSTEM_CURSOR_IBEAM,     SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS,
+    SDL_SYSTEM_CURSOR_SIZENWSE,  SDL_SYSTEM_CURSOR_SIZEWE,   SDL_SYSTEM_CURSOR_ARROW,
+    SDL_SYSTEM_CURSOR_WAIT,      SDL_SYSTEM_CURSOR_HAND,     SDL_SYSTEM_CURSOR_NO,
+    SDL_SYSTEM_CURSOR_WAITARROW, SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_SIZEALL,
+};
+static_assert(std::size(kSdlCursors) == static_cast<size_t>(SystemCursor::Count));
+
+bool ModeMatches(const SDL_DisplayMode& mode, int width, int height, int refreshRate, int bitsPerPixel) {
+    return (width <= 0 || mode.w == width) && (height <= 0 || mode.h == height) &&
+           (refreshRate <= 0 || mode.refresh_rate == refreshRate) &&
+           (bitsPerPixel <= 0 || int(SDL_BYTESPERPIXEL(mode.format)) * 8 == bitsPerPixel);
+}
+
+} // namespace
+
+void Window_SelectCursor(SystemCursor cursor) {
+    const int index = static_cast<int>(cursor);
+    if (!s_Window || index < 0 || index >= static_cast<int>(SystemCursor::Count)) return;
+    if (cursor == SystemCursor::None) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    if (!s_Cursors[index]) s_Cursors[index] = SDL_CreateSystemCursor(kSdlCursors[index]);
+    if (s_Cursors[index]) SDL_SetCursor(s_Cursors[index]);
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+bool Clipboard_HasText() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return !s_OwnClipboard.empty();
+    return SDL_HasClipboardText() == SDL_TRUE;
+}
+
+std::string Clipboard_GetText() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return s_OwnClipboard;
+    char* text = SDL_GetClipboardText();
+    std::string copy = text ? text : "";
+    SDL_free(text);
+    return copy;
+}
+
+void Clipboard_SetText(const char* text) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        s_OwnClipboard = text ? text : "";
+        return;
+    }
+    SDL_SetClipboardText(text ? text : "");
+}
+
+std::vector<ScreenRect> Display_UsableAreas() {
+    std::vector<ScreenRect> areas;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return areas;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect r{};
+        if (SDL_GetDisplayUsableBounds(i, &r) != 0) continue;
+        areas.push_back({r.x, r.y, r.x + r.w, r.y + r.h});
+    }
+    return areas;
+}
+
+bool Display_GetDpi(float* x, float* y) {
+    float h = 0, v = 0;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || SDL_GetDisplayDPI(0, nullptr, &h, &v) != 0) return false;
+    *x = h;
+    *y = v;
+    return true;
+}
+
+bool Display_HasMode(int width, int height, int refreshRate, int bitsPerPixel) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    const int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(0, i, &mode) == 0 &&
+            ModeMatches(mode, width, height, refreshRate, bitsPerPixel))
+            return true;
+    }
+    return false;
+}
+
+bool Window_SetExclusiveMode(int width, int height, int refreshRate, int bitsPerPixel) {
+    if (!s_Window) return false;
+    const int display = std::max(SDL_GetWindowDisplayIndex(s_Window), 0);
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(display, &desktop) != 0) return false;
+    SDL_DisplayMode wanted = desktop;
+    if (width > 0) wanted.w = width;
+    if (height > 0) wanted.h = height;
+    if (refreshRate > 0) wanted.refresh_rate = refreshRate;
+    SDL_DisplayMode closest{};
+    if (!SDL_GetClosestDisplayMode(display, &wanted, &closest)) return false;
+    if (!ModeMatches(closest, width, height, refreshRate, bitsPerPixel)) return false;
+    if (SDL_SetWindowDisplayMode(s_Window, &closest) != 0) return false;
+    if (SDL_SetWindowFullscreen(s_Window, SDL_WINDOW_FULLSCREEN) != 0) return false;
+    s_ExclusiveMode = true;
+    return true;
 }
 
 } // namespace host

@@ -3,6 +3,8 @@
 // Events reach the engine as the Win32-numbered messages its window procedure expects.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 union SDL_Event;
 
@@ -182,6 +184,58 @@ void Window_GetCursorPosition(int* x, int* y);
 void Window_ShowCursor(bool show);
 // Whether the left or right Shift key is held, as of the messages taken from the queue so far.
 bool Window_ShiftHeld(bool right);
+
+// Limits of the size the player can drag the client area to; 0 for none.
+void Window_SetSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight);
+// The caption of the main window (UTF-8).
+void Window_SetTitle(const char* text);
+// Whether the main window has the keyboard focus.
+bool Window_HasInputFocus();
+// Moves the pointer to a point of the client area, or of the screen.
+void Window_WarpMouse(int x, int y);
+void Mouse_WarpGlobal(int x, int y);
+
+// The system cursors a window can show, in the order the runner preloads them.
+enum class SystemCursor {
+    Arrow,
+    None,
+    Cross,
+    IBeam,
+    SizeNESW,
+    SizeNS,
+    SizeNWSE,
+    SizeWE,
+    UpArrow,
+    Wait,
+    Hand,
+    No,
+    AppStarting,
+    Help,
+    SizeAll,
+    Count
+};
+// Shows that cursor over the window; nothing happens without a window.
+void Window_SelectCursor(SystemCursor cursor);
+
+// The clipboard's text. Without a display the clipboard is this process's own.
+bool Clipboard_HasText();
+std::string Clipboard_GetText();
+// An empty text empties the clipboard.
+void Clipboard_SetText(const char* text);
+
+struct ScreenRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+// The part of each display that windows may use, primary display first; empty without a display.
+std::vector<ScreenRect> Display_UsableAreas();
+// Dots per inch of the primary display; false when the system does not say.
+bool Display_GetDpi(float* x, float* y);
+// Shows the window full screen in the display mode nearest to the one asked for (a value of 0 keeps the
+// desktop's); false when there is no window or no such mode. Closing the window gives the desktop its
+// own mode back.
+bool Window_SetExclusiveMode(int width, int height, int refreshRate, int bitsPerPixel);
+// Whether the display offers a mode of that size, rate and depth (0: any).
+bool Display_HasMode(int width, int height, int refreshRate, int bitsPerPixel);
 
 // Takes the next message from the queue; false when the queue is empty.
 bool Window_PeekMessage(WindowMessage& out);

@@ -1,4 +1,5 @@
 #include "tests/support/PlayFixture.h"
+#include "tests/support/DisplayFixture.h"
 
 #include "Code/Code_Call.h"
 #include "Code/Code_Function.h"
@@ -14,6 +15,8 @@
 #include "Graphics_API/Shader_Main.h"
 #include "Sprite/Sprite_Main.h"
 #include "Sprite/Sprite_Draw.h"
+
+#include <vector>
 
 namespace {
 
@@ -153,9 +156,17 @@ const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_sheet", nullptr, DrawSheet},
 };
 
+// The play fixture's code, then the display fixtures'.
+std::vector<CompiledScriptEntry> AllFixtureCode() {
+    std::vector<CompiledScriptEntry> all(std::begin(kFixtureCode), std::end(kFixtureCode));
+    all.insert(all.end(), kDisplayFixtureCode, kDisplayFixtureCode + kDisplayFixtureCodeCount);
+    return all;
+}
+
 } // namespace
 
 void PlayFixture_DescribeCode(CompiledGameInfo* info) {
-    info->compiledScripts = kFixtureCode;
-    info->compiledScriptCount = static_cast<int32_t>(std::size(kFixtureCode));
+    static const std::vector<CompiledScriptEntry> code = AllFixtureCode();
+    info->compiledScripts = code.data();
+    info->compiledScriptCount = static_cast<int32_t>(code.size());
 }

@@ -85,11 +85,13 @@ TEST_F(ShapeBuiltins, ColourValuesKeepTheScriptsIntegerArithmetic) {
         {"color_get_blue", {86 + 52 * 256 + 18 * 65536}, 18},
         {"make_color_hsv", {0, 255, 255}, 0x0000FF},
         {"make_colour_hsv", {256 + 85, 255, 255}, 0x00FF00}, // low byte only
+        {"make_colour_hsv", {255, 255, 255}, 0x0000FF},      // hue 255 wraps to red
         {"color_get_hue", {0x00FF00}, 85},
         {"colour_get_saturation", {0x808080}, 0},
         {"color_get_value", {0x808080}, 128},
         {"merge_color", {0x000000, 0x0000FF, 0.5}, 0x80},
         {"merge_colour", {0xFF0000, 0x0000FF, 0}, 0xFF0000},
+        {"merge_colour", {0x000000, 0xFFFFFF, 0.5}, 0x808080}, // each channel rint(127.5)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Call(c.name, c.args), c.result) << c.name;

@@ -33,10 +33,11 @@ std::set<std::string> DecodingFamilyNames() {
     return names;
 }
 
-// Names that start programs or open addresses outside the game; everything else registered is called.
+// Names that start programs, open addresses outside the game or lower the priority of the test itself
+// for good; everything else registered is called.
 bool Skipped(const std::string& name) {
-    static const char* const skipped[] = {"execute_program", "execute_shell", "url_open", "url_open_ext",
-                                          "url_open_full"};
+    static const char* const skipped[] = {"execute_program", "execute_shell", "url_open",
+                                          "url_open_ext",    "url_open_full", "set_program_priority"};
     for (const char* s : skipped)
         if (name == s) return true;
     return false;

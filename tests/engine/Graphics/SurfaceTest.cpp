@@ -47,6 +47,33 @@ TEST_F(SurfaceTest, SettingOneSurfaceTwiceChangesTheDeviceOnce) {
     EXPECT_FALSE(Surface_ResetTarget()); // the stack is empty
 }
 
+TEST_F(SurfaceTest, TheViewSetBeforeTheSurfaceComesBackAfterIt) {
+    const int32_t id = Surface_Create(64, 64, -1);
+    // As room drawing sets a view of its own between surface changes.
+    Graphics_SetupView2D(10, 20, 300, 200, 0);
+    ASSERT_TRUE(Surface_SetTarget(0, id));
+    float view[5];
+    Graphics_GetView2D(view);
+    EXPECT_EQ(std::vector<float>(view, view + 5), std::vector<float>({0, 0, 64, 64, 0}));
+    ASSERT_TRUE(Surface_ResetTarget());
+    Graphics_GetView2D(view);
+    EXPECT_EQ(std::vector<float>(view, view + 5), std::vector<float>({10, 20, 300, 200, 0}));
+}
+
+TEST_F(SurfaceTest, ReleasingEverySurfaceEmptiesTheTargetStack) {
+    const int32_t outer = Surface_Create(16, 16, -1), inner = Surface_Create(8, 8, -1);
+    ASSERT_TRUE(Surface_SetTarget(0, outer));
+    ASSERT_TRUE(Surface_SetTarget(0, inner));
+    Surface_ReleaseAll(); // as a device reset does
+    EXPECT_EQ(Surface_StackDepth(), 0);
+    EXPECT_EQ(Surface_CurrentTarget(0), -1);
+    // Surfaces made afterwards switch as before.
+    const int32_t next = Surface_Create(8, 8, -1);
+    ASSERT_TRUE(Surface_SetTarget(0, next));
+    EXPECT_TRUE(Surface_ResetTarget());
+    EXPECT_EQ(Surface_StackDepth(), 0);
+}
+
 TEST_F(SurfaceTest, ANinthNestedChangeIsReportedAndChangesNothing) {
     std::vector<int32_t> ids;
     for (int i = 0; i < 9; ++i)

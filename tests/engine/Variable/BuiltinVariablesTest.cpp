@@ -392,3 +392,13 @@ TEST_F(BuiltIns, FpsRealIsTheRateTheRootSpanAllows) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BuiltIns, ThePlatformAnswersAsADesktopThatIsNotABrowser) {
+    const std::pair<const char*, double> cases[] = {{"os_type", 0}, {"os_browser", -1}, {"os_device", -1}};
+    for (const auto& [name, value] : cases)
+        EXPECT_EQ(Read(self, name).real, value) << name;
+}
+
+} // namespace

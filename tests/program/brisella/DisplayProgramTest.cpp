@@ -1,0 +1,96 @@
+// The whole program switching its window size the way the game's scale setting does, and drawing through
+// a surface: checked by the frames it captured.
+#include "ProgramRun.h"
+#include "tests/support/DisplayFixture.h"
+#include "tests/support/GoldenImage.h"
+#include "tests/support/TempFolder.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+void WritePackage(const std::string& path, const std::vector<uint8_t>& package) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
+}
+
+ProgramResult RunCapturing(const TempFolder& work, const TempFolder& home, const char* frames,
+                           const char* lastFrame) {
+    ProgramRun run;
+    run.program = "brisella_fixture_play";
+    run.args = {"-headless", "-game", "fixture.pkg", "-output", "log", "-debugoutput", "log"};
+    run.folder = work.Path();
+    run.env = {{"VEL_DISPLAY", "none"},
+               {"XDG_DATA_HOME", home.Path()},
+               {"VEL_TEST", "1"},
+               {"VEL_TEST_CLOCK", "virtual"},
+               {"VEL_TEST_FRAMES", lastFrame},
+               {"VEL_TEST_CAPTURE", work / "shots"},
+               {"VEL_TEST_CAPTURE_FRAMES", frames}};
+    return RunBrisella(run);
+}
+
+struct Box {
+    int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN; // exclusive ends
+    bool operator==(const Box&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Box& box) {
+    return out << "(" << box.left << ", " << box.top << ") to (" << box.right << ", " << box.bottom << ")";
+}
+
+// Where the GUI quarter's colour lies in the frame.
+Box GuiQuarter(const Image& image) {
+    Box box;
+    const uint8_t blue = kDisplayFixtureGuiColour >> 16 & 0xFF, green = kDisplayFixtureGuiColour >> 8 & 0xFF,
+                  red = kDisplayFixtureGuiColour & 0xFF;
+    for (int32_t y = 0; y < int32_t(image.height); ++y) {
+        for (int32_t x = 0; x < int32_t(image.width); ++x) {
+            const uint8_t* pixel = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
+            if (pixel[0] != blue || pixel[1] != green || pixel[2] != red) continue;
+            box = Box{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                      std::max(box.bottom, y + 1)};
+        }
+    }
+    return box;
+}
+
+TEST(DisplayProgram, TheSizeToggleResizesTheWindowAndTheGuiLayerFollowsIt) {
+    TempFolder work, home;
+    const std::vector<uint8_t> package = SizeToggleFixturePackage();
+    ASSERT_FALSE(package.empty());
+    WritePackage(work / "fixture.pkg", package);
+    const ProgramResult result = RunCapturing(work, home, "5,35,70", "70");
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+
+    const struct {
+        const char* file;
+        uint32_t width, height;
+    } frames[] = {{"frame_5.png", 960, 540}, {"frame_35.png", 480, 270}, {"frame_70.png", 960, 540}};
+    for (const auto& frame : frames) {
+        Image image;
+        ASSERT_TRUE(ReadPng(work / ("shots/" + std::string(frame.file)), image)) << frame.file;
+        EXPECT_EQ(image.width, frame.width) << frame.file;
+        EXPECT_EQ(image.height, frame.height) << frame.file;
+        // The same share of the window at either size.
+        const Box expected{int32_t(frame.width / 2), int32_t(frame.height / 2), int32_t(frame.width),
+                           int32_t(frame.height)};
+        EXPECT_EQ(GuiQuarter(image), expected) << frame.file;
+    }
+}
+
+TEST(DisplayProgram, ASpriteDrawnThroughASurfaceAtScaleTwoAndHalfAlphaMatchesItsGolden) {
+    TempFolder work, home;
+    const std::vector<uint8_t> package = SurfaceFixturePackage();
+    ASSERT_FALSE(package.empty());
+    WritePackage(work / "fixture.pkg", package);
+    const ProgramResult result = RunCapturing(work, home, "3", "3");
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    Image image;
+    ASSERT_TRUE(ReadPng(work / "shots/frame_3.png", image));
+    EXPECT_EQ(image.width, uint32_t(kSurfaceFixtureWidth));
+    EXPECT_EQ(image.height, uint32_t(kSurfaceFixtureHeight));
+    EXPECT_TRUE(MatchesGolden(VEL_TEST_DATA_DIR "/golden/surface_drawn_scaled.png", image, 2, 0));
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+#include "tests/support/DisplayFixture.h"
+
+#include "Object/Object_Class.h"
+#include "Run/Run_Event.h"
+#include "tools/packer/ObjectRecords.h"
+#include "tools/packer/Png.h"
+#include "tools/packer/Records.h"
+
+#include <string>
+
+namespace {
+
+// The play fixture's code comes first in the program's table.
+constexpr int32_t kFirstCode = 3;
+
+std::vector<uint8_t> Write(packer::PackageContents& contents) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) bytes.clear();
+    return bytes;
+}
+
+packer::RoomRecord OneInstanceRoom(int32_t width, int32_t height) {
+    packer::RoomInstanceRecord instance;
+    instance.objectIndex = 0;
+    instance.id = 100001;
+    packer::RoomRecord room;
+    room.name = "rm_display";
+    room.speed = 60;
+    room.width = width;
+    room.height = height;
+    room.instances = {instance};
+    return room;
+}
+
+packer::PackageContents Contents(int32_t width, int32_t height, const packer::ObjectRecord& object) {
+    packer::PackageContents contents;
+    contents.header.lastInstanceId = 100001;
+    contents.header.windowWidth = width;
+    contents.header.windowHeight = height;
+    contents.header.roomOrder = {0};
+    contents.objects = {object};
+    contents.rooms = {OneInstanceRoom(width, height)};
+    return contents;
+}
+
+// A 32 x 32 page in quarters: red, green / blue, white, all opaque.
+std::vector<uint8_t> QuarteredPage() {
+    std::vector<uint8_t> rgba(32 * 32 * 4);
+    for (uint32_t y = 0; y < 32; ++y) {
+        for (uint32_t x = 0; x < 32; ++x) {
+            uint8_t* pixel = &rgba[(y * 32 + x) * 4];
+            const bool right = x >= 16, bottom = y >= 16;
+            pixel[0] = (!right && !bottom) || (right && bottom) ? 255 : 0;
+            pixel[1] = right ? 255 : 0;
+            pixel[2] = bottom ? 255 : 0;
+            pixel[3] = 255;
+        }
+    }
+    return packer::EncodePng(32, 32, rgba);
+}
+
+} // namespace
+
+std::vector<uint8_t> SizeToggleFixturePackage() {
+    packer::ObjectRecord toggler;
+    toggler.name = "obj_toggler";
+    toggler.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{0, {kFirstCode}}};
+    toggler.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {kFirstCode + 1}},
+                                      packer::ObjectEventRecord{DRAW_GUI, {kFirstCode + 2}}};
+    packer::PackageContents contents = Contents(960, 540, toggler);
+    return Write(contents);
+}
+
+std::vector<uint8_t> SurfaceFixturePackage() {
+    packer::ObjectRecord drawer;
+    drawer.name = "obj_drawer";
+    drawer.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {kFirstCode + 3}}};
+    packer::PackageContents contents = Contents(kSurfaceFixtureWidth, kSurfaceFixtureHeight, drawer);
+    contents.textures.push_back({0, 0, QuarteredPage()});
+    packer::SpriteRecord sprite;
+    sprite.name = "spr_quarters";
+    sprite.width = sprite.height = 32;
+    sprite.bboxRight = sprite.bboxBottom = 31;
+    sprite.frameCount = 1;
+    sprite.frameEntries = {0};
+    contents.texturePageEntries.push_back({0, 0, 32, 32, 0, 0, 32, 32, 32, 32, 0});
+    contents.sprites = {sprite};
+    return Write(contents);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Fixture games of the display built-ins, run by brisella_fixture_play (which carries their compiled
+// code after the play fixture's).
+// The size toggle: a room of 960 x 540 whose object switches the window between 960 x 540 and 480 x 270
+// with the GUI size each time, at steps 10 and 40, and fills the bottom-right quarter of the GUI layer.
+// The surface: a window of 200 x 160 on dark blue; a 32 x 32 sprite of four coloured quarters is drawn
+// into a 64 x 64 surface, which is drawn at (20, 10) at scale 2, angle 0, white, alpha 0.5.
+
+#include <cstdint>
+#include <vector>
+
+struct CompiledScriptEntry;
+
+constexpr int32_t kToggleStepSmall = 10;
+constexpr int32_t kToggleStepLarge = 40;
+// Script colour (0xBBGGRR) of the GUI quarter, on black.
+constexpr uint32_t kDisplayFixtureGuiColour = 0x30A0F0;
+constexpr int32_t kSurfaceFixtureWidth = 200;
+constexpr int32_t kSurfaceFixtureHeight = 160;
+
+std::vector<uint8_t> SizeToggleFixturePackage();
+std::vector<uint8_t> SurfaceFixturePackage();
+
+// The fixture's compiled code, in the order of its code indices from `firstIndex` on.
+extern const CompiledScriptEntry kDisplayFixtureCode[];
+extern const int32_t kDisplayFixtureCodeCount;
