@@ -10,6 +10,8 @@
 //   code <index> <symbol>                        entry <index> of the compiled-code table: vel_Script_*,
 //                                                vel_Object_*, vel_RoomCC_* or vel_GlobalScript_0
 
+#include "tools/packer/ScriptRecords.h"
+
 #include <string>
 #include <vector>
 
@@ -45,6 +47,9 @@ bool ParseCodeManifestLine(const std::vector<std::string>& words, int line, Code
                            std::string& message);
 // After the last line: slots inside the counts and unique, code indices 0 to n-1 each once.
 bool CheckCodeManifest(CodeManifest& manifest, std::string& message);
+// The script assets: one per vel_Script_ entry, in code-index order (a script's index is its place
+// here), named without the prefix, so asset_get_index and script_execute find them by name.
+std::vector<ScriptRecord> ScriptAssets(const CodeManifest& manifest);
 // The code index of the global script, or -1.
 int GlobalScriptCodeIndex(const CodeManifest& manifest);
 
