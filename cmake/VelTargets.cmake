@@ -33,8 +33,12 @@ function(vel_add_test_folder folder)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE vel_test_support vel_engine ${ARGN} GTest::gtest_main GTest::gmock)
   # Tests build fixture packages with the packer (and playback files with the playback writer) and run with the compiled game's descriptor that
-  # holds no package.
-  foreach(extra packer playback vel_game_test_descriptor)
+  # holds no package; the tests of the game's own code (tests/game/) run with the game, its package embedded.
+  set(descriptor vel_game_test_descriptor)
+  if(rel MATCHES "^game/")
+    set(descriptor vel_game)
+  endif()
+  foreach(extra packer playback ${descriptor})
     if(TARGET ${extra})
       target_link_libraries(${name} PRIVATE ${extra})
     endif()
