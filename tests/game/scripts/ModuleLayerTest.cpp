@@ -180,6 +180,22 @@ TEST_F(ModuleLayer, CoursesLookedUpByNameAndPosition) {
     EXPECT_EQ(Text(courses[5]), "Frost Parade");
 }
 
+// Run again, the course data appends new records and replaces the map entries; positions keep the first.
+TEST_F(ModuleLayer, CourseDataRunAgainAppendsAndReplaces) {
+    vel::Value first = RunScript(vel_Script_game_get_course_by_position, 0);
+    RunScript(vel_Script_game_initialize_course_data);
+    EXPECT_EQ(Length(ReadGlobal(global::g_game_courses)), 12);
+    EXPECT_EQ(Length(ReadGlobal(global::g_game_bonus_courses)), 6);
+    EXPECT_EQ(Length(ReadGlobal(global::g_game_song_name_list)), 18);
+    EXPECT_TRUE(Same(RunScript(vel_Script_game_get_course_by_position, 0), first));
+    vel::Value replaced = RunScript(vel_Script_game_get_course, "Vadir Evo Vuruverev");
+    EXPECT_FALSE(Same(replaced, first));
+    EXPECT_TRUE(Same(RunScript(vel_Script_game_get_course_by_position, 6), replaced));
+    EXPECT_EQ(
+        RunScript(vel_Script_library_book_get_page_count, ReadGlobal(global::g_library_manager_lands)).Real(),
+        7);
+}
+
 TEST_F(ModuleLayer, FlavorTextsAreSharedAndDrawnAtRandom) {
     vel::Value cavern = RunScript(vel_Script_game_get_course, "Mysterious Cavern");
     EXPECT_EQ(Text(RunScript(vel_Script_course_get_random_flavor, cavern)),
