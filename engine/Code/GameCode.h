@@ -223,8 +223,7 @@ class ReadArgument<T> {
 // values private. The result is always a fresh value.
 template <template <typename> class Argument, typename Invoke, typename... Args>
 [[gnu::always_inline]] inline Value CallWithArguments(Invoke invoke, const Args&... args) {
-    // Decayed with its const, so that a string literal is held as a const char*.
-    std::tuple<Argument<std::decay_t<const Args>>...> held(args...);
+    std::tuple<Argument<std::decay_t<const Args&>>...> held(args...); // a literal text decays to const char*
     return std::apply(
         [&](auto&... argument) {
             ScriptValue* pointers[sizeof...(Args) + 1] = {argument.Get()..., nullptr};

@@ -77,30 +77,31 @@ VEL_SCRIPT(ui_init) {
     f.at(3), f.global(global::mq_library_book) = f.run(vel_Script_pack, undefined, undefined, 0);
     f.at(4), f.global(global::mq_library_page) =
                  f.run(vel_Script_pack, undefined, undefined, undefined, undefined, undefined);
-    for (vel::Slot option :
-         {global::mq_ui_option, global::mq_ui_toggle, global::mq_ui_slider, global::mq_ui_action,
-          global::mq_ui_action_with_confirmation, global::mq_ui_empty_option})
+    for (vel::Slot option : {global::mq_ui_option, global::mq_ui_toggle, global::mq_ui_slider,
+                             global::mq_ui_action, global::mq_ui_action_with_confirmation})
         f.at(5), f.global(option) = f.run(vel_Script_pack, undefined, 0, 0, undefined, undefined, undefined);
     f.at(6), f.global(global::mq_ui_multiple_values) =
                  f.run(vel_Script_pack, undefined, 0, 0, undefined, undefined, undefined, undefined);
+    f.at(7), f.global(global::mq_ui_empty_option) =
+                 f.run(vel_Script_pack, undefined, 0, 0, undefined, undefined, undefined);
     for (const Callback& callback : kCallbacks)
-        f.at(7), f.global(callback.global) = f.call(fn::asset_get_index, callback.script);
+        f.at(8), f.global(callback.global) = f.call(fn::asset_get_index, callback.script);
     for (const ClassRecord& record : kClassRecords)
-        f.at(8), f.global(record.global) = f.run(vel_Script_ui_vorn_class_create, record.id, record.name);
-    f.at(9), f.global(global::g_game_courses) = f.call(fn::array_create, 0);
-    f.at(10), f.global(global::g_game_bonus_courses) = f.call(fn::array_create, 0);
-    f.at(11), f.global(global::g_game_course_map) = f.call(fn::ds_map_create);
-    f.at(12), f.global(global::g_game_song_map) = f.call(fn::ds_map_create);
-    f.at(13), f.global(global::g_game_song_name_list) = f.call(fn::array_create, 0);
-    f.at(14), f.global(global::g_kjtest_kjtest_test_count) = 0;
-    f.at(15), f.global(global::g_kjtest_kjtest_successes) = 0;
-    f.at(16), f.global(global::g_kjtest_kjtest_errors) = 0;
-    f.at(17), f.global(global::g_ui_vorn_boot_flag) = 0;
-    f.at(18), f.global(global::g_library_manager_lands) = f.run(vel_Script_library_book_create, "Lands");
-    f.at(19),
+        f.at(9), f.global(record.global) = f.run(vel_Script_ui_vorn_class_create, record.id, record.name);
+    f.at(10), f.global(global::g_game_courses) = f.call(fn::array_create, 0);
+    f.at(11), f.global(global::g_game_bonus_courses) = f.call(fn::array_create, 0);
+    f.at(12), f.global(global::g_game_course_map) = f.call(fn::ds_map_create);
+    f.at(13), f.global(global::g_game_song_map) = f.call(fn::ds_map_create);
+    f.at(14), f.global(global::g_game_song_name_list) = f.call(fn::array_create, 0);
+    f.at(15), f.global(global::g_kjtest_kjtest_test_count) = 0;
+    f.at(16), f.global(global::g_kjtest_kjtest_successes) = 0;
+    f.at(17), f.global(global::g_kjtest_kjtest_errors) = 0;
+    f.at(18), f.global(global::g_ui_vorn_boot_flag) = 0;
+    f.at(19), f.global(global::g_library_manager_lands) = f.run(vel_Script_library_book_create, "Lands");
+    f.at(20),
         f.global(global::g_library_manager_creatures) = f.run(vel_Script_library_book_create, "Creatures");
-    f.at(20), f.global(global::g_library_manager_palaces) = f.run(vel_Script_library_book_create, "Palaces");
-    f.at(21), f.global(global::g_library_manager_current_book) = f.global(global::g_library_manager_lands);
-    f.at(22), f.global(global::g_library_manager_current_book_number) = 0;
-    f.at(23), f.global(global::g_library_manager_current_page_number) = 0;
+    f.at(21), f.global(global::g_library_manager_palaces) = f.run(vel_Script_library_book_create, "Palaces");
+    f.at(22), f.global(global::g_library_manager_current_book) = f.global(global::g_library_manager_lands);
+    f.at(23), f.global(global::g_library_manager_current_book_number) = 0;
+    f.at(24), f.global(global::g_library_manager_current_page_number) = 0;
 }
