@@ -255,8 +255,9 @@ float CGamepad::AxisValue(int32_t code) const {
     const float v = currentAxes[size_t(code)];
     const float d = axisDeadZone;
     if (!(d > 0.0f)) return s * v;
-    if (std::fabs(v) < d) return 0.0f;
+    // A full dead zone leaves only the direction: 0.1 reads 1 there.
     if (d >= 1.0f) return s * Sign(v);
+    if (std::fabs(v) < d) return 0.0f;
     return float(double(s) * double(Sign(v)) * (double(std::fabs(v)) - double(d)) / (1.0 - double(d)));
 }
 
