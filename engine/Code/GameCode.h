@@ -222,7 +222,7 @@ class ReadArgument<T> {
 // values private. The result is always a fresh value.
 template <template <typename> class Argument, typename Invoke, typename... Args>
 [[gnu::always_inline]] inline Value CallWithArguments(Invoke invoke, const Args&... args) {
-    std::tuple<Argument<std::decay_t<Args>>...> held(args...);
+    std::tuple<Argument<std::decay_t<const Args&>>...> held(args...); // a literal text decays to const char*
     return std::apply(
         [&](auto&... argument) {
             ScriptValue* pointers[sizeof...(Args) + 1] = {argument.Get()..., nullptr};
