@@ -384,6 +384,7 @@ void IO_Clear() {
 
 void IO_Shutdown() {
     IO_Clear();
+    Gamepad_Shutdown();
     CloseRecordFile();
 }
 
@@ -395,8 +396,6 @@ void IO_TakePlatformInput() {
 void IO_UpdateVirtualKeys() {}
 
 void IO_DrawVirtualKeys() {}
-
-void Gestures_Shutdown() {}
 
 // ---- accessors ----
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include "Code/VM_GC.h"
 #include "Graphics_API/Graphics_DisplayM.h"
+#include "IO/LoadSaveFOpen.h"
 #include "IO/IO_Events.h"
 #include "IO/IO_Main.h"
 #include "Object/Instance_Collision.h"
@@ -313,7 +314,7 @@ void HandleOther() {
 }
 
 void HandleAsync() {
-    // The async request list is empty until requests are made: there is no result to hand out.
+    Async_HandleList([](int32_t subtype) { PerformEventAllInstances(EVENT_OTHER, subtype); });
 }
 
 void DoAStep() {

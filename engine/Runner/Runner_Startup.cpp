@@ -10,6 +10,8 @@
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_File.h"
 #include "Function/Function_Game.h"
+#include "Function/Function_Gamepad.h"
+#include "Function/Function_Interaction.h"
 #include "Function/Function_Camera.h"
 #include "Function/Function_Graphics.h"
 #include "Function/Function_Math.h"
@@ -23,6 +25,7 @@
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/VertexFormat.h"
+#include "IO/IO_Gesture.h"
 #include "IO/IO_Main.h"
 #include "IO/LoadSave.h"
 #include "Object/Instance.h"
@@ -128,14 +131,14 @@ void InitVELFunctions() {
         {"Action..", nullptr},
         {"File..", Function_File_Init},
         {"Resource..", Function_Resource_Init},
-        {"Interaction..", nullptr},
+        {"Interaction..", Function_Interaction_Init},
         {"3D..", nullptr},
         {"Particle..", nullptr},
         {"Misc..", Function_Misc_Init},
         {"DS..", Function_Data_Structures_Init},
         {"Sound..", Function_Sound_Init},
         {"Physics..", nullptr},
-        {"Gamepad..", nullptr},
+        {"Gamepad..", Gamepad_InitFunctions},
         {"Buffers..", Buffer_InitFunctions},
         {"Networking..", nullptr},
         {"Shaders..", Function_VertexFormat_Init}, // the shader registrar comes first once it exists
