@@ -63,6 +63,8 @@ class ModuleLayer : public ::testing::Test {
         ASSERT_TRUE(game_->Step());
         startup_ = consoles_.debug.text;
         consoles_.debug.text.clear();
+        startupErrors_ = consoles_.error.text;
+        consoles_.error.text.clear();
     }
     void TearDown() override { game_.reset(); }
 
@@ -76,6 +78,7 @@ class ModuleLayer : public ::testing::Test {
     ConsoleCapture consoles_;
     std::unique_ptr<PlayHarness> game_;
     std::string startup_;
+    std::string startupErrors_;
 };
 
 TEST_F(ModuleLayer, StartUpBuildsTheTablesAndTheBooks) {
@@ -118,7 +121,8 @@ TEST_F(ModuleLayer, StartUpBuildsTheTablesAndTheBooks) {
         EXPECT_EQ(Field(frost, 3).Real(), 0);
         EXPECT_TRUE(Same(ClassOf(frost), ReadGlobal(global::mt_library_page)));
     }
-    // Every picture of the 23 pages exists.
+    // The global script ran through, and every picture of the 23 pages exists.
+    EXPECT_EQ(startupErrors_.find("ERROR"), std::string::npos) << startupErrors_;
     EXPECT_EQ(startup_.find("src/library/Page:56:"), std::string::npos) << startup_;
 }
 
@@ -357,6 +361,7 @@ TEST_F(ModuleLayer, StringsSplitAndTrace) {
         EXPECT_EQ(Text(RunScript(vel_Script_trace, t.first, "x", 3)), t.line);
         EXPECT_EQ(TakeDebugLines(), std::vector<std::string>{std::string(t.line) + "\n"});
     }
+    // The number first is no error.
     EXPECT_TRUE(consoles_.error.text.empty()) << consoles_.error.text;
 }
 
