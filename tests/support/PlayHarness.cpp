@@ -22,6 +22,9 @@ PlayHarness::PlayHarness(std::vector<std::string> options, ClockKind clock) {
 }
 
 PlayHarness::~PlayHarness() {
+    // The pass ends as a quit message ends it: the game ends first, and its rooms and instances go with
+    // the package they belong to.
+    Run_Running = false;
     if (started_) Runner_EndPass();
     TestSwitches = TestSwitchValues();
     TestSwitches_Apply();
