@@ -22,10 +22,11 @@ PlayHarness::PlayHarness(std::vector<std::string> options, ClockKind clock) {
 }
 
 PlayHarness::~PlayHarness() {
-    // The pass ends as a quit message ends it: the game ends first, and its rooms and instances go with
-    // the package they belong to.
-    Run_Running = false;
-    if (started_) Runner_EndPass();
+    // A game still running ends as a closed window ends it: its rooms and instances go with it.
+    if (started_) {
+        Run_Running = false;
+        Runner_EndPass();
+    }
     TestSwitches = TestSwitchValues();
     TestSwitches_Apply();
     CommandLine_ResetAll();
