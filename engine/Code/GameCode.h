@@ -43,7 +43,7 @@
 
 namespace vel {
 
-// The slot of a declared variable: 0 to 129 globals, 131 to 439 instance variables (generated).
+// The slot of a declared variable: 0 to 129 globals, 130 to 439 instance variables (generated).
 struct Slot {
     int32_t index;
 };
@@ -234,7 +234,7 @@ template <> class ReadArgument<Real> {
 // values private. The result is always a fresh value.
 template <template <typename> class Argument, typename Invoke, typename... Args>
 [[gnu::always_inline]] inline Value CallWithArguments(Invoke invoke, const Args&... args) {
-    std::tuple<Argument<std::decay_t<Args>>...> held(args...);
+    std::tuple<Argument<std::decay_t<const Args&>>...> held(args...); // a literal text decays to const char*
     return std::apply(
         [&](auto&... argument) {
             ScriptValue* pointers[sizeof...(Args) + 1] = {argument.Get()..., nullptr};

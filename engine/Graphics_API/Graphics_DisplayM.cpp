@@ -1,4 +1,5 @@
 #include "Graphics_API/Graphics_DisplayM.h"
+#include "IO/Gamepad_Class.h"
 
 #include "Graphics/Graphics_Texture.h"
 #include "Function/Function_Quoll.h"
@@ -144,6 +145,8 @@ void Window_Create(int width, int height) {
         MainWindow.restoreWidth = width;
         MainWindow.restoreHeight = height;
     }
+    // The pads come with the window, also without one: a headless run still reads them.
+    Gamepad_Init();
     if (!Window_Wanted()) return;
     StartupLog->Output("AdjustWindowRectEx\n");
     StartupLog->Output("RegisterClassEx\n");
@@ -218,6 +221,9 @@ void Window_BringToFront() {
 intptr_t Window_Procedure(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     using namespace host;
     switch (message) {
+    case WM_DEVICECHANGE:
+        Gamepad_DeviceChange();
+        return 0;
     case WM_DESTROY:
         PostQuit();
         break;

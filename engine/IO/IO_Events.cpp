@@ -1,6 +1,7 @@
 #include "IO/IO_Events.h"
 
 #include "Graphics/Graphics_Window.h"
+#include "IO/IO_Gesture.h"
 #include "IO/IO_Main.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
@@ -132,6 +133,7 @@ void HandleMouseEnterLeave() {
 
 void HandleMouse() {
     if (!WindowVisibleFlag) return;
+    Gestures_Step();
     GetMouseRoomPos(&MouseRoomX, &MouseRoomY, 0);
     // Older packages raise the held events before the press events, newer ones after them.
     if (!PackageIsVersion2) RaiseHeldEvents();
@@ -143,4 +145,3 @@ void HandleMouse() {
     if (IO_WheelDown(0)) PerformGlobalMouseEvent(EV_MOUSE_WHEEL_DOWN);
 }
 
-void HandleJoystick() {}

@@ -24,7 +24,7 @@ constexpr int32_t VK_ANYKEY = 1;
 
 // Keyboard events, then key-press and key-release events; the frame step calls it after the alarms.
 void HandleKeyboard();
-// Joystick events; the frame step calls it after the keyboard events. Game pads raise none yet.
+// Joystick events (Gamepad_Class.cpp); the frame step calls it after the keyboard events.
 void HandleJoystick();
 // Mouse events: held, press and release (on the instances under the mouse and global), enter and
 // leave, wheel; the frame step calls it after the joystick events.

@@ -392,6 +392,7 @@ void IO_Clear() {
 
 void IO_Shutdown() {
     IO_Clear();
+    Gamepad_Shutdown();
     CloseRecordFile();
 }
 
@@ -403,8 +404,6 @@ void IO_TakePlatformInput() {
 void IO_UpdateVirtualKeys() {}
 
 void IO_DrawVirtualKeys() {}
-
-void Gestures_Shutdown() {}
 
 // ---- accessors ----
 

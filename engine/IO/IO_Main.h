@@ -93,8 +93,6 @@ void IO_TakePlatformInput();
 void IO_UpdateVirtualKeys();
 // Draws the virtual-key overlay (after the frame step).
 void IO_DrawVirtualKeys();
-// Ends the gesture recognisers (shutdown).
-void Gestures_Shutdown();
 
 // Accessors. Keys above 255, devices above 9 and buttons outside 1 to 3 read 0 and are ignored by setters.
 int32_t IO_KeyDown(uint32_t key);

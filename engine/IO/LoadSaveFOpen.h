@@ -47,3 +47,64 @@ int32_t LoadSave_fread(void* destination, int32_t size, int32_t count, LoadSaveF
 int32_t LoadSave_fwrite(const void* source, int32_t size, int32_t count, LoadSaveFile* file);
 // Writes the text with every LF that has no CR before it written as CR LF; answers the bytes written.
 int32_t LoadSave_fputs(LoadSaveFile* file, const char* text);
+
+// ---- The async request list ----
+// Everything that finishes later than the call that started it reaches the game through this list: once
+// per frame the async phase hands each finished record's map to the game as async_load. Linked,
+// unlinked and deleted only under "HttpMutex", which is taken before "DsMutex".
+
+void HttpMutex_Lock();
+void HttpMutex_Unlock();
+class HttpMutex_Guard {
+  public:
+    HttpMutex_Guard() { HttpMutex_Lock(); }
+    ~HttpMutex_Guard() { HttpMutex_Unlock(); }
+    HttpMutex_Guard(const HttpMutex_Guard&) = delete;
+    HttpMutex_Guard& operator=(const HttpMutex_Guard&) = delete;
+};
+
+struct HTTP_REQ_CONTEXT;
+// Builds the result map, stores its id and answers the async event subtype to raise (60 to 75).
+using AsyncResultCallback = int32_t (*)(HTTP_REQ_CONTEXT* record, void* userData, int32_t* mapId);
+using AsyncCleanupCallback = void (*)(HTTP_REQ_CONTEXT* record);
+using AsyncStepCallback = void (*)(HTTP_REQ_CONTEXT* record);
+
+constexpr int32_t ASYNC_STATE_FINISHED = 7;
+
+struct HTTP_REQ_CONTEXT {
+    HTTP_REQ_CONTEXT* next = nullptr;
+    uint8_t active = 1;
+    int32_t state = 1;
+    AsyncResultCallback resultCallback = nullptr;
+    AsyncCleanupCallback cleanupCallback = nullptr;
+    AsyncStepCallback stepCallback = nullptr;
+    void* userData = nullptr;
+    char* url = nullptr;
+    int32_t id = 0;
+    int32_t httpStatus = 200;
+    int32_t headersMap = -1;
+    int32_t kindWord = 0;
+    uint8_t* data = nullptr;
+    int32_t dataCapacity = 0;
+    int32_t dataLength = 0;
+    int32_t contentLength = -1;
+
+    // Links the record at the head (or at the tail when appending) and gives it the next id.
+    HTTP_REQ_CONTEXT(const char* url, int32_t resultSize, AsyncResultCallback result, AsyncCleanupCallback cleanup,
+                     void* userData, bool append);
+    virtual ~HTTP_REQ_CONTEXT();
+    HTTP_REQ_CONTEXT(const HTTP_REQ_CONTEXT&) = delete;
+    HTTP_REQ_CONTEXT& operator=(const HTTP_REQ_CONTEXT&) = delete;
+};
+
+extern HTTP_REQ_CONTEXT* AsyncRequestList;
+// Ids of requests, unique over the run; the first request has id 0.
+extern int32_t AsyncRequestIdCounter;
+
+// A finished event carrying a ready-made map, raised after the records already waiting.
+HTTP_REQ_CONTEXT* Async_PostMapEvent(int32_t mapId, int32_t subtype);
+// The async phase: steps every record, hands out the finished ones in list order (async_load set to
+// the map while `raise` runs the event) and deletes them.
+void Async_HandleList(void (*raise)(int32_t subtype));
+// Deletes every record (shutdown and tests).
+void Async_ClearList();

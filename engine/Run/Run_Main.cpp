@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include "Graphics_API/Graphics_DisplayM.h"
+#include "IO/Gamepad_Class.h"
 #include "IO/IO_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Room/CRoom.h"
@@ -80,6 +81,7 @@ bool ActOnPendingRoomChange() {
     if (pending == -200) {
         Run_Finish();
         Run_Restart();
+        Gamepad_PostDiscoveredEvents();
     } else if (pending >= 0) {
         if (!Room_Exists(pending)) {
             // Only the room built-ins ask for rooms, and they refuse missing ones; anything else quits.

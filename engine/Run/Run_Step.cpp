@@ -4,6 +4,7 @@
 #include "Code/VM_GC.h"
 #include "Function/Function_Quoll.h"
 #include "Graphics_API/Graphics_DisplayM.h"
+#include "IO/LoadSaveFOpen.h"
 #include "IO/IO_Events.h"
 #include "IO/IO_Main.h"
 #include "Object/Instance_Collision.h"
@@ -317,7 +318,7 @@ void HandleOther() {
 }
 
 void HandleAsync() {
-    // The async request list is empty until requests are made: there is no result to hand out.
+    Async_HandleList([](int32_t subtype) { PerformEventAllInstances(EVENT_OTHER, subtype); });
 }
 
 void DoAStep() {

@@ -10,6 +10,8 @@
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_File.h"
 #include "Function/Function_Game.h"
+#include "Function/Function_Gamepad.h"
+#include "Function/Function_Interaction.h"
 #include "Function/Function_Camera.h"
 #include "Function/Function_D3D.h"
 #include "Function/Function_Graphics.h"
@@ -28,6 +30,7 @@
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/VertexFormat.h"
+#include "IO/IO_Gesture.h"
 #include "IO/IO_Main.h"
 #include "IO/LoadSave.h"
 #include "Object/Instance.h"
@@ -134,14 +137,14 @@ void InitVELFunctions() {
         {"Action..", nullptr},
         {"File..", Function_File_Init},
         {"Resource..", Function_Resource_Init},
-        {"Interaction..", nullptr},
+        {"Interaction..", Function_Interaction_Init},
         {"3D..", Function_D3D_Init},
         {"Particle..", Function_Particle_Init},
         {"Misc..", Function_Misc_Init},
         {"DS..", Function_Data_Structures_Init},
         {"Sound..", Function_Sound_Init},
         {"Physics..", nullptr},
-        {"Gamepad..", nullptr},
+        {"Gamepad..", Gamepad_InitFunctions},
         {"Buffers..",
          [] {
              Buffer_InitFunctions();

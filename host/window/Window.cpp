@@ -556,6 +556,61 @@ bool Window_ShiftHeld(bool right) {
     return s_ShiftHeld[right ? 1 : 0];
 }
 
+namespace {
+
+constexpr uint32_t VK_NUMLOCK = 144;
+
+// The side-specific code of a modifier's scan code, 0 for other keys.
+uint32_t SideCode(int32_t scancode) {
+    switch (scancode) {
+    case SDL_SCANCODE_LSHIFT: return VK_LSHIFT;
+    case SDL_SCANCODE_RSHIFT: return VK_RSHIFT;
+    case SDL_SCANCODE_LCTRL: return VK_LCONTROL;
+    case SDL_SCANCODE_RCTRL: return VK_RCONTROL;
+    case SDL_SCANCODE_LALT: return VK_LMENU;
+    case SDL_SCANCODE_RALT: return VK_RMENU;
+    default: return 0;
+    }
+}
+
+bool ScancodeGives(int32_t scancode, uint32_t code) {
+    if (SideCode(scancode) == code) return true;
+    const auto sc = static_cast<SDL_Scancode>(scancode);
+    return VirtualKeyFor(scancode, SDL_GetKeyFromScancode(sc), Window_NumLockOn()).code == code;
+}
+
+} // namespace
+
+bool Window_KeyHeldNow(uint32_t code) {
+    if (!s_EventsUp || code == 0) return false;
+    int count = 0;
+    const Uint8* held = SDL_GetKeyboardState(&count);
+    for (int scancode = 0; scancode < count; ++scancode)
+        if (held[scancode] && ScancodeGives(scancode, code)) return true;
+    return false;
+}
+
+bool Window_NumLockOn() {
+    return (SDL_GetModState() & KMOD_NUM) != 0;
+}
+
+void Window_SynthesiseKey(uint32_t code, bool down) {
+    if (!s_EventsUp || code == 0) return;
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+        if (!ScancodeGives(scancode, code)) continue;
+        const auto sc = static_cast<SDL_Scancode>(scancode);
+        if (code == VK_NUMLOCK && down) SDL_SetModState(static_cast<SDL_Keymod>(SDL_GetModState() ^ KMOD_NUM));
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = sc;
+        event.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+        event.key.keysym.mod = static_cast<Uint16>(SDL_GetModState());
+        SDL_PushEvent(&event);
+        return;
+    }
+}
+
 bool Window_PeekMessage(WindowMessage& out) {
     if (!s_EventsUp) return false;
     SDL_Event event;

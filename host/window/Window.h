@@ -236,6 +236,14 @@ bool Display_GetDpi(float* x, float* y);
 bool Window_SetExclusiveMode(int width, int height, int refreshRate, int bitsPerPixel);
 // Whether the display offers a mode of that size, rate and depth (0: any).
 bool Display_HasMode(int width, int height, int refreshRate, int bitsPerPixel);
+// Whether the key of that virtual-key code is held at this moment, not as of the queue: the system's
+// keyboard state (160 to 165 tell the sides of Shift, Control and Alt apart).
+bool Window_KeyHeldNow(uint32_t code);
+// Whether Num Lock is on.
+bool Window_NumLockOn();
+// Puts a key-down or key-up of that virtual-key code at the end of the queue, as if the key was used;
+// a code no key has is dropped. Num Lock's key also turns Num Lock over.
+void Window_SynthesiseKey(uint32_t code, bool down);
 
 // Takes the next message from the queue; false when the queue is empty.
 bool Window_PeekMessage(WindowMessage& out);

@@ -145,6 +145,9 @@ bool ParseCodeManifestLine(const std::vector<std::string>& words, int line, Code
                              "vel_GlobalScript_0 name");
     entry.symbol = words[2];
     entry.line = line;
+    // A script's name is an asset name and a constant too.
+    if (entry.IsScript() && !IsIdentifier(entry.symbol.substr(std::string("vel_Script_").size())))
+        return Fail(message, Quoted(entry.symbol) + " names a script that is no identifier");
     out.code.push_back(entry);
     return true;
 }
@@ -190,6 +193,19 @@ bool CheckCodeManifest(CodeManifest& manifest, std::string& message) {
             return Fail(message, AtLine(entry.line) + entry.symbol + " is listed twice");
     }
     return true;
+}
+
+std::vector<ScriptRecord> ScriptAssets(const CodeManifest& manifest) {
+    std::vector<const CodeEntry*> entries;
+    for (const CodeEntry& entry : manifest.code)
+        if (entry.IsScript()) entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(),
+              [](const CodeEntry* a, const CodeEntry* b) { return a->index < b->index; });
+    std::vector<ScriptRecord> scripts;
+    for (const CodeEntry* entry : entries)
+        scripts.push_back(
+            {entry->symbol.substr(std::string("vel_Script_").size()), static_cast<uint32_t>(entry->index)});
+    return scripts;
 }
 
 int GlobalScriptCodeIndex(const CodeManifest& manifest) {

@@ -13,6 +13,8 @@
 //                                                may stand; entries no line names stay empty and run
 //                                                nothing. Without it the table ends at the last index.
 
+#include "tools/packer/ScriptRecords.h"
+
 #include <string>
 #include <vector>
 
@@ -62,6 +64,9 @@ bool ParseCodeManifestLine(const std::vector<std::string>& words, int line, Code
 // After the last line: slots inside the counts and unique; each code index used once, inside the table
 // and inside a range of its symbol's kind.
 bool CheckCodeManifest(CodeManifest& manifest, std::string& message);
+// The script assets: one per vel_Script_ entry, in code-index order (a script's index is its place
+// here), named without the prefix, so asset_get_index and script_execute find them by name.
+std::vector<ScriptRecord> ScriptAssets(const CodeManifest& manifest);
 // The code index of the global script, or -1.
 int GlobalScriptCodeIndex(const CodeManifest& manifest);
 

@@ -328,9 +328,9 @@ class Parser {
 } // namespace
 
 const std::vector<std::string>& ManifestAssetKinds() {
-    static const std::vector<std::string> kinds = {"extension", "sound",  "sprite", "background",
-                                                   "path",      "script", "shader", "font",
-                                                   "timeline",  "object", "room"};
+    // Scripts are not listed as assets: each script of the code table is one (ScriptAssets).
+    static const std::vector<std::string> kinds = {"extension", "sound", "sprite",   "background", "path",
+                                                   "shader",    "font",  "timeline", "object",     "room"};
     return kinds;
 }
 
@@ -348,6 +348,7 @@ bool ParseManifest(std::string_view text, const std::string& sourceName, Manifes
     }
     if (int global = GlobalScriptCodeIndex(out.code); global >= 0)
         out.contents.globalScripts = {static_cast<uint32_t>(global)};
+    out.contents.scripts = ScriptAssets(out.code);
     return true;
 }
 
@@ -375,6 +376,9 @@ std::string GenerateConstants(const Manifest& manifest) {
         }
         constant(asset.name, asset.index);
     }
+    if (!manifest.contents.scripts.empty()) text += "\n// script\n";
+    for (size_t i = 0; i < manifest.contents.scripts.size(); ++i)
+        constant(manifest.contents.scripts[i].name, static_cast<long long>(i));
     text += "} // namespace game_assets\n";
     return text;
 }

@@ -262,6 +262,7 @@ bool WritePackage(const PackageContents& contents, const std::vector<std::string
         {"GEN8", [&] { WriteHeader(writer, contents.header); }},
         {"OPTN", [&] { WriteOptions(writer, contents.options); }},
         {"LANG", [&] { WriteLanguages(writer, contents.languages); }},
+        {"SCPT", [&] { WriteScripts(writer, contents.scripts); }},
         {"GLOB", [&] { WriteGlobalScripts(writer, contents.globalScripts); }},
         {"TPAG", [&] { WriteTexturePageEntries(writer, contents.texturePageEntries, entryLabels); }},
         {"FONT", [&] { WriteFonts(writer, contents.fonts, entryLabels); }},

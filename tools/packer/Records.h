@@ -5,6 +5,7 @@
 #include "tools/packer/ObjectRecords.h"
 #include "tools/packer/PackageWriter.h"
 #include "tools/packer/RoomRecords.h"
+#include "tools/packer/ScriptRecords.h"
 #include "tools/packer/ShaderRecords.h"
 #include "tools/packer/SoundRecords.h"
 
@@ -143,6 +144,7 @@ struct PackageContents {
     HeaderRecord header;
     OptionsRecord options;
     LanguageRecord languages;
+    std::vector<ScriptRecord> scripts;
     std::vector<uint32_t> globalScripts;
     std::vector<TexturePageEntryRecord> texturePageEntries;
     std::vector<TextureRecord> textures;

@@ -1,4 +1,7 @@
 #include "tools/packer/Manifest.h"
+#include "tests/support/PackageFixture.h"
+
+#include "Script/Script_Main.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +101,8 @@ TEST(CodeManifest, RefusesWhatCannotBind) {
         {"variables 4 4\nglobal 0 default\n",
          "test.manifest:2: \"global\" needs a slot and a name that is an identifier"},
         {"function f\nfunction f\n", "test.manifest:2: \"f\" is listed twice"},
+        {"code 0 vel_Script_delete\n",
+         "test.manifest:1: \"vel_Script_delete\" names a script that is no identifier"},
     };
     for (const Case& c : cases) {
         Manifest manifest;
@@ -105,6 +110,46 @@ TEST(CodeManifest, RefusesWhatCannotBind) {
         EXPECT_FALSE(Parse(c.text, manifest, error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
     }
+}
+
+// One script asset per script of the code table, in code-index order, named without the prefix: the
+// runner finds each by name and runs the code of its index.
+class ScriptAssets : public PackageTest {};
+
+TEST_F(ScriptAssets, EveryScriptOfTheCodeTableIsFoundByName) {
+    Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(Parse("code 5 vel_Script_second\n"
+                      "code 200 vel_Object_obj_coin_Create_0\n"
+                      "code 2 vel_Script_first\n"
+                      "code 600 vel_Script_third\n"
+                      "code 675 vel_GlobalScript_0\n",
+                      manifest, error))
+        << error;
+    const std::vector<packer::ScriptRecord>& scripts = manifest.contents.scripts;
+    ASSERT_EQ(scripts.size(), 3u);
+    EXPECT_EQ(scripts[0].name, "first");
+    EXPECT_EQ(scripts[2].name, "third");
+    EXPECT_EQ(scripts[2].codeIndex, 600u);
+    const std::string constants = packer::GenerateConstants(manifest);
+    EXPECT_NE(constants.find("inline constexpr int second = 1;"), std::string::npos) << constants;
+
+    std::vector<uint8_t> package;
+    ASSERT_TRUE(packer::BuildPackage(manifest, package, error)) << error;
+    const PackageLoadResult loaded = LoadPackageBytes(package);
+    ASSERT_TRUE(loaded.firstPass && loaded.secondPass) << consoles.error.text;
+    EXPECT_EQ(Script_Number(), 3);
+    struct Case {
+        const char* name;
+        int32_t index;
+        int32_t codeIndex;
+    };
+    for (const Case& c : {Case{"first", 0, 2}, Case{"second", 1, 5}, Case{"third", 2, 600}}) {
+        EXPECT_EQ(Script_Find(c.name), c.index) << c.name;
+        ASSERT_NE(Script_Data(c.index), nullptr) << c.name;
+        EXPECT_EQ(Script_Data(c.index)->codeIndex, c.codeIndex) << c.name;
+    }
+    EXPECT_EQ(Script_Find("obj_coin_Create_0"), -1);
 }
 
 } // namespace

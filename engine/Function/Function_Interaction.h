@@ -1,0 +1,17 @@
+#pragma once
+// The interaction family of built-ins: keyboard, mouse, input housekeeping, the legacy joysticks and, for
+// newer packages, the on-screen keyboard and gesture settings. Everything reads IOState, which changes
+// only at the head of a frame step, so two calls in one step agree.
+
+#include <cstdint>
+
+// Adds the family's built-ins to the built-in table, in the family's order.
+void Function_Interaction_Init();
+
+// keyboard_check: key 0 is 1 when no key is down, key 1 when any is; keys outside 0 to 255 are 0.
+bool KeyboardCheck(int32_t key);
+// Button -1 any of 1 to 3, 0 none of them, 1 to 3 that button; other buttons 0. A device outside 0 to 9
+// reads as all zero.
+int32_t MouseCheckButton(int32_t device, int32_t button);
+int32_t MouseCheckButtonPressed(int32_t device, int32_t button);
+int32_t MouseCheckButtonReleased(int32_t device, int32_t button);
