@@ -13,6 +13,11 @@ std::vector<uint8_t> PlayFixturePackage() {
     player.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{3, {1}}};
     player.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {2}}};
 
+    packer::ObjectRecord probe;
+    probe.name = "obj_input_probe";
+    probe.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {3}}};
+    probe.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_BEGIN, {4}}};
+
     packer::RoomInstanceRecord instance;
     instance.objectIndex = 0;
     instance.id = 100001;
@@ -23,14 +28,17 @@ std::vector<uint8_t> PlayFixturePackage() {
     room.speed = 60;
     room.width = kPlayFixtureWidth;
     room.height = kPlayFixtureHeight;
-    room.instances = {instance};
+    packer::RoomInstanceRecord probeInstance;
+    probeInstance.objectIndex = 1;
+    probeInstance.id = 100002;
+    room.instances = {instance, probeInstance};
 
     packer::PackageContents contents;
-    contents.header.lastInstanceId = 100001;
+    contents.header.lastInstanceId = 100002;
     contents.header.windowWidth = kPlayFixtureWidth;
     contents.header.windowHeight = kPlayFixtureHeight;
     contents.header.roomOrder = {0};
-    contents.objects = {player};
+    contents.objects = {player, probe};
     contents.rooms = {room};
     std::vector<uint8_t> bytes;
     std::string error;

@@ -1,8 +1,11 @@
 #pragma once
 // The play fixture: one room of speed 60 without creation code, holding one instance of an object whose
 // keyboard event for key 39 (right) adds 4 to x, whose draw event fills a square at its position on a
-// cleared window and whose game-end event prints x. The program brisella_fixture_play carries its
-// compiled code; tests write its package.
+// cleared window and whose game-end event prints x, and one input probe: its create event sets the
+// game's input library up on itself, its begin step makes the game controller's input calls and prints
+// action 0's row as "input <current_time> <pressed> <down> <released> <repeated> <long> <double>". The
+// program brisella_fixture_play carries its compiled code with the game's scripts; tests write its
+// package.
 
 #include <cstdint>
 #include <vector>
