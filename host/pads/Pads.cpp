@@ -156,9 +156,10 @@ SDL_Joystick* JoystickNumber(int32_t number) {
     return SDL_JoystickFromInstanceID(id);
 }
 
+// SDL's -32768 to 32767 as the classic 0 to 65535 whose rest is 32767, so a centred stick reads 0.
 uint32_t AxisReading(SDL_Joystick* stick, int axis) {
     if (axis >= SDL_JoystickNumAxes(stick)) return 32767;
-    return uint32_t(int32_t(SDL_JoystickGetAxis(stick, axis)) + 32768);
+    return uint32_t(std::max(0, int32_t(SDL_JoystickGetAxis(stick, axis)) + 32767));
 }
 
 } // namespace
