@@ -163,6 +163,7 @@ void EndRoom(bool gameEnd) {
         room->DeleteMarkedInstances();
     }
     PendingRoomChange = pending;
+    IO_ClearVirtualKeys();
     CarryPersistentInstances(room);
     if (!room->persistent) {
         SetCurrentRoom(nullptr);
