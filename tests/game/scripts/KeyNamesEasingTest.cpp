@@ -1,4 +1,6 @@
 // The game's key names and easing curves, run in the shipped game.
+#include "Code/Code_Call.h"
+#include "Code/Code_Function.h"
 #include "Function/Function_Data_Structures.h"
 #include "Run/Run_Main.h"
 #include "Runner/Vellmark.h"
@@ -7,6 +9,7 @@
 
 #include "game_code.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
@@ -56,6 +59,21 @@ TEST_F(GameScripts, KeyNamesGoBothWays) {
                          Key{"0", 48}, Key{"f24", 135}, Key{"key13", 13}, Key{"/", 111}, Key{"?", 191},
                          Key{"Escape", 27}, Key{"nothing", -1}, Key{"\\", 220}, Key{"\"", 222}})
         EXPECT_EQ(Run(vel_Script_keyboard_key_string, k.name).Real(), k.key) << k.name;
+}
+
+TEST_F(GameScripts, ThisPackageHasTheJoysticksAndNeitherGesturesNorTheOnScreenKeyboard) {
+    int32_t id = -1;
+    EXPECT_TRUE(BuiltinFunction_Find("joystick_direction", &id));
+    EXPECT_FALSE(BuiltinFunction_Find("gesture_tap_count", &id));
+    EXPECT_FALSE(BuiltinFunction_Find("keyboard_virtual_show", &id));
+    ASSERT_TRUE(BuiltinFunction_Find("gamepad_get_hardware_mappings", &id));
+    vel::Value mappings;
+    CallBuiltinByIndex(nullptr, nullptr, &mappings, 0, id, nullptr);
+    const std::string text = Text(mappings);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 46);
+    const size_t lastLine = text.rfind('\n', text.size() - 2) + 1;
+    EXPECT_EQ(text.substr(lastLine, 38), "8f0e1200000000000000504944564944,Acme,");
+    EXPECT_EQ(text.substr(text.size() - 2), ",\n");
 }
 
 using Curve = vel::ScriptFunction;
