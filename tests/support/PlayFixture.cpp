@@ -4,6 +4,7 @@
 #include "Run/Run_Event.h"
 #include "tools/packer/Records.h"
 
+#include <fstream>
 #include <string>
 
 std::vector<uint8_t> PlayFixturePackage() {
@@ -44,4 +45,12 @@ std::vector<uint8_t> PlayFixturePackage() {
     std::string error;
     if (!packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) bytes.clear();
     return bytes;
+}
+
+bool WritePlayFixturePackage(const std::string& path) {
+    const std::vector<uint8_t> package = PlayFixturePackage();
+    if (package.empty()) return false;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
+    return bool(out);
 }

@@ -8,6 +8,7 @@
 // package.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct CompiledGameInfo;
@@ -23,5 +24,7 @@ constexpr uint32_t kPlayFixtureSquareColour = 0x40C0FF;
 
 // The package (built with the package writer).
 std::vector<uint8_t> PlayFixturePackage();
+// The package written to a file; false when it cannot be built or written.
+bool WritePlayFixturePackage(const std::string& path);
 // The fixture's compiled-code table, for the descriptor of the program that runs it.
 void PlayFixture_DescribeCode(CompiledGameInfo* info);

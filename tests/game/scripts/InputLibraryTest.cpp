@@ -5,6 +5,7 @@
 #include "Run/Run_Command.h"
 #include "Run/Run_Main.h"
 #include "Support/Support_Various.h"
+#include "tests/support/ControllerInputCalls.h"
 #include "tests/support/PlayHarness.h"
 
 #include "game_assets.h"
@@ -13,10 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr int32_t gp_face1 = 32769, gp_face2 = 32770, gp_face3 = 32771, gp_start = 32778;
-constexpr int32_t gp_padu = 32781, gp_padd = 32782, gp_padl = 32783, gp_padr = 32784;
-constexpr int32_t gp_axislh = 32785, gp_axislv = 32786;
 
 enum Column {
     Pressed,
@@ -67,41 +64,13 @@ class InputLibrary : public testing::Test {
     }
     double Number(int32_t row, int32_t column) { return Cell(row, column).Real(); }
 
-    // The controller's begin step: the handlers of every action in the game's order.
-    void BeginStep() {
-        const vel::Value d = vel::Of(controller->id, slot::gamepad_device);
-        Run(vel_Script_input_refresh_begin);
-        if (!(vel::Global(global::lock_controls) > 0.5)) {
-            Run(vel_Script_input_handle_gamepad_axis, 0, d, gp_axislv, -0.3);
-            Run(vel_Script_input_handle_gamepad_button, 0, d, gp_padu);
-            Run(vel_Script_input_handle_keyboard, 0, 38, 87);
-            Run(vel_Script_input_handle_gamepad_axis, 1, d, gp_axislv, 0.3);
-            Run(vel_Script_input_handle_gamepad_button, 1, d, gp_padd);
-            Run(vel_Script_input_handle_keyboard, 1, 40, 83);
-            Run(vel_Script_input_handle_gamepad_axis, 2, d, gp_axislh, -0.3);
-            Run(vel_Script_input_handle_gamepad_button, 2, d, gp_padl);
-            Run(vel_Script_input_handle_keyboard, 2, 37, 65);
-            Run(vel_Script_input_handle_gamepad_axis, 3, d, gp_axislh, 0.3);
-            Run(vel_Script_input_handle_gamepad_button, 3, d, gp_padr);
-            Run(vel_Script_input_handle_keyboard, 3, 39, 68);
-            Run(vel_Script_input_handle_gamepad_button, 6, d, gp_face3);
-            Run(vel_Script_input_handle_keyboard, 6, 90, 74);
-            Run(vel_Script_input_handle_gamepad_button, 4, d, gp_face1);
-            Run(vel_Script_input_handle_keyboard, 4, 88, 75);
-            Run(vel_Script_input_handle_gamepad_button, 5, d, gp_face2);
-            Run(vel_Script_input_handle_keyboard, 5, 67, 76);
-            Run(vel_Script_input_handle_gamepad_button, 7, d, gp_start);
-            Run(vel_Script_input_handle_keyboard, 7, 13);
-        }
-        Run(vel_Script_input_refresh_end);
-    }
     // One frame at the given time with exactly these keys held.
     void FrameAt(int64_t milliseconds, std::initializer_list<int> keys) {
         g_Milliseconds = milliseconds;
         std::fill(std::begin(IOState.keyDown), std::end(IOState.keyDown), 0);
         for (int key : keys)
             IOState.keyDown[key] = 1;
-        BeginStep();
+        ControllerInputCalls(controller);
     }
     // Pad slot 0 connected, its left stick's vertical axis at `up` (XInput's sign: positive up).
     void PadStick(float up) {

@@ -22,13 +22,7 @@ class InputProgram : public ::testing::Test {
   protected:
     TempFolder home, work;
 
-    void SetUp() override {
-        const std::vector<uint8_t> package = PlayFixturePackage();
-        ASSERT_FALSE(package.empty());
-        std::ofstream(work / "fixture.pkg", std::ios::binary)
-            .write(reinterpret_cast<const char*>(package.data()),
-                   static_cast<std::streamsize>(package.size()));
-    }
+    void SetUp() override { ASSERT_TRUE(WritePlayFixturePackage(work / "fixture.pkg")); }
 
     // The probe's rows, one a frame, after playing the script.
     std::vector<Row> Play(const std::string& text, int frames) {
