@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include "Code/ScriptValue.h"
+#include "Code/ValueConversion.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Data_Structures.h"
 #include "Graphics/Graphics_Window.h"
@@ -175,11 +176,9 @@ const Tracker* TrackerOf(int32_t touchId) {
 }
 
 Point GuiPoint(Point window) {
-    float matrix[16], inverse[16], scaleX, scaleY, offsetX, offsetY;
-    Graphics_ComputeGUITransform(matrix, inverse, scaleX, scaleY, offsetX, offsetY);
-    const auto x = float(window.x), y = float(window.y);
-    return {int32_t(inverse[0] * x + inverse[4] * y + inverse[12]),
-            int32_t(inverse[1] * x + inverse[5] * y + inverse[13])};
+    Point gui;
+    IO_WindowToGui(window.x, window.y, &gui.x, &gui.y);
+    return gui;
 }
 
 // The window point in the room: through the view the gesture started under, else through all views.
@@ -331,8 +330,8 @@ class CGestureDrag : public CSingleFingerGesture {
         }
         const int32_t map = MakeEventMap(current, previous);
         const double seconds = double(now - lastUpdate) / 1000000.0;
-        const int32_t vx = seconds > 0 ? int32_t(double(current.x - previous.x) / seconds) : 0;
-        const int32_t vy = seconds > 0 ? int32_t(double(current.y - previous.y) / seconds) : 0;
+        const int32_t vx = seconds > 0 ? TruncateToInt32(double(current.x - previous.x) / seconds) : 0;
+        const int32_t vy = seconds > 0 ? TruncateToInt32(double(current.y - previous.y) / seconds) : 0;
         const bool flick = Inches(float(vx), float(vy)) > Gesture.flickSpeed;
         AddNumber(map, "isflick", flick ? 1 : 0);
         Queue(DRAG_END, map, instances);

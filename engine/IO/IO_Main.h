@@ -112,6 +112,9 @@ constexpr int32_t IO_STATE_BLOCK_TAG = 851;
 extern VirtualKey* IO_VirtualKeyTable;
 extern int32_t IO_VirtualKeyCount;
 
+// A window point in GUI coordinates, through the window-to-GUI transform, each truncated toward zero.
+void IO_WindowToGui(int32_t x, int32_t y, int32_t* guiX, int32_t* guiY);
+
 void IO_CreateVirtualKeys();
 void IO_FreeVirtualKeys();
 // The first free record, or -1.

@@ -65,6 +65,15 @@ int32_t ReadS32(IBuffer* buffer, int32_t type = BUFFER_S32) {
 
 } // namespace
 
+void IO_WindowToGui(int32_t x, int32_t y, int32_t* guiX, int32_t* guiY) {
+    float matrix[16], inverse[16], scaleX, scaleY, offsetX, offsetY;
+    Graphics_ComputeGUITransform(matrix, inverse, scaleX, scaleY, offsetX, offsetY);
+    const auto wx = float(x), wy = float(y);
+    // Without a window the transform has no size to scale by; the conversion stays defined then.
+    *guiX = TruncateToInt32(inverse[0] * wx + inverse[4] * wy + inverse[12]);
+    *guiY = TruncateToInt32(inverse[1] * wx + inverse[5] * wy + inverse[13]);
+}
+
 void IO_CreateVirtualKeys() {
     if (!IO_VirtualKeyTable) IO_VirtualKeyTable = new VirtualKey[IO_VIRTUAL_KEY_COUNT];
     IO_VirtualKeyCount = IO_VIRTUAL_KEY_COUNT;
@@ -98,17 +107,10 @@ void IO_ClearVirtualKeys() {
 void IO_UpdateVirtualKeys() {
     if (!IO_VirtualKeyTable) return;
     HitMask hits;
-    float matrix[16], inverse[16], scaleX, scaleY, offsetX, offsetY;
-    bool transformKnown = false;
     for (TouchRecord& touch : IOState.touches) {
         if (!(touch.flags & TOUCH_FINGER_DOWN)) continue;
-        if (!transformKnown) {
-            Graphics_ComputeGUITransform(matrix, inverse, scaleX, scaleY, offsetX, offsetY);
-            transformKnown = true;
-        }
-        const auto x = float(touch.x), y = float(touch.y);
-        const auto gx = int32_t(inverse[0] * x + inverse[4] * y + inverse[12]);
-        const auto gy = int32_t(inverse[1] * x + inverse[5] * y + inverse[13]);
+        int32_t gx = 0, gy = 0;
+        IO_WindowToGui(touch.x, touch.y, &gx, &gy);
         for (int32_t i = 0; i < IO_VirtualKeyCount; ++i) {
             const VirtualKey& key = IO_VirtualKeyTable[i];
             if (Active(key) && key.x <= gx && gx < key.right && key.y <= gy && gy < key.bottom)
