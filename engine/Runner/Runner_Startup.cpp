@@ -15,6 +15,7 @@
 #include "Function/Function_Graphics.h"
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
+#include "Function/Function_Particle.h"
 #include "Function/Function_Resource.h"
 #include "Function/Function_Sound.h"
 #include "Function/Function_VertexFormat.h"
@@ -99,7 +100,7 @@ bool InitRunnerGlobals() {
     TempDirectory_Init();
     Draw_ResetCirclePrecision();
     CRC32_BuildTable();
-    ParticleSystem_InitTables();
+    Particle_InitAll();
     ResetGameGlobals();
     Variable_BuiltIn_Init();
     Path_Reset();
@@ -129,7 +130,7 @@ void InitVELFunctions() {
         {"Resource..", Function_Resource_Init},
         {"Interaction..", Function_Interaction_Init},
         {"3D..", nullptr},
-        {"Particle..", nullptr},
+        {"Particle..", Function_Particle_Init},
         {"Misc..", Function_Misc_Init},
         {"DS..", Function_Data_Structures_Init},
         {"Sound..", Function_Sound_Init},
@@ -209,7 +210,7 @@ void Runner_Shutdown() {
     InstanceIdMap_Clear();
     Object_FreeEventLists();
     Object_Free();
-    ParticleSystem_FreeAll();
+    Particle_FreeAll();
     File_CloseAll();
     Buffer_DeleteAll();
     VertexFormat_FreeAll();

@@ -16,8 +16,8 @@ std::vector<uint8_t> PlayFixturePackage() {
 
     packer::ObjectRecord probe;
     probe.name = "obj_input_probe";
-    probe.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {3}}};
-    probe.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_BEGIN, {4}}};
+    probe.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {6}}};
+    probe.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_BEGIN, {7}}};
 
     packer::RoomInstanceRecord instance;
     instance.objectIndex = 0;
@@ -53,4 +53,41 @@ bool WritePlayFixturePackage(const std::string& path) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
     return bool(out);
+}
+
+std::vector<uint8_t> ParticleFixturePackage() {
+    packer::PackageContents contents;
+    packer::SpriteRecord dot;
+    dot.name = "spr_dot";
+    dot.width = dot.height = 8;
+    dot.originX = dot.originY = 4;
+    dot.frameCount = 1;
+    dot.frameEntries = {packer::AddTexturePage(contents, packer::SolidPng(8, 8, 0xFF40C0FF), 8)};
+    contents.sprites = {dot};
+
+    packer::ObjectRecord emitter;
+    emitter.name = "obj_particles";
+    emitter.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {3}}};
+    emitter.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_NORMAL, {4}}};
+    emitter.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {5}}};
+    packer::RoomInstanceRecord instance;
+    instance.objectIndex = 0;
+    instance.id = 100001;
+    packer::RoomRecord room;
+    room.name = "rm_particles";
+    room.speed = 60;
+    room.width = kPlayFixtureWidth;
+    room.height = kPlayFixtureHeight;
+    room.instances = {instance};
+
+    contents.header.lastInstanceId = 100001;
+    contents.header.windowWidth = kPlayFixtureWidth;
+    contents.header.windowHeight = kPlayFixtureHeight;
+    contents.header.roomOrder = {0};
+    contents.objects = {emitter};
+    contents.rooms = {room};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) bytes.clear();
+    return bytes;
 }
