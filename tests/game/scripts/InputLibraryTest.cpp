@@ -45,7 +45,9 @@ class InputLibrary : public testing::Test {
         ASSERT_TRUE(game.Started());
         g_Milliseconds = 0;
         Timing_SetClock(TestClock, NoWait);
-        controller = Command_CreateInstance(game_assets::obj_controller, 0, 0);
+        // The first room places the controller; the queries read the first one there is.
+        controller = Command_FindInstance(nullptr, nullptr, game_assets::obj_controller, 0);
+        if (!controller) controller = Command_CreateInstance(game_assets::obj_controller, 0, 0);
         ASSERT_NE(controller, nullptr);
         vel::Global(global::lock_controls) = 0; // as the game's start-up leaves it
         Run(vel_Script_input_init);
