@@ -144,4 +144,3 @@ void HandleMouse() {
     if (IO_WheelUp(0)) PerformGlobalMouseEvent(EV_MOUSE_WHEEL_UP);
     if (IO_WheelDown(0)) PerformGlobalMouseEvent(EV_MOUSE_WHEEL_DOWN);
 }
-

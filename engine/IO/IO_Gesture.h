@@ -4,6 +4,7 @@
 // event_data. Only packages of major version 2 or later run it.
 
 #include <cstdint>
+#include <vector>
 
 // The thresholds scripts read and change; times in microseconds, distances in inches, angles in degrees.
 struct GestureSettings {
@@ -26,5 +27,16 @@ extern GestureSettings Gesture;
 void Gesture_InitFunctions();
 // Once per frame, at the head of the mouse events.
 void Gestures_Step();
+// The ids of the instances under the window point whose objects have the gesture event (type 13) of
+// that subtype; appending adds only ids not yet there.
+void Gestures_CollectInstancesAt(int32_t subtype, int32_t windowX, int32_t windowY, std::vector<int32_t>& ids,
+                                 bool append);
+// What the last step queued, in order: each event's kind (0 tap to 12 rotate end) and its map, which lives
+// until the next step.
+struct GestureQueued {
+    int32_t kind;
+    int32_t map;
+};
+std::vector<GestureQueued> Gestures_Queued();
 // Deletes every recogniser and queued event with its map.
 void Gestures_Shutdown();

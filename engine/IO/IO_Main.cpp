@@ -358,6 +358,7 @@ void IO_Init() {
     IO_Clear();
     IO_ResetKeyMap();
     OpenRecordFile();
+    IO_CreateVirtualKeys();
 }
 
 // Playback stands in for every device: the window procedure, the game pads and the virtual keys.
@@ -394,16 +395,12 @@ void IO_Shutdown() {
     IO_Clear();
     Gamepad_Shutdown();
     CloseRecordFile();
+    IO_FreeVirtualKeys();
 }
 
 void IO_TakePlatformInput() {
     std::memcpy(IOState.touches, PlatformInputBlock.records, sizeof IOState.touches);
 }
-
-// No virtual-key table is made yet: no key to hit-test or draw.
-void IO_UpdateVirtualKeys() {}
-
-void IO_DrawVirtualKeys() {}
 
 // ---- accessors ----
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 constexpr int32_t IO_KEY_COUNT = 256;
 constexpr int32_t IO_DEVICE_COUNT = 10;
@@ -89,10 +90,54 @@ void IO_ClearKeyState();
 void IO_Shutdown();
 // Copies the platform's touch records into IOState (once per loop pass, before the frame step).
 void IO_TakePlatformInput();
+
+// ---- Virtual keys: screen rectangles that act as a key or mouse button while touched ----
+// (IO_VirtualKeys.cpp)
+
+struct VirtualKey {
+    uint16_t flags;                    // VIRTUAL_KEY_ACTIVE, VIRTUAL_KEY_VISIBLE; 0 is a free record
+    uint16_t index;                    // the record's position
+    int32_t x, y, right, bottom, w, h; // GUI coordinates
+    int32_t u, v;                      // where its picture lies in an image (kept, not drawn)
+    int32_t key;                       // the key code it stands for, 0 for a mouse button
+    int32_t button;                    // the mouse button (1 to 3) when key is 0
+};
+constexpr int32_t IO_VIRTUAL_KEY_COUNT = 128;
+constexpr uint16_t VIRTUAL_KEY_ACTIVE = 1;
+constexpr uint16_t VIRTUAL_KEY_VISIBLE = 2;
+// The saved-game block's first word.
+constexpr int32_t IO_STATE_BLOCK_TAG = 851;
+
+// The table (null before IO_Init and after IO_Shutdown) and the number of its records in use.
+extern VirtualKey* IO_VirtualKeyTable;
+extern int32_t IO_VirtualKeyCount;
+
+// A window point in GUI coordinates, through the window-to-GUI transform, each truncated toward zero.
+void IO_WindowToGui(int32_t x, int32_t y, int32_t* guiX, int32_t* guiY);
+
+void IO_CreateVirtualKeys();
+void IO_FreeVirtualKeys();
+// The first free record, or -1.
+int32_t IO_FindFreeVirtualKey();
+void IO_DeleteVirtualKey(int32_t index);
+// Room end: every record free.
+void IO_ClearVirtualKeys();
 // Turns touches on virtual keys into key and mouse-button states (the input update).
 void IO_UpdateVirtualKeys();
-// Draws the virtual-key overlay (after the frame step).
+// Draws the visible keys as white rectangles over the game (after the frame step).
 void IO_DrawVirtualKeys();
+// The six corners of each visible key's two triangles in window pixels, for the given reference (GUI)
+// size, client size and game rectangle's top-left corner.
+struct VirtualKeyCorner {
+    float x, y;
+};
+std::vector<VirtualKeyCorner> IO_VirtualKeyCorners(int32_t refWidth, int32_t refHeight, int32_t clientWidth,
+                                                   int32_t clientHeight, int32_t left, int32_t top);
+// The block a saved game ends with: the tag, the count and every record.
+class IBuffer;
+void IO_SaveState(IBuffer* buffer);
+// False (the load fails) for another tag or a count outside 0 to 128.
+bool IO_LoadState(IBuffer* buffer);
 
 // Accessors. Keys above 255, devices above 9 and buttons outside 1 to 3 read 0 and are ignored by setters.
 int32_t IO_KeyDown(uint32_t key);

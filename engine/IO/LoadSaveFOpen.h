@@ -90,8 +90,8 @@ struct HTTP_REQ_CONTEXT {
     int32_t contentLength = -1;
 
     // Links the record at the head (or at the tail when appending) and gives it the next id.
-    HTTP_REQ_CONTEXT(const char* url, int32_t resultSize, AsyncResultCallback result, AsyncCleanupCallback cleanup,
-                     void* userData, bool append);
+    HTTP_REQ_CONTEXT(const char* url, int32_t resultSize, AsyncResultCallback result,
+                     AsyncCleanupCallback cleanup, void* userData, bool append);
     virtual ~HTTP_REQ_CONTEXT();
     HTTP_REQ_CONTEXT(const HTTP_REQ_CONTEXT&) = delete;
     HTTP_REQ_CONTEXT& operator=(const HTTP_REQ_CONTEXT&) = delete;

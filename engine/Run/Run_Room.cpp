@@ -165,6 +165,7 @@ void EndRoom(bool gameEnd) {
         room->DeleteMarkedInstances();
     }
     PendingRoomChange = pending;
+    IO_ClearVirtualKeys();
     ParticleSystem_RoomEnd();
     CarryPersistentInstances(room);
     if (!room->persistent) {

@@ -1,5 +1,7 @@
 // The input library: eight actions folded from keys, pad buttons and stick directions, their state in the
-// controller's input_state (8 rows of 12 columns), the per-frame refresh and the queries.
+// controller's input_state (8 rows of 12 columns), the per-frame refresh and the queries. The keyboard and
+// mouse handlers ask the engine's input state directly, as the compiled game did, not through the
+// built-in table.
 #include "Function/Function_Interaction.h"
 #include "game_assets.h"
 #include "game_code.h"

@@ -13,14 +13,17 @@ struct OpenDevice {
     SDL_GameController* controller = nullptr;
     PadLayout layout = PadLayout::Raw;
     float rumbleLeft = 0, rumbleRight = 0;
+    Uint64 rumbleSent = 0; // SDL's ticks when the strengths went out
 };
 
 bool s_JoystickUp = false;
 bool s_ControllerUp = false;
 std::map<SDL_JoystickID, OpenDevice> s_Open;
 
-// Long enough to outlast a frame; a change sends the new strengths at once.
-constexpr Uint32 kRumbleMilliseconds = 0xFFFFFFFF;
+// A rumble outlasts many frames; a change goes out at once, and steady strengths go out again before
+// the last send runs out.
+constexpr Uint32 kRumbleMilliseconds = 10000;
+constexpr Uint64 kRumbleRenewMilliseconds = 5000;
 
 PadLayout LayoutOf(SDL_GameController* controller) {
     if (!controller) return PadLayout::Raw;
@@ -156,9 +159,10 @@ SDL_Joystick* JoystickNumber(int32_t number) {
     return SDL_JoystickFromInstanceID(id);
 }
 
+// SDL's -32768 to 32767 as the classic 0 to 65535 whose rest is 32767, so a centred stick reads 0.
 uint32_t AxisReading(SDL_Joystick* stick, int axis) {
     if (axis >= SDL_JoystickNumAxes(stick)) return 32767;
-    return uint32_t(int32_t(SDL_JoystickGetAxis(stick, axis)) + 32768);
+    return uint32_t(std::max(0, int32_t(SDL_JoystickGetAxis(stick, axis)) + 32767));
 }
 
 } // namespace
@@ -281,9 +285,12 @@ void Pads_Rumble(int32_t id, float left, float right) {
     const auto found = s_Open.find(id);
     if (found == s_Open.end()) return;
     OpenDevice& device = found->second;
-    if (device.rumbleLeft == left && device.rumbleRight == right) return;
+    const Uint64 now = SDL_GetTicks64();
+    const bool steady = device.rumbleLeft == left && device.rumbleRight == right;
+    if (steady && ((left == 0 && right == 0) || now - device.rumbleSent < kRumbleRenewMilliseconds)) return;
     device.rumbleLeft = left;
     device.rumbleRight = right;
+    device.rumbleSent = now;
     SDL_JoystickRumble(device.joystick, Uint16(left * 65535.0f), Uint16(right * 65535.0f),
                        kRumbleMilliseconds);
 }

@@ -563,13 +563,20 @@ constexpr uint32_t VK_NUMLOCK = 144;
 // The side-specific code of a modifier's scan code, 0 for other keys.
 uint32_t SideCode(int32_t scancode) {
     switch (scancode) {
-    case SDL_SCANCODE_LSHIFT: return VK_LSHIFT;
-    case SDL_SCANCODE_RSHIFT: return VK_RSHIFT;
-    case SDL_SCANCODE_LCTRL: return VK_LCONTROL;
-    case SDL_SCANCODE_RCTRL: return VK_RCONTROL;
-    case SDL_SCANCODE_LALT: return VK_LMENU;
-    case SDL_SCANCODE_RALT: return VK_RMENU;
-    default: return 0;
+    case SDL_SCANCODE_LSHIFT:
+        return VK_LSHIFT;
+    case SDL_SCANCODE_RSHIFT:
+        return VK_RSHIFT;
+    case SDL_SCANCODE_LCTRL:
+        return VK_LCONTROL;
+    case SDL_SCANCODE_RCTRL:
+        return VK_RCONTROL;
+    case SDL_SCANCODE_LALT:
+        return VK_LMENU;
+    case SDL_SCANCODE_RALT:
+        return VK_RMENU;
+    default:
+        return 0;
     }
 }
 
@@ -580,6 +587,12 @@ bool ScancodeGives(int32_t scancode, uint32_t code) {
 }
 
 } // namespace
+
+bool Display_GetDpi(float* horizontal, float* vertical) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    float diagonal = 0;
+    return SDL_GetDisplayDPI(0, &diagonal, horizontal, vertical) == 0 && *horizontal > 0 && *vertical > 0;
+}
 
 bool Window_KeyHeldNow(uint32_t code) {
     if (!s_EventsUp || code == 0) return false;
@@ -599,7 +612,8 @@ void Window_SynthesiseKey(uint32_t code, bool down) {
     for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
         if (!ScancodeGives(scancode, code)) continue;
         const auto sc = static_cast<SDL_Scancode>(scancode);
-        if (code == VK_NUMLOCK && down) SDL_SetModState(static_cast<SDL_Keymod>(SDL_GetModState() ^ KMOD_NUM));
+        if (code == VK_NUMLOCK && down)
+            SDL_SetModState(static_cast<SDL_Keymod>(SDL_GetModState() ^ KMOD_NUM));
         SDL_Event event{};
         event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         event.key.state = down ? SDL_PRESSED : SDL_RELEASED;

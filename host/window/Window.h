@@ -151,6 +151,8 @@ const char* Window_LastError();
 
 // The primary display's size in pixels; false without a display.
 bool Display_GetBounds(int* width, int* height);
+// The main screen's pixels per inch, across and down; false when the screen cannot be asked.
+bool Display_GetDpi(float* horizontal, float* vertical);
 // The frame around the client area; zeros when the window manager does not say.
 struct WindowBorders {
     int top = 0, left = 0, bottom = 0, right = 0;

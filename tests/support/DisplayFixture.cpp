@@ -11,7 +11,7 @@
 namespace {
 
 // The play fixture's code comes first in the program's table.
-constexpr int32_t kFirstCode = 3;
+constexpr int32_t kFirstCode = kDisplayFixtureFirstCode;
 
 std::vector<uint8_t> Write(packer::PackageContents& contents) {
     std::vector<uint8_t> bytes;

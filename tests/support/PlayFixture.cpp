@@ -19,6 +19,11 @@ std::vector<uint8_t> PlayFixturePackage() {
     player.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{3, {1}}};
     player.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {2}}};
 
+    packer::ObjectRecord probe;
+    probe.name = "obj_input_probe";
+    probe.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {8}}};
+    probe.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_BEGIN, {9}}};
+
     packer::RoomInstanceRecord instance;
     instance.objectIndex = 0;
     instance.id = 100001;
@@ -29,19 +34,30 @@ std::vector<uint8_t> PlayFixturePackage() {
     room.speed = 60;
     room.width = kPlayFixtureWidth;
     room.height = kPlayFixtureHeight;
-    room.instances = {instance};
+    packer::RoomInstanceRecord probeInstance;
+    probeInstance.objectIndex = 1;
+    probeInstance.id = 100002;
+    room.instances = {instance, probeInstance};
 
     packer::PackageContents contents;
-    contents.header.lastInstanceId = 100001;
+    contents.header.lastInstanceId = 100002;
     contents.header.windowWidth = kPlayFixtureWidth;
     contents.header.windowHeight = kPlayFixtureHeight;
     contents.header.roomOrder = {0};
-    contents.objects = {player};
+    contents.objects = {player, probe};
     contents.rooms = {room};
     std::vector<uint8_t> bytes;
     std::string error;
     if (!packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) bytes.clear();
     return bytes;
+}
+
+bool WritePlayFixturePackage(const std::string& path) {
+    const std::vector<uint8_t> package = PlayFixturePackage();
+    if (package.empty()) return false;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
+    return bool(out);
 }
 
 std::vector<uint8_t> ParticleFixturePackage() {

@@ -1,8 +1,11 @@
 #pragma once
 // The play fixture: one room of speed 60 without creation code, holding one instance of an object whose
 // keyboard event for key 39 (right) adds 4 to x, whose draw event fills a square at its position on a
-// cleared window and whose game-end event prints x. The program brisella_fixture_play carries its
-// compiled code; tests write its package.
+// cleared window and whose game-end event prints x, and one input probe: its create event sets the
+// game's input library up on itself, its begin step makes the game controller's input calls and prints
+// action 0's row as "input <current_time> <pressed> <down> <released> <repeated> <long> <double>". The
+// program brisella_fixture_play carries its compiled code with the game's scripts; tests write its
+// package.
 
 #include <cstdint>
 #include <string>
@@ -21,6 +24,8 @@ constexpr uint32_t kPlayFixtureSquareColour = 0x40C0FF;
 
 // The package (built with the package writer).
 std::vector<uint8_t> PlayFixturePackage();
+// The package written to a file; false when it cannot be built or written.
+bool WritePlayFixturePackage(const std::string& path);
 
 // The particle fixture: a room of the same size and speed whose one instance (depth 0, at 0, 0) clears
 // the window black in its draw event and, when created, sets up a system at depth -7 holding a stream

@@ -15,8 +15,14 @@
 #include "Graphics_API/Shader_Main.h"
 #include "Sprite/Sprite_Main.h"
 #include "Sprite/Sprite_Draw.h"
+#include "Support/Support_Various.h"
 
 #include <vector>
+
+#include "game_code.h"
+#include "tests/support/ControllerInputCalls.h"
+
+#include <string>
 
 namespace {
 
@@ -145,6 +151,24 @@ void DrawSheet(CInstance* self, CInstance*) {
     Surface_Free(surface, true);
 }
 
+void ProbeCreate(CInstance* self, CInstance*) {
+    vel::Global(global::lock_controls) = 0;
+    vel::Run(self, self, vel_Script_input_init);
+}
+
+// The game controller's begin step of the input library, then action 0's row.
+void ProbeBeginStep(CInstance* self, CInstance*) {
+    ControllerInputCalls(self);
+    vel::Value state = vel::Self(self, slot::input_state);
+    std::string line = "input " + std::to_string(int64_t(Timing_Time() / 1000));
+    for (int32_t column : {0, 1, 2, 3, 4, 5})
+        line += " " + std::to_string(int(state(0, column).Real()));
+    ScriptValue text;
+    ValueSetString(&text, line.c_str());
+    ShowDebugMessage(&text);
+    ValueFree(&text);
+}
+
 const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_keyboard_right", nullptr, StepRight},
     {"fixture_game_end", nullptr, PrintX},
@@ -154,7 +178,12 @@ const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_particles_draw", nullptr, ClearBlack},
     {"fixture_palette_draw", nullptr, DrawPalettes},
     {"fixture_sheet", nullptr, DrawSheet},
+    {"fixture_probe_create", nullptr, ProbeCreate},
+    {"fixture_probe_begin_step", nullptr, ProbeBeginStep},
 };
+
+// The display fixtures' code follows the play fixture's own entries.
+static_assert(std::size(kFixtureCode) == kDisplayFixtureFirstCode);
 
 // The play fixture's code, then the display fixtures'.
 std::vector<CompiledScriptEntry> AllFixtureCode() {
@@ -166,6 +195,8 @@ std::vector<CompiledScriptEntry> AllFixtureCode() {
 } // namespace
 
 void PlayFixture_DescribeCode(CompiledGameInfo* info) {
+    // The game's names and slots, for its scripts; the fixture's own table.
+    GameCode_Describe(info);
     static const std::vector<CompiledScriptEntry> code = AllFixtureCode();
     info->compiledScripts = code.data();
     info->compiledScriptCount = static_cast<int32_t>(code.size());

@@ -1,6 +1,7 @@
 // Game pads: the pad object's arithmetic, the mapping lines, the gamepad_* built-ins, the connection
 // events, and SDL virtual controllers read through the slots.
 #include "Function/Function_Gamepad.h"
+#include "Function/Function_Interaction.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/Gamepad_Class.h"
 #include "IO/Gamepad_Mapping.h"
@@ -455,6 +456,52 @@ TEST_F(GamepadDevices, OtherControllersAndJoysticksFillTheSlotsFromFour) {
     ASSERT_EQ(events.size(), 2u) << "every connected pad again, in slot order";
     EXPECT_EQ(events[0].pad, 4);
     EXPECT_EQ(events[1].type, "gamepad discovered");
+}
+
+TEST_F(GamepadDevices, TheFirstTwoDevicesAreTheLegacyJoysticks) {
+    BuiltinFunction_FreeAll();
+    Function_Interaction_Init(); // this game's package: the joystick built-ins are registered
+    VirtualDevice stick(PlainJoystick());
+    ASSERT_NE(stick.handle, nullptr) << SDL_GetError();
+    SDL_JoystickSetVirtualAxis(stick.handle, 0, -32768); // left
+    SDL_JoystickSetVirtualAxis(stick.handle, 1, 32767);  // down
+    SDL_JoystickSetVirtualButton(stick.handle, 2, 1);
+    SDL_JoystickSetVirtualHat(stick.handle, 0, SDL_HAT_LEFTUP);
+    host::Pads_Init();
+    host::Pads_Update();
+    struct Case {
+        const char* name;
+        std::vector<vel::Value> args;
+        double expected;
+    };
+    const Case cases[] = {
+        {"joystick_exists", {1}, 1},
+        {"joystick_exists", {2}, 0},
+        {"joystick_direction", {1}, 97},
+        {"joystick_direction", {2}, 101},
+        {"joystick_check_button", {1, 3}, 1},
+        {"joystick_check_button", {1, 1}, 0},
+        {"joystick_check_button", {1, 33}, 0},
+        {"joystick_check_button", {1, 0}, 0},
+        {"joystick_xpos", {1}, -1},
+        {"joystick_ypos", {1}, 1},
+        {"joystick_zpos", {1}, 0},
+        {"joystick_pov", {1}, 315},
+        {"joystick_axes", {1}, 2},
+        {"joystick_buttons", {1}, 12},
+        {"joystick_has_pov", {1}, 1},
+        {"joystick_pov", {2}, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(Number(c.name, c.args), c.expected) << c.name << "(" << c.args[0].Real() << ")";
+    EXPECT_EQ(TextOf(CallBuiltin("joystick_name", {1})), "Virtual stick");
+    SDL_JoystickSetVirtualAxis(stick.handle, 0, 0);
+    SDL_JoystickSetVirtualAxis(stick.handle, 1, 0);
+    SDL_JoystickSetVirtualHat(stick.handle, 0, SDL_HAT_CENTERED);
+    host::Pads_Update();
+    EXPECT_EQ(Number("joystick_direction", {1}), 101) << "centred";
+    EXPECT_EQ(Number("joystick_xpos", {1}), 0) << "at rest";
+    EXPECT_EQ(Number("joystick_pov", {1}), -1);
 }
 
 TEST(PadLayout, TriggersAndSticksReadAsTheXInputLayout) {

@@ -63,11 +63,7 @@ class PlayProgram : public ::testing::Test {
     TempFolder home, work;
 
     void SetUp() override {
-        const std::vector<uint8_t> package = PlayFixturePackage();
-        ASSERT_FALSE(package.empty());
-        std::ofstream(work / "fixture.pkg", std::ios::binary)
-            .write(reinterpret_cast<const char*>(package.data()),
-                   static_cast<std::streamsize>(package.size()));
+        ASSERT_TRUE(WritePlayFixturePackage(work / "fixture.pkg"));
         playback::Script script;
         std::string error;
         ASSERT_TRUE(

@@ -1,0 +1,143 @@
+// Virtual keys: touches (the left mouse button) on their rectangles become key and button states, the
+// visible ones are drawn, and a saved game carries the table.
+#include "Buffer/IBuffer.h"
+#include "Graphics_API/Graphics_DisplayM.h"
+#include "Room/Room_ApplicationSurface.h"
+#include "tests/support/InputDriver.h"
+
+namespace {
+
+using namespace sdl_events;
+
+struct VirtualKeys : InputDriver {
+    DisplayGeometry savedDisplay;
+    GuiSettings savedGui;
+    void SetUp() override {
+        InputDriver::SetUp();
+        savedDisplay = DisplayState;
+        savedGui = g_GuiSettings;
+        // A window of 200 by 100 whose GUI layer has the same size: window pixels are GUI pixels.
+        DisplayState.backBufferWidth = 200;
+        DisplayState.backBufferHeight = 100;
+        g_GuiSettings.width = 200;
+        g_GuiSettings.height = 100;
+    }
+    void TearDown() override {
+        Frame({Button(false, SDL_BUTTON_LEFT, 0, 0)});
+        DisplayState = savedDisplay;
+        g_GuiSettings = savedGui;
+        InputDriver::TearDown();
+    }
+    // The frame's input as the main loop takes it: the touch records, then the input update.
+    static void TouchFrame(std::initializer_list<SDL_Event> events = {}) {
+        Send(events);
+        IO_TakePlatformInput();
+        IO_Update();
+    }
+    static VirtualKey& Add(int32_t x, int32_t y, int32_t w, int32_t h, int32_t key, uint16_t flags) {
+        const int32_t index = IO_FindFreeVirtualKey();
+        EXPECT_GE(index, 0);
+        VirtualKey& record = IO_VirtualKeyTable[index];
+        record = VirtualKey{flags, uint16_t(index), x, y, x + w, y + h, w, h, 0, 0, key, 0};
+        return record;
+    }
+};
+
+struct Edges {
+    int pressed, down, released;
+    bool operator==(const Edges&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Edges& e) {
+    return out << e.pressed << e.down << e.released;
+}
+Edges KeyEdges(uint32_t key) {
+    return {IO_KeyPressed(key), IO_KeyDown(key), IO_KeyReleased(key)};
+}
+
+TEST_F(VirtualKeys, ATouchPressesThenHoldsThenReleases) {
+    Add(10, 10, 20, 20, 'A', VIRTUAL_KEY_ACTIVE); // hidden, still touched
+    TouchFrame({Motion(15, 15), Button(true, SDL_BUTTON_LEFT, 15, 15)});
+    EXPECT_EQ(KeyEdges('A'), (Edges{1, 0, 0}));
+    TouchFrame();
+    EXPECT_EQ(KeyEdges('A'), (Edges{0, 1, 0}));
+    TouchFrame();
+    EXPECT_EQ(KeyEdges('A'), (Edges{0, 1, 0}));
+    TouchFrame({Button(false, SDL_BUTTON_LEFT, 15, 15)});
+    EXPECT_EQ(KeyEdges('A'), (Edges{0, 0, 1}));
+    TouchFrame();
+    EXPECT_EQ(KeyEdges('A'), (Edges{0, 0, 0}));
+}
+
+TEST_F(VirtualKeys, EveryRecordOfTheTableCanBeTouchedAndRoomEndFreesThem) {
+    for (int i = 0; i < 40; ++i)
+        Add(150, 80, 1, 1, 0, VIRTUAL_KEY_ACTIVE); // out of the way
+    VirtualKey& late = Add(100, 50, 10, 10, 'B', VIRTUAL_KEY_ACTIVE | VIRTUAL_KEY_VISIBLE);
+    ASSERT_EQ(late.index, 40);
+    VirtualKey& mouse = Add(0, 0, 5, 5, 0, VIRTUAL_KEY_ACTIVE);
+    mouse.button = 2;
+    TouchFrame({Motion(105, 55), Button(true, SDL_BUTTON_LEFT, 105, 55)});
+    EXPECT_EQ(KeyEdges('B'), (Edges{1, 0, 0})) << "position 40";
+    // Sliding onto another key releases the first and presses the other.
+    TouchFrame({Motion(2, 2)});
+    EXPECT_EQ(KeyEdges('B'), (Edges{0, 1, 0})) << "the touch moves with the next frame's records";
+    TouchFrame();
+    EXPECT_EQ(KeyEdges('B'), (Edges{0, 0, 1}));
+    EXPECT_EQ(IO_MouseCheckPressed(2, 0), 1) << "a key standing for the right button";
+
+    IO_ClearVirtualKeys();
+    EXPECT_EQ(IO_FindFreeVirtualKey(), 0);
+    TouchFrame();
+    EXPECT_EQ(IO_MouseCheck(2, 0), 0);
+}
+
+TEST_F(VirtualKeys, VisibleKeysDrawAsTwoTrianglesScaledToTheWindow) {
+    Add(10, 20, 30, 40, 'C', VIRTUAL_KEY_ACTIVE);
+    Add(50, 0, 100, 50, 'D', VIRTUAL_KEY_ACTIVE | VIRTUAL_KEY_VISIBLE);
+    // GUI 200 by 100 on a 400 by 300 client with the game letterboxed 50 pixels from the top.
+    const std::vector<VirtualKeyCorner> corners = IO_VirtualKeyCorners(200, 100, 400, 300, 0, 50);
+    ASSERT_EQ(corners.size(), 6u) << "only the visible key";
+    const float x0 = 100, y0 = 50, x1 = 300, y1 = 150;
+    const VirtualKeyCorner expected[6] = {{x0, y0}, {x1, y0}, {x1, y1}, {x1, y1}, {x0, y1}, {x0, y0}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(corners[size_t(i)].x, expected[i].x) << i;
+        EXPECT_EQ(corners[size_t(i)].y, expected[i].y) << i;
+    }
+}
+
+TEST_F(VirtualKeys, ASavedGameCarriesTheTableAndABadBlockIsRefused) {
+    VirtualKey& first = Add(1, 2, 3, 4, 'E', VIRTUAL_KEY_ACTIVE | VIRTUAL_KEY_VISIBLE);
+    first.u = 7;
+    VirtualKey& second = Add(5, 6, 7, 8, 0, VIRTUAL_KEY_ACTIVE | VIRTUAL_KEY_VISIBLE);
+    second.button = 3;
+    Buffer_Standard buffer(64, BUFFER_GROW, 1);
+    IO_SaveState(&buffer);
+    EXPECT_EQ(buffer.Seek(1, 0), 8 + 128 * 44);
+    const std::vector<VirtualKey> saved(IO_VirtualKeyTable, IO_VirtualKeyTable + IO_VIRTUAL_KEY_COUNT);
+
+    IO_ClearVirtualKeys();
+    buffer.Seek(0, 0);
+    ASSERT_TRUE(IO_LoadState(&buffer));
+    EXPECT_EQ(IO_VirtualKeyCount, 128);
+    for (int i = 0; i < IO_VIRTUAL_KEY_COUNT; ++i)
+        EXPECT_EQ(std::memcmp(&IO_VirtualKeyTable[i], &saved[size_t(i)], sizeof(VirtualKey)), 0) << i;
+
+    struct Block {
+        int32_t tag, count;
+        bool loads;
+    };
+    for (const Block& block :
+         {Block{850, 128, false}, Block{851, 200, false}, Block{851, -1, false}, Block{851, 0, true}}) {
+        Buffer_Standard bad(64, BUFFER_GROW, 1);
+        ScriptValue word;
+        for (int32_t value : {block.tag, block.count}) {
+            ValueSetReal(&word, value);
+            bad.Write(BUFFER_S32, &word);
+        }
+        bad.Seek(0, 0);
+        EXPECT_EQ(IO_LoadState(&bad), block.loads) << block.tag << " " << block.count;
+        EXPECT_LE(IO_VirtualKeyCount, IO_VIRTUAL_KEY_COUNT);
+    }
+    IO_CreateVirtualKeys();
+}
+
+} // namespace
