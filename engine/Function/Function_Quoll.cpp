@@ -5,7 +5,6 @@
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
-#include "IO/IO_VirtualKey.h"
 #include "Room/Room_ApplicationSurface.h"
 #include "Room/Room_Draw.h"
 #include "Runner/Console.h"
@@ -41,35 +40,43 @@ int32_t SaturatedSum(int32_t a, int32_t b) {
 
 VEL_BUILTIN(F_VirtualKeyAdd) {
     ValueSetReal(result, -1);
-    VirtualKeyRecord* record = IO_FindFreeVirtualKey();
-    if (!record) return;
+    const int32_t index = IO_FindFreeVirtualKey();
+    if (index < 0) return;
     const int32_t x = GivenInt32(args, argc, 0), y = GivenInt32(args, argc, 1);
     const int32_t width = GivenInt32(args, argc, 2), height = GivenInt32(args, argc, 3);
-    const auto index = static_cast<uint16_t>(record - IO_VirtualKeys);
-    *record = VirtualKeyRecord{VIRTUAL_KEY_IN_USE,        index, x,      y, SaturatedSum(x, width),
-                               SaturatedSum(y, height),   width, height, 0, 0,
-                               GivenInt32(args, argc, 4), 0};
+    IO_VirtualKeyTable[index] = VirtualKey{VIRTUAL_KEY_ACTIVE,
+                                           static_cast<uint16_t>(index),
+                                           x,
+                                           y,
+                                           SaturatedSum(x, width),
+                                           SaturatedSum(y, height),
+                                           width,
+                                           height,
+                                           0,
+                                           0,
+                                           GivenInt32(args, argc, 4),
+                                           0};
     ValueSetReal(result, index + 1);
 }
 
 // The record of a script's handle; a handle outside the table is reported.
-VirtualKeyRecord* VirtualKeyOfHandle(ScriptValue* args, int32_t argc) {
+VirtualKey* VirtualKeyOfHandle(ScriptValue* args, int32_t argc) {
     const int64_t index = int64_t{GivenInt32(args, argc, 0)} - 1;
-    if (index < 0 || index >= IO_VIRTUAL_KEY_COUNT) {
+    if (!IO_VirtualKeyTable || index < 0 || index >= IO_VirtualKeyCount) {
         ReportScriptError("Illegal virtual key handle", false);
         return nullptr;
     }
-    return &IO_VirtualKeys[index];
+    return &IO_VirtualKeyTable[index];
 }
 
 VEL_BUILTIN(F_VirtualKeyDelete) {
-    if (VirtualKeyRecord* record = VirtualKeyOfHandle(args, argc)) IO_DeleteVirtualKey(record->index);
+    if (VirtualKey* record = VirtualKeyOfHandle(args, argc)) IO_DeleteVirtualKey(record->index);
 }
 VEL_BUILTIN(F_VirtualKeyShow) {
-    if (VirtualKeyRecord* record = VirtualKeyOfHandle(args, argc)) record->flags |= VIRTUAL_KEY_VISIBLE;
+    if (VirtualKey* record = VirtualKeyOfHandle(args, argc)) record->flags |= VIRTUAL_KEY_VISIBLE;
 }
 VEL_BUILTIN(F_VirtualKeyHide) {
-    if (VirtualKeyRecord* record = VirtualKeyOfHandle(args, argc)) record->flags &= ~VIRTUAL_KEY_VISIBLE;
+    if (VirtualKey* record = VirtualKeyOfHandle(args, argc)) record->flags &= ~VIRTUAL_KEY_VISIBLE;
 }
 
 // ---- system queries ----
@@ -560,7 +567,7 @@ void Quoll_Constants_AddForPackage() {
 
 void Function_Quoll_Init() {
     g_PausePending = g_Paused = false;
-    IO_ResetVirtualKeys();
+    IO_CreateVirtualKeys();
     BuiltinRows_Add(VirtualKeyBuiltins);
     BuiltinRows_Add(SystemQueryBuiltins);
     BuiltinRows_Add(GuiBuiltins);

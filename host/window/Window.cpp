@@ -753,14 +753,6 @@ std::vector<ScreenRect> Display_UsableAreas() {
     return areas;
 }
 
-bool Display_GetDpi(float* x, float* y) {
-    float h = 0, v = 0;
-    if (!SDL_WasInit(SDL_INIT_VIDEO) || SDL_GetDisplayDPI(0, nullptr, &h, &v) != 0) return false;
-    *x = h;
-    *y = v;
-    return true;
-}
-
 bool Display_HasMode(int width, int height, int refreshRate, int bitsPerPixel) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
     const int count = SDL_GetNumDisplayModes(0);

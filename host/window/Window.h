@@ -230,8 +230,6 @@ struct ScreenRect {
 };
 // The part of each display that windows may use, primary display first; empty without a display.
 std::vector<ScreenRect> Display_UsableAreas();
-// Dots per inch of the primary display; false when the system does not say.
-bool Display_GetDpi(float* x, float* y);
 // Shows the window full screen in the display mode nearest to the one asked for (a value of 0 keeps the
 // desktop's); false when there is no window or no such mode. Closing the window gives the desktop its
 // own mode back.

@@ -9,7 +9,6 @@
 #include "Function/Function_Quoll.h"
 #include "Graphics/Graphics_Window.h"
 #include "IO/IO_Main.h"
-#include "IO/IO_VirtualKey.h"
 #include "Room/Room_ApplicationSurface.h"
 #include "Room/Room_Draw.h"
 #include "Support/Support_Data_Structures.h"
@@ -172,27 +171,27 @@ TEST_F(DisplayBuiltins, DeviceButtonsOfMinusOneAndZeroAskForAnyAndNone) {
 
 TEST_F(DisplayBuiltins, VirtualKeysFillTheTableAndBadHandlesChangeNothing) {
     EXPECT_EQ(CallBuiltin("virtual_key_add", {10, 20, 30, 40, 65}).real, 1);
-    EXPECT_EQ(IO_VirtualKeys[0].flags, VIRTUAL_KEY_IN_USE);
-    EXPECT_EQ(IO_VirtualKeys[0].right, 40);
-    EXPECT_EQ(IO_VirtualKeys[0].bottom, 60);
-    EXPECT_EQ(IO_VirtualKeys[0].key, 65);
+    EXPECT_EQ(IO_VirtualKeyTable[0].flags, VIRTUAL_KEY_ACTIVE);
+    EXPECT_EQ(IO_VirtualKeyTable[0].right, 40);
+    EXPECT_EQ(IO_VirtualKeyTable[0].bottom, 60);
+    EXPECT_EQ(IO_VirtualKeyTable[0].key, 65);
     for (int i = 1; i < IO_VIRTUAL_KEY_COUNT; ++i)
         ASSERT_EQ(CallBuiltin("Quoll_AddVirtualKey", {0, 0, 1, 1, 32}).real, i + 1);
     EXPECT_EQ(CallBuiltin("virtual_key_add", {0, 0, 1, 1, 32}).real, -1);
 
-    VirtualKeyRecord before[IO_VIRTUAL_KEY_COUNT];
-    std::memcpy(before, IO_VirtualKeys, sizeof before);
+    VirtualKey before[IO_VIRTUAL_KEY_COUNT];
+    std::memcpy(before, IO_VirtualKeyTable, sizeof before);
     for (int handle : {0, 129, -5}) {
         ErrorLast.clear();
         CallBuiltin("virtual_key_show", {handle});
         EXPECT_NE(ErrorLast.find("\nIllegal virtual key handle\n"), std::string::npos) << handle;
     }
-    EXPECT_EQ(std::memcmp(before, IO_VirtualKeys, sizeof before), 0);
+    EXPECT_EQ(std::memcmp(before, IO_VirtualKeyTable, sizeof before), 0);
 
     CallBuiltin("virtual_key_show", {1});
-    EXPECT_EQ(IO_VirtualKeys[0].flags, VIRTUAL_KEY_IN_USE | VIRTUAL_KEY_VISIBLE);
+    EXPECT_EQ(IO_VirtualKeyTable[0].flags, VIRTUAL_KEY_ACTIVE | VIRTUAL_KEY_VISIBLE);
     CallBuiltin("virtual_key_hide", {1});
-    EXPECT_EQ(IO_VirtualKeys[0].flags, VIRTUAL_KEY_IN_USE);
+    EXPECT_EQ(IO_VirtualKeyTable[0].flags, VIRTUAL_KEY_ACTIVE);
     CallBuiltin("virtual_key_delete", {128});
     EXPECT_EQ(CallBuiltin("virtual_key_add", {0, 0, 1, 1, 32}).real, 128);
 }
