@@ -32,13 +32,21 @@ function(vel_add_test_folder folder)
   string(REPLACE "/" "_" name "test_${rel}")
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE vel_test_support vel_engine ${ARGN} GTest::gtest_main GTest::gmock)
-  # Tests build fixture packages with the packer (and playback files with the playback writer) and run with the compiled game's descriptor that
-  # holds no package.
-  foreach(extra packer playback vel_game_test_descriptor)
+  # Tests build fixture packages with the packer (and playback files with the playback writer). Those
+  # under tests/game/ run the compiled game with its embedded package; the others the compiled game's
+  # descriptor that holds no package.
+  set(descriptor vel_game_test_descriptor)
+  if(rel MATCHES "^game/")
+    set(descriptor vel_game)
+  endif()
+  foreach(extra packer playback ${descriptor})
     if(TARGET ${extra})
       target_link_libraries(${name} PRIVATE ${extra})
     endif()
   endforeach()
+  if(descriptor STREQUAL "vel_game")
+    add_dependencies(${name} vel_game_package)
+  endif()
   # A folder's tests may carry labels: VEL_TEST_LABELS_<name> (set in tests/CMakeLists.txt). Test
   # discovery splits every property value at ';', so each variable goes in a property of its own.
   set(labels)

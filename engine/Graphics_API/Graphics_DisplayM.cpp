@@ -2,6 +2,7 @@
 
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics/Graphics_Window.h"
+#include "Graphics_API/TexturesM.h"
 #include "IO/IO_Main.h"
 #include "Option/Option_Main.h"
 #include "Run/Run_Command.h"
@@ -325,6 +326,15 @@ bool EmbeddedImages_Entry(int32_t index, const uint8_t** bytes, uint32_t* size) 
     *size = entry[0];
     *bytes = table + entry[1];
     return true;
+}
+
+CNativeTexture* NativeTexture_LoadEmbedded(int32_t index) {
+    const uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    if (!EmbeddedImages_Entry(index, &bytes, &size) || NativeTexture_ConvertsInPlace(bytes, int32_t(size)))
+        return NativeTexture_LoadFromMemory(nullptr, 0, nullptr, 0, 0);
+    // The program's table is read-only: only images that are not converted where they lie are taken.
+    return NativeTexture_LoadFromMemory(const_cast<uint8_t*>(bytes), int32_t(size), nullptr, 0, 0);
 }
 
 CVertexBuffer* VertexBuffer_Get(int32_t id) {

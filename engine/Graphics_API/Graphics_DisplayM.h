@@ -156,6 +156,10 @@ void EmbeddedImages_Set(const void* table);
 const void* EmbeddedImages_Get();
 // The bytes of entry `index` of the remembered table; false when there is no such entry or it is empty.
 bool EmbeddedImages_Entry(int32_t index, const uint8_t** bytes, uint32_t* size);
+// A texture made from that entry (created at once unless textures are made on demand); null for an
+// entry that is missing or empty.
+class CNativeTexture;
+CNativeTexture* NativeTexture_LoadEmbedded(int32_t index);
 // The program's own table, generated at build time.
 extern const uint8_t EmbeddedImageTable[];
 // Entry 15: the debug font's image.

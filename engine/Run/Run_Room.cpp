@@ -12,6 +12,8 @@
 #include "Object/Object_Class.h"
 #include "Object/Object_Lists.h"
 #include "Option/Option_Main.h"
+#include "Particle/Effect.h"
+#include "Particle/ParticleSystem.h"
 #include "Platform/MemoryManager.h"
 #include "Room/CRoom.h"
 #include "Room/Room_Draw.h"
@@ -163,6 +165,7 @@ void EndRoom(bool gameEnd) {
         room->DeleteMarkedInstances();
     }
     PendingRoomChange = pending;
+    ParticleSystem_RoomEnd();
     CarryPersistentInstances(room);
     if (!room->persistent) {
         SetCurrentRoom(nullptr);
@@ -178,6 +181,7 @@ void EndRoom(bool gameEnd) {
 void StartRoom(int32_t index, bool gameStart) {
     PendingRoomChange = -1;
     if (gameStart) IO_Clear();
+    Effect_ClearAll();
     if (index >= static_cast<int32_t>(g_runRooms.size())) g_runRooms.resize(static_cast<size_t>(index) + 1);
     Run_RoomIndex = index;
     std::unique_ptr<CRoom>& slot = g_runRooms[static_cast<size_t>(index)];
@@ -195,6 +199,7 @@ void StartRoom(int32_t index, bool gameStart) {
     CRoom* room = slot.get();
     if (room->speed < 1) room->speed = 1;
     g_CameraManager.ResetForRoom();
+    ParticleSystem_RoomStart();
     Room_SetWindowSizeFromViews();
     BringCarriedInstances(room);
     if (newRoom) RunCreationEvents(room);

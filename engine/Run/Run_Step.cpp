@@ -9,6 +9,7 @@
 #include "Object/Object_Class.h"
 #include "Object/Object_Lists.h"
 #include "Option/Option_Main.h"
+#include "Particle/ParticleSystem.h"
 #include "Room/CRoom.h"
 #include "Room/Room_Draw.h"
 #include "Run/Run_Command.h"
@@ -191,7 +192,9 @@ bool RunEventPhases(CRoom* room, bool timeLineRuns) {
         if (UpdateAndCheckRoomChange()) return false;
     }
     HandleStep(STEP_END);
-    return !UpdateAndCheckRoomChange();
+    if (UpdateAndCheckRoomChange()) return false;
+    ParticleSystem_UpdateAll();
+    return true;
 }
 
 // Every listed instance leaves the active list first, then each goes back in by its new depth.

@@ -14,6 +14,7 @@
 #include "Object/Instance_Collision.h"
 #include "Object/Object_Main.h"
 #include "Option/Option_Main.h"
+#include "Particle/ParticleSystem.h"
 #include "Path/Path_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Main.h"
@@ -98,6 +99,12 @@ bool ReadAudioGroups(const PackageChunk& chunk) {
 bool ReadSoundData(const PackageChunk& chunk) {
     return Options.newAudio ? Audio_WAVs(chunk, 0) : Wave_Init(chunk);
 }
+// The package's own particle shapes are among its embedded images.
+bool ReadEmbeddedImages(const PackageChunk& chunk) {
+    const bool read = EMBI_Load(chunk);
+    Particle_LoadShapes(chunk);
+    return read;
+}
 bool ReadOldHeader(const PackageChunk& chunk) {
     PackageHeader.kind = 700;
     return GEN8_Load(chunk);
@@ -133,7 +140,7 @@ const ChunkReader kChunkReaders[] = {
     {Package_Tag("TPAG"), KeepTexturePages},
     {Package_Tag("TXTR"), ReadTextures},
     {Package_Tag("AUDO"), ReadSoundData},
-    {Package_Tag("EMBI"), EMBI_Load},
+    {Package_Tag("EMBI"), ReadEmbeddedImages},
     {Package_Tag("CODE"), LoadCodeChunk},
     {Package_Tag("FUNC"), Ignore},
     {Package_Tag("STRG"), Ignore},
@@ -173,6 +180,7 @@ void ResetAssetTables() {
     Extension_Reset();
     Language_Free();
     EmbeddedImage_Reset();
+    Particle_ForgetShapes();
     GlobalScriptCount = 0;
     GlobalScriptList = nullptr;
     g_texturePages = PackageChunk();

@@ -14,6 +14,7 @@
 #include "Function/Function_Graphics.h"
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
+#include "Function/Function_Particle.h"
 #include "Function/Function_Resource.h"
 #include "Function/Function_Sound.h"
 #include "Function/Function_VertexFormat.h"
@@ -97,7 +98,7 @@ bool InitRunnerGlobals() {
     TempDirectory_Init();
     Draw_ResetCirclePrecision();
     CRC32_BuildTable();
-    ParticleSystem_InitTables();
+    Particle_InitAll();
     ResetGameGlobals();
     Variable_BuiltIn_Init();
     // A pass starts from the built-in constants alone: the last pass's option constants are gone.
@@ -130,7 +131,7 @@ void InitVELFunctions() {
         {"Resource..", Function_Resource_Init},
         {"Interaction..", nullptr},
         {"3D..", nullptr},
-        {"Particle..", nullptr},
+        {"Particle..", Function_Particle_Init},
         {"Misc..", Function_Misc_Init},
         {"DS..", Function_Data_Structures_Init},
         {"Sound..", Function_Sound_Init},
@@ -210,7 +211,7 @@ void Runner_Shutdown() {
     InstanceIdMap_Clear();
     Object_FreeEventLists();
     Object_Free();
-    ParticleSystem_FreeAll();
+    Particle_FreeAll();
     File_CloseAll();
     Buffer_DeleteAll();
     VertexFormat_FreeAll();

@@ -40,6 +40,43 @@ std::vector<uint8_t> PlayFixturePackage() {
     return bytes;
 }
 
+std::vector<uint8_t> ParticleFixturePackage() {
+    packer::PackageContents contents;
+    packer::SpriteRecord dot;
+    dot.name = "spr_dot";
+    dot.width = dot.height = 8;
+    dot.originX = dot.originY = 4;
+    dot.frameCount = 1;
+    dot.frameEntries = {packer::AddTexturePage(contents, packer::SolidPng(8, 8, 0xFF40C0FF), 8)};
+    contents.sprites = {dot};
+
+    packer::ObjectRecord emitter;
+    emitter.name = "obj_particles";
+    emitter.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {3}}};
+    emitter.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_NORMAL, {4}}};
+    emitter.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {5}}};
+    packer::RoomInstanceRecord instance;
+    instance.objectIndex = 0;
+    instance.id = 100001;
+    packer::RoomRecord room;
+    room.name = "rm_particles";
+    room.speed = 60;
+    room.width = kPlayFixtureWidth;
+    room.height = kPlayFixtureHeight;
+    room.instances = {instance};
+
+    contents.header.lastInstanceId = 100001;
+    contents.header.windowWidth = kPlayFixtureWidth;
+    contents.header.windowHeight = kPlayFixtureHeight;
+    contents.header.roomOrder = {0};
+    contents.objects = {emitter};
+    contents.rooms = {room};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) bytes.clear();
+    return bytes;
+}
+
 std::vector<uint8_t> SheetFixturePackage() {
     packer::PackageContents contents;
     // The frames side by side on one page, each with its own entry.
@@ -64,7 +101,7 @@ std::vector<uint8_t> SheetFixturePackage() {
 
     packer::ObjectRecord sheet;
     sheet.name = "obj_sheet";
-    sheet.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {3}}};
+    sheet.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {6}}};
     packer::RoomInstanceRecord instance;
     instance.objectIndex = 0;
     instance.id = 100001;

@@ -21,6 +21,15 @@ constexpr uint32_t kPlayFixtureSquareColour = 0x40C0FF;
 // The package (built with the package writer).
 std::vector<uint8_t> PlayFixturePackage();
 
+// The particle fixture: a room of the same size and speed whose one instance (depth 0, at 0, 0) clears
+// the window black in its draw event and, when created, sets up a system at depth -7 holding a stream
+// emitter of snow-shaped particles (2 a step, life 40) over the room's top strip and a burst of 10
+// particles of a type with the disk shape and an 8 by 8 sprite (life 45) around the room's centre. Its
+// step event prints "particles <count>" every frame.
+constexpr int32_t kParticleFixtureStream = 2, kParticleFixtureStreamLife = 40;
+constexpr int32_t kParticleFixtureBurst = 10, kParticleFixtureBurstLife = 45;
+std::vector<uint8_t> ParticleFixturePackage();
+
 // The sheet fixture: a room whose one instance, at its first Draw event, draws the three frames of the
 // package sprite spr_frames side by side onto a surface, makes a sprite of the first with
 // sprite_create_from_surface, adds the other two with sprite_add_from_surface (the game's argument

@@ -2,18 +2,16 @@
 
 #include "Code/Code_Call.h"
 #include "Code/Code_Function.h"
+#include "Code/GameValue.h"
 #include "Code/ScriptValue.h"
 #include "Function/Function_Misc.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Object/Instance.h"
-#include "Graphics/Graphics_Surface.h"
 #include "Runner/CompiledGameInfo.h"
-#include "Sprite/Sprite_Draw.h"
 #include "Sprite/Sprite_Main.h"
-
-#include <initializer_list>
-#include <vector>
+#include "Sprite/Sprite_Draw.h"
+#include "Graphics/Graphics_Surface.h"
 
 namespace {
 
@@ -36,33 +34,57 @@ void PrintX(CInstance* self, CInstance*) {
     ShowDebugMessage(&x);
 }
 
-// Calls a built-in through the table, as the game does; the result is dropped unless asked for.
-double CallByName(const char* name, std::initializer_list<double> numbers, const char* text = nullptr,
-                  int32_t textAt = -1) {
-    int32_t id = -1;
-    if (!BuiltinFunction_Find(name, &id)) return -1;
-    std::vector<ScriptValue> values;
-    for (double number : numbers) {
-        ScriptValue value;
-        ValueSetReal(&value, number);
-        values.push_back(value);
-    }
-    if (text) {
-        ScriptValue value;
-        ValueMakeString(&value, text);
-        values.insert(values.begin() + textAt, value);
-    }
+// A built-in called by name, as the game's compiled code calls it by id.
+vel::Value Call(const char* name, std::initializer_list<vel::Value> given = {}) {
+    std::vector<vel::Value> args(given);
     std::vector<ScriptValue*> pointers;
-    for (ScriptValue& value : values)
-        pointers.push_back(&value);
-    ScriptValue result;
-    ValueSetUndefined(&result);
-    CallBuiltinByIndex(nullptr, nullptr, &result, int32_t(pointers.size()), id, pointers.data());
-    const double answer = ValueKind(&result) == VALUE_REAL ? result.real : -1;
-    ValueFree(&result);
-    for (ScriptValue& value : values)
-        ValueFree(&value);
-    return answer;
+    for (vel::Value& argument : args)
+        pointers.push_back(&argument);
+    vel::Value result;
+    int32_t id = -1;
+    if (BuiltinFunction_Find(name, &id))
+        CallBuiltinByIndex(nullptr, nullptr, &result, int32_t(args.size()), id, pointers.data());
+    return result;
+}
+
+constexpr double kShapeDisk = 1, kShapeSnow = 13, kSpriteDot = 0;
+double g_particleSystem = -1;
+
+void SetUpParticles(CInstance*, CInstance*) {
+    const vel::Value snow = Call("part_type_create");
+    Call("part_type_shape", {snow, kShapeSnow});
+    Call("part_type_size", {snow, 0.25, 0.25, 0, 0});
+    Call("part_type_direction", {snow, 250, 290, 0, 2});
+    Call("part_type_speed", {snow, 1, 1.5, 0, 0});
+    Call("part_type_life", {snow, kParticleFixtureStreamLife, kParticleFixtureStreamLife});
+    Call("part_type_alpha3", {snow, 1, 1, 0.5});
+    const vel::Value system = Call("part_system_create");
+    g_particleSystem = system.Real();
+    Call("part_system_depth", {system, -7});
+    const vel::Value stream = Call("part_emitter_create", {system});
+    Call("part_emitter_region", {system, stream, 0, kPlayFixtureWidth, 0, 20, 0, 0});
+    Call("part_emitter_stream", {system, stream, snow, kParticleFixtureStream});
+
+    const vel::Value disk = Call("part_type_create");
+    Call("part_type_shape", {disk, kShapeDisk});
+    Call("part_type_sprite", {disk, kSpriteDot, false, false, true});
+    Call("part_type_color_mix", {disk, 16777215, 13672608});
+    Call("part_type_direction", {disk, 0, 360, 0, 0});
+    Call("part_type_speed", {disk, 0.5, 1.5, 0, 0});
+    Call("part_type_life", {disk, kParticleFixtureBurstLife, kParticleFixtureBurstLife});
+    const vel::Value burst = Call("part_emitter_create", {system});
+    Call("part_emitter_region", {system, burst, 80, 120, 40, 80, 1, 1});
+    Call("part_emitter_burst", {system, burst, disk, kParticleFixtureBurst});
+}
+
+void PrintParticleCount(CInstance*, CInstance*) {
+    vel::Value line("particles ");
+    line += Call("string", {Call("part_particles_count", {g_particleSystem})});
+    ShowDebugMessage(&line);
+}
+
+void ClearBlack(CInstance*, CInstance*) {
+    Graphics_Clear(0x000000, 1.0f, 0, 1);
 }
 
 // Once: the package sprite's frames side by side on a surface, read back as a sprite and saved.
@@ -78,13 +100,11 @@ void DrawSheet(CInstance*, CInstance*) {
         SpriteDraw(Sprite_Data(0), frame, float(frame * side), 0, 1, 1, 0, 0xFFFFFF, 1);
     Surface_ResetTarget();
     // surface, x, y, w, h, removeback, smooth, xorig, yorig
-    const double sprite = CallByName("sprite_create_from_surface",
-                                     {double(surface), 0, 0, double(side), double(side), 0, 0, 0, 0});
+    const vel::Value sprite = Call("sprite_create_from_surface", {surface, 0, 0, side, side, 0, 0, 0, 0});
     for (int32_t frame = 1; frame < kSheetFixtureFrames; ++frame)
         // sprite, surface, x, y, w, h, removeback, smooth
-        CallByName("sprite_add_from_surface",
-                   {sprite, double(surface), double(frame * side), 0, double(side), double(side), 0, 0});
-    CallByName("sprite_save_strip", {sprite}, kSheetFixtureFile, 1);
+        Call("sprite_add_from_surface", {sprite, surface, frame * side, 0, side, side, 0, 0});
+    Call("sprite_save_strip", {sprite, kSheetFixtureFile});
     Surface_Free(surface, true);
 }
 
@@ -92,6 +112,9 @@ const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_keyboard_right", nullptr, StepRight},
     {"fixture_game_end", nullptr, PrintX},
     {"fixture_draw", nullptr, DrawSquare},
+    {"fixture_particles_create", nullptr, SetUpParticles},
+    {"fixture_particles_step", nullptr, PrintParticleCount},
+    {"fixture_particles_draw", nullptr, ClearBlack},
     {"fixture_sheet", nullptr, DrawSheet},
 };
 

@@ -22,7 +22,11 @@ PlayHarness::PlayHarness(std::vector<std::string> options, ClockKind clock) {
 }
 
 PlayHarness::~PlayHarness() {
-    if (started_) Runner_EndPass();
+    // A game still running ends as a closed window ends it: its rooms and instances go with it.
+    if (started_) {
+        Run_Running = false;
+        Runner_EndPass();
+    }
     TestSwitches = TestSwitchValues();
     TestSwitches_Apply();
     CommandLine_ResetAll();

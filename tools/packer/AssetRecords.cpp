@@ -2,6 +2,7 @@
 
 #include "tools/packer/FontRaster.h"
 #include "tools/packer/Pictures.h"
+#include "tools/packer/RoomChecker.h"
 #include "tools/packer/ShaderRecords.h"
 #include "tools/packer/Sounds.h"
 #include "tools/packer/TexturePacking.h"
@@ -17,31 +18,6 @@ namespace packer {
 namespace {
 
 constexpr int kAlonePictureSide = 1024;
-
-bool ParseInt(const std::string& text, int& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    long value = strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || value < -1000000000 || value > 1000000000) return false;
-    out = int(value);
-    return true;
-}
-
-// "<a><separator><b>..." as exactly `count` integers.
-bool ParseInts(const std::string& text, char separator, size_t count, std::vector<int>& out) {
-    out.clear();
-    size_t at = 0;
-    while (true) {
-        size_t end = text.find(separator, at);
-        int value;
-        if (!ParseInt(text.substr(at, end == std::string::npos ? std::string::npos : end - at), value))
-            return false;
-        out.push_back(value);
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    return out.size() == count;
-}
 
 // "<width>x<height>", both above 0; false for no text.
 bool ParseSize(const std::string* text, int& width, int& height) {
@@ -65,6 +41,7 @@ class AssetBuilder {
             if (!BuildOne(asset)) return false;
         }
         OrderRooms();
+        if (!PlaceRoomContents(manifest_, roomContents_, contents_, error_)) return false;
         std::string message;
         if (packer_.Finish(contents_.texturePageEntries, contents_.textures, message)) return true;
         error_ = manifest_.sourceName + ": " + message;
@@ -365,8 +342,21 @@ class AssetBuilder {
         room.speed = 0;
         if (!IntField(asset, "speed", room.speed) || room.speed <= 0)
             return Fail(asset, "a room needs speed=<steps a second> above 0");
-        if (!RoomViewFields(asset, room) || !RoomBackgroundFields(asset, room)) return false;
+        if (!RoomViewFields(asset, room) || !RoomBackgroundFields(asset, room) || !RoomContentsField(asset))
+            return false;
         return CheckFieldsKnown(asset);
+    }
+
+    // The placed instances and tiles; ids and checks follow once every room is known.
+    bool RoomContentsField(const ManifestAsset& asset) {
+        const std::string* file = Field(asset, "contents");
+        if (!file) return true;
+        AssetIndexLookup lookup = [this](const std::string& kind, const std::string& name) {
+            auto found = indices_[kind].find(name);
+            return found == indices_[kind].end() ? -1 : found->second;
+        };
+        return ReadRoomContents(manifest_.assetFolder + "/" + *file, lookup, roomContents_[asset.index],
+                                error_);
     }
 
     bool RoomViewFields(const ManifestAsset& asset, RoomRecord& room) {
@@ -421,6 +411,7 @@ class AssetBuilder {
     std::string& error_;
     std::map<std::string, std::map<std::string, int>> indices_; // kind, name: index
     std::set<std::string> used_;                                // the fields read of the current asset
+    std::map<int, RoomContents> roomContents_;                  // room index: its contents file
     TexturePacker packer_;
     std::vector<Image> frames_; // the frames of the last picture
     int unionLeft_ = 0, unionTop_ = 0, unionRight_ = -1, unionBottom_ = -1;

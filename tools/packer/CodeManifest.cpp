@@ -46,10 +46,52 @@ bool Fail(std::string& message, const std::string& text) {
     return false;
 }
 
+const char* const SymbolPrefixes[] = {"vel_Script_", "vel_Object_", "vel_RoomCC_"};
+
 bool KnownPrefix(const std::string& symbol) {
-    for (const char* prefix : {"vel_Script_", "vel_Object_", "vel_RoomCC_"})
+    for (const char* prefix : SymbolPrefixes)
         if (symbol.rfind(prefix, 0) == 0 && symbol.size() > std::string(prefix).size()) return true;
     return symbol == "vel_GlobalScript_0";
+}
+
+bool KnownRangePrefix(const std::string& prefix) {
+    return prefix == "vel_GlobalScript_0" ||
+           std::find(std::begin(SymbolPrefixes), std::end(SymbolPrefixes), prefix) != std::end(SymbolPrefixes);
+}
+
+// "<prefix>=<first>-<last>" or "<prefix>=<index>".
+bool ParseRange(const std::string& word, CodeRange& out) {
+    size_t equals = word.find('=');
+    if (equals == std::string::npos) return false;
+    out.prefix = word.substr(0, equals);
+    std::string span = word.substr(equals + 1);
+    size_t dash = span.find('-');
+    if (!KnownRangePrefix(out.prefix) || !Count(span.substr(0, dash), out.first)) return false;
+    out.last = out.first;
+    return dash == std::string::npos || (Count(span.substr(dash + 1), out.last) && out.last >= out.first);
+}
+
+bool ParseCodeTable(const std::vector<std::string>& words, int line, CodeManifest& out) {
+    if (words.size() < 2 || out.tableSize >= 0 || !Count(words[1], out.tableSize)) return false;
+    out.tableLine = line;
+    for (size_t i = 2; i < words.size(); ++i) {
+        CodeRange range;
+        if (!ParseRange(words[i], range) || range.last >= out.tableSize) return false;
+        out.ranges.push_back(range);
+    }
+    return true;
+}
+
+bool InRangeOfItsKind(const CodeManifest& manifest, const CodeEntry& entry) {
+    if (manifest.ranges.empty()) return true;
+    for (const CodeRange& range : manifest.ranges)
+        if (entry.symbol.rfind(range.prefix, 0) == 0 && entry.index >= range.first && entry.index <= range.last)
+            return true;
+    return false;
+}
+
+std::string AtLine(int line) {
+    return "line " + std::to_string(line) + ": ";
 }
 
 std::string Quoted(const std::string& text) {
@@ -60,7 +102,7 @@ std::string Quoted(const std::string& text) {
 
 bool IsCodeManifestSetting(const std::string& head) {
     return head == "variables" || head == "global" || head == "instance" || head == "builtin_variable" ||
-           head == "function" || head == "code";
+           head == "function" || head == "code" || head == "code_table";
 }
 
 bool ParseCodeManifestLine(const std::vector<std::string>& words, int line, CodeManifest& out,
@@ -88,6 +130,12 @@ bool ParseCodeManifestLine(const std::vector<std::string>& words, int line, Code
         if (std::find(names.begin(), names.end(), words[1]) != names.end())
             return Fail(message, Quoted(words[1]) + " is listed twice");
         names.push_back(words[1]);
+        return true;
+    }
+    if (head == "code_table") {
+        if (!ParseCodeTable(words, line, out))
+            return Fail(message, "\"code_table\" needs one size and ranges <prefix>=<first>-<last> inside it, "
+                                 "once");
         return true;
     }
     CodeEntry entry;
@@ -129,13 +177,17 @@ bool CheckCodeManifest(CodeManifest& manifest, std::string& message) {
     std::set<std::string> symbols;
     for (size_t i = 0; i < manifest.code.size(); ++i) {
         const CodeEntry& entry = manifest.code[i];
-        if (entry.index != static_cast<int>(i))
-            return Fail(message, "line " + std::to_string(entry.line) + ": code index " +
-                                     std::to_string(entry.index) + " leaves index " + std::to_string(i) +
-                                     " empty or takes it twice");
+        const std::string index = std::to_string(entry.index);
+        if (i > 0 && manifest.code[i - 1].index == entry.index)
+            return Fail(message, AtLine(std::max(entry.line, manifest.code[i - 1].line)) + "code index " + index +
+                                     " is taken twice");
+        if (manifest.tableSize >= 0 && entry.index >= manifest.tableSize)
+            return Fail(message, AtLine(entry.line) + "code index " + index + " is outside the table of " +
+                                     std::to_string(manifest.tableSize) + " entries");
+        if (!InRangeOfItsKind(manifest, entry))
+            return Fail(message, AtLine(entry.line) + entry.symbol + " cannot stand at code index " + index);
         if (!symbols.insert(entry.symbol).second)
-            return Fail(message,
-                        "line " + std::to_string(entry.line) + ": " + entry.symbol + " is listed twice");
+            return Fail(message, AtLine(entry.line) + entry.symbol + " is listed twice");
     }
     return true;
 }
@@ -219,14 +271,23 @@ std::string GenerateGameCodeTables(const CodeManifest& manifest, const std::stri
     for (const std::string& name : manifest.functions)
         text += "    &fn::" + name + ",\n";
     text += "    nullptr,\n};\n\nconst CompiledScriptEntry compiledScripts[] = {\n";
-    for (const CodeEntry& entry : manifest.code)
-        text += entry.IsScript() ? "    {\"" + entry.symbol + "\", " + entry.symbol + ", nullptr},\n"
-                                 : "    {\"" + entry.symbol + "\", nullptr, " + entry.symbol + "},\n";
+    size_t next = 0;
+    for (int index = 0; index < manifest.TableSize(); ++index) {
+        const CodeEntry* entry = next < manifest.code.size() && manifest.code[next].index == index
+                                     ? &manifest.code[next++]
+                                     : nullptr;
+        if (!entry)
+            text += "    {\"\", nullptr, nullptr},\n";
+        else if (entry->IsScript())
+            text += "    {\"" + entry->symbol + "\", " + entry->symbol + ", nullptr},\n";
+        else
+            text += "    {\"" + entry->symbol + "\", nullptr, " + entry->symbol + "},\n";
+    }
     text += "    {nullptr, nullptr, nullptr},\n};\n\nScriptTraceFrame* stackTraceHead = nullptr;\n\n"
             "} // namespace\n\nvoid GameCode_Describe(CompiledGameInfo* info) {\n";
     text += "    info->globalVariableCount = " + std::to_string(manifest.globalCount) + ";\n";
     text += "    info->instanceVariableCount = " + std::to_string(manifest.instanceCount) + ";\n";
-    text += "    info->compiledScriptCount = " + std::to_string(manifest.code.size()) + ";\n";
+    text += "    info->compiledScriptCount = " + std::to_string(manifest.TableSize()) + ";\n";
     text += "    info->variableReferences = variableReferences;\n"
             "    info->functionReferences = functionReferences;\n"
             "    info->compiledScripts = compiledScripts;\n"

@@ -9,6 +9,9 @@
 //   function <name>                              a built-in function (or script) the code calls by id
 //   code <index> <symbol>                        entry <index> of the compiled-code table: vel_Script_*,
 //                                                vel_Object_*, vel_RoomCC_* or vel_GlobalScript_0
+//   code_table <size> <prefix>=<first>-<last>... the table's fixed size and where each kind of symbol
+//                                                may stand; entries no line names stay empty and run
+//                                                nothing. Without it the table ends at the last index.
 
 #include <string>
 #include <vector>
@@ -30,20 +33,34 @@ struct CodeEntry {
     bool IsGlobalScript() const { return symbol == "vel_GlobalScript_0"; }
 };
 
+// Indices first to last (inclusive) may hold symbols that begin with prefix.
+struct CodeRange {
+    std::string prefix;
+    int first = 0;
+    int last = 0;
+};
+
 struct CodeManifest {
     int globalCount = 0;
     int instanceCount = 0;
     std::vector<DeclaredVariable> variables;
     std::vector<std::string> builtinVariables;
     std::vector<std::string> functions;
-    std::vector<CodeEntry> code;
+    std::vector<CodeEntry> code; // sorted by index once checked
+    int tableSize = -1;          // -1 while no "code_table" line fixed it
+    std::vector<CodeRange> ranges;
+    int tableLine = 0;
+
+    // The number of entries of the generated table, empty ones included.
+    int TableSize() const { return tableSize >= 0 ? tableSize : code.empty() ? 0 : code.back().index + 1; }
 };
 
 bool IsCodeManifestSetting(const std::string& head);
 // One line split into words; false with a message (without the line prefix) when it is wrong.
 bool ParseCodeManifestLine(const std::vector<std::string>& words, int line, CodeManifest& out,
                            std::string& message);
-// After the last line: slots inside the counts and unique, code indices 0 to n-1 each once.
+// After the last line: slots inside the counts and unique; each code index used once, inside the table
+// and inside a range of its symbol's kind.
 bool CheckCodeManifest(CodeManifest& manifest, std::string& message);
 // The code index of the global script, or -1.
 int GlobalScriptCodeIndex(const CodeManifest& manifest);

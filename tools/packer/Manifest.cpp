@@ -10,6 +10,45 @@
 
 namespace packer {
 
+std::vector<std::string> SplitWords(std::string_view text) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t begin = text.find_first_not_of(" \t\r", at);
+        if (begin == std::string_view::npos) break;
+        size_t end = text.find_first_of(" \t\r", begin);
+        if (end == std::string_view::npos) end = text.size();
+        words.emplace_back(text.substr(begin, end - begin));
+        at = end;
+    }
+    return words;
+}
+
+bool ParseInt(const std::string& text, int& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    long value = strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || value < -1000000000 || value > 1000000000) return false;
+    out = int(value);
+    return true;
+}
+
+// "<a><separator><b>..." as exactly `count` integers.
+bool ParseInts(const std::string& text, char separator, size_t count, std::vector<int>& out) {
+    out.clear();
+    size_t at = 0;
+    while (true) {
+        size_t end = text.find(separator, at);
+        int value;
+        if (!ParseInt(text.substr(at, end == std::string::npos ? std::string::npos : end - at), value))
+            return false;
+        out.push_back(value);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return out.size() == count;
+}
+
 namespace {
 
 struct Line {
@@ -23,20 +62,6 @@ std::string Trim(std::string_view text) {
     if (begin == std::string_view::npos) return {};
     size_t end = text.find_last_not_of(" \t\r");
     return std::string(text.substr(begin, end - begin + 1));
-}
-
-std::vector<std::string> SplitWords(std::string_view text) {
-    std::vector<std::string> words;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t begin = text.find_first_not_of(" \t\r", at);
-        if (begin == std::string_view::npos) break;
-        size_t end = text.find_first_of(" \t\r", begin);
-        if (end == std::string_view::npos) end = text.size();
-        words.emplace_back(text.substr(begin, end - begin));
-        at = end;
-    }
-    return words;
 }
 
 std::string RestAfter(std::string_view text, int wordCount) {

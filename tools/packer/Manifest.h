@@ -41,6 +41,13 @@ struct Manifest {
     CodeManifest code;
 };
 
+// The words of a line, split at blanks.
+std::vector<std::string> SplitWords(std::string_view text);
+// A whole decimal number within plus or minus 10^9.
+bool ParseInt(const std::string& text, int& out);
+// "<a><separator><b>..." as exactly `count` integers.
+bool ParseInts(const std::string& text, char separator, size_t count, std::vector<int>& out);
+
 // The asset kinds a manifest may list, in the order the constants are generated.
 const std::vector<std::string>& ManifestAssetKinds();
 

@@ -1,5 +1,5 @@
-// embedded_images <font file> <source out>: renders the debug font from the font file and writes the
-// program's embedded-image table with it as C++ source.
+// embedded_images <font file> <source out>: draws the particle shapes, renders the debug font from the
+// font file and writes the program's embedded-image table with them as C++ source.
 #include "tools/packer/EmbeddedImages.h"
 #include "tools/packer/PackageWriter.h"
 
@@ -16,10 +16,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "embedded_images: %s\n", error.c_str());
         return 1;
     }
-    std::vector<std::vector<uint8_t>> images(packer::kEmbeddedImageCount);
-    images[packer::kDebugFontImage] = font.png;
-    const std::string source =
-        packer::GenerateEmbeddedImageSource(packer::BuildEmbeddedImageTable(images), font);
+    const std::string source = packer::GenerateEmbeddedImageSource(
+        packer::BuildEmbeddedImageTable(packer::ProgramEmbeddedImages(font)), font);
     if (!packer::WriteFileAtomically(argv[2], std::vector<uint8_t>(source.begin(), source.end()), error)) {
         fprintf(stderr, "embedded_images: %s\n", error.c_str());
         return 1;

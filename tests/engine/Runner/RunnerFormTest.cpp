@@ -131,37 +131,6 @@ TEST_F(PackageLoad, DamageFoundByTheFirstPassFailsTheLoad) {
         << consoles.error.text;
 }
 
-TEST_F(PackageLoad, TheGameManifestsPackageLoads) {
-    // This source lies at <repository>/tests/engine/Runner/.
-    const std::filesystem::path path =
-        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "assets" / "game.manifest";
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    packer::Manifest manifest;
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(packer::ParseManifest(text.str(), path.string(), manifest, error)) << error;
-    ASSERT_TRUE(packer::BuildPackage(manifest, bytes, error)) << error;
-
-    PackageLoadResult result = LoadPackageBytes(bytes);
-    EXPECT_TRUE(result.firstPass);
-    EXPECT_TRUE(result.secondPass);
-    EXPECT_EQ(consoles.startup.Lines("Process Chunk: ").size(), 21u);
-    EXPECT_EQ(PackageHeader.majorVersion, 1);
-    EXPECT_FALSE(PackageIsVersion2);
-    EXPECT_EQ(PackageHeader.formatVersion, 16u);
-    EXPECT_EQ(PackageHeader.infoFlags, 0x8A2u);
-    EXPECT_EQ(PackageHeader.windowWidth, 960);
-    EXPECT_EQ(PackageHeader.windowHeight, 540);
-    EXPECT_TRUE(Options.newAudio);
-    EXPECT_TRUE(Options.spatialIndex);
-    EXPECT_TRUE(Options.boxCompatibility);
-    EXPECT_EQ(SleepMargin, 1);
-    EXPECT_TRUE(Options.constantNames.empty());
-    EXPECT_EQ(Language_Current, -1);
-}
-
 // A resource chunk of three slots, the middle one empty; each record is `recordWords` words of `word`.
 void AddResourceChunk(packer::PackageWriter& writer, const std::string& tag, int recordWords, uint32_t word) {
     packer::ChunkData& data = writer.AddChunk(tag);

@@ -47,6 +47,29 @@ TEST(CodeManifest, TablesFollowTheSlotsAndTheCodeIndices) {
     EXPECT_NE(tables.find("info->compiledScriptCount = 3;"), std::string::npos);
 }
 
+TEST(CodeManifest, UnwrittenIndicesAreEmptyEntriesOfTheFixedTable) {
+    Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(Parse("code_table 6 vel_Script_=0-1 vel_Object_=2-3 vel_Script_=4 vel_GlobalScript_0=5\n"
+                      "code 5 vel_GlobalScript_0\n"
+                      "code 4 vel_Script_module\n"
+                      "code 1 vel_Script_late\n",
+                      manifest, error))
+        << error;
+    EXPECT_EQ(manifest.contents.globalScripts, std::vector<uint32_t>{5});
+    const std::string tables = packer::GenerateGameCodeTables(manifest.code, "game_code.h");
+    EXPECT_NE(tables.find("    {\"\", nullptr, nullptr},\n"
+                          "    {\"vel_Script_late\", vel_Script_late, nullptr},\n"
+                          "    {\"\", nullptr, nullptr},\n"
+                          "    {\"\", nullptr, nullptr},\n"
+                          "    {\"vel_Script_module\", vel_Script_module, nullptr},\n"
+                          "    {\"vel_GlobalScript_0\", nullptr, vel_GlobalScript_0},\n"
+                          "    {nullptr, nullptr, nullptr},"),
+              std::string::npos)
+        << tables;
+    EXPECT_NE(tables.find("info->compiledScriptCount = 6;"), std::string::npos);
+}
+
 TEST(CodeManifest, RefusesWhatCannotBind) {
     struct Case {
         const char* text;
@@ -57,8 +80,17 @@ TEST(CodeManifest, RefusesWhatCannotBind) {
         {"variables 4 4\nglobal 0 a\ninstance 0 b\n", "test.manifest: line 3: slot 0 is b and a"},
         {"variables 4 4\ninstance 1 a\ninstance 1 b\n",
          "test.manifest: line 3: instance b or its slot is listed twice"},
-        {"code 0 vel_Script_a\ncode 2 vel_Script_b\n",
-         "test.manifest: line 2: code index 2 leaves index 1 empty or takes it twice"},
+        {"code 5 vel_Script_a\ncode 5 vel_Script_b\n", "test.manifest: line 2: code index 5 is taken twice"},
+        {"code_table 4 vel_Script_=0-1 vel_RoomCC_=2-3\ncode 4 vel_Script_a\n",
+         "test.manifest: line 2: code index 4 is outside the table of 4 entries"},
+        {"code_table 200 vel_Script_=0-99 vel_RoomCC_=100-199\ncode 100 vel_Script_a\n",
+         "test.manifest: line 2: vel_Script_a cannot stand at code index 100"},
+        {"code_table 4 vel_Script_=0-4\n",
+         "test.manifest:1: \"code_table\" needs one size and ranges <prefix>=<first>-<last> inside it, once"},
+        {"code_table 4 vel_Thing_=0-1\n",
+         "test.manifest:1: \"code_table\" needs one size and ranges <prefix>=<first>-<last> inside it, once"},
+        {"code_table 4\ncode_table 4\n",
+         "test.manifest:2: \"code_table\" needs one size and ranges <prefix>=<first>-<last> inside it, once"},
         {"code 0 vel_Script_a\ncode 1 vel_Script_a\n", "test.manifest: line 2: vel_Script_a is listed twice"},
         {"code 0 helper\n",
          "test.manifest:1: \"code\" needs an index and a vel_Script_, vel_Object_, vel_RoomCC_ "

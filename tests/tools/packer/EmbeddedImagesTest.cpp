@@ -48,9 +48,7 @@ TEST(EmbeddedImages, DebugFontGlyphsAreSeparateRectanglesOnTheImage) {
         }
     }
     // The program links the table the build renders from the same face.
-    std::vector<std::vector<uint8_t>> images(packer::kEmbeddedImageCount);
-    images[packer::kDebugFontImage] = font.png;
-    const std::vector<uint8_t> table = packer::BuildEmbeddedImageTable(images);
+    const std::vector<uint8_t> table = packer::BuildEmbeddedImageTable(packer::ProgramEmbeddedImages(font));
     EXPECT_EQ(memcmp(table.data(), EmbeddedImageTable, table.size()), 0);
 }
 

@@ -366,7 +366,7 @@ TEST_F(GamePackage, RoomsStartWithTheMenuAndHaveTheSizesSpeedsAndViewsTheCodeUse
         EXPECT_EQ(view.wport, 960) << fact.name;
         EXPECT_EQ(view.hport, 540) << fact.name;
         EXPECT_EQ(view.objectFollowed, fact.followsHeroine ? 0 : -1) << fact.name;
-        EXPECT_TRUE(room->definition && room->definition->instances.empty()) << fact.name;
+        EXPECT_TRUE(room->definition) << fact.name; // its contents: tests/game/rooms
     }
     const CRoom* menu = Room_Data(Room_First());
     EXPECT_EQ(menu->backgrounds[0].index, BackgroundIndex("bg_menu_background"));

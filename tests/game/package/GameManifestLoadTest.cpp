@@ -1,0 +1,57 @@
+// The game's manifest built into a package and loaded by the runner's loader, with the game's code that
+// its rooms' creation codes name.
+#include "Code/Code_Main.h"
+#include "Language/Language_Manager.h"
+#include "Option/Option_Main.h"
+#include "Runner/CompiledGameInfo.h"
+#include "Runner/Runner_Package.h"
+#include "Runner/Vellmark.h"
+#include "Support/Support_Various.h"
+#include "tests/support/PackageFixture.h"
+#include "tools/packer/Manifest.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+using PackageLoad = PackageTest;
+
+TEST_F(PackageLoad, TheGameManifestsPackageLoads) {
+    // This source lies at <repository>/tests/game/package/.
+    const std::filesystem::path path =
+        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "assets" / "game.manifest";
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    packer::Manifest manifest;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(packer::ParseManifest(text.str(), path.string(), manifest, error)) << error;
+    ASSERT_TRUE(packer::BuildPackage(manifest, bytes, error)) << error;
+
+    // The rooms' creation codes must name the game's compiled code.
+    CompiledGameInfo game;
+    GetCompiledGameInfo(&game);
+    Code_SetCompiledGame(game);
+    PackageLoadResult result = LoadPackageBytes(bytes);
+    EXPECT_TRUE(result.firstPass);
+    EXPECT_TRUE(result.secondPass);
+    EXPECT_EQ(consoles.startup.Lines("Process Chunk: ").size(), 21u);
+    EXPECT_EQ(PackageHeader.majorVersion, 1);
+    EXPECT_FALSE(PackageIsVersion2);
+    EXPECT_EQ(PackageHeader.formatVersion, 16u);
+    EXPECT_EQ(PackageHeader.infoFlags, 0x8A2u);
+    EXPECT_EQ(PackageHeader.windowWidth, 960);
+    EXPECT_EQ(PackageHeader.windowHeight, 540);
+    EXPECT_TRUE(Options.newAudio);
+    EXPECT_TRUE(Options.spatialIndex);
+    EXPECT_TRUE(Options.boxCompatibility);
+    EXPECT_EQ(SleepMargin, 1);
+    EXPECT_TRUE(Options.constantNames.empty());
+    EXPECT_EQ(Language_Current, -1);
+}
+
+} // namespace

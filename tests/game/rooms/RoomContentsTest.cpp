@@ -1,0 +1,207 @@
+// The shipped rooms entered one by one: placed instances in their creation order and the values their
+// creation codes set.
+#include "Code/CCode.h"
+#include "Object/Instance.h"
+#include "Room/CRoom.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_Command.h"
+#include "Run/Run_Room.h"
+#include "tests/support/PlayHarness.h"
+
+#include "game_assets.h"
+#include "game_code.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+class RoomContents : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(game.Started());
+        ASSERT_TRUE(game.Step());
+    }
+
+    void Enter(int32_t room) {
+        Command_RoomGoto(room);
+        ASSERT_TRUE(game.Step());
+        ASSERT_EQ(Run_RoomIndex, room);
+    }
+
+    // The room's instances by ascending id.
+    static std::vector<CInstance*> Instances() {
+        std::vector<CInstance*> all;
+        for (CInstance* at = Run_Room->activeInstances.head; at; at = at->depthNext)
+            if (!at->marked) all.push_back(at);
+        std::sort(all.begin(), all.end(), [](CInstance* a, CInstance* b) { return a->id < b->id; });
+        return all;
+    }
+
+    static CInstance* At(int32_t object, float x, float y) {
+        for (CInstance* instance : Instances())
+            if (instance->objectIndex == object && instance->x == x && instance->y == y) return instance;
+        ADD_FAILURE() << "no instance of object " << object << " at " << x << "," << y;
+        return nullptr;
+    }
+
+    static int Count(int32_t object) {
+        auto all = Instances();
+        return int(
+            std::count_if(all.begin(), all.end(), [&](CInstance* i) { return i->objectIndex == object; }));
+    }
+
+    static std::string Text(CInstance* instance, vel::Slot slot) {
+        vel::Value value = vel::Self(instance, slot);
+        return value.Text() ? value.Text() : "<not a string>";
+    }
+
+    static double Number(CInstance* instance, vel::Slot slot) {
+        vel::Value value = vel::Self(instance, slot);
+        return value.Real();
+    }
+
+    PlayHarness game{{}};
+};
+
+TEST_F(RoomContents, TheFirstRoomMakesItsFourObjectsInOrder) {
+    auto all = Instances();
+    ASSERT_EQ(all.size(), 4u);
+    const struct {
+        int32_t object;
+        float x, y;
+    } expected[] = {{game_assets::obj_menu, 64, 256},
+                    {game_assets::obj_controller, 96, 64},
+                    {game_assets::obj_debug, 576, 160},
+                    {game_assets::obj_hotloom, 256, 320}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(all[i]->objectIndex, expected[i].object) << i;
+        EXPECT_EQ(all[i]->x, expected[i].x) << i;
+        EXPECT_EQ(all[i]->y, expected[i].y) << i;
+    }
+}
+
+TEST_F(RoomContents, ComingBackToTheFirstRoomKeepsOneOfEachCarriedObject) {
+    Enter(game_assets::rm_show_course);
+    EXPECT_EQ(Count(game_assets::obj_show_course), 1);
+    Enter(game_assets::rm_menu);
+    for (int32_t object : {game_assets::obj_controller, game_assets::obj_debug, game_assets::obj_hotloom,
+                           game_assets::obj_menu})
+        EXPECT_EQ(Count(object), 1) << object;
+    EXPECT_EQ(Instances().size(), 4u);
+}
+
+TEST_F(RoomContents, CreationCodesLieInTheNineRoomsThatHaveThem) {
+    std::map<std::string, int> perRoom;
+    int total = 0;
+    for (int32_t room = 0; room < Room_Number(); ++room) {
+        CRoom* data = Room_Data(room);
+        if (!data || !data->definition) continue;
+        for (const RoomInstanceEntry& entry : data->definition->instances)
+            if (Code_GetByIndex(entry.creationCode)) {
+                ++perRoom[data->name];
+                ++total;
+            }
+    }
+    EXPECT_EQ(total, 87);
+    const std::map<std::string, int> expected = {
+        {"rm_course1", 8},       {"rm_course2", 6},    {"rm_course3", 51},
+        {"rm_course4", 8},       {"rm_course5", 5},    {"rm_course6", 3},
+        {"rm_yellow_palace", 2}, {"rm_red_palace", 3}, {"rm_blue_palace", 1}};
+    EXPECT_EQ(perRoom, expected);
+}
+
+TEST_F(RoomContents, CreationCodesReplaceWhatCreateGave) {
+    Enter(game_assets::rm_course1);
+    EXPECT_EQ(Text(At(game_assets::obj_end_course_arrow, 7072, 560), slot::destiny), "Mysterious Cavern");
+    CInstance* platform = At(game_assets::obj_moving_platform, 5568, 640);
+    EXPECT_EQ(Number(platform, slot::horizontal), 1);
+    EXPECT_EQ(Number(platform, slot::max_distance), 304);
+
+    Enter(game_assets::rm_course2);
+    EXPECT_FALSE(At(game_assets::obj_1up_block, 1696, 1440)->visible);
+
+    Enter(game_assets::rm_course3);
+    EXPECT_EQ(Number(At(game_assets::obj_circular_platform, 3584, 1312), slot::angle), 180);
+
+    Enter(game_assets::rm_course4);
+    CInstance* pages = At(game_assets::obj_three_pages, 11968, 1440);
+    vel::Value books = vel::Self(pages, slot::my_book);
+    vel::Value numbers = vel::Self(pages, slot::page_number);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(books[i].Real(), 1) << i;
+        EXPECT_EQ(numbers[i].Real(), 4 + i) << i;
+    }
+    CInstance* disguised = At(game_assets::obj_1up_block, 3040, 1632);
+    EXPECT_EQ(disguised->spriteIndex, game_assets::spr_flip_block);
+    EXPECT_EQ(disguised->imageSpeed, 0);
+
+    Enter(game_assets::rm_course6);
+    EXPECT_EQ(Number(At(game_assets::obj_end_course_arrow, 10944, 1328), slot::destiny), -1);
+    platform = At(game_assets::obj_moving_platform, 1088, 672);
+    EXPECT_EQ(platform->spriteIndex, game_assets::spr_moving_platform_blue);
+    EXPECT_EQ(Number(platform, slot::horizontal), 0);
+    EXPECT_EQ(Number(platform, slot::max_distance), 384);
+
+    Enter(game_assets::rm_red_palace);
+    EXPECT_EQ(Text(At(game_assets::obj_info_block, 736, 512), slot::message),
+              "The Fire Crown is a power-up that boosts the power of your fire attacks!\\n\n"
+              "Do note, it also replaces your float!");
+}
+
+TEST_F(RoomContents, EachPathOfTheSkyCourseFollowsItsJoints) {
+    Enter(game_assets::rm_course3);
+    // A chain ends at noone or at the first joint that has no creation code to name a next one.
+    std::set<int32_t> coded;
+    for (const RoomInstanceEntry& entry : Run_Room->definition->instances)
+        if (Code_GetByIndex(entry.creationCode)) coded.insert(entry.id);
+    auto chain = [&](int32_t platform) {
+        std::vector<int32_t> ids{platform};
+        while (coded.count(ids.back())) {
+            CInstance* at = InstanceById(ids.back());
+            if (!at) {
+                ADD_FAILURE() << "joint " << ids.back() << " is missing";
+                break;
+            }
+            const int32_t next = vel::Value(vel::Self(at, slot::next_joint)).Int32();
+            if (next < 0) break; // noone: the path ends here
+            ids.push_back(next);
+        }
+        return ids;
+    };
+    const std::vector<std::vector<int32_t>> paths = {
+        {100748, 100734, 100735, 100736, 100737, 100738},
+        {100752, 100753, 100755},
+        {100757, 100941, 100772},
+        {100771, 100777, 100778, 100779, 100780, 100781, 100782},
+        {100900, 100816, 100817, 100818, 100819, 100821, 100822, 100823},
+        {100901, 100842, 100843, 100844, 100845, 100846, 100847, 100848, 100849, 100922, 100853, 100852,
+         100851, 100850}};
+    for (const auto& path : paths) {
+        EXPECT_EQ(InstanceById(path[0])->objectIndex, game_assets::obj_path_platform);
+        EXPECT_EQ(chain(path[0]), path);
+    }
+}
+
+TEST_F(RoomContents, DiamondsKeptAtTheLastCheckpointAreNotPlacedAgain) {
+    const struct {
+        double kept;
+        int placed;
+    } cases[] = {{0, 4}, {2, 2}, {4, 0}};
+    for (const auto& c : cases) {
+        vel::Global(global::diamonds_before_death) = c.kept;
+        Enter(game_assets::rm_course3);
+        EXPECT_EQ(Count(game_assets::obj_diamond), c.placed) << c.kept;
+        Enter(game_assets::rm_menu);
+    }
+    vel::Global(global::diamonds_before_death) = 2;
+    Enter(game_assets::rm_course3);
+    At(game_assets::obj_diamond, 6016, 1568);
+    At(game_assets::obj_diamond, 8416, 544);
+}
+
+} // namespace
