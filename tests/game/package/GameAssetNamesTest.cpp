@@ -1,7 +1,9 @@
 // The game's own package: every asset constant generated from the manifest is what asset_get_index
 // finds by the asset's name, and the heroine's sprites have the facts the game's code relies on.
 #include "Code/Code_Constant.h"
+#include "Code/Code_Main.h"
 #include "Function/Function_Resource.h"
+#include "Runner/CompiledGameInfo.h"
 #include "tests/engine/Function/BuiltinCall.h"
 #include "tests/support/PackageFixture.h"
 #include "tools/packer/Manifest.h"
@@ -19,7 +21,7 @@ class GameAssetNames : public PackageTest {
   protected:
     void SetUp() override {
         PackageTest::SetUp();
-        // This source lies at <repository>/tests/engine/Function/.
+        // This source lies at <repository>/tests/game/package/.
         const std::filesystem::path path =
             std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "assets" / "game.manifest";
         std::ifstream file(path);
@@ -30,6 +32,10 @@ class GameAssetNames : public PackageTest {
         std::string error;
         ASSERT_TRUE(packer::ParseManifest(text.str(), path.string(), manifest, error)) << error;
         ASSERT_TRUE(packer::BuildPackage(manifest, bytes, error)) << error;
+        // The rooms' creation codes must name the game's compiled code.
+        CompiledGameInfo game;
+        GetCompiledGameInfo(&game);
+        Code_SetCompiledGame(game);
         ASSERT_TRUE(LoadPackageBytes(bytes).secondPass);
         BuiltinFunction_FreeAll();
         Function_Resource_Init();
@@ -41,6 +47,7 @@ class GameAssetNames : public PackageTest {
         Constant_FreeAll();
         BuiltinFunction_FreeAll();
         PackageTest::TearDown();
+        Code_SetCompiledGame(CompiledGameInfo{});
     }
     packer::Manifest manifest;
 };
