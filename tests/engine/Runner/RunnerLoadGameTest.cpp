@@ -37,6 +37,8 @@ class RunnerLoadGameTest : public PackageTest {
         RunnerLaunchedGame = false;
         SleepMargin = 10;
         GamePackagePath = folder / "game.vmk";
+        // The first game of the process is noted once; each test is a process of its own here.
+        FirstGamePath.clear();
         WriteFile(GamePackagePath, packer::SamplePackage());
     }
     void TearDown() override {
