@@ -132,6 +132,17 @@ const BuiltinRow MotionBuiltins[] = {
     {"motion_add", F_MotionAdd, 2, 0},
     {"distance_to_point", F_DistanceToPoint, 2, 0},
     {"distance_to_object", F_DistanceToObject, 1, 0},
+    {"path_start", F_PathStart, 4, 0},
+    {"path_end", F_PathEnd, 0, 0},
+    {"mp_linear_step", F_MpLinearStep, 4, 0},
+    {"mp_linear_path", F_MpLinearPath, 5, 1},
+    {"mp_linear_step_object", F_MpLinearStepObject, 4, 0},
+    {"mp_linear_path_object", F_MpLinearPathObject, 5, 1},
+    {"mp_potential_settings", F_MpPotentialSettings, 4, 0},
+    {"mp_potential_step", F_MpPotentialStep, 4, 0},
+    {"mp_potential_path", F_MpPotentialPath, 6, 1},
+    {"mp_potential_step_object", F_MpPotentialStepObject, 4, 0},
+    {"mp_potential_path_object", F_MpPotentialPathObject, 6, 1},
 };
 
 const BuiltinRow InstanceQueryBuiltins[] = {

@@ -73,6 +73,11 @@ int32_t CPath::AddPoint(float x, float y, float speed) {
     return GetNumber() - 1;
 }
 
+void CPath::AddPoints(const std::vector<PathPoint>& points) {
+    points_.insert(points_.end(), points.begin(), points.end());
+    Rebuild();
+}
+
 void CPath::InsertPoint(int32_t index, float x, float y, float speed) {
     if (index < 0 || index > GetNumber()) return;
     points_.insert(points_.begin() + index, PathPoint{x, y, speed});
@@ -248,9 +253,7 @@ void CPath::Shift(float dx, float dy) {
 
 void CPath::Append(const CPath& other) {
     // A copy first: the other path may be this one.
-    const std::vector<PathPoint> added = other.points_;
-    points_.insert(points_.end(), added.begin(), added.end());
-    Rebuild();
+    AddPoints(std::vector<PathPoint>(other.points_));
 }
 
 void CPath::GetCenter(float& x, float& y) const {

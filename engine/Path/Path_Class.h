@@ -30,6 +30,8 @@ class CPath {
     void Clear();
 
     int32_t AddPoint(float x, float y, float speed);
+    // Appends them all with one rebuild.
+    void AddPoints(const std::vector<PathPoint>& points);
     // 0 <= index <= count, else nothing.
     void InsertPoint(int32_t index, float x, float y, float speed);
     // 0 <= index < count, else nothing.
