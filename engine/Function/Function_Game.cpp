@@ -143,6 +143,18 @@ const BuiltinRow MotionBuiltins[] = {
     {"mp_potential_path", F_MpPotentialPath, 6, 1},
     {"mp_potential_step_object", F_MpPotentialStepObject, 4, 0},
     {"mp_potential_path_object", F_MpPotentialPathObject, 6, 1},
+    {"mp_grid_create", F_MpGridCreate, 6, 1},
+    {"mp_grid_destroy", F_MpGridDestroy, 1, 1},
+    {"mp_grid_clear_all", F_MpGridClearAll, 1, 1},
+    {"mp_grid_clear_cell", F_MpGridClearCell, 3, 1},
+    {"mp_grid_clear_rectangle", F_MpGridClearRectangle, 5, 1},
+    {"mp_grid_add_cell", F_MpGridAddCell, 3, 1},
+    {"mp_grid_get_cell", F_MpGridGetCell, 3, 1},
+    {"mp_grid_add_rectangle", F_MpGridAddRectangle, 5, 1},
+    {"mp_grid_add_instances", F_MpGridAddInstances, 3, 1},
+    {"mp_grid_path", F_MpGridPath, 7, 1},
+    {"mp_grid_draw", F_MpGridDraw, 1, 1},
+    {"mp_grid_to_ds_grid", F_MpGridToDsGrid, 2, 1},
 };
 
 const BuiltinRow InstanceQueryBuiltins[] = {
