@@ -239,10 +239,13 @@ const BuiltinRow ResourceFontBuiltins[] = {
 
 } // namespace
 
+void Function_Resource_AddPathRows();
+
 void Function_Resource_Init() {
     BuiltinRows_Add(ResourceFontCacheBuiltins);
     Function_Resource_Sprite_AddCopies();
     Function_Resource_Background_AddCopies();
     BuiltinRows_Add(ResourceSoundBuiltins);
     BuiltinRows_Add(ResourceFontBuiltins);
+    Function_Resource_AddPathRows();
 }

@@ -117,8 +117,9 @@ TEST_F(PathBuiltins, TableEditsAndTheirReports) {
     Real("path_add_point", {p, 0, 0, 100});
     Real("path_add_point", {p, 0, 10, 100});
 
+    // The table reports the self-assignment, then the built-in its failure.
     Real("path_assign", {p, p});
-    EXPECT_TRUE(Reported("ERROR: Can not assign a path to itself!"));
+    EXPECT_TRUE(Reported("Error assigning a path."));
     EXPECT_EQ(Real("path_get_number", {p}), 2);
     Real("path_assign", {p, 40});
     EXPECT_TRUE(Reported("Error assigning a path."));
@@ -128,7 +129,7 @@ TEST_F(PathBuiltins, TableEditsAndTheirReports) {
     const double copy = Real("path_duplicate", {p});
     EXPECT_EQ(copy, 1);
     EXPECT_EQ(Text("path_get_name", {copy}), "__newpath1");
-    EXPECT_EQ(Real("path_get_length", {copy}), 10);
+    EXPECT_EQ(Real("path_get_length", {copy}), 20); // closed: there and back
 
     Real("path_append", {p, 999});
     EXPECT_TRUE(Reported("Appending a non-existing path."));
