@@ -5,6 +5,7 @@
 // compiled code; tests write its package.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct CompiledGameInfo;
@@ -29,5 +30,12 @@ std::vector<uint8_t> PlayFixturePackage();
 constexpr int32_t kParticleFixtureStream = 2, kParticleFixtureStreamLife = 40;
 constexpr int32_t kParticleFixtureBurst = 10, kParticleFixtureBurstLife = 45;
 std::vector<uint8_t> ParticleFixturePackage();
+// The path fixture: a room of the same size and speed whose one instance builds a smooth closed path
+// through the four points in its create event, prints "pathlength <length>" and follows the path at
+// speed 4, starting over at its end and placed on it. Each step it prints "path <x> <y> <position>
+// <path_get_x> <path_get_y>" (at its path position); it draws the path white on black.
+constexpr double kPathFixtureSpeed = 4;
+constexpr std::pair<double, double> kPathFixturePoints[] = {{40, 20}, {160, 20}, {160, 100}, {40, 100}};
+std::vector<uint8_t> PathFixturePackage();
 // The fixture's compiled-code table, for the descriptor of the program that runs it.
 void PlayFixture_DescribeCode(CompiledGameInfo* info);

@@ -10,6 +10,9 @@
 #include "Object/Instance.h"
 #include "Runner/CompiledGameInfo.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 namespace {
 
 void StepRight(CInstance* self, CInstance*) {
@@ -32,7 +35,7 @@ void PrintX(CInstance* self, CInstance*) {
 }
 
 // A built-in called by name, as the game's compiled code calls it by id.
-vel::Value Call(const char* name, std::initializer_list<vel::Value> given = {}) {
+vel::Value Call(const char* name, std::initializer_list<vel::Value> given = {}, CInstance* self = nullptr) {
     std::vector<vel::Value> args(given);
     std::vector<ScriptValue*> pointers;
     for (vel::Value& argument : args)
@@ -40,7 +43,7 @@ vel::Value Call(const char* name, std::initializer_list<vel::Value> given = {}) 
     vel::Value result;
     int32_t id = -1;
     if (BuiltinFunction_Find(name, &id))
-        CallBuiltinByIndex(nullptr, nullptr, &result, int32_t(args.size()), id, pointers.data());
+        CallBuiltinByIndex(self, nullptr, &result, int32_t(args.size()), id, pointers.data());
     return result;
 }
 
@@ -84,6 +87,40 @@ void ClearBlack(CInstance*, CInstance*) {
     Graphics_Clear(0x000000, 1.0f, 0, 1);
 }
 
+double g_path = -1;
+
+void PrintLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void PrintLine(const char* format, ...) {
+    char text[256];
+    va_list list;
+    va_start(list, format);
+    vsnprintf(text, sizeof text, format, list);
+    va_end(list);
+    vel::Value line(text);
+    ShowDebugMessage(&line);
+}
+
+void SetUpPath(CInstance* self, CInstance*) {
+    g_path = Call("path_add").Real();
+    Call("path_set_kind", {g_path, 1});
+    for (const auto& [x, y] : kPathFixturePoints)
+        Call("path_add_point", {g_path, x, y, 100});
+    Call("path_start", {g_path, kPathFixtureSpeed, 1, 1}, self);
+    PrintLine("pathlength %.6f", Call("path_get_length", {g_path}).Real());
+}
+
+void PrintPathPlace(CInstance* self, CInstance*) {
+    const double t = self->pathPosition;
+    PrintLine("path %.5f %.5f %.7f %.5f %.5f", self->x, self->y, t, Call("path_get_x", {g_path, t}).Real(),
+              Call("path_get_y", {g_path, t}).Real());
+}
+
+void DrawPath(CInstance*, CInstance*) {
+    Graphics_Clear(0x000000, 1.0f, 0, 1);
+    Call("draw_set_colour", {0xFFFFFF});
+    Call("draw_path", {g_path, 0, 0, 1});
+}
+
 const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_keyboard_right", nullptr, StepRight},
     {"fixture_game_end", nullptr, PrintX},
@@ -91,6 +128,9 @@ const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_particles_create", nullptr, SetUpParticles},
     {"fixture_particles_step", nullptr, PrintParticleCount},
     {"fixture_particles_draw", nullptr, ClearBlack},
+    {"fixture_path_create", nullptr, SetUpPath},
+    {"fixture_path_step", nullptr, PrintPathPlace},
+    {"fixture_path_draw", nullptr, DrawPath},
 };
 
 } // namespace
