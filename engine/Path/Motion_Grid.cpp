@@ -5,10 +5,10 @@
 #include "Object/Object_Lists.h"
 #include "Path/Path_Class.h"
 #include "Runner/Vellmark.h"
+#include "Support/Support_Data_Structures.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <new>
 
@@ -230,7 +230,7 @@ void CGrid::Draw() const {
 int32_t MPGrid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth,
                       int32_t cellHeight) {
     if (cellWidth < 1 || cellHeight < 1 || hcells < 0 || vcells < 0 ||
-        int64_t(hcells) * vcells > std::numeric_limits<int32_t>::max()) {
+        int64_t(hcells) * vcells > DS_MAX_SLOTS) {
         ReportScriptError("mp_grid_create :: invalid cell size or cell count", false);
         return -1;
     }

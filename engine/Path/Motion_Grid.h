@@ -57,7 +57,7 @@ class CGrid {
 };
 
 // A new grid in the lowest free slot; -1 (with a message) for a cell size below 1, a negative count or
-// more cells than an i32 counts.
+// more cells than a data-structure grid may hold.
 int32_t MPGrid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth,
                       int32_t cellHeight);
 void MPGrid_Destroy(int32_t id);
