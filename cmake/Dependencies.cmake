@@ -35,3 +35,8 @@ target_link_libraries(vel_external INTERFACE OpenGL::OpenGL OpenGL::EGL)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(JSONC REQUIRED IMPORTED_TARGET json-c)
 target_link_libraries(vel_external INTERFACE PkgConfig::LIBZIP PkgConfig::JSONC)
+
+# Images added at run time: JPEG through libjpeg-turbo, GIF through giflib.
+find_package(JPEG REQUIRED)
+find_package(GIF REQUIRED)
+target_link_libraries(vel_external INTERFACE JPEG::JPEG GIF::GIF)

@@ -131,24 +131,9 @@ void CBackground::Assign(const CBackground& source) {
 
 // A page stored at a reduced size (target larger than source) gives an image at the page's resolution.
 bool CBackground::BitmapFromTexture() {
-    if (!entry || ownEntry || entry->width <= 0 || entry->height <= 0) return false;
-    CNativeTexture* texture = Texture_GetTexture(entry->texture);
-    if (!texture) return false;
-    const int32_t factor = std::max(1, int32_t(double(entry->cropWidth) / double(entry->width)));
-    const int32_t w = std::max(entry->frameWidth / factor, 1), h = std::max(entry->frameHeight / factor, 1);
-    uint8_t* read = NativeTexture_ReadPixels(texture, entry->x, entry->y, entry->width, entry->height);
-    if (!read) return false;
-    auto image = std::make_unique<CBitmap32>(w, h, 0);
-    std::fill_n(image->Pixels(), size_t(w) * size_t(h), 0u);
-    const int32_t left = entry->xOffset / factor, top = entry->yOffset / factor;
-    const int32_t columns = std::clamp(w - left, 0, int32_t(entry->width));
-    for (int32_t row = 0; row < entry->height; ++row) {
-        const int32_t y = top + row;
-        if (y < 0 || y >= h || left < 0) continue;
-        memcpy(image->Pixels() + size_t(y) * size_t(w) + size_t(left),
-               read + size_t(row) * size_t(entry->width) * 4, size_t(columns) * 4);
-    }
-    MemoryManager_Free(read);
+    if (!entry || ownEntry) return false;
+    std::unique_ptr<CBitmap32> image = CBitmap32::FromPageEntry(*entry);
+    if (!image) return false;
     const int32_t keptWidth = width, keptHeight = height;
     SetBitmap(std::move(image));
     width = keptWidth, height = keptHeight;

@@ -7,6 +7,7 @@
 
 class PackageChunk;
 class CBitmap32;
+class IBitmap;
 struct TexturePageEntry;
 
 class CBackground {
@@ -27,6 +28,22 @@ class CBackground {
     // Reads a package entry's pixels back from its texture into an image of its own, with its own
     // texture and entry; false when there is nothing to read.
     bool BitmapFromTexture();
+    // ---- made at run time (Background_Runtime.cpp) ----
+    // With keepAlpha the image's alpha stays; otherwise it is made opaque and transparent and smooth act.
+    // An image beyond the largest texture side is replaced by a red placeholder of that side.
+    void FromImage(IBitmap* image, bool transparent, bool smooth, bool preload, bool keepAlpha);
+    void CreateColour(int32_t w, int32_t h, int32_t colour, bool preload);
+    void CreateGradient(int32_t w, int32_t h, int32_t colour1, int32_t colour2, int32_t kind, bool preload);
+    // Alpha capped by the source's intensity; both must hold images of their own (else a console note).
+    void SetAlphaFromBackground(const CBackground& source);
+    // Decodes image bytes (JPEG, GIF or PNG); false, after a console note naming the file, when nothing
+    // decodes.
+    bool DecodeFile(const char* name, const uint8_t* bytes, uint32_t size, bool transparent, bool smooth,
+                    bool preload, bool keepAlpha);
+    // The file from the save area, else the program's folder. A missing or undecodable file leaves the
+    // background empty.
+    void LoadFromFile(const char* name, bool transparent, bool smooth, bool preload, bool keepAlpha);
+
     // Takes the image as its own: texture and entry follow.
     void SetBitmap(std::unique_ptr<CBitmap32> image);
     // The script's texture handle: the entry's handle, else the texture id.

@@ -2,6 +2,7 @@
 
 #include "Background/Background_Class.h"
 #include "Code/ScriptValue.h"
+#include "IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Package.h"
 
@@ -104,6 +105,46 @@ int32_t Background_AddEmpty() {
     snprintf(text, sizeof text, "__newbackground%d", static_cast<int32_t>(index));
     backgrounds.push_back(BackgroundSlot{new CBackground, StringDuplicate(text)});
     return static_cast<int32_t>(index);
+}
+
+namespace {
+
+bool LocalFileExists(const char* name) {
+    return name && (LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name));
+}
+
+int32_t AddFromFile(const char* name, bool transparent, bool smooth, bool preload, bool keepAlpha) {
+    if (!LocalFileExists(name)) return -1;
+    const int32_t index = Background_AddEmpty();
+    backgrounds[size_t(index)].background->LoadFromFile(name, transparent, smooth, preload, keepAlpha);
+    return index;
+}
+
+bool ReplaceFromFile(int32_t index, const char* name, bool transparent, bool smooth, bool preload,
+                     bool keepAlpha) {
+    if (index < 0 || index >= Background_Number() || !LocalFileExists(name)) return false;
+    BackgroundSlot& slot = backgrounds[size_t(index)];
+    if (!slot.background) slot.background = new CBackground;
+    slot.background->LoadFromFile(name, transparent, smooth, preload, keepAlpha);
+    return true;
+}
+
+} // namespace
+
+int32_t Background_Add(const char* name, bool transparent, bool smooth, bool preload) {
+    return AddFromFile(name, transparent, smooth, preload, !transparent);
+}
+
+int32_t Background_AddAlpha(const char* name, bool preload) {
+    return AddFromFile(name, true, false, preload, true);
+}
+
+bool Background_Replace(int32_t index, const char* name, bool transparent, bool smooth, bool preload) {
+    return ReplaceFromFile(index, name, transparent, smooth, preload, !transparent);
+}
+
+bool Background_ReplaceAlpha(int32_t index, const char* name, bool preload) {
+    return ReplaceFromFile(index, name, true, false, preload, true);
 }
 
 int32_t Background_Duplicate(int32_t index) {

@@ -33,6 +33,15 @@ int32_t Background_Height(int32_t index);
 void Background_InitTextures();
 // Appends an empty background named "__newbackground<index>" and returns its index.
 int32_t Background_AddEmpty();
+// A new background from the file (save area first, then the program's folder); -1, with nothing
+// appended, when the file is in neither place. The image keeps its alpha unless transparent.
+int32_t Background_Add(const char* name, bool transparent, bool smooth, bool preload);
+// The same with transparent on, smooth off and the image's alpha kept.
+int32_t Background_AddAlpha(const char* name, bool preload);
+// Loads the file into an existing index (a background is made in an empty slot); false for an index
+// outside the table or a file in neither place.
+bool Background_Replace(int32_t index, const char* name, bool transparent, bool smooth, bool preload);
+bool Background_ReplaceAlpha(int32_t index, const char* name, bool preload);
 // A copy with an image of its own read back from the texture; -1 when the index names none.
 int32_t Background_Duplicate(int32_t index);
 // False unless the source names a background and the destination is in range.

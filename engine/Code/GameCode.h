@@ -22,6 +22,7 @@
 #include "Code/ScriptTraceFrame.h"
 #include "Object/Instance.h"
 #include "Runner/CompiledGameInfo.h"
+#include "Script/Script_Main.h"
 
 // The function signatures of the compiled-script table, with the names the table lists them under.
 #define VEL_SCRIPT(name)                                                                                     \
@@ -259,13 +260,14 @@ template <typename... Args>
         args...);
 }
 
-// script_execute(index, ...): the script of a computed index; none runs nothing and gives 0.
+// script_execute(index, ...): the built-in's own worker, so the two cannot differ; a missing script is
+// reported and gives undefined.
 template <typename... Args>
 [[gnu::always_inline]] inline Value Execute(CInstance* self, CInstance* other, const Value& scriptIndex,
                                             const Args&... args) {
     return CallWithArguments<ReadArgument>(
         [&](ScriptValue* result, int32_t argc, ScriptValue** pointers) {
-            CallScriptByIndex(self, other, result, argc, TargetNumber(scriptIndex), pointers);
+            Script_Execute(self, other, result, TargetNumber(scriptIndex), argc, pointers);
         },
         args...);
 }

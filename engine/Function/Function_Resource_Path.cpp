@@ -2,11 +2,10 @@
 // edits of a missing path do nothing.
 
 #include "Function/Function_Builtin.h"
+#include "Function/Function_Resource_Rows.h"
 #include "Path/Path_Class.h"
 #include "Path/Path_Main.h"
 #include "Runner/Vellmark.h"
-
-void Function_Resource_AddPathRows();
 
 namespace {
 

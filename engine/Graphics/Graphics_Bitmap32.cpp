@@ -1,5 +1,9 @@
 #include "Graphics/Graphics_Bitmap32.h"
 
+#include "Graphics/Graphics_PNG.h"
+#include "Graphics/Graphics_Texture.h"
+#include "Graphics_API/Graphics_FunctionsM.h"
+#include "Platform/MemoryManager.h"
 #include "Platform/TBitmap.h"
 
 #include <algorithm>
@@ -194,21 +198,55 @@ void CBitmap32::Resize(int32_t newWidth, int32_t newHeight) {
     height = newHeight;
 }
 
+std::vector<uint8_t> CBitmap32::RGBABytes() const {
+    std::vector<uint8_t> bytes(pixels.size() * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint32_t pixel = pixels[i];
+        const uint8_t rgba[4] = {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel),
+                                 uint8_t(pixel >> 24)};
+        memcpy(bytes.data() + i * 4, rgba, 4);
+    }
+    return bytes;
+}
+
 IBitmap* CBitmap32::ToImage() const {
     if (!valid) return nullptr;
     IBitmap* image = TBitmap_Create();
     image->SetFormat(BITMAP_FORMAT_32);
     image->SetWidth(width);
     image->SetHeight(height);
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* row = ImageRow(image, y);
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t pixel = Pixel(x, y);
-            const uint8_t rgba[4] = {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel),
-                                     uint8_t(pixel >> 24)};
-            memcpy(row + size_t(x) * 4, rgba, 4);
-        }
+    const std::vector<uint8_t> bytes = RGBABytes();
+    for (int32_t y = 0; y < height; ++y)
+        memcpy(ImageRow(image, y), bytes.data() + size_t(y) * size_t(width) * 4, size_t(width) * 4);
+    return image;
+}
+
+bool CBitmap32::SavePNG(const char* fileName) const {
+    if (!valid || !fileName) return false;
+    const std::vector<uint8_t> bytes = RGBABytes();
+    return write_png_file(fileName, bytes.data(), width, height);
+}
+
+std::unique_ptr<CBitmap32> CBitmap32::FromPageEntry(const TexturePageEntry& entry) {
+    if (entry.width <= 0 || entry.height <= 0) return nullptr;
+    CNativeTexture* texture = Texture_GetTexture(entry.texture);
+    if (!texture) return nullptr;
+    // A page stored at a reduced size holds the image scaled down by a whole factor.
+    const int32_t factor = std::max(1, int32_t(double(entry.cropWidth) / double(entry.width)));
+    const int32_t w = std::max(entry.frameWidth / factor, 1), h = std::max(entry.frameHeight / factor, 1);
+    uint8_t* read = NativeTexture_ReadPixels(texture, entry.x, entry.y, entry.width, entry.height);
+    if (!read) return nullptr;
+    auto image = std::make_unique<CBitmap32>(w, h, 0);
+    std::fill(image->pixels.begin(), image->pixels.end(), 0u);
+    const int32_t left = entry.xOffset / factor, top = entry.yOffset / factor;
+    const int32_t columns = std::clamp(w - left, 0, int32_t(entry.width));
+    for (int32_t row = 0; row < entry.height; ++row) {
+        const int32_t y = top + row;
+        if (y < 0 || y >= h || left < 0) continue;
+        memcpy(image->Pixels() + size_t(y) * size_t(w) + size_t(left),
+               read + size_t(row) * size_t(entry.width) * 4, size_t(columns) * 4);
     }
+    MemoryManager_Free(read);
     return image;
 }
 

@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class IBitmap;
+struct TexturePageEntry;
 
 // A box of pixels, inclusive.
 struct PixelBounds {
@@ -51,6 +53,14 @@ class CBitmap32 {
     void Resize(int32_t newWidth, int32_t newHeight);
     // A new 32-bit image with R, G, B, A bytes; null when invalid. The caller deletes it.
     IBitmap* ToImage() const;
+    // The pixels as R, G, B, A bytes, rows from the top (the order PNG writing takes).
+    std::vector<uint8_t> RGBABytes() const;
+    // Writes the bitmap as a PNG at the name's place in the save area; false when invalid or refused.
+    bool SavePNG(const char* fileName) const;
+
+    // The image a package page entry holds, read back from its texture: full size divided by the
+    // page's scale factor, the trimmed pixels at their offsets, alpha kept. Null when nothing can be read.
+    static std::unique_ptr<CBitmap32> FromPageEntry(const TexturePageEntry& entry);
 
     // Each byte of two 0xBBGGRR colours mixed, rounded to the nearest (ties to even).
     static int32_t LerpColour(int32_t colour1, int32_t colour2, double t);

@@ -149,6 +149,7 @@ class CRoom {
     bool clearDisplayBuffer = true;
     std::array<RoomView, ROOM_VIEW_SLOTS> views;
     std::string creationCodeName;
+    std::string creationCodeText;  // what room_set_code stored; the code that runs is compiled
     CCode* creationCode = nullptr; // shared with the resource room
     bool physicsWorld = false;
     int32_t gravityX = 0, gravityY = 0;

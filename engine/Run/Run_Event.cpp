@@ -105,15 +105,16 @@ void PerformEventAllInstances(int32_t type, int32_t subtype) {
 void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeLineIndex,
                             const TimeLineMoment& moment) {
     if (PendingRoomChange != -1) return;
-    if (!moment.event && moment.scriptIndex < 0) return;
+    if (!moment.event && moment.scripts.empty()) return;
     // A moment's report names no object.
     EventGlobalsScope globals(timeLineIndex, EVENT_TYPE_TIMELINE, TruncateToInt32(moment.step), -1);
-    if (moment.scriptIndex >= 0) {
+    if (moment.event) moment.event->Execute(self, other);
+    // A copy: a script may change the time line it runs from.
+    const std::vector<int32_t> scripts = moment.scripts;
+    for (int32_t script : scripts) {
         ScriptValue result;
         ValueSetUndefined(&result);
-        Script_Perform(moment.scriptIndex, self, other, 0, &result, nullptr);
+        Script_Perform(script, self, other, 0, &result, nullptr);
         ValueFree(&result);
-    } else {
-        moment.event->Execute(self, other);
     }
 }

@@ -4,6 +4,7 @@
 // still run while a room change is pending.
 
 #include <cstdint>
+#include <vector>
 
 class CEvent;
 class CInstance;
@@ -55,10 +56,11 @@ void PerformEventForInstance(CInstance* self, CInstance* other, int32_t type, in
 void PerformEventAllInstances(int32_t type, int32_t subtype);
 
 // One moment of a time line: its step and either an event or a script index (-1 none).
+// A moment runs its event's code (from the package), then its scripts (added at run time) in order.
 struct TimeLineMoment {
     double step = 0;
     CEvent* event = nullptr;
-    int32_t scriptIndex = -1;
+    std::vector<int32_t> scripts;
 };
 // Runs a moment with event_type 100000; moments do not count toward the nesting depth.
 void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeLineIndex,

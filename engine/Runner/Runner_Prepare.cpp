@@ -1,6 +1,7 @@
 #include "Runner/Runner_Prepare.h"
 
 #include "Background/Background_Main.h"
+#include "Code/Code_Constant.h"
 #include "Extension/Extension_Main.h"
 #include "Font/Font_Main.h"
 #include "Graphics_API/Graphics_DisplayM.h"
@@ -32,8 +33,7 @@ struct PrepareStep {
 // The order matters: scripts run the global scripts, which may use the constants and extensions.
 const PrepareStep kPrepareSteps[] = {
     {"Extension_Prepare() \n", Extension_Prepare, "Failed to prepare extension packages."},
-    // The named constants of the script language are not built yet, so the options' constants wait.
-    {"Code_Constant_Prepare() \n", nullptr, "Failed to define the constants."},
+    {"Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."},
     {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
     {"TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."},
     {"Object_Prepare() \n", Object_Prepare, "Failed to compile the actions in the objects."},

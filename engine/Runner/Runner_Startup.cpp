@@ -1,5 +1,6 @@
 #include "Runner/Runner_Startup.h"
 
+#include "Code/Code_Constant.h"
 #include "Background/Background_Main.h"
 #include "Sprite/Sprite_Main.h"
 #include "Buffer/Buffer_Manager.h"
@@ -101,6 +102,9 @@ bool InitRunnerGlobals() {
     Particle_InitAll();
     ResetGameGlobals();
     Variable_BuiltIn_Init();
+    // A pass starts from the built-in constants alone: the last pass's option constants are gone.
+    Constant_FreeAll();
+    RegisterBuiltinConstants();
     Path_Reset();
     HighScore_Reset();
     ProcessMessages();
@@ -257,6 +261,7 @@ void Runner_FreeGlobals() {
     LoadSave_SetGameDirectory("");
     GameDirectory_Forget();
     GameGlobals_Free();
+    Constant_FreeAll();
     ApplicationSurfaceId = SURFACE_NONE;
     // The header reader starts from what it holds, so a header without the optional words must not
     // inherit the last package's.

@@ -7,6 +7,7 @@
 #include "Runner/CompiledGameInfo.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/Runner_Package.h"
+#include "Runner/Vellmark.h"
 
 CScript** Script_Scripts = nullptr;
 char** Script_Names = nullptr;
@@ -88,6 +89,26 @@ bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int32_t ar
     Script_ArgumentBlock = keptBlock;
     Script_ArgumentCount = keptCount;
     return true;
+}
+
+void Script_Execute(CInstance* self, CInstance* other, ScriptValue* result, int32_t script, int32_t argc,
+                    ScriptValue* const* arguments) {
+    if (!Script_Exists(script)) {
+        ReportScriptError("Trying to execute non-existing script.", false);
+        return;
+    }
+    if (argc < 0 || !arguments) argc = 0;
+    if (argc > SCRIPT_EXECUTE_MAX_ARGUMENTS) argc = SCRIPT_EXECUTE_MAX_ARGUMENTS;
+    ScriptValue values[SCRIPT_EXECUTE_MAX_ARGUMENTS];
+    for (int32_t i = 0; i < argc; ++i)
+        ValueCopy(&values[i], arguments[i]);
+    ArrayRow row{argc, values};
+    ScriptValue local;
+    ValueSetReal(&local, 0);
+    // Script_Perform publishes the arguments and their count for the call and consumes the copies.
+    Script_Perform(script, self, other, argc, &local, &row);
+    ValueRelease(result);
+    ValueMove(result, &local);
 }
 
 void Script_FreeAll() {

@@ -49,5 +49,12 @@ bool Script_Prepare();
 // no script; then nothing changes.
 bool Script_Perform(int32_t index, CInstance* self, CInstance* other, int32_t argc, ScriptValue* result,
                     ArrayRow* arguments);
+// At most this many arguments reach a script that script_execute runs; later ones are dropped.
+constexpr int32_t SCRIPT_EXECUTE_MAX_ARGUMENTS = 15;
+// script_execute's worker, for the built-in and for compiled code alike: runs the script with copies of
+// the first SCRIPT_EXECUTE_MAX_ARGUMENTS arguments, `argument_count` set to their number meanwhile.
+// A missing script is reported ("Trying to execute non-existing script.") and the result is untouched.
+void Script_Execute(CInstance* self, CInstance* other, ScriptValue* result, int32_t script, int32_t argc,
+                    ScriptValue* const* arguments);
 // Deletes every script and name and empties the table.
 void Script_FreeAll();

@@ -125,6 +125,13 @@ const char* Sound_GetName(int32_t index) {
     return Sound_Exists(index) ? g_legacySounds[size_t(index)].name.c_str() : "<undefined>";
 }
 
+int32_t Sound_Find(const char* name) {
+    if (!name) return -1;
+    for (size_t i = 0; i < g_legacySounds.size(); ++i)
+        if (g_legacySounds[i].sound && g_legacySounds[i].name == name) return static_cast<int32_t>(i);
+    return -1;
+}
+
 CSound* Sound_Data(int32_t index) {
     return InTable(index) ? g_legacySounds[size_t(index)].sound.get() : nullptr;
 }

@@ -38,6 +38,8 @@ bool Sound_Exists(int32_t index);
 // "<undefined>" for an index that names no sound.
 const char* Sound_GetName(int32_t index);
 CSound* Sound_Data(int32_t index);
+// The first index whose sound has the name; -1 when none.
+int32_t Sound_Find(const char* name);
 // Grows the table by one, named by the path; -1 when the file cannot be read (the slot stays).
 int32_t Sound_Add(const char* path, int32_t kind, bool preload);
 // A new sound from the file in the slot, keeping the name; false for an index outside the table or a

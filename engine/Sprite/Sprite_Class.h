@@ -9,6 +9,8 @@
 
 class PackageChunk;
 class CBitmap32;
+class IBitmap;
+class IBitmapLoader;
 struct TexturePageEntry;
 
 // A box in room pixels, inclusive.
@@ -75,6 +77,40 @@ class CSprite {
     void AddFrameBitmap(std::unique_ptr<CBitmap32> bitmap);
     const CBitmap32* FrameBitmap(int32_t frame) const;
 
+    // ---- sprites made at run time (Sprite_Runtime.cpp) ----
+    // keepAlpha keeps the image's own alpha; otherwise the image is made opaque, and removeBackground
+    // (also the transparent flag) keys out the bottom-left colour and smooth then softens the edges.
+    // Each operation ends with the frames as images of the sprite's own, with their textures, entries,
+    // box and masks (the finishing sequence).
+
+    // The file from the save area, else from the program's folder, decoded by its content (JPEG, GIF,
+    // else PNG) and cut into frames; false when it is in neither place or does not decode.
+    bool LoadFromFile(const char* path, int32_t frames, bool precise, bool removeBackground, bool smooth,
+                      int32_t xorig, int32_t yorig, bool keepAlpha);
+    // Encoded image bytes: JPEG or GIF by their signature (PNG when that fails), else PNG.
+    bool LoadFromImageData(const uint8_t* bytes, uint32_t size, int32_t frames, bool precise,
+                           bool removeBackground, bool smooth, int32_t xorig, int32_t yorig, bool keepAlpha);
+    // Pixels 0xAARRGGBB, rows from the top, cut into `frames` frames side by side.
+    bool FromDecodedPixels(const uint8_t* pixels, int32_t imageWidth, int32_t imageHeight, int32_t frames,
+                           bool precise, bool removeBackground, bool smooth, int32_t xorig, int32_t yorig,
+                           bool keepAlpha);
+    // One frame of the image's size; the name and index stay.
+    void CreateFromImage(IBitmap* image, bool precise, bool removeBackground, bool smooth, bool preload,
+                         int32_t xorig, int32_t yorig, bool keepAlpha);
+    // Appends the image as a frame, resized to the sprite's size (an empty sprite takes the image's).
+    void AddFrameFromImage(IBitmap* image, bool removeBackground, bool smooth, bool keepAlpha);
+    // Appends copies of the source's frames resized to this size; false (reported) when either sprite
+    // has no frame images of its own, and then neither changes.
+    bool Merge(const CSprite& source);
+    // Frame i's alpha is capped by the intensity of source frame i modulo the source's frame count;
+    // reported, and nothing changes, when either sprite draws from the package's pages.
+    void SetAlphaFromSprite(const CSprite& source);
+    // Frame images read back from the package's pages (a duplicate of a package sprite); false for
+    // other kinds or when a frame cannot be read.
+    bool BitmapsFromTextures();
+    // Whether the sprite holds frame images of its own.
+    bool HasFrameBitmaps() const { return !bitmaps.empty(); }
+
     // ---- collision masks (Sprite_Collision.cpp) ----
     // Unpacks the package's masks on first need.
     void BuildMasks() const;
@@ -136,6 +172,12 @@ class CSprite {
     std::vector<int32_t> textures; // one a frame image, -1 none
 
   private:
+    // Cuts the loader's image into `frames` frames; false (the sprite left without frames) when there
+    // is no image or more frames than columns.
+    bool LoadStrip(IBitmapLoader* loader, bool removeBackground, bool smooth, int32_t frames, bool keepAlpha);
+    void FramesFromLoader(IBitmapLoader* loader, bool removeBackground, bool smooth);
+    // Textures, own page entries, bounding box and masks after the frames changed.
+    void FinishFrames();
     // True without masks, false without frames: the pixel tests' answer before any pixel is read.
     std::optional<bool> DecidedWithoutPixels() const;
     void ComputeRadius();

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 // Frames outside the view are skipped unless culling is bypassed (skeleton sprites never cull).
 bool CullingApplies(const CSprite& sprite) {
     return !g_Ortho2DProjection && sprite.kind != SPRITE_KIND_SKELETON;

@@ -1,6 +1,10 @@
 #include "Sprite/Sprite_Main.h"
 
 #include "Code/ScriptValue.h"
+#include "Graphics/Graphics_Texture.h"
+#include "IO/LoadSave.h"
+#include "Object/Instance.h"
+#include "Room/CRoom.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Package.h"
@@ -29,6 +33,71 @@ void Forget(SpriteSlot& slot) {
     delete slot.sprite;
     MemoryManager_Free(slot.name);
     slot = SpriteSlot{nullptr, nullptr};
+}
+
+// The slot a run-time addition fills: its name is entered in the map only when the addition succeeds.
+size_t AppendSlot() {
+    const size_t index = sprites.size();
+    char text[256];
+    snprintf(text, sizeof text, "__newsprite%d", static_cast<int32_t>(index));
+    auto* sprite = new CSprite;
+    char* name = StringDuplicate(text);
+    sprites.push_back(SpriteSlot{sprite, name});
+    sprite->index = static_cast<int32_t>(index);
+    sprite->name = name;
+    return index;
+}
+
+// Gives back the slot of an addition that failed.
+void DropLastSlot() {
+    SpriteSlot& slot = sprites.back();
+    delete slot.sprite;
+    MemoryManager_Free(slot.name);
+    sprites.pop_back();
+}
+
+void EnterName(size_t index) {
+    SpriteSlot& slot = sprites[index];
+    slot.sprite->index = static_cast<int32_t>(index);
+    slot.sprite->name = slot.name;
+    CHashMap_InsertString(&names, slot.name, static_cast<int32_t>(index));
+}
+
+// The local file's place: the save area's when it is there, else the program folder's.
+bool LocalFileExists(const char* name) {
+    return name && (LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name));
+}
+
+int32_t AddFromFile(const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
+                    bool keepAlpha, int32_t xorig, int32_t yorig) {
+    if (!LocalFileExists(name)) return -1;
+    const size_t index = AppendSlot();
+    if (!sprites[index].sprite->LoadFromFile(name, frames, precise, transparent, smooth, xorig, yorig,
+                                             keepAlpha)) {
+        DropLastSlot();
+        return -1;
+    }
+    EnterName(index);
+    return static_cast<int32_t>(index);
+}
+
+bool ReplaceFromFile(int32_t index, const char* name, int32_t frames, bool precise, bool transparent,
+                     bool smooth, bool keepAlpha, int32_t xorig, int32_t yorig) {
+    if (index < 0 || index >= Sprite_Number() || !LocalFileExists(name)) return false;
+    SpriteSlot& slot = sprites[size_t(index)];
+    if (!slot.name) {
+        char text[256];
+        snprintf(text, sizeof text, "__newsprite%d", index);
+        slot.name = StringDuplicate(text);
+    }
+    if (!slot.sprite) slot.sprite = new CSprite;
+    const bool loaded =
+        slot.sprite->LoadFromFile(name, frames, precise, transparent, smooth, xorig, yorig, keepAlpha);
+    if (CHashMap_FindString(&names, slot.name) < 0) EnterName(size_t(index));
+    slot.sprite->index = index;
+    slot.sprite->name = slot.name;
+    Sprite_RefreshInstanceBBoxes(index);
+    return loaded;
 }
 
 void Place(size_t index, CSprite* sprite, char* name) {
@@ -116,6 +185,69 @@ int32_t Sprite_AddEmpty() {
     sprites.push_back(SpriteSlot{nullptr, nullptr});
     Place(index, new CSprite, StringDuplicate(text));
     return static_cast<int32_t>(index);
+}
+
+int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
+                   bool preload, int32_t xorig, int32_t yorig) {
+    (void)preload; // a loaded sprite is always preloaded
+    return AddFromFile(name, frames, precise, transparent, smooth, !transparent, xorig, yorig);
+}
+
+int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool preload, int32_t xorig,
+                        int32_t yorig) {
+    (void)preload;
+    return AddFromFile(name, frames, precise, true, false, true, xorig, yorig);
+}
+
+bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool transparent,
+                    bool smooth, bool preload, int32_t xorig, int32_t yorig) {
+    (void)preload;
+    return ReplaceFromFile(index, name, frames, precise, transparent, smooth, !transparent, xorig, yorig);
+}
+
+bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool precise, bool preload,
+                         int32_t xorig, int32_t yorig) {
+    (void)preload;
+    return ReplaceFromFile(index, name, frames, precise, true, false, true, xorig, yorig);
+}
+
+int32_t Sprite_Duplicate(int32_t index) {
+    const CSprite* source = Sprite_Data(index);
+    if (!source) return -1;
+    const size_t copy = AppendSlot();
+    EnterName(copy);
+    CSprite* sprite = sprites[copy].sprite;
+    sprite->Assign(*source);
+    const bool shared = sprite->UsesPackageEntries();
+    std::vector<TexturePageEntry> kept;
+    for (const TexturePageEntry* entry : sprite->pageEntries)
+        kept.push_back(entry ? *entry : TexturePageEntry{});
+    if (sprite->BitmapsFromTextures()) {
+        // The entries belong to the source; the copy draws from its own textures from now on.
+        if (shared) sprite->pageEntries.clear();
+        sprite->CreateTextures();
+        sprite->BuildTexturePageEntries();
+        // A frame whose page was stored at a reduced size keeps its full size.
+        for (size_t frame = 0; frame < kept.size() && frame < sprite->pageEntries.size(); ++frame) {
+            const TexturePageEntry& old = kept[frame];
+            TexturePageEntry* entry = sprite->pageEntries[frame];
+            if (!entry || old.width <= 0) continue;
+            const auto ratio = static_cast<int16_t>(old.cropWidth / old.width);
+            entry->cropWidth = entry->frameWidth = static_cast<int16_t>(entry->cropWidth * ratio);
+            entry->cropHeight = entry->frameHeight = static_cast<int16_t>(entry->cropHeight * ratio);
+        }
+        sprite->MasksFromBitmaps();
+    }
+    sprite->index = static_cast<int32_t>(copy);
+    sprite->name = sprites[copy].name;
+    return static_cast<int32_t>(copy);
+}
+
+void Sprite_RefreshInstanceBBoxes(int32_t index) {
+    if (!Run_Room) return;
+    for (InstanceList* list : {&Run_Room->activeInstances, &Run_Room->deactivatedInstances})
+        for (CInstance* instance = list->head; instance; instance = instance->depthNext)
+            if (instance->spriteIndex == index) instance->MarkGeometryDirty();
 }
 
 bool Sprite_Assign(int32_t destination, int32_t source) {

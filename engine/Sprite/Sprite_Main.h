@@ -30,5 +30,25 @@ int32_t Sprite_AddEmpty();
 // Copies the source sprite over the destination slot (making a sprite there when empty); false unless
 // the source names a sprite and the destination is in range. The name map is not touched.
 bool Sprite_Assign(int32_t destination, int32_t source);
+// A new sprite loaded from the file (save area first, then the program's folder); -1, and the table as
+// it was, when the file is in neither place or does not load. The image keeps its own alpha unless
+// transparent.
+int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
+                   bool preload, int32_t xorig, int32_t yorig);
+// The same with transparent on, smooth off and the image's own alpha kept.
+int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool preload, int32_t xorig,
+                        int32_t yorig);
+// Loads the file into an existing index (a sprite is made in an empty slot); false for an index outside
+// the table or a file in neither place; else the loader's answer.
+bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool transparent,
+                    bool smooth, bool preload, int32_t xorig, int32_t yorig);
+bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool precise, bool preload,
+                         int32_t xorig, int32_t yorig);
+// A copy named "__newsprite<index>" whose frames are images of its own (read back from the package's
+// pages when the source draws from them); -1 when the index names no sprite.
+int32_t Sprite_Duplicate(int32_t index);
+// The instances of the current room (active, then deactivated) that show the sprite recompute their
+// boxes.
+void Sprite_RefreshInstanceBBoxes(int32_t index);
 // Clears and deletes the sprite, empties the slot and drops its name; false when the index names none.
 bool Sprite_Delete(int32_t index);

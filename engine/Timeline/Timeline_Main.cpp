@@ -67,14 +67,13 @@ int32_t CTimeLine::LastMomentUpTo(double position) const {
 }
 
 void CTimeLine::AddScript(int32_t step, int32_t scriptIndex) {
-    TimeLineMoment moment;
-    moment.step = step;
-    moment.scriptIndex = scriptIndex;
     if (int32_t at = FindMoment(step); at >= 0) {
-        delete moments_[static_cast<size_t>(at)].event;
-        moments_[static_cast<size_t>(at)] = moment;
+        moments_[static_cast<size_t>(at)].scripts.push_back(scriptIndex);
         return;
     }
+    TimeLineMoment moment;
+    moment.step = step;
+    moment.scripts = {scriptIndex};
     moments_.insert(moments_.begin() + (LastMomentUpTo(step) + 1), moment);
 }
 

@@ -29,7 +29,8 @@ class CTimeLine {
     int32_t FirstMomentFrom(double position) const;
     // The highest moment whose step is at or below the position; -1 when none is.
     int32_t LastMomentUpTo(double position) const;
-    // Makes the script the moment at the step, adding the moment when there is none.
+    // Adds the script to the moment at the step (after what it runs already), adding the moment when
+    // there is none.
     void AddScript(int32_t step, int32_t scriptIndex);
     // Removes the moment at exactly this step, if there is one.
     void ClearMoment(int32_t step);

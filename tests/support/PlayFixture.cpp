@@ -2,6 +2,8 @@
 
 #include "Object/Object_Class.h"
 #include "Run/Run_Event.h"
+#include "tests/support/ImageFiles.h"
+#include "tools/packer/ObjectRecords.h"
 #include "tools/packer/Records.h"
 
 #include <string>
@@ -75,12 +77,59 @@ std::vector<uint8_t> ParticleFixturePackage() {
     return bytes;
 }
 
+std::vector<uint8_t> SheetFixturePackage() {
+    packer::PackageContents contents;
+    // The frames side by side on one page, each with its own entry.
+    const int32_t pageWidth = kSheetFixtureFrames * kSheetFixtureSide;
+    std::vector<uint32_t> page;
+    for (int32_t y = 0; y < kSheetFixtureSide; ++y)
+        for (int32_t x = 0; x < pageWidth; ++x)
+            page.push_back(SheetFixturePixel(x / kSheetFixtureSide, x % kSheetFixtureSide, y));
+    contents.textures.push_back({0, 0, PngFileOf(page, pageWidth, kSheetFixtureSide)});
+    packer::SpriteRecord frames;
+    frames.name = "spr_frames";
+    frames.width = frames.height = kSheetFixtureSide;
+    frames.bboxRight = frames.bboxBottom = kSheetFixtureSide - 1;
+    frames.frameCount = kSheetFixtureFrames;
+    const auto side = uint16_t(kSheetFixtureSide);
+    for (int32_t f = 0; f < kSheetFixtureFrames; ++f) {
+        frames.frameEntries.push_back(f);
+        contents.texturePageEntries.push_back(
+            {uint16_t(f * side), 0, side, side, 0, 0, side, side, side, side, 0});
+    }
+    contents.sprites = {frames};
+
+    packer::ObjectRecord sheet;
+    sheet.name = "obj_sheet";
+    sheet.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {6}}};
+    packer::RoomInstanceRecord instance;
+    instance.objectIndex = 0;
+    instance.id = 100001;
+    packer::RoomRecord room;
+    room.name = "rm_sheet";
+    room.speed = 60;
+    room.width = kPlayFixtureWidth;
+    room.height = kPlayFixtureHeight;
+    room.instances = {instance};
+
+    contents.header.lastInstanceId = 100001;
+    contents.header.windowWidth = kPlayFixtureWidth;
+    contents.header.windowHeight = kPlayFixtureHeight;
+    contents.header.roomOrder = {0};
+    contents.objects = {sheet};
+    contents.rooms = {room};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) bytes.clear();
+    return bytes;
+}
+
 std::vector<uint8_t> PathFixturePackage() {
     packer::ObjectRecord follower;
     follower.name = "obj_path";
-    follower.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {6}}};
-    follower.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_NORMAL, {7}}};
-    follower.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {8}}};
+    follower.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {7}}};
+    follower.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_NORMAL, {8}}};
+    follower.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {9}}};
     packer::RoomInstanceRecord instance;
     instance.objectIndex = 0;
     instance.id = 100001;

@@ -30,6 +30,19 @@ std::vector<uint8_t> PlayFixturePackage();
 constexpr int32_t kParticleFixtureStream = 2, kParticleFixtureStreamLife = 40;
 constexpr int32_t kParticleFixtureBurst = 10, kParticleFixtureBurstLife = 45;
 std::vector<uint8_t> ParticleFixturePackage();
+
+// The sheet fixture: a room whose one instance, at its first Draw event, draws the three frames of the
+// package sprite spr_frames side by side onto a surface, makes a sprite of the first with
+// sprite_create_from_surface, adds the other two with sprite_add_from_surface (the game's argument
+// counts, 9 and 8) and writes it with sprite_save_strip as kSheetFixtureFile in the save area.
+constexpr int32_t kSheetFixtureFrames = 3;
+constexpr int32_t kSheetFixtureSide = 8;
+constexpr char kSheetFixtureFile[] = "sheet.png";
+// Pixel (x, y) of frame f, 0xAARRGGBB, opaque: every pixel of the sheet differs.
+constexpr uint32_t SheetFixturePixel(int32_t frame, int32_t x, int32_t y) {
+    return 0xFF000000u | uint32_t(60 + 60 * frame) << 16 | uint32_t(20 + 25 * x) << 8 | uint32_t(20 + 25 * y);
+}
+std::vector<uint8_t> SheetFixturePackage();
 // The path fixture: a room of the same size and speed whose one instance builds a smooth closed path
 // through the four points in its create event, prints "pathlength <length>" and follows the path at
 // speed 4, starting over at its end and placed on it. Each step it prints "path <x> <y> <position>

@@ -9,6 +9,9 @@
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Object/Instance.h"
 #include "Runner/CompiledGameInfo.h"
+#include "Sprite/Sprite_Main.h"
+#include "Sprite/Sprite_Draw.h"
+#include "Graphics/Graphics_Surface.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -87,6 +90,27 @@ void ClearBlack(CInstance*, CInstance*) {
     Graphics_Clear(0x000000, 1.0f, 0, 1);
 }
 
+// Once: the package sprite's frames side by side on a surface, read back as a sprite and saved.
+void DrawSheet(CInstance*, CInstance*) {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    const int32_t side = kSheetFixtureSide;
+    const int32_t surface = Surface_Create(side * kSheetFixtureFrames, side, -1);
+    Surface_SetTarget(0, surface);
+    Graphics_Clear(0x000000, 1.0f, 0, 1);
+    for (int32_t frame = 0; frame < kSheetFixtureFrames; ++frame)
+        SpriteDraw(Sprite_Data(0), frame, float(frame * side), 0, 1, 1, 0, 0xFFFFFF, 1);
+    Surface_ResetTarget();
+    // surface, x, y, w, h, removeback, smooth, xorig, yorig
+    const vel::Value sprite = Call("sprite_create_from_surface", {surface, 0, 0, side, side, 0, 0, 0, 0});
+    for (int32_t frame = 1; frame < kSheetFixtureFrames; ++frame)
+        // sprite, surface, x, y, w, h, removeback, smooth
+        Call("sprite_add_from_surface", {sprite, surface, frame * side, 0, side, side, 0, 0});
+    Call("sprite_save_strip", {sprite, kSheetFixtureFile});
+    Surface_Free(surface, true);
+}
+
 double g_path = -1;
 
 void PrintLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -128,6 +152,7 @@ const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_particles_create", nullptr, SetUpParticles},
     {"fixture_particles_step", nullptr, PrintParticleCount},
     {"fixture_particles_draw", nullptr, ClearBlack},
+    {"fixture_sheet", nullptr, DrawSheet},
     {"fixture_path_create", nullptr, SetUpPath},
     {"fixture_path_step", nullptr, PrintPathPlace},
     {"fixture_path_draw", nullptr, DrawPath},

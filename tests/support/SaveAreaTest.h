@@ -11,9 +11,10 @@
 #include "IO/LoadSave.h"
 #include "tests/support/TempFolder.h"
 
-class SaveAreaTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
+// For the scope of one holder.
+class SaveAreaScope {
+  public:
+    SaveAreaScope() {
         const char* old = getenv("XDG_DATA_HOME");
         hadXdg = old != nullptr;
         if (old) oldXdg = old;
@@ -21,7 +22,7 @@ class SaveAreaTest : public ::testing::Test {
         SavePrePend_SetGameName("Brisella");
         LoadSave_SetGameDirectory(game.Path().c_str());
     }
-    void TearDown() override {
+    ~SaveAreaScope() {
         if (hadXdg)
             setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
         else
@@ -29,6 +30,9 @@ class SaveAreaTest : public ::testing::Test {
         SavePrePend_SetGameName("");
         LoadSave_SetGameDirectory("");
     }
+    SaveAreaScope(const SaveAreaScope&) = delete;
+    SaveAreaScope& operator=(const SaveAreaScope&) = delete;
+
     // The bytes of a file in the game's save area.
     std::string Saved(const char* name) {
         std::ifstream in(data.Path() + "/Brisella/" + name, std::ios::binary);
@@ -39,3 +43,5 @@ class SaveAreaTest : public ::testing::Test {
     bool hadXdg = false;
     std::string oldXdg;
 };
+
+class SaveAreaTest : public ::testing::Test, public SaveAreaScope {};

@@ -46,6 +46,9 @@ TEST_F(PathBuiltins, ANewPathAndItsQueries) {
         EXPECT_EQ(Real(c.name, {p}), c.value) << c.name;
         EXPECT_EQ(Real(c.name, {7}), c.missing) << c.name;
     }
+    // Found by name as a path (kind 5).
+    EXPECT_EQ(Real("asset_get_index", {"__newpath0"}), p);
+    EXPECT_EQ(Real("asset_get_type", {"__newpath0"}), 5);
     EXPECT_EQ(Real("path_exists", {7}), 0);
     EXPECT_EQ(Text("path_get_name", {7}), "<undefined>");
 }

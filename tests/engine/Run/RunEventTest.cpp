@@ -93,7 +93,7 @@ TEST_F(Dispatch, TimeLineMomentRunsAsEventType100000) {
     event.text = "";
     CInstance* instance = game.Place(obj::fx_other);
     seenType = -1;
-    TimeLine_PerformMoment(instance, instance, 4, TimeLineMoment{30, &event, -1});
+    TimeLine_PerformMoment(instance, instance, 4, TimeLineMoment{30, &event, {}});
     EXPECT_EQ(seenType, EVENT_TYPE_TIMELINE);
     EXPECT_EQ(seenNumber, 30);
     EXPECT_EQ(seenObject, 4);
@@ -101,7 +101,7 @@ TEST_F(Dispatch, TimeLineMomentRunsAsEventType100000) {
 
     seenType = -1;
     PendingRoomChange = 0;
-    TimeLine_PerformMoment(instance, instance, 4, TimeLineMoment{30, &event, -1});
+    TimeLine_PerformMoment(instance, instance, 4, TimeLineMoment{30, &event, {}});
     EXPECT_EQ(seenType, -1);
     event.code = nullptr;
 }

@@ -46,7 +46,8 @@ TEST_F(TimeLines, MomentsStayInStepOrder) {
     EXPECT_EQ(Steps(timeLine), (std::vector<int32_t>{10, 20, 30}));
     timeLine.AddScript(20, 7);
     EXPECT_EQ(timeLine.GetMomentCount(), 3);
-    EXPECT_EQ(timeLine.Moment(1).scriptIndex, 7);
+    // The moment at 20 runs both scripts.
+    EXPECT_EQ(timeLine.Moment(1).scripts, (std::vector<int32_t>{20, 7}));
     EXPECT_EQ(timeLine.FirstMomentFrom(25.5), 2);
     EXPECT_EQ(timeLine.LastMomentUpTo(25.5), 1);
     EXPECT_EQ(timeLine.LastMomentUpTo(5), -1);

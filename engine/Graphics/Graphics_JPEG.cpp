@@ -1,0 +1,250 @@
+#include "Graphics/Graphics_JPEG.h"
+
+#include "Platform/MemoryManager.h"
+#include "Platform/PNG_Decode.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+#include <gif_lib.h>
+
+namespace {
+
+// The largest image either decoder makes: its block must stay within what the memory manager hands out.
+constexpr uint64_t MaxPixelBytes = 0x7FFFFFF0u;
+
+uint8_t* NewPixelBlock(int64_t width, int64_t height) {
+    if (width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) * 4 > MaxPixelBytes) return nullptr;
+    return static_cast<uint8_t*>(VEL_ALLOC(static_cast<uint32_t>(width * height * 4), true));
+}
+
+void StorePixel(uint8_t* pixels, size_t index, uint32_t argb) {
+    memcpy(pixels + index * 4, &argb, 4);
+}
+
+// ---- JPEG ----
+
+// A library error jumps back to the decoder, which gives up the image instead of ending the process.
+struct JpegErrorManager {
+    jpeg_error_mgr standard;
+    jmp_buf back;
+};
+
+void JpegErrorExit(j_common_ptr decoder) {
+    longjmp(reinterpret_cast<JpegErrorManager*>(decoder->err)->back, 1);
+}
+
+void JpegQuiet(j_common_ptr, int) {}
+
+void JpegInitSource(j_decompress_ptr) {}
+void JpegTermSource(j_decompress_ptr) {}
+
+// The whole block is given at the start, so asking for more means the image is cut short: it is ended
+// with an end-of-image marker, as libjpeg's own memory source does.
+boolean JpegFillInput(j_decompress_ptr decoder) {
+    static const JOCTET EndOfImage[2] = {0xFF, JPEG_EOI};
+    decoder->src->next_input_byte = EndOfImage;
+    decoder->src->bytes_in_buffer = 2;
+    return TRUE;
+}
+
+void JpegSkipInput(j_decompress_ptr decoder, long count) {
+    if (count <= 0) return;
+    jpeg_source_mgr* source = decoder->src;
+    if (static_cast<unsigned long>(count) > source->bytes_in_buffer) {
+        // Past the end: whatever is read next is the end-of-image marker.
+        source->next_input_byte += source->bytes_in_buffer;
+        source->bytes_in_buffer = 0;
+        return;
+    }
+    source->next_input_byte += count;
+    source->bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+uint32_t JpegPixel(const JSAMPLE* sample, int components) {
+    switch (components) {
+    case 1:
+        return 0xFF000000u | uint32_t(sample[0]) << 16 | uint32_t(sample[0]) << 8 | sample[0];
+    case 3:
+        return 0xFF000000u | uint32_t(sample[0]) << 16 | uint32_t(sample[1]) << 8 | sample[2];
+    case 4:
+        return uint32_t(sample[3]) << 24 | uint32_t(sample[0]) << 16 | uint32_t(sample[1]) << 8 | sample[2];
+    default:
+        return 0;
+    }
+}
+
+// The blocks a decoding holds, freed by the caller however the decoding ends (a library error jumps
+// out of JpegRead): volatile, since they change between the jump target and the jump.
+struct JpegBlocks {
+    uint8_t* volatile pixels = nullptr;
+    uint8_t* volatile row = nullptr;
+};
+
+// The decoding itself, apart from the jump target so that no object with a destructor lives across it.
+bool JpegRead(jpeg_decompress_struct& decoder, JpegBlocks& blocks, int32_t* width, int32_t* height) {
+    // A block may start with a tables-only section (a vector sprite's bitmap tables) before the image.
+    int header = JPEG_HEADER_TABLES_ONLY;
+    for (int sections = 0; header == JPEG_HEADER_TABLES_ONLY && sections < 64; ++sections)
+        header = jpeg_read_header(&decoder, TRUE);
+    if (header != JPEG_HEADER_OK) return false;
+    if (!jpeg_start_decompress(&decoder)) return false;
+    const int32_t w = static_cast<int32_t>(decoder.output_width),
+                  h = static_cast<int32_t>(decoder.output_height);
+    const int components = decoder.output_components;
+    if (components < 1 || components > 4) return false;
+    blocks.pixels = NewPixelBlock(w, h);
+    if (!blocks.pixels) return false;
+    blocks.row = static_cast<uint8_t*>(VEL_ALLOC(static_cast<uint32_t>(components * w), true));
+    uint8_t* const pixels = blocks.pixels;
+    uint8_t* const row = blocks.row;
+    while (decoder.output_scanline < decoder.output_height) {
+        const auto y = decoder.output_scanline;
+        JSAMPROW rows[1] = {row};
+        if (jpeg_read_scanlines(&decoder, rows, 1) != 1) return false;
+        for (int32_t x = 0; x < w; ++x)
+            StorePixel(pixels, size_t(y) * size_t(w) + size_t(x),
+                       JpegPixel(row + x * components, components));
+    }
+    jpeg_finish_decompress(&decoder);
+    *width = w;
+    *height = h;
+    return true;
+}
+
+// ---- GIF ----
+
+struct GifSource {
+    const uint8_t* bytes;
+    uint32_t size;
+    uint32_t position;
+};
+
+int GifRead(GifFileType* file, GifByteType* buffer, int count) {
+    auto* source = static_cast<GifSource*>(file->UserData);
+    if (count <= 0) return 0;
+    const uint32_t left = source->size - source->position;
+    const uint32_t taken = std::min<uint32_t>(left, static_cast<uint32_t>(count));
+    memcpy(buffer, source->bytes + source->position, taken);
+    source->position += taken;
+    return static_cast<int>(taken);
+}
+
+int GifTransparentIndex(const SavedImage& image) {
+    for (int i = 0; i < image.ExtensionBlockCount; ++i) {
+        const ExtensionBlock& block = image.ExtensionBlocks[i];
+        if (block.Function == GRAPHICS_EXT_FUNC_CODE && block.ByteCount == 4 && (block.Bytes[0] & 1))
+            return block.Bytes[3];
+    }
+    return -1;
+}
+
+uint8_t* GifPixels(const GifFileType& file, int32_t* width, int32_t* height) {
+    if (file.ImageCount < 1 || !file.SavedImages) return nullptr;
+    const SavedImage& image = file.SavedImages[0];
+    // The screen's colour map; an image that brings only its own uses that one.
+    const ColorMapObject* map = file.SColorMap ? file.SColorMap : image.ImageDesc.ColorMap;
+    if (!map || !map->Colors || !image.RasterBits) return nullptr;
+    const int32_t w = file.SWidth, h = file.SHeight;
+    uint8_t* pixels = NewPixelBlock(w, h);
+    if (!pixels) return nullptr;
+    const int transparent = GifTransparentIndex(image);
+    const GifImageDesc& desc = image.ImageDesc;
+    // Only the part of the screen that the first image covers is painted; the rest stays clear.
+    const int32_t left = std::max(0, desc.Left), top = std::max(0, desc.Top);
+    const int32_t right = std::min<int64_t>(w, int64_t(desc.Left) + desc.Width);
+    const int32_t bottom = std::min<int64_t>(h, int64_t(desc.Top) + desc.Height);
+    for (int32_t y = top; y < bottom; ++y)
+        for (int32_t x = left; x < right; ++x) {
+            const int index =
+                image.RasterBits[size_t(y - desc.Top) * size_t(desc.Width) + size_t(x - desc.Left)];
+            if (index >= map->ColorCount) continue;
+            const GifColorType& colour = map->Colors[index];
+            const uint32_t alpha = index == transparent ? 0 : 0xFF000000u;
+            StorePixel(pixels, size_t(y) * size_t(w) + size_t(x),
+                       alpha | uint32_t(colour.Red) << 16 | uint32_t(colour.Green) << 8 | colour.Blue);
+        }
+    *width = w;
+    *height = h;
+    return pixels;
+}
+
+} // namespace
+
+bool JPEG_HasSignature(const uint8_t* bytes, uint32_t size) {
+    return bytes && size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+bool GIF_HasSignature(const uint8_t* bytes, uint32_t size) {
+    return bytes && size >= 4 && memcmp(bytes, "GIF8", 4) == 0;
+}
+
+uint8_t* JPEG_Decode(const uint8_t* bytes, uint32_t size, int32_t* width, int32_t* height) {
+    if (!bytes || size == 0 || !width || !height) return nullptr;
+    jpeg_decompress_struct decoder;
+    JpegErrorManager errors;
+    decoder.err = jpeg_std_error(&errors.standard);
+    errors.standard.error_exit = JpegErrorExit;
+    errors.standard.emit_message = JpegQuiet;
+    JpegBlocks blocks;
+    if (setjmp(errors.back)) {
+        jpeg_destroy_decompress(&decoder);
+        MemoryManager_Free(blocks.row);
+        MemoryManager_Free(blocks.pixels);
+        return nullptr;
+    }
+    jpeg_create_decompress(&decoder);
+    decoder.src = static_cast<jpeg_source_mgr*>((*decoder.mem->alloc_small)(
+        reinterpret_cast<j_common_ptr>(&decoder), JPOOL_PERMANENT, sizeof(jpeg_source_mgr)));
+    decoder.src->init_source = JpegInitSource;
+    decoder.src->fill_input_buffer = JpegFillInput;
+    decoder.src->skip_input_data = JpegSkipInput;
+    decoder.src->resync_to_restart = jpeg_resync_to_restart;
+    decoder.src->term_source = JpegTermSource;
+    decoder.src->next_input_byte = bytes;
+    decoder.src->bytes_in_buffer = size;
+    const bool read = JpegRead(decoder, blocks, width, height);
+    jpeg_destroy_decompress(&decoder);
+    MemoryManager_Free(blocks.row);
+    if (read) return blocks.pixels;
+    MemoryManager_Free(blocks.pixels);
+    return nullptr;
+}
+
+uint8_t* GIF_Decode(const uint8_t* bytes, uint32_t size, int32_t* width, int32_t* height) {
+    if (!bytes || size == 0 || !width || !height) return nullptr;
+    GifSource source{bytes, size, 0};
+    int error = 0;
+    GifFileType* file = DGifOpen(&source, GifRead, &error);
+    if (!file) return nullptr;
+    uint8_t* pixels = DGifSlurp(file) == GIF_OK ? GifPixels(*file, width, height) : nullptr;
+    DGifCloseFile(file, &error);
+    return pixels;
+}
+
+bool Image_DecodeFile(const uint8_t* bytes, uint32_t size, std::vector<uint8_t>& pixels, int32_t& width,
+                      int32_t& height) {
+    uint8_t* decoded = nullptr;
+    if (JPEG_HasSignature(bytes, size))
+        decoded = JPEG_Decode(bytes, size, &width, &height);
+    else if (GIF_HasSignature(bytes, size))
+        decoded = GIF_Decode(bytes, size, &width, &height);
+    if (decoded) {
+        pixels.assign(decoded, decoded + size_t(width) * size_t(height) * 4);
+        MemoryManager_Free(decoded);
+        return true;
+    }
+    const DecodedPng png = PNG_DecodeImage(bytes, size);
+    if (!png.block || !png.pixels || png.width <= 0 || png.height <= 0) return false;
+    width = png.width;
+    height = png.height;
+    const size_t rowBytes = size_t(width) * 4;
+    pixels.resize(rowBytes * size_t(height));
+    for (int32_t y = 0; y < height; ++y)
+        memcpy(pixels.data() + size_t(y) * rowBytes, png.pixels + size_t(y) * size_t(png.pitch), rowBytes);
+    return true;
+}

@@ -1,0 +1,76 @@
+// The game's own package: every asset constant generated from the manifest is what asset_get_index
+// finds by the asset's name, and the heroine's sprites have the facts the game's code relies on.
+#include "Code/Code_Constant.h"
+#include "Function/Function_Resource.h"
+#include "tests/engine/Function/BuiltinCall.h"
+#include "tests/support/PackageFixture.h"
+#include "tools/packer/Manifest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+class GameAssetNames : public PackageTest {
+  protected:
+    void SetUp() override {
+        PackageTest::SetUp();
+        // This source lies at <repository>/tests/engine/Function/.
+        const std::filesystem::path path =
+            std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "assets" / "game.manifest";
+        std::ifstream file(path);
+        ASSERT_TRUE(file.good()) << path;
+        std::stringstream text;
+        text << file.rdbuf();
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(packer::ParseManifest(text.str(), path.string(), manifest, error)) << error;
+        ASSERT_TRUE(packer::BuildPackage(manifest, bytes, error)) << error;
+        ASSERT_TRUE(LoadPackageBytes(bytes).secondPass);
+        BuiltinFunction_FreeAll();
+        Function_Resource_Init();
+        Constant_FreeAll();
+        RegisterBuiltinConstants();
+        CommandLine.headless = true;
+    }
+    void TearDown() override {
+        Constant_FreeAll();
+        BuiltinFunction_FreeAll();
+        PackageTest::TearDown();
+    }
+    packer::Manifest manifest;
+};
+
+TEST_F(GameAssetNames, EveryGeneratedConstantIsFoundByItsName) {
+    // The kind number asset_get_type gives each kind of the manifest that the lookup covers.
+    const std::map<std::string, double> kinds = {{"sprite", 1},     {"sound", 2}, {"room", 3},
+                                                 {"background", 4}, {"font", 7},  {"object", 0}};
+    int32_t checked = 0;
+    for (const packer::ManifestAsset& asset : manifest.assets) {
+        const auto kind = kinds.find(asset.kind);
+        if (kind == kinds.end()) continue; // the extension; shaders join the lookup with their issue
+        EXPECT_EQ(CallBuiltin("asset_get_index", {asset.name.c_str()}).Real(), asset.index) << asset.name;
+        EXPECT_EQ(CallBuiltin("asset_get_type", {asset.name.c_str()}).Real(), kind->second) << asset.name;
+        ++checked;
+    }
+    EXPECT_GT(checked, 350);
+}
+
+TEST_F(GameAssetNames, TheHeroinesSpritesStandOnTheirOrigin) {
+    for (const char* name : {"spr_brisella", "spr_brisella_walking", "spr_brisella_mask"}) {
+        const vel::Value sprite = CallBuiltin("asset_get_index", {name});
+        ASSERT_GE(sprite.Real(), 0) << name;
+        EXPECT_EQ(CallBuiltin("sprite_get_yoffset", {sprite}).Real(), 80) << name;
+        EXPECT_EQ(CallBuiltin("sprite_get_xoffset", {sprite}).Real(), 48) << name;
+        EXPECT_EQ(CallBuiltin("sprite_get_width", {sprite}).Real(), 96) << name;
+        EXPECT_EQ(CallBuiltin("sprite_get_height", {sprite}).Real(), 80) << name;
+    }
+    EXPECT_EQ(CallBuiltin("sprite_get_number", {CallBuiltin("asset_get_index", {"spr_brisella"})}).Real(),
+              10);
+}
+
+} // namespace

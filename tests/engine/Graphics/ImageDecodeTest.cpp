@@ -1,0 +1,112 @@
+#include "Graphics/Graphics_JPEG.h"
+#include "Platform/MemoryManager.h"
+#include "tests/support/ImageFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Decoder = uint8_t* (*)(const uint8_t*, uint32_t, int32_t*, int32_t*);
+
+// The decoded pixels as 0xAARRGGBB words; empty when the decoder gave nothing.
+std::vector<uint32_t> Decode(Decoder decode, const std::vector<uint8_t>& file, int32_t& width,
+                             int32_t& height) {
+    width = height = -1;
+    uint8_t* block = decode(file.data(), uint32_t(file.size()), &width, &height);
+    if (!block) return {};
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    memcpy(pixels.data(), block, pixels.size() * 4);
+    MemoryManager_Free(block);
+    return pixels;
+}
+
+TEST(ImageDecode, AGreyJpegGivesOpaqueGrey) {
+    int32_t w = 0, h = 0;
+    const std::vector<uint32_t> pixels = Decode(JPEG_Decode, GreyJpegFile(16, 8, 0x80), w, h);
+    ASSERT_EQ(pixels.size(), 16u * 8u);
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(h, 8);
+    for (uint32_t pixel : pixels)
+        ASSERT_EQ(pixel, 0xFF808080u);
+}
+
+TEST(ImageDecode, GifTransparencyFollowsTheGraphicControlBlock) {
+    // Two rows of three pixels: indices 0, 1, 2 / 2, 1, 0.
+    const std::vector<uint8_t> indices = {0, 1, 2, 2, 1, 0};
+    const std::vector<uint32_t> palette = {0x00FF00, 0xFF0000, 0x0000FF};
+    int32_t w = 0, h = 0;
+    const std::vector<uint32_t> keyed = Decode(GIF_Decode, GifFileOf({indices}, 3, 2, palette, 0), w, h);
+    EXPECT_EQ(keyed, (std::vector<uint32_t>{0x0000FF00, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF, 0xFFFF0000,
+                                            0x0000FF00}));
+    const std::vector<uint32_t> opaque = Decode(GIF_Decode, GifFileOf({indices}, 3, 2, palette, -1), w, h);
+    EXPECT_EQ(opaque[0], 0xFF00FF00u);
+}
+
+TEST(ImageDecode, AnAnimatedGifGivesItsFirstImage) {
+    const std::vector<uint32_t> palette = {0x000000, 0x111111, 0x222222, 0x333333};
+    const std::vector<std::vector<uint8_t>> images = {{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}};
+    int32_t w = 0, h = 0;
+    const std::vector<uint32_t> pixels = Decode(GIF_Decode, GifFileOf(images, 2, 2, palette, -1), w, h);
+    EXPECT_EQ(pixels, std::vector<uint32_t>(4, 0xFF111111u));
+}
+
+// Every cut of a good file and a run of garbage: each decoder ends with an image or nothing, inside
+// the bytes it was given (the sanitizer run checks the reads).
+TEST(ImageDecode, CutAndDamagedFilesEndCleanly) {
+    const struct {
+        const char* label;
+        Decoder decode;
+        std::vector<uint8_t> file;
+    } cases[] = {
+        {"jpeg", JPEG_Decode, GreyJpegFile(24, 24, 0x40)},
+        {"gif", GIF_Decode, GifFileOf({std::vector<uint8_t>(64, 1)}, 8, 8, {0, 0xFFFFFF}, 0)},
+    };
+    for (const auto& c : cases) {
+        for (size_t cut = 0; cut < c.file.size(); ++cut) {
+            std::vector<uint8_t> part(c.file.begin(), c.file.begin() + ptrdiff_t(cut));
+            int32_t w = 0, h = 0;
+            const std::vector<uint32_t> pixels = Decode(c.decode, part, w, h);
+            if (!pixels.empty())
+                EXPECT_EQ(pixels.size(), size_t(w) * size_t(h)) << c.label << " cut at " << cut;
+        }
+        std::vector<uint8_t> damaged = c.file;
+        for (size_t i = 16; i < damaged.size(); i += 7)
+            damaged[i] ^= 0x5A;
+        int32_t w = 0, h = 0;
+        Decode(c.decode, damaged, w, h);
+    }
+}
+
+TEST(ImageDecode, FilesAreDecodedByTheirContent) {
+    const std::vector<uint8_t> gif = GifFileOf({{1}}, 1, 1, {0, 0x123456}, -1);
+    const std::vector<uint8_t> png = PngFileOf({0x80ABCDEF}, 1, 1);
+    const std::vector<uint8_t> jpeg = GreyJpegFile(1, 1, 0x20);
+    std::vector<uint8_t> gifHeaderOnPng = png;
+    memcpy(gifHeaderOnPng.data(), "GIF8", 4); // not a GIF, and no longer a PNG either
+    const struct {
+        const char* label;
+        std::vector<uint8_t> file;
+        bool decodes;
+        uint32_t pixel;
+    } cases[] = {
+        {"gif", gif, true, 0xFF123456},   {"png", png, true, 0x80ABCDEF},
+        {"jpeg", jpeg, true, 0xFF202020}, {"broken", gifHeaderOnPng, false, 0},
+        {"empty", {}, false, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> pixels;
+        int32_t w = 0, h = 0;
+        ASSERT_EQ(Image_DecodeFile(c.file.data(), uint32_t(c.file.size()), pixels, w, h), c.decodes)
+            << c.label;
+        if (!c.decodes) continue;
+        ASSERT_EQ(pixels.size(), 4u) << c.label;
+        uint32_t pixel;
+        memcpy(&pixel, pixels.data(), 4);
+        EXPECT_EQ(pixel, c.pixel) << c.label;
+    }
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+#include "tests/support/ImageFiles.h"
+
+#include "Graphics/Graphics_PNG.h"
+
+#include <cstdio>
+#include <cstdlib>
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+#include <gif_lib.h>
+
+std::vector<uint8_t> PngFileOf(const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
+    std::vector<uint8_t> rgba;
+    for (uint32_t pixel : pixels)
+        rgba.insert(rgba.end(),
+                    {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel), uint8_t(pixel >> 24)});
+    std::vector<uint8_t> file;
+    PNG_EncodeRGBA(rgba.data(), width, height, file);
+    return file;
+}
+
+std::vector<uint8_t> GreyJpegFile(int32_t width, int32_t height, uint8_t grey) {
+    jpeg_compress_struct encoder;
+    jpeg_error_mgr errors;
+    encoder.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&encoder);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&encoder, &buffer, &size);
+    encoder.image_width = JDIMENSION(width);
+    encoder.image_height = JDIMENSION(height);
+    encoder.input_components = 1;
+    encoder.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&encoder);
+    jpeg_set_quality(&encoder, 100, TRUE);
+    jpeg_start_compress(&encoder, TRUE);
+    std::vector<JSAMPLE> row(size_t(width), grey);
+    while (encoder.next_scanline < encoder.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&encoder, rows, 1);
+    }
+    jpeg_finish_compress(&encoder);
+    std::vector<uint8_t> file(buffer, buffer + size);
+    jpeg_destroy_compress(&encoder);
+    free(buffer);
+    return file;
+}
+
+namespace {
+int AppendBytes(GifFileType* file, const GifByteType* bytes, int count) {
+    auto* out = static_cast<std::vector<uint8_t>*>(file->UserData);
+    out->insert(out->end(), bytes, bytes + count);
+    return count;
+}
+} // namespace
+
+std::vector<uint8_t> GifFileOf(const std::vector<std::vector<uint8_t>>& images, int32_t width, int32_t height,
+                               const std::vector<uint32_t>& palette, int32_t transparentIndex) {
+    std::vector<uint8_t> out;
+    int error = 0;
+    GifFileType* file = EGifOpen(&out, AppendBytes, &error);
+    if (!file) return out;
+    EGifSetGifVersion(file, true);
+    std::vector<GifColorType> colours;
+    for (uint32_t colour : palette)
+        colours.push_back(GifColorType{uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)});
+    int mapSize = 2;
+    while (mapSize < int(colours.size()))
+        mapSize *= 2;
+    colours.resize(size_t(mapSize), GifColorType{0, 0, 0});
+    ColorMapObject* map = GifMakeMapObject(mapSize, colours.data());
+    EGifPutScreenDesc(file, width, height, 8, 0, map);
+    for (const std::vector<uint8_t>& image : images) {
+        if (transparentIndex >= 0) {
+            const GifByteType control[4] = {1, 10, 0, GifByteType(transparentIndex)};
+            EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, 4, control);
+        }
+        EGifPutImageDesc(file, 0, 0, width, height, false, nullptr);
+        for (int32_t y = 0; y < height; ++y)
+            EGifPutLine(file, const_cast<GifPixelType*>(image.data() + size_t(y) * size_t(width)), width);
+    }
+    EGifCloseFile(file, &error);
+    GifFreeMapObject(map);
+    return out;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Image files made in memory for the tests of the image loaders.
+
+#include <cstdint>
+#include <vector>
+
+// A PNG of 0xAARRGGBB pixels, rows from the top.
+std::vector<uint8_t> PngFileOf(const std::vector<uint32_t>& pixels, int32_t width, int32_t height);
+// A one-component (grey) JPEG of one grey level.
+std::vector<uint8_t> GreyJpegFile(int32_t width, int32_t height, uint8_t grey);
+// A GIF whose images each cover the whole screen, one colour index a pixel; the palette's colours are
+// 0xRRGGBB. A transparent index of -1 writes no graphic control blocks.
+std::vector<uint8_t> GifFileOf(const std::vector<std::vector<uint8_t>>& images, int32_t width, int32_t height,
+                               const std::vector<uint32_t>& palette, int32_t transparentIndex);

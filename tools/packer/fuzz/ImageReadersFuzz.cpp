@@ -1,0 +1,43 @@
+// libFuzzer target: the readers of image files that sprites and backgrounds load at run time, each as
+// its loader runs it: the JPEG and GIF decoders alone, and a whole sprite and a whole background made
+// from the bytes (content sniffing, PNG included, strip cutting and the frames' finishing). The first
+// byte picks the reader and, for the sprite, the frame count. Seed with any JPEG, GIF and PNG files.
+#include <cstdint>
+#include "Background/Background_Class.h"
+#include "Graphics/Graphics_JPEG.h"
+#include "Platform/MemoryManager.h"
+#include "Runner/Console.h"
+#include "Sprite/Sprite_Class.h"
+
+namespace {
+DummyConsole silent;
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    DebugConsole = &silent;
+    const uint8_t pick = data[0];
+    const uint8_t* bytes = data + 1;
+    const auto length = static_cast<uint32_t>(size - 1);
+    int32_t width = 0, height = 0;
+    switch (pick % 4) {
+    case 0:
+        MemoryManager_Free(JPEG_Decode(bytes, length, &width, &height));
+        break;
+    case 1:
+        MemoryManager_Free(GIF_Decode(bytes, length, &width, &height));
+        break;
+    case 2: {
+        CSprite sprite;
+        sprite.LoadFromImageData(bytes, length, pick / 4, false, (pick & 4) != 0, (pick & 8) != 0, 0, 0,
+                                 (pick & 4) == 0);
+        break;
+    }
+    default: {
+        CBackground background;
+        background.DecodeFile("fuzz", bytes, length, (pick & 4) != 0, (pick & 8) != 0, true, (pick & 4) == 0);
+        break;
+    }
+    }
+    return 0;
+}
