@@ -152,8 +152,9 @@ TEST_F(PackageLoad, EveryResourceChunkReachesItsReader) {
     contents.header.roomOrder = {2, 0}; // the rooms the chunk below holds
     packer::WriteHeader(writer, contents.header);
     packer::WriteOptions(writer, contents.options);
-    for (const char* tag : {"EXTN", "SOND", "AGRP", "PATH", "SHDR"})
+    for (const char* tag : {"EXTN", "SOND", "AGRP", "SHDR"})
         AddResourceChunk(writer, tag, 4, 0);
+    AddResourceChunk(writer, "PATH", 5, 0); // a path without points
     AddResourceChunk(writer, "BGND", 5, 0); // a background without a page entry
     AddResourceChunk(writer, "SPRT", 16, 0); // no frames and a mask count of 0
     AddResourceChunk(writer, "FONT", 11, 0); // a font without glyphs
