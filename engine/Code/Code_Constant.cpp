@@ -6,6 +6,7 @@
 #include "Graphics_API/Shader_Main.h"
 #include "Object/Object_Main.h"
 #include "Option/Option_Main.h"
+#include "Path/Path_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Main.h"
 #include "Runner/Runner_Form.h"
@@ -612,17 +613,8 @@ static_assert(sizeof(BuiltinConstants) / sizeof(BuiltinConstants[0]) == CONSTANT
 // Each asset table in the order asset_get_index asks them; the first that knows the name answers.
 using AssetFinder = int32_t (*)(const char*);
 const AssetFinder AssetFinders[] = {
-    Sprite_Find,
-    Sound_Find,
-    Object_Find,
-    Audio_Find,
-    Background_Find,
-    // paths join here
-    Font_Find,
-    TimeLine_Find,
-    Script_Find,
-    Room_Find,
-    Shader_FindByName,
+    Sprite_Find, Sound_Find,    Object_Find, Audio_Find, Background_Find,   Path_Find,
+    Font_Find,   TimeLine_Find, Script_Find, Room_Find,  Shader_FindByName,
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "Graphics_API/TexturesM.h"
 #include "Runner/Console.h"
 #include "Function/Function_Resource_Rows.h"
+#include "Path/Path_Main.h"
 #include "Object/Object_Main.h"
 #include "Option/Option_Main.h"
 #include "Room/Room_Main.h"
@@ -407,7 +408,8 @@ const AssetKind AssetKinds[] = {
     {Sound_Find, 2},
     {Audio_Find, 2},
     {Background_Find, 4},
-    /* paths (5) join here */ {Font_Find, 7},
+    {Path_Find, 5},
+    {Font_Find, 7},
     {TimeLine_Find, 8},
     {Script_Find, 6},
     {Room_Find, 3},
@@ -492,7 +494,7 @@ void Function_Resource_Init() {
     BuiltinRows_Add(ResourceFontBuiltins);
     Function_Resource_AddScriptRows();
     BuiltinRows_Add(ResourceScriptBuiltins);
-    // The path rows join here.
+    Function_Resource_AddPathRows();
     Function_Resource_AddTimeLineAndObjectRows();
     Function_Resource_AddRoomRows();
     BuiltinRows_Add(ResourceAssetBuiltins);

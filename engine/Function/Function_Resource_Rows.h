@@ -15,6 +15,8 @@ void Function_Resource_AddSpriteTextureRows();
 void Function_Resource_AddBackgroundTextureRows();
 // script_exists ... script_execute.
 void Function_Resource_AddScriptRows();
+// path_name ... path_shift.
+void Function_Resource_AddPathRows();
 // timeline_name ... object_event_add, with object_get_depth and object_set_depth where the header wants
 // them.
 void Function_Resource_AddTimeLineAndObjectRows();

@@ -30,7 +30,7 @@ int32_t StepLimit(float maxDistance) {
 }
 
 bool FreeAt(CInstance* instance, float x, float y, bool all) {
-    return all ? Command_PlaceEmpty(instance, x, y) : Command_PlaceFree(instance, x, y);
+    return Command_PlaceFreeFor(instance, x, y, TARGET_ALL, all);
 }
 
 bool FreeHere(CInstance* instance, bool all) {

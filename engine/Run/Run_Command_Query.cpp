@@ -228,6 +228,11 @@ bool Command_PlaceFree(CInstance* self, float x, float y) {
     return !PlaceMeetsAny(self, x, y, true);
 }
 
+bool Command_PlaceFreeFor(CInstance* self, float x, float y, int32_t target, bool all) {
+    if (target != TARGET_ALL) return !Command_PlaceMeeting(self, nullptr, target, x, y);
+    return all ? Command_PlaceEmpty(self, x, y) : Command_PlaceFree(self, x, y);
+}
+
 bool PlaceFree(CInstance* self, float x, float y) {
     return Command_PlaceFree(self, x, y);
 }

@@ -41,6 +41,9 @@ bool Command_PlaceMeeting(CInstance* self, CInstance* other, int32_t target, flo
 bool Command_PlaceEmpty(CInstance* self, float x, float y);
 // No solid instance met at (x, y).
 bool Command_PlaceFree(CInstance* self, float x, float y);
+// Nothing of the target met by self standing at (x, y); for all (-3), any instance when `all` is set,
+// else only solid ones.
+bool Command_PlaceFreeFor(CInstance* self, float x, float y, int32_t target, bool all);
 // Whether an instance of the target is at the point (lists walked).
 bool Command_PositionMeeting(float x, float y, int32_t target);
 // The same through the index, at whole-pixel coordinates.

@@ -38,6 +38,7 @@
 #include "Object/Object_Main.h"
 #include "Object/QQObjectBase.h"
 #include "Particle/ParticleSystem.h"
+#include "Path/Motion_Grid.h"
 #include "Path/Path_Main.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Main.h"
@@ -228,6 +229,7 @@ void Runner_Shutdown() {
     Object_FreeEventLists();
     Object_Free();
     Particle_FreeAll();
+    MPGrid_DestroyAll();
     File_CloseAll();
     Buffer_DeleteAll();
     VertexBuffer_FreeAll();

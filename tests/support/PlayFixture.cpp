@@ -180,3 +180,32 @@ std::vector<uint8_t> SheetFixturePackage() {
     if (!packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) bytes.clear();
     return bytes;
 }
+
+std::vector<uint8_t> PathFixturePackage() {
+    packer::ObjectRecord follower;
+    follower.name = "obj_path";
+    follower.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {10}}};
+    follower.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_NORMAL, {11}}};
+    follower.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {12}}};
+    packer::RoomInstanceRecord instance;
+    instance.objectIndex = 0;
+    instance.id = 100001;
+    packer::RoomRecord room;
+    room.name = "rm_path";
+    room.speed = 60;
+    room.width = kPlayFixtureWidth;
+    room.height = kPlayFixtureHeight;
+    room.instances = {instance};
+
+    packer::PackageContents contents;
+    contents.header.lastInstanceId = 100001;
+    contents.header.windowWidth = kPlayFixtureWidth;
+    contents.header.windowHeight = kPlayFixtureHeight;
+    contents.header.roomOrder = {0};
+    contents.objects = {follower};
+    contents.rooms = {room};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) bytes.clear();
+    return bytes;
+}

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct CompiledGameInfo;
@@ -57,6 +58,14 @@ constexpr uint32_t SheetFixturePixel(int32_t frame, int32_t x, int32_t y) {
     return 0xFF000000u | uint32_t(60 + 60 * frame) << 16 | uint32_t(20 + 25 * x) << 8 | uint32_t(20 + 25 * y);
 }
 std::vector<uint8_t> SheetFixturePackage();
+
+// The path fixture: a room of the same size and speed whose one instance builds a smooth closed path
+// through the four points in its create event, prints "pathlength <length>" and follows the path at
+// speed 4, starting over at its end and placed on it. Each step it prints "path <x> <y> <position>
+// <path_get_x> <path_get_y>" (at its path position); it draws the path white on black.
+constexpr double kPathFixtureSpeed = 4;
+constexpr std::pair<double, double> kPathFixturePoints[] = {{40, 20}, {160, 20}, {160, 100}, {40, 100}};
+std::vector<uint8_t> PathFixturePackage();
 
 // The fixture's compiled-code table, for the descriptor of the program that runs it.
 void PlayFixture_DescribeCode(CompiledGameInfo* info);

@@ -22,6 +22,8 @@
 #include "game_code.h"
 #include "tests/support/ControllerInputCalls.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -169,6 +171,41 @@ void ProbeBeginStep(CInstance* self, CInstance*) {
     ValueFree(&text);
 }
 
+double g_path = -1;
+
+void PrintLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void PrintLine(const char* format, ...) {
+    char text[256];
+    va_list list;
+    va_start(list, format);
+    vsnprintf(text, sizeof text, format, list);
+    va_end(list);
+    vel::Value line(text);
+    ShowDebugMessage(&line);
+}
+
+void SetUpPath(CInstance* self, CInstance*) {
+    g_path = Call(nullptr, "path_add", {}).Real();
+    Call(nullptr, "path_set_kind", {g_path, 1});
+    for (const auto& [x, y] : kPathFixturePoints)
+        Call(nullptr, "path_add_point", {g_path, x, y, 100});
+    Call(self, "path_start", {g_path, kPathFixtureSpeed, 1.0, 1.0});
+    PrintLine("pathlength %.6f", Call(nullptr, "path_get_length", {g_path}).Real());
+}
+
+void PrintPathPlace(CInstance* self, CInstance*) {
+    const double t = self->pathPosition;
+    PrintLine("path %.5f %.5f %.7f %.5f %.5f", self->x, self->y, t,
+              Call(nullptr, "path_get_x", {g_path, t}).Real(),
+              Call(nullptr, "path_get_y", {g_path, t}).Real());
+}
+
+void DrawPath(CInstance*, CInstance*) {
+    Graphics_Clear(0x000000, 1.0f, 0, 1);
+    Call(nullptr, "draw_set_colour", {0xFFFFFF});
+    Call(nullptr, "draw_path", {g_path, 0, 0, 1});
+}
+
 const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_keyboard_right", nullptr, StepRight},
     {"fixture_game_end", nullptr, PrintX},
@@ -180,6 +217,9 @@ const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_sheet", nullptr, DrawSheet},
     {"fixture_probe_create", nullptr, ProbeCreate},
     {"fixture_probe_begin_step", nullptr, ProbeBeginStep},
+    {"fixture_path_create", nullptr, SetUpPath},
+    {"fixture_path_step", nullptr, PrintPathPlace},
+    {"fixture_path_draw", nullptr, DrawPath},
 };
 
 // The display fixtures' code follows the play fixture's own entries.

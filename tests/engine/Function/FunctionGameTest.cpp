@@ -49,6 +49,24 @@ TEST_F(GameFamily, RegistersTheTestsWithTheFlag) {
     EXPECT_EQ(id, BuiltinFunctionCount - 2); // the containment tests end the family's list
 }
 
+TEST_F(GameFamily, FlagsThePathAndGridPlanningRows) {
+    const std::pair<const char*, int32_t> rows[] = {{"path_start", 0},
+                                                    {"mp_linear_step", 0},
+                                                    {"mp_linear_path", 1},
+                                                    {"mp_linear_path_object", 1},
+                                                    {"mp_potential_settings", 0},
+                                                    {"mp_potential_step_object", 0},
+                                                    {"mp_potential_path", 1},
+                                                    {"mp_potential_path_object", 1},
+                                                    {"mp_grid_create", 1},
+                                                    {"mp_grid_to_ds_grid", 1}};
+    for (const auto& [name, flag] : rows) {
+        int32_t id = -1;
+        ASSERT_TRUE(BuiltinFunction_Find(name, &id)) << name;
+        EXPECT_EQ(BuiltinFunctions[id].flag, flag) << name;
+    }
+}
+
 TEST_F(GameFamily, RegistersInTheFamilysOrder) {
     ExpectRegistrationOrder({{"move_random", 2},
                              {"place_free", 2},
@@ -70,6 +88,29 @@ TEST_F(GameFamily, RegistersInTheFamilysOrder) {
                              {"motion_add", 2},
                              {"distance_to_point", 2},
                              {"distance_to_object", 1},
+                             {"path_start", 4},
+                             {"path_end", 0},
+                             {"mp_linear_step", 4},
+                             {"mp_linear_path", 5},
+                             {"mp_linear_step_object", 4},
+                             {"mp_linear_path_object", 5},
+                             {"mp_potential_settings", 4},
+                             {"mp_potential_step", 4},
+                             {"mp_potential_path", 6},
+                             {"mp_potential_step_object", 4},
+                             {"mp_potential_path_object", 6},
+                             {"mp_grid_create", 6},
+                             {"mp_grid_destroy", 1},
+                             {"mp_grid_clear_all", 1},
+                             {"mp_grid_clear_cell", 3},
+                             {"mp_grid_clear_rectangle", 5},
+                             {"mp_grid_add_cell", 3},
+                             {"mp_grid_get_cell", 3},
+                             {"mp_grid_add_rectangle", 5},
+                             {"mp_grid_add_instances", 3},
+                             {"mp_grid_path", 7},
+                             {"mp_grid_draw", 1},
+                             {"mp_grid_to_ds_grid", 2},
                              {"collision_point", 5},
                              {"collision_point_list", 7},
                              {"collision_rectangle", 7},

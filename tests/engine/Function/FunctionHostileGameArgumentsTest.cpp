@@ -124,6 +124,9 @@ struct HostileGameArguments : RendererTest {
         if (LongByDesign(name, args)) return;
         bounded.Call(id, name, args, destroyedCaller ? destroyedCaller : InstanceById(100001));
         PendingRoomChange = -1;
+        // What each call drew is let go at once: kept for the whole walk, the draws would fill the memory.
+        reachedDevice = reachedDevice || !device->Log().empty();
+        device->ClearLog();
     }
 
     // Every built-in the decoding-family walk leaves out; the seed is fixed, so a failure repeats.
@@ -142,6 +145,7 @@ struct HostileGameArguments : RendererTest {
 
     std::set<std::string> covered;
     bool indexed = false;
+    bool reachedDevice = false;
     // Code that goes on after its instance destroyed itself calls with that instance, still in memory
     // until the step ends.
     CInstance* destroyedCaller = nullptr;
@@ -157,7 +161,7 @@ TEST_F(HostileGameArguments, EveryOtherBuiltinSurvivesTheTable) {
     AddressSpaceCap cap;
     WalkOthers(hostile);
     EXPECT_GT(bounded.calls, 1000);
-    EXPECT_FALSE(device->Log().empty()); // the drawing built-ins reached the device
+    EXPECT_TRUE(reachedDevice); // the drawing built-ins reached the device
 }
 
 // The package's sprite, background, font and sounds deleted and an instance destroyed, every built-in

@@ -23,7 +23,7 @@ struct FamilyRun {
     std::vector<Row> rows;
 };
 
-// The family in its order; the path rows are not registered yet and are left out here.
+// The family in its order.
 const FamilyRun Runs[] = {
     {When::Always,
      {{"sprite_name", 1},
@@ -156,6 +156,40 @@ const FamilyRun Runs[] = {
       {"script_get_name", 1},
       {"script_get_text", 1},
       {"script_execute", -1},
+      {"path_name", 1},
+      {"path_exists", 1},
+      {"path_get_name", 1},
+      {"path_get_length", 1},
+      {"path_get_time", 2},
+      {"path_get_kind", 1},
+      {"path_get_closed", 1},
+      {"path_get_precision", 1},
+      {"path_get_number", 1},
+      {"path_get_point_x", 2},
+      {"path_get_point_y", 2},
+      {"path_get_point_speed", 2},
+      {"path_get_x", 2},
+      {"path_get_y", 2},
+      {"path_get_speed", 2},
+      {"path_set_kind", 2},
+      {"path_set_closed", 2},
+      {"path_set_precision", 2},
+      {"path_add", 0},
+      {"path_duplicate", 1},
+      {"path_assign", 2},
+      {"path_append", 2},
+      {"path_delete", 1},
+      {"path_add_point", 4},
+      {"path_insert_point", 5},
+      {"path_change_point", 5},
+      {"path_delete_point", 2},
+      {"path_clear_points", 1},
+      {"path_reverse", 1},
+      {"path_mirror", 1},
+      {"path_flip", 1},
+      {"path_rotate", 2},
+      {"path_rescale", 3},
+      {"path_shift", 3},
       {"timeline_name", 1},
       {"timeline_exists", 1},
       {"timeline_get_name", 1},
@@ -276,8 +310,7 @@ TEST_F(ResourceRegistration, EveryNameInOrderWithItsArgumentCount) {
 
 TEST_F(ResourceRegistration, ThisGamesHeaderGetsItsOwnRows) {
     Register({"this game", 800, false});
-    // 197 with the 34 path rows, which come with the paths.
-    EXPECT_EQ(BuiltinFunctionCount, 197 - 34);
+    EXPECT_EQ(BuiltinFunctionCount, 197);
     int32_t id = -1;
     for (const char* present : {"room_set_view", "object_get_depth", "object_set_depth", "sprite_save_strip",
                                 "background_add_background"})

@@ -170,14 +170,15 @@ TEST_F(PackageLoad, EveryResourceChunkReachesItsReader) {
     contents.header.roomOrder = {2, 0}; // the rooms the chunk below holds
     packer::WriteHeader(writer, contents.header);
     packer::WriteOptions(writer, contents.options);
-    for (const char* tag : {"EXTN", "SOND", "AGRP", "PATH"})
+    for (const char* tag : {"EXTN", "SOND", "AGRP"})
         AddResourceChunk(writer, tag, 4, 0);
+    AddResourceChunk(writer, "PATH", 5, 0); // a path without points
     // Shader records without texts; the reader skips an offset of 0 rather than keeping a slot.
     packer::ShaderRecord shader, noShader;
     shader.name = "sh_untexted";
     noShader.empty = true;
     packer::WriteShaders(writer, {shader, noShader, shader});
-    AddResourceChunk(writer, "BGND", 5, 0); // a background without a page entry
+    AddResourceChunk(writer, "BGND", 5, 0);  // a background without a page entry
     AddResourceChunk(writer, "SPRT", 16, 0); // no frames and a mask count of 0
     AddResourceChunk(writer, "FONT", 11, 0); // a font without glyphs
     packer::TimeLineRecord timeLine, noTimeLine;
