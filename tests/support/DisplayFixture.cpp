@@ -1,4 +1,5 @@
 #include "tests/support/DisplayFixture.h"
+#include "tests/support/PlayFixture.h"
 
 #include "Object/Object_Class.h"
 #include "Run/Run_Event.h"
@@ -13,34 +14,9 @@ namespace {
 // The play fixture's code comes first in the program's table.
 constexpr int32_t kFirstCode = kDisplayFixtureFirstCode;
 
-std::vector<uint8_t> Write(packer::PackageContents& contents) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) bytes.clear();
-    return bytes;
-}
-
-packer::RoomRecord OneInstanceRoom(int32_t width, int32_t height) {
-    packer::RoomInstanceRecord instance;
-    instance.objectIndex = 0;
-    instance.id = 100001;
-    packer::RoomRecord room;
-    room.name = "rm_display";
-    room.speed = 60;
-    room.width = width;
-    room.height = height;
-    room.instances = {instance};
-    return room;
-}
-
 packer::PackageContents Contents(int32_t width, int32_t height, const packer::ObjectRecord& object) {
     packer::PackageContents contents;
-    contents.header.lastInstanceId = 100001;
-    contents.header.windowWidth = width;
-    contents.header.windowHeight = height;
-    contents.header.roomOrder = {0};
-    contents.objects = {object};
-    contents.rooms = {OneInstanceRoom(width, height)};
+    PlaceOneObjectRoom(contents, object, "rm_display", width, height);
     return contents;
 }
 
@@ -69,7 +45,7 @@ std::vector<uint8_t> SizeToggleFixturePackage() {
     toggler.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {kFirstCode + 1}},
                                       packer::ObjectEventRecord{DRAW_GUI, {kFirstCode + 2}}};
     packer::PackageContents contents = Contents(960, 540, toggler);
-    return Write(contents);
+    return WriteFixturePackage(contents);
 }
 
 std::vector<uint8_t> SurfaceFixturePackage() {
@@ -86,5 +62,5 @@ std::vector<uint8_t> SurfaceFixturePackage() {
     sprite.frameEntries = {0};
     contents.texturePageEntries.push_back({0, 0, 32, 32, 0, 0, 32, 32, 32, 32, 0});
     contents.sprites = {sprite};
-    return Write(contents);
+    return WriteFixturePackage(contents);
 }

@@ -12,6 +12,32 @@
 #include <sstream>
 #include <string>
 
+void PlaceOneObjectRoom(packer::PackageContents& contents, const packer::ObjectRecord& object,
+                        const char* roomName, int32_t width, int32_t height) {
+    packer::RoomInstanceRecord instance;
+    instance.objectIndex = 0;
+    instance.id = 100001;
+    packer::RoomRecord room;
+    room.name = roomName;
+    room.speed = 60;
+    room.width = width;
+    room.height = height;
+    room.instances = {instance};
+    contents.header.lastInstanceId = 100001;
+    contents.header.windowWidth = width;
+    contents.header.windowHeight = height;
+    contents.header.roomOrder = {0};
+    contents.objects = {object};
+    contents.rooms = {room};
+}
+
+std::vector<uint8_t> WriteFixturePackage(const packer::PackageContents& contents) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) bytes.clear();
+    return bytes;
+}
+
 std::vector<uint8_t> PlayFixturePackage() {
     packer::ObjectRecord player;
     player.name = "obj_player";
@@ -75,26 +101,8 @@ std::vector<uint8_t> ParticleFixturePackage() {
     emitter.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {3}}};
     emitter.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_NORMAL, {4}}};
     emitter.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {5}}};
-    packer::RoomInstanceRecord instance;
-    instance.objectIndex = 0;
-    instance.id = 100001;
-    packer::RoomRecord room;
-    room.name = "rm_particles";
-    room.speed = 60;
-    room.width = kPlayFixtureWidth;
-    room.height = kPlayFixtureHeight;
-    room.instances = {instance};
-
-    contents.header.lastInstanceId = 100001;
-    contents.header.windowWidth = kPlayFixtureWidth;
-    contents.header.windowHeight = kPlayFixtureHeight;
-    contents.header.roomOrder = {0};
-    contents.objects = {emitter};
-    contents.rooms = {room};
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) bytes.clear();
-    return bytes;
+    PlaceOneObjectRoom(contents, emitter, "rm_particles", kPlayFixtureWidth, kPlayFixtureHeight);
+    return WriteFixturePackage(contents);
 }
 
 std::vector<uint8_t> PaletteFixturePackage(const std::string& manifestPath) {
@@ -159,26 +167,8 @@ std::vector<uint8_t> SheetFixturePackage() {
     packer::ObjectRecord sheet;
     sheet.name = "obj_sheet";
     sheet.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {7}}};
-    packer::RoomInstanceRecord instance;
-    instance.objectIndex = 0;
-    instance.id = 100001;
-    packer::RoomRecord room;
-    room.name = "rm_sheet";
-    room.speed = 60;
-    room.width = kPlayFixtureWidth;
-    room.height = kPlayFixtureHeight;
-    room.instances = {instance};
-
-    contents.header.lastInstanceId = 100001;
-    contents.header.windowWidth = kPlayFixtureWidth;
-    contents.header.windowHeight = kPlayFixtureHeight;
-    contents.header.roomOrder = {0};
-    contents.objects = {sheet};
-    contents.rooms = {room};
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) bytes.clear();
-    return bytes;
+    PlaceOneObjectRoom(contents, sheet, "rm_sheet", kPlayFixtureWidth, kPlayFixtureHeight);
+    return WriteFixturePackage(contents);
 }
 
 std::vector<uint8_t> PathFixturePackage() {
@@ -187,25 +177,7 @@ std::vector<uint8_t> PathFixturePackage() {
     follower.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {10}}};
     follower.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_NORMAL, {11}}};
     follower.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {12}}};
-    packer::RoomInstanceRecord instance;
-    instance.objectIndex = 0;
-    instance.id = 100001;
-    packer::RoomRecord room;
-    room.name = "rm_path";
-    room.speed = 60;
-    room.width = kPlayFixtureWidth;
-    room.height = kPlayFixtureHeight;
-    room.instances = {instance};
-
     packer::PackageContents contents;
-    contents.header.lastInstanceId = 100001;
-    contents.header.windowWidth = kPlayFixtureWidth;
-    contents.header.windowHeight = kPlayFixtureHeight;
-    contents.header.roomOrder = {0};
-    contents.objects = {follower};
-    contents.rooms = {room};
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) bytes.clear();
-    return bytes;
+    PlaceOneObjectRoom(contents, follower, "rm_path", kPlayFixtureWidth, kPlayFixtureHeight);
+    return WriteFixturePackage(contents);
 }

@@ -13,6 +13,10 @@
 #include <vector>
 
 struct CompiledGameInfo;
+namespace packer {
+struct ObjectRecord;
+struct PackageContents;
+} // namespace packer
 
 constexpr int32_t kPlayFixtureStartX = 20;
 constexpr int32_t kPlayFixtureStartY = 30;
@@ -22,6 +26,12 @@ constexpr int32_t kPlayFixtureHeight = 120;
 // The square: its top-left corner at the instance's position; script colour (0xBBGGRR) on black.
 constexpr int32_t kPlayFixtureSquareSize = 16;
 constexpr uint32_t kPlayFixtureSquareColour = 0x40C0FF;
+
+// A fixture package's one room (speed 60, the window its size) holding one instance (id 100001) of its
+// only object; and the package's bytes, empty when the writer refuses it.
+void PlaceOneObjectRoom(packer::PackageContents& contents, const packer::ObjectRecord& object,
+                        const char* roomName, int32_t width, int32_t height);
+std::vector<uint8_t> WriteFixturePackage(const packer::PackageContents& contents);
 
 // The package (built with the package writer).
 std::vector<uint8_t> PlayFixturePackage();
