@@ -29,7 +29,9 @@ struct ConstantEntry {
 };
 
 // A deque keeps every value where it is while the table grows: an array constant may own its record.
-std::deque<ConstantEntry> g_constants;
+// Never destroyed: the runner frees the entries with Constant_FreeAll; a process that ends without it
+// (a test that read a package's header) must not leave names whose table is gone.
+std::deque<ConstantEntry>& g_constants = *new std::deque<ConstantEntry>;
 ConstantRegistrar g_platformRegistrar = nullptr;
 
 bool IsNameStart(char c) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <set>
+#include "Buffer/Buffer_Vertex.h"
 #include "HostileArguments.h"
 #include "Object/Instance.h"
 #include "Object/Instance_Collision.h"
@@ -90,6 +91,7 @@ struct HostileGameArguments : RendererTest {
         Options.spatialIndex = indexed;
         RTree_Reset();
         BuiltinFunction_FreeAll();
+        VertexBuffer_FreeAll();
         CommandLine_ResetAll();
         ErrorReport_ClearAborting();
         RendererTest::TearDown();

@@ -1,4 +1,5 @@
 // What the main window's procedure makes of sizing, mouse capture, Alt+Return and Alt+F4.
+#include "IO/Gamepad_Class.h"
 #include "tests/support/InputDriver.h"
 
 #include "Graphics/Graphics_Window.h"
@@ -145,6 +146,7 @@ TEST(MainWindowCreation, FitsThePackageSizeToTheScreen) {
     }
     PackageHeader.infoFlags = 0;
     MainWindow = MainWindowState{};
+    Gamepad_Shutdown(); // the pads come with the window and stay for the pass
 }
 
 } // namespace
