@@ -14,6 +14,7 @@
 #include "Runner/Vellmark.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -294,6 +295,8 @@ const BuiltinRow MatrixBuiltins[] = {
 } // namespace
 
 void Function_D3D_Init() {
+    // A new registration starts without a built frustum: every plane zero lets every sphere pass.
+    std::memset(g_Frustum, 0, sizeof g_Frustum);
     if (!PackageIsVersion2) BuiltinRows_Add(LegacyBuiltins);
     BuiltinRows_Add(MatrixBuiltins);
     if (!PackageIsVersion2) return;

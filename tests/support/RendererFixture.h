@@ -27,6 +27,8 @@ class RendererTest : public ::testing::Test {
         device->ClearLog();
     }
     void TearDown() override {
+        // The fog is kept across displays, as across resets.
+        GPU_SetFog(false, 0, 0, 0);
         Display_Shutdown();
         // A reset or resize in the test sized the window state; the next display starts unsized.
         MainWindow = MainWindowState{};

@@ -33,6 +33,7 @@ class DisplayBuiltins : public RendererTest {
         CommandLine.headless = true;
         ErrorLast.clear();
         DisplayResetCountdown = 0;
+        g_ApplicationSurfaceEnabled = 1;
     }
     void TearDown() override {
         BuiltinFunction_FreeAll();

@@ -41,6 +41,7 @@ constexpr int32_t kA = 100001, kW = 100002;
 struct Planning : BuiltinFamilyTest<Function_Game_Init, Function_Data_Structures_Init> {
     void SetUp() override {
         BuiltinFamilyTest::SetUp();
+        g_PotentialSettings = PotentialSettings{};
         RTree_Reset();
         Path_Reset();
         packer::PackageContents contents;

@@ -75,6 +75,10 @@ class ScopedEnvironment {
 struct DateBuiltins : MiscFamily {
     ScopedEnvironment zone{"TZ", "UTC"};
     ScopedEnvironment locale{"LC_ALL", "C"};
+    void SetUp() override {
+        MiscFamily::SetUp();
+        DateTimezoneUTC = false;
+    }
     void TearDown() override {
         DateTimezoneUTC = false;
         MiscFamily::TearDown();
