@@ -152,6 +152,11 @@ bool LoadValue(ScriptValue* value, IBuffer* buffer, int32_t depth) {
     case VALUE_NULL:
         value->kind = kind;
         return true;
+    case VALUE_UNSET:
+        // A variable never set (saved games write every slot); it holds nothing.
+        value->i64 = 0;
+        value->kind = VALUE_UNSET;
+        return true;
     case VALUE_VEC3:
     case VALUE_OBJECT:
     case VALUE_VEC4:
