@@ -21,6 +21,8 @@
 #include "Run/Run_SaveGame.h"
 #include "Run/Run_Step.h"
 #include "Runner/CompiledGameInfo.h"
+#include "Runner/Vellmark.h"
+#include "Variable/Variable_Access.h"
 #include "Variable/Variable_Global.h"
 
 #include <gtest/gtest.h>
@@ -289,17 +291,33 @@ TEST_F(SavedGames, RoomChangePendingAtSaveHappensAtTheEndOfTheLoadFrame) {
     EXPECT_EQ(Run_RoomIndex, 1);
 }
 
+TEST_F(SavedGames, ARoomWithPhysicsIsWrittenAndTheErrorEndsTheGame) {
+    Run_Room->physicsWorld = true;
+    const Bytes saved = SaveBytes();
+    EXPECT_NE(consoles.error.text.find("ERROR: game_save unavailable for rooms using physics"),
+              std::string::npos);
+    EXPECT_TRUE(ErrorAborting);
+    EXPECT_EQ(PendingRoomChange, -400);
+    ErrorAborting = false;
+    PendingRoomChange = -1;
+    EXPECT_TRUE(LoadBytes(saved));
+}
+
 // Every prefix and seeded byte mutations of a save: the load fails (the game as it was) or succeeds.
 TEST_F(SavedGames, DamagedSavesFailWithoutChangingTheGame) {
     RuntimeErrorCapture errors;
     MakeRichState();
+    // A short flag table (a saved game may hold any length up to the table's) keeps the sweep small.
+    Variable_SetGlobalFlags(std::vector<uint8_t>(16, 1));
     const Bytes good = SaveBytes();
+    int32_t failed = 0;
     const auto attempt = [&](const Bytes& damaged, const std::string& what) {
         consoles.debug.text.clear();
         if (LoadBytes(damaged)) {
             ASSERT_TRUE(LoadBytes(good)) << what;
             return;
         }
+        ++failed;
         ASSERT_EQ(FirstDifference(SaveBytes(), good), -1) << what << " changed the game";
         ASSERT_NE(consoles.debug.text.find("WARNING: Game load failed, saved game damaged\n"),
                   std::string::npos)
@@ -307,21 +325,16 @@ TEST_F(SavedGames, DamagedSavesFailWithoutChangingTheGame) {
     };
     for (size_t length = 0; length < good.size(); ++length)
         attempt(Bytes(good.begin(), good.begin() + int64_t(length)), "prefix " + std::to_string(length));
-    // The flag table's 10000 words read back whatever they hold: mutations go to the other bytes.
-    const int64_t flagCount = Find(good, Items({10000}));
-    ASSERT_GE(flagCount, 0);
-    const size_t flagsStart = size_t(flagCount) + 4, flagBytes = 10000 * 4;
     std::mt19937 random(58);
     for (int32_t round = 0; round < 1000; ++round) {
         Bytes damaged = good;
         const int32_t changes = 1 + int32_t(random() % 4);
-        for (int32_t i = 0; i < changes; ++i) {
-            size_t at = random() % (damaged.size() - flagBytes);
-            if (at >= flagsStart) at += flagBytes;
-            damaged[at] = uint8_t(random());
-        }
+        for (int32_t i = 0; i < changes; ++i)
+            damaged[random() % damaged.size()] = uint8_t(random());
         attempt(damaged, "mutation " + std::to_string(round));
     }
+    // Every cut-off save fails, and so do some of the spoiled ones.
+    EXPECT_GT(failed, int32_t(good.size()));
     // Counts that no file can hold fail before anything is made.
     Bytes huge = good;
     const int64_t slots = Find(huge, Items({Run_RoomSlotCount(), Room_LastInstanceId, Room_LastTileId}));
