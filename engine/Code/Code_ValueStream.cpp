@@ -1,4 +1,5 @@
 #include "Code/Code_ValueStream.h"
+#include <algorithm>
 #include <cstring>
 #include "Buffer/IBuffer.h"
 #include "Code/ArgReaders.h"
@@ -117,12 +118,7 @@ bool LoadValue(ScriptValue* value, IBuffer* buffer, int32_t depth) {
         return true;
     }
     case VALUE_STRING: {
-        char* text = buffer->ReadString();
-        // A text cut off before its terminating zero ends past the written bytes.
-        if (text && buffer->position > buffer->used) {
-            MemoryManager_Free(text);
-            text = nullptr;
-        }
+        char* text = Buffer_ReadText(buffer);
         if (!text) return false;
         ValueAdoptString(value, text);
         return true;
@@ -155,6 +151,11 @@ bool LoadValue(ScriptValue* value, IBuffer* buffer, int32_t depth) {
     case VALUE_UNDEFINED:
     case VALUE_NULL:
         value->kind = kind;
+        return true;
+    case VALUE_UNSET:
+        // A variable never set (saved games write every slot); it holds nothing.
+        value->i64 = 0;
+        value->kind = VALUE_UNSET;
         return true;
     case VALUE_VEC3:
     case VALUE_OBJECT:
@@ -225,5 +226,101 @@ void ValueSaveToBuffer(ScriptValue* value, IBuffer* buffer) {
 bool ValueLoadFromBuffer(ScriptValue* value, IBuffer* buffer) {
     if (LoadValue(value, buffer, 0)) return true;
     ValueFree(value);
+    return false;
+}
+
+void Buffer_WriteF32(IBuffer* buffer, float value) {
+    ValueSetReal(&buffer->scratch, static_cast<double>(value));
+    buffer->Write(BUFFER_F32, &buffer->scratch);
+}
+
+void Buffer_WriteF64(IBuffer* buffer, double value) {
+    WriteReal(buffer, value);
+}
+
+void Buffer_WriteBool(IBuffer* buffer, bool value) {
+    Buffer_WriteS32(buffer, value ? 1 : 0);
+}
+
+void Buffer_WriteText(IBuffer* buffer, const char* text) {
+    buffer->WriteString(text ? text : "");
+}
+
+char* Buffer_ReadText(IBuffer* buffer) {
+    char* text = buffer->ReadString();
+    // A text cut off before its terminating zero ends past the written bytes.
+    if (text && buffer->position > buffer->used) {
+        MemoryManager_Free(text);
+        text = nullptr;
+    }
+    return text;
+}
+
+// ---- SavedItemReader ---------------------------------------------------------------------------------
+
+bool SavedItemReader::ReadNumber(int32_t dataType, ScriptValue* number) {
+    ValueSetReal(number, 0.0);
+    if (ok_ && buffer_->Read(dataType, number) == BUFFER_OK) return true;
+    ok_ = false;
+    ValueSetReal(number, 0.0);
+    return false;
+}
+
+int32_t SavedItemReader::S32() {
+    ScriptValue number;
+    ReadNumber(BUFFER_S32, &number);
+    return ArgInt32(&number, 0);
+}
+
+uint32_t SavedItemReader::U32() {
+    ScriptValue number;
+    ReadNumber(BUFFER_U32, &number);
+    return ArgUInt32(&number, 0);
+}
+
+float SavedItemReader::F32() {
+    ScriptValue number;
+    ReadNumber(BUFFER_F32, &number);
+    return ArgFloat(&number, 0);
+}
+
+double SavedItemReader::F64() {
+    ScriptValue number;
+    ReadNumber(BUFFER_F64, &number);
+    return ArgReal(&number, 0);
+}
+
+bool SavedItemReader::Bool() {
+    ScriptValue number;
+    ReadNumber(BUFFER_S32, &number);
+    return ArgBool(&number, 0);
+}
+
+std::string SavedItemReader::Text() {
+    char* text = ok_ ? Buffer_ReadText(buffer_) : nullptr;
+    if (!text) {
+        ok_ = false;
+        return {};
+    }
+    std::string copy(text);
+    MemoryManager_Free(text);
+    return copy;
+}
+
+bool SavedItemReader::Value(ScriptValue* value) {
+    ValueSetUndefined(value);
+    if (ok_ && !ValueLoadFromBuffer(value, buffer_)) ok_ = false;
+    return ok_;
+}
+
+int64_t SavedItemReader::BytesLeft() const {
+    return ::BytesLeft(buffer_);
+}
+
+bool SavedItemReader::Count(int32_t& count, int32_t minBytes) {
+    count = S32();
+    if (ok_ && count >= 0 && count <= BytesLeft() / std::max(minBytes, 1)) return true;
+    ok_ = false;
+    count = 0;
     return false;
 }

@@ -5,6 +5,7 @@
 #include "Code/ScriptValue.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Game_Builtins.h"
+#include "Run/Run_SaveGame.h"
 #include "Runner/Runner_Form.h"
 
 namespace {
@@ -106,6 +107,22 @@ VEL_BUILTIN(F_RectangleInCircle) {
     for (const auto& corner : corners)
         allInside = allInside && SquaredDistance(cx, cy, corner[0], corner[1]) <= radiusSquared;
     ValueSetReal(result, allInside ? 1 : 2);
+}
+
+VEL_BUILTIN(F_GameSave) {
+    SaveGame(GivenString(args, argc, 0));
+}
+
+VEL_BUILTIN(F_GameLoad) {
+    LoadGame(GivenString(args, argc, 0));
+}
+
+VEL_BUILTIN(F_GameSaveBuffer) {
+    SaveGameState(GivenInt32(args, argc, 0));
+}
+
+VEL_BUILTIN(F_GameLoadBuffer) {
+    LoadGameFromBuffer(GivenInt32(args, argc, 0));
 }
 
 namespace {
@@ -212,6 +229,10 @@ const BuiltinRow RoomBuiltins[] = {
     {"room_restart", F_RoomRestart, 0, 0},
     {"game_end", F_GameEnd, 0, 0},
     {"game_restart", F_GameRestart, 0, 0},
+    {"game_load", F_GameLoad, 1, 0},
+    {"game_save", F_GameSave, 1, 0},
+    {"game_save_buffer", F_GameSaveBuffer, 1, 0},
+    {"game_load_buffer", F_GameLoadBuffer, 1, 0},
     {"transition_define", F_TransitionDefine, 2, 1},
     {"transition_exists", F_TransitionExists, 1, 1},
     {"sleep", F_Sleep, 1, 0},

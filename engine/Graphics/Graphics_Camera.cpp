@@ -439,6 +439,14 @@ bool CCameraManager::LoadState(IBuffer* buffer) {
     return false;
 }
 
+void CCameraManager::TakeCamerasFrom(CCameraManager& loaded) {
+    Clear();
+    cameras.swap(loaded.cameras);
+    nextId = loaded.nextId;
+    loaded.Clear();
+    RefreshSlotCache();
+}
+
 // ---- the default camera ----------------------------------------------------------------------------
 
 void Camera_ClearMatrixCache() {

@@ -82,6 +82,9 @@ class CCameraManager {
     void SaveState(IBuffer* buffer) const;
     // False (every camera gone) when the buffer does not hold what its counts say.
     bool LoadState(IBuffer* buffer);
+    // This manager's cameras go and the cameras another one read with LoadState take their place (a
+    // saved game is read in full before any of it replaces the running game).
+    void TakeCamerasFrom(CCameraManager& loaded);
     int32_t Count() const { return static_cast<int32_t>(cameras.size()); }
     CInstance* ScriptInstance() const { return scriptInstance; }
 

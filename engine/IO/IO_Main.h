@@ -136,8 +136,11 @@ std::vector<VirtualKeyCorner> IO_VirtualKeyCorners(int32_t refWidth, int32_t ref
 // The block a saved game ends with: the tag, the count and every record.
 class IBuffer;
 void IO_SaveState(IBuffer* buffer);
-// False (the load fails) for another tag or a count outside 0 to 128.
+// False (the load fails) for another tag, a count outside 0 to 128 or a block cut short.
 bool IO_LoadState(IBuffer* buffer);
+// The two halves of IO_LoadState: the block read into records, then the records put in the table.
+bool IO_ReadState(IBuffer* buffer, std::vector<VirtualKey>* records);
+void IO_ApplyState(const std::vector<VirtualKey>& records);
 
 // Accessors. Keys above 255, devices above 9 and buttons outside 1 to 3 read 0 and are ignored by setters.
 int32_t IO_KeyDown(uint32_t key);

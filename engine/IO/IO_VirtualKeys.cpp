@@ -2,6 +2,7 @@
 // frame and drawn after the frame step.
 #include "IO/IO_Main.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cstring>
 #include "Buffer/IBuffer.h"
@@ -54,10 +55,10 @@ void WriteS32(IBuffer* buffer, int32_t value, int32_t type = BUFFER_S32) {
     buffer->Write(type, &number);
 }
 
-int32_t ReadS32(IBuffer* buffer, int32_t type = BUFFER_S32) {
+int32_t ReadS32(IBuffer* buffer, int32_t type, bool& ok) {
     ScriptValue number;
     ValueSetReal(&number, 0);
-    buffer->Read(type, &number);
+    if (buffer->Read(type, &number) != BUFFER_OK) ok = false;
     const double real = ValueToReal(&number);
     ValueFree(&number);
     return real >= INT32_MIN && real <= INT32_MAX ? int32_t(real) : 0;
@@ -170,20 +171,33 @@ void IO_SaveState(IBuffer* buffer) {
     }
 }
 
-bool IO_LoadState(IBuffer* buffer) {
-    if (ReadS32(buffer) != IO_STATE_BLOCK_TAG) return false;
-    const int32_t count = ReadS32(buffer);
+bool IO_ReadState(IBuffer* buffer, std::vector<VirtualKey>* records) {
+    bool ok = true;
+    const auto read = [&](int32_t type = BUFFER_S32) { return ReadS32(buffer, type, ok); };
+    if (read() != IO_STATE_BLOCK_TAG) return false;
+    const int32_t count = read();
     // The table has 128 records; a block that claims more (or fewer than none) is not one this wrote.
-    if (count < 0 || count > IO_VIRTUAL_KEY_COUNT) return false;
-    if (!IO_VirtualKeyTable) IO_CreateVirtualKeys();
-    IO_VirtualKeyCount = count;
-    for (int32_t i = 0; i < count; ++i) {
-        VirtualKey& key = IO_VirtualKeyTable[i];
-        key.flags = uint16_t(ReadS32(buffer, BUFFER_S16));
-        key.index = uint16_t(ReadS32(buffer, BUFFER_S16));
+    if (!ok || count < 0 || count > IO_VIRTUAL_KEY_COUNT) return false;
+    records->assign(size_t(count), VirtualKey{});
+    for (VirtualKey& key : *records) {
+        key.flags = uint16_t(read(BUFFER_S16));
+        key.index = uint16_t(read(BUFFER_S16));
         for (int32_t* field :
              {&key.x, &key.y, &key.right, &key.bottom, &key.w, &key.h, &key.u, &key.v, &key.key, &key.button})
-            *field = ReadS32(buffer);
+            *field = read();
     }
+    return ok;
+}
+
+void IO_ApplyState(const std::vector<VirtualKey>& records) {
+    if (!IO_VirtualKeyTable) IO_CreateVirtualKeys();
+    IO_VirtualKeyCount = int32_t(records.size());
+    std::copy(records.begin(), records.end(), IO_VirtualKeyTable);
+}
+
+bool IO_LoadState(IBuffer* buffer) {
+    std::vector<VirtualKey> records;
+    if (!IO_ReadState(buffer, &records)) return false;
+    IO_ApplyState(records);
     return true;
 }

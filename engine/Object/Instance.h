@@ -13,6 +13,8 @@
 class CObject;
 class CInstance;
 class CRoom;
+class IBuffer;
+class SavedItemReader;
 
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 constexpr int32_t INSTANCE_ID_BASE = 100000;
@@ -89,6 +91,13 @@ class CInstance : public QQObjectBase {
     void* GetSkeleton();
     // Marks the box for recomputation and the instance for the spatial index.
     void MarkGeometryDirty();
+
+    // The saved-game record (Instance_Save.cpp). The box is brought up to date first; only an instance
+    // of the running room updates the spatial index.
+    void Save(IBuffer* buffer, bool inRunningRoom);
+    // Reads a record into an instance made at (0, 0) with id 0 and object 0 on no list; it joins none
+    // (the loader places it). False when the record is damaged.
+    bool Load(SavedItemReader& reader);
 
     // Geometry and tests (Instance_Geometry.cpp).
     void Compute_BoundingBox(bool updateSpatialIndex = true);

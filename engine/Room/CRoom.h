@@ -12,7 +12,9 @@
 #include "Object/Instance.h"
 
 class CCode;
+class IBuffer;
 class PackageChunk;
+class SavedItemReader;
 
 constexpr int32_t ROOM_BACKGROUND_SLOTS = 8;
 constexpr int32_t ROOM_VIEW_SLOTS = 8;
@@ -97,6 +99,12 @@ class CRoom {
     // Makes this room a copy of the source; with createFromDefinition it also makes the definition's
     // instances (in record order, noted in the creation order) and tiles.
     void CopyFrom(const CRoom& source, bool clearFirst, bool createFromDefinition);
+
+    // The saved-game record of the room with its tiles and instances (CRoom_Save.cpp).
+    void Save(IBuffer* buffer);
+    // Reads a record into a new room that is not running; its instances join no list and no map (the
+    // loader places those of the room it makes current). False when the record is damaged.
+    bool Load(SavedItemReader& reader);
 
     // A new instance of the object at (x, y), placed in the room; no event runs.
     CInstance* CreateInstance(float x, float y, int32_t objectIndex);

@@ -9,6 +9,7 @@
 #include "Graphics/Graphics_Draw.h"
 #include "IO/IO_Main.h"
 #include "Object/Instance_Collision.h"
+#include "Object/Object_Main.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Lists.h"
 #include "Option/Option_Main.h"
@@ -254,6 +255,42 @@ void PerformCleanUpForPersistent(CRoom* room) {
             PerformEventChecked(instance, instance, instance->objectIndex, EVENT_CLEANUP, 0);
         instance = next;
     }
+}
+
+int32_t Run_RoomSlotCount() {
+    return static_cast<int32_t>(g_runRooms.size());
+}
+
+namespace {
+
+void AttachLoadedInstances(CRoom* room) {
+    for (CInstance* instance = room->activeInstances.head; instance; instance = instance->depthNext) {
+        if (!instance->deactivated) instance->JoinObjectLists();
+        // Two instances of one id keep the first in the map, as the room's own lists hold both.
+        if (!InstanceById(instance->id)) InstanceIdMap_Insert(instance);
+    }
+    for (CInstance* instance = room->deactivatedInstances.head; instance; instance = instance->depthNext)
+        if (!InstanceById(instance->id)) InstanceIdMap_Insert(instance);
+}
+
+} // namespace
+
+void Run_ReplaceRooms(std::vector<std::unique_ptr<CRoom>> rooms, int32_t currentIndex) {
+    Run_FreeCarriedInstances();
+    Run_ClearPendingLists();
+    Run_ActivationChangeList.count = 0;
+    SetCurrentRoom(nullptr);
+    g_runRooms = std::move(rooms);
+    Object_ClearAllInstanceLists();
+    CHashChain_Free(&InstanceIdMap, nullptr);
+    Run_RoomIndex = currentIndex;
+    CRoom* room = Run_RoomAt(currentIndex);
+    SetCurrentRoom(room);
+    if (room) AttachLoadedInstances(room);
+    RTree_Reset();
+    RTree_Rebuild();
+    g_CameraManager.RefreshSlotCache();
+    Room_SetWindowSizeFromViews();
 }
 
 void Run_FreeCarriedInstances() {

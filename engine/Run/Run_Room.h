@@ -4,6 +4,8 @@
 // switching, finishing a run and (re)starting the game at its first room.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class CRoom;
 
@@ -27,3 +29,9 @@ void PerformCleanUpForPersistent(CRoom* room);
 void Run_FreeCarriedInstances();
 // The run-time room of an index, or null (a persistent room kept while another one runs, or none yet).
 CRoom* Run_RoomAt(int32_t index);
+// The number of slots of the run-time room table (a saved game writes every slot).
+int32_t Run_RoomSlotCount();
+// The rooms of a loaded game replace the run-time rooms and the room of the index becomes current:
+// its instances join their objects' lists and the instance-id map; the other rooms' stay detached.
+// No event runs.
+void Run_ReplaceRooms(std::vector<std::unique_ptr<CRoom>> rooms, int32_t currentIndex);

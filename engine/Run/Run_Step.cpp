@@ -17,6 +17,7 @@
 #include "Run/Run_Command.h"
 #include "Run/Run_Event.h"
 #include "Run/Run_Room.h"
+#include "Run/Run_SaveGame.h"
 #include "Sprite/Sprite_Main.h"
 #include "Support/Support_Various.h"
 #include "Timeline/Timeline_Main.h"
@@ -326,6 +327,7 @@ void DoAStep() {
     Run_DeltaTime = now - Run_LastStepStart;
     Run_LastStepStart = now;
     GC_MarkAndSweep(nullptr);
+    ApplyPendingLoad();
     IO_Update();
     Function_Quoll_Tick();
     if (Options.pauseWhenInactive && !WindowActive) return;

@@ -40,6 +40,7 @@
 #include "Particle/ParticleSystem.h"
 #include "Path/Motion_Grid.h"
 #include "Path/Path_Main.h"
+#include "Run/Run_SaveGame.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Main.h"
 #include "Run/Run_Score.h"
@@ -231,6 +232,7 @@ void Runner_Shutdown() {
     Particle_FreeAll();
     MPGrid_DestroyAll();
     File_CloseAll();
+    SaveGame_ForgetQueuedLoad();
     Buffer_DeleteAll();
     VertexBuffer_FreeAll();
     VertexFormat_FreeAll();

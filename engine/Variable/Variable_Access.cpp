@@ -1,6 +1,7 @@
 #include "Variable/Variable_Access.h"
 
 #include <cstring>
+#include <vector>
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
 #include "Code/RuntimeError.h"
@@ -18,9 +19,11 @@
 namespace {
 
 constexpr int32_t BuiltinIdLimit = 10000;
-constexpr int32_t GlobalFlagCount = 10000;
+constexpr int32_t GlobalFlagCount = VARIABLE_GLOBAL_FLAG_LIMIT;
 
 uint8_t GlobalFlags[GlobalFlagCount];
+// Entries of the flag table in use; a saved game may leave it empty.
+int32_t GlobalFlagsInUse = GlobalFlagCount;
 
 // The entry of a built-in variable id, null outside the table.
 const BuiltinVariableEntry* BuiltinEntry(int32_t id) {
@@ -290,14 +293,27 @@ bool Variable_SetGlobal(int32_t id, int32_t arrayIndex, ScriptValue* value) {
 
 void Variable_InitGlobalFlags() {
     memset(GlobalFlags, 0, sizeof GlobalFlags);
+    GlobalFlagsInUse = GlobalFlagCount;
 }
 
 bool Variable_GlobalIsSet(int32_t id) {
     const int32_t slot = DeclaredSlot(id);
-    return slot >= 0 && slot < GlobalFlagCount && GlobalFlags[slot] != 0;
+    return slot >= 0 && slot < GlobalFlagsInUse && GlobalFlags[slot] != 0;
 }
 
 void Variable_SetGlobalFlag(int32_t id, bool set) {
     const int32_t slot = DeclaredSlot(id);
-    if (slot >= 0 && slot < GlobalFlagCount) GlobalFlags[slot] = set ? 1 : 0;
+    if (slot >= 0 && slot < GlobalFlagsInUse) GlobalFlags[slot] = set ? 1 : 0;
+}
+
+std::vector<uint8_t> Variable_GetGlobalFlags() {
+    return std::vector<uint8_t>(GlobalFlags, GlobalFlags + GlobalFlagsInUse);
+}
+
+bool Variable_SetGlobalFlags(const std::vector<uint8_t>& flags) {
+    if (flags.size() > static_cast<size_t>(GlobalFlagCount)) return false;
+    memset(GlobalFlags, 0, sizeof GlobalFlags);
+    memcpy(GlobalFlags, flags.data(), flags.size());
+    GlobalFlagsInUse = static_cast<int32_t>(flags.size());
+    return true;
 }

@@ -5,6 +5,7 @@
 // variables, the cell of slot id - 100000 in the target's variable map.
 
 #include <cstdint>
+#include <vector>
 
 struct ScriptValue;
 class CInstance;
@@ -37,3 +38,10 @@ bool Variable_SetGlobal(int32_t id, int32_t arrayIndex, ScriptValue* value);
 void Variable_InitGlobalFlags();
 bool Variable_GlobalIsSet(int32_t id);
 void Variable_SetGlobalFlag(int32_t id, bool set);
+// The flag table as a saved game holds it: one 0 or 1 per entry in use (10000 after the game data is
+// loaded, none after a saved game that had none).
+std::vector<uint8_t> Variable_GetGlobalFlags();
+// False (the table unchanged) for more entries than the table has.
+bool Variable_SetGlobalFlags(const std::vector<uint8_t>& flags);
+// The most entries the table can have.
+constexpr int32_t VARIABLE_GLOBAL_FLAG_LIMIT = 10000;

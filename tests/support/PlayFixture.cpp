@@ -1,6 +1,7 @@
 #include "tests/support/PlayFixture.h"
 
 #include "Object/Object_Class.h"
+#include "tests/support/DisplayFixture.h"
 #include "Run/Run_Event.h"
 #include "tools/packer/AssetRecords.h"
 #include "tools/packer/Manifest.h"
@@ -179,5 +180,36 @@ std::vector<uint8_t> PathFixturePackage() {
     follower.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {12}}};
     packer::PackageContents contents;
     PlaceOneObjectRoom(contents, follower, "rm_path", kPlayFixtureWidth, kPlayFixtureHeight);
+    return WriteFixturePackage(contents);
+}
+
+std::vector<uint8_t> SaveFixturePackage() {
+    const auto code = [](uint32_t n) {
+        return uint32_t(kDisplayFixtureFirstCode + kDisplayFixtureCodeCount) + n;
+    };
+    packer::ObjectRecord saver;
+    saver.name = "obj_saver";
+    saver.persistent = true;
+    saver.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {code(0)}}};
+    saver.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_BEGIN, {code(1)}}};
+    saver.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{OTHER_ROOM_START, {code(2)}}};
+    packer::ObjectRecord plain;
+    plain.name = "obj_plain";
+
+    packer::PackageContents contents;
+    PlaceOneObjectRoom(contents, saver, "rm_save_a", kPlayFixtureWidth, kPlayFixtureHeight);
+    contents.objects.push_back(plain);
+    packer::RoomInstanceRecord plainInstance;
+    plainInstance.objectIndex = 1;
+    plainInstance.id = 100002;
+    contents.rooms[0].persistent = true;
+    contents.rooms[0].instances.push_back(plainInstance);
+    packer::RoomRecord second = contents.rooms[0];
+    second.name = "rm_save_b";
+    second.persistent = false;
+    second.instances.clear();
+    contents.rooms.push_back(second);
+    contents.header.lastInstanceId = 100002;
+    contents.header.roomOrder = {0, 1};
     return WriteFixturePackage(contents);
 }

@@ -77,5 +77,15 @@ constexpr double kPathFixtureSpeed = 4;
 constexpr std::pair<double, double> kPathFixturePoints[] = {{40, 20}, {160, 20}, {160, 100}, {40, 100}};
 std::vector<uint8_t> PathFixturePackage();
 
+// The saved-game fixture: rm_save_a (persistent) holds the persistent obj_saver (id 100001), whose create
+// and room start events print "create <id>" and "room start <room>", and obj_plain (id 100002). In its
+// begin steps obj_saver builds a state (a nested array and a text with a zero byte in globals, a
+// data-structure id in an array in an instance variable, the score, obj_plain deactivated) and goes to
+// rm_save_b; saves "one.sav"; changes everything and loads it; saves "two.sav", asks for rm_save_a and
+// saves "pending.sav"; in rm_save_a changes everything and loads that; then ends the game. It prints
+// "<stage> room <r> pending <p> x <x> score <s> global <g> text <t> var <v> plain <0|1>" at the stages
+// saved, changed, loaded, pending, moved and after.
+std::vector<uint8_t> SaveFixturePackage();
+
 // The fixture's compiled-code table, for the descriptor of the program that runs it.
 void PlayFixture_DescribeCode(CompiledGameInfo* info);

@@ -9,6 +9,9 @@
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Object/Instance.h"
+#include "Run/Run_Command.h"
+#include "Run/Run_Room.h"
+#include "Variable/Variable_Global.h"
 #include "Runner/CompiledGameInfo.h"
 #include "Function/Function_Graphics_Sprite.h"
 #include "Graphics/Graphics_Surface.h"
@@ -206,6 +209,109 @@ void DrawPath(CInstance*, CInstance*) {
     Call(nullptr, "draw_path", {g_path, 0, 0, 1});
 }
 
+// ---- the saved-game fixture --------------------------------------------------------------------------
+
+int32_t g_saveFrame = 0;
+
+std::string Printed(const ScriptValue& value) {
+    vel::Value copy;
+    ValueCopy(&copy, &value);
+    const vel::Value text = Call(nullptr, "string", {copy});
+    return ValueKind(&text) == VALUE_STRING && text.str && text.str->text ? text.str->text : "";
+}
+
+void PrintSaveState(CInstance* self, const char* tag) {
+    const std::string line = std::string(tag) + " room " + std::to_string(Run_RoomIndex) + " pending " +
+                             std::to_string(PendingRoomChange) + " x " + std::to_string(self->x) + " score " +
+                             std::to_string(GameGlobals.score) + " global " +
+                             Printed(*GlobalObject->SlotCell(global::g_game_courses.index)) + " text " +
+                             Printed(*GlobalObject->SlotCell(global::g_game_song_map.index)) + " var " +
+                             Printed(*self->SlotCell(slot::current_char.index)) + " plain " +
+                             std::to_string(Call(self, "instance_exists", {100002.0}).Real());
+    PrintLine("%s", line.c_str());
+}
+
+// The nested array {{1, "two"}, {{3}}}.
+void SetNestedArray(ScriptValue* cell) {
+    ValueFree(cell);
+    vel::Value one(1.0), two("two"), three(3.0), inner;
+    ValueArraySet(&inner, &three, 0);
+    ValueArraySet(cell, &one, 0);
+    ValueArraySet(cell, &two, 1);
+    ValueArraySet(cell, &inner, ARRAY_ROW_STRIDE);
+}
+
+void SaveFixtureCreate(CInstance* self, CInstance*) {
+    PrintLine("create %d", self->id);
+}
+
+void SaveFixtureRoomStart(CInstance*, CInstance*) {
+    PrintLine("room start %d", Run_RoomIndex);
+}
+
+// Changes every part of the state a load must put back.
+void ChangeSaveState(CInstance* self) {
+    GameGlobals.score = 0;
+    vel::Global(global::g_game_courses) = 5.0;
+    vel::Self(self, slot::current_char) = vel::Value("changed");
+    self->SetPosition(200, self->y);
+}
+
+// Begin step by begin step: build a state in rm_save_a and go to rm_save_b; save there; change
+// everything and load; save again, then save with a room change pending; change and load that.
+void SaveFixtureBeginStep(CInstance* self, CInstance*) {
+    switch (++g_saveFrame) {
+    case 1: {
+        SetNestedArray(GlobalObject->SlotCell(global::g_game_courses.index));
+        vel::Value text("a");
+        text += Call(nullptr, "chr", {0.0});
+        text += vel::Value("b");
+        vel::Global(global::g_game_song_map) = text;
+        vel::Value maps;
+        const vel::Value map = Call(nullptr, "ds_map_create", {});
+        ValueArraySet(&maps, &map, 0);
+        vel::Self(self, slot::current_char) = maps;
+        GameGlobals.score = 77;
+        self->imageSpeed = 0;
+        self->SetPosition(33, self->y);
+        Call(self, "instance_deactivate_object", {1.0});
+        Call(self, "room_goto", {1.0});
+        break;
+    }
+    case 2:
+        PrintSaveState(self, "saved");
+        Call(self, "game_save", {vel::Value("one.sav")});
+        break;
+    case 3:
+        ChangeSaveState(self);
+        PrintSaveState(self, "changed");
+        Call(self, "game_load", {vel::Value("one.sav")});
+        break;
+    case 4:
+        PrintSaveState(self, "loaded");
+        Call(self, "game_save", {vel::Value("two.sav")});
+        Call(self, "room_goto", {0.0});
+        PrintSaveState(self, "pending");
+        Call(self, "game_save", {vel::Value("pending.sav")});
+        break;
+    case 5:
+        ChangeSaveState(self);
+        PrintSaveState(self, "moved");
+        Call(self, "game_load", {vel::Value("pending.sav")});
+        break;
+    default:
+        PrintSaveState(self, "after");
+        Call(self, "game_end", {});
+        break;
+    }
+}
+
+const CompiledScriptEntry kSaveFixtureCode[] = {
+    {"fixture_save_create", nullptr, SaveFixtureCreate},
+    {"fixture_save_begin_step", nullptr, SaveFixtureBeginStep},
+    {"fixture_save_room_start", nullptr, SaveFixtureRoomStart},
+};
+
 const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_keyboard_right", nullptr, StepRight},
     {"fixture_game_end", nullptr, PrintX},
@@ -225,10 +331,11 @@ const CompiledScriptEntry kFixtureCode[] = {
 // The display fixtures' code follows the play fixture's own entries.
 static_assert(std::size(kFixtureCode) == kDisplayFixtureFirstCode);
 
-// The play fixture's code, then the display fixtures'.
+// The play fixture's code, then the display fixtures', then the saved-game fixture's.
 std::vector<CompiledScriptEntry> AllFixtureCode() {
     std::vector<CompiledScriptEntry> all(std::begin(kFixtureCode), std::end(kFixtureCode));
     all.insert(all.end(), kDisplayFixtureCode, kDisplayFixtureCode + kDisplayFixtureCodeCount);
+    all.insert(all.end(), std::begin(kSaveFixtureCode), std::end(kSaveFixtureCode));
     return all;
 }
 

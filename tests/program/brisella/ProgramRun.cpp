@@ -1,5 +1,7 @@
 #include "ProgramRun.h"
 
+#include <filesystem>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -104,4 +106,10 @@ ProgramResult RunFixturePackage(const std::string& work, const std::string& home
     run.env = {{"VEL_DISPLAY", "none"}, {"XDG_DATA_HOME", home}, {"VEL_TEST", "1"}, {"VEL_AUDIO", "none"}};
     run.env.insert(run.env.end(), settings.begin(), settings.end());
     return RunBrisella(run);
+}
+
+std::string FindFile(const std::string& folder, const std::string& name) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.path().filename() == name) return entry.path().string();
+    return "";
 }

@@ -28,6 +28,10 @@ struct ProgramRun {
 std::string ProgramPath(const std::string& name);
 ProgramResult RunBrisella(const ProgramRun& run);
 
+// The path of the first file of that name under the folder (the save area's game folder is named by
+// the package), "" when there is none.
+std::string FindFile(const std::string& folder, const std::string& name);
+
 // The data offset of the first chunk with the tag in package bytes, 0 when there is none.
 size_t PackageChunkData(const std::vector<uint8_t>& package, const char* tag);
 // Writes the package as game.pkg into the work folder and runs brisella_fixture on it headless and

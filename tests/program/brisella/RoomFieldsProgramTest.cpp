@@ -88,7 +88,8 @@ TEST(RoomFieldsProgram, FarOutViewsPortsAndSpriteOriginsRunWithoutFault) {
     for (const Case& c : cases) {
         packer::PackageContents contents = RoomContents();
         c.change(contents);
-        ProgramResult ran = RunFixturePackage(work.Path(), home.Path(), WritePackageOf(contents), {{"VEL_TEST_FRAMES", "3"}});
+        ProgramResult ran =
+            RunFixturePackage(work.Path(), home.Path(), WritePackageOf(contents), {{"VEL_TEST_FRAMES", "3"}});
         EXPECT_EQ(ran.exitCode, 0) << c.what << "\n" << ran.out << ran.err;
         EXPECT_EQ(ran.out.find("Failed to load the game"), std::string::npos) << c.what << ran.out;
     }

@@ -11,12 +11,6 @@
 
 namespace {
 
-std::string FindFile(const std::string& folder, const std::string& name) {
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.path().filename() == name) return entry.path().string();
-    return "";
-}
-
 TEST(RuntimeSpriteProgram, ASpriteReadFromASurfaceIsSavedAsItWasDrawn) {
     TempFolder home, work;
     const std::vector<uint8_t> package = SheetFixturePackage();
