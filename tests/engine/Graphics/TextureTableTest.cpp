@@ -103,9 +103,9 @@ std::vector<uint8_t> TexturePagesPackage(const std::vector<std::vector<uint8_t>>
     return file;
 }
 
-// Pages decoded on workers ahead of their upload hold, in their shadow pixels and on the device, what the
-// one-at-a-time decoder gives, at the rounded size with zero around the image.
-TEST_F(TextureTableTest, PackagePagesHoldThePixelsOfTheOneAtATimeDecoder) {
+// Package pages wait for their first use (a draw or a read) without pixels anywhere, then hold on the
+// device what the one-at-a-time decoder gives, at the rounded size with zero around the image.
+TEST_F(TextureTableTest, PackagePagesWaitForTheirFirstUseThenHoldThePixelsOfTheOneAtATimeDecoder) {
     std::vector<std::vector<uint8_t>> pngs;
     for (uint32_t page = 0; page < 6; ++page) {
         const uint32_t width = 20 + 37 * page, height = 9 + 23 * page;
@@ -131,9 +131,13 @@ TEST_F(TextureTableTest, PackagePagesHoldThePixelsOfTheOneAtATimeDecoder) {
             memcpy(&expected[size_t(row) * size_t(record->width) * 4],
                    decoded + size_t(row) * size_t(width) * 4, size_t(width) * 4);
         PNG_FreeDecoded();
+        EXPECT_EQ(record->shadowPixels, nullptr) << page;
+        EXPECT_EQ(record->texture, nullptr) << page;
+        if (page % 2) NativeTexture_SetStage(0, record);
+        std::vector<uint32_t> device = ReadPixelsOf(record);
+        EXPECT_NE(record->texture, nullptr) << page;
         // Once on the device, the pixels are kept there only.
         EXPECT_EQ(record->shadowPixels, nullptr) << page;
-        std::vector<uint32_t> device = ReadPixelsOf(record);
         EXPECT_EQ(memcmp(device.data(), expected.data(), expected.size()), 0) << page;
     }
     Texture_Shutdown();
