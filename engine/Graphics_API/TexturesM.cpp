@@ -371,13 +371,17 @@ namespace {
 // freed. The check at load printed what the decoder had to say.
 void MakeWaitingPage(CNativeTexture* record, uint32_t pool) {
     const int32_t width = record->width, height = record->height;
-    const DecodedPng image =
-        PNG_DecodeImage(record->sourceBytes, uint32_t(record->sourceSize),
-                        [width, height](int32_t& blockWidth, int32_t& blockHeight) {
-                            blockWidth = width, blockHeight = height;
-                        });
+    const DecodedPng image = PNG_DecodeImage(record->sourceBytes, uint32_t(record->sourceSize),
+                                             [width, height](int32_t& blockWidth, int32_t& blockHeight) {
+                                                 blockWidth = width, blockHeight = height;
+                                             });
     if (!image.shaped) {
+        // Bytes whose checksums hold but whose image data does not inflate: the page is given up rather
+        // than decoded again at every draw.
         PNG_ReportProblems(image);
+        record->sourceBytes = nullptr;
+        record->sourceSize = 0;
+        record->sourceAtRoundedSize = false;
         return;
     }
     const gpu::Result result = GraphicsDevice->CreateTexture(uint32_t(width), uint32_t(height), 1, 0,

@@ -4,7 +4,8 @@
 #include <system_error>
 #include <utility>
 
-PngDecodeQueue::PngDecodeQueue(std::vector<Source> sources, PngBlockSize blockSize, unsigned workers, Work work)
+PngDecodeQueue::PngDecodeQueue(std::vector<Source> sources, PngBlockSize blockSize, unsigned workers,
+                               Work work)
     : sources_(std::move(sources)), blockSize_(std::move(blockSize)), work_(work), images_(sources_.size()),
       decoded_(sources_.size(), 0) {
     if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());

@@ -10,6 +10,8 @@
 #include "host/gpu/Gpu.h"
 #include "tools/packer/Png.h"
 
+#include <zlib.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -140,6 +142,40 @@ TEST_F(TextureTableTest, PackagePagesWaitForTheirFirstUseThenHoldThePixelsOfTheO
         EXPECT_EQ(record->shadowPixels, nullptr) << page;
         EXPECT_EQ(memcmp(device.data(), expected.data(), expected.size()), 0) << page;
     }
+    Texture_Shutdown();
+}
+
+// A page whose image data was changed with its checksum rewritten passes the check at load; its first
+// draw says what the decoder found and gives the page up, so later draws neither decode it again nor
+// print again.
+TEST_F(TextureTableTest, APageThatFailsItsFirstDecodeIsGivenUp) {
+    std::vector<uint8_t> rgba(40 * 30 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = uint8_t(i * 2654435761u >> 11);
+    std::vector<uint8_t> png = packer::EncodePng(40, 30, rgba);
+    size_t chunk = 8;
+    while (memcmp(&png[chunk + 4], "IDAT", 4) != 0)
+        chunk += 12 + (size_t(png[chunk]) << 24 | size_t(png[chunk + 1]) << 16 | size_t(png[chunk + 2]) << 8 |
+                       png[chunk + 3]);
+    const uint32_t length = uint32_t(png[chunk]) << 24 | uint32_t(png[chunk + 1]) << 16 |
+                            uint32_t(png[chunk + 2]) << 8 | png[chunk + 3];
+    for (uint32_t i = 2; i < length; i += 7)
+        png[chunk + 8 + i] ^= 0xA5;
+    const uLong crc = crc32(0, &png[chunk + 4], uInt(length + 4));
+    for (int byte = 0; byte < 4; ++byte)
+        png[chunk + 8 + length + size_t(byte)] = uint8_t(crc >> (24 - 8 * byte));
+    std::vector<uint8_t> file = TexturePagesPackage({png});
+    const PackageChunk txtr(file.data(), uint32_t(file.size()), 8, 16, Package_Tag("TXTR"));
+    ASSERT_TRUE(TXTR_Load(txtr, nullptr));
+    CNativeTexture* record = Texture_GetTexture(PackageTextureIds.at(0));
+    ASSERT_NE(record, nullptr);
+    NativeTexture_SetStage(0, record);
+    EXPECT_EQ(record->texture, nullptr);
+    EXPECT_NE(consoles.debug.text.find("ReadPNG :: a PNG error occured\n"), std::string::npos)
+        << consoles.debug.text;
+    const std::string said = consoles.debug.text + consoles.error.text;
+    NativeTexture_SetStage(0, record);
+    EXPECT_EQ(consoles.debug.text + consoles.error.text, said);
     Texture_Shutdown();
 }
 
