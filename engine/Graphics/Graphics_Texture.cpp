@@ -69,9 +69,9 @@ int32_t Texture_CreateFromPNG(uint8_t* bytes, uint32_t size, int, bool lazy) {
     return AddRecord(record, info.width, info.height);
 }
 
-int32_t Texture_CreateFromDecodedPNG(DecodedPng image) {
+int32_t Texture_CreateWaitingPage(const uint8_t* bytes, uint32_t size, const DecodedPng& check) {
     TextureInfo info;
-    CNativeTexture* record = NativeTexture_LoadDecodedPng(std::move(image), &info);
+    CNativeTexture* record = NativeTexture_CreateWaiting(bytes, int32_t(size), check, &info);
     if (!record) return -1;
     return AddRecord(record, info.width, info.height);
 }
@@ -205,12 +205,13 @@ void Texture_Preload(int32_t id) {
 
 namespace {
 
-// A TXTR record: where its image lies (null when outside the package) and whether it is decoded at load.
+// A TXTR record: where its image lies (null when outside the package) and whether it is checked at load
+// and made on the device when first used.
 struct PageSource {
     uint8_t* bytes;
     uint32_t size;
     uint32_t flags;
-    bool decodedAtLoad;
+    bool checkedAtLoad;
 };
 
 // A page whose PNG header asks for more than any texture can hold: wider or higher than the device's
@@ -241,20 +242,20 @@ bool ReadPageSources(const PackageChunk& chunk, const std::vector<uint32_t>& rec
         const uint32_t size = bytes ? chunk.FileSize() - png : 0;
         pages.push_back(
             PageSource{bytes, size, Package_ReadU32(record),
-                       bytes && size <= 0x7FFFFFFF && NativeTexture_DecodesPngAtLoad(bytes, int32_t(size))});
+                       bytes && size <= 0x7FFFFFFF && NativeTexture_ChecksPngAtLoad(bytes, int32_t(size))});
     }
     return true;
 }
 
-// The pages decoded at load go to the workers, unless a page converts its bytes where they lie: a
+// The pages checked at load go to the workers, unless a page converts its bytes where they lie: a
 // damaged package may place it over another page's image, which must then be read in record order.
-std::vector<PngDecodeQueue::Source> PagesToDecodeAhead(const std::vector<PageSource>& pages) {
+std::vector<PngDecodeQueue::Source> PagesToCheckAhead(const std::vector<PageSource>& pages) {
     std::vector<PngDecodeQueue::Source> sources;
     for (const PageSource& page : pages) {
         if (page.bytes &&
             NativeTexture_ConvertsInPlace(page.bytes, int32_t(std::min<uint32_t>(page.size, 0x7FFFFFFF))))
             return {};
-        if (page.decodedAtLoad) sources.push_back(PngDecodeQueue::Source{page.bytes, page.size});
+        if (page.checkedAtLoad) sources.push_back(PngDecodeQueue::Source{page.bytes, page.size});
     }
     return sources;
 }
@@ -264,22 +265,25 @@ bool CreatePackageTextures(const PackageChunk& chunk) {
     std::vector<uint32_t> records;
     if (!chunk.OffsetList(0, count, records))
         return Package_ReportDamage(chunk, "texture list out of bounds");
-    // Records are read first so that the pages can be decoded while earlier ones are made; damage is
+    // Records are read first so that the pages can be checked while earlier ones are made; damage is
     // still reported at the page where the one-by-one load would meet it.
     std::vector<PageSource> pages;
     const bool recordsInBounds = ReadPageSources(chunk, records, pages);
     for (const PageSource& page : pages)
         if (PageTooLarge(page))
             return Package_ReportDamage(chunk, "texture page larger than the largest texture");
-    std::vector<PngDecodeQueue::Source> ahead = PagesToDecodeAhead(pages);
-    const bool decodingAhead = !ahead.empty();
-    PngDecodeQueue decoder(std::move(ahead),
-                           decodingAhead ? NativeTexture_ShadowBlockSize() : PngBlockSize());
-    size_t decoded = 0;
+    // Pages are checked on workers but decoded for the device only when first drawn: a page made at
+    // load would hold its decoded pixels on the device for the whole run, drawn or not.
+    std::vector<PngDecodeQueue::Source> ahead = PagesToCheckAhead(pages);
+    const bool checkingAhead = !ahead.empty();
+    PngDecodeQueue checker(std::move(ahead), {}, 0, PngDecodeQueue::Work::Check);
+    size_t checked = 0;
     for (const PageSource& page : pages) {
         int32_t id = -1;
-        if (decodingAhead && page.decodedAtLoad)
-            id = Texture_CreateFromDecodedPNG(decoder.Take(decoded++));
+        if (page.checkedAtLoad)
+            id = Texture_CreateWaitingPage(page.bytes, page.size,
+                                           checkingAhead ? checker.Take(checked++)
+                                                         : PNG_CheckImage(page.bytes, page.size));
         else if (page.bytes)
             id = Texture_CreateFromPNG(page.bytes, page.size, page.flags & 1, TexturesCreateOnDemand);
         if (id < 0) return Package_ReportDamage(chunk, "texture page is not a complete PNG");

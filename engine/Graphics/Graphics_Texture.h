@@ -37,8 +37,9 @@ int32_t Texture_AllocSlot();
 // A texture from PNG or "RAW " image bytes ("RAW " pixels are converted where they lie); -1 when the
 // device layer could not make it.
 int32_t Texture_CreateFromPNG(uint8_t* bytes, uint32_t size, int unused, bool lazy);
-// A texture from a PNG decoded ahead, as Texture_CreateFromPNG makes it at once; -1 as there.
-int32_t Texture_CreateFromDecodedPNG(DecodedPng image);
+// A package page whose PNG bytes passed PNG_CheckImage (`check`), made on the device when first used;
+// -1 when the check failed.
+int32_t Texture_CreateWaitingPage(const uint8_t* bytes, uint32_t size, const DecodedPng& check);
 // 32-bit pixels when the byte count is width x height x 4, otherwise encoded image bytes.
 int32_t Texture_CreateFromPixels(const uint8_t* bytes, int32_t width, int32_t height, uint32_t byteCount);
 int32_t Texture_CreateFromPixels(const uint8_t* pixels, int32_t width, int32_t height);

@@ -456,7 +456,7 @@ bool PrepareTransfer(CNativeTexture* record) {
     GraphicsFlush();
     gpu::DisplayMode mode;
     if (gpu::Failed(device->GetDisplayMode(mode))) return false;
-    if (TexturesCreateOnDemand) NativeTexture_CreateIfMissing(record);
+    NativeTexture_CreateIfWaiting(record);
     return record->texture != nullptr;
 }
 
@@ -536,10 +536,8 @@ void NativeTexture_WritePixels(CNativeTexture* record, int32_t x, int32_t y, int
 void NativeTexture_CopyRect(CNativeTexture* destination, int32_t dx, int32_t dy, CNativeTexture* source,
                             int32_t sx, int32_t sy, int32_t width, int32_t height) {
     if (!GraphicsDevice || !destination || !source) return;
-    if (TexturesCreateOnDemand) {
-        NativeTexture_CreateIfMissing(destination);
-        NativeTexture_CreateIfMissing(source);
-    }
+    NativeTexture_CreateIfWaiting(destination);
+    NativeTexture_CreateIfWaiting(source);
     GraphicsFlush();
     // Clipped in 64 bits: rectangles from a script may lie anywhere in the 32-bit range.
     int64_t x = dx, y = dy, fromX = sx, fromY = sy, w = width, h = height;

@@ -225,8 +225,23 @@ bool LoadsLazily() {
 
 } // namespace
 
-bool NativeTexture_DecodesPngAtLoad(const uint8_t* bytes, int32_t size) {
+bool NativeTexture_ChecksPngAtLoad(const uint8_t* bytes, int32_t size) {
     return !LoadsLazily() && IsPng(bytes, size);
+}
+
+CNativeTexture* NativeTexture_CreateWaiting(const uint8_t* bytes, int32_t size, const DecodedPng& check,
+                                            TextureInfo* info) {
+    PNG_ReportProblems(check);
+    if (check.width < 0 || !GraphicsDevice) return nullptr;
+    FillInfo(info, check.width, check.height, 32, TEXTURE_FORMAT_A8R8G8B8, TEXTURE_FORMAT_A8R8G8B8);
+    auto* record =
+        new CNativeTexture(NativeTexture_RoundSize(check.width), NativeTexture_RoundSize(check.height), 1);
+    record->format = TEXTURE_FORMAT_A8R8G8B8;
+    record->sourceBytes = bytes;
+    record->sourceSize = size;
+    record->sourceAtRoundedSize = true;
+    NativeTexture_SetPoolBits(record, Display_TexturePool());
+    return record;
 }
 
 bool NativeTexture_ConvertsInPlace(const uint8_t* bytes, int32_t size) {
@@ -351,6 +366,35 @@ CNativeTexture* NativeTexture_LoadDecodedPng(DecodedPng image, TextureInfo* info
     return record;
 }
 
+namespace {
+// A waiting package page: decoded into a block of the record's size, which goes to the device and is
+// freed. The check at load printed what the decoder had to say.
+void MakeWaitingPage(CNativeTexture* record, uint32_t pool) {
+    const int32_t width = record->width, height = record->height;
+    const DecodedPng image = PNG_DecodeImage(record->sourceBytes, uint32_t(record->sourceSize),
+                                             [width, height](int32_t& blockWidth, int32_t& blockHeight) {
+                                                 blockWidth = width, blockHeight = height;
+                                             });
+    if (!image.shaped) {
+        // Bytes whose checksums hold but whose image data does not inflate: the page is given up rather
+        // than decoded again at every draw.
+        PNG_ReportProblems(image);
+        record->sourceBytes = nullptr;
+        record->sourceSize = 0;
+        record->sourceAtRoundedSize = false;
+        return;
+    }
+    const gpu::Result result = GraphicsDevice->CreateTexture(uint32_t(width), uint32_t(height), 1, 0,
+                                                             gpu::FMT_A8R8G8B8, pool, &record->texture);
+    if (gpu::Failed(result)) {
+        DebugConsole->Output("SetupD3DTexture failed - %08x\n", static_cast<uint32_t>(result));
+        return;
+    }
+    CopyToTexture(record, 0, image.pixels, image.pitch);
+    TakeLevelZero(record);
+}
+} // namespace
+
 void SetupD3DTexture(CNativeTexture* record) {
     gpu::Device* device = GraphicsDevice;
     if (!device || !record) return;
@@ -362,6 +406,10 @@ void SetupD3DTexture(CNativeTexture* record) {
         return;
     }
     const uint32_t pool = IsManaged(record) ? gpu::POOL_MANAGED : gpu::POOL_DEFAULT;
+    if (record->sourceAtRoundedSize) {
+        MakeWaitingPage(record, pool);
+        return;
+    }
     if (record->sourceBytes && !raw) {
         // An encoded image: decoded at the record's size.
         int32_t width = 0, height = 0;
@@ -396,6 +444,10 @@ void SetupD3DTexture(CNativeTexture* record) {
 
 void NativeTexture_CreateIfMissing(CNativeTexture* record) {
     if (record && !record->texture) SetupD3DTexture(record);
+}
+
+void NativeTexture_CreateIfWaiting(CNativeTexture* record) {
+    if (record && (TexturesCreateOnDemand || record->sourceBytes)) NativeTexture_CreateIfMissing(record);
 }
 
 void NativeTexture_EnsureCreated(CNativeTexture* record) {
@@ -478,8 +530,9 @@ void NativeTexture_SetStage(uint32_t stage, CNativeTexture* record) {
         device->SetTexture(stage, nullptr);
         return;
     }
-    // Records made before the device existed get their texture here too.
-    if (TexturesCreateOnDemand || record->sourceBytes) NativeTexture_CreateIfMissing(record);
+    // Records made before the device existed and package pages waiting for their first use get their
+    // texture here too.
+    NativeTexture_CreateIfWaiting(record);
     if (record->flags & NATIVE_TEXTURE_RESOLVE) NativeTexture_Resolve(record);
     device->SetTexture(stage, record->texture);
     if (record->texture != g_LastBound) {

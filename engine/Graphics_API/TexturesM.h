@@ -47,6 +47,9 @@ class CNativeTexture {
     const uint8_t* sourceBytes = nullptr;
     int32_t sourceSize = 0;
     bool ownsSource = false; // the source bytes were copied for this record
+    // A package page waiting for its first use: its PNG source is decoded at the record's rounded size,
+    // zero around the image, as a page made at load holds it.
+    bool sourceAtRoundedSize = false;
     CNativeTexture* next = nullptr;
 };
 
@@ -63,9 +66,15 @@ extern int32_t TextureGlobalScale;
 
 CNativeTexture* NativeTexture_LoadFromMemory(uint8_t* bytes, int32_t size, TextureInfo* info, int32_t format,
                                              int);
-// Whether NativeTexture_LoadFromMemory decodes these bytes as a PNG at once (so they may be decoded
-// ahead, on another thread, and made with NativeTexture_LoadDecodedPng).
-bool NativeTexture_DecodesPngAtLoad(const uint8_t* bytes, int32_t size);
+// Whether package pages of these bytes are PNGs made on the device now rather than on demand: they are
+// checked at load (on any thread, with PNG_CheckImage) and made with NativeTexture_CreateWaiting.
+bool NativeTexture_ChecksPngAtLoad(const uint8_t* bytes, int32_t size);
+// The record of a package page whose PNG decoded in a check: its rounded size, its texture made from the
+// bytes (which must outlive the record) when the page is first drawn or read, so pages the game never
+// shows cost neither decoded pixels nor device memory. The check's messages are printed first; null when
+// the image did not decode or there is no device.
+CNativeTexture* NativeTexture_CreateWaiting(const uint8_t* bytes, int32_t size, const DecodedPng& check,
+                                            TextureInfo* info);
 // Whether loading these bytes converts them where they lie ("RAW " data).
 bool NativeTexture_ConvertsInPlace(const uint8_t* bytes, int32_t size);
 // The record of a decoded PNG as NativeTexture_LoadFromMemory makes it at once; the decoder's messages
@@ -82,6 +91,8 @@ bool NativeTexture_UploadPixels(CNativeTexture* record, int32_t level, int32_t w
 bool NativeTexture_UploadRect(CNativeTexture* record, int32_t x, int32_t y, int32_t width, int32_t height);
 void SetupD3DTexture(CNativeTexture* record);
 void NativeTexture_CreateIfMissing(CNativeTexture* record);
+// Before a use of the texture: made when textures are made on demand or the record waits for its source.
+void NativeTexture_CreateIfWaiting(CNativeTexture* record);
 void NativeTexture_EnsureCreated(CNativeTexture* record);
 void NativeTexture_ReadSourceSize(CNativeTexture* record);
 void NativeTexture_SetPoolBits(CNativeTexture* record, uint32_t pool);

@@ -5,6 +5,7 @@
 #include "Runner/Console.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -24,7 +25,9 @@ struct PngReader {
     png_structp read = nullptr;
     png_infop info = nullptr, endInfo = nullptr;
     std::vector<png_bytep> rows;
+    std::vector<uint8_t> scratchRow; // the one row a check decodes every row into
     PngBlockSize blockSize;
+    bool checkOnly = false;
     DecodedPng image;
 
     ~PngReader() { DestroyStructures(); }
@@ -107,6 +110,14 @@ bool ReadPng(PngReader& reader, bool headerOnly) {
     const uint64_t total = rowBytes * uint64_t(uint32_t(image.height));
     if (rowBytes != uint64_t(uint32_t(image.width)) * 4 || total > std::numeric_limits<size_t>::max() / 2)
         return Fail(reader);
+    if (reader.checkOnly) {
+        reader.scratchRow.resize(size_t(rowBytes));
+        const int passes = png_set_interlace_handling(reader.read);
+        for (int pass = 0; pass < passes; ++pass)
+            for (int32_t row = 0; row < image.height; ++row)
+                png_read_row(reader.read, reader.scratchRow.data(), nullptr);
+        return true;
+    }
     if (!AllocateBlock(image, reader.blockSize, total)) return Fail(reader);
     reader.rows.resize(size_t(image.height));
     for (size_t row = 0; row < reader.rows.size(); ++row)
@@ -147,11 +158,13 @@ bool AllocateBlock(DecodedPng& image, const PngBlockSize& blockSize, uint64_t to
     return true;
 }
 
-DecodedPng Read(const uint8_t* bytes, uint32_t size, bool headerOnly, const PngBlockSize& blockSize = {}) {
+DecodedPng Read(const uint8_t* bytes, uint32_t size, bool headerOnly, const PngBlockSize& blockSize = {},
+                bool checkOnly = false) {
     PngReader reader;
     reader.bytes = bytes;
     reader.size = bytes ? size : 0;
     reader.blockSize = blockSize;
+    reader.checkOnly = checkOnly;
     ReadPng(reader, headerOnly);
     reader.DestroyStructures();
     return std::move(reader.image);
@@ -181,6 +194,38 @@ int32_t Scale(bool useScale) {
 
 DecodedPng PNG_DecodeImage(const uint8_t* bytes, uint32_t size, const PngBlockSize& blockSize) {
     return Read(bytes, size, false, blockSize);
+}
+
+namespace {
+uint32_t BigEndian(const uint8_t* at) {
+    return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | uint32_t(at[3]);
+}
+
+// Every chunk from the header to the end chunk lies within the bytes and matches its checksum: the
+// bytes are as they were written. Reading the checksums costs far less than inflating the image.
+bool ChunksIntact(const uint8_t* bytes, uint32_t size) {
+    if (!bytes || size < 8 || png_sig_cmp(bytes, 0, 8) != 0) return false;
+    bool first = true, imageData = false;
+    for (uint64_t at = 8; at + 12 <= size;) {
+        const uint32_t length = BigEndian(bytes + at);
+        if (length > 0x7FFFFFFF || at + 12 + length > size) return false;
+        const uint8_t* type = bytes + at + 4;
+        const uLong crc = crc32(crc32(0L, Z_NULL, 0), type, uInt(length + 4));
+        if (crc != BigEndian(type + 4 + length)) return false;
+        if (first != (memcmp(type, "IHDR", 4) == 0)) return false;
+        first = false;
+        imageData = imageData || memcmp(type, "IDAT", 4) == 0;
+        if (memcmp(type, "IEND", 4) == 0) return imageData;
+        at += 12 + uint64_t(length);
+    }
+    return false;
+}
+} // namespace
+
+DecodedPng PNG_CheckImage(const uint8_t* bytes, uint32_t size) {
+    if (ChunksIntact(bytes, size)) return Read(bytes, size, true);
+    // Damaged bytes are decoded, so that libpng says what is wrong and where, as a full decode would.
+    return Read(bytes, size, false, {}, true);
 }
 
 void PNG_ReportProblems(const DecodedPng& image) {

@@ -26,6 +26,10 @@ struct DecodedPng {
 // block it names is not shaped.
 using PngBlockSize = std::function<void(int32_t& width, int32_t& height)>;
 DecodedPng PNG_DecodeImage(const uint8_t* bytes, uint32_t size, const PngBlockSize& blockSize = {});
+// Whether the bytes hold a PNG that decodes, without keeping its pixels: the size and the messages, no
+// block; the width is negative when it does not. Intact chunks (each checksum right) are taken on their
+// header; other bytes are decoded row by row as PNG_DecodeImage decodes them.
+DecodedPng PNG_CheckImage(const uint8_t* bytes, uint32_t size);
 void PNG_ReportProblems(const DecodedPng& image);
 
 // The pixels belong to the decoder state. Null (sizes -1) when the bytes are not a PNG that decodes.

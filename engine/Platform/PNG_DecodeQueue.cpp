@@ -4,8 +4,9 @@
 #include <system_error>
 #include <utility>
 
-PngDecodeQueue::PngDecodeQueue(std::vector<Source> sources, PngBlockSize blockSize, unsigned workers)
-    : sources_(std::move(sources)), blockSize_(std::move(blockSize)), images_(sources_.size()),
+PngDecodeQueue::PngDecodeQueue(std::vector<Source> sources, PngBlockSize blockSize, unsigned workers,
+                               Work work)
+    : sources_(std::move(sources)), blockSize_(std::move(blockSize)), work_(work), images_(sources_.size()),
       decoded_(sources_.size(), 0) {
     if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
     workers = unsigned(std::min<size_t>(workers, sources_.size()));
@@ -13,7 +14,7 @@ PngDecodeQueue::PngDecodeQueue(std::vector<Source> sources, PngBlockSize blockSi
     lookAhead_ = std::max(1u, workers);
     for (unsigned i = 0; i < workers; ++i) {
         try {
-            workers_.emplace_back([this] { Work(); });
+            workers_.emplace_back([this] { RunWorker(); });
         } catch (const std::system_error&) {
             break; // fewer workers; the caller decodes what nobody started
         }
@@ -34,14 +35,20 @@ bool PngDecodeQueue::MayStartNext() const {
     return !stopping_ && next_ < sources_.size() && next_ < taken_ + lookAhead_;
 }
 
-void PngDecodeQueue::Work() {
+DecodedPng PngDecodeQueue::DecodeOne(size_t index) const {
+    const Source& source = sources_[index];
+    if (work_ == Work::Check) return PNG_CheckImage(source.bytes, source.size);
+    return PNG_DecodeImage(source.bytes, source.size, blockSize_);
+}
+
+void PngDecodeQueue::RunWorker() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || next_ >= sources_.size() || MayStartNext(); });
         if (!MayStartNext()) return;
         const size_t index = next_++;
         lock.unlock();
-        DecodedPng image = PNG_DecodeImage(sources_[index].bytes, sources_[index].size, blockSize_);
+        DecodedPng image = DecodeOne(index);
         lock.lock();
         images_[index] = std::move(image);
         decoded_[index] = 1;
@@ -58,7 +65,7 @@ DecodedPng PngDecodeQueue::Take(size_t index) {
         next_ = index + 1;
         lock.unlock();
         changed_.notify_all();
-        return PNG_DecodeImage(sources_[index].bytes, sources_[index].size, blockSize_);
+        return DecodeOne(index);
     }
     changed_.notify_all();
     changed_.wait(lock, [this, index] { return decoded_[index] != 0; });

@@ -16,10 +16,13 @@ class PngDecodeQueue {
         const uint8_t* bytes;
         uint32_t size;
     };
+    // Whether the images keep their pixels (PNG_DecodeImage) or are only checked (PNG_CheckImage).
+    enum class Work { Decode, Check };
     // One worker per hardware thread (at least one, at most one per image) unless `workers` is given;
     // images are laid out in blocks of `blockSize`. The bytes must stay unchanged until the queue is
     // destroyed.
-    explicit PngDecodeQueue(std::vector<Source> sources, PngBlockSize blockSize = {}, unsigned workers = 0);
+    explicit PngDecodeQueue(std::vector<Source> sources, PngBlockSize blockSize = {}, unsigned workers = 0,
+                            Work work = Work::Decode);
     // Stops the workers and waits for them, so the caller may stop taking at any image.
     ~PngDecodeQueue();
     PngDecodeQueue(const PngDecodeQueue&) = delete;
@@ -30,12 +33,14 @@ class PngDecodeQueue {
     DecodedPng Take(size_t index);
 
   private:
-    void Work();
+    void RunWorker();
+    DecodedPng DecodeOne(size_t index) const;
     // Under the lock: the next image a worker may start, false when none may be started now.
     bool MayStartNext() const;
 
     std::vector<Source> sources_;
     PngBlockSize blockSize_;
+    Work work_;
     std::vector<DecodedPng> images_;
     std::vector<uint8_t> decoded_;
     size_t next_ = 0;  // the first image nobody started

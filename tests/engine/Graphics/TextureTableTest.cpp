@@ -10,6 +10,8 @@
 #include "host/gpu/Gpu.h"
 #include "tools/packer/Png.h"
 
+#include <zlib.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -103,9 +105,9 @@ std::vector<uint8_t> TexturePagesPackage(const std::vector<std::vector<uint8_t>>
     return file;
 }
 
-// Pages decoded on workers ahead of their upload hold, in their shadow pixels and on the device, what the
-// one-at-a-time decoder gives, at the rounded size with zero around the image.
-TEST_F(TextureTableTest, PackagePagesHoldThePixelsOfTheOneAtATimeDecoder) {
+// Package pages wait for their first use (a draw or a read) without pixels anywhere, then hold on the
+// device what the one-at-a-time decoder gives, at the rounded size with zero around the image.
+TEST_F(TextureTableTest, PackagePagesWaitForTheirFirstUseThenHoldThePixelsOfTheOneAtATimeDecoder) {
     std::vector<std::vector<uint8_t>> pngs;
     for (uint32_t page = 0; page < 6; ++page) {
         const uint32_t width = 20 + 37 * page, height = 9 + 23 * page;
@@ -131,11 +133,49 @@ TEST_F(TextureTableTest, PackagePagesHoldThePixelsOfTheOneAtATimeDecoder) {
             memcpy(&expected[size_t(row) * size_t(record->width) * 4],
                    decoded + size_t(row) * size_t(width) * 4, size_t(width) * 4);
         PNG_FreeDecoded();
+        EXPECT_EQ(record->shadowPixels, nullptr) << page;
+        EXPECT_EQ(record->texture, nullptr) << page;
+        if (page % 2) NativeTexture_SetStage(0, record);
+        std::vector<uint32_t> device = ReadPixelsOf(record);
+        EXPECT_NE(record->texture, nullptr) << page;
         // Once on the device, the pixels are kept there only.
         EXPECT_EQ(record->shadowPixels, nullptr) << page;
-        std::vector<uint32_t> device = ReadPixelsOf(record);
         EXPECT_EQ(memcmp(device.data(), expected.data(), expected.size()), 0) << page;
     }
+    Texture_Shutdown();
+}
+
+// A page whose image data was changed with its checksum rewritten passes the check at load; its first
+// draw says what the decoder found and gives the page up, so later draws neither decode it again nor
+// print again.
+TEST_F(TextureTableTest, APageThatFailsItsFirstDecodeIsGivenUp) {
+    std::vector<uint8_t> rgba(40 * 30 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = uint8_t(i * 2654435761u >> 11);
+    std::vector<uint8_t> png = packer::EncodePng(40, 30, rgba);
+    size_t chunk = 8;
+    while (memcmp(&png[chunk + 4], "IDAT", 4) != 0)
+        chunk += 12 + (size_t(png[chunk]) << 24 | size_t(png[chunk + 1]) << 16 | size_t(png[chunk + 2]) << 8 |
+                       png[chunk + 3]);
+    const uint32_t length = uint32_t(png[chunk]) << 24 | uint32_t(png[chunk + 1]) << 16 |
+                            uint32_t(png[chunk + 2]) << 8 | png[chunk + 3];
+    for (uint32_t i = 2; i < length; i += 7)
+        png[chunk + 8 + i] ^= 0xA5;
+    const uLong crc = crc32(0, &png[chunk + 4], uInt(length + 4));
+    for (int byte = 0; byte < 4; ++byte)
+        png[chunk + 8 + length + size_t(byte)] = uint8_t(crc >> (24 - 8 * byte));
+    std::vector<uint8_t> file = TexturePagesPackage({png});
+    const PackageChunk txtr(file.data(), uint32_t(file.size()), 8, 16, Package_Tag("TXTR"));
+    ASSERT_TRUE(TXTR_Load(txtr, nullptr));
+    CNativeTexture* record = Texture_GetTexture(PackageTextureIds.at(0));
+    ASSERT_NE(record, nullptr);
+    NativeTexture_SetStage(0, record);
+    EXPECT_EQ(record->texture, nullptr);
+    EXPECT_NE(consoles.debug.text.find("ReadPNG :: a PNG error occured\n"), std::string::npos)
+        << consoles.debug.text;
+    const std::string said = consoles.debug.text + consoles.error.text;
+    NativeTexture_SetStage(0, record);
+    EXPECT_EQ(consoles.debug.text + consoles.error.text, said);
     Texture_Shutdown();
 }
 

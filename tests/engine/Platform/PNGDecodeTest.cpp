@@ -253,6 +253,32 @@ TEST_F(PNGDecodeTest, ImagesDecodedOnWorkersMatchTheOneAtATimeDecoder) {
         }
 }
 
+// A check gives the decoder's size, verdict and messages without pixels, on workers as on the caller's
+// thread; an image whose data no longer matches its checksum is damaged, as the decoder finds.
+TEST_F(PNGDecodeTest, ChecksGiveTheDecodersVerdictAndMessages) {
+    std::vector<std::vector<uint8_t>> images = MixedImages();
+    std::vector<uint8_t> flipped = images[1];
+    flipped[flipped.size() / 2] ^= 0x5A;
+    images.push_back(flipped);
+    std::vector<PngDecodeQueue::Source> sources;
+    for (const std::vector<uint8_t>& png : images)
+        sources.push_back({png.data(), uint32_t(png.size())});
+    PngDecodeQueue queue(sources, {}, 3, PngDecodeQueue::Work::Check);
+    for (size_t i = 0; i < images.size(); ++i) {
+        const DecodedPng decoded = PNG_DecodeImage(images[i].data(), uint32_t(images[i].size()));
+        const DecodedPng checks[] = {PNG_CheckImage(images[i].data(), uint32_t(images[i].size())),
+                                     queue.Take(i)};
+        for (const DecodedPng& check : checks) {
+            EXPECT_EQ(check.width, decoded.width) << i;
+            EXPECT_EQ(check.height, decoded.height) << i;
+            EXPECT_EQ(check.notPng, decoded.notPng) << i;
+            EXPECT_EQ(check.libpngMessages, decoded.libpngMessages) << i;
+            EXPECT_EQ(check.block, nullptr) << i;
+        }
+    }
+    EXPECT_LT(PNG_CheckImage(flipped.data(), uint32_t(flipped.size())).width, 0);
+}
+
 // A caller that stops early or passes images over leaves no worker running nor image behind (the
 // sanitizer build sees a leak or a late write).
 TEST_F(PNGDecodeTest, AQueueTakenInPartStopsItsWorkers) {
