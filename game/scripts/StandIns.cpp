@@ -53,16 +53,3 @@ VEL_SCRIPT(ice_crown_handle_skill) {
 VEL_SCRIPT(ice_crown_handle_jump) {
     vel::Frame f(__func__, self, other, result);
 }
-
-// The save file and display scripts, until their own code joins.
-VEL_SCRIPT(create_all_fonts) {
-    vel::Frame f(__func__, self, other, result);
-}
-
-VEL_SCRIPT(save_system_load_data) {
-    vel::Frame f(__func__, self, other, result);
-}
-
-VEL_SCRIPT(update_font_size) {
-    vel::Frame f(__func__, self, other, result);
-}
