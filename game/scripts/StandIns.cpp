@@ -18,15 +18,7 @@ VEL_SCRIPT(draw_exp_bar) {
 }
 
 // The crowns' skills and jump actions: the power-up form records hold their indices.
-VEL_SCRIPT(base_crown_init) {
-    vel::Frame f(__func__, self, other, result);
-}
-
 VEL_SCRIPT(base_crown_handle_skill) {
-    vel::Frame f(__func__, self, other, result);
-}
-
-VEL_SCRIPT(base_crown_handle_jump) {
     vel::Frame f(__func__, self, other, result);
 }
 
@@ -50,6 +42,21 @@ VEL_SCRIPT(ice_crown_handle_skill) {
     vel::Frame f(__func__, self, other, result);
 }
 
-VEL_SCRIPT(ice_crown_handle_jump) {
+// The heroine's sprite choice and drawing.
+VEL_SCRIPT(brisella_update_sprite) {
+    vel::Frame f(__func__, self, other, result);
+}
+
+// Freezing behind look-alikes and the pause toggle.
+VEL_SCRIPT(make_standin) {
+    vel::Frame f(__func__, self, other, result);
+}
+
+VEL_SCRIPT(toggle_pause) {
+    vel::Frame f(__func__, self, other, result);
+}
+
+// The bump of a block hit from below.
+VEL_SCRIPT(surprise_block_bump) {
     vel::Frame f(__func__, self, other, result);
 }
