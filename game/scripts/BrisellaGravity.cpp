@@ -16,13 +16,14 @@ VEL_SCRIPT(brisella_custom_gravity) {
         f.at(2);
         vel::Value s = f.call(fn::collision_line, f[var::bbox_left], bot + 1, f[var::bbox_right], bot + 1,
                               game_assets::obj_solid, true, false);
-        if (f.at(3), s != noone &&
-                         !(f.of(s, var::sprite_index) == game_assets::spr_block && !vel::Value(f.of(s, var::visible)))) {
+        if (f.at(3), s != noone && !(f.of(s, var::sprite_index) == game_assets::spr_block &&
+                                     !vel::Value(f.of(s, var::visible)))) {
             f.at(4), f.run(vel_Script_brisella_touch_floor);
         } else {
             f.at(6);
-            vel::Value n = f.run(vel_Script_collision_line_list2, f[var::bbox_left], bot + 1, f[var::bbox_right],
-                                 bot + 1, game_assets::obj_plat, false, false, f.global(global::brisella_plat_list));
+            vel::Value n =
+                f.run(vel_Script_collision_line_list2, f[var::bbox_left], bot + 1, f[var::bbox_right],
+                      bot + 1, game_assets::obj_plat, false, false, f.global(global::brisella_plat_list));
             f.at(7);
             vel::Value ground = false;
             f.at(8);
@@ -46,14 +47,16 @@ VEL_SCRIPT(brisella_custom_gravity) {
                     f.at(23);
                     for (vel::Value j = f.call(fn::int64, f[slot::vsp]); j >= 0; j -= 1) {
                         f.at(24);
-                        vel::Value c = f.call(fn::collision_line, f[var::bbox_left], bot + j, f[var::bbox_right],
-                                              bot + j, game_assets::obj_solid, true, false);
+                        vel::Value c =
+                            f.call(fn::collision_line, f[var::bbox_left], bot + j, f[var::bbox_right],
+                                   bot + j, game_assets::obj_solid, true, false);
                         if (f.at(25), c != noone && !(f.of(c, var::sprite_index) == game_assets::spr_block &&
                                                       !vel::Value(f.of(c, var::visible))))
                             continue;
                         f.at(26);
-                        vel::Value p = f.call(fn::collision_line, f[var::bbox_left] + 1, bot + j,
-                                              f[var::bbox_right] - 1, bot + j, game_assets::obj_plat, false, false);
+                        vel::Value p =
+                            f.call(fn::collision_line, f[var::bbox_left] + 1, bot + j, f[var::bbox_right] - 1,
+                                   bot + j, game_assets::obj_plat, false, false);
                         if (f.at(27), p != noone && f.of(p, var::bbox_top) >= bot) {
                             f.at(28), f.run(vel_Script_brisella_touch_floor);
                             continue;
@@ -72,19 +75,20 @@ VEL_SCRIPT(brisella_custom_gravity) {
         f.at(39);
         vel::Value c = f.call(fn::collision_line, f[var::bbox_left], f[var::bbox_top] - k, f[var::bbox_right],
                               f[var::bbox_top] - k, game_assets::obj_solid, true, false);
-        if (f.at(40), c == noone ||
-                          (f.of(c, var::sprite_index) == game_assets::spr_block && !vel::Value(f.of(c, var::visible)))) {
+        if (f.at(40), c == noone || (f.of(c, var::sprite_index) == game_assets::spr_block &&
+                                     !vel::Value(f.of(c, var::visible)))) {
             f.at(41), f[var::y] -= k;
             f.at(42), f[slot::vsp] += grav;
         } else {
             f.at(44), f[var::y] -= k;
             f.at(45);
-            vel::Value c2 = f.call(fn::collision_line, f[var::bbox_left], f[var::bbox_top], f[var::bbox_right],
-                                   f[var::bbox_top], game_assets::obj_solid, true, false);
+            vel::Value c2 = f.call(fn::collision_line, f[var::bbox_left], f[var::bbox_top],
+                                   f[var::bbox_right], f[var::bbox_top], game_assets::obj_solid, true, false);
             if (f.at(46), c2 != noone) {
                 f.at(47), f[var::y] = f.of(c2, var::bbox_bottom) + 1 + 62;
                 if (f.at(48), f.of(c2, var::object_index) == game_assets::obj_block ||
-                                  f.call(fn::object_get_parent, f.of(c2, var::object_index)) == game_assets::obj_block) {
+                                  f.call(fn::object_get_parent, f.of(c2, var::object_index)) ==
+                                      game_assets::obj_block) {
                     f.at(49);
                     VEL_WITH(c2) {
                         f.at(50), f.run(vel_Script_surprise_block_bump);
@@ -134,7 +138,8 @@ VEL_SCRIPT(brisella_test_collision) {
     vel::Value px = vel::Arg(argc, args, 0);
     vel::Value py = vel::Arg(argc, args, 1);
     VEL_WITH(game_assets::obj_brisella) {
-        return f.at(1), f.ret(f.call(fn::collision_point, px, py, game_assets::obj_solid, true, false) != noone);
+        return f.at(1),
+               f.ret(f.call(fn::collision_point, px, py, game_assets::obj_solid, true, false) != noone);
     }
     return f.at(3), f.ret(false);
 }

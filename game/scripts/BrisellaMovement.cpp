@@ -35,11 +35,13 @@ VEL_SCRIPT(brisella_handle_input_v2) {
         f.at(17), f[slot::crunch] = 1;
         f.at(18), f[var::mask_index] = game_assets::spr_brisella_crunched_mask;
         f.at(19);
-        vel::Value solid_below = f.call(fn::collision_line, f[var::bbox_left] + 1, f[var::bbox_bottom] + 1,
-                                        f[var::bbox_right] - 1, f[var::bbox_bottom] + 1, game_assets::obj_solid, 1, 0);
+        vel::Value solid_below =
+            f.call(fn::collision_line, f[var::bbox_left] + 1, f[var::bbox_bottom] + 1, f[var::bbox_right] - 1,
+                   f[var::bbox_bottom] + 1, game_assets::obj_solid, 1, 0);
         f.at(20);
-        vel::Value plat_below = f.call(fn::collision_line, f[var::bbox_left] + 1, f[var::bbox_bottom] + 1,
-                                       f[var::bbox_right] - 1, f[var::bbox_bottom] + 1, game_assets::obj_plat, 1, 0);
+        vel::Value plat_below =
+            f.call(fn::collision_line, f[var::bbox_left] + 1, f[var::bbox_bottom] + 1, f[var::bbox_right] - 1,
+                   f[var::bbox_bottom] + 1, game_assets::obj_plat, 1, 0);
         if (f.at(21), solid_below == noone && plat_below != noone && vel::And(jump_pressed)) {
             f.at(22), f[var::y] += 3;
             if (f.at(23), f.of(plat_below, var::object_index) == game_assets::obj_moving_platform &&
@@ -56,14 +58,15 @@ VEL_SCRIPT(brisella_handle_input_v2) {
         f.at(33), f[slot::crunch] = 0;
         f.at(34), f.execute(f.global(global::current_power_up)[4], jump_held, jump_released, jump_pressed);
         f.at(35);
-        vel::Value on_ice = f.call(fn::collision_line, f[var::bbox_left], f[var::bbox_bottom] + 1, f[var::bbox_right],
-                                   f[var::bbox_bottom] + 1, game_assets::obj_ice, 1, 0) != noone;
+        vel::Value on_ice =
+            f.call(fn::collision_line, f[var::bbox_left], f[var::bbox_bottom] + 1, f[var::bbox_right],
+                   f[var::bbox_bottom] + 1, game_assets::obj_ice, 1, 0) != noone;
         if (f.at(36), !on_ice)
             f.at(37), on_ice = f.call(fn::collision_line, f[var::bbox_left], f[var::bbox_bottom] + 1,
-                                      f[var::bbox_right], f[var::bbox_bottom] + 1, game_assets::obj_ice_plat, 1,
-                                      0) != noone;
-        if (f.at(38), vel::And(on_ice) &&
-                          f.global(global::current_power_up) != f.global(global::power_up)[2]) {
+                                      f[var::bbox_right], f[var::bbox_bottom] + 1, game_assets::obj_ice_plat,
+                                      1, 0) != noone;
+        if (f.at(38),
+            vel::And(on_ice) && f.global(global::current_power_up) != f.global(global::power_up)[2]) {
             f.at(39), f[slot::has_fric] = 1;
             if (f.at(40), left) {
                 f.at(41), f[slot::spd] = f.run(vel_Script_approach, f[slot::spd], -f[slot::my_speed], 0.05);
@@ -117,8 +120,8 @@ VEL_SCRIPT(brisella_handle_input_v2) {
                                 for (vel::Real settled = 0;
                                      settled < f[var::room_height] &&
                                      f.call(fn::collision_line, f[var::bbox_left], f[var::bbox_bottom] + 1,
-                                            f[var::bbox_right], f[var::bbox_bottom] + 1, game_assets::obj_solid, 1,
-                                            0) == noone;
+                                            f[var::bbox_right], f[var::bbox_bottom] + 1,
+                                            game_assets::obj_solid, 1, 0) == noone;
                                      settled += 1)
                                     f.at(83), f[var::y] += 1;
                             }
@@ -137,15 +140,17 @@ VEL_SCRIPT(brisella_handle_input_v2) {
                         f.at(94);
                         for (vel::Real settled = 0;
                              settled < f[var::room_height] &&
-                             f.call(fn::collision_line, f[var::bbox_left], f[var::bbox_bottom] + 1, f[var::bbox_right],
-                                    f[var::bbox_bottom] + 1, game_assets::obj_solid, 1, 0) == noone;
+                             f.call(fn::collision_line, f[var::bbox_left], f[var::bbox_bottom] + 1,
+                                    f[var::bbox_right], f[var::bbox_bottom] + 1, game_assets::obj_solid, 1,
+                                    0) == noone;
                              settled += 1)
                             f.at(95), f[var::y] += 1;
                         f.at(96), f[slot::walking] = 1;
                         break;
                     }
                 }
-                if (f.at(99), vel::And(f[slot::has_fric]) && f[var::x] == start_x && f[var::y] == start_y && k > 8)
+                if (f.at(99),
+                    vel::And(f[slot::has_fric]) && f[var::x] == start_x && f[var::y] == start_y && k > 8)
                     f.at(100), f[slot::spd] = 0;
             }
         } else if (f.at(102), !(vel::And(on_ice) && (vel::Or(left) || vel::Or(right) || f[slot::spd] != 0))) {

@@ -14,16 +14,16 @@ VEL_SCRIPT(custom_gravity) {
     vel::Value bottom = f[var::bbox_bottom];
     if (f.at(1), f[slot::vsp] >= 0) {
         f.at(2);
-        vel::Value s = f.call(fn::collision_line, f[var::bbox_left] + 2, bottom + 1, f[var::bbox_right] - 2, bottom + 1,
-                              game_assets::obj_solid, 1, 0);
-        if (f.at(3), s != noone &&
-                         !(f.of(s, var::sprite_index) == game_assets::spr_block && !vel::Value(f.of(s, var::visible)))) {
+        vel::Value s = f.call(fn::collision_line, f[var::bbox_left] + 2, bottom + 1, f[var::bbox_right] - 2,
+                              bottom + 1, game_assets::obj_solid, 1, 0);
+        if (f.at(3), s != noone && !(f.of(s, var::sprite_index) == game_assets::spr_block &&
+                                     !vel::Value(f.of(s, var::visible)))) {
             f.at(4), f[slot::vsp] = 0;
             f.at(5), f[slot::on_floor] = 1;
         } else {
             f.at(7);
-            vel::Value p = f.call(fn::collision_line, f[var::bbox_left], bottom + 1, f[var::bbox_right], bottom + 1,
-                                  game_assets::obj_plat, 0, 0);
+            vel::Value p = f.call(fn::collision_line, f[var::bbox_left], bottom + 1, f[var::bbox_right],
+                                  bottom + 1, game_assets::obj_plat, 0, 0);
             if (f.at(8), p != noone && f.of(p, var::bbox_top) >= bottom) {
                 f.at(9), f[slot::vsp] = 0;
                 f.at(10), f[slot::on_floor] = 1;
@@ -57,19 +57,20 @@ VEL_SCRIPT(custom_gravity) {
         f.at(30);
         vel::Value n = f.call(fn::abs, f.call(fn::int64, f[slot::vsp]));
         f.at(31);
-        vel::Value c = f.call(fn::collision_line, f[var::bbox_left] + 2, f[var::bbox_top] - n, f[var::bbox_right] - 2,
-                              f[var::bbox_top] - n, game_assets::obj_solid, 1, 0);
-        if (f.at(32), c == noone ||
-                          (f.of(c, var::sprite_index) == game_assets::spr_block && !vel::Value(f.of(c, var::visible)))) {
+        vel::Value c = f.call(fn::collision_line, f[var::bbox_left] + 2, f[var::bbox_top] - n,
+                              f[var::bbox_right] - 2, f[var::bbox_top] - n, game_assets::obj_solid, 1, 0);
+        if (f.at(32), c == noone || (f.of(c, var::sprite_index) == game_assets::spr_block &&
+                                     !vel::Value(f.of(c, var::visible)))) {
             f.at(33), f[var::y] -= n;
             f.at(34), f[slot::vsp] += grav;
         } else {
             f.at(36), f[var::y] -= n;
             // Bounded by the room's height: a mover wedged in solid ground stops below the room.
             f.at(37);
-            for (vel::Real pushed = 0; pushed < f[var::room_height] &&
-                                       f.call(fn::collision_line, f[var::bbox_left], f[var::bbox_top], f[var::bbox_right],
-                                              f[var::bbox_top], game_assets::obj_solid, 1, 0) != noone;
+            for (vel::Real pushed = 0;
+                 pushed < f[var::room_height] &&
+                 f.call(fn::collision_line, f[var::bbox_left], f[var::bbox_top], f[var::bbox_right],
+                        f[var::bbox_top], game_assets::obj_solid, 1, 0) != noone;
                  pushed += 1)
                 f.at(38), f[var::y] += 1;
             f.at(39), f[slot::vsp] = 0;

@@ -38,7 +38,9 @@ class BrisellaMovement : public ::testing::Test {
         return heroine;
     }
     double Get(vel::Slot slot) { return vel::Self(heroine, slot).Real(); }
-    double Get(const CompiledNameReference& variable) { return vel::Value(vel::Builtin(heroine, variable)).Real(); }
+    double Get(const CompiledNameReference& variable) {
+        return vel::Value(vel::Builtin(heroine, variable)).Real();
+    }
     double X() { return Get(var::x); }
     double Y() { return Get(var::y); }
     void Step(int frames = 1) { ASSERT_TRUE(game.Step(frames)); }
@@ -51,14 +53,15 @@ TEST_F(BrisellaMovement, PlacedInTheAirSheFallsFasterEachStepUpToTwelve) {
     Heroine(480, 100);
     std::vector<double> moves;
     double maximum = 0;
-    for (int step = 0; step < 40; ++step) {
+    for (int step = 0; step < 100 && (step == 0 || Get(slot::on_floor) != 1); ++step) {
         const double before = Y();
         Step();
         moves.push_back(Y() - before);
         maximum = std::max(maximum, Get(slot::vsp));
     }
+    ASSERT_GE(moves.size(), 6u);
     EXPECT_EQ(std::vector<double>(moves.begin(), moves.begin() + 6), (std::vector<double>{0, 0, 1, 1, 1, 2}));
-    EXPECT_LE(maximum, 12);
+    EXPECT_EQ(maximum, 12);
     EXPECT_EQ(Y(), floor_top) << "she stands on the floor";
     EXPECT_EQ(Get(slot::on_floor), 1);
 }
@@ -86,23 +89,23 @@ TEST_F(BrisellaMovement, HeldJumpRisesFloatsSixtyStepsThenFalls) {
         }
         EXPECT_EQ(floor_top - Y(), c.rise);
         EXPECT_EQ(steps, c.steps);
+        // Then she hangs while airtime counts to 60, and falls from the step that ends the float.
         const double top = Y();
         int floated = 0;
-        while (Get(slot::floating) == 1 && floated < 100) {
-            EXPECT_EQ(Y(), top);
-            EXPECT_EQ(Get(slot::vsp), 0);
+        std::vector<double> moves;
+        for (int step = 0; step < 66; ++step) {
+            const double before = Y();
             Step();
-            ++floated;
+            if (Get(slot::floating) == 1) {
+                ++floated;
+                EXPECT_EQ(Y(), top);
+                EXPECT_EQ(Get(slot::vsp), 0);
+            }
+            if (step >= 59) moves.push_back(Y() - before);
         }
         EXPECT_EQ(floated, 59);
         EXPECT_EQ(Get(slot::airtime), 60);
-        std::vector<double> moves;
-        for (int step = 0; step < 6; ++step) {
-            const double before = Y();
-            Step();
-            moves.push_back(Y() - before);
-        }
-        EXPECT_EQ(moves, (std::vector<double>{0, 0, 1, 1, 1, 2}));
+        EXPECT_EQ(moves, (std::vector<double>{0, 0, 1, 1, 1, 2, 2}));
         Win32Input_KeyUp(key_x);
         Win32Input_KeyUp(key_z);
         game.Call("instance_destroy", vel::Value(double(heroine->id)));
@@ -199,16 +202,16 @@ TEST_F(BrisellaMovement, NoStepAtTheLeftEdge) {
 
 TEST_F(BrisellaMovement, DroppingThroughAOneWayPlatformAndLandingOnItFromAbove) {
     // A platform over a gap in nothing: the floor lies far below it.
-    Solid(game_assets::obj_plat, 400, 300, 4, 1);
-    Heroine(464, 300);
+    Solid(game_assets::obj_plat, 400, 380, 4, 1);
+    Heroine(464, 380);
     Step();
-    ASSERT_EQ(Y(), 300);
+    ASSERT_EQ(Y(), 380);
     ASSERT_EQ(Get(slot::on_floor), 1);
     Win32Input_KeyDown(key_s, false);
     Step();
     Win32Input_KeyDown(key_x, false);
     Step();
-    EXPECT_EQ(Y(), 305) << "3 for the drop, 2 of the same step's fall";
+    EXPECT_EQ(Y(), 385) << "3 for the drop, 2 of the same step's fall";
     EXPECT_NEAR(Get(slot::vsp), 2.35, 1e-9);
     EXPECT_EQ(Get(slot::on_floor), 0);
     Win32Input_KeyUp(key_s);
@@ -224,7 +227,7 @@ TEST_F(BrisellaMovement, DroppingThroughAOneWayPlatformAndLandingOnItFromAbove) 
     Win32Input_KeyUp(key_z);
     for (int step = 0; step < 100 && Get(slot::on_floor) != 1; ++step)
         Step();
-    EXPECT_EQ(Y(), 300) << "stands on the platform";
+    EXPECT_EQ(Y(), 380) << "stands on the platform";
 }
 
 TEST_F(BrisellaMovement, CrouchingOnAPlatformOverSolidGroundDoesNotDrop) {
@@ -244,6 +247,7 @@ TEST_F(BrisellaMovement, AHiddenBlockIsPassedFallingAndRising) {
     vel::Builtin(block, var::sprite_index) = game_assets::spr_block;
     vel::Builtin(block, var::visible) = 0;
     Heroine(464, 200);
+    Step();
     for (int step = 0; step < 100 && Get(slot::on_floor) != 1; ++step)
         Step();
     EXPECT_EQ(Y(), floor_top);
