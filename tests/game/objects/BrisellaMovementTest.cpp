@@ -256,4 +256,115 @@ TEST_F(BrisellaMovement, AHiddenBlockIsPassedFallingAndRising) {
     EXPECT_LT(Get(var::bbox_top), 300) << "her head went up into the block";
 }
 
+// Disabled: a line test on the top row of a precise slope mask finds nothing (she rests one pixel deep
+// in every ramp's top row), while the same row of a rectangle-mask solid is found. Enable with the fix.
+TEST_F(BrisellaMovement, DISABLED_SheComesToRestOnTheSlopeSurfaceUnderHerBox) {
+    // Her box covers columns 1 to 30 of the tile (a line reaching past a tile's edge is clipped with a
+    // slant, so the probe stays inside); the surface row is the smallest there.
+    struct Case {
+        int32_t slope;
+        double row;
+    } cases[] = {{game_assets::obj_uphill_1, 0},       {game_assets::obj_downhill_1, 0},
+                 {game_assets::obj_uphill_2, 0},       {game_assets::obj_uphill_3, 16},
+                 {game_assets::obj_downhill_2, 0},     {game_assets::obj_downhill_3, 16},
+                 {game_assets::obj_uphill_1_ice, 0},   {game_assets::obj_downhill_1_ice, 0},
+                 {game_assets::obj_uphill_2_ice, 0},   {game_assets::obj_uphill_3_ice, 16},
+                 {game_assets::obj_downhill_2_ice, 0}, {game_assets::obj_downhill_3_ice, 16}};
+    double left = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slope);
+        ASSERT_LT(left + 75, 960);
+        Create(c.slope, left, floor_top - 32);
+        Heroine(left + 16, 200);
+        Step();
+        for (int step = 0; step < 100 && Get(slot::on_floor) != 1; ++step)
+            Step();
+        EXPECT_EQ(Y(), floor_top - 32 + 1 + c.row);
+        left += 75;
+    }
+}
+
+TEST_F(BrisellaMovement, HillsAreWalkedAndRunBothWaysWithoutStopping) {
+    // A steep hill and a gentle one, plain and ice: ramp up, a plateau, ramp down.
+    using namespace game_assets;
+    struct Case {
+        std::vector<int32_t> up, down;
+    } cases[] = {{{obj_uphill_1}, {obj_downhill_1}},
+                 {{obj_uphill_3, obj_uphill_2}, {obj_downhill_2, obj_downhill_3}},
+                 {{obj_uphill_1_ice}, {obj_downhill_1_ice}},
+                 {{obj_uphill_3_ice, obj_uphill_2_ice}, {obj_downhill_2_ice, obj_downhill_3_ice}}};
+    for (const Case& c : cases) {
+        for (bool run : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.up[0]) + (run ? " running" : " walking"));
+            const double start = 300, top = floor_top - 32;
+            std::vector<double> built;
+            double left = start;
+            for (int32_t slope : c.up) {
+                built.push_back(Create(slope, left, top)->id);
+                left += 32;
+            }
+            built.push_back(Create(obj_solid, left, top)->id);
+            left += 32;
+            for (int32_t slope : c.down) {
+                built.push_back(Create(slope, left, top)->id);
+                left += 32;
+            }
+            Heroine(start - 60);
+            Step();
+            if (run) Win32Input_KeyDown(key_z, false);
+            for (uint32_t key : {key_d, key_a}) {
+                Win32Input_KeyDown(key, false);
+                const bool rightwards = key == key_d;
+                for (int step = 0; step < 200 && (rightwards ? X() < left + 60 : X() > start - 60); ++step) {
+                    const double x = X(), y = Y();
+                    Step();
+                    EXPECT_NE(X(), x) << "stopped at " << x << "," << y;
+                    if (Y() > y) EXPECT_EQ(Get(slot::on_floor), 1) << "downhill at " << X();
+                }
+                EXPECT_EQ(Y(), floor_top) << "back on the floor";
+                Win32Input_KeyUp(key);
+            }
+            Win32Input_KeyUp(key_z);
+            built.push_back(heroine->id);
+            for (double id : built)
+                game.Call("instance_destroy", id);
+            Step();
+            EXPECT_EQ(game.Call("instance_number", obj_brisella).Real(), 0);
+        }
+    }
+}
+
+TEST_F(BrisellaMovement, IceKeepsHerSlidingUnlessSheWearsTheIceForm) {
+    Solid(game_assets::obj_ice, 100, floor_top, 25, 1);
+    Heroine(150);
+    Step();
+    Win32Input_KeyDown(key_z, false);
+    Win32Input_KeyDown(key_d, false);
+    Step(85);
+    ASSERT_EQ(Get(slot::spd), 4);
+    EXPECT_EQ(Get(slot::has_fric), 1);
+    Win32Input_KeyUp(key_d);
+    int steps = 0;
+    while (Get(slot::spd) > 1e-9 && steps < 200) {
+        const double x = X();
+        Step();
+        ++steps;
+        if (Get(slot::spd) > 1e-9) {
+            EXPECT_GT(X(), x - 1e-9);
+            EXPECT_EQ(Get(slot::walking), 1) << steps;
+        }
+    }
+    EXPECT_EQ(steps, 80);
+    Win32Input_KeyUp(key_z);
+    // In the ice form ice is ground: full speed at once, and a stop at once.
+    vel::Global(global::current_power_up) = vel::Value(vel::Global(global::power_up))[2];
+    Win32Input_KeyDown(key_d, false);
+    Step();
+    EXPECT_EQ(Get(slot::spd), 3);
+    Win32Input_KeyUp(key_d);
+    Step();
+    EXPECT_EQ(Get(slot::spd), 0);
+    EXPECT_EQ(Get(slot::has_fric), 0);
+}
+
 } // namespace
