@@ -103,3 +103,8 @@ VEL_EVENT(obj_brisella, Other, 7) {
         f.at(9), f[slot::created_fire_balls] = 0;
     }
 }
+
+VEL_EVENT(obj_brisella, Draw, 0) {
+    vel::Frame f(__func__, self, other);
+    f.run(vel_Script_brisella_draw_self);
+}

@@ -42,20 +42,6 @@ VEL_SCRIPT(ice_crown_handle_skill) {
     vel::Frame f(__func__, self, other, result);
 }
 
-// The heroine's sprite choice and drawing.
-VEL_SCRIPT(brisella_update_sprite) {
-    vel::Frame f(__func__, self, other, result);
-}
-
-// Freezing behind look-alikes and the pause toggle.
-VEL_SCRIPT(make_standin) {
-    vel::Frame f(__func__, self, other, result);
-}
-
-VEL_SCRIPT(toggle_pause) {
-    vel::Frame f(__func__, self, other, result);
-}
-
 // The bump of a block hit from below.
 VEL_SCRIPT(surprise_block_bump) {
     vel::Frame f(__func__, self, other, result);
