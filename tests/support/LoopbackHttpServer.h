@@ -71,3 +71,6 @@ class LoopbackHttpServer {
     std::vector<std::thread> m_connections;
     std::vector<int> m_sockets;
 };
+
+// A loopback port nobody listens on (taken and given back at once): connections to it are refused.
+int RefusedLoopbackPort();

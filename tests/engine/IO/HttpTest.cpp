@@ -5,10 +5,6 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordingConsole.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -40,19 +36,6 @@ HTTP_REQ_CONTEXT* Newest() {
 int32_t StateOf(const HTTP_REQ_CONTEXT* record) {
     HttpMutex_Guard http;
     return record->state;
-}
-
-// A loopback port nobody listens on: bound, never listened on, closed again.
-int RefusedPort() {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    close(probe);
-    return ntohs(address.sin_port);
 }
 
 struct HttpLayer : ::testing::Test {
@@ -294,7 +277,7 @@ TEST_F(HttpLayer, SentStatesByMethod) {
 TEST_F(HttpLayer, ARefusedConnectionEndsFinishedWithItsErrorPrinted) {
     RecordingConsole debug;
     ConsoleSwap swap(DebugConsole, &debug);
-    const std::string url = "http://127.0.0.1:" + std::to_string(RefusedPort()) + "/";
+    const std::string url = "http://127.0.0.1:" + std::to_string(RefusedLoopbackPort()) + "/";
     HttpRequest(url.c_str(), 0, Complete, nullptr, nullptr);
     ASSERT_TRUE(CompletionsReach(1));
     EXPECT_EQ(AsyncCompletions()[0].map.at("failed"), "1");
