@@ -181,3 +181,16 @@ std::vector<uint8_t> PathFixturePackage() {
     PlaceOneObjectRoom(contents, follower, "rm_path", kPlayFixtureWidth, kPlayFixtureHeight);
     return WriteFixturePackage(contents);
 }
+
+std::vector<uint8_t> HttpFixturePackage() {
+    packer::ObjectRecord fetcher;
+    fetcher.name = "obj_http";
+    fetcher.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {13}}};
+    fetcher.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_NORMAL, {15}},
+                                      packer::ObjectEventRecord{STEP_BEGIN, {14}},
+                                      packer::ObjectEventRecord{STEP_END, {17}}};
+    fetcher.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{62, {16}}};
+    packer::PackageContents contents;
+    PlaceOneObjectRoom(contents, fetcher, "rm_http", kPlayFixtureWidth, kPlayFixtureHeight);
+    return WriteFixturePackage(contents);
+}
