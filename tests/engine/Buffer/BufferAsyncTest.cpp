@@ -9,7 +9,7 @@
 #include "Buffer/IBuffer.h"
 #include "tests/engine/Function/BuiltinCall.h"
 #include "tests/support/AsyncEvents.h"
-#include "tests/support/RecordingConsole.h"
+#include "tests/support/PackageFixture.h"
 #include "tests/support/RuntimeErrorCapture.h"
 #include "tests/support/SaveAreaTest.h"
 
@@ -165,8 +165,7 @@ TEST_F(AsyncBuffers, MisusedGroupsAreFatal) {
 TEST_F(AsyncBuffers, ALoadGroupMayNotMixSavedAndBundledFiles) {
     ASSERT_TRUE(LoadSave_WriteSaveFile("g/saved.bin", "s", 1));
     WriteGameFile("bundled.bin", "b");
-    RecordingConsole debug;
-    ConsoleSwap swap(DebugConsole, &debug);
+    ConsoleCapture consoles;
     RuntimeErrorCapture errors;
     const double buffer = BufferOf("....");
     CallBuiltin("buffer_async_group_begin", {"g"});
@@ -174,20 +173,17 @@ TEST_F(AsyncBuffers, ALoadGroupMayNotMixSavedAndBundledFiles) {
     CallBuiltin("buffer_load_async", {buffer, "saved.bin", 0, -1});
     EXPECT_EQ(CallBuiltin("buffer_async_group_end", {}).Real(), -1);
     EXPECT_EQ(errors.Text(), "Do not mix buffer loads from bundle and savedata in one group.");
-    EXPECT_EQ(debug.calls, (std::vector<std::string>{"LOAD: checking file saved.bin\n",
-                                                     "LOAD: checking file bundled.bin\n",
-                                                     "LOAD: numFiles 2, numBundleFiles 1\n"}));
+    EXPECT_EQ(consoles.debug.text, "LOAD: checking file saved.bin\nLOAD: checking file bundled.bin\nLOAD: "
+                                   "numFiles 2, numBundleFiles 1\n");
 }
 
 TEST_F(AsyncBuffers, GroupOptions) {
-    RecordingConsole debug;
-    ConsoleSwap swap(DebugConsole, &debug);
+    ConsoleCapture consoles;
     EXPECT_EQ(CallBuiltin("buffer_async_group_option", {"subtitle", "Saving"}).Real(), 1);
     EXPECT_EQ(CallBuiltin("buffer_async_group_option", {"showdialog", 1}).Real(), 1);
     EXPECT_EQ(CallBuiltin("buffer_async_group_option", {"saveslotsize", 4}).Real(), 0);
     EXPECT_EQ(CallBuiltin("buffer_async_group_option", {"nonsense", 4}).Real(), 0);
-    EXPECT_EQ(debug.calls,
-              std::vector<std::string>{"unknown option nonsense passed to F_BUFFER_Async_Group_Option\n"});
+    EXPECT_EQ(consoles.debug.text, "unknown option nonsense passed to F_BUFFER_Async_Group_Option\n");
 }
 
 } // namespace

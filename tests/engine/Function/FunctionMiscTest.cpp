@@ -8,7 +8,6 @@
 #include "Object/QQObjectBase.h"
 #include "Runner/Console.h"
 #include "Support/Support_Various.h"
-#include "tests/support/RecordingConsole.h"
 #include "tests/support/RuntimeErrorCapture.h"
 #include "tests/support/TempFolder.h"
 
@@ -184,6 +183,18 @@ TEST_F(DateBuiltins, TheZoneSettingSwitchesSplitting) {
 
 // --- debugging, alarms and the game speed -------------------------------------------------------------
 
+// Keeps every Output call apart, so pieces show.
+struct RecordingConsole final : tagIConsole {
+    std::vector<std::string> calls;
+    void Output(const char* format, ...) override {
+        char text[4096];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        calls.push_back(text);
+    }
+};
 
 struct DebugBuiltins : MiscFamily {
     RecordingConsole debug, error;

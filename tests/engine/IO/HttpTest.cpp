@@ -3,7 +3,7 @@
 #include "IO/LoadSave.h"
 #include "tests/support/AsyncEvents.h"
 #include "tests/support/LoopbackHttpServer.h"
-#include "tests/support/RecordingConsole.h"
+#include "tests/support/PackageFixture.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -85,6 +85,17 @@ TEST_F(HttpLayer, AGetEndsFinishedWithStatusHeadersAndBody) {
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].headers.at("user-agent"), "Vellmark HTTP");
     EXPECT_EQ(requests[0].headers.count("accept"), 0u) << "a GET names no accept types";
+}
+
+// Ids rise across every kind of record: requests, posted events, buffer groups share one counter.
+TEST_F(HttpLayer, IdsRiseAcrossKindsOfRecords) {
+    const int32_t first = AsyncRequestIdCounter;
+    HttpRequest(("http://127.0.0.1:" + std::to_string(RefusedLoopbackPort()) + "/").c_str(), 0, Complete,
+                nullptr, nullptr);
+    EXPECT_EQ(Newest()->id, first);
+    EXPECT_EQ(Async_PostMapEvent(-1, 70)->id, first + 1);
+    EXPECT_EQ((new HTTP_REQ_CONTEXT(nullptr, 0, nullptr, nullptr, nullptr, false))->id, first + 2);
+    ASSERT_TRUE(CompletionsReach(1));
 }
 
 TEST_F(HttpLayer, ResponseHeaderLinesBecomeTheRecordsHeaderMap) {
@@ -275,17 +286,17 @@ TEST_F(HttpLayer, SentStatesByMethod) {
 }
 
 TEST_F(HttpLayer, ARefusedConnectionEndsFinishedWithItsErrorPrinted) {
-    RecordingConsole debug;
-    ConsoleSwap swap(DebugConsole, &debug);
+    ConsoleCapture consoles;
     const std::string url = "http://127.0.0.1:" + std::to_string(RefusedLoopbackPort()) + "/";
     HttpRequest(url.c_str(), 0, Complete, nullptr, nullptr);
     ASSERT_TRUE(CompletionsReach(1));
     EXPECT_EQ(AsyncCompletions()[0].map.at("failed"), "1");
     EXPECT_EQ(AsyncCompletions()[0].map.at("http_status"), "200") << "no response was read";
     EXPECT_EQ(AsyncCompletions()[0].map.at("size"), "0");
-    ASSERT_EQ(debug.calls.size(), 1u);
-    EXPECT_EQ(debug.calls[0].rfind("HttpError:HttpSendRequest: ", 0), 0u) << debug.calls[0];
-    EXPECT_EQ(debug.calls[0].back(), '\n');
+    const std::vector<std::string> printed = consoles.debug.Lines("");
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].rfind("HttpError:HttpSendRequest: ", 0), 0u) << printed[0];
+    EXPECT_EQ(printed[0].back(), '\n');
 }
 
 // Redirects are followed over http and https only: one to another scheme ends the request.
@@ -305,8 +316,7 @@ TEST_F(HttpLayer, ARedirectIsFollowedOnlyToHttpOrHttps) {
         return response;
     });
     ASSERT_TRUE(server.Listening());
-    RecordingConsole debug;
-    ConsoleSwap swap(DebugConsole, &debug);
+    ConsoleCapture consoles;
     for (const char* path : {"/moved", "/to-file", "/to-ftp"})
         HttpRequest(server.Url(path).c_str(), 0, Complete, nullptr, nullptr);
     ASSERT_TRUE(CompletionsReach(3));
@@ -321,7 +331,7 @@ TEST_F(HttpLayer, ARedirectIsFollowedOnlyToHttpOrHttps) {
         }
     }
     EXPECT_EQ(arrived, 1);
-    EXPECT_EQ(debug.calls.size(), 2u) << "the two refused redirects are failures";
+    EXPECT_EQ(consoles.debug.Lines("HttpError:HttpSendRequest: ").size(), 2u) << consoles.debug.text;
     EXPECT_EQ(server.Requests().size(), 4u);
 }
 
