@@ -133,9 +133,26 @@ class RecordReceiver final : public host::http::Receiver {
     HTTP_REQ_CONTEXT_WIN32* m_record;
 };
 
+// A method is one token of the request line: a blank or a line break in it would write a request of
+// the script's own making.
+bool IsMethodToken(const char* method) {
+    if (!method) return true;
+    if (!*method) return false;
+    for (const char* c = method; *c; ++c) {
+        const bool letterOrDigit =
+            (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9');
+        if (!letterOrDigit && !std::strchr("!#$%&'*+-.^_`|~", *c)) return false;
+    }
+    return true;
+}
+
 // The worker: only its own record and its own transfer.
 uint32_t HttpWorker(CThread* thread) {
     HTTP_REQ_CONTEXT_WIN32* record = static_cast<HttpWorkerThread*>(thread)->record;
+    if (!IsMethodToken(record->Method())) {
+        record->errorText = "HttpOpenRequest: the method is not a valid token";
+        return 1;
+    }
     {
         HttpMutex_Guard http;
         record->state = SentState(record);

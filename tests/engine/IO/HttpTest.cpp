@@ -285,6 +285,20 @@ TEST_F(HttpLayer, SentStatesByMethod) {
     ASSERT_TRUE(CompletionsReach(4));
 }
 
+// A method that is not one token never reaches the server: it would write a request line of its own.
+TEST_F(HttpLayer, AMethodThatIsNoTokenFailsBeforeAnythingIsSent) {
+    LoopbackHttpServer server([](const LoopbackRequest&) { return LoopbackResponse{}; });
+    ASSERT_TRUE(server.Listening());
+    ConsoleCapture consoles;
+    for (const char* method : {"", "GET / HTTP/1.0\r\nX-Smuggled: 1\r\n\r\nGET", "PU T", "DEL\nETE"})
+        HttpRequestCustom(server.Url("/m").c_str(), method, "", "", Complete, nullptr, nullptr, -1);
+    ASSERT_TRUE(CompletionsReach(4));
+    for (const RaisedAsyncEvent& done : AsyncCompletions())
+        EXPECT_EQ(done.map.at("failed"), "1");
+    EXPECT_EQ(consoles.debug.Lines("HttpError:HttpOpenRequest: ").size(), 4u) << consoles.debug.text;
+    EXPECT_TRUE(server.Requests().empty());
+}
+
 TEST_F(HttpLayer, ARefusedConnectionEndsFinishedWithItsErrorPrinted) {
     ConsoleCapture consoles;
     const std::string url = "http://127.0.0.1:" + std::to_string(RefusedLoopbackPort()) + "/";
