@@ -28,30 +28,38 @@ std::vector<std::string> FixtureLines(const std::string& log) {
     return lines;
 }
 
-TEST(HttpProgram, TheAsyncEventOfAGetPrintsItsMapBetweenStepAndEndStep) {
+// Runs the HTTP fixture against the URL until it ends the game itself or the frame limit is reached;
+// its printed lines come back in `lines`.
+ProgramResult RunHttpFixture(const std::string& url, const char* frameLimit,
+                             std::vector<std::string>* lines) {
+    TempFolder home, work;
+    const std::vector<uint8_t> package = HttpFixturePackage();
+    std::ofstream(work / "http.pkg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
+    ProgramRun run;
+    run.program = "brisella_fixture_play";
+    run.args = {"-headless", "-game", "http.pkg", "-output", "run.log", "-debugoutput", "run.log"};
+    run.folder = work.Path();
+    run.env = {
+        {"VEL_DISPLAY", "none"},       {"XDG_DATA_HOME", home.Path()},  {"VEL_TEST", "1"},
+        {"VEL_TEST_CLOCK", "virtual"}, {"VEL_TEST_FRAMES", frameLimit}, {kHttpFixtureUrlVariable, url}};
+    const ProgramResult result = RunBrisella(run);
+    *lines = FixtureLines(ReadText(work / "run.log"));
+    return result;
+}
+
+TEST(HttpProgram, TheAsyncEventOfAGetPrintsItsMapAfterItsFramesStep) {
     LoopbackHttpServer server([](const LoopbackRequest&) {
         LoopbackResponse response;
         response.body = "hello from the test";
         return response;
     });
     ASSERT_TRUE(server.Listening());
-    TempFolder home, work;
-    const std::vector<uint8_t> package = HttpFixturePackage();
-    ASSERT_FALSE(package.empty());
-    std::ofstream(work / "http.pkg", std::ios::binary)
-        .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
-
-    ProgramRun run;
-    run.program = "brisella_fixture_play";
-    run.args = {"-headless", "-game", "http.pkg", "-output", "run.log", "-debugoutput", "run.log"};
-    run.folder = work.Path();
     const std::string url = server.Url("/page");
     // The frame limit only ends a run whose event never came; the completion ends the game itself.
-    run.env = {{"VEL_DISPLAY", "none"},       {"XDG_DATA_HOME", home.Path()}, {"VEL_TEST", "1"},
-               {"VEL_TEST_CLOCK", "virtual"}, {"VEL_TEST_FRAMES", "2000000"}, {kHttpFixtureUrlVariable, url}};
-    const ProgramResult result = RunBrisella(run);
+    std::vector<std::string> lines;
+    const ProgramResult result = RunHttpFixture(url, "2000000", &lines);
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-    const std::vector<std::string> lines = FixtureLines(ReadText(work / "run.log"));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "http_get 0") << "the first request of a run has id 0";
 
@@ -87,3 +95,20 @@ TEST(HttpProgram, TheAsyncEventOfAGetPrintsItsMapBetweenStepAndEndStep) {
 }
 
 } // namespace
+
+// A game that ends while its request is still running stops the transfer, waits for its worker and
+// frees the record: the run ends normally (and, in the sanitizer build, without a report).
+TEST(HttpProgram, AGameEndingWhileARequestRunsEndsCleanly) {
+    LoopbackHttpServer server([](const LoopbackRequest&) { return LoopbackResponse{}; });
+    ASSERT_TRUE(server.Listening());
+    server.Hold();
+    std::vector<std::string> lines;
+    const ProgramResult result = RunHttpFixture(server.Url("/never"), "300", &lines);
+    server.Release();
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "http_get 0");
+    EXPECT_EQ(lines.back(), "end 300");
+    for (const std::string& line : lines)
+        EXPECT_NE(line.rfind("async ", 0), 0u) << line;
+}
