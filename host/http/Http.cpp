@@ -122,6 +122,27 @@ std::string StepOf(CURLcode code, const Transfer& transfer) {
 
 } // namespace
 
+std::string SecuredUrl(const char* url) {
+    const std::string given = url ? url : "";
+    CURLU* parts = curl_url();
+    if (!parts) return given;
+    std::string secured = given;
+    char* scheme = nullptr;
+    char* port = nullptr;
+    if (curl_url_set(parts, CURLUPART_URL, given.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_PORT, &port, 0) == CURLUE_OK && std::strcmp(scheme, "http") == 0 &&
+        std::strcmp(port, "443") == 0 && curl_url_set(parts, CURLUPART_SCHEME, "https", 0) == CURLUE_OK) {
+        char* text = nullptr;
+        if (curl_url_get(parts, CURLUPART_URL, &text, 0) == CURLUE_OK) secured = text;
+        curl_free(text);
+    }
+    curl_free(scheme);
+    curl_free(port);
+    curl_url_cleanup(parts);
+    return secured;
+}
+
 bool Open(std::string* error) {
     static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (result != CURLE_OK && error) *error = std::string("InternetOpen: ") + curl_easy_strerror(result);
@@ -138,7 +159,8 @@ std::string Perform(const Request& request, Receiver& receiver) {
     const bool isHead = request.method && std::strcmp(request.method, "HEAD") == 0;
     HeaderList headers = HeaderLines(request, isGet);
 
-    curl_easy_setopt(handle, CURLOPT_URL, request.url ? request.url : "");
+    const std::string url = SecuredUrl(request.url);
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);

@@ -35,6 +35,9 @@ class Receiver {
     virtual bool Cancelled() = 0;
 };
 
+// The URL a request goes to: one that names port 443 is spoken over TLS, whatever its scheme says.
+std::string SecuredUrl(const char* url);
+
 // Runs the transfer to its end; answers the failure as "<step>: <message>", empty when it succeeded.
 // The step is named as the runner names it: "InternetCanonicalizeUrl" for a URL that cannot be used,
 // "HttpSendRequest" when no response arrived, "InternetReadFile" when the response broke off.

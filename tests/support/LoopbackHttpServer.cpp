@@ -147,6 +147,11 @@ void LoopbackHttpServer::ReleaseOne() {
     m_changed.notify_all();
 }
 
+void LoopbackHttpServer::AnswerBeforeReading() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answerFirst = true;
+}
+
 void LoopbackHttpServer::ReleaseRest() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -199,9 +204,14 @@ void LoopbackHttpServer::AcceptLoop() {
 
 void LoopbackHttpServer::Serve(int connection) {
     LoopbackRequest request;
-    if (ReadRequest(connection, &request)) {
+    bool answerFirst;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        answerFirst = m_answerFirst;
+    }
+    if (answerFirst || ReadRequest(connection, &request)) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_requests.push_back(request);
+        if (!answerFirst) m_requests.push_back(request);
         m_changed.wait(lock, [this] { return !m_held || m_releaseTokens > 0 || m_stopping; });
         if (m_held && m_releaseTokens > 0) --m_releaseTokens;
         lock.unlock();

@@ -47,6 +47,8 @@ class LoopbackHttpServer {
     void ReleaseOne();
     // Lets the paused rest of the bodies go.
     void ReleaseRest();
+    // Answers every connection at once, before reading anything (a peer that speaks out of turn).
+    void AnswerBeforeReading();
 
     // Waits (in bounded polls) until this many connections are open at once; false when they never were.
     bool WaitForOpenConnections(int count);
@@ -65,7 +67,7 @@ class LoopbackHttpServer {
     std::thread m_acceptor;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    bool m_stopping = false, m_held = false, m_restReleased = false;
+    bool m_stopping = false, m_held = false, m_restReleased = false, m_answerFirst = false;
     int m_open = 0, m_mostOpen = 0, m_releaseTokens = 0;
     std::vector<LoopbackRequest> m_requests;
     std::vector<std::thread> m_connections;

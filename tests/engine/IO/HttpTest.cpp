@@ -313,6 +313,20 @@ TEST_F(HttpLayer, ARefusedConnectionEndsFinishedWithItsErrorPrinted) {
     EXPECT_EQ(printed[0].back(), '\n');
 }
 
+// An https request speaks TLS: to a server that answers in plain HTTP it fails before any response.
+TEST_F(HttpLayer, AnHttpsRequestSpeaksTls) {
+    LoopbackHttpServer server([](const LoopbackRequest&) { return LoopbackResponse{}; });
+    ASSERT_TRUE(server.Listening());
+    server.AnswerBeforeReading();
+    ConsoleCapture consoles;
+    HttpRequest(("https://127.0.0.1:" + std::to_string(server.Port()) + "/").c_str(), 0, Complete, nullptr,
+                nullptr);
+    ASSERT_TRUE(CompletionsReach(1));
+    EXPECT_EQ(AsyncCompletions()[0].map.at("failed"), "1");
+    EXPECT_EQ(AsyncCompletions()[0].map.at("http_status"), "200") << "no response was read";
+    EXPECT_EQ(consoles.debug.Lines("HttpError:HttpSendRequest: ").size(), 1u) << consoles.debug.text;
+}
+
 // Redirects are followed over http and https only: one to another scheme ends the request.
 TEST_F(HttpLayer, ARedirectIsFollowedOnlyToHttpOrHttps) {
     LoopbackHttpServer server([](const LoopbackRequest& request) {
