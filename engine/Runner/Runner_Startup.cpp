@@ -219,6 +219,9 @@ void Runner_EndLoop() {
 }
 
 void Runner_Shutdown() {
+    // Transfers still running are stopped and their workers waited for before anything they write to
+    // (records, maps, the memory manager's blocks) goes; then every request record is freed.
+    Http_Shutdown();
     Gestures_Shutdown();
     Objects_DestroyAll();
     DS_DestroyAll();

@@ -183,6 +183,7 @@ std::vector<uint8_t> PathFixturePackage() {
     return WriteFixturePackage(contents);
 }
 
+<<<<<<< HEAD
 std::vector<uint8_t> SaveFixturePackage() {
     const auto code = [](uint32_t n) {
         return uint32_t(kDisplayFixtureFirstCode + kDisplayFixtureCodeCount) + n;
@@ -211,5 +212,17 @@ std::vector<uint8_t> SaveFixturePackage() {
     contents.rooms.push_back(second);
     contents.header.lastInstanceId = 100002;
     contents.header.roomOrder = {0, 1};
+=======
+std::vector<uint8_t> HttpFixturePackage() {
+    packer::ObjectRecord fetcher;
+    fetcher.name = "obj_http";
+    fetcher.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {13}}};
+    fetcher.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_NORMAL, {15}},
+                                      packer::ObjectEventRecord{STEP_BEGIN, {14}},
+                                      packer::ObjectEventRecord{STEP_END, {17}}};
+    fetcher.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{62, {16}}};
+    packer::PackageContents contents;
+    PlaceOneObjectRoom(contents, fetcher, "rm_http", kPlayFixtureWidth, kPlayFixtureHeight);
+>>>>>>> issue-59
     return WriteFixturePackage(contents);
 }

@@ -87,5 +87,14 @@ std::vector<uint8_t> PathFixturePackage();
 // saved, changed, loaded, pending, moved and after.
 std::vector<uint8_t> SaveFixturePackage();
 
+// The HTTP fixture: a room of the same size and speed whose one instance, when created, starts an
+// http_get of the URL in the environment variable below and prints "http_get <id>". Each frame it
+// prints "begin <n>" in its begin step, "step <n>" in its step and "end <n>" in its end step (frames
+// counted from 1); its asynchronous event 62 prints "async <n>" with the pairs "key=value" of async_load
+// (id, status, http_status, url, result, contentLength, sizeDownloaded: those present) and, once the
+// status is not 1, ends the game.
+constexpr char kHttpFixtureUrlVariable[] = "VEL_FIXTURE_HTTP_URL";
+std::vector<uint8_t> HttpFixturePackage();
+
 // The fixture's compiled-code table, for the descriptor of the program that runs it.
 void PlayFixture_DescribeCode(CompiledGameInfo* info);

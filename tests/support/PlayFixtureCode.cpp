@@ -19,6 +19,7 @@
 #include "Sprite/Sprite_Main.h"
 #include "Sprite/Sprite_Draw.h"
 #include "Support/Support_Various.h"
+#include "Variable/Variable_Instance.h"
 
 #include <vector>
 
@@ -312,6 +313,41 @@ const CompiledScriptEntry kSaveFixtureCode[] = {
     {"fixture_save_room_start", nullptr, SaveFixtureRoomStart},
 };
 
+
+// The HTTP fixture: one GET at creation, each event phase of a frame named by the frame's number.
+int32_t g_httpFrame = 0;
+
+void HttpCreate(CInstance* self, CInstance*) {
+    const vel::Value url = Call(self, "environment_get_variable", {kHttpFixtureUrlVariable});
+    PrintLine("http_get %d", int(Call(self, "http_get", {url}).Real()));
+}
+
+void HttpBeginStep(CInstance*, CInstance*) {
+    PrintLine("begin %d", ++g_httpFrame);
+}
+
+void HttpStep(CInstance*, CInstance*) {
+    PrintLine("step %d", g_httpFrame);
+}
+
+// The map of async_load as "key=value" pairs in a fixed order; the completion ends the game.
+void HttpAsync(CInstance* self, CInstance*) {
+    const vel::Value map = double(AsyncLoadMap);
+    std::string line = "async " + std::to_string(g_httpFrame);
+    for (const char* key :
+         {"id", "status", "http_status", "url", "result", "contentLength", "sizeDownloaded"}) {
+        if (Call(self, "ds_map_exists", {map, key}).Real() < 0.5) continue;
+        const vel::Value value = Call(self, "string", {Call(self, "ds_map_find_value", {map, key})});
+        line += std::string(" ") + key + "=" + (value.Text() ? value.Text() : "");
+    }
+    PrintLine("%s", line.c_str());
+    if (Call(self, "ds_map_find_value", {map, "status"}).Real() != 1) Call(self, "game_end", {});
+}
+
+void HttpEndStep(CInstance*, CInstance*) {
+    PrintLine("end %d", g_httpFrame);
+}
+
 const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_keyboard_right", nullptr, StepRight},
     {"fixture_game_end", nullptr, PrintX},
@@ -326,6 +362,11 @@ const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_path_create", nullptr, SetUpPath},
     {"fixture_path_step", nullptr, PrintPathPlace},
     {"fixture_path_draw", nullptr, DrawPath},
+    {"fixture_http_create", nullptr, HttpCreate},
+    {"fixture_http_begin_step", nullptr, HttpBeginStep},
+    {"fixture_http_step", nullptr, HttpStep},
+    {"fixture_http_async", nullptr, HttpAsync},
+    {"fixture_http_end_step", nullptr, HttpEndStep},
 };
 
 // The display fixtures' code follows the play fixture's own entries.
