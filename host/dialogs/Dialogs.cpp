@@ -30,6 +30,28 @@ void ShowMessage(const char* caption, const char* text) {
         fprintf(stderr, "%s\n", body);
 }
 
+bool ShowQuestion(const char* caption, const char* text) {
+    const char* body = text ? text : "";
+    if (IsNonInteractive()) {
+        fprintf(stderr, "%s\n", body);
+        return true;
+    }
+    const SDL_MessageBoxButtonData buttons[2] = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+                                                 {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"}};
+    SDL_MessageBoxData box{};
+    box.flags = SDL_MESSAGEBOX_INFORMATION;
+    box.title = caption ? caption : "";
+    box.message = body;
+    box.numbuttons = 2;
+    box.buttons = buttons;
+    int chosen = 1;
+    if (SDL_ShowMessageBox(&box, &chosen) != 0) {
+        fprintf(stderr, "%s\n", body);
+        return true;
+    }
+    return chosen == 1;
+}
+
 int ErrorDialog_Show(const char* text, bool mayContinue) {
     const char* body = text ? text : "";
     if (IsNonInteractive()) {

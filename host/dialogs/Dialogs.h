@@ -10,6 +10,9 @@ bool IsNonInteractive();
 // A modal message box with the UTF-8 text; returns when the player closes it.
 void ShowMessage(const char* caption, const char* text);
 
+// A modal question with "Yes" (the default) and "No"; true for Yes. Headless runs answer Yes at once.
+bool ShowQuestion(const char* caption, const char* text);
+
 // The error dialog: "Abort" always, "Ignore" only when mayContinue is set.
 // Returns 1 when the player chose to abort, 0 otherwise (also when no dialog could be shown).
 int ErrorDialog_Show(const char* text, bool mayContinue);
