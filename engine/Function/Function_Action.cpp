@@ -15,7 +15,6 @@
 #include "Support/Support_Random.h"
 #include "Support/Support_Various.h"
 
-#include <algorithm>
 #include <cstring>
 
 bool Action_Relative = false;
@@ -160,8 +159,7 @@ VEL_BUILTIN(F_ActionPathEnd) {
 
 VEL_BUILTIN(F_ActionPathPosition) {
     if (!self) return;
-    const float position = ActionAmount(self->pathPosition, GivenFloat(args, argc, 0));
-    self->SetPathPosition(std::clamp(position, 0.0f, 1.0f));
+    self->SetPathPosition(ActionAmount(self->pathPosition, GivenFloat(args, argc, 0)));
 }
 
 VEL_BUILTIN(F_ActionPathSpeed) {
