@@ -181,3 +181,62 @@ std::vector<uint8_t> PathFixturePackage() {
     PlaceOneObjectRoom(contents, follower, "rm_path", kPlayFixtureWidth, kPlayFixtureHeight);
     return WriteFixturePackage(contents);
 }
+
+std::vector<uint8_t> ActionFixturePackage() {
+    // The code indices of the action fixture's entries in the fixture's code table.
+    constexpr uint32_t kBallCreate = 13, kBallMeetsWall = 14, kBallNoMoreLives = 15, kBallDraw = 16,
+                       kWallDraw = 17, kProbeEndStep = 18;
+    constexpr int32_t kBall = 0, kWall = 1, kProbe = 2, kNoMoreLives = 6;
+    packer::SpriteRecord square;
+    square.name = "spr_square";
+    square.width = square.height = kActionFixtureSide;
+    square.bboxRight = square.bboxBottom = kActionFixtureSide - 1;
+    square.frameCount = 1;
+    square.maskCount = 1;
+    square.maskBits = packer::SolidMaskBits(square, 1);
+
+    packer::ObjectRecord ball;
+    ball.name = "obj_ball";
+    ball.spriteWord = 0;
+    ball.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {kBallCreate}}};
+    ball.eventTypes[EVENT_COLLISION] = {packer::ObjectEventRecord{kWall, {kBallMeetsWall}}};
+    ball.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{kNoMoreLives, {kBallNoMoreLives}}};
+    ball.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {kBallDraw}}};
+    packer::ObjectRecord wall;
+    wall.name = "obj_wall";
+    wall.spriteWord = 0;
+    wall.solid = true;
+    wall.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {kWallDraw}}};
+    packer::ObjectRecord probe;
+    probe.name = "obj_probe";
+    probe.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_END, {kProbeEndStep}}};
+
+    auto placed = [](int32_t object, int32_t id, int32_t x, int32_t y) {
+        packer::RoomInstanceRecord instance;
+        instance.objectIndex = object;
+        instance.id = id;
+        instance.x = x;
+        instance.y = y;
+        return instance;
+    };
+    packer::RoomRecord room;
+    room.name = "rm_actions";
+    room.speed = 60;
+    room.width = kPlayFixtureWidth;
+    room.height = kPlayFixtureHeight;
+    room.instances = {placed(kBall, 100001, kActionFixtureBallX, kActionFixtureBallY),
+                      placed(kWall, 100002, kActionFixtureWallLeftX, kActionFixtureWallY),
+                      placed(kWall, 100003, kActionFixtureWallRightX, kActionFixtureWallY),
+                      placed(kProbe, 100004, 0, 0)};
+
+    packer::PackageContents contents;
+    contents.header.lastInstanceId = 100004;
+    contents.header.windowWidth = kPlayFixtureWidth;
+    contents.header.windowHeight = kPlayFixtureHeight;
+    contents.header.roomOrder = {0};
+    contents.sprites = {square};
+    contents.objects = {ball, wall, probe};
+    contents.rooms = {room};
+    (void)kProbe;
+    return WriteFixturePackage(contents);
+}

@@ -16,6 +16,7 @@
 #include "Sprite/Sprite_Main.h"
 #include "Sprite/Sprite_Draw.h"
 #include "Support/Support_Various.h"
+#include "Variable/Variable_Global.h"
 
 #include <vector>
 
@@ -206,6 +207,47 @@ void DrawPath(CInstance*, CInstance*) {
     Call(nullptr, "draw_path", {g_path, 0, 0, 1});
 }
 
+// The action fixture's events, each only the action built-ins that drag-and-drop steps become.
+void ActionBallCreate(CInstance* self, CInstance*) {
+    Call(self, "action_set_life", {3.0});
+    Call(self, "action_set_hspeed", {4.0});
+}
+
+void ActionBallMeetsWall(CInstance* self, CInstance*) {
+    Call(self, "action_bounce", {0.0, 0.0});
+    Call(self, "action_set_relative", {1.0});
+    Call(self, "action_set_life", {-1.0});
+    Call(self, "action_set_relative", {0.0});
+}
+
+void ActionBallNoMoreLives(CInstance* self, CInstance*) {
+    Call(self, "action_kill_object", {});
+}
+
+void DrawSquareByActions(CInstance* self, uint32_t colour) {
+    Call(self, "action_color", {double(colour)});
+    Call(self, "action_set_relative", {1.0});
+    Call(self, "action_draw_rectangle", {0.0, 0.0, kActionFixtureSide - 1.0, kActionFixtureSide - 1.0, 0.0});
+    Call(self, "action_set_relative", {0.0});
+}
+
+void ActionBallDraw(CInstance* self, CInstance*) {
+    DrawSquareByActions(self, kActionFixtureBallColour);
+}
+
+void ActionWallDraw(CInstance* self, CInstance*) {
+    DrawSquareByActions(self, 0xFFFFFF);
+}
+
+void ActionProbeEndStep(CInstance*, CInstance*) {
+    const int32_t lives = GameGlobals.lives;
+    CInstance* ball = InstanceById(100001);
+    if (ball && !ball->marked)
+        PrintLine("ball %.2f %.2f %d", ball->x, ball->hSpeed, lives);
+    else
+        PrintLine("ball gone %d", lives);
+}
+
 const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_keyboard_right", nullptr, StepRight},
     {"fixture_game_end", nullptr, PrintX},
@@ -220,6 +262,12 @@ const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_path_create", nullptr, SetUpPath},
     {"fixture_path_step", nullptr, PrintPathPlace},
     {"fixture_path_draw", nullptr, DrawPath},
+    {"fixture_action_ball_create", nullptr, ActionBallCreate},
+    {"fixture_action_ball_meets_wall", nullptr, ActionBallMeetsWall},
+    {"fixture_action_ball_no_more_lives", nullptr, ActionBallNoMoreLives},
+    {"fixture_action_ball_draw", nullptr, ActionBallDraw},
+    {"fixture_action_wall_draw", nullptr, ActionWallDraw},
+    {"fixture_action_probe_end_step", nullptr, ActionProbeEndStep},
 };
 
 // The display fixtures' code follows the play fixture's own entries.

@@ -2,9 +2,12 @@
 // small room, with the relative flag shared between them.
 #include "BuiltinCall.h"
 #include "tests/support/PackageFixture.h"
+#include "tests/support/RendererFixture.h"
 #include "tests/support/RoomGame.h"
 
 #include "Function/Function_Action.h"
+#include "Graphics/Graphics_Draw.h"
+#include "Graphics_API/Graphics_Batch.h"
 #include "Object/Instance.h"
 #include "Object/Object_Lists.h"
 #include "Particle/ParticleSystem.h"
@@ -19,6 +22,7 @@
 #include "host/fs/Fs.h"
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -617,6 +621,80 @@ TEST_F(ActionFamily, SettingActionsReportWhatTheyCannotDo) {
     EXPECT_EQ(TakeReport(), "Trying to draw a non-existing sprite.");
     Call("action_draw_background", {99, 0, 0, 0});
     EXPECT_EQ(TakeReport(), "Trying to draw a non-existing background.");
+}
+
+} // namespace
+
+namespace {
+
+// The drawing actions on a recording device.
+class ActionDrawing : public RendererTest {
+  protected:
+    void SetUp() override {
+        RendererTest::SetUp();
+        BuiltinFunction_FreeAll();
+        Function_Action_Init();
+        CommandLine.headless = true;
+        ErrorLast.clear();
+        ResetActionState();
+        Draw_SetAlpha(1.0f);
+        Draw_SetColour(0);
+    }
+    void TearDown() override {
+        BuiltinFunction_FreeAll();
+        ErrorReport_ClearAborting();
+        RendererTest::TearDown();
+    }
+    // Colours of the vertices drawn since the last call.
+    std::vector<uint32_t> DrawnColours() {
+        GraphicsFlush();
+        std::vector<uint32_t> colours;
+        for (size_t i = seen_; i < device->Draws().size(); ++i) {
+            const host::gpu::RecordedDraw& draw = device->Draws()[i];
+            for (size_t at = 0; at + draw.stride <= draw.vertices.size(); at += draw.stride) {
+                uint32_t colour;
+                memcpy(&colour, draw.vertices.data() + at + 12, 4);
+                colours.push_back(colour);
+            }
+        }
+        seen_ = device->Draws().size();
+        return colours;
+    }
+
+  private:
+    size_t seen_ = 0;
+};
+
+TEST_F(ActionDrawing, HealthBarColoursComeFromTheTwoIndexTables) {
+    constexpr uint32_t black = 0x000000, gray = 0x808080, white = 0xFFFFFF, red = 0x0000FF, yellow = 0x00FFFF,
+                       lime = 0x00FF00, aqua = 0xFFFF00, maroon = 0x000080;
+    struct Case {
+        int32_t back, bar;
+        uint32_t backColour, min, middle, max;
+        bool showBack;
+    };
+    const Case cases[] = {
+        {0, 0, black, red, yellow, lime, false}, // back index 0: black, and no back at all
+        {1, 1, black, black, gray, white, true},      {2, 2, gray, black, black, black, true},
+        {5, 6, maroon, maroon, maroon, maroon, true}, {16, 17, aqua, aqua, aqua, aqua, true},
+        {17, 18, black, black, black, black, true}, // beyond the tables: black
+        {-1, -1, black, black, black, black, false},
+    };
+    GameGlobals.health = 40;
+    for (const Case& c : cases) {
+        CallBuiltin("action_draw_health", {10, 10, 110, 20, c.back, c.bar});
+        const std::vector<uint32_t> drawn = DrawnColours();
+        ASSERT_FALSE(drawn.empty());
+        Draw_Healthbar(10, 10, 110, 20, 40, c.backColour, c.min, c.middle, c.max, 0, c.showBack, true);
+        EXPECT_EQ(drawn, DrawnColours()) << c.back << " " << c.bar;
+    }
+    // Under the relative flag the corners are offsets from self.
+    CInstance self(5, 6, 100001, -1, false);
+    Action_Relative = true;
+    CallBuiltin("action_draw_health", {10, 10, 110, 20, 1, 0}, &self);
+    const std::vector<uint32_t> relative = DrawnColours();
+    Draw_Healthbar(15, 16, 115, 26, 40, black, red, yellow, lime, 0, true, true);
+    EXPECT_EQ(relative, DrawnColours());
 }
 
 } // namespace
