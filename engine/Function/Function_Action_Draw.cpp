@@ -60,14 +60,13 @@ int32_t TypeAsItStands(int32_t index) {
     return slot ? *slot : -1;
 }
 
-// Burst and stream need an emitter made by action_partemit_create.
-int32_t* EmitterToUse(ScriptValue* args, int32_t argc) {
-    int32_t* slot = Slot(Action_ParticleEmitters, GivenInt32(args, argc, 0));
-    if (!slot || *slot < 0) {
-        ReportScriptError("The particle emitter must first be created.", false);
-        return nullptr;
-    }
-    return slot;
+// Burst and stream need an emitter made by action_partemit_create; they emit particles of the type
+// slot as it stands.
+void EmitFromSlot(ScriptValue* args, int32_t argc,
+                  void (*emit)(int32_t system, int32_t emitter, int32_t type, int32_t number)) {
+    const int32_t* slot = Slot(Action_ParticleEmitters, GivenInt32(args, argc, 0));
+    if (!slot || *slot < 0) return ReportScriptError("The particle emitter must first be created.", false);
+    emit(ActionSystem(), *slot, TypeAsItStands(GivenInt32(args, argc, 1)), GivenInt32(args, argc, 2));
 }
 
 // The four corners of a shape action, each an offset from self under the relative flag.
@@ -173,17 +172,11 @@ VEL_BUILTIN(F_ActionPartemitDestroy) {
 }
 
 VEL_BUILTIN(F_ActionPartemitBurst) {
-    const int32_t* slot = EmitterToUse(args, argc);
-    if (!slot) return;
-    ParticleSystem_EmitterBurst(ActionSystem(), *slot, TypeAsItStands(GivenInt32(args, argc, 1)),
-                                GivenInt32(args, argc, 2));
+    EmitFromSlot(args, argc, ParticleSystem_EmitterBurst);
 }
 
 VEL_BUILTIN(F_ActionPartemitStream) {
-    const int32_t* slot = EmitterToUse(args, argc);
-    if (!slot) return;
-    ParticleSystem_EmitterStream(ActionSystem(), *slot, TypeAsItStands(GivenInt32(args, argc, 1)),
-                                 GivenInt32(args, argc, 2));
+    EmitFromSlot(args, argc, ParticleSystem_EmitterStream);
 }
 
 VEL_BUILTIN(F_ActionCdPlay) {

@@ -6,6 +6,7 @@
 #include "tools/packer/Manifest.h"
 #include "tools/packer/Records.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/RoomGame.h"
 #include "tools/packer/ObjectRecords.h"
 
 #include <fstream>
@@ -187,14 +188,6 @@ std::vector<uint8_t> ActionFixturePackage() {
     constexpr uint32_t kBallCreate = 13, kBallMeetsWall = 14, kBallNoMoreLives = 15, kBallDraw = 16,
                        kWallDraw = 17, kProbeEndStep = 18;
     constexpr int32_t kBall = 0, kWall = 1, kProbe = 2, kNoMoreLives = 6;
-    packer::SpriteRecord square;
-    square.name = "spr_square";
-    square.width = square.height = kActionFixtureSide;
-    square.bboxRight = square.bboxBottom = kActionFixtureSide - 1;
-    square.frameCount = 1;
-    square.maskCount = 1;
-    square.maskBits = packer::SolidMaskBits(square, 1);
-
     packer::ObjectRecord ball;
     ball.name = "obj_ball";
     ball.spriteWord = 0;
@@ -211,32 +204,24 @@ std::vector<uint8_t> ActionFixturePackage() {
     probe.name = "obj_probe";
     probe.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_END, {kProbeEndStep}}};
 
-    auto placed = [](int32_t object, int32_t id, int32_t x, int32_t y) {
-        packer::RoomInstanceRecord instance;
-        instance.objectIndex = object;
-        instance.id = id;
-        instance.x = x;
-        instance.y = y;
-        return instance;
-    };
+    using room_game::InstanceOf;
     packer::RoomRecord room;
     room.name = "rm_actions";
     room.speed = 60;
     room.width = kPlayFixtureWidth;
     room.height = kPlayFixtureHeight;
-    room.instances = {placed(kBall, 100001, kActionFixtureBallX, kActionFixtureBallY),
-                      placed(kWall, 100002, kActionFixtureWallLeftX, kActionFixtureWallY),
-                      placed(kWall, 100003, kActionFixtureWallRightX, kActionFixtureWallY),
-                      placed(kProbe, 100004, 0, 0)};
+    room.instances = {InstanceOf(kBall, 100001, kActionFixtureBallX, kActionFixtureBallY),
+                      InstanceOf(kWall, 100002, kActionFixtureWallLeftX, kActionFixtureWallY),
+                      InstanceOf(kWall, 100003, kActionFixtureWallRightX, kActionFixtureWallY),
+                      InstanceOf(kProbe, 100004, 0, 0)};
 
     packer::PackageContents contents;
     contents.header.lastInstanceId = 100004;
     contents.header.windowWidth = kPlayFixtureWidth;
     contents.header.windowHeight = kPlayFixtureHeight;
     contents.header.roomOrder = {0};
-    contents.sprites = {square};
+    contents.sprites = {room_game::SolidSquareSprite("spr_square", kActionFixtureSide)};
     contents.objects = {ball, wall, probe};
     contents.rooms = {room};
-    (void)kProbe;
     return WriteFixturePackage(contents);
 }

@@ -30,17 +30,6 @@ namespace {
 using namespace room_game;
 using Lines = std::vector<std::string>;
 
-packer::SpriteRecord Square() {
-    packer::SpriteRecord sprite;
-    sprite.name = "spr_square";
-    sprite.width = sprite.height = 32;
-    sprite.bboxRight = sprite.bboxBottom = 31;
-    sprite.frameCount = 1;
-    sprite.maskCount = 1;
-    sprite.maskBits = packer::SolidMaskBits(sprite, 1);
-    return sprite;
-}
-
 constexpr int32_t kMover = 0, kWall = 1, kBare = 2;
 constexpr int32_t kA = 100001, kB = 100002, kW = 100003;
 constexpr int32_t kNoMoreLives = 6, kNoMoreHealth = 9;
@@ -50,7 +39,7 @@ constexpr int32_t kNoMoreLives = 6, kNoMoreHealth = 9;
 // (100 x 100) and rm_1.
 packer::PackageContents Contents() {
     packer::PackageContents contents;
-    contents.sprites = {Square()};
+    contents.sprites = {SolidSquareSprite("spr_square", 32)};
     contents.objects = {LoggingObject("obj_mover", {kCreate}), LoggingObject("obj_wall", {kCreate}),
                         LoggingObject("obj_bare", {kCreate})};
     contents.objects[kMover].spriteWord = 0;
@@ -645,24 +634,6 @@ class ActionDrawing : public RendererTest {
         ErrorReport_ClearAborting();
         RendererTest::TearDown();
     }
-    // Colours of the vertices drawn since the last call.
-    std::vector<uint32_t> DrawnColours() {
-        GraphicsFlush();
-        std::vector<uint32_t> colours;
-        for (size_t i = seen_; i < device->Draws().size(); ++i) {
-            const host::gpu::RecordedDraw& draw = device->Draws()[i];
-            for (size_t at = 0; at + draw.stride <= draw.vertices.size(); at += draw.stride) {
-                uint32_t colour;
-                memcpy(&colour, draw.vertices.data() + at + 12, 4);
-                colours.push_back(colour);
-            }
-        }
-        seen_ = device->Draws().size();
-        return colours;
-    }
-
-  private:
-    size_t seen_ = 0;
 };
 
 TEST_F(ActionDrawing, HealthBarColoursComeFromTheTwoIndexTables) {
