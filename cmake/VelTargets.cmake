@@ -60,7 +60,7 @@ function(vel_add_test_folder folder)
   # The whole program once more, in one process: a test that leans on what an earlier one left behind
   # fails here, where the one-by-one runs cannot see it. The optimised tree runs it; the sanitizer tree
   # would only repeat the same tests several times slower.
-  if(NOT VEL_SANITIZE AND NOT name IN_LIST VEL_TESTS_ONE_BY_ONE_ONLY)
+  if(NOT VEL_SANITIZE)
     add_test(NAME ${name}.whole COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     # Its time is the sum of the program's tests, which ctest's default per-test timeout is not meant for.
     set_tests_properties(${name}.whole PROPERTIES LABELS "whole;${VEL_TEST_LABELS_${name}}" ENVIRONMENT "VEL_TEST=1"

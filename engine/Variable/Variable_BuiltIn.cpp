@@ -23,10 +23,9 @@ void ClearEntries() {
 } // namespace
 
 void Variable_BuiltIn_Init() {
-    CHashMap_FreeString(&BuiltinVariableNames);
+    Variable_BuiltIn_Free(); // a restart registers the names again
     BuiltinVariableNames.capacity = NameMapCapacity;
     CHashMap_Init(&BuiltinVariableNames);
-    Variable_BuiltIn_Free(); // a restart registers the names again
     if (BuiltinVariable_InstanceRegistrar) BuiltinVariable_InstanceRegistrar();
     BuiltinVariableFirstGlobal = BuiltinVariableCount;
     if (BuiltinVariable_GlobalRegistrar) BuiltinVariable_GlobalRegistrar();
@@ -61,4 +60,6 @@ void Variable_BuiltIn_Free() {
         MemoryManager_Free(BuiltinVariables[i].name);
     ClearEntries();
     BuiltinVariableCount = 0;
+    // A name found after this must not lead to an emptied entry.
+    CHashMap_FreeString(&BuiltinVariableNames);
 }

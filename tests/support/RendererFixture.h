@@ -28,7 +28,12 @@ class RendererTest : public ::testing::Test {
         ASSERT_NE(device, nullptr);
         device->ClearLog();
     }
-    void TearDown() override { Display_Shutdown(); }
+    void TearDown() override {
+        Display_Shutdown();
+        // A reset or resize in the test sized the window state; the next display starts unsized.
+        MainWindow = MainWindowState{};
+        DisplayState = DisplayGeometry{};
+    }
 
     // The lines of the log that begin with the prefix.
     std::vector<std::string> Calls(const std::string& prefix) const {

@@ -17,6 +17,7 @@
 #include "tests/support/RendererFixture.h"
 #include "tests/support/RoomGame.h"
 #include "tests/support/RuntimeErrorCapture.h"
+#include "tests/support/SaveAreaTest.h"
 
 namespace {
 
@@ -76,6 +77,9 @@ packer::PackageContents TwoRooms() {
 }
 
 struct HostileGameArguments : RendererTest {
+    // Saving built-ins write files named by the hostile texts: into a temporary folder, not the caller's.
+    SaveAreaScope saveArea;
+
     void SetUp() override {
         RendererTest::SetUp();
         covered = DecodingFamilyNames();

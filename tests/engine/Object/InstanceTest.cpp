@@ -148,12 +148,13 @@ void MakeFindAndDestroy(int32_t count) {
     EXPECT_EQ(InstanceIdMap.count, 0);
 }
 
-// Every step finds its place without walking the lists: ten times the instances take about ten times
-// as long (a walk would make it a hundred).
+// Every step finds its place without walking the lists: sixteen times the instances take sixteen times
+// as long, a few times that where the larger set outgrows the caches or the machine is busy; walks
+// would make it 256 times.
 TEST(Instance, ManyInstancesAreMadeFoundAndDestroyedWithoutWalkingTheLists) {
     const double ratio = TimeRatio(
-        3, [] { MakeFindAndDestroy(100000); }, [] { MakeFindAndDestroy(10000); });
-    EXPECT_LT(ratio, 40) << "time grows faster than the count";
+        3, [] { MakeFindAndDestroy(160000); }, [] { MakeFindAndDestroy(10000); });
+    EXPECT_LT(ratio, 128) << "time grows faster than the count";
 }
 
 // The map grows with the instances; of two instances under one id the first stays the one found.

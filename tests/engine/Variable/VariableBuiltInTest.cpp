@@ -40,6 +40,9 @@ TEST_F(BuiltinVariableTable, IdsFollowRegistrationOrderInstanceFirst) {
     EXPECT_STREQ(Variable_BuiltInName(2), "async_load");
     EXPECT_STREQ(Variable_BuiltInName(4), "<unknown built-in variable>");
     EXPECT_STREQ(Variable_BuiltInName(-1), "<unknown built-in variable>");
+    // A freed table names nothing: a stale index would lead to an emptied entry.
+    Variable_BuiltIn_Free();
+    EXPECT_EQ(Variable_BuiltIn_Find("x"), -1);
 }
 
 TEST_F(BuiltinVariableTable, NamesWithTheSameHashAreToldApart) {
