@@ -89,6 +89,14 @@ CInstance* Command_CreateInstance(int32_t objectIndex, float x, float y) {
     return RunCreationEvents(Run_Room->CreateInstance(x, y, objectIndex));
 }
 
+CInstance* Command_CreateInstanceMoving(int32_t objectIndex, float x, float y, float speed, float direction) {
+    if (!ObjectExistsForCreation(objectIndex) || !Run_Room) return nullptr;
+    CInstance* instance = Run_Room->CreateInstance(x, y, objectIndex);
+    instance->SetSpeed(speed);
+    instance->SetDirection(direction);
+    return RunCreationEvents(instance);
+}
+
 CInstance* Command_CreateInstanceDepth(int32_t objectIndex, float x, float y, float depth) {
     if (!ObjectExistsForCreation(objectIndex) || !Run_Room) return nullptr;
     return RunCreationEvents(Run_Room->CreateInstanceWithDepth(x, y, depth, objectIndex));

@@ -11,6 +11,7 @@
 #include "Function/Function_File.h"
 #include "Function/Function_Game.h"
 #include "Function/Function_Gamepad.h"
+#include "Function/Function_Action.h"
 #include "Function/Function_Interaction.h"
 #include "Function/Function_Camera.h"
 #include "Function/Function_D3D.h"
@@ -136,7 +137,7 @@ void InitVELFunctions() {
         {"Game..", Function_Game_Init},
         {"Math..", Function_Math_Init},
         {"Graphic..", Function_Graphics_Init},
-        {"Action..", nullptr},
+        {"Action..", Function_Action_Init},
         {"File..", Function_File_Init},
         {"Resource..", Function_Resource_Init},
         {"Interaction..", Function_Interaction_Init},

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <thread>
 #include <ftw.h>
 #include <ifaddrs.h>
@@ -244,6 +245,33 @@ std::string Locale_Name() {
         if (value && *value) return value;
     }
     return "";
+}
+
+namespace {
+UrlLauncher urlLauncher = nullptr;
+
+bool StartsWithNoCase(const char* text, const char* prefix) {
+    return strncasecmp(text, prefix, strlen(prefix)) == 0;
+}
+} // namespace
+
+bool UrlIsOpenable(const char* url) {
+    if (!url) return false;
+    for (const char* at = url; *at; ++at)
+        if (static_cast<unsigned char>(*at) < 0x20 || *at == 0x7F) return false;
+    return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://") ||
+           StartsWithNoCase(url, "mailto:");
+}
+
+bool OpenUrl(const char* url) {
+    if (!UrlIsOpenable(url)) return false;
+    const std::vector<std::string> argv{"xdg-open", url};
+    if (urlLauncher) return urlLauncher(argv);
+    return ProgramOnPath("xdg-open") && SpawnProcess(argv, nullptr, false, nullptr);
+}
+
+void SetUrlLauncher(UrlLauncher launcher) {
+    urlLauncher = launcher;
 }
 
 } // namespace host

@@ -39,6 +39,16 @@ void Thread_SetNice(int nice);
 // True when an executable of that name is found on PATH.
 bool ProgramOnPath(const char* name);
 
+// Hands an http, https or mailto address to the desktop's opener (xdg-open) as one argument, never
+// through a shell. An address of another scheme or holding control characters is refused. True when
+// the opener was started.
+bool OpenUrl(const char* url);
+// Whether OpenUrl would hand the address on.
+bool UrlIsOpenable(const char* url);
+// Tests replace what starts the opener (argv as OpenUrl builds it); null restores xdg-open.
+using UrlLauncher = bool (*)(const std::vector<std::string>& argv);
+void SetUrlLauncher(UrlLauncher launcher);
+
 // What a folder listing tells of one entry.
 struct DirectoryEntry {
     std::string name;

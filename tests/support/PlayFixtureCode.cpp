@@ -19,6 +19,7 @@
 #include "Sprite/Sprite_Main.h"
 #include "Sprite/Sprite_Draw.h"
 #include "Support/Support_Various.h"
+#include "Variable/Variable_Global.h"
 #include "Variable/Variable_Instance.h"
 
 #include <vector>
@@ -348,6 +349,47 @@ void HttpEndStep(CInstance*, CInstance*) {
     PrintLine("end %d", g_httpFrame);
 }
 
+// The action fixture's events, each only the action built-ins that drag-and-drop steps become.
+void ActionBallCreate(CInstance* self, CInstance*) {
+    Call(self, "action_set_life", {3.0});
+    Call(self, "action_set_hspeed", {4.0});
+}
+
+void ActionBallMeetsWall(CInstance* self, CInstance*) {
+    Call(self, "action_bounce", {0.0, 0.0});
+    Call(self, "action_set_relative", {1.0});
+    Call(self, "action_set_life", {-1.0});
+    Call(self, "action_set_relative", {0.0});
+}
+
+void ActionBallNoMoreLives(CInstance* self, CInstance*) {
+    Call(self, "action_kill_object", {});
+}
+
+void DrawSquareByActions(CInstance* self, uint32_t colour) {
+    Call(self, "action_color", {double(colour)});
+    Call(self, "action_set_relative", {1.0});
+    Call(self, "action_draw_rectangle", {0.0, 0.0, kActionFixtureSide - 1.0, kActionFixtureSide - 1.0, 0.0});
+    Call(self, "action_set_relative", {0.0});
+}
+
+void ActionBallDraw(CInstance* self, CInstance*) {
+    DrawSquareByActions(self, kActionFixtureBallColour);
+}
+
+void ActionWallDraw(CInstance* self, CInstance*) {
+    DrawSquareByActions(self, 0xFFFFFF);
+}
+
+void ActionProbeEndStep(CInstance*, CInstance*) {
+    const int32_t lives = GameGlobals.lives;
+    CInstance* ball = InstanceById(100001);
+    if (ball && !ball->marked)
+        PrintLine("ball %.2f %.2f %d", ball->x, ball->hSpeed, lives);
+    else
+        PrintLine("ball gone %d", lives);
+}
+
 const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_keyboard_right", nullptr, StepRight},
     {"fixture_game_end", nullptr, PrintX},
@@ -367,6 +409,12 @@ const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_http_step", nullptr, HttpStep},
     {"fixture_http_async", nullptr, HttpAsync},
     {"fixture_http_end_step", nullptr, HttpEndStep},
+    {"fixture_action_ball_create", nullptr, ActionBallCreate},
+    {"fixture_action_ball_meets_wall", nullptr, ActionBallMeetsWall},
+    {"fixture_action_ball_no_more_lives", nullptr, ActionBallNoMoreLives},
+    {"fixture_action_ball_draw", nullptr, ActionBallDraw},
+    {"fixture_action_wall_draw", nullptr, ActionWallDraw},
+    {"fixture_action_probe_end_step", nullptr, ActionProbeEndStep},
 };
 
 // The display fixtures' code follows the play fixture's own entries.
