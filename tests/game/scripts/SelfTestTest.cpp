@@ -1,30 +1,15 @@
 // The game's test framework and its test modules, on the game's own package: started in process, run to
 // the first frame, then called by name with globals set for each case; the report is read back from
 // the debug console.
-#include "game_assets.h"
-#include "game_code.h"
-#include "tests/support/PackageFixture.h"
-#include "tests/support/PlayHarness.h"
-#include "tests/support/SaveAreaTest.h"
+#include "tests/support/GameSession.h"
 
-#include "Object/QQObjectBase.h"
-
-#include <gtest/gtest.h>
-#include <string>
-#include <vector>
+#include <algorithm>
 
 namespace {
 
-CInstance* Holder() {
-    return static_cast<CInstance*>(GlobalObject);
-}
-
-template <typename... Args> vel::Value RunScript(vel::ScriptFunction script, const Args&... args) {
-    return vel::Run(Holder(), Holder(), script, args...);
-}
-
 template <typename... Args> vel::Value Literal(const Args&... elements) {
-    return vel::Call(Holder(), Holder(), fn::NewVELArray, elements...);
+    CInstance* global = static_cast<CInstance*>(GlobalObject);
+    return vel::Call(global, global, fn::NewVELArray, elements...);
 }
 
 // A module record as the creating scripts make it: its name and the index of its run-tests script.
@@ -36,21 +21,27 @@ double Counter(vel::Slot counter) {
     return vel::Global(counter).Real();
 }
 
-class SelfTest : public SaveAreaTest {
+class SelfTest : public testing::Test {
   protected:
-    void SetUp() override {
-        game_ = std::make_unique<PlayHarness>(std::vector<std::string>{});
-        ASSERT_TRUE(game_->Started()) << consoles_.error.text;
-        ASSERT_TRUE(game_->Step());
-        consoles_.debug.text.clear();
-        consoles_.error.text.clear();
+    static void SetUpTestSuite() { session = new GameSession; }
+    static void TearDownTestSuite() {
+        delete session;
+        session = nullptr;
     }
-    void TearDown() override { game_.reset(); }
+    void SetUp() override {
+        ASSERT_TRUE(session->Ready());
+        session->consoles.debug.text.clear();
+        session->consoles.error.text.clear();
+    }
+
+    template <typename... Args> static vel::Value RunScript(vel::ScriptFunction script, const Args&... args) {
+        return session->Run(script, args...);
+    }
 
     // The debug console's messages since the last look, each with its line feed.
-    std::vector<std::string> TakeMessages() {
-        std::vector<std::string> lines = consoles_.debug.Lines("");
-        consoles_.debug.text.clear();
+    static std::vector<std::string> TakeMessages() {
+        std::vector<std::string> lines = session->consoles.debug.Lines("");
+        session->consoles.debug.text.clear();
         return lines;
     }
 
@@ -73,16 +64,16 @@ class SelfTest : public SaveAreaTest {
 
     // Runs the suite with the modules and gives its messages.
     template <typename... Modules> std::vector<std::string> RunSuite(const Modules&... modules) {
-        consoles_.debug.text.clear();
+        session->consoles.debug.text.clear();
         RunScript(vel_Script_kjtest_kjtest_run, Literal(modules...));
         return TakeMessages();
     }
 
     vel::Value NewGameModule() { return RunScript(vel_Script_tmodules_tmnew_game_create); }
 
-    ConsoleCapture consoles_;
-    std::unique_ptr<PlayHarness> game_;
+    static GameSession* session;
 };
+GameSession* SelfTest::session = nullptr;
 
 TEST_F(SelfTest, AnEmptyModuleListReportsNothingAndPasses) {
     EXPECT_EQ(RunSuite(), (std::vector<std::string>{
@@ -98,7 +89,7 @@ TEST_F(SelfTest, AnEmptyModuleListReportsNothingAndPasses) {
 
 TEST_F(SelfTest, TheNewGameEntryRunsOneModuleOfTwelveAssertions) {
     SetNewGame();
-    consoles_.debug.text.clear();
+    session->consoles.debug.text.clear();
     RunScript(vel_Script_game_run_new_game_tests);
     EXPECT_EQ(TakeMessages(),
               (std::vector<std::string>{
@@ -181,7 +172,7 @@ TEST_F(SelfTest, ModulesWithoutAssertionsPassAndAreNamedAsTheyCan) {
                             "Errors: 0\n",
                             "Results: ALL TESTS HAVE PASSED.\n",
                         }));
-    EXPECT_EQ(consoles_.error.text, "") << "a module without a script is no error";
+    EXPECT_EQ(session->consoles.error.text, "") << "a module without a script is no error";
 }
 
 TEST_F(SelfTest, ReleaseModeAlwaysPassesWithTwoSuccesses) {

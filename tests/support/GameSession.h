@@ -1,0 +1,119 @@
+#pragma once
+// The shipped game started in process on the virtual clock and run to its first frame, with its save
+// area in a fresh temporary folder: tests call the game's scripts as an instance of the first room and
+// read and write the save area's files. One session serves a whole test suite (starting is slow).
+
+#include "IO/LoadSave.h"
+#include "Object/QQObjectBase.h"
+#include "Run/Run_Command.h"
+#include "Code/Code_Function.h"
+#include "tests/support/PackageFixture.h"
+#include "tests/support/PlayHarness.h"
+#include "tests/support/TempFolder.h"
+
+#include "game_assets.h"
+#include "game_code.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class GameSession {
+  public:
+    GameSession() {
+        if (const char* home = getenv("XDG_DATA_HOME")) previousHome_ = home;
+        setenv("XDG_DATA_HOME", home_.Path().c_str(), 1);
+        SavePrePend_Reset();
+        game_ = std::make_unique<PlayHarness>(std::vector<std::string>{});
+        consoles.Install();
+        if (!game_->Started() || !game_->Step()) return;
+        self_ = Command_FindInstance(nullptr, nullptr, game_assets::obj_controller, 0);
+    }
+    ~GameSession() {
+        game_.reset();
+        if (previousHome_)
+            setenv("XDG_DATA_HOME", previousHome_->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        SavePrePend_Reset();
+    }
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    // Whether the game reached its first frame; the instance scripts run as (the controller).
+    bool Ready() const { return self_ != nullptr; }
+    CInstance* Self() const { return self_; }
+    // Runs frames of the game; false once it has ended.
+    bool Step(int64_t frames = 1) { return game_->Step(frames); }
+
+    template <typename... Args> vel::Value Run(vel::ScriptFunction script, const Args&... args) const {
+        return vel::Run(self_, self_, script, args...);
+    }
+    template <typename... Args>
+    vel::Value RunAs(CInstance* self, vel::ScriptFunction script, const Args&... args) const {
+        return vel::Run(self, self, script, args...);
+    }
+    // A built-in the game's code may not call, bound by name for the test.
+    template <typename... Args> vel::Value Call(const char* name, const Args&... args) const {
+        CompiledNameReference function{name, -1};
+        EXPECT_TRUE(BuiltinFunction_Find(name, &function.id)) << name;
+        return vel::Call(self_, self_, function, args...);
+    }
+
+    // A file of the save area: its bytes, or nothing when it does not exist.
+    std::string SavePath(const std::string& name) const { return home_.Path() + "/Brisella/" + name; }
+    std::optional<std::string> ReadSaveFile(const std::string& name) const {
+        std::ifstream file(SavePath(name), std::ios::binary);
+        if (!file) return std::nullopt;
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        return bytes.str();
+    }
+    void WriteSaveFile(const std::string& name, const std::string& bytes) const {
+        std::filesystem::create_directories(home_.Path() + "/Brisella");
+        std::ofstream(SavePath(name), std::ios::binary) << bytes;
+    }
+    void RemoveSaveFile(const std::string& name) const {
+        std::error_code ignored;
+        std::filesystem::remove(SavePath(name), ignored);
+    }
+
+    // The debug lines written since the last look, without their line ends.
+    std::vector<std::string> TakeDebugLines() {
+        std::vector<std::string> lines;
+        for (std::string line : consoles.debug.Lines("")) {
+            if (!line.empty() && line.back() == '\n') line.pop_back();
+            lines.push_back(line);
+        }
+        consoles.debug.text.clear();
+        return lines;
+    }
+
+    ConsoleCapture consoles;
+
+  private:
+    TempFolder home_;
+    std::optional<std::string> previousHome_;
+    std::unique_ptr<PlayHarness> game_;
+    CInstance* self_ = nullptr;
+};
+
+// The numbers of an engine array, for comparing with a list.
+inline std::vector<double> Numbers(const vel::Value& array) {
+    std::vector<double> numbers;
+    if (array.Kind() != VALUE_ARRAY) return numbers;
+    CInstance* global = static_cast<CInstance*>(GlobalObject);
+    vel::Value copy = array;
+    const double length = vel::Call(global, global, fn::array_length_1d, copy).Real();
+    for (int32_t i = 0; i < length; ++i)
+        numbers.push_back(vel::Value(copy[i]).Real());
+    return numbers;
+}
