@@ -6,14 +6,6 @@ namespace {
 
 using Flags = std::vector<double>;
 
-// The file a first start leaves.
-const std::string kFreshFile = "[Misc]\r\n"
-                               "Version=\"beta2\"\r\n"
-                               "[Config]\r\n"
-                               "Fullscreen Mode=\"0.000000\"\r\n"
-                               "Music Volume=\"100.000000\"\r\n"
-                               "Scale=\"1.000000\"\r\n";
-
 // A player's save file with progress.
 const std::string kProgress = "[Misc]\r\nVersion=\"beta2\"\r\n"
                               "[Unlocked Courses]\r\nstatus=\"101000\"\r\n"
@@ -21,18 +13,12 @@ const std::string kProgress = "[Misc]\r\nVersion=\"beta2\"\r\n"
                               "CreaturesUnlocked=\"1000000001\"\r\n"
                               "[Player Info]\r\ntop_highscore=\"3100.000000\"\r\n";
 
-class SaveSystemModule : public testing::Test {
+class SaveSystemModule : public GameSessionSuite {
   protected:
-    static void SetUpTestSuite() { session = new GameSession; }
-    static void TearDownTestSuite() {
-        delete session;
-        session = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(session->Ready());
+        GameSessionSuite::SetUp();
         for (const char* name : {"save_data.ini", "_BACKUP", "save_data_kept_1.ini", "save_data_kept_2.ini"})
             session->RemoveSaveFile(name);
-        session->TakeDebugLines();
     }
 
     // Runs the suite with the Save System module alone; its debug lines.
@@ -47,10 +33,7 @@ class SaveSystemModule : public testing::Test {
     }
     static std::string File(const char* name) { return session->ReadSaveFile(name).value_or("(no file)"); }
     static bool Exists(const char* name) { return session->ReadSaveFile(name).has_value(); }
-
-    static GameSession* session;
 };
-GameSession* SaveSystemModule::session = nullptr;
 
 TEST_F(SaveSystemModule, WithoutASaveFileItPassesAndLeavesAFreshOne) {
     std::vector<std::string> lines = RunModule();
@@ -67,7 +50,7 @@ TEST_F(SaveSystemModule, WithoutASaveFileItPassesAndLeavesAFreshOne) {
     EXPECT_TRUE(Logged(lines, "Assertations: 20"));
     EXPECT_TRUE(Logged(lines, "Successes: 20"));
     EXPECT_EQ(lines.back(), "Results: ALL TESTS HAVE PASSED.");
-    EXPECT_EQ(File("save_data.ini"), kFreshFile);
+    EXPECT_EQ(File("save_data.ini"), kFreshSaveFile);
     EXPECT_FALSE(Exists("_BACKUP"));
     EXPECT_EQ(Numbers(vel::Global(global::page_unlocked)[0]), Flags(7, 0));
 }
@@ -93,7 +76,7 @@ TEST_F(SaveSystemModule, ThePlayersSaveComesBackWithItsValues) {
 // fails assertion 9 and brings the player's save back.
 TEST_F(SaveSystemModule, ARunCutShortIsMendedByTheNext) {
     session->WriteSaveFile("_BACKUP", kProgress);
-    session->WriteSaveFile("save_data.ini", kFreshFile);
+    session->WriteSaveFile("save_data.ini", kFreshSaveFile);
     std::vector<std::string> lines = RunModule();
     EXPECT_TRUE(Logged(
         lines, "ERROR at test number 9 from module \"Save System\": Context: expression should be false."));

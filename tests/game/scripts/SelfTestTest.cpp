@@ -21,19 +21,8 @@ double Counter(vel::Slot counter) {
     return vel::Global(counter).Real();
 }
 
-class SelfTest : public testing::Test {
+class SelfTest : public GameSessionSuite {
   protected:
-    static void SetUpTestSuite() { session = new GameSession; }
-    static void TearDownTestSuite() {
-        delete session;
-        session = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(session->Ready());
-        session->consoles.debug.text.clear();
-        session->consoles.error.text.clear();
-    }
-
     template <typename... Args> static vel::Value RunScript(vel::ScriptFunction script, const Args&... args) {
         return session->Run(script, args...);
     }
@@ -70,10 +59,7 @@ class SelfTest : public testing::Test {
     }
 
     vel::Value NewGameModule() { return RunScript(vel_Script_tmodules_tmnew_game_create); }
-
-    static GameSession* session;
 };
-GameSession* SelfTest::session = nullptr;
 
 TEST_F(SelfTest, AnEmptyModuleListReportsNothingAndPasses) {
     EXPECT_EQ(RunSuite(), (std::vector<std::string>{
