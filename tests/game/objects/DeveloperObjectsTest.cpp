@@ -96,7 +96,8 @@ TEST_F(DeveloperObjects, TheOverlayIsOneInvisibleInstanceInFrontOfAll) {
     CInstance* debug = Only(game_assets::obj_debug);
     ASSERT_NE(debug, nullptr);
     EXPECT_EQ(vel::Builtin(debug, var::visible).Real(), 0);
-    EXPECT_EQ(vel::Builtin(debug, var::depth).Real(), -999999999);
+    // An instance keeps its depth in single precision.
+    EXPECT_EQ(vel::Builtin(debug, var::depth).Real(), double(float(-999999999)));
     EXPECT_STREQ(vel::Value(vel::Self(debug, slot::build)).Text(), "DEBUG BUILD 0.1.5 (TALGEN ONLY)");
     EXPECT_EQ(vel::Self(debug, slot::current_fps).Kind(), VALUE_REAL);
 }
