@@ -47,6 +47,11 @@ TEST_F(DisplayModes, EachModeSetsWindowGuiFontsAndScale) {
         EXPECT_EQ(Size("window_get_height"), c.height) << c.mode;
         EXPECT_EQ(Size("display_get_gui_width"), c.width) << c.mode;
         EXPECT_EQ(Size("display_get_gui_height"), c.height) << c.mode;
+        // The back buffer follows the window (headless too): the default GUI layer is its size.
+        session->Call("display_set_gui_size", -1, -1);
+        EXPECT_EQ(Size("display_get_gui_width"), c.width) << c.mode;
+        EXPECT_EQ(Size("display_get_gui_height"), c.height) << c.mode;
+        session->Call("display_set_gui_size", c.width, c.height);
         EXPECT_EQ(Number(global::scale), c.scale) << c.mode;
         EXPECT_EQ(Number(global::screen_width), c.width) << c.mode;
         EXPECT_EQ(Number(global::screen_height), c.height) << c.mode;

@@ -140,6 +140,20 @@ TEST_F(SaveFile, SavedScaleSwitchesTheDisplay) {
     session->Run(vel_Script_update_resolution, 1);
 }
 
+TEST_F(SaveFile, SavedFullscreenIsApplied) {
+    Load("[Misc]\r\nVersion=\"beta2\"\r\n[Config]\r\nFullscreen Mode=\"1.000000\"\r\n");
+    EXPECT_EQ(Number(global::fullscreen_mode), 1);
+    std::vector<std::string> lines = session->TakeDebugLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "src/brisella/Interfaces:15: Switching fullscreen value to 1");
+    ASSERT_TRUE(session->Step(12));
+    EXPECT_EQ(session->Call("window_get_fullscreen").Real(), 1);
+    session->Run(vel_Script_brisella_interfaces_signal, "Fullscreen Mode", 0);
+    ASSERT_TRUE(session->Step(12));
+    EXPECT_EQ(session->Call("window_get_fullscreen").Real(), 0);
+    EXPECT_NE(Saved().find("Fullscreen Mode=\"0.000000\"\r\n"), std::string::npos) << Saved();
+}
+
 TEST_F(SaveFile, WritersStoreOneEntryEach) {
     Load("");
     session->Run(vel_Script_save_system_unlock_page, 1, 2);
