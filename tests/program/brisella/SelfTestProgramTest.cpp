@@ -110,7 +110,7 @@ TEST_F(SelfTestProgram, AFirstStartPassesEveryTestAndLeavesADefaultSaveFile) {
     expected.insert(expected.begin() + 8, Report("PASSED"));
     EXPECT_TRUE(InOrder(log, expected));
     EXPECT_EQ(log.find("ERROR at test number"), std::string::npos) << log;
-    // The entries of a fresh file; each rewrite of the INI facility turns their order round.
+    // The entries of a fresh file; the module's last load rewrites it, which turns their order round.
     EXPECT_EQ(SortedLines(SaveFile("save_data.ini").value_or("(none)")), SortedLines(kFreshFile));
     EXPECT_FALSE(SaveFile("_BACKUP"));
 }
