@@ -4,7 +4,9 @@
 #include <dirent.h>
 #include <fstream>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <strings.h>
 #include <thread>
 #include <ftw.h>
@@ -62,6 +64,16 @@ bool MakeDirectory(const char* path) {
 
 bool RemoveFile(const char* path) {
     return path && unlink(path) == 0;
+}
+
+bool MoveWithoutReplacing(const char* from, const char* to) {
+    if (!from || !to) return false;
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+    // A file system without the flag: test first, then move.
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    struct stat info;
+    if (lstat(to, &info) == 0) return false;
+    return std::rename(from, to) == 0;
 }
 
 namespace {

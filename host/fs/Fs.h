@@ -23,6 +23,8 @@ bool MakeDirectory(const char* path);
 // refused; trailing "/" and "/." are dropped, so a link named that way is not emptied through.
 bool RemoveTree(const char* path);
 bool RemoveFile(const char* path);
+// Renames a file or folder unless something already has the new name; true when it was moved.
+bool MoveWithoutReplacing(const char* from, const char* to);
 
 // The temporary folder: $TMPDIR, else $TMP, else "/tmp".
 std::string TempDirectory();

@@ -106,6 +106,30 @@ class GameSession {
     CInstance* self_ = nullptr;
 };
 
+// A test suite that shares one session among its tests; each test starts with empty consoles.
+class GameSessionSuite : public testing::Test {
+  protected:
+    static void SetUpTestSuite() { session = new GameSession; }
+    static void TearDownTestSuite() {
+        delete session;
+        session = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(session->Ready());
+        session->consoles.debug.text.clear();
+        session->consoles.error.text.clear();
+    }
+    static inline GameSession* session = nullptr;
+};
+
+// The save file a first start leaves: the version and the three settings, nothing else.
+inline const std::string kFreshSaveFile = "[Misc]\r\n"
+                                          "Version=\"beta2\"\r\n"
+                                          "[Config]\r\n"
+                                          "Fullscreen Mode=\"0.000000\"\r\n"
+                                          "Music Volume=\"100.000000\"\r\n"
+                                          "Scale=\"1.000000\"\r\n";
+
 // The numbers of an engine array, for comparing with a list.
 inline std::vector<double> Numbers(const vel::Value& array) {
     std::vector<double> numbers;
