@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "Object/Instance.h"
+#include "Room/Room_Layers.h"
 
 class CCode;
 class PackageChunk;
@@ -101,6 +102,8 @@ class CRoom {
     // A new instance of the object at (x, y), placed in the room; no event runs.
     CInstance* CreateInstance(float x, float y, int32_t objectIndex);
     CInstance* CreateInstanceWithDepth(float x, float y, float depth, int32_t objectIndex);
+    // The instance takes the layer's depth.
+    CInstance* CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex);
 
     // Tiles of the running room.
     int32_t AddTile(const RoomTile& tile);
@@ -160,6 +163,7 @@ class CRoom {
     std::shared_ptr<RoomDefinition> definition;
     std::vector<RoomTile> tiles;
     std::string name;
+    RoomLayers layers;
     bool ownDefinition = false;
     int32_t markedSincePurge = 0;
 
