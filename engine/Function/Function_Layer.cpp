@@ -60,7 +60,8 @@ CLayer* CheckedLayer(ScriptValue* args, int32_t argc, int32_t count, const char*
 }
 
 // An element built-in's element of the kind after the count check.
-CLayerElement* CheckedElement(ScriptValue* args, int32_t argc, int32_t count, const char* countText, int32_t kind) {
+CLayerElement* CheckedElement(ScriptValue* args, int32_t argc, int32_t count, const char* countText,
+                              int32_t kind) {
     if (!CountIs(argc, count, countText)) return nullptr;
     return FindElementOfKind(Target(), args, 0, kind);
 }
@@ -110,8 +111,9 @@ VEL_BUILTIN(F_LayerHasInstance) {
 
 VEL_BUILTIN(F_LayerSetVisible) {
     ValueSetReal(result, -1);
-    if (CLayer* layer = CheckedLayer(args, argc, 2, LAYER_NAME_COUNT("layer_set_visible"),
-                                     "layer_set_visible() - could not find specified layer in current room\n"))
+    if (CLayer* layer =
+            CheckedLayer(args, argc, 2, LAYER_NAME_COUNT("layer_set_visible"),
+                         "layer_set_visible() - could not find specified layer in current room\n"))
         layer->visible = ArgBool(args, 1);
 }
 
@@ -131,16 +133,17 @@ VEL_BUILTIN(F_LayerExists) {
 }
 
 #define LAYER_FLOAT_SETTER(function, name, field)                                                            \
-    VEL_BUILTIN(function) {                                                                                    \
-        ValueSetReal(result, -1);                                                                              \
-        if (CLayer* layer = CheckedLayer(args, argc, 2, LAYER_NAME_COUNT(name))) layer->field = ArgFloat(args, 1); \
+    VEL_BUILTIN(function) {                                                                                  \
+        ValueSetReal(result, -1);                                                                            \
+        if (CLayer* layer = CheckedLayer(args, argc, 2, LAYER_NAME_COUNT(name)))                             \
+            layer->field = ArgFloat(args, 1);                                                                \
     }
 #define LAYER_NUMBER_GETTER(function, name, field, missing)                                                  \
-    VEL_BUILTIN(function) {                                                                                    \
-        ValueSetReal(result, -1);                                                                              \
-        if (!CountIs(argc, 1, LAYER_NAME_COUNT(name))) return;                                                 \
-        ValueSetReal(result, missing);                                                                         \
-        if (CLayer* layer = FindLayer(Target(), args, 0)) ValueSetReal(result, layer->field);                  \
+    VEL_BUILTIN(function) {                                                                                  \
+        ValueSetReal(result, -1);                                                                            \
+        if (!CountIs(argc, 1, LAYER_NAME_COUNT(name))) return;                                               \
+        ValueSetReal(result, missing);                                                                       \
+        if (CLayer* layer = FindLayer(Target(), args, 0)) ValueSetReal(result, layer->field);                \
     }
 
 LAYER_FLOAT_SETTER(F_LayerX, "layer_x", x)
@@ -156,12 +159,12 @@ LAYER_NUMBER_GETTER(F_LayerGetScriptEnd, "layer_get_script_end", endScript, -1)
 LAYER_NUMBER_GETTER(F_LayerGetShader, "layer_get_shader", shader, -1)
 
 #define LAYER_SCRIPT_SETTER(function, name, field)                                                           \
-    VEL_BUILTIN(function) {                                                                                    \
-        ValueSetReal(result, -1);                                                                              \
-        CLayer* layer = CheckedLayer(args, argc, 2, LAYER_NAME_COUNT(name));                                   \
-        if (!layer) return;                                                                                    \
-        layer->field = ArgInt32(args, 1);                                                                      \
-        if (layer->field != -1) Layer_EnsureScriptInstance();                                                  \
+    VEL_BUILTIN(function) {                                                                                  \
+        ValueSetReal(result, -1);                                                                            \
+        CLayer* layer = CheckedLayer(args, argc, 2, LAYER_NAME_COUNT(name));                                 \
+        if (!layer) return;                                                                                  \
+        layer->field = ArgInt32(args, 1);                                                                    \
+        if (layer->field != -1) Layer_EnsureScriptInstance();                                                \
     }
 
 LAYER_SCRIPT_SETTER(F_LayerScriptBegin, "layer_script_begin", beginScript)
@@ -296,7 +299,8 @@ VEL_BUILTIN(F_LayerAddInstance) {
     if (!CountIs(argc, 2, "layer_add_instance() - wrong number of arguments")) return;
     CRoom* room = Target();
     CLayer* layer = FindLayer(room, args, 0);
-    if (!layer) return ReportError("layer_add_instance() - could not find specified layer in current room", false);
+    if (!layer)
+        return ReportError("layer_add_instance() - could not find specified layer in current room", false);
     const int32_t id = ArgInt32(args, 1);
     if (room == Run_Room) {
         CInstance* instance = InstanceById(id);
@@ -390,17 +394,18 @@ VEL_BUILTIN(F_LayerElementMove) {
 
 VEL_BUILTIN(F_LayerInstanceGetInstance) {
     ValueSetReal(result, -4);
-    if (CLayerElement* element = CheckedElement(args, argc, 1, "layer_instance_get_instance() - wrong number of arguments",
-                                                LAYER_ELEMENT_INSTANCE))
+    if (CLayerElement* element =
+            CheckedElement(args, argc, 1, "layer_instance_get_instance() - wrong number of arguments",
+                           LAYER_ELEMENT_INSTANCE))
         ValueSetReal(result, element->instanceId);
 }
 
 // The destroy family: the element of the id whatever its kind, then its layer when dynamic and empty.
 #define ELEMENT_DESTROYER(function, name)                                                                    \
-    VEL_BUILTIN(function) {                                                                                    \
-        ValueSetReal(result, -1);                                                                              \
-        if (!CountIs(argc, 1, name "() - wrong number of arguments")) return;                                 \
-        Layer_RemoveElementById(Target(), ArgInt32(args, 0), true, false);                                    \
+    VEL_BUILTIN(function) {                                                                                  \
+        ValueSetReal(result, -1);                                                                            \
+        if (!CountIs(argc, 1, name "() - wrong number of arguments")) return;                                \
+        Layer_RemoveElementById(Target(), ArgInt32(args, 0), true, false);                                   \
     }
 
 ELEMENT_DESTROYER(F_LayerBackgroundDestroy, "layer_background_destroy")
@@ -426,8 +431,9 @@ VEL_BUILTIN(F_LayerBackgroundExists) {
 
 VEL_BUILTIN(F_LayerBackgroundCreate) {
     ValueSetReal(result, -1);
-    CLayer* layer = CheckedLayer(args, argc, 2, "layer_background_create() - wrong number of arguments",
-                                 "layer_background_create() - could not find specified layer in current room");
+    CLayer* layer =
+        CheckedLayer(args, argc, 2, "layer_background_create() - wrong number of arguments",
+                     "layer_background_create() - could not find specified layer in current room");
     if (!layer) return;
     CLayerElement* element = ElementPool_Take(LAYER_ELEMENT_BACKGROUND);
     auto data = std::make_unique<LayerBackgroundData>();
@@ -442,18 +448,19 @@ VEL_BUILTIN(F_LayerBackgroundCreate) {
 }
 
 #define BACKGROUND_SETTER(function, name, field, value)                                                      \
-    VEL_BUILTIN(function) {                                                                                    \
-        ValueSetReal(result, -1);                                                                              \
-        if (CLayerElement* e = CheckedElement(args, argc, 2, LAYER_NAME_COUNT(name), LAYER_ELEMENT_BACKGROUND)) \
-            e->data->field = value;                                                                            \
+    VEL_BUILTIN(function) {                                                                                  \
+        ValueSetReal(result, -1);                                                                            \
+        if (CLayerElement* e =                                                                               \
+                CheckedElement(args, argc, 2, LAYER_NAME_COUNT(name), LAYER_ELEMENT_BACKGROUND))             \
+            e->data->field = value;                                                                          \
     }
 #define BACKGROUND_GETTER(function, name, fallback, value)                                                   \
-    VEL_BUILTIN(function) {                                                                                    \
-        ValueSetReal(result, -1);                                                                              \
-        if (!CountIs(argc, 1, LAYER_NAME_COUNT(name))) return;                                                 \
-        ValueSetReal(result, fallback);                                                                        \
-        if (CLayerElement* e = FindElementOfKind(Target(), args, 0, LAYER_ELEMENT_BACKGROUND))                 \
-            ValueSetReal(result, value);                                                                       \
+    VEL_BUILTIN(function) {                                                                                  \
+        ValueSetReal(result, -1);                                                                            \
+        if (!CountIs(argc, 1, LAYER_NAME_COUNT(name))) return;                                               \
+        ValueSetReal(result, fallback);                                                                      \
+        if (CLayerElement* e = FindElementOfKind(Target(), args, 0, LAYER_ELEMENT_BACKGROUND))               \
+            ValueSetReal(result, value);                                                                     \
     }
 
 BACKGROUND_SETTER(F_LayerBackgroundVisible, "layer_background_visible", visible, ArgBool(args, 1))
@@ -509,16 +516,16 @@ VEL_BUILTIN(F_LayerSpriteCreate) {
 }
 
 #define ELEMENT_SETTER(function, name, kind, field, value)                                                   \
-    VEL_BUILTIN(function) {                                                                                    \
-        ValueSetReal(result, -1);                                                                              \
-        if (CLayerElement* e = CheckedElement(args, argc, 2, name, kind)) e->field = value;                    \
+    VEL_BUILTIN(function) {                                                                                  \
+        ValueSetReal(result, -1);                                                                            \
+        if (CLayerElement* e = CheckedElement(args, argc, 2, name, kind)) e->field = value;                  \
     }
 #define ELEMENT_GETTER(function, name, kind, fallback, value)                                                \
-    VEL_BUILTIN(function) {                                                                                    \
-        ValueSetReal(result, -1);                                                                              \
-        if (!CountIs(argc, 1, name)) return;                                                                   \
-        ValueSetReal(result, fallback);                                                                        \
-        if (CLayerElement* e = FindElementOfKind(Target(), args, 0, kind)) ValueSetReal(result, value);        \
+    VEL_BUILTIN(function) {                                                                                  \
+        ValueSetReal(result, -1);                                                                            \
+        if (!CountIs(argc, 1, name)) return;                                                                 \
+        ValueSetReal(result, fallback);                                                                      \
+        if (CLayerElement* e = FindElementOfKind(Target(), args, 0, kind)) ValueSetReal(result, value);      \
     }
 #define SPRITE_SETTER(function, name, field, value)                                                          \
     ELEMENT_SETTER(function, LAYER_NAME_COUNT(name), LAYER_ELEMENT_SPRITE, field, value)
@@ -551,11 +558,13 @@ SPRITE_GETTER(F_LayerSpriteGetY, "layer_sprite_get_y", 0, e->y)
 #define TILE_COUNT(name) "\"" name "\"() - wrong number of arguments"
 #define TILE_SETTER(function, name, field, value)                                                            \
     ELEMENT_SETTER(function, TILE_COUNT(name), LAYER_ELEMENT_TILE, field, value)
-#define TILE_GETTER(function, name, value) ELEMENT_GETTER(function, TILE_COUNT(name), LAYER_ELEMENT_TILE, -1, value)
+#define TILE_GETTER(function, name, value)                                                                   \
+    ELEMENT_GETTER(function, TILE_COUNT(name), LAYER_ELEMENT_TILE, -1, value)
 
 VEL_BUILTIN(F_LayerTileExists) {
     ValueSetReal(result, 0);
-    if (argc != 1 && argc != 2) return ReportError("layer_tile_exists() - takes one or two parameters", false);
+    if (argc != 1 && argc != 2)
+        return ReportError("layer_tile_exists() - takes one or two parameters", false);
     CRoom* room = Target();
     if (argc == 1) return ValueSetReal(result, Element_FindById(room, ArgInt32(args, 0)) ? 1 : 0);
     CLayer* layer = FindLayer(room, args, 0);
@@ -600,8 +609,8 @@ TILE_GETTER(F_LayerTileGetVisible, "layer_tile_get_visible", e->visible ? 1 : 0)
 
 VEL_BUILTIN(F_LayerTileRegion) {
     ValueSetReal(result, -1);
-    CLayerElement* e = CheckedElement(args, argc, 5, "layer_tile_region() - wrong number of arguments",
-                                      LAYER_ELEMENT_TILE);
+    CLayerElement* e =
+        CheckedElement(args, argc, 5, "layer_tile_region() - wrong number of arguments", LAYER_ELEMENT_TILE);
     if (!e) return;
     e->left = ArgInt32(args, 1);
     e->top = ArgInt32(args, 2);

@@ -109,16 +109,16 @@ VEL_BUILTIN(F_LayerTilemapDestroy) {
 }
 
 #define TILEMAP_SETTER(function, name, field, value)                                                         \
-    VEL_BUILTIN(function) {                                                                                    \
-        ValueSetReal(result, -1);                                                                              \
-        if (!CountIs(argc, 2, name "() - wrong number of arguments")) return;                                 \
-        if (CLayerElement* map = FindTilemap(args, 0)) map->field = value;                                    \
+    VEL_BUILTIN(function) {                                                                                  \
+        ValueSetReal(result, -1);                                                                            \
+        if (!CountIs(argc, 2, name "() - wrong number of arguments")) return;                                \
+        if (CLayerElement* map = FindTilemap(args, 0)) map->field = value;                                   \
     }
 #define TILEMAP_GETTER(function, name, value)                                                                \
-    VEL_BUILTIN(function) {                                                                                    \
-        ValueSetReal(result, -1);                                                                              \
-        if (!CountIs(argc, 1, name "() - wrong number of arguments")) return;                                 \
-        if (CLayerElement* map = FindTilemap(args, 0)) ValueSetReal(result, value);                           \
+    VEL_BUILTIN(function) {                                                                                  \
+        ValueSetReal(result, -1);                                                                            \
+        if (!CountIs(argc, 1, name "() - wrong number of arguments")) return;                                \
+        if (CLayerElement* map = FindTilemap(args, 0)) ValueSetReal(result, value);                          \
     }
 
 TILEMAP_SETTER(F_TilemapTileset, "tilemap_tileset", tileSet, ArgInt32(args, 1))
@@ -162,14 +162,14 @@ VEL_BUILTIN(F_TilemapSetAtPixel) {
 }
 
 #define TILE_SIZE_GETTER(function, name, field)                                                              \
-    VEL_BUILTIN(function) {                                                                                    \
-        ValueSetReal(result, -1);                                                                              \
-        if (!CountIs(argc, 1, name "() - wrong number of arguments")) return;                                 \
-        CLayerElement* map = FindTilemap(args, 0);                                                             \
-        if (!map) return;                                                                                      \
-        const CBackground* tileSet = Background_Data(map->tileSet);                                           \
-        if (!tileSet) return ReportError(name "() - could not find tileset for this map", false);             \
-        ValueSetReal(result, tileSet->field);                                                                  \
+    VEL_BUILTIN(function) {                                                                                  \
+        ValueSetReal(result, -1);                                                                            \
+        if (!CountIs(argc, 1, name "() - wrong number of arguments")) return;                                \
+        CLayerElement* map = FindTilemap(args, 0);                                                           \
+        if (!map) return;                                                                                    \
+        const CBackground* tileSet = Background_Data(map->tileSet);                                          \
+        if (!tileSet) return ReportError(name "() - could not find tileset for this map", false);            \
+        ValueSetReal(result, tileSet->field);                                                                \
     }
 
 TILE_SIZE_GETTER(F_TilemapGetTileWidth, "tilemap_get_tile_width", tileWidth)
@@ -177,12 +177,12 @@ TILE_SIZE_GETTER(F_TilemapGetTileHeight, "tilemap_get_tile_height", tileHeight)
 
 // Sizes past the cell limit are refused: the grid stays as it was.
 #define TILEMAP_RESIZER(function, name, newWidth, newHeight)                                                 \
-    VEL_BUILTIN(function) {                                                                                    \
-        ValueSetReal(result, -1);                                                                              \
-        if (!CountIs(argc, 2, name "() - wrong number of arguments")) return;                                 \
-        CLayerElement* map = FindTilemap(args, 0);                                                             \
-        if (map && !Tilemap_Resize(map, newWidth, newHeight))                                                  \
-            ReportError(name "() - tilemap size too large", false);                                           \
+    VEL_BUILTIN(function) {                                                                                  \
+        ValueSetReal(result, -1);                                                                            \
+        if (!CountIs(argc, 2, name "() - wrong number of arguments")) return;                                \
+        CLayerElement* map = FindTilemap(args, 0);                                                           \
+        if (map && !Tilemap_Resize(map, newWidth, newHeight))                                                \
+            ReportError(name "() - tilemap size too large", false);                                          \
     }
 
 TILEMAP_RESIZER(F_TilemapSetWidth, "tilemap_set_width", ArgInt32(args, 1), map->height)
@@ -210,15 +210,15 @@ VEL_BUILTIN(F_TilemapGetAtPixel) {
 }
 
 #define TILEMAP_CELL_AT_PIXEL(function, name, part)                                                          \
-    VEL_BUILTIN(function) {                                                                                    \
-        ValueSetReal(result, -1);                                                                              \
-        if (!CountIs(argc, 3, name "() - wrong number of arguments")) return;                                 \
-        CLayerElement* map = PixelTilemap(args, name "() - tilemap element corrupted",                        \
-                                          name "() - could not find tileset for this map",                    \
-                                          name "() - couldn't find specified tilemap\n");                     \
-        int32_t column, row;                                                                                   \
-        if (map && Tilemap_PixelToCell(map, map->layer, ArgFloat(args, 1), ArgFloat(args, 2), column, row))   \
-            ValueSetReal(result, part);                                                                        \
+    VEL_BUILTIN(function) {                                                                                  \
+        ValueSetReal(result, -1);                                                                            \
+        if (!CountIs(argc, 3, name "() - wrong number of arguments")) return;                                \
+        CLayerElement* map = PixelTilemap(args, name "() - tilemap element corrupted",                       \
+                                          name "() - could not find tileset for this map",                   \
+                                          name "() - couldn't find specified tilemap\n");                    \
+        int32_t column, row;                                                                                 \
+        if (map && Tilemap_PixelToCell(map, map->layer, ArgFloat(args, 1), ArgFloat(args, 2), column, row))  \
+            ValueSetReal(result, part);                                                                      \
     }
 
 TILEMAP_CELL_AT_PIXEL(F_TilemapGetCellXAtPixel, "tilemap_get_cell_x_at_pixel", column)
@@ -286,25 +286,25 @@ VEL_BUILTIN(F_TilemapGetFrame) {
 // ---- tile cells: numbers only ----
 
 #define CELL_SETTER(function, name, bit)                                                                     \
-    VEL_BUILTIN(function) {                                                                                    \
-        ValueSetReal(result, -1);                                                                              \
-        if (!CountIs(argc, 2, name "() - wrong number of arguments")) return;                                 \
-        const uint32_t cell = uint32_t(ArgInt32(args, 0));                                                     \
-        ValueSetReal(result, int32_t(ArgReal(args, 1) > 0.5 ? cell | bit : cell & ~bit));                      \
+    VEL_BUILTIN(function) {                                                                                  \
+        ValueSetReal(result, -1);                                                                            \
+        if (!CountIs(argc, 2, name "() - wrong number of arguments")) return;                                \
+        const uint32_t cell = uint32_t(ArgInt32(args, 0));                                                   \
+        ValueSetReal(result, int32_t(ArgReal(args, 1) > 0.5 ? cell | bit : cell & ~bit));                    \
     }
 #define CELL_GETTER(function, name, value)                                                                   \
-    VEL_BUILTIN(function) {                                                                                    \
-        ValueSetReal(result, -1);                                                                              \
-        if (!CountIs(argc, 1, name "() - wrong number of arguments")) return;                                 \
-        const uint32_t cell = uint32_t(ArgInt32(args, 0));                                                     \
-        ValueSetReal(result, value);                                                                           \
+    VEL_BUILTIN(function) {                                                                                  \
+        ValueSetReal(result, -1);                                                                            \
+        if (!CountIs(argc, 1, name "() - wrong number of arguments")) return;                                \
+        const uint32_t cell = uint32_t(ArgInt32(args, 0));                                                   \
+        ValueSetReal(result, value);                                                                         \
     }
 
 CELL_SETTER(F_TileSetFlip, "tile_set_flip", TILE_FLIP)
 CELL_SETTER(F_TileSetMirror, "tile_set_mirror", TILE_MIRROR)
 CELL_SETTER(F_TileSetRotate, "tile_set_rotate", TILE_ROTATE)
 CELL_GETTER(F_TileGetEmpty, "tilemap_tile_get_empty", (cell & TILE_INDEX_MASK) == 0 ? 1 : 0)
-CELL_GETTER(F_TileGetIndex, "tilemap_tile_get_index", cell & TILE_INDEX_MASK)
+CELL_GETTER(F_TileGetIndex, "tilemap_tile_get_index", cell& TILE_INDEX_MASK)
 CELL_GETTER(F_TileGetFlip, "tilemap_tile_get_flip", (cell & TILE_FLIP) ? 1 : 0)
 CELL_GETTER(F_TileGetMirror, "tilemap_tile_get_mirror", (cell & TILE_MIRROR) ? 1 : 0)
 CELL_GETTER(F_TileGetRotate, "tilemap_tile_get_rotate", (cell & TILE_ROTATE) ? 1 : 0)

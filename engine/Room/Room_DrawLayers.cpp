@@ -55,12 +55,18 @@ void FillWithColour(uint32_t blend, float alpha) {
     static const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
     CNativeTexture* white = g_CurrentShader ? Texture_GetTexture(Display_WhiteTexture()) : nullptr;
     if (white) {
-        auto* v = static_cast<VertexTextured*>(Graphics_AllocVerts(kTriangleStrip, white, VERTEX_SIZE_TEXTURED, 4));
+        auto* v =
+            static_cast<VertexTextured*>(Graphics_AllocVerts(kTriangleStrip, white, VERTEX_SIZE_TEXTURED, 4));
         for (int i = 0; v && i < 4; ++i)
-            v[i] = {corners[i][0], corners[i][1], 1, colour, corners[i][0] > 0 ? 1.0f : 0.0f,
+            v[i] = {corners[i][0],
+                    corners[i][1],
+                    1,
+                    colour,
+                    corners[i][0] > 0 ? 1.0f : 0.0f,
                     corners[i][1] > 0 ? 1.0f : 0.0f};
     } else {
-        auto* v = static_cast<VertexColour*>(Graphics_AllocVerts(kTriangleStrip, nullptr, VERTEX_SIZE_COLOUR, 4));
+        auto* v =
+            static_cast<VertexColour*>(Graphics_AllocVerts(kTriangleStrip, nullptr, VERTEX_SIZE_COLOUR, 4));
         for (int i = 0; v && i < 4; ++i)
             v[i] = {corners[i][0], corners[i][1], 1, colour};
     }
@@ -100,13 +106,14 @@ TileSetTexture TileSetTextureOf(const CBackground& tileSet) {
     if (!info.texture || entry->frameWidth <= 0 || entry->frameHeight <= 0) return TileSetTexture{};
     info.xScale = float(entry->width) / float(entry->frameWidth);
     info.yScale = float(entry->height) / float(entry->frameHeight);
-    const bool untrimmed = entry->xOffset == 0 && entry->yOffset == 0 && entry->cropWidth == entry->frameWidth &&
-                           entry->cropHeight == entry->frameHeight;
+    const bool untrimmed = entry->xOffset == 0 && entry->yOffset == 0 &&
+                           entry->cropWidth == entry->frameWidth && entry->cropHeight == entry->frameHeight;
     if (!untrimmed || info.texture->width <= 0 || info.texture->height <= 0) return info;
     const float uPerPixel = 1.0f / float(info.texture->width), vPerPixel = 1.0f / float(info.texture->height);
     info.uSize = tw * uPerPixel * info.xScale, info.vSize = th * vPerPixel * info.yScale;
     const float borderU = bx * uPerPixel * info.xScale, borderV = by * vPerPixel * info.yScale;
-    info.uOffset = float(entry->x) * uPerPixel + borderU, info.vOffset = float(entry->y) * vPerPixel + borderV;
+    info.uOffset = float(entry->x) * uPerPixel + borderU,
+    info.vOffset = float(entry->y) * vPerPixel + borderV;
     info.uStep = borderU * 2 + info.uSize, info.vStep = borderV * 2 + info.vSize;
     info.untrimmed = true;
     return info;
@@ -184,8 +191,8 @@ bool TileSetDrawable(const CBackground* tileSet) {
            tileSet->framesPerTile > 0;
 }
 
-void DrawCells(const ViewBounds& view, CBackground& tileSet, const uint32_t* cells, int32_t width, int32_t height,
-               uint32_t mask, int32_t frame, float originX, float originY, float z) {
+void DrawCells(const ViewBounds& view, CBackground& tileSet, const uint32_t* cells, int32_t width,
+               int32_t height, uint32_t mask, int32_t frame, float originX, float originY, float z) {
     const TileSetTexture info = TileSetTextureOf(tileSet);
     if (!info.texture) return;
     const int32_t tw = tileSet.tileWidth, th = tileSet.tileHeight;
@@ -213,8 +220,8 @@ void DrawCells(const ViewBounds& view, CBackground& tileSet, const uint32_t* cel
             if (tile < 0) continue;
             if (free == 0) {
                 free = std::min(quadsPerBatch, remaining);
-                v = static_cast<VertexTextured*>(
-                    Graphics_AllocVerts(kTriangleList, info.texture, VERTEX_SIZE_TEXTURED, uint32_t(free * 6)));
+                v = static_cast<VertexTextured*>(Graphics_AllocVerts(
+                    kTriangleList, info.texture, VERTEX_SIZE_TEXTURED, uint32_t(free * 6)));
                 if (!v) return;
             }
             const float x0 = float(column) * float(tw) + originX, y0 = float(row) * float(th) + originY;
@@ -248,7 +255,8 @@ void DrawBackgroundElement(const ViewBounds& view, const CLayer& layer, const CL
 
 void DrawInstanceElement(const CLayerElement& element) {
     CInstance* instance = element.instance;
-    if (!instance || instance->marked || instance->deactivated || !instance->visible || !instance->object) return;
+    if (!instance || instance->marked || instance->deactivated || !instance->visible || !instance->object)
+        return;
     Room_DrawInstance(instance);
 }
 
@@ -265,7 +273,8 @@ void DrawTileElement(const ViewBounds& view, const CLayer& layer, const CLayerEl
     const float y2 = element.y + float(element.height) * element.yscale;
     const float minX = std::min(element.x, x2), maxX = std::max(element.x, x2);
     const float minY = std::min(element.y, y2), maxY = std::max(element.y, y2);
-    if (minX > float(view.right) || minY > float(view.bottom) || maxX < float(view.left) || maxY < float(view.top))
+    if (minX > float(view.right) || minY > float(view.bottom) || maxX < float(view.left) ||
+        maxY < float(view.top))
         return;
     sprite->DrawPart(0, float(element.left), float(element.top), float(element.width), float(element.height),
                      element.x + layer.x, element.y + layer.y, element.xscale, element.yscale, element.blend,
@@ -302,7 +311,8 @@ void Layer_DrawElement(const ViewBounds& view, const CLayer& layer, const CLayer
 // Deactivated instances' elements form the tail of the list: the walk ends at the first of them.
 void DrawElements(const ViewBounds& view, const CLayer& layer) {
     for (const CLayerElement* element = layer.first; element; element = element->next) {
-        if (element->kind == LAYER_ELEMENT_INSTANCE && element->instance && element->instance->deactivated) return;
+        if (element->kind == LAYER_ELEMENT_INSTANCE && element->instance && element->instance->deactivated)
+            return;
         Layer_DrawElement(view, layer, *element);
     }
 }
@@ -332,12 +342,12 @@ void Tilemap_Draw(const ViewBounds& view, const CLayer* layer, const CLayerEleme
     if (!TileSetDrawable(tileSet) || !element.cells) return;
     const float originX = layer ? element.x + layer->x : x, originY = layer ? element.y + layer->y : y;
     const float z = layer ? g_DrawDepth : depth;
-    DrawCells(view, *tileSet, element.cells, element.width, element.height, element.mask & g_TilemapGlobalMask,
-              TruncFrame(element.frame), originX, originY, z);
+    DrawCells(view, *tileSet, element.cells, element.width, element.height,
+              element.mask & g_TilemapGlobalMask, TruncFrame(element.frame), originX, originY, z);
 }
 
-void Tile_DrawOne(const ViewBounds& view, int32_t tileSetIndex, uint32_t cell, int32_t frame, float x, float y,
-                  float depth) {
+void Tile_DrawOne(const ViewBounds& view, int32_t tileSetIndex, uint32_t cell, int32_t frame, float x,
+                  float y, float depth) {
     CBackground* tileSet = Background_Data(tileSetIndex);
     if (!TileSetDrawable(tileSet)) return;
     const TileSetTexture info = TileSetTextureOf(*tileSet);

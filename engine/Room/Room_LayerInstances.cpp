@@ -86,8 +86,8 @@ void Layer_RemoveInstanceFromLayer(CRoom* room, CLayer* layer, CInstance* instan
     CLayerElement* element = RegisteredElement(room, instance->id);
     if (!element || !element->layer) return;
     if (element->layer != layer) {
-        DebugConsole->Output("Layer system integrity compromised, instance %d not on layer %d\n", instance->id,
-                             layer->id);
+        DebugConsole->Output("Layer system integrity compromised, instance %d not on layer %d\n",
+                             instance->id, layer->id);
         return;
     }
     ForgetElement(room, element);
@@ -160,7 +160,8 @@ void Layer_BindInstanceElement(CRoom* room, CLayer* layer, CLayerElement* elemen
     if (instance->layer != -1 && instance->onLayer) {
         CLayer* held = Layer_FindById(room, instance->layer);
         for (CLayerElement* other = held ? held->first : nullptr; other; other = other->next) {
-            if (other == element || other->kind != LAYER_ELEMENT_INSTANCE || other->instance != instance) continue;
+            if (other == element || other->kind != LAYER_ELEMENT_INSTANCE || other->instance != instance)
+                continue;
             Layer_UnlinkElement(held, other);
             ForgetElement(room, other);
             ElementPool_Give(other);

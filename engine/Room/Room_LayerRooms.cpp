@@ -118,7 +118,8 @@ bool ReadAssetLayer(const PackageChunk& chunk, CRoom* room, CLayer* layer, const
     for (const uint8_t* sprite : sprites) {
         CLayerElement* element = ElementPool_Take(LAYER_ELEMENT_SPRITE);
         const char* name = nullptr;
-        if (!chunk.Text(Package_ReadU32(sprite), name)) return Package_ReportDamage(chunk, "text out of bounds");
+        if (!chunk.Text(Package_ReadU32(sprite), name))
+            return Package_ReportDamage(chunk, "text out of bounds");
         element->name = name;
         element->sprite = I32(sprite + 4);
         element->x = static_cast<float>(I32(sprite + 8));
@@ -292,8 +293,9 @@ void AnimateElement(CLayerElement& element) {
         break;
     case LAYER_ELEMENT_SPRITE:
         if (const CSprite* sprite = Sprite_Data(element.sprite))
-            element.imageIndex = WrapFrame(element.imageIndex + FramesPerStep(element.imageSpeed, element.speedType),
-                                           sprite->frameCount);
+            element.imageIndex =
+                WrapFrame(element.imageIndex + FramesPerStep(element.imageSpeed, element.speedType),
+                          sprite->frameCount);
         break;
     case LAYER_ELEMENT_TILEMAP:
         AnimateTilemap(element);
@@ -311,7 +313,8 @@ bool Layer_LoadFromPackage(CRoom* room, const PackageChunk& chunk, uint32_t list
     const uint8_t* head = chunk.Record(listOffset, 4);
     if (!head) return Package_ReportDamage(chunk, "layer list out of bounds");
     const uint32_t count = Package_ReadU32(head);
-    const uint8_t* offsets = count <= chunk.FileSize() / 4 ? chunk.Record(listOffset + 4, count * 4) : nullptr;
+    const uint8_t* offsets =
+        count <= chunk.FileSize() / 4 ? chunk.Record(listOffset + 4, count * 4) : nullptr;
     if (count > 0 && !offsets) return Package_ReportDamage(chunk, "layer list out of bounds");
     for (uint32_t i = 0; i < count; ++i)
         if (!ReadLayer(chunk, room, Package_ReadU32(offsets + 4 * i))) return false;
@@ -397,7 +400,8 @@ void Layer_UpdateRoom(CRoom* room) {
         layer->x += layer->hspeed;
         layer->y += layer->vspeed;
         for (CLayerElement* element = layer->first; element; element = element->next) {
-            if (element->kind == LAYER_ELEMENT_INSTANCE && element->instance && element->instance->deactivated)
+            if (element->kind == LAYER_ELEMENT_INSTANCE && element->instance &&
+                element->instance->deactivated)
                 break;
             AnimateElement(*element);
         }

@@ -40,8 +40,8 @@ bool Tilemap_Resize(CLayerElement* element, int32_t width, int32_t height) {
     return true;
 }
 
-bool Tilemap_PixelToCell(const CLayerElement* element, const CLayer* layer, float px, float py, int32_t& column,
-                         int32_t& row) {
+bool Tilemap_PixelToCell(const CLayerElement* element, const CLayer* layer, float px, float py,
+                         int32_t& column, int32_t& row) {
     const CBackground* tileSet = Background_Data(element->tileSet);
     if (!tileSet || tileSet->tileWidth <= 0 || tileSet->tileHeight <= 0) return false;
     const float originX = element->x + layer->x, originY = element->y + layer->y;
