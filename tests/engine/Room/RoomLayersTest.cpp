@@ -171,7 +171,7 @@ TEST_F(RoomLayers, InstancesStandOnTheirLayerOrOnTheDynamicLayerOfTheirDepth) {
         EXPECT_EQ(Layer_FindById(Run_Room, made->layer)->depth, c.layerDepth) << c.depth;
     }
     const int32_t layerId = made->layer;
-    MarkForDeletion(made);
+    made->marked = true;
     Run_Room->DeleteMarkedInstances();
     EXPECT_EQ(Layer_FindById(Run_Room, layerId), nullptr); // an emptied dynamic layer goes
 
@@ -339,6 +339,32 @@ TEST_F(RoomLayers, TilemapAndCellBuiltins) {
     CallBuiltin("tilemap_set_height", {map, 1 << 30});
     EXPECT_EQ(ErrorLast, "tilemap_set_height() - tilemap size too large");
     EXPECT_EQ(CallBuiltin("tilemap_get_height", {map}).Real(), 2);
+}
+
+} // namespace
+
+namespace {
+
+using LayerFamily = BuiltinFamilyTest<Function_Layer_Init>;
+
+TEST_F(LayerFamily, RegistersTheFamilyInItsOrder) {
+    EXPECT_EQ(BuiltinFunctionCount, 153);
+    ExpectRegistrationOrder({{"layer_get_id", 1},
+                             {"layer_create", 2},
+                             {"layer_background_sprite", 2},
+                             {"layer_background_change", 2},
+                             {"instance_deactivate_layer", 1},
+                             {"layer_tilemap_get_id", 1},
+                             {"tilemap_set_width", 1},
+                             {"tile_get_rotate", 1},
+                             {"layer_tile_exists", 2},
+                             {"layer_instance_get_instance", 1}},
+                            false);
+    int32_t sprite = -1, change = -1;
+    ASSERT_TRUE(BuiltinFunction_Find("layer_background_sprite", &sprite));
+    ASSERT_TRUE(BuiltinFunction_Find("layer_background_change", &change));
+    EXPECT_EQ(BuiltinFunctions[sprite].code, BuiltinFunctions[change].code);
+    EXPECT_STREQ(BuiltinFunctions[BuiltinFunctionCount - 1].name, "layer_instance_get_instance");
 }
 
 } // namespace
