@@ -211,7 +211,10 @@ CLayerElement* CopyElement(const CLayerElement& from) {
     CLayerElement* copy = ElementPool_Take(from.kind);
     if (!copy) return nullptr;
     copy->id = from.id;
-    copy->name = from.name;
+    if (from.ownedName)
+        copy->SetOwnedName(from.name);
+    else
+        copy->name = from.name;
     switch (from.kind) {
     case LAYER_ELEMENT_BACKGROUND:
         copy->data = std::make_unique<LayerBackgroundData>(*from.data);

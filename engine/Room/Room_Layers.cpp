@@ -1,5 +1,6 @@
 #include "Room/Room_Layers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <strings.h>
@@ -90,6 +91,16 @@ void CLayerElement::Reset() {
     const int32_t keptKind = kind;
     *this = CLayerElement{};
     kind = keptKind;
+}
+
+void CLayerElement::SetOwnedName(const char* text) {
+    ownedName.reset();
+    name = nullptr;
+    if (!text) return;
+    const size_t length = strlen(text);
+    ownedName = std::make_unique<char[]>(length + 1);
+    memcpy(ownedName.get(), text, length + 1);
+    name = ownedName.get();
 }
 
 void CLayer::Reset() {

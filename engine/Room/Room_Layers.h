@@ -10,6 +10,7 @@
 
 class CInstance;
 class CRoom;
+class IBuffer;
 class PackageChunk;
 
 enum LayerElementKind : int32_t {
@@ -48,7 +49,8 @@ struct CLayerElement {
     int32_t kind = 0;
     int32_t id = -1;
     bool runtimeReady = false;
-    const char* name = nullptr; // shared (the package or the layer's name), never freed here
+    const char* name = nullptr; // the package's, the layer's or ownedName
+    std::unique_ptr<char[]> ownedName;
     CLayer* layer = nullptr;
     CLayerElement* next = nullptr;
     CLayerElement* prev = nullptr;
@@ -79,6 +81,8 @@ struct CLayerElement {
 
     // Back to the initial values of its kind, owned data freed.
     void Reset();
+    // The element keeps its own copy of the name (one read from a saved game).
+    void SetOwnedName(const char* text);
 };
 
 struct CLayer {
@@ -178,6 +182,16 @@ void Layer_RoomStartPass(CRoom* room);
 void Layer_RoomEndPass(CRoom* room);
 // Once per step: layer scrolling and the animation of background, sprite and tilemap elements.
 void Layer_UpdateRoom(CRoom* room);
+
+// ---- saved games (Room_LayerSave.cpp) ----
+// One layer record: its fields, then its background, tilemap, sprite and tile elements by kind.
+void Layer_SaveLayer(const CLayer* layer, IBuffer* buffer);
+// Reads one layer record into the room; false when the record ends early or holds a count or a grid
+// the bytes left cannot (the layer read so far stays in the room, to be freed with it).
+bool Layer_LoadLayer(CRoom* room, IBuffer* buffer);
+// The room's layer count and each layer.
+void Layer_SaveRoomLayers(const CRoom* room, IBuffer* buffer);
+bool Layer_LoadRoomLayers(CRoom* room, IBuffer* buffer);
 
 // ---- instances on layers (Room_LayerInstances.cpp) ----
 void Layer_AddInstanceToLayer(CRoom* room, CLayer* layer, CInstance* instance);

@@ -4,6 +4,7 @@
 #include "tests/support/PackageFixture.h"
 #include "tests/support/RoomGame.h"
 
+#include "Buffer/IBuffer.h"
 #include "Function/Function_Layer.h"
 #include "Object/Instance.h"
 #include "Room/CRoom.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -339,6 +341,60 @@ TEST_F(RoomLayers, TilemapAndCellBuiltins) {
     CallBuiltin("tilemap_set_height", {map, 1 << 30});
     EXPECT_EQ(ErrorLast, "tilemap_set_height() - tilemap size too large");
     EXPECT_EQ(CallBuiltin("tilemap_get_height", {map}).Real(), 2);
+}
+
+TEST_F(RoomLayers, LayersComeBackFromASavedGame) {
+    Start();
+    CRoom* room = Run_Room;
+    CLayer* layer = Layer_Create(room, 40, "Saved");
+    CLayerElement* map = ElementPool_Take(LAYER_ELEMENT_TILEMAP);
+    map->SetOwnedName("Saved");
+    Tilemap_AllocateCells(map, 3, 2);
+    for (uint32_t i = 0; i < 6; ++i)
+        map->cells[i] = 0x80000000u | i;
+    map->mask = 0x1234;
+    map->frame = 1;
+    const int32_t mapId = Layer_AddElement(room, layer, map, true);
+    for (float x : {10.0f, 20.0f}) { // A, then B
+        CLayerElement* sprite = ElementPool_Take(LAYER_ELEMENT_SPRITE);
+        sprite->x = x;
+        sprite->imageIndex = 2.5f;
+        Layer_AddElement(room, layer, sprite, true);
+    }
+    Layer_CreateDynamic(room, 90);
+    Buffer_Standard buffer(16, BUFFER_GROW, 1);
+    Layer_SaveRoomLayers(room, &buffer);
+
+    CRoom loaded;
+    buffer.position = 0;
+    ASSERT_TRUE(Layer_LoadRoomLayers(&loaded, &buffer));
+    EXPECT_EQ(loaded.layers.count, room->layers.count);
+    CLayer* back = Layer_FindByName(&loaded, "Saved");
+    ASSERT_NE(back, nullptr);
+    // Tiles, sprites, tilemaps, backgrounds: each group reversed against the saved order.
+    EXPECT_EQ(KindsOf(back), (std::vector<int32_t>{4, 4, 5}));
+    EXPECT_EQ(back->first->x, 10); // saved B, A; back as A, B
+    EXPECT_EQ(back->first->imageIndex, 0);
+    const CLayerElement* grid = back->last;
+    EXPECT_NE(grid->id, mapId);
+    EXPECT_STREQ(grid->name, "Saved");
+    EXPECT_EQ(grid->mask, 0x1234u);
+    EXPECT_EQ(grid->frame, 1);
+    for (uint32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(grid->cells[i], 0x80000000u | i);
+    const CLayer* dynamic = Layer_FindByDepth(&loaded, 90, true);
+    ASSERT_NE(dynamic, nullptr);
+    EXPECT_STREQ(dynamic->name, "\x04");
+
+    // A record cut short, or one whose counts the bytes cannot hold, fails without reading past it.
+    const std::vector<uint8_t> bytes = buffer.GetRange(0, buffer.position); // what the load read
+    for (size_t keep : {size_t(3), bytes.size() / 2, bytes.size() - 4}) {
+        Buffer_Standard cut(int32_t(keep), BUFFER_FIXED, 1);
+        memcpy(cut.data, bytes.data(), keep);
+        cut.used = int32_t(keep);
+        CRoom target;
+        EXPECT_FALSE(Layer_LoadRoomLayers(&target, &cut)) << keep;
+    }
 }
 
 } // namespace
