@@ -6,6 +6,7 @@
 #include "tests/support/TempFolder.h"
 #include "tools/packer/Png.h"
 #include "tools/packer/Records.h"
+#include "tools/packer/Samples.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ packer::PackageContents LayeredRoom() {
     packer::RoomLayerRecord background = Layer("Background", 1, packer::kLayerBackground, 1000);
     background.colour = 0xFF203060; // opaque, red 0x20, green 0x30, blue 0x60
     packer::RoomLayerRecord map = Layer("Tiles", 2, packer::kLayerTiles, 500);
-    map.width = 6, map.height = 1;
+    map.tileSet = 0, map.width = 6, map.height = 1;
     map.y = 8; // the layer's offset moves the whole map
     map.cells = {1, 1 | 0x10000000, 1 | 0x20000000, 1 | 0x40000000, 1 | 0x50000000, 0};
     packer::RoomLayerRecord behind = Layer("Behind", 3, packer::kLayerInstances, 200);
