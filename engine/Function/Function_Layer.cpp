@@ -71,6 +71,17 @@ bool WalkHasKind(CLayer* layer, int32_t id, int32_t kind) {
     return element && element->kind == kind;
 }
 
+// The _exists built-ins of (layer, element id): 1 when the layer holds that element and it is of the
+// kind, else 0.
+void ResultOnLayer(ScriptValue* result, ScriptValue* args, int32_t argc, const char* countText,
+                   int32_t kind) {
+    ValueSetReal(result, -1);
+    if (!CountIs(argc, 2, countText)) return;
+    ValueSetReal(result, 0);
+    CLayer* layer = FindLayer(Target(), args, 0);
+    if (layer && WalkHasKind(layer, ArgInt32(args, 1), kind)) ValueSetReal(result, 1);
+}
+
 // Adds an element made by a script: set up at once in the playing room only.
 int32_t AddScriptElement(CRoom* room, CLayer* layer, CLayerElement* element) {
     return Layer_AddElement(room, layer, element, room == Run_Room);
@@ -422,11 +433,7 @@ VEL_BUILTIN(F_LayerBackgroundGetId) {
 }
 
 VEL_BUILTIN(F_LayerBackgroundExists) {
-    ValueSetReal(result, -1);
-    if (!CountIs(argc, 2, LAYER_NAME_COUNT("layer_background_exists"))) return;
-    ValueSetReal(result, 0);
-    CLayer* layer = FindLayer(Target(), args, 0);
-    if (layer && WalkHasKind(layer, ArgInt32(args, 1), LAYER_ELEMENT_BACKGROUND)) ValueSetReal(result, 1);
+    ResultOnLayer(result, args, argc, LAYER_NAME_COUNT("layer_background_exists"), LAYER_ELEMENT_BACKGROUND);
 }
 
 VEL_BUILTIN(F_LayerBackgroundCreate) {
@@ -496,11 +503,7 @@ VEL_BUILTIN(F_LayerSpriteGetId) {
 }
 
 VEL_BUILTIN(F_LayerSpriteExists) {
-    ValueSetReal(result, -1);
-    if (!CountIs(argc, 2, LAYER_NAME_COUNT("layer_sprite_exists"))) return;
-    ValueSetReal(result, 0);
-    CLayer* layer = FindLayer(Target(), args, 0);
-    if (layer && WalkHasKind(layer, ArgInt32(args, 1), LAYER_ELEMENT_SPRITE)) ValueSetReal(result, 1);
+    ResultOnLayer(result, args, argc, LAYER_NAME_COUNT("layer_sprite_exists"), LAYER_ELEMENT_SPRITE);
 }
 
 VEL_BUILTIN(F_LayerSpriteCreate) {

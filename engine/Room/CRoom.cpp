@@ -45,33 +45,6 @@ float F32At(const uint8_t* record, uint32_t at) {
     return value;
 }
 
-// Reads a list {count, entry offsets} at a package offset (0: an empty list); every entry must fit.
-bool ReadEntryList(const PackageChunk& chunk, uint32_t listOffset, uint32_t entryBytes, uint32_t maxCount,
-                   const char* what, std::vector<const uint8_t*>& entries) {
-    entries.clear();
-    if (listOffset == 0) return true;
-    char message[96];
-    snprintf(message, sizeof message, "%s list out of bounds", what);
-    const uint8_t* head = chunk.Record(listOffset, 4);
-    if (!head) return Package_ReportDamage(chunk, message);
-    const uint32_t count = Package_ReadU32(head);
-    if (count > maxCount) {
-        snprintf(message, sizeof message, "more than %u %s entries", maxCount, what);
-        return Package_ReportDamage(chunk, message);
-    }
-    const uint8_t* offsets = chunk.Record(listOffset + 4, count * 4);
-    if (count > 0 && !offsets) return Package_ReportDamage(chunk, message);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* entry = chunk.Record(Package_ReadU32(offsets + 4 * i), entryBytes);
-        if (!entry) {
-            snprintf(message, sizeof message, "%s entry out of bounds", what);
-            return Package_ReportDamage(chunk, message);
-        }
-        entries.push_back(entry);
-    }
-    return true;
-}
-
 bool CompiledCodeExists(int32_t index) {
     return index == -1 || (index >= 0 && index < Code_CompiledScriptCount);
 }
@@ -181,6 +154,32 @@ void DeleteAllOf(InstanceList& list) {
 
 } // namespace
 
+bool Room_ReadEntryList(const PackageChunk& chunk, uint32_t listOffset, uint32_t entryBytes,
+                        uint32_t maxCount, const char* what, std::vector<const uint8_t*>& entries) {
+    entries.clear();
+    if (listOffset == 0) return true;
+    char message[96];
+    snprintf(message, sizeof message, "%s list out of bounds", what);
+    const uint8_t* head = chunk.Record(listOffset, 4);
+    if (!head) return Package_ReportDamage(chunk, message);
+    const uint32_t count = Package_ReadU32(head);
+    if (count > maxCount) {
+        snprintf(message, sizeof message, "more than %u %s entries", maxCount, what);
+        return Package_ReportDamage(chunk, message);
+    }
+    const uint8_t* offsets = chunk.Record(listOffset + 4, count * 4);
+    if (count > 0 && !offsets) return Package_ReportDamage(chunk, message);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* entry = chunk.Record(Package_ReadU32(offsets + 4 * i), entryBytes);
+        if (!entry) {
+            snprintf(message, sizeof message, "%s entry out of bounds", what);
+            return Package_ReportDamage(chunk, message);
+        }
+        entries.push_back(entry);
+    }
+    return true;
+}
+
 CRoom::CRoom() {
     Clear();
 }
@@ -248,12 +247,13 @@ bool CRoom::LoadFromChunk(const PackageChunk& chunk, uint32_t recordOffset) {
         pixelsToMetres = F32At(record, 84);
     }
     std::vector<const uint8_t*> entries;
-    if (!ReadEntryList(chunk, Package_ReadU32(record + 40), BackgroundEntryBytes, ROOM_BACKGROUND_SLOTS,
-                       "background", entries))
+    if (!Room_ReadEntryList(chunk, Package_ReadU32(record + 40), BackgroundEntryBytes, ROOM_BACKGROUND_SLOTS,
+                            "background", entries))
         return false;
     for (size_t i = 0; i < entries.size(); ++i)
         ReadBackground(entries[i], backgrounds[i]);
-    if (!ReadEntryList(chunk, Package_ReadU32(record + 44), ViewEntryBytes, ROOM_VIEW_SLOTS, "view", entries))
+    if (!Room_ReadEntryList(chunk, Package_ReadU32(record + 44), ViewEntryBytes, ROOM_VIEW_SLOTS, "view",
+                            entries))
         return false;
     for (size_t i = 0; i < entries.size(); ++i)
         ReadView(entries[i], views[i]);
@@ -268,13 +268,13 @@ bool CRoom::LoadFromChunk(const PackageChunk& chunk, uint32_t recordOffset) {
     }
     auto read = std::make_shared<RoomDefinition>();
     const uint32_t entryLimit = chunk.FileSize() / 4;
-    if (!ReadEntryList(chunk, Package_ReadU32(record + 48), InstanceEntryBytes, entryLimit, "instance",
-                       entries))
+    if (!Room_ReadEntryList(chunk, Package_ReadU32(record + 48), InstanceEntryBytes, entryLimit, "instance",
+                            entries))
         return false;
     read->instances.resize(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
         if (!ReadInstanceEntry(chunk, entries[i], read->instances[i])) return false;
-    if (!ReadEntryList(chunk, Package_ReadU32(record + 52), TileEntryBytes, entryLimit, "tile", entries))
+    if (!Room_ReadEntryList(chunk, Package_ReadU32(record + 52), TileEntryBytes, entryLimit, "tile", entries))
         return false;
     for (const uint8_t* entry : entries)
         read->tiles.push_back(ReadTileEntry(entry));

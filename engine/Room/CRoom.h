@@ -176,6 +176,11 @@ class CRoom {
     void PlaceNewInstance(CInstance* instance);
 };
 
+// Reads a list {count, entry offsets} at a package offset (0: an empty list) of at most maxCount
+// entries of entryBytes each; false (damage reported, naming `what`) when any of it leaves the package.
+bool Room_ReadEntryList(const PackageChunk& chunk, uint32_t listOffset, uint32_t entryBytes,
+                        uint32_t maxCount, const char* what, std::vector<const uint8_t*>& entries);
+
 // The running room; null before the first room starts.
 extern CRoom* Run_Room;
 void SetCurrentRoom(CRoom* room);

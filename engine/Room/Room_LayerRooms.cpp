@@ -33,30 +33,6 @@ float AlphaOf(uint32_t colour) {
     return static_cast<float>(colour >> 24) / 255.0f;
 }
 
-// Reads {count, offsets} at an offset of the package; each offset must hold a record of `bytes`.
-bool ReadOffsets(const PackageChunk& chunk, uint32_t listOffset, uint32_t bytes, const char* what,
-                 std::vector<const uint8_t*>& records) {
-    records.clear();
-    if (listOffset == 0) return true;
-    char message[96];
-    snprintf(message, sizeof message, "%s list out of bounds", what);
-    const uint8_t* head = chunk.Record(listOffset, 4);
-    if (!head) return Package_ReportDamage(chunk, message);
-    const uint32_t count = Package_ReadU32(head);
-    if (count > chunk.FileSize() / 4) return Package_ReportDamage(chunk, message);
-    const uint8_t* offsets = chunk.Record(listOffset + 4, count * 4);
-    if (count > 0 && !offsets) return Package_ReportDamage(chunk, message);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* record = chunk.Record(Package_ReadU32(offsets + 4 * i), bytes);
-        if (!record) {
-            snprintf(message, sizeof message, "%s record out of bounds", what);
-            return Package_ReportDamage(chunk, message);
-        }
-        records.push_back(record);
-    }
-    return true;
-}
-
 void ReadBackgroundLayer(CRoom* room, CLayer* layer, const uint8_t* record) {
     CLayerElement* element = ElementPool_Take(LAYER_ELEMENT_BACKGROUND);
     auto data = std::make_unique<LayerBackgroundData>();
@@ -95,8 +71,11 @@ bool ReadInstanceLayer(const PackageChunk& chunk, CRoom* room, CLayer* layer, ui
 
 bool ReadAssetLayer(const PackageChunk& chunk, CRoom* room, CLayer* layer, const uint8_t* record) {
     std::vector<const uint8_t*> tiles, sprites;
-    if (!ReadOffsets(chunk, Package_ReadU32(record + 36), kTileRecordBytes, "layer tile", tiles) ||
-        !ReadOffsets(chunk, Package_ReadU32(record + 40), kSpriteRecordBytes, "layer sprite", sprites))
+    const uint32_t limit = chunk.FileSize() / 4;
+    if (!Room_ReadEntryList(chunk, Package_ReadU32(record + 36), kTileRecordBytes, limit, "layer tile",
+                            tiles) ||
+        !Room_ReadEntryList(chunk, Package_ReadU32(record + 40), kSpriteRecordBytes, limit, "layer sprite",
+                            sprites))
         return false;
     for (const uint8_t* tile : tiles) {
         CLayerElement* element = ElementPool_Take(LAYER_ELEMENT_TILE);
