@@ -342,6 +342,7 @@ void DoAStep() {
     CRoom* room = Run_Room;
     if (!room) return;
     const bool timeLineRuns = PrepareInstancesForStep(room);
+    Layer_UpdateRoom(room);
     if (!RunEventPhases(room, timeLineRuns)) return;
     room = Run_Room;
     if (!room) return;

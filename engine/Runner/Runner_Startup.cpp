@@ -19,6 +19,7 @@
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
 #include "Function/Function_Particle.h"
+#include "Function/Function_Layer.h"
 #include "Function/Function_Quoll.h"
 #include "Function/Function_Resource.h"
 #include "Function/Function_Shader.h"
@@ -159,7 +160,11 @@ void InitVELFunctions() {
              Function_Shader_Init();
              Function_VertexFormat_Init();
          }},
-        {"Quoll..", Function_Quoll_Init},
+        {"Quoll..",
+         [] {
+             Function_Quoll_Init();
+             Function_Layer_Init();
+         }},
     };
     for (const Family& family : families) {
         StartupLog->Output("%s", family.logLine);
