@@ -7,6 +7,8 @@
 
 // Adds the family's built-ins to the built-in table, in the family's order.
 void Function_Interaction_Init();
+// The modal dialogs (show_question), first in the family.
+void Function_Interaction_Dialog_Init();
 
 // keyboard_check: key 0 is 1 when no key is down, key 1 when any is; keys outside 0 to 255 are 0.
 bool KeyboardCheck(int32_t key);

@@ -30,6 +30,21 @@ void ShowMessage(const char* caption, const char* text) {
         fprintf(stderr, "%s\n", body);
 }
 
+bool ShowQuestion(const char* caption, const char* text) {
+    if (IsNonInteractive()) return false;
+    const SDL_MessageBoxButtonData yesButton{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"};
+    const SDL_MessageBoxButtonData noButton{SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"};
+    SDL_MessageBoxButtonData buttons[2] = {yesButton, noButton};
+    SDL_MessageBoxData box{};
+    box.flags = SDL_MESSAGEBOX_INFORMATION;
+    box.title = caption ? caption : "";
+    box.message = text ? text : "";
+    box.numbuttons = 2;
+    box.buttons = buttons;
+    int chosen = 0;
+    return SDL_ShowMessageBox(&box, &chosen) == 0 && chosen == 1;
+}
+
 int ErrorDialog_Show(const char* text, bool mayContinue) {
     const char* body = text ? text : "";
     if (IsNonInteractive()) {

@@ -125,15 +125,16 @@ class AssetBuilder {
         const std::string* generator = Field(asset, "gen");
         if (!ParseSize(size, width, height)) return Fail(asset, "a picture needs size=<width>x<height>");
         if (!generator) return Fail(asset, "a picture needs gen=<generator>");
-        if (width > kMaxPageSide || height > kMaxPageSide)
-            return Fail(asset, "a picture of " + *size + " is larger than a page (" +
-                                   std::to_string(kMaxPageSide) + "x" + std::to_string(kMaxPageSide) + ")");
-        PictureRequest request{*generator, width, height, frameCount, 1, manifest_.assetFolder};
-        if (!IntField(asset, "scale", request.scale)) return false;
-        if (request.scale > 0 && generator->rfind("grid:", 0) != 0) request.scale = 1;
         const std::string* page = Field(asset, "page");
         const bool alone =
             (page && *page == "alone") || width > kAlonePictureSide || height > kAlonePictureSide;
+        const int side = alone ? kMaxAlonePageSide : kMaxPageSide;
+        if (width > side || height > side)
+            return Fail(asset, "a picture of " + *size + " is larger than a page (" + std::to_string(side) +
+                                   "x" + std::to_string(side) + ")");
+        PictureRequest request{*generator, width, height, frameCount, 1, manifest_.assetFolder};
+        if (!IntField(asset, "scale", request.scale)) return false;
+        if (request.scale > 0 && generator->rfind("grid:", 0) != 0) request.scale = 1;
         std::vector<Image> frames;
         std::string message;
         if (!GeneratePicture(request, frames, message)) return Fail(asset, message);

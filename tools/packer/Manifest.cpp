@@ -1,6 +1,7 @@
 #include "tools/packer/Manifest.h"
 
 #include "tools/packer/AssetRecords.h"
+#include "tools/packer/ObjectEvents.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -354,7 +355,9 @@ bool ParseManifest(std::string_view text, const std::string& sourceName, Manifes
 
 bool BuildPackage(const Manifest& manifest, std::vector<uint8_t>& out, std::string& error) {
     PackageContents contents = manifest.contents;
-    if (!BuildAssetRecords(manifest, contents, error)) return false;
+    if (!BuildAssetRecords(manifest, contents, error) ||
+        !AttachObjectEvents(manifest.code, manifest.sourceName, contents.objects, error))
+        return false;
     return WritePackage(contents, manifest.chunkOrder, out, error);
 }
 

@@ -101,10 +101,10 @@ bool TexturePacker::Finish(std::vector<TexturePageEntryRecord>& entries, std::ve
     std::vector<size_t> shared, alone;
     for (size_t i = 0; i < stored_.size(); ++i) {
         const Stored& s = stored_[i];
-        if (s.pixels.width > kMaxPageSide || s.pixels.height > kMaxPageSide) {
+        const int side = s.alone ? kMaxAlonePageSide : kMaxPageSide;
+        if (s.pixels.width > side || s.pixels.height > side) {
             error = "a picture of " + std::to_string(s.pixels.width) + "x" + std::to_string(s.pixels.height) +
-                    " is larger than a page (" + std::to_string(kMaxPageSide) + "x" +
-                    std::to_string(kMaxPageSide) + ")";
+                    " is larger than a page (" + std::to_string(side) + "x" + std::to_string(side) + ")";
             return false;
         }
         (s.alone ? alone : shared).push_back(i);

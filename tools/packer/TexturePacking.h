@@ -1,7 +1,8 @@
 #pragma once
 // Texture pages: each frame is stored as its trimmed opaque rectangle with the offsets of its full
 // frame, frames with equal pixels share one entry, and the entries are placed on pages of at most
-// 2048x2048 in a fixed order, so the same pictures always give the same pages.
+// 2048x2048 in a fixed order, so the same pictures always give the same pages. A picture alone on its
+// page may be larger, up to 4096 a side.
 
 #include "tools/packer/Pictures.h"
 #include "tools/packer/Records.h"
@@ -13,6 +14,7 @@
 namespace packer {
 
 constexpr int kMaxPageSide = 2048;
+constexpr int kMaxAlonePageSide = 4096;
 
 class TexturePacker {
   public:

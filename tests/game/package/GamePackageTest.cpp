@@ -166,7 +166,8 @@ TEST_F(GamePackage, EveryPinnedIndexHoldsItsAsset) {
         EXPECT_TRUE(Object_Exists(i)) << i;
     EXPECT_STREQ(Sprite_Name(111), "spr_close_screen_effect");
     EXPECT_STREQ(Sprite_Name(112), "spr_close_screen_effect2");
-    EXPECT_EQ(Sprite_Number(), 187);
+    // The package's sprites, then the heroine's 16 index sprites the global script made.
+    EXPECT_EQ(Sprite_Number(), 187 + 16);
     EXPECT_EQ(Background_Number(), 33);
     EXPECT_EQ(Shader_Number(), 2);
     EXPECT_EQ(Extension_PackageCount(), 1);

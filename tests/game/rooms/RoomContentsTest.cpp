@@ -68,17 +68,18 @@ class RoomContents : public ::testing::Test {
     PlayHarness game{{}};
 };
 
-TEST_F(RoomContents, TheFirstRoomMakesItsFourObjectsInOrder) {
+TEST_F(RoomContents, TheFirstRoomMakesItsFourObjectsInOrderAndTheControllerItsSelfCheck) {
     auto all = Instances();
-    ASSERT_EQ(all.size(), 4u);
+    ASSERT_EQ(all.size(), 5u);
     const struct {
         int32_t object;
         float x, y;
     } expected[] = {{game_assets::obj_menu, 64, 256},
                     {game_assets::obj_controller, 96, 64},
                     {game_assets::obj_debug, 576, 160},
-                    {game_assets::obj_hotloom, 256, 320}};
-    for (size_t i = 0; i < 4; ++i) {
+                    {game_assets::obj_hotloom, 256, 320},
+                    {game_assets::obj_tester, 0, 0}};
+    for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(all[i]->objectIndex, expected[i].object) << i;
         EXPECT_EQ(all[i]->x, expected[i].x) << i;
         EXPECT_EQ(all[i]->y, expected[i].y) << i;

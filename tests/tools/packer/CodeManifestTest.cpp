@@ -1,6 +1,9 @@
 #include "tools/packer/Manifest.h"
 #include "tests/support/PackageFixture.h"
 
+#include "Code/CCode.h"
+#include "Object/Object_Class.h"
+#include "Object/Object_Main.h"
 #include "Script/Script_Main.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +122,8 @@ class ScriptAssets : public PackageTest {};
 TEST_F(ScriptAssets, EveryScriptOfTheCodeTableIsFoundByName) {
     Manifest manifest;
     std::string error;
-    ASSERT_TRUE(Parse("code 5 vel_Script_second\n"
+    ASSERT_TRUE(Parse("object obj_coin\n"
+                      "code 5 vel_Script_second\n"
                       "code 200 vel_Object_obj_coin_Create_0\n"
                       "code 2 vel_Script_first\n"
                       "code 600 vel_Script_third\n"
@@ -150,6 +154,86 @@ TEST_F(ScriptAssets, EveryScriptOfTheCodeTableIsFoundByName) {
         EXPECT_EQ(Script_Data(c.index)->codeIndex, c.codeIndex) << c.name;
     }
     EXPECT_EQ(Script_Find("obj_coin_Create_0"), -1);
+}
+
+// The objects' events come from the code table: an object has exactly the events its code names, each
+// running its code index, with the subtype the name ends in.
+class ObjectEventLists : public PackageTest {};
+
+TEST_F(ObjectEventLists, EachObjectHasTheEventsItsCodeNames) {
+    Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(Parse("object obj_controller\n"
+                      "object obj_controller_child parent=obj_controller\n"
+                      "object obj_wall\n"
+                      "code 149 vel_Object_obj_controller_Create_0\n"
+                      "code 150 vel_Object_obj_controller_Step_1\n"
+                      "code 151 vel_Object_obj_controller_Other_75\n"
+                      "code 152 vel_Object_obj_controller_Alarm_11\n"
+                      "code 153 vel_Object_obj_controller_Draw_72\n"
+                      "code 154 vel_Object_obj_controller_child_Collision_obj_wall\n"
+                      "code 155 vel_Object_obj_controller_child_Collision_0\n"
+                      "code 156 vel_Object_obj_controller_Other_2\n",
+                      manifest, error))
+        << error;
+    std::vector<uint8_t> package;
+    ASSERT_TRUE(packer::BuildPackage(manifest, package, error)) << error;
+    const PackageLoadResult loaded = LoadPackageBytes(package);
+    ASSERT_TRUE(loaded.firstPass && loaded.secondPass) << consoles.error.text;
+    struct Case {
+        int32_t object, type, subtype, code; // code -1: no such event
+    } cases[] = {
+        {0, EVENT_CREATE, 0, 149},    {0, EVENT_STEP, 1, 150},      {0, EVENT_STEP, 0, -1},
+        {0, EVENT_OTHER, 75, 151},    {0, EVENT_OTHER, 2, 156},     {0, EVENT_OTHER, 4, -1},
+        {0, EVENT_ALARM, 11, 152},    {0, EVENT_DRAW, 72, 153},     {0, EVENT_DRAW, 0, -1},
+        {1, EVENT_COLLISION, 2, 154}, {1, EVENT_COLLISION, 0, 155}, {1, EVENT_CREATE, 0, -1},
+        {2, EVENT_CREATE, 0, -1},
+    };
+    for (const Case& c : cases) {
+        CEvent* event = ObjectByIndex(c.object)->GetEvent(c.type, c.subtype);
+        if (c.code < 0) {
+            EXPECT_EQ(event, nullptr) << c.object << " " << c.type << " " << c.subtype;
+            continue;
+        }
+        ASSERT_NE(event, nullptr) << c.object << " " << c.type << " " << c.subtype;
+        ASSERT_NE(event->code, nullptr);
+        EXPECT_EQ(event->code->index, c.code) << c.object << " " << c.type << " " << c.subtype;
+    }
+}
+
+TEST(ObjectEventListFaults, ANameOfNoObjectOrEventStopsTheBuild) {
+    struct Case {
+        const char* code;
+        const char* error;
+    } cases[] = {
+        {"code 149 vel_Object_obj_ghost_Create_0\n",
+         "test.manifest:2: vel_Object_obj_ghost_Create_0: it names no object of the manifest"},
+        {"code 149 vel_Object_obj_a_Jump_0\n",
+         "test.manifest:2: vel_Object_obj_a_Jump_0: \"obj_a\" has no event \"Jump_0\""},
+        {"code 149 vel_Object_obj_a_Alarm_12\n",
+         "test.manifest:2: vel_Object_obj_a_Alarm_12: the Alarm event has subtypes 0 to 11, not \"12\""},
+        {"code 149 vel_Object_obj_a_Step_3\n",
+         "test.manifest:2: vel_Object_obj_a_Step_3: the Step event has subtypes 0 to 2, not \"3\""},
+        {"code 149 vel_Object_obj_a_Create_x\n",
+         "test.manifest:2: vel_Object_obj_a_Create_x: the Create event has subtypes 0 to 0, not \"x\""},
+        {"code 149 vel_Object_obj_a_Other_256\n",
+         "test.manifest:2: vel_Object_obj_a_Other_256: the Other event has subtypes 0 to 255, not \"256\""},
+        {"code 149 vel_Object_obj_a_Collision_obj_ghost\n",
+         "test.manifest:2: vel_Object_obj_a_Collision_obj_ghost: its collision names no object: "
+         "\"obj_ghost\""},
+        {"code 149 vel_Object_obj_a_Collision_1\n",
+         "test.manifest:2: vel_Object_obj_a_Collision_1: its collision names no object: \"1\""},
+        {"code 149 vel_Object_obj_a_Collision_obj_a\ncode 150 vel_Object_obj_a_Collision_0\n",
+         "test.manifest:3: vel_Object_obj_a_Collision_0: that event of the object already has code 149"},
+    };
+    for (const Case& c : cases) {
+        Manifest manifest;
+        std::string error;
+        ASSERT_TRUE(Parse(std::string("object obj_a\n") + c.code, manifest, error)) << error;
+        std::vector<uint8_t> package;
+        EXPECT_FALSE(packer::BuildPackage(manifest, package, error)) << c.code;
+        EXPECT_EQ(error, c.error) << c.code;
+    }
 }
 
 } // namespace
