@@ -6,6 +6,8 @@
 #include "Runner/Runner_Form.h"
 #include "tests/engine/Function/BuiltinCall.h"
 #include "tests/support/InputDriver.h"
+#include "tests/support/PackageFixture.h"
+#include "host/dialogs/Dialogs.h"
 
 namespace {
 
@@ -148,6 +150,20 @@ TEST_F(InteractionBuiltins, TheFamilyFollowsThePackageVersion) {
     Call("gesture_tap_count", {0});
     EXPECT_EQ(Call("gesture_get_tap_count"), 0);
     Gesture = GestureSettings{};
+}
+
+// Where nobody could answer (tests, headless) a question is logged as the script gave it and answered
+// "no" at once; keys held when it closes do not count afterwards.
+TEST_F(InteractionBuiltins, AQuestionNobodyCanAnswerIsLoggedAndAnsweredNo) {
+    ASSERT_TRUE(host::IsNonInteractive());
+    ConsoleCapture consoles;
+    Frame({Key(true, SDL_SCANCODE_Z)});
+    EXPECT_EQ(Call("show_question", {vel::Value("Swap?##Yes or no")}), 0);
+    EXPECT_EQ(consoles.debug.text, "Swap?##Yes or no\nFinished dialog - IDCANCEL\n");
+    EXPECT_EQ(Call("keyboard_check", {vk_anykey}), 0);
+    consoles.debug.text.clear();
+    EXPECT_EQ(Call("show_question", {12.5}), 0);
+    EXPECT_EQ(consoles.debug.text, "12.50\nFinished dialog - IDCANCEL\n");
 }
 
 } // namespace

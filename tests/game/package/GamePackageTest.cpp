@@ -167,6 +167,7 @@ TEST_F(GamePackage, EveryPinnedIndexHoldsItsAsset) {
     EXPECT_STREQ(Sprite_Name(111), "spr_close_screen_effect");
     EXPECT_STREQ(Sprite_Name(112), "spr_close_screen_effect2");
     // The package's sprites, then the heroine's 16 index sprites the global script made.
+    EXPECT_EQ(bytes_->Count("SPRT"), 187u);
     EXPECT_EQ(Sprite_Number(), 187 + 16);
     EXPECT_EQ(Background_Number(), 33);
     EXPECT_EQ(Shader_Number(), 2);
@@ -408,7 +409,7 @@ TEST_F(GamePackage, EveryPixelOfTheHeroineIsTransparentOrAnOpaquePaletteColour) 
     const std::vector<uint32_t> normal = packer::PaletteColours("normal");
     const std::set<uint32_t> colours(normal.begin(), normal.end());
     int checked = 0;
-    for (int32_t i = 0; i < Sprite_Number(); ++i) {
+    for (int32_t i = 0; i < int32_t(bytes_->Count("SPRT")); ++i) {
         const std::string name = Sprite_Name(i);
         if (name.rfind("spr_brisella", 0) != 0 || name.find("mask") != std::string::npos ||
             name.find("fireball") != std::string::npos)
@@ -429,7 +430,8 @@ TEST_F(GamePackage, EveryPixelOfTheHeroineIsTransparentOrAnOpaquePaletteColour) 
 
 TEST_F(GamePackage, EntriesAreTrimmedToTheOpaquePixelsAndEqualFramesShareOne) {
     ASSERT_TRUE(loaded_);
-    for (int32_t i = 0; i < Sprite_Number(); ++i) {
+    // The package's sprites: the heroine's index sprites made at start-up follow them.
+    for (int32_t i = 0; i < int32_t(bytes_->Count("SPRT")); ++i) {
         const CSprite* sprite = Sprite_Data(i);
         for (const auto& entry : bytes_->SpriteEntries(uint32_t(i))) {
             ASSERT_EQ(entry.frameWidth, sprite->width) << Sprite_Name(i);
