@@ -160,6 +160,66 @@ TEST_F(FrontEnd, EnterAndXStartANewGameThroughTheCardIntoTheFirstCourse) {
     EXPECT_EQ(Count(game_assets::obj_show_course), 0);
 }
 
+// SELECT COURSE on a fresh save (every course locked): the page fades in, a locked course only bumps,
+// a held right slides to the next course, and C goes back to the menu with the cursor where it was.
+TEST_F(FrontEnd, TheCoursePageBrowsesRefusesLockedCoursesAndGoesBack) {
+    Start("350 key down enter\n352 key up enter\n380 key down down\n381 key up down\n400 key down x\n"
+          "401 key up x\n450 key down x\n451 key up x\n460 key down right\n462 key up right\n"
+          "530 key down c\n531 key up c\nend 600\n");
+    StepTo(400);
+    EXPECT_EQ(Number(Menu(), slot::selected_option), 1);
+    EXPECT_EQ(MenuState(), 6);
+    StepTo(420);
+    EXPECT_EQ(MenuState(), 5);
+    StepTo(440);
+    EXPECT_NEAR(Number(Menu(), slot::course_selection_alpha), 1, 1e-9);
+
+    game->Call("audio_stop_all");
+    StepTo(450);
+    EXPECT_TRUE(Playing(game_assets::snd_bump));
+    EXPECT_EQ(MenuState(), 5);
+    EXPECT_EQ(Count(game_assets::obj_fade_transition), 0);
+
+    StepTo(460);
+    EXPECT_EQ(Number(Menu(), slot::moving_course_animation), 1);
+    EXPECT_EQ(Number(Menu(), slot::destiny_course), 1);
+    StepTo(460 + 56);
+    EXPECT_EQ(Number(Menu(), slot::current_selected_course), 0);
+    StepTo(460 + 57);
+    EXPECT_EQ(Number(Menu(), slot::current_selected_course), 1);
+    EXPECT_EQ(Number(Menu(), slot::destiny_course), -1);
+    EXPECT_EQ(Number(Menu(), slot::moving_course_animation), 0);
+
+    game->Call("audio_stop_all");
+    game->TakeDebugLines();
+    StepTo(530);
+    EXPECT_EQ(MenuState(), 7);
+    EXPECT_TRUE(Playing(game_assets::snd_menu_move));
+    StepTo(550);
+    const std::vector<std::string> lines = game->TakeDebugLines();
+    ASSERT_EQ(lines.size(), 20u);
+    EXPECT_EQ(lines.front(), "0.95");
+    EXPECT_EQ(MenuState(), 7);
+    StepTo(569);
+    EXPECT_EQ(MenuState(), 7);
+    StepTo(570);
+    EXPECT_EQ(MenuState(), 2);
+    EXPECT_EQ(Number(Menu(), slot::selected_option), 1);
+}
+
+// With the first course unlocked, choosing it on the course page starts it.
+TEST_F(FrontEnd, AnUnlockedCourseIsChosenOnTheCoursePage) {
+    Start("350 key down enter\n352 key up enter\n380 key down down\n381 key up down\n400 key down x\n"
+          "401 key up x\n450 key down x\n451 key up x\nend 500\n");
+    StepTo(449);
+    vel::Global(global::unlocked_courses)[0] = 1;
+    StepTo(450);
+    EXPECT_EQ(MenuState(), 4);
+    EXPECT_EQ(Count(game_assets::obj_fade_transition), 1);
+    EXPECT_EQ(game->Run(vel_Script_game_get_course_position, vel::Global(global::current_course)).Real(), 0);
+    EXPECT_EQ(Number(First(game_assets::obj_fade_transition), slot::destiny), game_assets::rm_show_course);
+}
+
 // ---- Effects, created in the title screen's room ----
 
 TEST_F(FrontEnd, FloatingTextStandsStillWhilePausedThenRisesFadesAndGoes) {
