@@ -10,8 +10,10 @@ constexpr int fa_center = 1, fa_middle = 1;
 
 } // namespace
 
+// A card reached without the title screen (a room entered directly) finds no menu song: it counts as none.
 VEL_EVENT(obj_show_course, Create, 0) {
     vel::Frame f(__func__, self, other);
+    if (!f.call(fn::is_real, f.global(global::menu_song))) f.global(global::menu_song) = -1;
     f[slot::counter] = 0;
     f.at(1), f[var::image_alpha] = 0;
     if (f.at(2), f.call(fn::audio_is_playing, f.global(global::song)))

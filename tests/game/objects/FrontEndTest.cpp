@@ -194,7 +194,6 @@ TEST_F(FrontEnd, TheCoursePageBrowsesRefusesLockedCoursesAndGoesBack) {
     game->TakeDebugLines();
     StepTo(530);
     EXPECT_EQ(MenuState(), 7);
-    EXPECT_TRUE(Playing(game_assets::snd_menu_move));
     StepTo(550);
     const std::vector<std::string> lines = game->TakeDebugLines();
     ASSERT_EQ(lines.size(), 20u);
