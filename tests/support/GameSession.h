@@ -24,15 +24,17 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 class GameSession {
   public:
-    GameSession() {
+    // Options as on the command line, e.g. {"-playback", file} to play recorded input.
+    explicit GameSession(std::vector<std::string> options = {}) {
         if (const char* home = getenv("XDG_DATA_HOME")) previousHome_ = home;
         setenv("XDG_DATA_HOME", home_.Path().c_str(), 1);
         SavePrePend_Reset();
-        game_ = std::make_unique<PlayHarness>(std::vector<std::string>{});
+        game_ = std::make_unique<PlayHarness>(std::move(options));
         consoles.Install();
         if (!game_->Started() || !game_->Step()) return;
         self_ = Command_FindInstance(nullptr, nullptr, game_assets::obj_controller, 0);
