@@ -89,9 +89,7 @@ TEST_F(FrontEndProgram, TitleScreenNewGameAndTheCardLeadIntoTheFirstCourseTheSam
     EXPECT_TRUE(InOrder(log, {"src/brisella/Interfaces:21: Changing scale to 2x.\n", "Switching to 540p.\n",
                               "Playing a song.\n", "Song name: Vadir Evo Vuruverev Theme\n",
                               "Lost its persistence!\n", "Fade off is true!\n"}));
-    EXPECT_EQ(ReadText(home.Path() + "/Brisella/save_data.ini"),
-              "[Misc]\r\nVersion=\"beta2\"\r\n[Config]\r\nFullscreen Mode=\"0.000000\"\r\n"
-              "Music Volume=\"100.000000\"\r\nScale=\"1.000000\"\r\n");
+    EXPECT_EQ(ReadText(home.Path() + "/Brisella/save_data.ini"), kSaveFileAfterFirstStart);
 
     // The banner at full strength, covering the black square drawn under it.
     const Image banner = Capture("first", "frame_100.png");
