@@ -114,36 +114,25 @@ TEST(LayerProgram, ALayeredRoomDrawsEachKindInDepthOrder) {
     Image image;
     ASSERT_TRUE(ReadPng(work / "shots/frame_2.png", image)) << ran.out;
     ASSERT_EQ(image.width, uint32_t(kWidth));
-    const auto At = [&](int x, int y) {
-        const uint8_t* p = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
-        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    };
-    struct Probe {
-        int x, y;
-        uint32_t rgb;
-        const char* what;
-    };
-    const Probe probes[] = {
-        {120, 4, 0x203060, "the background layer's colour"},
-        {1, 8, 0xFFFF00, "plain tile: yellow along its top"},
-        {1, 12, 0xFF0000, "plain tile: red below its left end"},
-        {14, 12, 0x404040, "plain tile: grey to the right"},
-        {30, 12, 0xFF0000, "mirrored tile: red at the right"},
-        {33, 23, 0xFFFF00, "flipped tile: yellow along the bottom"},
-        {33, 17, 0xFF0000, "flipped tile: red above it"},
-        {63, 12, 0xFFFF00, "rotated tile: yellow down the right edge"},
-        {58, 9, 0xFF0000, "rotated tile: red at the top, left of it"},
-        {74, 21, 0xFF0000, "rotated mirrored tile, mirrored first: red at the bottom"},
-        {79, 12, 0xFFFF00, "rotated mirrored tile: yellow down the right edge"},
-        {88, 16, 0x203060, "an empty cell shows what lies behind"},
-        {46, 30, 0x00C000, "the sprite element over the deeper instance"},
-        {54, 38, 0x00C000, "still the sprite where both overlap"},
-        {66, 38, 0xE00000, "the deeper instance beside the sprite"},
-        {61, 45, 0xFFFFFF, "the nearer instance over the sprite"},
-        {104, 44, 0xFFFFFF, "the tile element"},
-    };
-    for (const Probe& probe : probes)
-        EXPECT_EQ(At(probe.x, probe.y), probe.rgb) << probe.what;
+    ExpectPixels(image, {
+                            {120, 4, 0x203060, "the background layer's colour"},
+                            {1, 8, 0xFFFF00, "plain tile: yellow along its top"},
+                            {1, 12, 0xFF0000, "plain tile: red below its left end"},
+                            {14, 12, 0x404040, "plain tile: grey to the right"},
+                            {30, 12, 0xFF0000, "mirrored tile: red at the right"},
+                            {33, 23, 0xFFFF00, "flipped tile: yellow along the bottom"},
+                            {33, 17, 0xFF0000, "flipped tile: red above it"},
+                            {63, 12, 0xFFFF00, "rotated tile: yellow down the right edge"},
+                            {58, 9, 0xFF0000, "rotated tile: red at the top, left of it"},
+                            {74, 21, 0xFF0000, "rotated mirrored tile, mirrored first: red at the bottom"},
+                            {79, 12, 0xFFFF00, "rotated mirrored tile: yellow down the right edge"},
+                            {88, 16, 0x203060, "an empty cell shows what lies behind"},
+                            {46, 30, 0x00C000, "the sprite element over the deeper instance"},
+                            {54, 38, 0x00C000, "still the sprite where both overlap"},
+                            {66, 38, 0xE00000, "the deeper instance beside the sprite"},
+                            {61, 45, 0xFFFFFF, "the nearer instance over the sprite"},
+                            {104, 44, 0xFFFFFF, "the tile element"},
+                        });
     EXPECT_TRUE(MatchesGolden(VEL_TEST_DATA_DIR "/golden/room_layers.png", image, 0, 0));
 }
 
