@@ -12,6 +12,7 @@
 #include "Room/CRoom.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Room.h"
+#include "Run/Run_SaveGame.h"
 #include "Runner/Runner_Startup.h"
 #include "tests/support/FontFixture.h"
 #include "tests/support/RendererFixture.h"
@@ -92,6 +93,7 @@ struct HostileGameArguments : RendererTest {
         Run_Restart();
     }
     void TearDown() override {
+        SaveGame_ForgetQueuedLoad();
         PendingRoomChange = -1;
         Options.spatialIndex = indexed;
         RTree_Reset();
