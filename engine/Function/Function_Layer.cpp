@@ -454,21 +454,22 @@ VEL_BUILTIN(F_LayerBackgroundCreate) {
     ValueSetReal(result, AddScriptElement(Target(), layer, element));
 }
 
-#define BACKGROUND_SETTER(function, name, field, value)                                                      \
+#define ELEMENT_SETTER(function, name, kind, field, value)                                                   \
     VEL_BUILTIN(function) {                                                                                  \
         ValueSetReal(result, -1);                                                                            \
-        if (CLayerElement* e =                                                                               \
-                CheckedElement(args, argc, 2, LAYER_NAME_COUNT(name), LAYER_ELEMENT_BACKGROUND))             \
-            e->data->field = value;                                                                          \
+        if (CLayerElement* e = CheckedElement(args, argc, 2, name, kind)) e->field = value;                  \
     }
-#define BACKGROUND_GETTER(function, name, fallback, value)                                                   \
+#define ELEMENT_GETTER(function, name, kind, fallback, value)                                                \
     VEL_BUILTIN(function) {                                                                                  \
         ValueSetReal(result, -1);                                                                            \
-        if (!CountIs(argc, 1, LAYER_NAME_COUNT(name))) return;                                               \
+        if (!CountIs(argc, 1, name)) return;                                                                 \
         ValueSetReal(result, fallback);                                                                      \
-        if (CLayerElement* e = FindElementOfKind(Target(), args, 0, LAYER_ELEMENT_BACKGROUND))               \
-            ValueSetReal(result, value);                                                                     \
+        if (CLayerElement* e = FindElementOfKind(Target(), args, 0, kind)) ValueSetReal(result, value);      \
     }
+#define BACKGROUND_SETTER(function, name, field, value)                                                      \
+    ELEMENT_SETTER(function, LAYER_NAME_COUNT(name), LAYER_ELEMENT_BACKGROUND, data->field, value)
+#define BACKGROUND_GETTER(function, name, fallback, value)                                                   \
+    ELEMENT_GETTER(function, LAYER_NAME_COUNT(name), LAYER_ELEMENT_BACKGROUND, fallback, value)
 
 BACKGROUND_SETTER(F_LayerBackgroundVisible, "layer_background_visible", visible, ArgBool(args, 1))
 BACKGROUND_SETTER(F_LayerBackgroundHTiled, "layer_background_htiled", htiled, ArgBool(args, 1))
@@ -518,18 +519,6 @@ VEL_BUILTIN(F_LayerSpriteCreate) {
     ValueSetReal(result, AddScriptElement(Target(), layer, element));
 }
 
-#define ELEMENT_SETTER(function, name, kind, field, value)                                                   \
-    VEL_BUILTIN(function) {                                                                                  \
-        ValueSetReal(result, -1);                                                                            \
-        if (CLayerElement* e = CheckedElement(args, argc, 2, name, kind)) e->field = value;                  \
-    }
-#define ELEMENT_GETTER(function, name, kind, fallback, value)                                                \
-    VEL_BUILTIN(function) {                                                                                  \
-        ValueSetReal(result, -1);                                                                            \
-        if (!CountIs(argc, 1, name)) return;                                                                 \
-        ValueSetReal(result, fallback);                                                                      \
-        if (CLayerElement* e = FindElementOfKind(Target(), args, 0, kind)) ValueSetReal(result, value);      \
-    }
 #define SPRITE_SETTER(function, name, field, value)                                                          \
     ELEMENT_SETTER(function, LAYER_NAME_COUNT(name), LAYER_ELEMENT_SPRITE, field, value)
 #define SPRITE_GETTER(function, name, fallback, value)                                                       \
