@@ -40,3 +40,6 @@ target_link_libraries(vel_external INTERFACE PkgConfig::LIBZIP PkgConfig::JSONC)
 find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)
 target_link_libraries(vel_external INTERFACE JPEG::JPEG GIF::GIF)
+
+# HTTP and HTTPS requests: only host/http includes curl and links it.
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)

@@ -1,5 +1,6 @@
 #include "Buffer/Buffer_Manager.h"
 #include <vector>
+#include "Buffer/Buffer_Async.h"
 #include "Buffer/Buffer_Vertex.h"
 #include "Buffer/IBuffer.h"
 #include "Code/RuntimeError.h"
@@ -414,7 +415,7 @@ void Buffer_DeleteAll() {
 
 void Buffer_InitFunctions() {
     if (!allocLock) Mutex_Create(allocLock, "Buffer_Alloc");
-    // The asynchronous save and load built-ins take their places after buffer_load_partial later.
+    BufferAsync_Reset();
     static const BuiltinRow rows[] = {
         {"buffer_create", F_BUFFER_Create, 3, 0},
         {"buffer_delete", F_BUFFER_Delete, 1, 0},
@@ -428,6 +429,11 @@ void Buffer_InitFunctions() {
         {"buffer_load", F_BUFFER_Load, 1, 0},
         {"buffer_load_ext", F_BUFFER_Load_Ext, 3, 0},
         {"buffer_load_partial", F_BUFFER_Load_Partial, 5, 0},
+        {"buffer_save_async", F_BUFFER_Save_Async, 4, 0},
+        {"buffer_load_async", F_BUFFER_Load_Async, 4, 0},
+        {"buffer_async_group_begin", F_BUFFER_Async_Group_Begin, 1, 0},
+        {"buffer_async_group_end", F_BUFFER_Async_Group_End, 0, 0},
+        {"buffer_async_group_option", F_BUFFER_Async_Group_Option, 2, 0},
         {"buffer_copy", F_BUFFER_Copy, 5, 0},
         {"buffer_exists", F_BUFFER_Exists, 1, 0},
         {"buffer_get_type", F_BUFFER_Get_Type, 1, 0},

@@ -283,13 +283,32 @@ template <typename... Args>
         args...);
 }
 
+// The script-by-index call of the transpiled modules: runs the script whose index the value holds; an
+// index that names no script runs nothing and reports nothing (where script_execute reports it).
+template <typename... Args>
+[[gnu::always_inline]] inline Value RunIndex(CInstance* self, CInstance* other, const Value& scriptIndex,
+                                             const Args&... args) {
+    return CallWithArguments<ReadArgument>(
+        [&](ScriptValue* result, int32_t argc, ScriptValue** pointers) {
+            CallScriptByIndex(self, other, result, argc, TargetNumber(scriptIndex), pointers);
+        },
+        args...);
+}
+
+// A piece of a text the transpiled modules join: a string as it is; a value of any other kind adds
+// nothing.
+inline Value StringPiece(const Value& piece) {
+    return piece.Kind() == VALUE_STRING ? piece : Value("");
+}
+
 // --- the frame ----------------------------------------------------------------------------------------
 
 // What every compiled function opens first: links its trace record (name, current line) for its
 // lifetime, holds self and other (VEL_WITH changes them, and the frame follows) and makes a script's
 // result the number 0. Its members are the script's own words: `f[slot::hp]` is `hp`,
 // `f[var::x]` is `x`, `f.other(slot::hp)` is `other.hp`, `f.global(global::coins)` is `global.coins`,
-// `f.of(target, slot::hp)` is `target.hp`; `f.call`, `f.run` and `f.execute` call with self and other.
+// `f.of(target, slot::hp)` is `target.hp`; `f.call`, `f.run`, `f.execute` and `f.run_index` call with
+// self and other.
 class Frame {
   public:
     Frame(const char* name, CInstance*& self, CInstance*& other, int32_t firstLine = 0)
@@ -330,6 +349,10 @@ class Frame {
     template <typename... Args>
     [[gnu::always_inline]] Value execute(const Value& scriptIndex, const Args&... args) const {
         return Execute(self_, other_, scriptIndex, args...);
+    }
+    template <typename... Args>
+    [[gnu::always_inline]] Value run_index(const Value& scriptIndex, const Args&... args) const {
+        return RunIndex(self_, other_, scriptIndex, args...);
     }
 
     // A script's `return value`: `return f.ret(value);`

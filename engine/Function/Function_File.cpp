@@ -558,7 +558,6 @@ void Function_File_Init() {
         TextFileState[id] = TextFree;
     }
     Legacy = LegacyFile{};
-    // The HTTP built-ins take their places between ini_section_delete and json_encode later.
     static const BuiltinRow rows[] = {
         {"file_bin_open", F_FileBinOpen, 2, 0},
         {"file_bin_rewrite", F_FileBinRewrite, 1, 0},
@@ -625,6 +624,10 @@ void Function_File_Init() {
         {"ini_section_exists", F_IniSectionExists, 1, 0},
         {"ini_key_delete", F_IniKeyDelete, 2, 0},
         {"ini_section_delete", F_IniSectionDelete, 1, 0},
+        {"http_post_string", F_HttpPostString, 2, 0},
+        {"http_get", F_HttpGet, 1, 0},
+        {"http_get_file", F_HttpGetFile, 2, 0},
+        {"http_request", F_HttpRequest, 4, 0},
         {"json_encode", F_JsonEncode, 1, 0},
         {"json_decode", F_JsonDecode, 1, 0},
         {"zip_unzip", F_ZipUnzip, 2, 0},

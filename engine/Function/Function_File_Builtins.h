@@ -1,6 +1,6 @@
 #pragma once
-// The file family's built-ins that live in its other source files (INI, file system, JSON, zip and
-// CSV), for the registrar of Function_File.cpp.
+// The file family's built-ins that live in its other source files (INI, file system, HTTP, JSON, zip
+// and CSV), for the registrar of Function_File.cpp.
 
 #include <string>
 #include "Function/Function_Builtin.h"
@@ -50,6 +50,11 @@ VEL_BUILTIN(F_ExecuteShell);
 VEL_BUILTIN(F_ParameterCount);
 VEL_BUILTIN(F_ParameterString);
 VEL_BUILTIN(F_EnvironmentGetVariable);
+
+VEL_BUILTIN(F_HttpPostString);
+VEL_BUILTIN(F_HttpGet);
+VEL_BUILTIN(F_HttpGetFile);
+VEL_BUILTIN(F_HttpRequest);
 
 VEL_BUILTIN(F_JsonEncode);
 VEL_BUILTIN(F_JsonDecode);

@@ -13,6 +13,7 @@
 #include "Runner/Vellmark.h"
 #include "Support/Support_FileM.h"
 #include "Support/Support_Various.h"
+#include "host/fs/Fs.h"
 
 namespace {
 
@@ -70,7 +71,9 @@ VEL_BUILTIN(F_FileRename) {
     const char* from = GivenString(args, argc, 0);
     if (!LoadSave_SaveFileExists(from)) return;
     const std::string target = File_SaveLocation(GivenString(args, argc, 1));
-    const bool renamed = !target.empty() && rename(File_SaveLocation(from).c_str(), target.c_str()) == 0;
+    // As on the system the game was made for, an existing file of the new name is never replaced.
+    const bool renamed =
+        !target.empty() && host::MoveWithoutReplacing(File_SaveLocation(from).c_str(), target.c_str());
     File_SetNumber(result, renamed ? 1 : 0);
 }
 

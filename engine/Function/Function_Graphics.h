@@ -32,6 +32,8 @@ extern float VectorSpriteAALevel;
 // Exchanges the first and third byte of each 4-byte pixel; sets the fourth to 255.
 void Pixels_SwapRB(uint8_t* pixels, int32_t width, int32_t height);
 void Pixels_SetOpaque(uint8_t* pixels, int32_t width, int32_t height);
+// The window's game area read back and written as an opaque PNG file (screen_save).
+void Screen_Save(const char* file);
 
 // What the compiled game calls directly.
 void DrawSetFont(int32_t font);

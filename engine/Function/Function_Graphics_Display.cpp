@@ -231,9 +231,7 @@ void SaveScreenRect(const char* file, int32_t screenWidth, int32_t screenHeight,
 }
 
 VEL_BUILTIN(F_ScreenSave) {
-    int32_t left, top, right, bottom;
-    Window_GetGameRect(&left, &top, &right, &bottom);
-    SaveScreenRect(GivenString(args, argc, 0), right, bottom, left, top, right - left, bottom - top);
+    Screen_Save(GivenString(args, argc, 0));
 }
 
 VEL_BUILTIN(F_ScreenSavePart) {
@@ -354,6 +352,12 @@ const BuiltinRow VectorSpriteBuiltins[] = {
 };
 
 } // namespace
+
+void Screen_Save(const char* file) {
+    int32_t left, top, right, bottom;
+    Window_GetGameRect(&left, &top, &right, &bottom);
+    SaveScreenRect(file, right, bottom, left, top, right - left, bottom - top);
+}
 
 void Pixels_SwapRB(uint8_t* pixels, int32_t width, int32_t height) {
     const size_t bytes = size_t(width) * size_t(height) * 4;

@@ -9,6 +9,8 @@
 void Function_Interaction_Init();
 // The modal dialogs (show_question), first in the family.
 void Function_Interaction_Dialog_Init();
+// Asks the player, with "#" as line breaks; logged and answered "no" at once where nobody could answer.
+bool Dialog_AskQuestion(const char* question);
 
 // keyboard_check: key 0 is 1 when no key is down, key 1 when any is; keys outside 0 to 255 are 0.
 bool KeyboardCheck(int32_t key);

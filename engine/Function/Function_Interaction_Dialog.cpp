@@ -9,28 +9,30 @@
 #include "Runner/Console.h"
 #include "Support/Support_Various.h"
 #include "host/dialogs/Dialogs.h"
+#include <string>
 
-namespace {
-
-// The printed question with "#" as line breaks; the player's answer, or "no" when there is no one to ask.
-bool AskQuestion(ScriptValue* value) {
-    char* text = Value_PrintToText(value);
+bool Dialog_AskQuestion(const char* question) {
     bool yes = false;
     if (host::IsNonInteractive()) {
-        DebugConsole->Output("%s\n", text);
+        DebugConsole->Output("%s\n", question);
     } else {
-        ConvertHashToNewline(text);
-        yes = host::ShowQuestion(Window_GetCaption(), text);
+        std::string text(question);
+        ConvertHashToNewline(text.data());
+        yes = host::ShowQuestion(Window_GetCaption(), text.c_str());
     }
-    MemoryManager_Free(text);
     DebugConsole->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
     // Keys and buttons pressed in the dialog do not reach the game.
     IO_Clear();
     return yes;
 }
 
+namespace {
+
 VEL_BUILTIN(F_ShowQuestion) {
-    ValueSetReal(result, AskQuestion(&args[0]) ? 1 : 0);
+    char* text = Value_PrintToText(&args[0]);
+    const bool yes = Dialog_AskQuestion(text);
+    MemoryManager_Free(text);
+    ValueSetReal(result, yes ? 1 : 0);
 }
 
 const BuiltinRow DialogBuiltins[] = {

@@ -5,6 +5,7 @@
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
+#include "Javascript/JS_HookBuiltins.h"
 #include "Room/Room_ApplicationSurface.h"
 #include "Room/Room_Draw.h"
 #include "Runner/Console.h"
@@ -263,6 +264,13 @@ VEL_BUILTIN(F_ApplicationSurfaceIsEnabled) {
     ResultBool(result, g_ApplicationSurfaceEnabled != 0);
 }
 
+// ---- extension stubs ----
+
+// Stands in for the functions of an extension the package declares and nothing supplies.
+VEL_BUILTIN(F_ExtensionStubReal) {
+    ValueSetReal(result, 0);
+}
+
 const BuiltinRow VirtualKeyBuiltins[] = {
     {"Quoll_AddVirtualKey", F_VirtualKeyAdd, 5, 0},   {"Quoll_DeleteVirtualKey", F_VirtualKeyDelete, 1, 0},
     {"Quoll_ShowVirtualKey", F_VirtualKeyShow, 1, 0}, {"Quoll_HideVirtualKey", F_VirtualKeyHide, 1, 0},
@@ -334,6 +342,10 @@ const BuiltinRow ApplicationSurfaceBuiltins[] = {
     {"application_get_position", F_ApplicationGetPosition, 0, 0},
     {"application_surface_enable", F_ApplicationSurfaceEnable, 1, 1},
     {"application_surface_is_enabled", F_ApplicationSurfaceIsEnabled, 0, 1},
+};
+
+const BuiltinRow ExtensionStubBuiltins[] = {
+    {"extension_stubfunc_real", F_ExtensionStubReal, 0, 0},
 };
 
 // The codes of the languages the runner names, and the locale codes that stand for one of them.
@@ -575,6 +587,8 @@ void Function_Quoll_Init() {
     BuiltinRows_Add(PauseBuiltins);
     BuiltinRows_Add(DeviceStateBuiltins);
     BuiltinRows_Add(ApplicationSurfaceBuiltins);
+    BuiltinRows_Add(ExtensionStubBuiltins);
+    JS_RegisterHookBuiltins();
 }
 
 void Function_Quoll_Tick() {

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include "Buffer/Buffer_Manager.h"
 #include "Function/Function_Data_Structures.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
@@ -37,8 +38,26 @@ void Async_MapEventCleanup(HTTP_REQ_CONTEXT* record) {
     if (!event) return;
     // Normally gone already: the async phase destroys the map after its event.
     if (DS_GetMap(event->mapId)) DS_MapDestroy(event->mapId);
+    if (event->bufferId >= 0) Buffer_Delete(event->bufferId);
     delete event;
     record->userData = nullptr;
+}
+
+HTTP_REQ_CONTEXT* PostMapEvent(int32_t mapId, int32_t bufferId, int32_t subtype) {
+    auto* event = new AsyncEventRecord{mapId, subtype, bufferId};
+    auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, Async_MapEventResult, Async_MapEventCleanup, event, true);
+    record->state = ASYNC_STATE_FINISHED;
+    return record;
+}
+
+// While a response arrives, every frame tells the game how far it got.
+void RaiseProgress(HTTP_REQ_CONTEXT* record, void (*raise)(int32_t)) {
+    AsyncLoadMap = CreateDsMap(5, "id", double(record->id), nullptr, "status", 1.0, nullptr, "url", 0.0,
+                               record->url ? record->url : "", "contentLength", double(record->contentLength),
+                               nullptr, "sizeDownloaded", double(record->dataLength), nullptr);
+    raise(ASYNC_EVENT_HTTP);
+    if (AsyncLoadMap >= 0 && DS_GetMap(AsyncLoadMap)) DS_MapDestroy(AsyncLoadMap);
+    AsyncLoadMap = -1;
 }
 
 void Unlink(HTTP_REQ_CONTEXT* record) {
@@ -80,7 +99,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* requestUrl, int32_t resultSize, A
     HttpMutex_Guard http;
     DsMutex_Lock ds;
     if (resultSize > 0) {
-        data = new uint8_t[size_t(resultSize)];
+        data = static_cast<uint8_t*>(VEL_ALLOC(uint32_t(resultSize), false));
         std::memset(data, 0xFF, size_t(resultSize));
         dataCapacity = resultSize;
     }
@@ -100,16 +119,33 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* requestUrl, int32_t resultSize, A
 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
     HttpMutex_Guard http;
-    delete[] data;
+    MemoryManager_Free(data);
     free(url);
     if (headersMap != -1) DS_MapDestroy(headersMap);
 }
 
+void HTTP_REQ_CONTEXT::ParseHeaders(char* text) {
+    DsMutex_Lock ds;
+    if (!text || !DS_GetMap(headersMap)) return;
+    char* rest = nullptr;
+    for (char* line = strtok_r(text, "\r\n", &rest); line; line = strtok_r(nullptr, "\r\n", &rest)) {
+        char* separator = std::strstr(line, ": ");
+        if (!separator) continue; // the status line
+        *separator = '\0';
+        DS_MapAddStringLocked(headersMap, line, separator + 2);
+    }
+}
+
 HTTP_REQ_CONTEXT* Async_PostMapEvent(int32_t mapId, int32_t subtype) {
-    auto* event = new AsyncEventRecord{mapId, subtype, -1};
-    auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, Async_MapEventResult, Async_MapEventCleanup, event, true);
-    record->state = ASYNC_STATE_FINISHED;
-    return record;
+    return PostMapEvent(mapId, -1, subtype);
+}
+
+void Async_PostMapEventWithBuffer(int32_t mapId, int32_t bufferId, int32_t subtype) {
+    PostMapEvent(mapId, bufferId, subtype);
+}
+
+bool Async_IsRaisedSubtype(int32_t subtype) {
+    return (subtype >= 60 && subtype <= 64) || subtype == 67 || (subtype >= 69 && subtype <= 75);
 }
 
 void Async_HandleList(void (*raise)(int32_t subtype)) {
@@ -118,6 +154,8 @@ void Async_HandleList(void (*raise)(int32_t subtype)) {
     HTTP_REQ_CONTEXT* record = AsyncRequestList;
     while (record) {
         if (record->active && record->stepCallback) record->stepCallback(record);
+        if (record->active && record->state == ASYNC_STATE_RECEIVING && record->resultCallback)
+            RaiseProgress(record, raise);
         if (record->active && record->state == ASYNC_STATE_FINISHED) {
             Unlink(record);
             HandOut(record, raise);

@@ -161,6 +161,7 @@ void CInstance::CopyFrom(const CInstance* source, bool joinObjectLists) {
 void CInstance::SetDeactivated(bool value) {
     deactivated = value;
     if (!value) RTree_MarkInstanceDirty(this);
+    Layer_ReorderInstanceElement(Run_Room, this);
 }
 
 // --- the room's depth-ordered list --------------------------------------------------------------------

@@ -24,6 +24,9 @@ namespace {
 
 constexpr uint32_t RecordBytesWithoutPhysics = 56;
 constexpr uint32_t RecordBytesWithPhysics = 88;
+constexpr uint32_t RecordBytesWithLayers = 92;
+// Rooms whose flags carry a format of 2 or more in their high half hold a layer list.
+constexpr uint32_t LayerFormatShift = 16;
 constexpr uint32_t BackgroundEntryBytes = 40;
 constexpr uint32_t ViewEntryBytes = 56;
 constexpr uint32_t InstanceEntryBytes = 40;
@@ -40,33 +43,6 @@ float F32At(const uint8_t* record, uint32_t at) {
     float value;
     memcpy(&value, &bits, sizeof value);
     return value;
-}
-
-// Reads a list {count, entry offsets} at a package offset (0: an empty list); every entry must fit.
-bool ReadEntryList(const PackageChunk& chunk, uint32_t listOffset, uint32_t entryBytes, uint32_t maxCount,
-                   const char* what, std::vector<const uint8_t*>& entries) {
-    entries.clear();
-    if (listOffset == 0) return true;
-    char message[96];
-    snprintf(message, sizeof message, "%s list out of bounds", what);
-    const uint8_t* head = chunk.Record(listOffset, 4);
-    if (!head) return Package_ReportDamage(chunk, message);
-    const uint32_t count = Package_ReadU32(head);
-    if (count > maxCount) {
-        snprintf(message, sizeof message, "more than %u %s entries", maxCount, what);
-        return Package_ReportDamage(chunk, message);
-    }
-    const uint8_t* offsets = chunk.Record(listOffset + 4, count * 4);
-    if (count > 0 && !offsets) return Package_ReportDamage(chunk, message);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* entry = chunk.Record(Package_ReadU32(offsets + 4 * i), entryBytes);
-        if (!entry) {
-            snprintf(message, sizeof message, "%s entry out of bounds", what);
-            return Package_ReportDamage(chunk, message);
-        }
-        entries.push_back(entry);
-    }
-    return true;
 }
 
 bool CompiledCodeExists(int32_t index) {
@@ -178,17 +154,45 @@ void DeleteAllOf(InstanceList& list) {
 
 } // namespace
 
+bool Room_ReadEntryList(const PackageChunk& chunk, uint32_t listOffset, uint32_t entryBytes,
+                        uint32_t maxCount, const char* what, std::vector<const uint8_t*>& entries) {
+    entries.clear();
+    if (listOffset == 0) return true;
+    char message[96];
+    snprintf(message, sizeof message, "%s list out of bounds", what);
+    const uint8_t* head = chunk.Record(listOffset, 4);
+    if (!head) return Package_ReportDamage(chunk, message);
+    const uint32_t count = Package_ReadU32(head);
+    if (count > maxCount) {
+        snprintf(message, sizeof message, "more than %u %s entries", maxCount, what);
+        return Package_ReportDamage(chunk, message);
+    }
+    const uint8_t* offsets = chunk.Record(listOffset + 4, count * 4);
+    if (count > 0 && !offsets) return Package_ReportDamage(chunk, message);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* entry = chunk.Record(Package_ReadU32(offsets + 4 * i), entryBytes);
+        if (!entry) {
+            snprintf(message, sizeof message, "%s entry out of bounds", what);
+            return Package_ReportDamage(chunk, message);
+        }
+        entries.push_back(entry);
+    }
+    return true;
+}
+
 CRoom::CRoom() {
     Clear();
 }
 
 CRoom::~CRoom() {
     if (Run_Room == this) Run_Room = nullptr;
+    Layer_FreeRoomLayers(this);
     DeleteAllActive();
     DeleteAllDeactivated();
 }
 
 void CRoom::Clear() {
+    Layer_FreeRoomLayers(this);
     DeleteAllActive();
     DeleteAllDeactivated();
     caption.clear();
@@ -243,12 +247,13 @@ bool CRoom::LoadFromChunk(const PackageChunk& chunk, uint32_t recordOffset) {
         pixelsToMetres = F32At(record, 84);
     }
     std::vector<const uint8_t*> entries;
-    if (!ReadEntryList(chunk, Package_ReadU32(record + 40), BackgroundEntryBytes, ROOM_BACKGROUND_SLOTS,
-                       "background", entries))
+    if (!Room_ReadEntryList(chunk, Package_ReadU32(record + 40), BackgroundEntryBytes, ROOM_BACKGROUND_SLOTS,
+                            "background", entries))
         return false;
     for (size_t i = 0; i < entries.size(); ++i)
         ReadBackground(entries[i], backgrounds[i]);
-    if (!ReadEntryList(chunk, Package_ReadU32(record + 44), ViewEntryBytes, ROOM_VIEW_SLOTS, "view", entries))
+    if (!Room_ReadEntryList(chunk, Package_ReadU32(record + 44), ViewEntryBytes, ROOM_VIEW_SLOTS, "view",
+                            entries))
         return false;
     for (size_t i = 0; i < entries.size(); ++i)
         ReadView(entries[i], views[i]);
@@ -256,15 +261,20 @@ bool CRoom::LoadFromChunk(const PackageChunk& chunk, uint32_t recordOffset) {
     if (PackageIsVersion2)
         for (RoomView& view : views)
             g_CameraManager.CreateFromRoomView(view);
+    if ((flags >> LayerFormatShift) >= 2) {
+        const uint8_t* layered = chunk.Record(recordOffset, RecordBytesWithLayers);
+        if (!physicsFields || !layered) return Package_ReportDamage(chunk, "record out of bounds");
+        if (!Layer_LoadFromPackage(this, chunk, Package_ReadU32(layered + 88))) return false;
+    }
     auto read = std::make_shared<RoomDefinition>();
     const uint32_t entryLimit = chunk.FileSize() / 4;
-    if (!ReadEntryList(chunk, Package_ReadU32(record + 48), InstanceEntryBytes, entryLimit, "instance",
-                       entries))
+    if (!Room_ReadEntryList(chunk, Package_ReadU32(record + 48), InstanceEntryBytes, entryLimit, "instance",
+                            entries))
         return false;
     read->instances.resize(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
         if (!ReadInstanceEntry(chunk, entries[i], read->instances[i])) return false;
-    if (!ReadEntryList(chunk, Package_ReadU32(record + 52), TileEntryBytes, entryLimit, "tile", entries))
+    if (!Room_ReadEntryList(chunk, Package_ReadU32(record + 52), TileEntryBytes, entryLimit, "tile", entries))
         return false;
     for (const uint8_t* entry : entries)
         read->tiles.push_back(ReadTileEntry(entry));
@@ -301,6 +311,7 @@ void CRoom::CopyFrom(const CRoom& source, bool clearFirst, bool createFromDefini
         definition = std::make_shared<RoomDefinition>(*source.definition);
     else
         definition = source.definition;
+    Layer_BuildRoom(this, &source);
     if (!createFromDefinition || !definition) {
         // A package room holds no tiles of its own: the copy makes them from its definition when it starts.
         if (!ownDefinition) tiles = source.tiles;
@@ -326,6 +337,10 @@ void CRoom::CreateDefinitionInstances() {
         instance->imageBlend = BlendOf(entry.colour);
         instance->imageAlpha = AlphaOf(entry.colour);
         Event_Object = instance->objectIndex;
+        // The instance joins the layer that already holds its element.
+        if (PackageIsVersion2)
+            Layer_AddInstanceToLayer(this, Layer_FindById(this, Layer_GetInstanceLayerId(this, entry.id)),
+                                     instance);
         PlaceNewInstance(instance);
         creationOrder.push_back(entry.id);
     }
@@ -374,6 +389,7 @@ void CRoom::PlaceNewInstance(CInstance* instance) {
 
 CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex) {
     auto* instance = new CInstance(x, y, ++Room_LastInstanceId, objectIndex, true);
+    Layer_AddInstance(this, instance);
     PlaceNewInstance(instance);
     return instance;
 }
@@ -381,6 +397,14 @@ CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex) {
 CInstance* CRoom::CreateInstanceWithDepth(float x, float y, float depth, int32_t objectIndex) {
     auto* instance = new CInstance(x, y, ++Room_LastInstanceId, objectIndex, true);
     instance->depth = depth;
+    Layer_AddInstance(this, instance);
+    PlaceNewInstance(instance);
+    return instance;
+}
+
+CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex) {
+    auto* instance = new CInstance(x, y, ++Room_LastInstanceId, objectIndex, true);
+    Layer_AddInstanceToLayer(this, layer, instance);
     PlaceNewInstance(instance);
     return instance;
 }
@@ -512,6 +536,7 @@ void CRoom::DeleteMarkedInstances() {
         if (instance->marked) {
             // Walking the active list: the instance is there whatever its deactivated flag says.
             Run_DepthChangeList.Remove(instance);
+            Layer_RemoveInstance(this, instance);
             InstanceIdMap_Remove(instance);
             InstanceList_Remove(&activeInstances, instance);
             delete instance;
@@ -523,6 +548,7 @@ void CRoom::DeleteMarkedInstances() {
 }
 
 void CRoom::DeleteInstance(CInstance* instance) {
+    Layer_RemoveInstance(this, instance);
     InstanceIdMap_Remove(instance);
     InstanceList_Remove(instance->deactivated ? &deactivatedInstances : &activeInstances, instance);
     delete instance;

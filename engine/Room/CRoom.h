@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "Object/Instance.h"
+#include "Room/Room_Layers.h"
 
 class CCode;
 class IBuffer;
@@ -109,6 +110,8 @@ class CRoom {
     // A new instance of the object at (x, y), placed in the room; no event runs.
     CInstance* CreateInstance(float x, float y, int32_t objectIndex);
     CInstance* CreateInstanceWithDepth(float x, float y, float depth, int32_t objectIndex);
+    // The instance takes the layer's depth.
+    CInstance* CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex);
 
     // Tiles of the running room.
     int32_t AddTile(const RoomTile& tile);
@@ -168,6 +171,7 @@ class CRoom {
     std::shared_ptr<RoomDefinition> definition;
     std::vector<RoomTile> tiles;
     std::string name;
+    RoomLayers layers;
     bool ownDefinition = false;
     int32_t markedSincePurge = 0;
 
@@ -179,6 +183,11 @@ class CRoom {
     void CopyInstancesOf(const CRoom& source);
     void PlaceNewInstance(CInstance* instance);
 };
+
+// Reads a list {count, entry offsets} at a package offset (0: an empty list) of at most maxCount
+// entries of entryBytes each; false (damage reported, naming `what`) when any of it leaves the package.
+bool Room_ReadEntryList(const PackageChunk& chunk, uint32_t listOffset, uint32_t entryBytes,
+                        uint32_t maxCount, const char* what, std::vector<const uint8_t*>& entries);
 
 // The running room; null before the first room starts.
 extern CRoom* Run_Room;

@@ -13,6 +13,7 @@
 #include "Object/Object_Lists.h"
 #include "Room/CRoom.h"
 #include "Room/Room_ApplicationSurface.h"
+#include "Room/Room_DrawLayers.h"
 #include "Run/Run_Event.h"
 #include "Run/Run_Room.h"
 #include "Runner/Runner_Form.h"
@@ -217,6 +218,7 @@ bool Room_PerformPreDrawEvent(const ViewBounds& viewBounds, int32_t type, int32_
     SetViewBounds(viewBounds);
     CRoom* room = Run_Room;
     if (!room || !Room_AnyObjectHasEvent(type, subtype)) return false;
+    if (room->layers.count > 0) return Room_PerformLayerDrawEvent(type, subtype, clearFirst);
     bool cleared = false;
     // The list runs in ascending depth: the deepest instance is its tail.
     for (CInstance* instance = room->activeInstances.tail; instance;) {
@@ -244,8 +246,10 @@ void DrawTheRoom(const ViewBounds& viewBounds) {
     }
     if (flags != 0) Graphics_Clear(colour, 1.0f, 0, flags | 6);
     Room_PerformDrawEvent(viewBounds, DRAW_EVENTS, DRAW_BEGIN);
-    // Rooms have no layers yet: every room is drawn by depth.
-    Room_DrawLegacy(viewBounds);
+    if (room && room->layers.count > 0)
+        Room_DrawLayers(viewBounds);
+    else
+        Room_DrawLegacy(viewBounds);
     Room_PerformDrawEvent(viewBounds, DRAW_EVENTS, DRAW_END);
 }
 

@@ -1,5 +1,7 @@
 #include "Room/Room_Main.h"
 
+#include "Room/Room_Layers.h"
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -78,6 +80,7 @@ bool Room_LoadOrder(const PackageChunk& header) {
 void Room_Reset() {
     g_rooms.clear();
     RoomOrder.clear();
+    Layer_ResetAll();
 }
 
 bool Room_Prepare() {

@@ -89,21 +89,37 @@ CInstance* Command_CreateInstance(int32_t objectIndex, float x, float y) {
     return RunCreationEvents(Run_Room->CreateInstance(x, y, objectIndex));
 }
 
+CInstance* Command_CreateInstanceMoving(int32_t objectIndex, float x, float y, float speed, float direction) {
+    if (!ObjectExistsForCreation(objectIndex) || !Run_Room) return nullptr;
+    CInstance* instance = Run_Room->CreateInstance(x, y, objectIndex);
+    instance->SetSpeed(speed);
+    instance->SetDirection(direction);
+    return RunCreationEvents(instance);
+}
+
 CInstance* Command_CreateInstanceDepth(int32_t objectIndex, float x, float y, float depth) {
     if (!ObjectExistsForCreation(objectIndex) || !Run_Room) return nullptr;
     return RunCreationEvents(Run_Room->CreateInstanceWithDepth(x, y, depth, objectIndex));
 }
 
-CInstance* Command_CreateInstanceLayerId(int32_t objectIndex, float, float, int32_t) {
+CInstance* Command_CreateInstanceLayerId(int32_t objectIndex, float x, float y, int32_t layerId) {
     if (!ObjectExistsForCreation(objectIndex)) return nullptr;
-    DebugConsole->Output("Specified layer does not exist\n");
-    return nullptr;
+    CLayer* layer = Layer_FindById(Run_Room, layerId);
+    if (!layer) {
+        DebugConsole->Output("Specified layer does not exist\n");
+        return nullptr;
+    }
+    return RunCreationEvents(Run_Room->CreateInstanceOnLayer(x, y, layer, objectIndex));
 }
 
-CInstance* Command_CreateInstanceLayerName(int32_t objectIndex, float, float, const char* layer) {
+CInstance* Command_CreateInstanceLayerName(int32_t objectIndex, float x, float y, const char* name) {
     if (!ObjectExistsForCreation(objectIndex)) return nullptr;
-    RuntimeError("instance_create_layer :: specified layer \"%s\" does not exist", layer);
-    return nullptr;
+    CLayer* layer = Layer_FindByName(Run_Room, name);
+    if (!layer) {
+        RuntimeError("instance_create_layer :: specified layer \"%s\" does not exist", name);
+        return nullptr;
+    }
+    return RunCreationEvents(Run_Room->CreateInstanceOnLayer(x, y, layer, objectIndex));
 }
 
 CInstance* Command_CopyInstance(CInstance* source, bool performEvents) {

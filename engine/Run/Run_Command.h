@@ -25,8 +25,10 @@ void Command_GameRestart();
 // A new instance of the object in the current room after its pre-create and create events; null (with
 // a script error) when the object does not exist.
 CInstance* Command_CreateInstance(int32_t objectIndex, float x, float y);
+// The same with its speed, then its direction, set before its events run.
+CInstance* Command_CreateInstanceMoving(int32_t objectIndex, float x, float y, float speed, float direction);
 CInstance* Command_CreateInstanceDepth(int32_t objectIndex, float x, float y, float depth);
-// Rooms have no layers: a layer id that names none writes a console line and a layer name that names none
+// A layer id that names no layer of the room writes a console line and a layer name that names none
 // is a fatal run-time error; both answer null.
 CInstance* Command_CreateInstanceLayerId(int32_t objectIndex, float x, float y, int32_t layer);
 CInstance* Command_CreateInstanceLayerName(int32_t objectIndex, float x, float y, const char* layer);

@@ -11,6 +11,7 @@
 #include "Object/Object_Lists.h"
 #include "Room/CRoom.h"
 #include "Run/Run_Command_Query.h"
+#include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Main.h"
 #include "Support/Support_Random.h"
 
@@ -19,7 +20,6 @@ namespace {
 constexpr double PiSingle = 3.1415927410125732;
 constexpr int32_t MaxSteps = 1000;
 constexpr int32_t BounceAngles = 35;
-constexpr int32_t RandomTries = 100;
 
 int32_t RoundHalfEven(double value) {
     return TruncateToInt32(std::nearbyint(value));
@@ -239,7 +239,7 @@ float SnapDown(float value, int32_t snap) {
 
 } // namespace
 
-void Command_MoveRandom(CInstance* instance, int32_t hsnap, int32_t vsnap) {
+void Command_MoveRandom(CInstance* instance, int32_t hsnap, int32_t vsnap, int32_t tries) {
     const int32_t width = Run_Room ? Run_Room->width : 0, height = Run_Room ? Run_Room->height : 0;
     Range xs{0, width}, ys{0, height};
     if (Sprite_Exists(instance->MaskSpriteIndex())) {
@@ -248,7 +248,7 @@ void Command_MoveRandom(CInstance* instance, int32_t hsnap, int32_t vsnap) {
         xs = {RoundHalfEven(x - instance->bboxLeft), RoundHalfEven(width + x - instance->bboxRight)};
         ys = {RoundHalfEven(y - instance->bboxTop), RoundHalfEven(height + y - instance->bboxBottom)};
     }
-    for (int32_t i = 0; i < RandomTries; ++i) {
+    for (int32_t i = 0; i < tries; ++i) {
         const float x = SnapDown(Draw(xs), hsnap);
         const float y = SnapDown(Draw(ys), vsnap);
         if (!Command_PlaceFree(instance, x, y)) continue;
@@ -269,6 +269,28 @@ void Command_MoveWrap(CInstance* instance, bool horizontal, bool vertical, float
     };
     if (horizontal) wrap(instance->x, width, [instance](float x) { instance->SetPosition(x, instance->y); });
     if (vertical) wrap(instance->y, height, [instance](float y) { instance->SetPosition(instance->x, y); });
+}
+
+void Command_Wrap(CInstance* instance, bool horizontal, bool vertical) {
+    const CSprite* sprite = Sprite_Data(instance->spriteIndex);
+    const float width = sprite ? float(sprite->width) * instance->imageXScale : 0.0f;
+    const float height = sprite ? float(sprite->height) * instance->imageYScale : 0.0f;
+    const auto roomWidth = static_cast<float>(Run_Room ? Run_Room->width : 0);
+    const auto roomHeight = static_cast<float>(Run_Room ? Run_Room->height : 0);
+    // Only an instance moving out across an edge comes in at the other, a sprite's size beyond it.
+    auto wrapped = [](float c, float speed, float room, float size) {
+        if (speed < 0 && c < 0) return room + c + size;
+        if (speed > 0 && c >= room) return c - room - size;
+        return c;
+    };
+    if (horizontal) {
+        const float x = wrapped(instance->x, instance->hSpeed, roomWidth, width);
+        if (x != instance->x) instance->SetPosition(x, instance->y);
+    }
+    if (vertical) {
+        const float y = wrapped(instance->y, instance->vSpeed, roomHeight, height);
+        if (y != instance->y) instance->SetPosition(instance->x, y);
+    }
 }
 
 double Command_DistanceToPoint(CInstance* instance, double x, double y) {

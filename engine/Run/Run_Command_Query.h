@@ -70,9 +70,11 @@ void Command_Bounce(CInstance* instance, bool advanced, bool all);
 // Each axis with a positive snap to the nearest multiple (halves to even).
 void Command_Snap(CInstance* instance, float hsnap, float vsnap);
 void Command_MoveTowardsPoint(CInstance* instance, float x, float y, float speed);
-// Up to 100 tries of a random place free of solids that keeps the box in the room.
-void Command_MoveRandom(CInstance* instance, int32_t hsnap, int32_t vsnap);
+// Up to `tries` random places free of solids that keep the box in the room (100 for move_random).
+void Command_MoveRandom(CInstance* instance, int32_t hsnap, int32_t vsnap, int32_t tries = 100);
 void Command_MoveWrap(CInstance* instance, bool horizontal, bool vertical, float margin);
+// The action form: an instance moving out over an edge comes in at the other, a sprite's size beyond.
+void Command_Wrap(CInstance* instance, bool horizontal, bool vertical);
 // From the point to the bounding box; 0 inside it.
 double Command_DistanceToPoint(CInstance* instance, double x, double y);
 // The least box distance to a live instance of the target other than self; 1000000 when there is none.

@@ -110,6 +110,7 @@ void BringCarriedInstances(CRoom* room) {
             InstanceIdMap_Insert(target);
         }
         target->layer = -1;
+        target->onLayer = false;
         target->carriedIn = true;
         delete copy;
     }
@@ -169,6 +170,7 @@ void EndRoom(bool gameEnd) {
     IO_ClearVirtualKeys();
     ParticleSystem_RoomEnd();
     CarryPersistentInstances(room);
+    Layer_RoomEndPass(room);
     if (!room->persistent) {
         SetCurrentRoom(nullptr);
         if (Run_RoomAt(Run_RoomIndex) == room) g_runRooms[static_cast<size_t>(Run_RoomIndex)].reset();
@@ -204,6 +206,7 @@ void StartRoom(int32_t index, bool gameStart) {
     ParticleSystem_RoomStart();
     Room_SetWindowSizeFromViews();
     BringCarriedInstances(room);
+    if (PackageIsVersion2) Layer_RoomStartPass(room);
     if (newRoom) RunCreationEvents(room);
     DeleteCurrentMarked();
     if (gameStart) {

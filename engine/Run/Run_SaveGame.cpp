@@ -302,6 +302,8 @@ bool ApplyPendingLoad() {
 }
 
 void SaveGame_ForgetQueuedLoad() {
+    // The file's bytes were read into a buffer of the loader's own.
+    if (g_temporaryBuffer != -1) Buffer_Delete(g_temporaryBuffer);
     g_queuedBuffer = -1;
     g_temporaryBuffer = -1;
 }

@@ -25,7 +25,7 @@ void LoadGame(const char* name);
 bool LoadGameFromBuffer(int32_t bufferId);
 // At the start of every frame step: applies the queued load, if any; whether it succeeded.
 bool ApplyPendingLoad();
-// Forgets a queued load (the buffers are all going).
+// Forgets a queued load and frees the buffer a file load read into.
 void SaveGame_ForgetQueuedLoad();
 // The format mark of the last saved game whose header was read (0 before any).
 int32_t SaveGame_LastHeaderMark();

@@ -4,6 +4,7 @@
 #include "Code/VM_GC.h"
 #include "Function/Function_Quoll.h"
 #include "Graphics_API/Graphics_DisplayM.h"
+#include "IO/LoadSave.h"
 #include "IO/LoadSaveFOpen.h"
 #include "IO/IO_Events.h"
 #include "IO/IO_Main.h"
@@ -318,8 +319,15 @@ void HandleOther() {
     HandleViews(room);
 }
 
+// Results of other threads and of later frames: workers that ended are reaped first, so that their
+// requests are handed out in this same pass.
 void HandleAsync() {
-    Async_HandleList([](int32_t subtype) { PerformEventAllInstances(EVENT_OTHER, subtype); });
+    HttpProcessErrors();
+    Async_HandleList([](int32_t subtype) {
+        if (!Async_IsRaisedSubtype(subtype)) return;
+        BeginPhase();
+        PerformEventAllInstances(EVENT_OTHER, subtype);
+    });
 }
 
 void DoAStep() {
@@ -334,6 +342,7 @@ void DoAStep() {
     CRoom* room = Run_Room;
     if (!room) return;
     const bool timeLineRuns = PrepareInstancesForStep(room);
+    Layer_UpdateRoom(room);
     if (!RunEventPhases(room, timeLineRuns)) return;
     room = Run_Room;
     if (!room) return;

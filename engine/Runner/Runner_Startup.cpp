@@ -11,6 +11,7 @@
 #include "Function/Function_File.h"
 #include "Function/Function_Game.h"
 #include "Function/Function_Gamepad.h"
+#include "Function/Function_Action.h"
 #include "Function/Function_Interaction.h"
 #include "Function/Function_Camera.h"
 #include "Function/Function_D3D.h"
@@ -18,6 +19,7 @@
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
 #include "Function/Function_Particle.h"
+#include "Function/Function_Layer.h"
 #include "Function/Function_Quoll.h"
 #include "Function/Function_Resource.h"
 #include "Function/Function_Shader.h"
@@ -136,7 +138,7 @@ void InitVELFunctions() {
         {"Game..", Function_Game_Init},
         {"Math..", Function_Math_Init},
         {"Graphic..", Function_Graphics_Init},
-        {"Action..", nullptr},
+        {"Action..", Function_Action_Init},
         {"File..", Function_File_Init},
         {"Resource..", Function_Resource_Init},
         {"Interaction..", Function_Interaction_Init},
@@ -158,7 +160,11 @@ void InitVELFunctions() {
              Function_Shader_Init();
              Function_VertexFormat_Init();
          }},
-        {"Quoll..", Function_Quoll_Init},
+        {"Quoll..",
+         [] {
+             Function_Quoll_Init();
+             Function_Layer_Init();
+         }},
     };
     for (const Family& family : families) {
         StartupLog->Output("%s", family.logLine);
@@ -219,6 +225,9 @@ void Runner_EndLoop() {
 }
 
 void Runner_Shutdown() {
+    // Transfers still running are stopped and their workers waited for before anything they write to
+    // (records, maps, the memory manager's blocks) goes; then every request record is freed.
+    Http_Shutdown();
     Gestures_Shutdown();
     Objects_DestroyAll();
     DS_DestroyAll();

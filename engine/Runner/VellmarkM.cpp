@@ -136,15 +136,6 @@ bool EnsureRealDirectory(const std::string& path) {
     return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
-// Moves without replacing a file that is already there.
-bool MoveWithoutReplacing(const char* from, const char* to) {
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    struct stat info;
-    if (lstat(to, &info) == 0) return false;
-    return std::rename(from, to) == 0;
-}
-
 } // namespace
 
 bool MoveAtNamedFile(const char* name) {
@@ -166,7 +157,7 @@ bool MoveAtNamedFile(const char* name) {
         target += '/';
     }
     target += parts.back();
-    return MoveWithoutReplacing(name, target.c_str());
+    return host::MoveWithoutReplacing(name, target.c_str());
 }
 
 void MoveAtNamedFiles() {

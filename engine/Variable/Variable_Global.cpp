@@ -135,17 +135,11 @@ bool SetScore(CInstance*, int32_t, ScriptValue* value) {
     return true;
 }
 
-constexpr int32_t OTHER_NO_MORE_LIVES = 6;
-constexpr int32_t OTHER_NO_MORE_HEALTH = 9;
-
 bool GetLives(CInstance*, int32_t, ScriptValue* result) {
     return SetNumber(result, GameGlobals.lives);
 }
-// The event fires once, when lives cross from 1 or more to below 1.
 bool SetLives(CInstance*, int32_t, ScriptValue* value) {
-    const int32_t before = GameGlobals.lives;
-    GameGlobals.lives = VarRounded(value);
-    if (before >= 1 && GameGlobals.lives < 1) PerformEventAllInstances(EVENT_OTHER, OTHER_NO_MORE_LIVES);
+    GameGlobals_SetLives(VarRounded(value));
     return true;
 }
 
@@ -153,9 +147,7 @@ bool GetHealth(CInstance*, int32_t, ScriptValue* result) {
     return SetNumber(result, GameGlobals.health);
 }
 bool SetHealth(CInstance*, int32_t, ScriptValue* value) {
-    const double before = GameGlobals.health;
-    GameGlobals.health = VarReal(value);
-    if (before > 0 && GameGlobals.health <= 0) PerformEventAllInstances(EVENT_OTHER, OTHER_NO_MORE_HEALTH);
+    GameGlobals_SetHealth(VarReal(value));
     return true;
 }
 
@@ -441,6 +433,20 @@ void GameGlobals_Free() {
     ValueFree(&GameGlobals.captionScore);
     ValueFree(&GameGlobals.captionLives);
     ValueFree(&GameGlobals.captionHealth);
+}
+
+void GameGlobals_SetLives(int32_t lives) {
+    constexpr int32_t OTHER_NO_MORE_LIVES = 6;
+    const int32_t before = GameGlobals.lives;
+    GameGlobals.lives = lives;
+    if (before >= 1 && GameGlobals.lives < 1) PerformEventAllInstances(EVENT_OTHER, OTHER_NO_MORE_LIVES);
+}
+
+void GameGlobals_SetHealth(double health) {
+    constexpr int32_t OTHER_NO_MORE_HEALTH = 9;
+    const double before = GameGlobals.health;
+    GameGlobals.health = health;
+    if (before > 0 && GameGlobals.health <= 0) PerformEventAllInstances(EVENT_OTHER, OTHER_NO_MORE_HEALTH);
 }
 
 void GameGlobals_Reset() {

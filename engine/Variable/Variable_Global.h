@@ -28,6 +28,11 @@ struct GameGlobalsState {
 };
 extern GameGlobalsState GameGlobals;
 
+// The no-more-lives event (other 6) runs for all instances once, when lives cross from 1 or more to
+// below 1; the no-more-health event (other 9) when health crosses from above 0 to 0 or less.
+void GameGlobals_SetLives(int32_t lives);
+void GameGlobals_SetHealth(double health);
+
 // The start of every pass: score 0, lives -1, health 100, the caption of health "Health: " and the
 // others unset, score shown, cursor sprite -1, transition kind 0.
 void GameGlobals_Reset();

@@ -1,5 +1,8 @@
 #include "Variable/Variable_Instance.h"
 
+#include "Room/CRoom.h"
+#include "Runner/Runner_Form.h"
+
 #include "Graphics/Graphics_Colour.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Object/Instance.h"
@@ -82,6 +85,7 @@ bool SetDepth(CInstance* self, int32_t, ScriptValue* value) {
     if (depth == self->depth) return true;
     self->depth = depth;
     Run_DepthChangeList.AddUnique(self);
+    if (PackageIsVersion2) Layer_UpdateInstanceDepth(Run_Room, self);
     return true;
 }
 
@@ -155,13 +159,22 @@ bool GetWebGLEnabled(CInstance*, int32_t, ScriptValue* result) {
     return SetNumber(result, 1);
 }
 
-// Rooms of this game have no layers, so an instance is never on one.
-bool GetLayer(CInstance*, int32_t, ScriptValue* result) {
-    return SetNumber(result, -1);
+bool GetLayer(CInstance* self, int32_t, ScriptValue* result) {
+    return SetNumber(result, self->layer);
 }
+// In a version-2 game the instance moves to the layer named; elsewhere only the number is kept.
 bool SetLayer(CInstance* self, int32_t, ScriptValue* value) {
-    self->onLayer = false;
-    self->layer = TruncateToInt32(VarReal(value));
+    const int32_t id = TruncateToInt32(VarReal(value));
+    CLayer* target = PackageIsVersion2 ? Layer_FindById(Run_Room, id) : nullptr;
+    if (!target) {
+        if (PackageIsVersion2) return true;
+        self->onLayer = false;
+        self->layer = id;
+        return true;
+    }
+    Layer_RemoveInstance(Run_Room, self);
+    Layer_AddInstanceToLayer(Run_Room, target, self);
+    Run_DepthChangeList.AddUnique(self);
     return true;
 }
 

@@ -4,7 +4,10 @@
 #include <dirent.h>
 #include <fstream>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <strings.h>
 #include <thread>
 #include <ftw.h>
 #include <ifaddrs.h>
@@ -61,6 +64,16 @@ bool MakeDirectory(const char* path) {
 
 bool RemoveFile(const char* path) {
     return path && unlink(path) == 0;
+}
+
+bool MoveWithoutReplacing(const char* from, const char* to) {
+    if (!from || !to) return false;
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+    // A file system without the flag: test first, then move.
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    struct stat info;
+    if (lstat(to, &info) == 0) return false;
+    return std::rename(from, to) == 0;
 }
 
 namespace {
@@ -244,6 +257,33 @@ std::string Locale_Name() {
         if (value && *value) return value;
     }
     return "";
+}
+
+namespace {
+UrlLauncher urlLauncher = nullptr;
+
+bool StartsWithNoCase(const char* text, const char* prefix) {
+    return strncasecmp(text, prefix, strlen(prefix)) == 0;
+}
+} // namespace
+
+bool UrlIsOpenable(const char* url) {
+    if (!url) return false;
+    for (const char* at = url; *at; ++at)
+        if (static_cast<unsigned char>(*at) < 0x20 || *at == 0x7F) return false;
+    return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://") ||
+           StartsWithNoCase(url, "mailto:");
+}
+
+bool OpenUrl(const char* url) {
+    if (!UrlIsOpenable(url)) return false;
+    const std::vector<std::string> argv{"xdg-open", url};
+    if (urlLauncher) return urlLauncher(argv);
+    return ProgramOnPath("xdg-open") && SpawnProcess(argv, nullptr, false, nullptr);
+}
+
+void SetUrlLauncher(UrlLauncher launcher) {
+    urlLauncher = launcher;
 }
 
 } // namespace host

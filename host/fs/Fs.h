@@ -23,6 +23,8 @@ bool MakeDirectory(const char* path);
 // refused; trailing "/" and "/." are dropped, so a link named that way is not emptied through.
 bool RemoveTree(const char* path);
 bool RemoveFile(const char* path);
+// Renames a file or folder unless something already has the new name; true when it was moved.
+bool MoveWithoutReplacing(const char* from, const char* to);
 
 // The temporary folder: $TMPDIR, else $TMP, else "/tmp".
 std::string TempDirectory();
@@ -38,6 +40,16 @@ void Thread_SetNice(int nice);
 
 // True when an executable of that name is found on PATH.
 bool ProgramOnPath(const char* name);
+
+// Hands an http, https or mailto address to the desktop's opener (xdg-open) as one argument, never
+// through a shell. An address of another scheme or holding control characters is refused. True when
+// the opener was started.
+bool OpenUrl(const char* url);
+// Whether OpenUrl would hand the address on.
+bool UrlIsOpenable(const char* url);
+// Tests replace what starts the opener (argv as OpenUrl builds it); null restores xdg-open.
+using UrlLauncher = bool (*)(const std::vector<std::string>& argv);
+void SetUrlLauncher(UrlLauncher launcher);
 
 // What a folder listing tells of one entry.
 struct DirectoryEntry {

@@ -23,6 +23,6 @@ std::vector<uint8_t> SurfaceFixturePackage();
 
 // The fixture's compiled code, in the order of its code indices from `firstIndex` on.
 // Their code indices start here, after the play fixture's own entries.
-constexpr int32_t kDisplayFixtureFirstCode = 13;
+constexpr int32_t kDisplayFixtureFirstCode = 24;
 extern const CompiledScriptEntry kDisplayFixtureCode[];
 extern const int32_t kDisplayFixtureCodeCount;

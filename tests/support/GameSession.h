@@ -24,15 +24,17 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 class GameSession {
   public:
-    GameSession() {
+    // Options as on the command line, e.g. {"-playback", file} to play recorded input.
+    explicit GameSession(std::vector<std::string> options = {}) {
         if (const char* home = getenv("XDG_DATA_HOME")) previousHome_ = home;
         setenv("XDG_DATA_HOME", home_.Path().c_str(), 1);
         SavePrePend_Reset();
-        game_ = std::make_unique<PlayHarness>(std::vector<std::string>{});
+        game_ = std::make_unique<PlayHarness>(std::move(options));
         consoles.Install();
         if (!game_->Started() || !game_->Step()) return;
         self_ = Command_FindInstance(nullptr, nullptr, game_assets::obj_controller, 0);
@@ -105,6 +107,30 @@ class GameSession {
     std::unique_ptr<PlayHarness> game_;
     CInstance* self_ = nullptr;
 };
+
+// A test suite that shares one session among its tests; each test starts with empty consoles.
+class GameSessionSuite : public testing::Test {
+  protected:
+    static void SetUpTestSuite() { session = new GameSession; }
+    static void TearDownTestSuite() {
+        delete session;
+        session = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(session->Ready());
+        session->consoles.debug.text.clear();
+        session->consoles.error.text.clear();
+    }
+    static inline GameSession* session = nullptr;
+};
+
+// The save file a first start leaves: the version and the three settings, nothing else.
+inline const std::string kFreshSaveFile = "[Misc]\r\n"
+                                          "Version=\"beta2\"\r\n"
+                                          "[Config]\r\n"
+                                          "Fullscreen Mode=\"0.000000\"\r\n"
+                                          "Music Volume=\"100.000000\"\r\n"
+                                          "Scale=\"1.000000\"\r\n";
 
 // The numbers of an engine array, for comparing with a list.
 inline std::vector<double> Numbers(const vel::Value& array) {

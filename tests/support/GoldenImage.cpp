@@ -102,3 +102,13 @@ std::string ArtefactStem(const std::string& goldenPath) {
            << beyond << " pixels differ by more than " << tolerance << " (allowed " << pixelsAllowedBeyond
            << "); see " << stem << ".{actual,expected,diff}.png";
 }
+
+uint32_t RgbAt(const Image& image, int x, int y) {
+    const uint8_t* p = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+void ExpectPixels(const Image& image, const std::vector<PixelProbe>& probes) {
+    for (const PixelProbe& probe : probes)
+        EXPECT_EQ(RgbAt(image, probe.x, probe.y), probe.rgb) << probe.what;
+}

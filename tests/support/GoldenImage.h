@@ -15,6 +15,17 @@ struct Image {
     std::vector<uint8_t> bgra; // rows from the top, 4 bytes a pixel: B, G, R, A
 };
 
+// A pixel a picture must hold, and what it shows, for the failure message.
+struct PixelProbe {
+    int x, y;
+    uint32_t rgb; // 0xRRGGBB
+    const char* what;
+};
+// The pixel at (x, y) as 0xRRGGBB.
+uint32_t RgbAt(const Image& image, int x, int y);
+// Expects every probe's colour at its place.
+void ExpectPixels(const Image& image, const std::vector<PixelProbe>& probes);
+
 bool ReadPng(const std::string& path, Image& out);
 bool WritePng(const std::string& path, const Image& image);
 

@@ -7,6 +7,7 @@
 #include "tools/packer/Manifest.h"
 #include "tools/packer/Records.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/RoomGame.h"
 #include "tools/packer/ObjectRecords.h"
 
 #include <fstream>
@@ -211,5 +212,61 @@ std::vector<uint8_t> SaveFixturePackage() {
     contents.rooms.push_back(second);
     contents.header.lastInstanceId = 100002;
     contents.header.roomOrder = {0, 1};
+    return WriteFixturePackage(contents);
+}
+
+std::vector<uint8_t> HttpFixturePackage() {
+    packer::ObjectRecord fetcher;
+    fetcher.name = "obj_http";
+    fetcher.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {13}}};
+    fetcher.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_NORMAL, {15}},
+                                      packer::ObjectEventRecord{STEP_BEGIN, {14}},
+                                      packer::ObjectEventRecord{STEP_END, {17}}};
+    fetcher.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{62, {16}}};
+    packer::PackageContents contents;
+    PlaceOneObjectRoom(contents, fetcher, "rm_http", kPlayFixtureWidth, kPlayFixtureHeight);
+    return WriteFixturePackage(contents);
+}
+
+std::vector<uint8_t> ActionFixturePackage() {
+    // The code indices of the action fixture's entries in the fixture's code table.
+    constexpr uint32_t kBallCreate = 18, kBallMeetsWall = 19, kBallNoMoreLives = 20, kBallDraw = 21,
+                       kWallDraw = 22, kProbeEndStep = 23;
+    constexpr int32_t kBall = 0, kWall = 1, kProbe = 2, kNoMoreLives = 6;
+    packer::ObjectRecord ball;
+    ball.name = "obj_ball";
+    ball.spriteWord = 0;
+    ball.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {kBallCreate}}};
+    ball.eventTypes[EVENT_COLLISION] = {packer::ObjectEventRecord{kWall, {kBallMeetsWall}}};
+    ball.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{kNoMoreLives, {kBallNoMoreLives}}};
+    ball.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {kBallDraw}}};
+    packer::ObjectRecord wall;
+    wall.name = "obj_wall";
+    wall.spriteWord = 0;
+    wall.solid = true;
+    wall.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {kWallDraw}}};
+    packer::ObjectRecord probe;
+    probe.name = "obj_probe";
+    probe.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_END, {kProbeEndStep}}};
+
+    using room_game::InstanceOf;
+    packer::RoomRecord room;
+    room.name = "rm_actions";
+    room.speed = 60;
+    room.width = kPlayFixtureWidth;
+    room.height = kPlayFixtureHeight;
+    room.instances = {InstanceOf(kBall, 100001, kActionFixtureBallX, kActionFixtureBallY),
+                      InstanceOf(kWall, 100002, kActionFixtureWallLeftX, kActionFixtureWallY),
+                      InstanceOf(kWall, 100003, kActionFixtureWallRightX, kActionFixtureWallY),
+                      InstanceOf(kProbe, 100004, 0, 0)};
+
+    packer::PackageContents contents;
+    contents.header.lastInstanceId = 100004;
+    contents.header.windowWidth = kPlayFixtureWidth;
+    contents.header.windowHeight = kPlayFixtureHeight;
+    contents.header.roomOrder = {0};
+    contents.sprites = {room_game::SolidSquareSprite("spr_square", kActionFixtureSide)};
+    contents.objects = {ball, wall, probe};
+    contents.rooms = {room};
     return WriteFixturePackage(contents);
 }

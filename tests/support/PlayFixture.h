@@ -87,5 +87,27 @@ std::vector<uint8_t> PathFixturePackage();
 // saved, changed, loaded, pending, moved and after.
 std::vector<uint8_t> SaveFixturePackage();
 
+// The HTTP fixture: a room of the same size and speed whose one instance, when created, starts an
+// http_get of the URL in the environment variable below and prints "http_get <id>". Each frame it
+// prints "begin <n>" in its begin step, "step <n>" in its step and "end <n>" in its end step (frames
+// counted from 1); its asynchronous event 62 prints "async <n>" with the pairs "key=value" of async_load
+// (id, status, http_status, url, result, contentLength, sizeDownloaded: those present) and, once the
+// status is not 1, ends the game.
+constexpr char kHttpFixtureUrlVariable[] = "VEL_FIXTURE_HTTP_URL";
+std::vector<uint8_t> HttpFixturePackage();
+
+// The action fixture: a room of the play fixture's size whose objects run only drag-and-drop actions.
+// A 16 x 16 ball (id 100001) starts at (kActionFixtureBallX, kActionFixtureBallY) with 3 lives and
+// hspeed 4; meeting either solid wall it bounces and loses a life (under the relative flag), and with
+// no lives left it destroys itself. The ball is drawn as a filled square of kActionFixtureBallColour,
+// the walls (at kActionFixtureWallLeftX and kActionFixtureWallRightX, y kActionFixtureWallY) white, on
+// black. A probe prints "ball <x> <hspeed> <lives>" at every end step while the ball exists, then
+// "ball gone <lives>".
+constexpr int32_t kActionFixtureSide = 16;
+constexpr int32_t kActionFixtureBallX = 60, kActionFixtureBallY = 50;
+constexpr int32_t kActionFixtureWallLeftX = 20, kActionFixtureWallRightX = 150, kActionFixtureWallY = 40;
+constexpr uint32_t kActionFixtureBallColour = 0x40C0FF;
+std::vector<uint8_t> ActionFixturePackage();
+
 // The fixture's compiled-code table, for the descriptor of the program that runs it.
 void PlayFixture_DescribeCode(CompiledGameInfo* info);

@@ -19,6 +19,8 @@
 #include "Sprite/Sprite_Main.h"
 #include "Sprite/Sprite_Draw.h"
 #include "Support/Support_Various.h"
+#include "Variable/Variable_Global.h"
+#include "Variable/Variable_Instance.h"
 
 #include <vector>
 
@@ -312,6 +314,82 @@ const CompiledScriptEntry kSaveFixtureCode[] = {
     {"fixture_save_room_start", nullptr, SaveFixtureRoomStart},
 };
 
+
+// The HTTP fixture: one GET at creation, each event phase of a frame named by the frame's number.
+int32_t g_httpFrame = 0;
+
+void HttpCreate(CInstance* self, CInstance*) {
+    const vel::Value url = Call(self, "environment_get_variable", {kHttpFixtureUrlVariable});
+    PrintLine("http_get %d", int(Call(self, "http_get", {url}).Real()));
+}
+
+void HttpBeginStep(CInstance*, CInstance*) {
+    PrintLine("begin %d", ++g_httpFrame);
+}
+
+void HttpStep(CInstance*, CInstance*) {
+    PrintLine("step %d", g_httpFrame);
+}
+
+// The map of async_load as "key=value" pairs in a fixed order; the completion ends the game.
+void HttpAsync(CInstance* self, CInstance*) {
+    const vel::Value map = double(AsyncLoadMap);
+    std::string line = "async " + std::to_string(g_httpFrame);
+    for (const char* key :
+         {"id", "status", "http_status", "url", "result", "contentLength", "sizeDownloaded"}) {
+        if (Call(self, "ds_map_exists", {map, key}).Real() < 0.5) continue;
+        const vel::Value value = Call(self, "string", {Call(self, "ds_map_find_value", {map, key})});
+        line += std::string(" ") + key + "=" + (value.Text() ? value.Text() : "");
+    }
+    PrintLine("%s", line.c_str());
+    if (Call(self, "ds_map_find_value", {map, "status"}).Real() != 1) Call(self, "game_end", {});
+}
+
+void HttpEndStep(CInstance*, CInstance*) {
+    PrintLine("end %d", g_httpFrame);
+}
+
+// The action fixture's events, each only the action built-ins that drag-and-drop steps become.
+void ActionBallCreate(CInstance* self, CInstance*) {
+    Call(self, "action_set_life", {3.0});
+    Call(self, "action_set_hspeed", {4.0});
+}
+
+void ActionBallMeetsWall(CInstance* self, CInstance*) {
+    Call(self, "action_bounce", {0.0, 0.0});
+    Call(self, "action_set_relative", {1.0});
+    Call(self, "action_set_life", {-1.0});
+    Call(self, "action_set_relative", {0.0});
+}
+
+void ActionBallNoMoreLives(CInstance* self, CInstance*) {
+    Call(self, "action_kill_object", {});
+}
+
+void DrawSquareByActions(CInstance* self, uint32_t colour) {
+    Call(self, "action_color", {double(colour)});
+    Call(self, "action_set_relative", {1.0});
+    Call(self, "action_draw_rectangle", {0.0, 0.0, kActionFixtureSide - 1.0, kActionFixtureSide - 1.0, 0.0});
+    Call(self, "action_set_relative", {0.0});
+}
+
+void ActionBallDraw(CInstance* self, CInstance*) {
+    DrawSquareByActions(self, kActionFixtureBallColour);
+}
+
+void ActionWallDraw(CInstance* self, CInstance*) {
+    DrawSquareByActions(self, 0xFFFFFF);
+}
+
+void ActionProbeEndStep(CInstance*, CInstance*) {
+    const int32_t lives = GameGlobals.lives;
+    CInstance* ball = InstanceById(100001);
+    if (ball && !ball->marked)
+        PrintLine("ball %.2f %.2f %d", ball->x, ball->hSpeed, lives);
+    else
+        PrintLine("ball gone %d", lives);
+}
+
 const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_keyboard_right", nullptr, StepRight},
     {"fixture_game_end", nullptr, PrintX},
@@ -326,6 +404,17 @@ const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_path_create", nullptr, SetUpPath},
     {"fixture_path_step", nullptr, PrintPathPlace},
     {"fixture_path_draw", nullptr, DrawPath},
+    {"fixture_http_create", nullptr, HttpCreate},
+    {"fixture_http_begin_step", nullptr, HttpBeginStep},
+    {"fixture_http_step", nullptr, HttpStep},
+    {"fixture_http_async", nullptr, HttpAsync},
+    {"fixture_http_end_step", nullptr, HttpEndStep},
+    {"fixture_action_ball_create", nullptr, ActionBallCreate},
+    {"fixture_action_ball_meets_wall", nullptr, ActionBallMeetsWall},
+    {"fixture_action_ball_no_more_lives", nullptr, ActionBallNoMoreLives},
+    {"fixture_action_ball_draw", nullptr, ActionBallDraw},
+    {"fixture_action_wall_draw", nullptr, ActionWallDraw},
+    {"fixture_action_probe_end_step", nullptr, ActionProbeEndStep},
 };
 
 // The display fixtures' code follows the play fixture's own entries.

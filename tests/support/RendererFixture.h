@@ -4,6 +4,7 @@
 #include "tests/support/PackageFixture.h"
 
 #include "Graphics/Graphics_Texture.h"
+#include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
 #include "host/gpu/RecordingDevice.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,8 +45,26 @@ class RendererTest : public ::testing::Test {
         return found;
     }
     size_t Count(const std::string& prefix) const { return Calls(prefix).size(); }
+    // Colours of the vertices drawn since the last call (the batch flushed first).
+    std::vector<uint32_t> DrawnColours() {
+        GraphicsFlush();
+        std::vector<uint32_t> colours;
+        for (size_t i = coloursSeen_; i < device->Draws().size(); ++i) {
+            const host::gpu::RecordedDraw& draw = device->Draws()[i];
+            for (size_t at = 0; at + draw.stride <= draw.vertices.size(); at += draw.stride) {
+                uint32_t colour;
+                memcpy(&colour, draw.vertices.data() + at + 12, 4);
+                colours.push_back(colour);
+            }
+        }
+        coloursSeen_ = device->Draws().size();
+        return colours;
+    }
 
     ConsoleCapture consoles;
     host::gpu::RecordingSystem* system = nullptr;
     host::gpu::RecordingDevice* device = nullptr;
+
+  private:
+    size_t coloursSeen_ = 0;
 };

@@ -133,6 +133,17 @@ packer::ObjectRecord LoggingObject(const std::string& name, std::vector<Code> co
     return object;
 }
 
+packer::SpriteRecord SolidSquareSprite(const std::string& name, int32_t side) {
+    packer::SpriteRecord sprite;
+    sprite.name = name;
+    sprite.width = sprite.height = side;
+    sprite.bboxRight = sprite.bboxBottom = side - 1;
+    sprite.frameCount = 1;
+    sprite.maskCount = 1;
+    sprite.maskBits = packer::SolidMaskBits(sprite, 1);
+    return sprite;
+}
+
 packer::RoomRecord RoomWith(const std::string& name, std::vector<packer::RoomInstanceRecord> instances) {
     packer::RoomRecord room;
     room.name = name;

@@ -64,6 +64,8 @@ extern std::map<Code, std::function<void(CInstance*)>> Actions;
 
 // An object whose events are the given codes (all that have an event when none are given).
 packer::ObjectRecord LoggingObject(const std::string& name, std::vector<Code> codes = {});
+// A sprite of one side x side frame whose mask is full, origin (0, 0); it has no texture.
+packer::SpriteRecord SolidSquareSprite(const std::string& name, int32_t side);
 // A room of the given size with instances (object, id) at (x, y) = (10, 10).
 packer::RoomRecord RoomWith(const std::string& name, std::vector<packer::RoomInstanceRecord> instances = {});
 packer::RoomInstanceRecord InstanceOf(int32_t objectIndex, int32_t id, int32_t x = 10, int32_t y = 10);

@@ -123,13 +123,31 @@ bool ParseCodeManifestLine(const std::vector<std::string>& words, int line, Code
         out.variables.push_back(variable);
         return true;
     }
-    if (head == "builtin_variable" || head == "function") {
+    if (head == "builtin_variable") {
         if (words.size() != 2 || !IsIdentifier(words[1]))
             return Fail(message, Quoted(head) + " needs one name that is an identifier");
-        auto& names = head == "function" ? out.functions : out.builtinVariables;
-        if (std::find(names.begin(), names.end(), words[1]) != names.end())
+        if (std::find(out.builtinVariables.begin(), out.builtinVariables.end(), words[1]) !=
+            out.builtinVariables.end())
             return Fail(message, Quoted(words[1]) + " is listed twice");
-        names.push_back(words[1]);
+        out.builtinVariables.push_back(words[1]);
+        return true;
+    }
+    if (head == "function") {
+        const bool named = words.size() == 2 && IsIdentifier(words[1]);
+        // The name goes into the generated code as a text: no quote or backslash.
+        const bool aliased = words.size() == 3 && !IsIdentifier(words[1]) && IsIdentifier(words[2]) &&
+                             words[1].find_first_of("\"\\") == std::string::npos;
+        if (!named && !aliased)
+            return Fail(message,
+                        "\"function\" needs a name that is an identifier, or a name and the identifier "
+                        "the code calls it by");
+        FunctionName function{words.back(), words[1]};
+        for (const FunctionName& listed : out.functions)
+            if (listed.identifier == function.identifier || listed.name == function.name)
+                return Fail(message, Quoted(listed.identifier == function.identifier ? function.identifier
+                                                                                     : function.name) +
+                                         " is listed twice");
+        out.functions.push_back(function);
         return true;
     }
     if (head == "code_table") {
@@ -230,8 +248,8 @@ std::string GenerateGameCodeHeader(const CodeManifest& manifest) {
     for (const std::string& name : manifest.builtinVariables)
         text += "extern CompiledNameReference " + name + ";\n";
     text += "} // namespace var\n\nnamespace fn {\n";
-    for (const std::string& name : manifest.functions)
-        text += "extern CompiledNameReference " + name + ";\n";
+    for (const FunctionName& function : manifest.functions)
+        text += "extern CompiledNameReference " + function.identifier + ";\n";
     text += "} // namespace fn\n\n";
     for (const CodeEntry& entry : manifest.code)
         text += entry.IsScript() ? "void " + entry.symbol +
@@ -276,16 +294,16 @@ std::string GenerateGameCodeTables(const CodeManifest& manifest, const std::stri
     for (const std::string& name : manifest.builtinVariables)
         text += "CompiledNameReference " + name + "{\"" + name + "\", -1};\n";
     text += "} // namespace var\n\nnamespace fn {\n";
-    for (const std::string& name : manifest.functions)
-        text += "CompiledNameReference " + name + "{\"" + name + "\", -1};\n";
+    for (const FunctionName& function : manifest.functions)
+        text += "CompiledNameReference " + function.identifier + "{\"" + function.name + "\", -1};\n";
     text += "} // namespace fn\n\nnamespace {\n\nCompiledNameReference* variableReferences[] = {\n";
     for (const std::string& name : byPosition)
         text += "    &" + name + ",\n";
     for (const std::string& name : manifest.builtinVariables)
         text += "    &var::" + name + ",\n";
     text += "    nullptr,\n};\n\nCompiledNameReference* functionReferences[] = {\n";
-    for (const std::string& name : manifest.functions)
-        text += "    &fn::" + name + ",\n";
+    for (const FunctionName& function : manifest.functions)
+        text += "    &fn::" + function.identifier + ",\n";
     text += "    nullptr,\n};\n\nconst CompiledScriptEntry compiledScripts[] = {\n";
     size_t next = 0;
     for (int index = 0; index < manifest.TableSize(); ++index) {

@@ -6,7 +6,9 @@
 //   global <slot> <name>                         a global variable
 //   instance <slot> <name>                       an instance variable (a name may also be a global)
 //   builtin_variable <name>                      a built-in variable the code reads or writes
-//   function <name>                              a built-in function (or script) the code calls by id
+//   function <name> [<identifier>]               a built-in function (or script) the code calls by id;
+//                                                a name that is no identifier ("@@NewVELArray@@") is
+//                                                followed by the one the code calls it by
 //   code <index> <symbol>                        entry <index> of the compiled-code table: vel_Script_*,
 //                                                vel_Object_*, vel_RoomCC_* or vel_GlobalScript_0
 //   code_table <size> <prefix>=<first>-<last>... the table's fixed size and where each kind of symbol
@@ -25,6 +27,12 @@ struct DeclaredVariable {
     std::string name;
     bool global = false;
     int line = 0;
+};
+
+// A function the code calls: `fn::<identifier>` binds the runner's name.
+struct FunctionName {
+    std::string identifier;
+    std::string name;
 };
 
 struct CodeEntry {
@@ -47,7 +55,7 @@ struct CodeManifest {
     int instanceCount = 0;
     std::vector<DeclaredVariable> variables;
     std::vector<std::string> builtinVariables;
-    std::vector<std::string> functions;
+    std::vector<FunctionName> functions;
     std::vector<CodeEntry> code; // sorted by index once checked
     int tableSize = -1;          // -1 while no "code_table" line fixed it
     std::vector<CodeRange> ranges;

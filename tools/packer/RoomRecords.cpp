@@ -62,6 +62,65 @@ void WriteTile(ChunkData& data, const RoomTileRecord& tile) {
     data.U32(tile.colour);
 }
 
+void WriteLayerSprite(ChunkData& data, const RoomLayerSpriteRecord& sprite) {
+    data.OptionalString(sprite.name);
+    for (int32_t value : {sprite.sprite, sprite.x, sprite.y})
+        data.I32(value);
+    data.F32(sprite.xscale);
+    data.F32(sprite.yscale);
+    data.U32(sprite.colour);
+    data.F32(sprite.imageSpeed);
+    data.I32(sprite.speedType);
+    data.F32(sprite.imageIndex);
+    data.F32(sprite.angle);
+}
+
+void WriteLayer(PackageWriter& writer, ChunkData& data, const RoomLayerRecord& layer) {
+    data.OptionalString(layer.name);
+    data.I32(layer.id);
+    data.I32(layer.kind);
+    data.I32(layer.depth);
+    for (float value : {layer.x, layer.y, layer.hspeed, layer.vspeed})
+        data.F32(value);
+    data.Bool(layer.visible);
+    switch (layer.kind) {
+    case kLayerBackground:
+        data.Bool(layer.backgroundVisible);
+        data.Bool(layer.foreground);
+        data.I32(layer.sprite);
+        data.Bool(layer.htiled);
+        data.Bool(layer.vtiled);
+        data.Bool(layer.stretch);
+        data.U32(layer.colour);
+        data.F32(layer.imageIndex);
+        data.F32(layer.imageSpeed);
+        data.I32(layer.speedType);
+        break;
+    case kLayerInstances:
+        data.U32(static_cast<uint32_t>(layer.instanceIds.size()));
+        for (int32_t id : layer.instanceIds)
+            data.I32(id);
+        break;
+    case kLayerAssets: {
+        const Label tiles = writer.NewLabel(), sprites = writer.NewLabel();
+        data.Ref(tiles);
+        data.Ref(sprites);
+        WriteList(data, tiles, layer.tiles, WriteTile);
+        WriteList(data, sprites, layer.sprites, WriteLayerSprite);
+        break;
+    }
+    case kLayerTiles:
+        data.I32(layer.tileSet);
+        data.I32(layer.width);
+        data.I32(layer.height);
+        for (uint32_t cell : layer.cells)
+            data.U32(cell);
+        break;
+    default:
+        break;
+    }
+}
+
 void WriteRoom(PackageWriter& writer, ChunkData& data, const RoomRecord& room, uint32_t formatVersion) {
     data.String(room.name);
     data.String(room.caption);
@@ -85,10 +144,16 @@ void WriteRoom(PackageWriter& writer, ChunkData& data, const RoomRecord& room, u
         data.F32(room.gravityY);
         data.F32(room.pixelsToMetres);
     }
+    const bool layered = (room.flags >> 16) >= 2;
+    const Label layers = writer.NewLabel();
+    if (layered) data.Ref(layers);
     WriteList(data, backgrounds, room.backgrounds, WriteBackground);
     WriteList(data, views, room.views, WriteView);
     WriteList(data, instances, room.instances, WriteInstance);
     WriteList(data, tiles, room.tiles, WriteTile);
+    if (layered)
+        WriteList(data, layers, room.layers,
+                  [&](ChunkData& out, const RoomLayerRecord& layer) { WriteLayer(writer, out, layer); });
 }
 
 } // namespace

@@ -49,6 +49,47 @@ struct RoomTileRecord {
     uint32_t colour = 0xFFFFFFFF;
 };
 
+// A room layer (rooms whose flags give a layer format of 2 or more in their high half).
+struct RoomLayerSpriteRecord {
+    std::string name;
+    int32_t sprite = 0;
+    int32_t x = 0, y = 0;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFF; // alpha on top, the blend below as given
+    float imageSpeed = 1;
+    int32_t speedType = 0;
+    float imageIndex = 0, angle = 0;
+};
+
+enum RoomLayerKind : int32_t { kLayerBackground = 1, kLayerInstances = 2, kLayerAssets = 3, kLayerTiles = 4 };
+
+struct RoomLayerRecord {
+    std::string name;
+    int32_t id = 0;
+    int32_t kind = kLayerBackground;
+    int32_t depth = 0;
+    float x = 0, y = 0, hspeed = 0, vspeed = 0;
+    bool visible = true;
+    // background
+    bool backgroundVisible = true, foreground = false;
+    int32_t sprite = -1;
+    bool htiled = false, vtiled = false, stretch = false;
+    uint32_t colour = 0xFFFFFFFF; // 0xAARRGGBB
+    float imageIndex = 0, imageSpeed = 1;
+    int32_t speedType = 0;
+    // instances: ids of the room's instance table
+    std::vector<int32_t> instanceIds;
+    // assets
+    std::vector<RoomTileRecord> tiles;
+    std::vector<RoomLayerSpriteRecord> sprites;
+    // tiles
+    int32_t tileSet = -1;
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> cells; // width x height, row by row
+};
+
+constexpr uint32_t kRoomLayerFormat2 = 2u << 16;
+
 // Room flag bits.
 constexpr uint32_t kRoomViewsEnabled = 1;
 constexpr uint32_t kRoomClearWindow = 2;
@@ -70,6 +111,7 @@ struct RoomRecord {
     std::vector<RoomViewRecord> views = std::vector<RoomViewRecord>(8);
     std::vector<RoomInstanceRecord> instances;
     std::vector<RoomTileRecord> tiles;
+    std::vector<RoomLayerRecord> layers; // written when the flags carry kRoomLayerFormat2
     bool physicsWorld = false;
     int32_t physicsTop = 0, physicsLeft = 0, physicsRight = 640, physicsBottom = 480;
     float gravityX = 0, gravityY = 10, pixelsToMetres = 0.1f;

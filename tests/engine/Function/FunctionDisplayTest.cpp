@@ -76,8 +76,16 @@ TEST_F(DisplayBuiltins, TheRowsKeepTheirPlacesAndCounts) {
                              {"os_is_network_connected", 0},
                              {"os_lock_orientation", 1},
                              {"application_surface_draw_enable", 1},
-                             {"application_surface_is_enabled", 0}},
+                             {"application_surface_is_enabled", 0},
+                             {"extension_stubfunc_real", 0},
+                             {"@@NewVELArray@@", 0}},
                             false);
+}
+
+TEST_F(DisplayBuiltins, TheExtensionStubGivesZeroWhateverItIsGiven) {
+    EXPECT_EQ(CallBuiltin("extension_stubfunc_real", {}).Kind(), VALUE_REAL);
+    EXPECT_EQ(CallBuiltin("extension_stubfunc_real", {}).real, 0);
+    EXPECT_EQ(CallBuiltin("extension_stubfunc_real", {1, "http://127.0.0.1:5100", ""}).real, 0);
 }
 
 TEST_F(DisplayBuiltins, ASizeRequestWaitsForTheResetAndTheCurrentSizeAsksForNone) {

@@ -168,6 +168,15 @@ TEST_F(FileFamily, IniValuesAreReadWrittenAndFlushedAtClose) {
     EXPECT_EQ(TextOf(CallBuiltin("ini_read_string", {"s", "k", ""})), "v");
 }
 
+// The game moves its save file aside and back by renaming: a file already under the new name stays.
+TEST_F(FileFamily, RenameNeverReplacesAFileOfTheNewName) {
+    WriteFile(SavePath("current.sav"), "current");
+    WriteFile(SavePath("older.sav"), "older");
+    EXPECT_EQ(CallBuiltin("file_rename", {"current.sav", "older.sav"}).Real(), 0);
+    EXPECT_EQ(ReadFile(SavePath("current.sav")), "current");
+    EXPECT_EQ(ReadFile(SavePath("older.sav")), "older");
+}
+
 TEST_F(FileFamily, FilesBesideTheGameAreReadButNeverChanged) {
     WriteFile(GamePath("shipped.sav"), "x");
     EXPECT_EQ(CallBuiltin("file_exists", {"shipped.sav"}).Real(), 1);

@@ -22,17 +22,6 @@ namespace {
 
 using namespace room_game;
 
-packer::SpriteRecord Square() {
-    packer::SpriteRecord sprite;
-    sprite.name = "spr_square";
-    sprite.width = sprite.height = 32;
-    sprite.bboxRight = sprite.bboxBottom = 31;
-    sprite.frameCount = 1;
-    sprite.maskCount = 1;
-    sprite.maskBits = packer::SolidMaskBits(sprite, 1);
-    return sprite;
-}
-
 constexpr int32_t kPlain = 0, kWall = 1, kOther = 2;
 constexpr int32_t kA = 100001, kW = 100002;
 
@@ -45,7 +34,7 @@ struct Planning : BuiltinFamilyTest<Function_Game_Init, Function_Data_Structures
         RTree_Reset();
         Path_Reset();
         packer::PackageContents contents;
-        contents.sprites = {Square()};
+        contents.sprites = {SolidSquareSprite("spr_square", 32)};
         contents.objects = {LoggingObject("obj_plain"), LoggingObject("obj_wall"),
                             LoggingObject("obj_other")};
         for (int32_t i : {kPlain, kWall, kOther})

@@ -25,18 +25,6 @@ namespace {
 using namespace room_game;
 using Lines = std::vector<std::string>;
 
-// A 32 x 32 sprite with a full mask and its origin at (0, 0).
-packer::SpriteRecord Square() {
-    packer::SpriteRecord sprite;
-    sprite.name = "spr_square";
-    sprite.width = sprite.height = 32;
-    sprite.bboxRight = sprite.bboxBottom = 31;
-    sprite.frameCount = 1;
-    sprite.maskCount = 1;
-    sprite.maskBits = packer::SolidMaskBits(sprite, 1);
-    return sprite;
-}
-
 constexpr int32_t kPlain = 0, kWall = 1, kOther = 2, kBare = 3;
 constexpr int32_t kA = 100001, kW = 100002, kN = 100003;
 
@@ -49,7 +37,7 @@ struct Queries : BuiltinFamilyTest<Function_Game_Init, Function_Data_Structures_
     void Load(bool index = true, std::vector<packer::RoomInstanceRecord> extra = {}) {
         RTree_Reset();
         packer::PackageContents contents;
-        contents.sprites = {Square()};
+        contents.sprites = {SolidSquareSprite("spr_square", 32)};
         contents.objects = {LoggingObject("obj_plain", {kCreate}), LoggingObject("obj_wall", {kCreate}),
                             LoggingObject("obj_other", {kCreate}), LoggingObject("obj_bare", {kCreate})};
         for (int32_t i : {kPlain, kWall, kOther})

@@ -32,22 +32,6 @@ class ShapeBuiltins : public RendererTest {
     double Call(const char* name, std::vector<vel::Value> args) {
         return CallBuiltin(name, std::move(args)).Real();
     }
-    // Colours of the vertices drawn since the last call.
-    std::vector<uint32_t> DrawnColours() {
-        GraphicsFlush();
-        std::vector<uint32_t> colours;
-        for (size_t i = seen; i < device->Draws().size(); ++i) {
-            const host::gpu::RecordedDraw& draw = device->Draws()[i];
-            for (size_t at = 0; at + draw.stride <= draw.vertices.size(); at += draw.stride) {
-                uint32_t colour;
-                memcpy(&colour, draw.vertices.data() + at + 12, 4);
-                colours.push_back(colour);
-            }
-        }
-        seen = device->Draws().size();
-        return colours;
-    }
-    size_t seen = 0;
 };
 
 TEST_F(ShapeBuiltins, RunsRegisterInTheFamilysOrderBeforeTheTextRun) {

@@ -12,6 +12,7 @@
 #include "Room/CRoom.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Room.h"
+#include "Run/Run_SaveGame.h"
 #include "Runner/Runner_Startup.h"
 #include "tests/support/FontFixture.h"
 #include "tests/support/RendererFixture.h"
@@ -38,8 +39,9 @@ std::set<std::string> DecodingFamilyNames() {
 // Names that start programs, open addresses outside the game or lower the priority of the test itself
 // for good; everything else registered is called.
 bool Skipped(const std::string& name) {
-    static const char* const skipped[] = {"execute_program", "execute_shell", "url_open",
-                                          "url_open_ext",    "url_open_full", "set_program_priority"};
+    static const char* const skipped[] = {"execute_program",     "execute_shell", "url_open",
+                                          "url_open_ext",        "url_open_full", "action_webpage",
+                                          "set_program_priority"};
     for (const char* s : skipped)
         if (name == s) return true;
     return false;
@@ -47,7 +49,7 @@ bool Skipped(const std::string& name) {
 
 // Requests that are long by design: a sleep lasts as long as asked.
 bool LongByDesign(const std::string& name, const std::vector<const Labelled*>& args) {
-    if (name == "sleep") return !args.empty() && !(args[0]->value.Real() < 100);
+    if (name == "sleep" || name == "action_sleep") return !args.empty() && !(args[0]->value.Real() < 100);
     return false;
 }
 
@@ -91,6 +93,7 @@ struct HostileGameArguments : RendererTest {
         Run_Restart();
     }
     void TearDown() override {
+        SaveGame_ForgetQueuedLoad();
         PendingRoomChange = -1;
         Options.spatialIndex = indexed;
         RTree_Reset();

@@ -122,30 +122,19 @@ TEST_F(RoomDrawGolden, TilesAndInstancesInterleaveByDepthInBothViews) {
     image.width = uint32_t(width), image.height = uint32_t(height);
     image.bgra.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
     MemoryManager_Free(pixels);
-    const auto At = [&](int x, int y) {
-        const uint8_t* p = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
-        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    };
-    struct Probe {
-        int x, y;
-        uint32_t rgb;
-        const char* what;
-    };
-    const Probe probes[] = {
-        {32, 32, 0x00C000, "the deep instance over the tile behind it"},
-        {45, 45, 0x00FFFF, "the middle tile over the deep instance"},
-        {95, 35, 0xE00000, "the near instance"},
-        {105, 45, 0x00FFFF, "the front tile over the near instance"},
-        {185, 45, 0x00FFFF, "the front tile through view 1"},
-        {175, 35, 0xE00000, "the near instance through view 1"},
-        {6, 6, 0xFFFF00, "the foreground"},
-        {1, 1, 0xFFFFFF, "the cursor over the foreground"},
-        {158, 100, 0x102060, "the tiled background"},
-        {145, 100, 0x305060, "its lighter quarter, every 16 pixels"},
-        {161, 97, 0x305060, "the same through view 1, shifted by its view"},
-    };
-    for (const Probe& probe : probes)
-        EXPECT_EQ(At(probe.x, probe.y), probe.rgb) << probe.what;
+    ExpectPixels(image, {
+                            {32, 32, 0x00C000, "the deep instance over the tile behind it"},
+                            {45, 45, 0x00FFFF, "the middle tile over the deep instance"},
+                            {95, 35, 0xE00000, "the near instance"},
+                            {105, 45, 0x00FFFF, "the front tile over the near instance"},
+                            {185, 45, 0x00FFFF, "the front tile through view 1"},
+                            {175, 35, 0xE00000, "the near instance through view 1"},
+                            {6, 6, 0xFFFF00, "the foreground"},
+                            {1, 1, 0xFFFFFF, "the cursor over the foreground"},
+                            {158, 100, 0x102060, "the tiled background"},
+                            {145, 100, 0x305060, "its lighter quarter, every 16 pixels"},
+                            {161, 97, 0x305060, "the same through view 1, shifted by its view"},
+                        });
     EXPECT_TRUE(MatchesGolden(VEL_TEST_DATA_DIR "/golden/room_draw.png", image, 0, 0));
 }
 

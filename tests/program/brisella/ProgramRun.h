@@ -39,3 +39,13 @@ size_t PackageChunkData(const std::vector<uint8_t>& package, const char* tag);
 ProgramResult RunFixturePackage(const std::string& work, const std::string& home,
                                 const std::vector<uint8_t>& package,
                                 const std::vector<std::pair<std::string, std::string>>& settings = {});
+
+// The save file a first start of the game leaves: the start writes the version and the three settings,
+// and the self-test's Save System module loads and rewrites it once more after putting it back, which
+// turns the INI facility's order of sections and keys round.
+inline const char kSaveFileAfterFirstStart[] = "[Config]\r\n"
+                                               "Scale=\"1.000000\"\r\n"
+                                               "Music Volume=\"100.000000\"\r\n"
+                                               "Fullscreen Mode=\"0.000000\"\r\n"
+                                               "[Misc]\r\n"
+                                               "Version=\"beta2\"\r\n";

@@ -56,12 +56,7 @@ TEST(StartUpProgram, FourHundredFramesLeaveTheSaveFileAndTheIndexStrip) {
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_NE(FileText(work / "debug.txt").find("Switching to 540p.\n"), std::string::npos)
         << FileText(work / "debug.txt");
-    EXPECT_EQ(FileText(home / "Brisella/save_data.ini"), "[Misc]\r\n"
-                                                         "Version=\"beta2\"\r\n"
-                                                         "[Config]\r\n"
-                                                         "Fullscreen Mode=\"0.000000\"\r\n"
-                                                         "Music Volume=\"100.000000\"\r\n"
-                                                         "Scale=\"1.000000\"\r\n");
+    EXPECT_EQ(FileText(home / "Brisella/save_data.ini"), kSaveFileAfterFirstStart);
 
     Image sheet;
     ASSERT_TRUE(ReadPng(home / "Brisella/sheet.png", sheet));

@@ -18,6 +18,7 @@ const char* const CodeLines = "variables 4 4\n"
                               "instance 3 hp\n"
                               "builtin_variable x\n"
                               "function instance_create\n"
+                              "function @@NewVELArray@@ NewVELArray\n"
                               "code 1 vel_Object_obj_coin_Create_0\n"
                               "code 0 vel_Script_coins_collect\n"
                               "code 2 vel_GlobalScript_0\n";
@@ -36,6 +37,7 @@ TEST(CodeManifest, TablesFollowTheSlotsAndTheCodeIndices) {
     for (const char* line :
          {"inline constexpr vel::Slot coins{0};", "inline constexpr vel::Slot hp{3};",
           "extern CompiledNameReference x;", "extern CompiledNameReference instance_create;",
+          "extern CompiledNameReference NewVELArray;",
           "void vel_Object_obj_coin_Create_0(CInstance* self, CInstance* other);",
           "void vel_Script_coins_collect(CInstance* self, CInstance* other, ScriptValue& "
           "result, int argc, ScriptValue** args);"})
@@ -51,6 +53,11 @@ TEST(CodeManifest, TablesFollowTheSlotsAndTheCodeIndices) {
                           "    {\"vel_Object_obj_coin_Create_0\", nullptr, vel_Object_obj_coin_Create_0},"),
               std::string::npos);
     EXPECT_NE(tables.find("info->compiledScriptCount = 3;"), std::string::npos);
+    // A runner name that is no identifier is bound under the identifier the code calls it by.
+    EXPECT_NE(tables.find("CompiledNameReference NewVELArray{\"@@NewVELArray@@\", -1};"), std::string::npos)
+        << tables;
+    EXPECT_NE(tables.find("    &fn::instance_create,\n    &fn::NewVELArray,\n    nullptr,"),
+              std::string::npos);
 }
 
 TEST(CodeManifest, UnwrittenIndicesAreEmptyEntriesOfTheFixedTable) {
@@ -104,6 +111,17 @@ TEST(CodeManifest, RefusesWhatCannotBind) {
         {"variables 4 4\nglobal 0 default\n",
          "test.manifest:2: \"global\" needs a slot and a name that is an identifier"},
         {"function f\nfunction f\n", "test.manifest:2: \"f\" is listed twice"},
+        {"function @@f@@ f\nfunction f\n", "test.manifest:2: \"f\" is listed twice"},
+        {"function @@f@@ f\nfunction @@f@@ g\n", "test.manifest:2: \"@@f@@\" is listed twice"},
+        {"function @@f@@\n",
+         "test.manifest:1: \"function\" needs a name that is an identifier, or a name and the identifier the "
+         "code calls it by"},
+        {"function f g\n",
+         "test.manifest:1: \"function\" needs a name that is an identifier, or a name and the identifier the "
+         "code calls it by"},
+        {"function a\"b g\n",
+         "test.manifest:1: \"function\" needs a name that is an identifier, or a name and the identifier the "
+         "code calls it by"},
         {"code 0 vel_Script_delete\n",
          "test.manifest:1: \"vel_Script_delete\" names a script that is no identifier"},
     };

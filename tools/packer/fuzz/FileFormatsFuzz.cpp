@@ -1,7 +1,7 @@
 // libFuzzer target: the readers of the file family's outside bytes, each as its built-in runs it: JSON
 // text into a map, zlib data inflated from a buffer, CSV and INI texts, base64 into a buffer, text-file
-// reads of an in-memory file, and a zip archive extracted into a temporary save area. The first byte
-// picks the reader.
+// reads of an in-memory file, a zip archive extracted into a temporary save area, and the header lines
+// of an HTTP response into a request's header map. The first byte picks the reader.
 #include <unistd.h>
 #include <cstdlib>
 #include <string>
@@ -63,6 +63,12 @@ void TextReads(const std::string& bytes) {
     delete file.buffer;
 }
 
+void ResponseHeaders(std::string text) {
+    auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, nullptr, nullptr, nullptr, false);
+    record->ParseHeaders(text.data());
+    HttpFreeContext(record);
+}
+
 void Unzip(const std::string& bytes) {
     const std::string archive = SaveArea() + "input.zip";
     LoadSave_WriteFileAtomic(archive.c_str(), bytes.data(), bytes.size());
@@ -74,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > (1u << 20)) return 0;
     DebugConsole = ErrorConsole = StartupLog = &silent;
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-    switch (data[0] % 7) {
+    switch (data[0] % 8) {
     case 0:
         Json(bytes);
         break;
@@ -95,8 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 5:
         TextReads(bytes);
         break;
-    default:
+    case 6:
         Unzip(bytes);
+        break;
+    default:
+        ResponseHeaders(bytes);
         break;
     }
     return 0;

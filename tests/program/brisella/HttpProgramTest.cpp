@@ -1,0 +1,114 @@
+// HTTP in the whole program: a fixture game asks a server of the test's own on 127.0.0.1 for a page
+// and prints what its asynchronous event is given, frame by frame, on the virtual clock.
+#include "ProgramRun.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/PlayFixture.h"
+#include "tests/support/TempFolder.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The fixture's own lines, in the order printed.
+std::vector<std::string> FixtureLines(const std::string& log) {
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        for (const char* prefix : {"http_get ", "begin ", "step ", "async ", "end "})
+            if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+// Runs the HTTP fixture against the URL until it ends the game itself or the frame limit is reached;
+// its printed lines come back in `lines`.
+ProgramResult RunHttpFixture(const std::string& url, const char* frameLimit,
+                             std::vector<std::string>* lines) {
+    TempFolder home, work;
+    const std::vector<uint8_t> package = HttpFixturePackage();
+    std::ofstream(work / "http.pkg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
+    ProgramRun run;
+    run.program = "brisella_fixture_play";
+    run.args = {"-headless", "-game", "http.pkg", "-output", "run.log", "-debugoutput", "run.log"};
+    run.folder = work.Path();
+    run.env = {
+        {"VEL_DISPLAY", "none"},       {"XDG_DATA_HOME", home.Path()},  {"VEL_TEST", "1"},
+        {"VEL_TEST_CLOCK", "virtual"}, {"VEL_TEST_FRAMES", frameLimit}, {kHttpFixtureUrlVariable, url}};
+    const ProgramResult result = RunBrisella(run);
+    *lines = FixtureLines(ReadText(work / "run.log"));
+    return result;
+}
+
+TEST(HttpProgram, TheAsyncEventOfAGetPrintsItsMapAfterItsFramesStep) {
+    LoopbackHttpServer server([](const LoopbackRequest&) {
+        LoopbackResponse response;
+        response.body = "hello from the test";
+        return response;
+    });
+    ASSERT_TRUE(server.Listening());
+    const std::string url = server.Url("/page");
+    // The frame limit only ends a run whose event never came; the completion ends the game itself.
+    std::vector<std::string> lines;
+    const ProgramResult result = RunHttpFixture(url, "2000000", &lines);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "http_get 0") << "the first request of a run has id 0";
+
+    // Exactly one completion, raised in the async phase of its frame: after that frame's step event.
+    const std::string completion = "id=0 status=0 http_status=200 url=" + url + " result=hello from the test";
+    size_t at = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find(" id=0 status=0 ") == std::string::npos) continue;
+        ASSERT_EQ(at, lines.size()) << "a second completion: " << lines[i];
+        at = i;
+    }
+    ASSERT_LT(at, lines.size());
+    ASSERT_GE(at, 3u);
+    const std::string frame = lines[at].substr(6, lines[at].find(' ', 6) - 6);
+    EXPECT_EQ(lines[at], "async " + frame + " " + completion);
+    EXPECT_EQ(lines[at - 1], "step " + frame);
+    EXPECT_EQ(lines[at - 2], "begin " + frame);
+    // The event ends the game: the rest of that frame's phases, its end step too, never run.
+    EXPECT_EQ(at + 1, lines.size()) << lines.back();
+    // Each frame before it: begin, step, progress events (when a frame fell while the body arrived),
+    // end.
+    size_t i = 1;
+    for (int n = 1; i < at - 2; ++n) {
+        const std::string number = std::to_string(n);
+        ASSERT_EQ(lines[i++], "begin " + number);
+        ASSERT_EQ(lines[i++], "step " + number);
+        while (lines[i].rfind("async " + number + " id=0 status=1 ", 0) == 0)
+            ++i;
+        ASSERT_EQ(lines[i++], "end " + number);
+    }
+    EXPECT_EQ(i, at - 2);
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+} // namespace
+
+// A game that ends while its request is still running stops the transfer, waits for its worker and
+// frees the record: the run ends normally (and, in the sanitizer build, without a report).
+TEST(HttpProgram, AGameEndingWhileARequestRunsEndsCleanly) {
+    LoopbackHttpServer server([](const LoopbackRequest&) { return LoopbackResponse{}; });
+    ASSERT_TRUE(server.Listening());
+    server.Hold();
+    std::vector<std::string> lines;
+    const ProgramResult result = RunHttpFixture(server.Url("/never"), "300", &lines);
+    server.Release();
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "http_get 0");
+    EXPECT_EQ(lines.back(), "end 300");
+    for (const std::string& line : lines)
+        EXPECT_NE(line.rfind("async ", 0), 0u) << line;
+}
