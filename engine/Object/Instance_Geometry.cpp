@@ -84,11 +84,22 @@ void Project(const double* points, int32_t count, float nx, float ny, float& low
     }
 }
 
-bool SeparatedOn(const double a[8], const double* b, int32_t bCount, float nx, float ny) {
+bool SeparatedOn(const double a[8], const double b[8], float nx, float ny) {
     float aLow, aHigh, bLow, bHigh;
     Project(a, 4, nx, ny, aLow, aHigh);
-    Project(b, bCount, nx, ny, bLow, bHigh);
+    Project(b, 4, nx, ny, bLow, bHigh);
     return bLow >= aHigh || aLow >= bHigh;
+}
+
+// A segment is a line of pixels: like the boxes, it meets a box whose top or left edge it lies on and
+// misses one whose bottom or right edge it lies on. So each axis points right or down, and the box's
+// range on it is half open.
+bool SegmentSeparatedOn(const double box[8], const double segment[4], float nx, float ny) {
+    if (ny < 0 || (ny == 0 && nx < 0)) nx = -nx, ny = -ny;
+    float boxLow, boxHigh, segmentLow, segmentHigh;
+    Project(box, 4, nx, ny, boxLow, boxHigh);
+    Project(segment, 2, nx, ny, segmentLow, segmentHigh);
+    return segmentLow >= boxHigh || segmentHigh < boxLow;
 }
 
 } // namespace
@@ -169,7 +180,7 @@ bool OBB_Overlap(const double a[8], const double b[8]) {
     OBB_EdgeNormals(a, normals);
     OBB_EdgeNormals(b, normals + 4);
     for (int32_t axis = 0; axis < 4; ++axis)
-        if (SeparatedOn(a, b, 4, normals[2 * axis], normals[2 * axis + 1])) return false;
+        if (SeparatedOn(a, b, normals[2 * axis], normals[2 * axis + 1])) return false;
     return true;
 }
 
@@ -177,15 +188,11 @@ bool OBB_OverlapSegment(const double box[8], const double segment[4]) {
     float normals[4];
     OBB_EdgeNormals(box, normals);
     for (int32_t axis = 0; axis < 2; ++axis)
-        if (SeparatedOn(box, segment, 2, normals[2 * axis], normals[2 * axis + 1])) return false;
+        if (SegmentSeparatedOn(box, segment, normals[2 * axis], normals[2 * axis + 1])) return false;
     const auto dx = static_cast<float>(segment[2] - segment[0]);
     const auto dy = static_cast<float>(segment[3] - segment[1]);
     const float length = std::sqrt(dx * dx + dy * dy);
-    const float nx = -dy / length, ny = dx / length;
-    float low, high;
-    Project(box, 4, nx, ny, low, high);
-    const auto v = static_cast<float>(segment[0] * nx + segment[1] * ny);
-    return !(v >= high || low >= v);
+    return !SegmentSeparatedOn(box, segment, -dy / length, dx / length);
 }
 
 bool CInstance::OrientedBoxesOverlap(CInstance* a, CInstance* b) {

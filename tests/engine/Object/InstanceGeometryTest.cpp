@@ -267,9 +267,22 @@ TEST_F(Geometry, RotatedRectanglesMeetOnlyWhenNoAxisSeparatesThem) {
     EXPECT_FALSE(OBB_Overlap(square, touching));
     EXPECT_FALSE(OBB_Overlap(square, diamond));
     EXPECT_TRUE(OBB_Overlap(square, over));
-    const double crossing[4] = {-5, 5, 15, 5}, beside[4] = {-5, 10, 15, 10};
-    EXPECT_TRUE(OBB_OverlapSegment(square, crossing));
-    EXPECT_FALSE(OBB_OverlapSegment(square, beside));
+    // A segment is a line of pixels: the top row and the left column of the box are inside it, the
+    // bottom and right edges are not, however the box's corners are ordered.
+    const double mirrored[8] = {10, 10, 0, 10, 0, 0, 10, 0};
+    const struct {
+        const char* label;
+        double segment[4];
+        bool meets;
+    } segments[] = {{"crossing", {-5, 5, 15, 5}, true},  {"along the top row", {-5, 0, 15, 0}, true},
+                    {"along the bottom edge", {-5, 10, 15, 10}, false},
+                    {"down the left column", {0, -5, 0, 15}, true},
+                    {"down the right edge", {10, -5, 10, 15}, false},
+                    {"above", {-5, -1, 15, -1}, false}};
+    for (const auto& c : segments) {
+        EXPECT_EQ(OBB_OverlapSegment(square, c.segment), c.meets) << c.label;
+        EXPECT_EQ(OBB_OverlapSegment(mirrored, c.segment), c.meets) << c.label << ", mirrored";
+    }
 }
 
 TEST_F(Geometry, PointsRectanglesAndSegmentsAgainstTheBox) {

@@ -256,9 +256,7 @@ TEST_F(BrisellaMovement, AHiddenBlockIsPassedFallingAndRising) {
     EXPECT_LT(Get(var::bbox_top), 300) << "her head went up into the block";
 }
 
-// Disabled: a line test on the top row of a precise slope mask finds nothing (she rests one pixel deep
-// in every ramp's top row), while the same row of a rectangle-mask solid is found. Enable with the fix.
-TEST_F(BrisellaMovement, DISABLED_SheComesToRestOnTheSlopeSurfaceUnderHerBox) {
+TEST_F(BrisellaMovement, SheComesToRestOnTheSlopeSurfaceUnderHerBox) {
     // Her box covers columns 1 to 30 of the tile (a line reaching past a tile's edge is clipped with a
     // slant, so the probe stays inside); the surface row is the smallest there.
     struct Case {
