@@ -47,6 +47,11 @@ function(vel_add_test_folder folder)
   if(descriptor STREQUAL "vel_game")
     add_dependencies(${name} vel_game_package)
   endif()
+  # The game's test variant, for the tests that play the game in its test rooms.
+  if(TARGET vel_game_test_variant)
+    add_dependencies(${name} vel_game_test_variant)
+    target_compile_definitions(${name} PRIVATE VEL_GAME_TEST_VARIANT="${VEL_GAME_TEST_VARIANT}")
+  endif()
   # A folder's tests may carry labels: VEL_TEST_LABELS_<name> (set in tests/CMakeLists.txt). Test
   # discovery splits every property value at ';', so each variable goes in a property of its own.
   set(labels)

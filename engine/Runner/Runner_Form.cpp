@@ -33,6 +33,7 @@
 #include "Sprite/Sprite_Main.h"
 #include "Graphics/Graphics_TextureHandle.h"
 #include "Support/Support_FileM.h"
+#include "Support/Support_TestSwitches.h"
 #include "Support/Support_Various.h"
 #include "Timeline/Timeline_Main.h"
 #include "Variable/Variable_Global.h"
@@ -220,6 +221,10 @@ void ReportMissingPackage() {
 
 // Where the package comes from; ends the process when there is none and no launched game to end.
 PackageSource ChoosePackage(std::string& name) {
+    if (!TestSwitches.package.empty()) {
+        name = TestSwitches.package;
+        return PackageSource::ReadLocation;
+    }
     if (g_compiledGame->packageAddress) {
         name = GetExecutablePath();
         return PackageSource::Embedded;

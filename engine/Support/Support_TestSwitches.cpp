@@ -74,6 +74,7 @@ void TestSwitches_Read() {
     TestSwitches.seedGiven = ReadNumber<uint32_t>("VEL_TEST_SEED", 0, UINT32_MAX, TestSwitches.seed);
     ReadNumber<int32_t>("VEL_TEST_FRAMES", 1, INT32_MAX, TestSwitches.frameLimit);
     ReadCapture();
+    if (const char* package = std::getenv("VEL_TEST_PACKAGE")) TestSwitches.package = package;
 }
 
 void TestSwitches_Apply() {

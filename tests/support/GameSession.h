@@ -6,6 +6,8 @@
 #include "IO/LoadSave.h"
 #include "Object/QQObjectBase.h"
 #include "Run/Run_Command.h"
+#include "Run/Run_Room.h"
+#include "Support/Support_TestSwitches.h"
 #include "Code/Code_Function.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/PlayHarness.h"
@@ -29,11 +31,15 @@
 
 class GameSession {
   public:
+    // The shipped package, or its test variant whose test rooms follow the game's own rooms.
+    enum class Package { Game, TestVariant };
+
     // Options as on the command line, e.g. {"-playback", file} to play recorded input.
-    explicit GameSession(std::vector<std::string> options = {}) {
+    explicit GameSession(std::vector<std::string> options = {}, Package package = Package::Game) {
         if (const char* home = getenv("XDG_DATA_HOME")) previousHome_ = home;
         setenv("XDG_DATA_HOME", home_.Path().c_str(), 1);
         SavePrePend_Reset();
+        if (package == Package::TestVariant) TestSwitches.package = VEL_GAME_TEST_VARIANT;
         game_ = std::make_unique<PlayHarness>(std::move(options));
         consoles.Install();
         if (!game_->Started() || !game_->Step()) return;
@@ -68,6 +74,15 @@ class GameSession {
         CompiledNameReference function{name, -1};
         EXPECT_TRUE(BuiltinFunction_Find(name, &function.id)) << name;
         return vel::Call(self_, self_, function, args...);
+    }
+
+    // Goes to a room by name (the test variant's rooms have no constants) at the end of the next frame;
+    // false when the package has no such room or the game did not arrive there.
+    bool GoToRoom(const char* name) {
+        const double index = Call("asset_get_index", vel::Value(name)).Real();
+        if (index < 0) return false;
+        Call("room_goto", index);
+        return Step() && Run_RoomIndex == int32_t(index);
     }
 
     // A file of the save area: its bytes, or nothing when it does not exist.

@@ -62,7 +62,7 @@ class AssetBuilder {
     }
 
     bool Fail(const ManifestAsset& asset, const std::string& message) {
-        error_ = manifest_.sourceName + ":" + std::to_string(asset.line) + ": " + message;
+        error_ = asset.source + ":" + std::to_string(asset.line) + ": " + message;
         return false;
     }
 
@@ -132,7 +132,7 @@ class AssetBuilder {
         if (width > side || height > side)
             return Fail(asset, "a picture of " + *size + " is larger than a page (" + std::to_string(side) +
                                    "x" + std::to_string(side) + ")");
-        PictureRequest request{*generator, width, height, frameCount, 1, manifest_.assetFolder};
+        PictureRequest request{*generator, width, height, frameCount, 1, asset.folder};
         if (!IntField(asset, "scale", request.scale)) return false;
         if (request.scale > 0 && generator->rfind("grid:", 0) != 0) request.scale = 1;
         std::vector<Image> frames;
@@ -255,7 +255,7 @@ class AssetBuilder {
             made = SynthesiseEffect(generator->substr(6), data, message);
         } else if (generator->rfind("song:", 0) == 0) {
             made =
-                RenderSong(manifest_.assetFolder + "/music/" + generator->substr(5) + ".txt", data, message);
+                RenderSong(asset.folder + "/music/" + generator->substr(5) + ".txt", data, message);
             sound.kind = 102;
             sound.fileType = ".ogg";
         } else {
@@ -281,7 +281,7 @@ class AssetBuilder {
         const std::string* fragment = Field(asset, "fragment");
         if (!vertex || !fragment) return Fail(asset, "a shader needs vertex=<text> and fragment=<text>");
         std::string message;
-        if (!ReadShaderSources(manifest_.assetFolder + "/shaders", *vertex, *fragment, shader, message))
+        if (!ReadShaderSources(asset.folder + "/shaders", *vertex, *fragment, shader, message))
             return Fail(asset, message);
         return CheckFieldsKnown(asset);
     }
@@ -356,7 +356,7 @@ class AssetBuilder {
             auto found = indices_[kind].find(name);
             return found == indices_[kind].end() ? -1 : found->second;
         };
-        return ReadRoomContents(manifest_.assetFolder + "/" + *file, lookup, roomContents_[asset.index],
+        return ReadRoomContents(asset.folder + "/" + *file, lookup, roomContents_[asset.index],
                                 error_);
     }
 
@@ -396,13 +396,13 @@ class AssetBuilder {
         return true;
     }
 
-    // The room order is the order of the room lines.
+    // The room order is the order of the room lines, an added manifest's after those before it.
     void OrderRooms() {
         std::vector<const ManifestAsset*> rooms;
         for (const ManifestAsset& asset : manifest_.assets)
             if (asset.kind == "room") rooms.push_back(&asset);
         std::sort(rooms.begin(), rooms.end(),
-                  [](const ManifestAsset* a, const ManifestAsset* b) { return a->line < b->line; });
+                  [](const ManifestAsset* a, const ManifestAsset* b) { return a->sequence < b->sequence; });
         for (const ManifestAsset* room : rooms)
             contents_.header.roomOrder.push_back(uint32_t(room->index));
     }

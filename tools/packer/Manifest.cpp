@@ -94,10 +94,12 @@ bool IsIdentifier(const std::string& name) {
 
 class Parser {
   public:
-    Parser(const std::string& source, Manifest& out, std::string& error)
-        : source_(source), out_(out), error_(error) {}
+    Parser(Manifest& out, std::string& error) : out_(out), error_(error) {}
 
-    bool Parse(std::string_view text) {
+    bool Parse(const std::string& source, std::string_view text) {
+        source_ = source;
+        const size_t slash = source.find_last_of('/');
+        folder_ = slash == std::string::npos ? "." : source.substr(0, slash);
         int number = 0;
         size_t at = 0;
         while (at <= text.size()) {
@@ -112,8 +114,9 @@ class Parser {
             if (line.words.empty()) continue;
             if (!ParseLine(line)) return false;
         }
-        return CheckHeaderChunkListed() && ResolveIndices();
+        return true;
     }
+    bool Finish() { return CheckHeaderChunkListed() && ResolveIndices(); }
 
   private:
     // A package without its header chunk has no format version and no room order.
@@ -126,6 +129,10 @@ class Parser {
 
     bool Fail(int line, const std::string& message) {
         error_ = source_ + ":" + std::to_string(line) + ": " + message;
+        return false;
+    }
+    bool Fail(const ManifestAsset& asset, const std::string& message) {
+        error_ = asset.source + ":" + std::to_string(asset.line) + ": " + message;
         return false;
     }
 
@@ -259,7 +266,7 @@ class Parser {
     }
 
     bool ParseAsset(const Line& line) {
-        ManifestAsset asset{line.words[0], line.words[1], -1, false, line.number, {}};
+        ManifestAsset asset{line.words[0], line.words[1], -1, false, line.number, {}, source_, folder_};
         if (!IsIdentifier(asset.name))
             return Fail(line.number, "\"" + asset.name + "\" is not a name the game's code can use");
         for (size_t i = 2; i < line.words.size(); ++i) {
@@ -279,8 +286,15 @@ class Parser {
             asset.index = static_cast<int>(index);
             asset.pinned = true;
         }
+        asset.sequence = int(out_.assets.size());
         out_.assets.push_back(asset);
         return true;
+    }
+
+    // "line <n>", with the file when it is not the one the message is about.
+    static std::string LineOf(const ManifestAsset& other, const ManifestAsset& asset) {
+        const std::string line = "line " + std::to_string(other.line);
+        return other.source == asset.source ? line : other.source + " " + line;
     }
 
     // Pinned assets keep their index; the others take the lowest free indices in line order.
@@ -295,14 +309,14 @@ class Parser {
             for (const ManifestAsset& asset : ofKind) {
                 auto [named, fresh] = byName.emplace(asset.name, &asset);
                 if (!fresh)
-                    return Fail(asset.line, kind + " " + asset.name + " is already listed on line " +
-                                                std::to_string(named->second->line));
+                    return Fail(asset, kind + " " + asset.name + " is already listed on " +
+                                           LineOf(*named->second, asset));
                 if (!asset.pinned) continue;
                 auto [held, free] = byIndex.emplace(asset.index, &asset);
                 if (!free)
-                    return Fail(asset.line, kind + " " + asset.name + " and " + held->second->name +
-                                                " (line " + std::to_string(held->second->line) +
-                                                ") are both pinned to index " + std::to_string(asset.index));
+                    return Fail(asset, kind + " " + asset.name + " and " + held->second->name + " (" +
+                                           LineOf(*held->second, asset) + ") are both pinned to index " +
+                                           std::to_string(asset.index));
             }
             int next = 0;
             for (ManifestAsset& asset : ofKind) {
@@ -320,7 +334,8 @@ class Parser {
         return true;
     }
 
-    const std::string& source_;
+    std::string source_; // the file being read
+    std::string folder_;
     Manifest& out_;
     std::string& error_;
     int chunksLine_ = 0; // the line of the chunk list; 0 while there is none
@@ -336,12 +351,21 @@ const std::vector<std::string>& ManifestAssetKinds() {
 }
 
 bool ParseManifest(std::string_view text, const std::string& sourceName, Manifest& out, std::string& error) {
+    return ParseManifest({ManifestSource{sourceName, std::string(text)}}, out, error);
+}
+
+bool ParseManifest(const std::vector<ManifestSource>& sources, Manifest& out, std::string& error) {
     out = Manifest();
+    if (sources.empty()) {
+        error = "no manifest";
+        return false;
+    }
+    const std::string& sourceName = sources.front().name;
     out.sourceName = sourceName;
-    size_t slash = sourceName.find_last_of('/');
-    out.assetFolder = slash == std::string::npos ? "." : sourceName.substr(0, slash);
-    Parser parser(sourceName, out, error);
-    if (!parser.Parse(text)) return false;
+    Parser parser(out, error);
+    for (const ManifestSource& source : sources)
+        if (!parser.Parse(source.name, source.text)) return false;
+    if (!parser.Finish()) return false;
     std::string message;
     if (!CheckCodeManifest(out.code, message)) {
         error = sourceName + ": " + message;

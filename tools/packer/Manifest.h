@@ -30,11 +30,19 @@ struct ManifestAsset {
     bool pinned = false;
     int line = 0;
     std::map<std::string, std::string> fields; // <field>=<value> words other than index
+    std::string source;                        // the manifest file that lists it, named in messages
+    std::string folder;                        // that file's folder: its grids, note lists and rooms
+    int sequence = 0;                          // its place among the lines of every file, in order
+};
+
+// One manifest file's name and text.
+struct ManifestSource {
+    std::string name;
+    std::string text;
 };
 
 struct Manifest {
     std::string sourceName;  // the manifest file, named in messages
-    std::string assetFolder; // where its grids and note lists are: the manifest's folder
     PackageContents contents;
     std::vector<std::string> chunkOrder = GameChunkOrder();
     std::vector<ManifestAsset> assets; // by kind, then index, once parsed
@@ -53,6 +61,9 @@ const std::vector<std::string>& ManifestAssetKinds();
 
 // False with a message "<source>:<line>: ..." on the first fault.
 bool ParseManifest(std::string_view text, const std::string& sourceName, Manifest& out, std::string& error);
+// A manifest continued by others, as if their lines followed its own: a test variant of the game adds its
+// rooms this way, its files beside its own manifest.
+bool ParseManifest(const std::vector<ManifestSource>& sources, Manifest& out, std::string& error);
 bool BuildPackage(const Manifest& manifest, std::vector<uint8_t>& out, std::string& error);
 std::string GenerateConstants(const Manifest& manifest);
 

@@ -1,49 +1,68 @@
-// packer <manifest> <package out> <constants header out> [<code header out> <code tables out>]: builds the
-// game's package and its constants, and, when asked, the header and tables of the game's code.
+// packer <manifest> [--add <manifest>]... <package out> <constants header out> [<code header out> <code
+// tables out>]: builds the game's package and its constants, and, when asked, the header and tables of the
+// game's code. Each added manifest continues the first (a test variant's rooms).
 #include "tools/packer/Manifest.h"
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool ReadSource(const std::string& path, packer::ManifestSource& out) {
+    std::ifstream input(path, std::ios::binary);
+    if (!input) return false;
+    std::stringstream text;
+    text << input.rdbuf();
+    out = {path, text.str()};
+    return true;
+}
+
+bool WriteText(const char* path, const std::string& text, std::string& error) {
+    return packer::WriteFileAtomically(path, std::vector<uint8_t>(text.begin(), text.end()), error);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 && argc != 6) {
-        fprintf(stderr, "usage: packer <manifest> <package out> <constants header out> "
+    std::vector<std::string> manifests;
+    std::vector<const char*> outputs;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--add" && i + 1 < argc && !manifests.empty())
+            manifests.push_back(argv[++i]);
+        else if (manifests.empty())
+            manifests.push_back(argv[i]);
+        else
+            outputs.push_back(argv[i]);
+    }
+    if (manifests.empty() || (outputs.size() != 2 && outputs.size() != 4)) {
+        fprintf(stderr, "usage: packer <manifest> [--add <manifest>]... <package out> <constants header out> "
                         "[<code header out> <code tables out>]\n");
         return 2;
     }
-    std::ifstream input(argv[1], std::ios::binary);
-    if (!input) {
-        fprintf(stderr, "packer: cannot read %s\n", argv[1]);
-        return 1;
-    }
-    std::stringstream text;
-    text << input.rdbuf();
+    std::vector<packer::ManifestSource> sources(manifests.size());
+    for (size_t i = 0; i < manifests.size(); ++i)
+        if (!ReadSource(manifests[i], sources[i])) {
+            fprintf(stderr, "packer: cannot read %s\n", manifests[i].c_str());
+            return 1;
+        }
 
     packer::Manifest manifest;
     std::string error;
     std::vector<uint8_t> package;
-    if (!packer::ParseManifest(text.str(), argv[1], manifest, error) ||
-        !packer::BuildPackage(manifest, package, error)) {
+    if (!packer::ParseManifest(sources, manifest, error) || !packer::BuildPackage(manifest, package, error) ||
+        !packer::WriteFileAtomically(outputs[0], package, error) ||
+        !WriteText(outputs[1], packer::GenerateConstants(manifest), error)) {
         fprintf(stderr, "packer: %s\n", error.c_str());
         return 1;
     }
-    std::string constants = packer::GenerateConstants(manifest);
-    if (!packer::WriteFileAtomically(argv[2], package, error) ||
-        !packer::WriteFileAtomically(argv[3], std::vector<uint8_t>(constants.begin(), constants.end()),
-                                     error)) {
-        fprintf(stderr, "packer: %s\n", error.c_str());
-        return 1;
-    }
-    if (argc == 6) {
-        std::string header = argv[4];
-        std::string headerName = header.substr(header.find_last_of('/') + 1);
-        std::string codeHeader = packer::GenerateGameCodeHeader(manifest.code);
-        std::string codeTables = packer::GenerateGameCodeTables(manifest.code, headerName);
-        if (!packer::WriteFileAtomically(argv[4], std::vector<uint8_t>(codeHeader.begin(), codeHeader.end()),
-                                         error) ||
-            !packer::WriteFileAtomically(argv[5], std::vector<uint8_t>(codeTables.begin(), codeTables.end()),
-                                         error)) {
+    if (outputs.size() == 4) {
+        const std::string header = outputs[2];
+        const std::string headerName = header.substr(header.find_last_of('/') + 1);
+        if (!WriteText(outputs[2], packer::GenerateGameCodeHeader(manifest.code), error) ||
+            !WriteText(outputs[3], packer::GenerateGameCodeTables(manifest.code, headerName), error)) {
             fprintf(stderr, "packer: %s\n", error.c_str());
             return 1;
         }

@@ -15,7 +15,11 @@ constexpr int heroine_x = 480, heroine_y = 448;
 
 class BrisellaDrawing : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(game.Ready()); }
+    void SetUp() override {
+        ASSERT_TRUE(game.Ready());
+        ASSERT_TRUE(game.GoToRoom("rm_test_flat"));
+        ++frames;
+    }
     Image NextFrame() {
         ++frames;
         TestSwitches.captureFolder = folder.Path();
@@ -32,16 +36,12 @@ class BrisellaDrawing : public ::testing::Test {
         return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
     }
 
-    GameSession game;
+    GameSession game{{}, GameSession::Package::TestVariant};
     TempFolder folder;
-    int64_t frames = 1;
+    int64_t frames = 1; // the frames run so far
 };
 
 TEST_F(BrisellaDrawing, OnlyThePaletteColoursAndFacingLeftIsTheMirrorImage) {
-    CInstance* floor = Command_FindInstance(
-        nullptr, nullptr, int32_t(game.Call("instance_create", 0, heroine_y, game_assets::obj_solid).Real()),
-        0);
-    vel::Builtin(floor, var::image_xscale) = 30;
     const Image empty = NextFrame();
     const double id = game.Call("instance_create", heroine_x, heroine_y, game_assets::obj_brisella).Real();
     CInstance* heroine = Command_FindInstance(nullptr, nullptr, int32_t(id), 0);

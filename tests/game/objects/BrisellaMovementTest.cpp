@@ -1,5 +1,6 @@
-// The heroine on flat ground, steps and one-way platforms: the fall from rest, the jump with its short
-// hop and float, walking and running, the 8- and 9-pixel steps and the room edge, driven by the keys.
+// The heroine in the test rooms of the game's test variant: the fall from rest, the jump with its short
+// hop and float, walking and running, the 8- and 9-pixel steps, the room edge, one-way platforms, slopes
+// and ice, driven by the keys.
 #include "IO/IO_Main.h"
 #include "tests/support/GameSession.h"
 
@@ -8,14 +9,14 @@
 namespace {
 
 constexpr uint32_t key_x = 88, key_z = 90, key_a = 65, key_d = 68, key_s = 83;
-constexpr double floor_top = 448;
+// The floor of both test rooms; rm_test_flat's pit, its platforms and the slopes' row (see the rooms).
+constexpr double floor_top = 448, pit_bottom = 480, pit_platform_top = 380, slope_row_top = 416;
 
 class BrisellaMovement : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(game.Ready());
-        // A floor across the menu room, one tile deep.
-        Solid(game_assets::obj_solid, 0, floor_top, 30, 1);
+        ASSERT_TRUE(game.GoToRoom(room_));
     }
     void TearDown() override {
         for (uint32_t key : {key_x, key_z, key_a, key_d, key_s})
@@ -25,12 +26,6 @@ class BrisellaMovement : public ::testing::Test {
     CInstance* Create(int32_t object, double x, double y) {
         const double id = game.Call("instance_create", x, y, object).Real();
         return Command_FindInstance(nullptr, nullptr, int32_t(id), 0);
-    }
-    CInstance* Solid(int32_t object, double x, double y, double xscale, double yscale) {
-        CInstance* solid = Create(object, x, y);
-        vel::Builtin(solid, var::image_xscale) = xscale;
-        vel::Builtin(solid, var::image_yscale) = yscale;
-        return solid;
     }
     // The heroine standing on the floor (or placed anywhere), created after the terrain.
     CInstance* Heroine(double x, double y = floor_top) {
@@ -45,8 +40,14 @@ class BrisellaMovement : public ::testing::Test {
     double Y() { return Get(var::y); }
     void Step(int frames = 1) { ASSERT_TRUE(game.Step(frames)); }
 
-    GameSession game;
+    const char* room_ = "rm_test_flat";
+    GameSession game{{}, GameSession::Package::TestVariant};
     CInstance* heroine = nullptr;
+};
+
+class BrisellaOnSlopes : public BrisellaMovement {
+  protected:
+    BrisellaOnSlopes() { room_ = "rm_test_slopes"; }
 };
 
 TEST_F(BrisellaMovement, PlacedInTheAirSheFallsFasterEachStepUpToTwelve) {
@@ -157,9 +158,7 @@ TEST_F(BrisellaMovement, WalkRunAndLeftWins) {
 }
 
 TEST_F(BrisellaMovement, AnEightPixelStepIsClimbedANinePixelStepIsAWall) {
-    // Steps of a tile each, their tops 8 and 9 pixels above the floor, to the right of two heroines' paths.
-    Solid(game_assets::obj_solid, 300, floor_top - 8, 1, 1);
-    Solid(game_assets::obj_solid, 700, floor_top - 9, 1, 1);
+    // The room's steps, a tile each, their tops 8 and 9 pixels above the floor.
     struct Case {
         double start;
         double right_edge;
@@ -191,7 +190,7 @@ TEST_F(BrisellaMovement, AnEightPixelStepIsClimbedANinePixelStepIsAWall) {
     }
 }
 
-TEST_F(BrisellaMovement, NoStepAtTheLeftEdge) {
+TEST_F(BrisellaOnSlopes, NoStepAtTheLeftEdge) {
     Heroine(3);
     Step();
     Win32Input_KeyDown(key_a, false);
@@ -201,24 +200,23 @@ TEST_F(BrisellaMovement, NoStepAtTheLeftEdge) {
 }
 
 TEST_F(BrisellaMovement, DroppingThroughAOneWayPlatformAndLandingOnItFromAbove) {
-    // A platform over a gap in nothing: the floor lies far below it.
-    Solid(game_assets::obj_plat, 400, 380, 4, 1);
-    Heroine(464, 380);
+    // The platform over the pit, from x 960 to 1215.
+    Heroine(1088, pit_platform_top);
     Step();
-    ASSERT_EQ(Y(), 380);
+    ASSERT_EQ(Y(), pit_platform_top);
     ASSERT_EQ(Get(slot::on_floor), 1);
     Win32Input_KeyDown(key_s, false);
     Step();
     Win32Input_KeyDown(key_x, false);
     Step();
-    EXPECT_EQ(Y(), 385) << "3 for the drop, 2 of the same step's fall";
+    EXPECT_EQ(Y(), pit_platform_top + 5) << "3 for the drop, 2 of the same step's fall";
     EXPECT_NEAR(Get(slot::vsp), 2.35, 1e-9);
     EXPECT_EQ(Get(slot::on_floor), 0);
     Win32Input_KeyUp(key_s);
     Win32Input_KeyUp(key_x);
     for (int step = 0; step < 100 && Get(slot::on_floor) != 1; ++step)
         Step();
-    EXPECT_EQ(Y(), floor_top) << "fell through to the floor";
+    EXPECT_EQ(Y(), pit_bottom) << "fell through to the bottom of the pit";
     // Jumping up from below passes the platform and lands on its top on the way down.
     Win32Input_KeyDown(key_z, false);
     Win32Input_KeyDown(key_x, false);
@@ -227,12 +225,12 @@ TEST_F(BrisellaMovement, DroppingThroughAOneWayPlatformAndLandingOnItFromAbove) 
     Win32Input_KeyUp(key_z);
     for (int step = 0; step < 100 && Get(slot::on_floor) != 1; ++step)
         Step();
-    EXPECT_EQ(Y(), 380) << "stands on the platform";
+    EXPECT_EQ(Y(), pit_platform_top) << "stands on the platform";
 }
 
 TEST_F(BrisellaMovement, CrouchingOnAPlatformOverSolidGroundDoesNotDrop) {
-    Solid(game_assets::obj_plat, 400, floor_top, 4, 1);
-    Heroine(464);
+    // The platform lying on the floor, from x 64 to 191.
+    Heroine(128);
     Step();
     Win32Input_KeyDown(key_s, false);
     Step();
@@ -256,7 +254,7 @@ TEST_F(BrisellaMovement, AHiddenBlockIsPassedFallingAndRising) {
     EXPECT_LT(Get(var::bbox_top), 300) << "her head went up into the block";
 }
 
-TEST_F(BrisellaMovement, SheComesToRestOnTheSlopeSurfaceUnderHerBox) {
+TEST_F(BrisellaOnSlopes, SheComesToRestOnTheSlopeSurfaceUnderHerBox) {
     // Her box covers columns 1 to 30 of the tile (a line reaching past a tile's edge is clipped with a
     // slant, so the probe stays inside); the surface row is the smallest there.
     struct Case {
@@ -268,52 +266,37 @@ TEST_F(BrisellaMovement, SheComesToRestOnTheSlopeSurfaceUnderHerBox) {
                  {game_assets::obj_uphill_1_ice, 0},   {game_assets::obj_downhill_1_ice, 0},
                  {game_assets::obj_uphill_2_ice, 0},   {game_assets::obj_uphill_3_ice, 16},
                  {game_assets::obj_downhill_2_ice, 0}, {game_assets::obj_downhill_3_ice, 16}};
-    double left = 20;
+    // The room's slopes alone, 75 pixels apart from x 1900; each moved itself a pixel down.
+    double left = 1900;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slope);
-        ASSERT_LT(left + 75, 960);
-        Create(c.slope, left, floor_top - 32);
+        ASSERT_NE(game.Call("instance_position", left, slope_row_top + 31, c.slope).Real(), -4) << "in the room";
         Heroine(left + 16, 200);
         Step();
         for (int step = 0; step < 100 && Get(slot::on_floor) != 1; ++step)
             Step();
-        EXPECT_EQ(Y(), floor_top - 32 + 1 + c.row);
+        EXPECT_EQ(Y(), slope_row_top + 1 + c.row);
         left += 75;
     }
 }
 
-TEST_F(BrisellaMovement, HillsAreWalkedAndRunBothWaysWithoutStopping) {
-    // A steep hill and a gentle one, plain and ice: ramp up, a plateau, ramp down.
-    using namespace game_assets;
+TEST_F(BrisellaOnSlopes, HillsAreWalkedAndRunBothWaysWithoutStopping) {
+    // The room's hills, a ramp up, a plateau and a ramp down each: steep and gentle, plain and ice.
     struct Case {
-        std::vector<int32_t> up, down;
-    } cases[] = {{{obj_uphill_1}, {obj_downhill_1}},
-                 {{obj_uphill_3, obj_uphill_2}, {obj_downhill_2, obj_downhill_3}},
-                 {{obj_uphill_1_ice}, {obj_downhill_1_ice}},
-                 {{obj_uphill_3_ice, obj_uphill_2_ice}, {obj_downhill_2_ice, obj_downhill_3_ice}}};
+        double left;
+        int tiles;
+    } cases[] = {{300, 3}, {700, 5}, {1100, 3}, {1500, 5}};
     for (const Case& c : cases) {
         for (bool run : {false, true}) {
-            SCOPED_TRACE(std::to_string(c.up[0]) + (run ? " running" : " walking"));
-            const double start = 300, top = floor_top - 32;
-            std::vector<double> built;
-            double left = start;
-            for (int32_t slope : c.up) {
-                built.push_back(Create(slope, left, top)->id);
-                left += 32;
-            }
-            built.push_back(Create(obj_solid, left, top)->id);
-            left += 32;
-            for (int32_t slope : c.down) {
-                built.push_back(Create(slope, left, top)->id);
-                left += 32;
-            }
-            Heroine(start - 60);
+            SCOPED_TRACE(std::to_string(c.left) + (run ? " running" : " walking"));
+            const double right = c.left + 32 * c.tiles;
+            Heroine(c.left - 60);
             Step();
             if (run) Win32Input_KeyDown(key_z, false);
             for (uint32_t key : {key_d, key_a}) {
                 Win32Input_KeyDown(key, false);
                 const bool rightwards = key == key_d;
-                for (int step = 0; step < 200 && (rightwards ? X() < left + 60 : X() > start - 60); ++step) {
+                for (int step = 0; step < 200 && (rightwards ? X() < right + 60 : X() > c.left - 60); ++step) {
                     const double x = X(), y = Y();
                     Step();
                     EXPECT_NE(X(), x) << "stopped at " << x << "," << y;
@@ -323,18 +306,15 @@ TEST_F(BrisellaMovement, HillsAreWalkedAndRunBothWaysWithoutStopping) {
                 Win32Input_KeyUp(key);
             }
             Win32Input_KeyUp(key_z);
-            built.push_back(heroine->id);
-            for (double id : built)
-                game.Call("instance_destroy", id);
+            game.Call("instance_destroy", vel::Value(double(heroine->id)));
             Step();
-            EXPECT_EQ(game.Call("instance_number", obj_brisella).Real(), 0);
         }
     }
 }
 
 TEST_F(BrisellaMovement, IceKeepsHerSlidingUnlessSheWearsTheIceForm) {
-    Solid(game_assets::obj_ice, 100, floor_top, 25, 1);
-    Heroine(150);
+    // The room's ice strip, from x 1280 to 1855.
+    Heroine(1300);
     Step();
     Win32Input_KeyDown(key_z, false);
     Win32Input_KeyDown(key_d, false);

@@ -165,6 +165,44 @@ TEST(AssetRecords, RoomsFollowTheirLinesInTheRoomOrderWhereverTheirIndexIs) {
     EXPECT_FALSE(contents.rooms[0].views[0].visible);
 }
 
+// A test variant continues the game's manifest from a folder of its own: its rooms follow the game's in
+// the room order, their contents come from beside its manifest, and its faults name its file.
+TEST(AssetRecords, AnAddedManifestsRoomsFollowWithContentsFromItsOwnFolder) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "game/rooms");
+    std::filesystem::create_directories(folder / "variant/rooms");
+    std::ofstream(folder / "game/rooms/rm_game.room") << "obj_wall 0 0\n";
+    std::ofstream(folder / "variant/rooms/rm_test.room") << "obj_wall 32 64\nobj_wall 96 64\n";
+    const std::string game = folder / "game/game.manifest", variant = folder / "variant/test.manifest";
+    auto build = [&](const std::string& added, packer::PackageContents& contents, std::string& error) {
+        packer::Manifest manifest;
+        if (!packer::ParseManifest({{game, "object obj_wall\n"
+                                           "room rm_game size=64x48 speed=30 contents=rooms/rm_game.room\n"
+                                           "room rm_last index=5 size=64x48 speed=30\n"},
+                                    {variant, added}},
+                                   manifest, error))
+            return false;
+        contents = manifest.contents;
+        return packer::BuildAssetRecords(manifest, contents, error);
+    };
+    packer::PackageContents contents;
+    std::string error;
+    ASSERT_TRUE(build("room rm_test size=128x96 speed=60 contents=rooms/rm_test.room\n", contents, error))
+        << error;
+    EXPECT_EQ(contents.header.roomOrder, (std::vector<uint32_t>{0, 5, 1}));
+    struct Fault {
+        const char* added;
+        std::string message;
+    } faults[] = {{"room rm_game size=64x48 speed=30\n",
+                   variant + ":1: room rm_game is already listed on " + game + " line 2"},
+                  {"room rm_test size=64x48 speed=30 contents=rooms/rm_game.room\n",
+                   "cannot read the room contents " + (folder / "variant/rooms/rm_game.room")}};
+    for (const Fault& fault : faults) {
+        EXPECT_FALSE(build(fault.added, contents, error)) << fault.added;
+        EXPECT_EQ(error, fault.message);
+    }
+}
+
 TEST(AssetRecords, AFontsGlyphsLieSortedOnAnEntryOfItsOwnWithoutTheCharactersTheFaceLacks) {
     const packer::PackageContents contents =
         BuildContents("font fnt_a file=DejaVuSans-Bold.ttf size=16 range=120-170 bold=1\n");
