@@ -1,6 +1,7 @@
 #include "Run/Run_Main.h"
 
 #include <algorithm>
+#include <cstdio>
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/Gamepad_Class.h"
 #include "IO/IO_Main.h"
@@ -94,6 +95,17 @@ bool ActOnPendingRoomChange() {
     return true;
 }
 
+// A test run starts in a test room once the game's first frame has set it up.
+void GoToTestRoom() {
+    const int32_t room = Room_Find(TestSwitches.room.c_str());
+    if (room < 0) {
+        std::fprintf(stderr, "VEL_TEST_ROOM: the package has no room \"%s\"; the game stays where it is\n",
+                     TestSwitches.room.c_str());
+        return;
+    }
+    Command_RoomGoto(room);
+}
+
 } // namespace
 
 void MainLoop_Enter() {
@@ -140,6 +152,7 @@ void MainLoop_Iteration() {
     Display_CaptureAtFrameEnd(TestSwitches_CapturePath(frame));
     End_Frame(PendingRoomChange < 0 && DrawEventEnabled);
     if (TestSwitches_LastFrame(frame)) Run_EndGame();
+    if (frame == 1 && !TestSwitches.room.empty()) GoToTestRoom();
     if (GameSwitch.requested) PendingRoomChange = -400;
     ActOnPendingRoomChange();
 }

@@ -75,6 +75,7 @@ void TestSwitches_Read() {
     ReadNumber<int32_t>("VEL_TEST_FRAMES", 1, INT32_MAX, TestSwitches.frameLimit);
     ReadCapture();
     if (const char* package = std::getenv("VEL_TEST_PACKAGE")) TestSwitches.package = package;
+    if (const char* room = std::getenv("VEL_TEST_ROOM")) TestSwitches.room = room;
 }
 
 void TestSwitches_Apply() {

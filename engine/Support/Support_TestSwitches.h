@@ -9,6 +9,8 @@
 //   VEL_TEST_CAPTURE=<folder> with VEL_TEST_CAPTURE_FRAMES=<n,n,...>
 //                           each listed frame's back buffer, after drawing and before present, goes to
 //                           <folder>/frame_<n>.png
+//   VEL_TEST_ROOM=<name>     once the first frame has run, the game goes to the named room as room_goto
+//                           goes (a test room of a test variant)
 //   VEL_TEST_PACKAGE=<file>  the package is read from the file, even when the program carries one (a
 //                           test variant of the game with test rooms, run by the game's own code)
 
@@ -24,6 +26,7 @@ struct TestSwitchValues {
     std::string captureFolder;          // empty: no capture
     std::vector<int64_t> captureFrames; // ascending, each once
     std::string package;                // empty: the program's own package, else "-game"
+    std::string room;                   // empty: the game's own rooms only
 };
 extern TestSwitchValues TestSwitches;
 

@@ -12,6 +12,7 @@
 #include "tests/support/PackageFixture.h"
 #include "tests/support/PlayHarness.h"
 #include "tests/support/TempFolder.h"
+#include "tools/playback/PlaybackScript.h"
 
 #include "game_assets.h"
 #include "game_code.h"
@@ -122,6 +123,16 @@ class GameSession {
     std::unique_ptr<PlayHarness> game_;
     CInstance* self_ = nullptr;
 };
+
+// The options that play a script of recorded input (the text tools/playback reads), its playback file
+// written into the folder.
+inline std::vector<std::string> PlaybackOptions(const std::string& script, const TempFolder& folder) {
+    playback::Script parsed;
+    std::string error;
+    EXPECT_TRUE(playback::ParseScript(script, "script.txt", parsed, error)) << error;
+    EXPECT_TRUE(playback::WritePlaybackFile(parsed, folder / "input.play", error)) << error;
+    return {"-playback", folder / "input.play"};
+}
 
 // A test suite that shares one session among its tests; each test starts with empty consoles.
 class GameSessionSuite : public testing::Test {

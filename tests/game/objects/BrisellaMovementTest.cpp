@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 constexpr uint32_t key_x = 88, key_z = 90, key_a = 65, key_d = 68, key_s = 83;
@@ -343,6 +345,45 @@ TEST_F(BrisellaMovement, IceKeepsHerSlidingUnlessSheWearsTheIceForm) {
     Step();
     EXPECT_EQ(Get(slot::spd), 0);
     EXPECT_EQ(Get(slot::has_fric), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The same moves from a script of recorded input, played through the engine's recorder: frame 1 starts
+// the game, frame 2 ends in the flat test room, where she is placed and takes her first step in frame 3.
+TEST(BrisellaPlayback, ARecordedWalkRunAndJump) {
+    TempFolder folder;
+    GameSession game{PlaybackOptions("4 key down d\n"
+                                     "14 key down z\n"
+                                     "24 key up d\n"
+                                     "24 key up z\n"
+                                     "40 key down x\n"
+                                     "end 100\n",
+                                     folder),
+                     GameSession::Package::TestVariant};
+    ASSERT_TRUE(game.Ready());
+    ASSERT_TRUE(game.GoToRoom("rm_test_flat"));
+    const double id = game.Call("instance_create", 480, floor_top, game_assets::obj_brisella).Real();
+    CInstance* heroine = Command_FindInstance(nullptr, nullptr, int32_t(id), 0);
+    std::map<int, double> x, y;
+    x[2] = 480, y[2] = floor_top;
+    for (int frame = 3; frame <= 100; ++frame) {
+        ASSERT_TRUE(game.Step()) << frame;
+        x[frame] = vel::Value(vel::Builtin(heroine, var::x)).Real();
+        y[frame] = vel::Value(vel::Builtin(heroine, var::y)).Real();
+    }
+    for (int frame = 5; frame < 14; ++frame)
+        EXPECT_EQ(x[frame] - x[frame - 1], 3) << "walking, frame " << frame;
+    for (int frame = 15; frame < 24; ++frame)
+        EXPECT_EQ(x[frame] - x[frame - 1], 4) << "running, frame " << frame;
+    for (int frame = 25; frame <= 100; ++frame)
+        EXPECT_EQ(x[frame], x[24]) << "standing, frame " << frame;
+    EXPECT_EQ(y[39], floor_top);
+    EXPECT_EQ(y[40], floor_top - 9) << "the jump's first step";
+    EXPECT_EQ(y[65], floor_top - 108) << "the top of the held jump, 26 steps up";
+    EXPECT_EQ(y[66], floor_top - 108) << "floating";
 }
 
 } // namespace

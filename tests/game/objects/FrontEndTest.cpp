@@ -3,7 +3,6 @@
 // frame.
 #include "Run/Run_Room.h"
 #include "tests/support/GameSession.h"
-#include "tools/playback/PlaybackScript.h"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +34,7 @@ class FrontEnd : public ::testing::Test {
     // A session that plays the script (playback text), or none.
     void Start(const std::string& script = "") {
         std::vector<std::string> options;
-        if (!script.empty()) {
-            playback::Script parsed;
-            std::string error;
-            ASSERT_TRUE(playback::ParseScript(script, "script.txt", parsed, error)) << error;
-            ASSERT_TRUE(playback::WritePlaybackFile(parsed, folder / "input.play", error)) << error;
-            options = {"-playback", folder / "input.play"};
-        }
+        if (!script.empty()) options = PlaybackOptions(script, folder);
         game.reset();
         game = std::make_unique<GameSession>(options);
         ASSERT_TRUE(game->Ready());

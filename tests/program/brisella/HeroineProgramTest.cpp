@@ -1,0 +1,75 @@
+// The heroine in the whole program: the test variant's room with her on a floor, a recorded walk and a
+// pause press, checked by the log and the frames captured before and during the pause.
+#include "ProgramRun.h"
+#include "tests/support/GoldenImage.h"
+#include "tests/support/TempFolder.h"
+#include "tools/playback/PlaybackScript.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <set>
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t Rgb(const Image& image, int32_t x, int32_t y) {
+    const uint8_t* p = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+TEST(HeroineProgram, SheWalksThenFreezesBehindHerLookAlikeWhileTheGamePauses) {
+    TempFolder work, home;
+    // Frame 1 runs in the menu room, frame 2 in the test room: she walks 10 steps, stands, and the
+    // pause press comes on frame 20.
+    playback::Script script;
+    std::string error;
+    ASSERT_TRUE(playback::ParseScript("5 key down d\n15 key up d\n20 key down enter\n21 key up enter\n",
+                                      "heroine.txt", script, error))
+        << error;
+    ASSERT_TRUE(playback::WritePlaybackFile(script, work / "heroine.play", error)) << error;
+    ProgramRun run;
+    run.args = {"-headless", "-playback", "heroine.play", "-debugoutput", "heroine.log"};
+    run.folder = work.Path();
+    run.env = {{"VEL_DISPLAY", "none"},
+               {"XDG_DATA_HOME", home.Path()},
+               {"VEL_TEST", "1"},
+               {"VEL_TEST_CLOCK", "virtual"},
+               {"VEL_TEST_SEED", "7"},
+               {"VEL_TEST_PACKAGE", VEL_GAME_TEST_VARIANT},
+               {"VEL_TEST_ROOM", "rm_test_heroine"},
+               {"VEL_TEST_FRAMES", "62"},
+               {"VEL_TEST_CAPTURE", work / "shots"},
+               {"VEL_TEST_CAPTURE_FRAMES", "18,25,40,60"}};
+    const ProgramResult result = RunBrisella(run);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_NE(ReadText(work / "heroine.log").find("Pausing...\n"), std::string::npos);
+
+    Image frames[4];
+    const char* names[] = {"frame_18.png", "frame_25.png", "frame_40.png", "frame_60.png"};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(ReadPng(work / ("shots/" + std::string(names[i])), frames[i])) << names[i];
+    // Around where she stands, after a walk of about 30 pixels: only her palette's colours on the room's
+    // own, and not a pixel changes while the game is paused.
+    const std::set<uint32_t> palette = {0x000000, 0xE05000, 0xFFA000, 0x787878,
+                                        0xFFD8A0, 0x48A810, 0xE8D020, 0xFFFFFF};
+    const uint32_t room = Rgb(frames[0], 0, 0);
+    int32_t drawn = 0;
+    for (int32_t y = 448 - 96; y < 448; ++y)
+        for (int32_t x = 480 - 32; x < 480 + 96; ++x) {
+            const uint32_t pixel = Rgb(frames[1], x, y);
+            if (pixel != room) {
+                ++drawn;
+                EXPECT_TRUE(palette.count(pixel)) << std::hex << pixel << std::dec << " at " << x << "," << y;
+            }
+            EXPECT_EQ(Rgb(frames[2], x, y), pixel) << x << "," << y;
+            EXPECT_EQ(Rgb(frames[3], x, y), pixel) << x << "," << y;
+        }
+    EXPECT_GT(drawn, 100) << "her look-alike is drawn";
+}
+
+} // namespace
