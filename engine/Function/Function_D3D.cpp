@@ -164,9 +164,8 @@ void StackOperation(ScriptValue* result, CInstance*, CInstance*, int32_t, Script
 }
 
 VEL_BUILTIN(F_D3DTransformStackClear) {
-    (void)args, (void)argc;
+    (void)result, (void)args, (void)argc;
     TransformStack_Clear();
-    ValueSetReal(result, 1);
 }
 
 VEL_BUILTIN(F_D3DTransformStackEmpty) {

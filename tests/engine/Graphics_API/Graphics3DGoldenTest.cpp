@@ -112,6 +112,32 @@ TEST_F(Golden3D, ATiledFloorInPerspective) {
     Texture_FreeSlot(texture);
 }
 
+// An orthographic 2D camera over the whole target puts pixel (x, y) of the room on pixel (x, y) of the
+// target: a unit quad at each corner lights exactly that corner's pixel.
+TEST_F(Golden3D, TheOrthographicCameraMapsRoomPixelsOntoTargetPixels) {
+    Graphics_Set3DMode(false);
+    Draw_Clear(0);
+    Graphics_SetProjectionOrtho(0, 0, kWidth, kHeight, 0);
+    const auto unitQuad = [](float x, float y) {
+        static constexpr float kCorners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+        Primitive_Begin(4, -1);
+        for (const auto& corner : kCorners)
+            Primitive_Vertex(x + corner[0], y + corner[1], 0);
+        Primitive_End();
+    };
+    unitQuad(0, 0);
+    unitQuad(kWidth - 1, kHeight - 1);
+    const Image image = Screen();
+    ASSERT_EQ(image.width, uint32_t(kWidth));
+    // White as vertices take the draw colour: the lowest bit cleared.
+    ExpectPixels(image, {{0, 0, 0xFFFFFE, "the top-left pixel"},
+                         {1, 0, 0, "right of it"},
+                         {0, 1, 0, "below it"},
+                         {kWidth - 1, kHeight - 1, 0xFFFFFE, "the bottom-right pixel"},
+                         {kWidth - 2, kHeight - 1, 0, "left of it"},
+                         {kWidth - 1, kHeight - 2, 0, "above it"}});
+}
+
 class Golden3DModel : public Golden3D, public SaveAreaScope {};
 
 // A model with a coloured fan, a block and an ellipsoid, drawn; saved, loaded into another model and
