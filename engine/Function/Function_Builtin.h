@@ -26,6 +26,10 @@ inline uint32_t GivenUInt32(ScriptValue* args, int32_t argc, int32_t index) {
 inline bool GivenBool(ScriptValue* args, int32_t argc, int32_t index) {
     return index < argc && ArgBool(args, index);
 }
+// A texture given as a number or a pointer; a missing one is -1 (no texture).
+inline int32_t GivenTexture(ScriptValue* args, int32_t argc, int32_t index) {
+    return index < argc ? ArgNumberOrPointer(args, index) : -1;
+}
 // Never null: a missing argument or a string without text reads as "".
 inline const char* GivenString(ScriptValue* args, int32_t argc, int32_t index) {
     const char* text = index < argc ? ArgString(args, index) : nullptr;

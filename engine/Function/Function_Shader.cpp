@@ -58,10 +58,6 @@ void RegisterValues(ScriptValue* args, int32_t argc, double (&values)[4], int32_
     count = argc > 1 ? argc - 1 : 0;
 }
 
-int32_t GivenTexture(ScriptValue* args, int32_t argc, int32_t index) {
-    return index < argc ? ArgNumberOrPointer(args, index) : -1;
-}
-
 VEL_BUILTIN(F_ShaderSet) {
     (void)result;
     ShaderSet(GivenInt32(args, argc, 0));

@@ -439,9 +439,11 @@ uint32_t GivenArgb(uint32_t colour, float alpha) {
     return Colour_WithAlpha(static_cast<int32_t>(colour), uint32_t(Alpha_ToByte(alpha)));
 }
 
+} // namespace
+
 // The vertices that make whole primitives of the kind: a part-made primitive would join the next
 // primitive of the same batch and shift every later one.
-int32_t WholeVertexCount(int32_t kind, int32_t count) {
+int32_t Prim_WholeVertexCount(int32_t kind, int32_t count) {
     switch (kind) {
     case PRIMITIVE_POINT_LIST:
         return count;
@@ -458,8 +460,6 @@ int32_t WholeVertexCount(int32_t kind, int32_t count) {
         return 0;
     }
 }
-
-} // namespace
 
 void Prim_Vertex(float x, float y) {
     AddVertex(x, y, g_colour, 0.0f, 0.0f);
@@ -479,10 +479,9 @@ void Prim_VertexTextureColour(float x, float y, float u, float v, uint32_t colou
 
 void Prim_End() {
     const UserPrimitive& p = g_primitive;
-    const int32_t n = WholeVertexCount(p.kind, p.count);
+    const int32_t n = Prim_WholeVertexCount(p.kind, p.count);
     if (n < 1) return;
     auto* v = static_cast<VertexTextured*>(Graphics_AllocVerts(
         uint32_t(p.kind), Texture_GetTexture(p.texture), VERTEX_SIZE_TEXTURED, uint32_t(n)));
     if (v) std::copy(p.vertices, p.vertices + n, v);
 }
-

@@ -16,6 +16,10 @@ enum PrimitiveKind : int32_t {
     PRIMITIVE_TRIANGLE_FAN = 6,
 };
 
+// The vertices that make whole primitives of the kind: a part-made primitive would join the next
+// primitive of the same batch and shift every later one.
+int32_t Prim_WholeVertexCount(int32_t kind, int32_t count);
+
 // The most vertices a user primitive keeps; later ones are dropped.
 constexpr int32_t PRIMITIVE_VERTEX_LIMIT = 1001;
 

@@ -89,6 +89,16 @@ void Matrix_BuildLookAt(float* out, const float* eye, const float* at, const flo
     memcpy(out, matrix, sizeof matrix);
 }
 
+void Matrix_BuildTranslation(float* out, float x, float y, float z) {
+    Matrix_Identity(out);
+    out[12] = x, out[13] = y, out[14] = z;
+}
+
+void Matrix_BuildScaling(float* out, float x, float y, float z) {
+    Matrix_Identity(out);
+    out[0] = x, out[5] = y, out[10] = z;
+}
+
 void Matrix_BuildRotationX(float* out, float degrees) {
     const float r = degrees * DegreesToRadians;
     Matrix_Identity(out);

@@ -43,6 +43,8 @@ void Graphics_ResetTransforms();
 void Matrix_Identity(float* out);
 void Matrix_Multiply(float* out, const float* a, const float* b);
 void Matrix_BuildLookAt(float* out, const float* eye, const float* at, const float* up);
+void Matrix_BuildTranslation(float* out, float x, float y, float z);
+void Matrix_BuildScaling(float* out, float x, float y, float z);
 void Matrix_BuildRotationX(float* out, float degrees);
 void Matrix_BuildRotationY(float* out, float degrees);
 void Matrix_BuildRotationZ(float* out, float degrees);

@@ -2,6 +2,7 @@
 #include "Buffer/Buffer_Vertex.h"
 #include "Graphics/Graphics_Support.h"
 #include "Graphics/Graphics_Texture.h"
+#include "Graphics/Graphics_3D_Model.h"
 #include "Graphics_API/Graphics_3D.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"
@@ -485,6 +486,7 @@ void Display_Shutdown() {
     g_WhiteTexture = -1;
     Surface_ReleaseAll();
     VertexBuffer_ReleaseDeviceBuffers();
+    Model_ReleaseDeviceBuffers();
     Graphics_FreeBuffers();
     RenderTarget_PopAll();
     Texture_Shutdown();

@@ -1,6 +1,6 @@
 #pragma once
-// The eight lights, the ambient colour and the lighting switch that shaders receive in their kj_
-// uniforms.
+// The eight lights, the ambient colour and the lighting switch: kept here for the shaders' kj_ uniforms
+// and passed at once to the device's fixed-function lights.
 
 #include <cstdint>
 
@@ -13,3 +13,11 @@ extern float g_LightDirection[LIGHT_COUNT][4]; // the negated normalised directi
 extern float g_LightPosRange[LIGHT_COUNT][4];  // x, y, z, range
 extern uint32_t g_AmbientColour;               // red in the low byte
 extern uint8_t g_LightingOn;
+
+// Colours are script colours (red in the low byte).
+void Light_DefineAmbient(uint32_t colour);
+// The index checks report "Light index out of range ..." and answer false, changing nothing.
+bool Light_DefineDirection(int32_t index, float dx, float dy, float dz, uint32_t colour);
+bool Light_DefinePoint(int32_t index, float x, float y, float z, float range, uint32_t colour);
+bool Light_Enable(int32_t index, bool enable);
+void Light_SetLighting(bool on);

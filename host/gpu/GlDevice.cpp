@@ -1,6 +1,7 @@
 #include "host/gpu/GlDevice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -324,6 +325,9 @@ void GlDevice::ResetStates() {
     fvfElements.clear();
     stream = StreamSource{};
     world = view = projection = IDENTITY;
+    lights.fill(Light{});
+    lightEnabled.fill(false);
+    material = Material{};
     SetTransform(TS_WORLD, IDENTITY.data());
     MarkRenderState(RS_ALPHAREF);
     MarkRenderState(RS_FOGCOLOR);
@@ -444,6 +448,9 @@ void GlDevice::MarkRenderState(uint32_t state) {
     case RS_COLORWRITEENABLE:
         dirty |= DIRTY_RASTER;
         break;
+    case RS_AMBIENT:
+        UpdateLighting();
+        break;
     case RS_ALPHAREF:
         uniforms.alphaRef = static_cast<float>(shadow.render[RS_ALPHAREF] & 0xFF);
         ++uniforms.alphaVersion;
@@ -511,7 +518,78 @@ Result GlDevice::SetTransform(uint32_t slot, const float* matrix) {
     uniforms.fog[3] = projection[11] != 0.0f ? 1.0f : 0.0f;
     ++uniforms.transformVersion;
     ++uniforms.fogVersion;
+    if (slot == TS_VIEW) UpdateLighting();
     return OK;
+}
+
+Result GlDevice::SetLight(uint32_t index, const Light& light) {
+    if (index >= MAX_LIGHTS) return INVALIDCALL;
+    lights[index] = light;
+    UpdateLighting();
+    return OK;
+}
+
+Result GlDevice::LightEnable(uint32_t index, bool enable) {
+    if (index >= MAX_LIGHTS) return INVALIDCALL;
+    lightEnabled[index] = enable;
+    UpdateLighting();
+    return OK;
+}
+
+Result GlDevice::SetMaterial(const Material& value) {
+    material = value;
+    UpdateLighting();
+    return OK;
+}
+
+namespace {
+
+void PutColour(float* out, const ColourValue& colour) {
+    out[0] = colour.r, out[1] = colour.g, out[2] = colour.b, out[3] = colour.a;
+}
+
+// (x, y, z, w) times a row-major matrix, as a row vector.
+void TransformRow(const std::array<float, 16>& m, const float in[4], float* out) {
+    for (int column = 0; column < 4; ++column)
+        out[column] =
+            in[0] * m[column] + in[1] * m[4 + column] + in[2] * m[8 + column] + in[3] * m[12 + column];
+}
+
+} // namespace
+
+void GlDevice::UpdateLighting() {
+    int32_t count = 0;
+    for (uint32_t index = 0; index < MAX_LIGHTS; ++index) {
+        if (!lightEnabled[index]) continue;
+        const Light& light = lights[index];
+        const int slot = count++;
+        PutColour(uniforms.lightDiffuse[slot], light.diffuse);
+        PutColour(uniforms.lightAmbient[slot], light.ambient);
+        const bool directional = light.type == LIGHT_DIRECTIONAL;
+        const float position[4] = {light.position.x, light.position.y, light.position.z, 1.0f};
+        TransformRow(view, position, uniforms.lightPosition[slot]);
+        uniforms.lightPosition[slot][3] = directional ? 0.0f : 1.0f;
+        const float direction[4] = {light.direction.x, light.direction.y, light.direction.z, 0.0f};
+        float* towards = uniforms.lightDirection[slot];
+        TransformRow(view, direction, towards);
+        const float length =
+            std::sqrt(towards[0] * towards[0] + towards[1] * towards[1] + towards[2] * towards[2]);
+        for (int i = 0; i < 3; ++i)
+            towards[i] = length > 0.0f ? -towards[i] / length : 0.0f;
+        float* attenuation = uniforms.lightAttenuation[slot];
+        attenuation[0] = light.attenuation0, attenuation[1] = light.attenuation1;
+        attenuation[2] = light.attenuation2, attenuation[3] = light.range;
+    }
+    uniforms.lightCount = count;
+    PutColour(uniforms.materialDiffuse, material.diffuse);
+    PutColour(uniforms.materialAmbient, material.ambient);
+    PutColour(uniforms.materialEmissive, material.emissive);
+    const uint32_t ambient = shadow.render[RS_AMBIENT];
+    uniforms.ambient[0] = ((ambient >> 16) & 0xFF) / 255.0f;
+    uniforms.ambient[1] = ((ambient >> 8) & 0xFF) / 255.0f;
+    uniforms.ambient[2] = (ambient & 0xFF) / 255.0f;
+    uniforms.ambient[3] = (ambient >> 24) / 255.0f;
+    ++uniforms.lightingVersion;
 }
 
 Result GlDevice::GetTransform(uint32_t slot, float* matrix) {
@@ -613,9 +691,13 @@ Result GlDevice::Draw(uint32_t type, uint32_t primitiveCount, GLuint buffer, uin
 
 FixedFunctionKey GlDevice::CurrentKey() const {
     FixedFunctionKey key;
-    for (const VertexElement& element : CurrentElements())
+    for (const VertexElement& element : CurrentElements()) {
         if (element.usage == DECLUSAGE_POSITIONT) key.pretransformed = true;
+        if (element.usage == DECLUSAGE_COLOR && element.usageIndex == 0) key.vertexDiffuse = true;
+    }
     const auto& render = shadow.render;
+    key.lighting = render[RS_LIGHTING] != 0 && !key.pretransformed;
+    if (!key.lighting) key.vertexDiffuse = false; // the same program serves both without lighting
     key.flatShading = render[RS_SHADEMODE] == SHADE_FLAT;
     const auto& stage = shadow.stage[0];
     key.colourOp = static_cast<uint8_t>(stage[TSS_COLOROP]);

@@ -126,6 +126,9 @@ class GlDevice : public DeviceBase {
     Result SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
     Result SetTransform(uint32_t slot, const float* matrix) override;
     Result GetTransform(uint32_t slot, float* matrix) override;
+    Result SetLight(uint32_t index, const Light& light) override;
+    Result LightEnable(uint32_t index, bool enable) override;
+    Result SetMaterial(const Material& value) override;
 
     Result SetFVF(uint32_t fvf) override;
     Result CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** out) override;
@@ -228,6 +231,8 @@ class GlDevice : public DeviceBase {
                           const void* data, uint32_t count);
     const std::vector<VertexElement>& CurrentElements() const;
     FixedFunctionKey CurrentKey() const;
+    // The lighting uniforms from the lights, the material, the ambient colour and the view.
+    void UpdateLighting();
     Result Draw(uint32_t type, uint32_t primitiveCount, GLuint buffer, uint32_t offset, uint32_t stride,
                 uint32_t firstVertex);
     uint32_t UploadUserVertices(const void* vertices, uint32_t bytes, uint32_t stride);
@@ -249,6 +254,9 @@ class GlDevice : public DeviceBase {
     Ref<GlSurface> autoDepthStencil;
     Viewport viewport;
     std::array<float, 16> world{}, view{}, projection{};
+    std::array<Light, MAX_LIGHTS> lights{};
+    std::array<bool, MAX_LIGHTS> lightEnabled{};
+    Material material;
     Ref<VertexDeclaration> declaration;
     uint32_t fvf = 0;
     std::vector<VertexElement> fvfElements;

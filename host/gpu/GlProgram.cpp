@@ -15,6 +15,7 @@ const char* const VERTEX_HEAD = R"(
 layout(location = 0) in vec4 in_Position;
 layout(location = 1) in vec4 in_Colour;
 layout(location = 2) in vec2 in_TextureCoord;
+layout(location = 3) in vec3 in_Normal;
 uniform mat4 u_WorldView;
 uniform mat4 u_Projection;
 uniform vec2 u_PosFixup;
@@ -85,8 +86,48 @@ const char* Comparison(uint8_t func) {
     }
 }
 
+// Direct3D's lighting model without specular: emissive, the material's ambient under the ambient colour,
+// and for each light its ambient and the diffuse colour by the angle, attenuated with distance; a point
+// light beyond its range adds nothing. A vertex without a normal gets only the ambient terms.
+const char* const LIGHTING = R"(
+    vec3 n = transpose(inverse(mat3(u_WorldView))) * in_Normal;
+    if (dot(n, n) > 0.0) n = normalize(n);
+    vec3 lit = u_MaterialEmissive.rgb + u_MaterialAmbient.rgb * u_Ambient.rgb;
+    for (int i = 0; i < u_LightCount; ++i) {
+        vec3 l = u_LightDirection[i].xyz;
+        float attenuation = 1.0;
+        if (u_LightPosition[i].w != 0.0) {
+            vec3 toLight = u_LightPosition[i].xyz - viewPosition.xyz;
+            float distance = length(toLight);
+            if (distance > u_LightAttenuation[i].w) continue;
+            l = distance > 0.0 ? toLight / distance : vec3(0.0);
+            float divisor = u_LightAttenuation[i].x + u_LightAttenuation[i].y * distance +
+                            u_LightAttenuation[i].z * distance * distance;
+            attenuation = divisor > 0.0 ? 1.0 / divisor : 1.0;
+        }
+        lit += attenuation * (surface.rgb * u_LightDiffuse[i].rgb * max(dot(n, l), 0.0) +
+                              u_MaterialAmbient.rgb * u_LightAmbient[i].rgb);
+    }
+    v_Colour = vec4(clamp(lit, 0.0, 1.0), surface.a);
+)";
+
+const char* const LIGHTING_UNIFORMS = R"(
+uniform int u_LightCount;
+uniform vec4 u_LightDiffuse[8];
+uniform vec4 u_LightAmbient[8];
+uniform vec4 u_LightPosition[8];
+uniform vec4 u_LightDirection[8];
+uniform vec4 u_LightAttenuation[8];
+uniform vec4 u_MaterialDiffuse;
+uniform vec4 u_MaterialAmbient;
+uniform vec4 u_MaterialEmissive;
+uniform vec4 u_Ambient;
+)";
+
 std::string VertexSource(const FixedFunctionKey& key) {
+    const bool lighting = key.lighting && !key.pretransformed;
     std::string text = "#version 330 core\n";
+    if (lighting) text += LIGHTING_UNIFORMS;
     text += VERTEX_HEAD;
     if (key.pretransformed) {
         text += "    float w = in_Position.w != 0.0 ? 1.0 / in_Position.w : 1.0;\n"
@@ -98,7 +139,14 @@ std::string VertexSource(const FixedFunctionKey& key) {
         text += "    vec4 viewPosition = u_WorldView * vec4(in_Position.xyz, 1.0);\n"
                 "    gl_Position = u_Projection * viewPosition;\n";
     }
-    text += "    v_Colour = in_Colour;\n    v_TextureCoord = in_TextureCoord;\n";
+    text += "    v_TextureCoord = in_TextureCoord;\n";
+    if (lighting) {
+        text +=
+            key.vertexDiffuse ? "    vec4 surface = in_Colour;\n" : "    vec4 surface = u_MaterialDiffuse;\n";
+        text += LIGHTING;
+    } else {
+        text += "    v_Colour = in_Colour;\n";
+    }
     switch (key.fogSource) {
     case 1:
         text += "    v_FogDepth = u_Fog.w != 0.0 ? gl_Position.w : gl_Position.z / gl_Position.w;\n";
@@ -181,6 +229,8 @@ uint64_t FixedFunctionKey::Packed() const {
     put(alphaFunc, 4);
     put(fogMode, 2);
     put(fogSource, 2);
+    put(lighting, 1);
+    put(vertexDiffuse, 1);
     return packed;
 }
 
@@ -229,6 +279,19 @@ FixedFunctionPrograms::Program* FixedFunctionPrograms::Build(const FixedFunction
     program.alphaRef = glGetUniformLocation(name, "u_AlphaRef");
     program.fogColour = glGetUniformLocation(name, "u_FogColour");
     program.fog = glGetUniformLocation(name, "u_Fog");
+    program.lit = key.lighting && !key.pretransformed;
+    if (program.lit) {
+        program.lightCount = glGetUniformLocation(name, "u_LightCount");
+        program.lightDiffuse = glGetUniformLocation(name, "u_LightDiffuse");
+        program.lightAmbient = glGetUniformLocation(name, "u_LightAmbient");
+        program.lightPosition = glGetUniformLocation(name, "u_LightPosition");
+        program.lightDirection = glGetUniformLocation(name, "u_LightDirection");
+        program.lightAttenuation = glGetUniformLocation(name, "u_LightAttenuation");
+        program.materialDiffuse = glGetUniformLocation(name, "u_MaterialDiffuse");
+        program.materialAmbient = glGetUniformLocation(name, "u_MaterialAmbient");
+        program.materialEmissive = glGetUniformLocation(name, "u_MaterialEmissive");
+        program.ambient = glGetUniformLocation(name, "u_Ambient");
+    }
     glUseProgram(name);
     glUniform1i(glGetUniformLocation(name, "u_Texture"), 0);
     return &cache.emplace(key.Packed(), program).first->second;
@@ -255,6 +318,19 @@ void FixedFunctionPrograms::Upload(Program& program, const FixedFunctionUniforms
         glUniform4fv(program.fogColour, 1, uniforms.fogColour);
         glUniform4fv(program.fog, 1, uniforms.fog);
         program.fogVersion = uniforms.fogVersion;
+    }
+    if (program.lit && program.lightingVersion != uniforms.lightingVersion) {
+        glUniform1i(program.lightCount, uniforms.lightCount);
+        glUniform4fv(program.lightDiffuse, MAX_FIXED_LIGHTS, &uniforms.lightDiffuse[0][0]);
+        glUniform4fv(program.lightAmbient, MAX_FIXED_LIGHTS, &uniforms.lightAmbient[0][0]);
+        glUniform4fv(program.lightPosition, MAX_FIXED_LIGHTS, &uniforms.lightPosition[0][0]);
+        glUniform4fv(program.lightDirection, MAX_FIXED_LIGHTS, &uniforms.lightDirection[0][0]);
+        glUniform4fv(program.lightAttenuation, MAX_FIXED_LIGHTS, &uniforms.lightAttenuation[0][0]);
+        glUniform4fv(program.materialDiffuse, 1, uniforms.materialDiffuse);
+        glUniform4fv(program.materialAmbient, 1, uniforms.materialAmbient);
+        glUniform4fv(program.materialEmissive, 1, uniforms.materialEmissive);
+        glUniform4fv(program.ambient, 1, uniforms.ambient);
+        program.lightingVersion = uniforms.lightingVersion;
     }
 }
 

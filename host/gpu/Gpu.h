@@ -237,6 +237,28 @@ struct LockedRect {
     void* bits = nullptr;
 };
 
+// Lights and material of fixed-function lighting. Positions and directions are in world space.
+constexpr uint32_t LIGHT_POINT = 1, LIGHT_SPOT = 2, LIGHT_DIRECTIONAL = 3;
+constexpr uint32_t MAX_LIGHTS = 8;
+struct ColourValue {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+struct Vector3 {
+    float x = 0, y = 0, z = 0;
+};
+struct Light {
+    uint32_t type = LIGHT_DIRECTIONAL;
+    ColourValue diffuse, specular, ambient;
+    Vector3 position, direction;
+    float range = 0, falloff = 0;
+    float attenuation0 = 0, attenuation1 = 0, attenuation2 = 0;
+    float theta = 0, phi = 0;
+};
+struct Material {
+    ColourValue diffuse, ambient, specular, emissive;
+    float power = 0;
+};
+
 struct VertexElement {
     uint16_t stream = 0;
     uint16_t offset = 0;
@@ -357,6 +379,10 @@ class Device : public Unknown {
     // 16 floats, row-major, points as row vectors on the left.
     virtual Result SetTransform(uint32_t slot, const float* matrix) = 0;
     virtual Result GetTransform(uint32_t slot, float* matrix) = 0;
+    // Lights 0 to MAX_LIGHTS - 1; another index is INVALIDCALL.
+    virtual Result SetLight(uint32_t index, const Light& light) = 0;
+    virtual Result LightEnable(uint32_t index, bool enable) = 0;
+    virtual Result SetMaterial(const Material& material) = 0;
 
     // Vertices.
     virtual Result SetFVF(uint32_t fvf) = 0;

@@ -324,6 +324,30 @@ Result RecordingDevice::GetTransform(uint32_t slot, float* matrix) {
     return OK;
 }
 
+Result RecordingDevice::SetLight(uint32_t index, const Light& light) {
+    char line[48];
+    std::snprintf(line, sizeof line, "SetLight(%u,%u)", index, light.type);
+    Record(line);
+    if (index >= MAX_LIGHTS) return INVALIDCALL;
+    lights[index] = light;
+    return OK;
+}
+
+Result RecordingDevice::LightEnable(uint32_t index, bool enable) {
+    char line[48];
+    std::snprintf(line, sizeof line, "LightEnable(%u,%d)", index, enable ? 1 : 0);
+    Record(line);
+    if (index >= MAX_LIGHTS) return INVALIDCALL;
+    lightEnabled[index] = enable;
+    return OK;
+}
+
+Result RecordingDevice::SetMaterial(const Material& value) {
+    Record("SetMaterial");
+    material = value;
+    return OK;
+}
+
 Result RecordingDevice::SetFVF(uint32_t value) {
     char line[48];
     std::snprintf(line, sizeof line, "SetFVF(0x%X)", value);

@@ -38,6 +38,9 @@ class RecordingDevice : public DeviceBase {
     std::array<int32_t, 4> ConstantI(bool vertexStage, uint32_t index) const;
     int32_t ConstantB(bool vertexStage, uint32_t index) const;
     Program* CurrentProgram() const { return program.Get(); }
+    const Light& LightAt(uint32_t index) const { return lights[index % MAX_LIGHTS]; }
+    bool LightEnabled(uint32_t index) const { return lightEnabled[index % MAX_LIGHTS]; }
+    const Material& CurrentMaterial() const { return material; }
 
     Result TestCooperativeLevel() override;
     Result Reset(PresentParameters& params) override;
@@ -54,6 +57,9 @@ class RecordingDevice : public DeviceBase {
     Result SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
     Result SetTransform(uint32_t slot, const float* matrix) override;
     Result GetTransform(uint32_t slot, float* matrix) override;
+    Result SetLight(uint32_t index, const Light& light) override;
+    Result LightEnable(uint32_t index, bool enable) override;
+    Result SetMaterial(const Material& value) override;
 
     Result SetFVF(uint32_t fvf) override;
     Result CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** out) override;
@@ -108,6 +114,9 @@ class RecordingDevice : public DeviceBase {
     StateShadow shadow;
     Viewport viewport;
     std::array<std::array<float, 16>, 3> transforms{};
+    std::array<Light, MAX_LIGHTS> lights{};
+    std::array<bool, MAX_LIGHTS> lightEnabled{};
+    Material material;
     bool capture = true;
     std::vector<std::string> log;
     std::vector<RecordedDraw> draws;

@@ -48,6 +48,13 @@ std::vector<uint8_t> SizeToggleFixturePackage() {
     return WriteFixturePackage(contents);
 }
 
+std::vector<uint8_t> ModelFixturePackage() {
+    packer::ObjectRecord drawer;
+    drawer.name = "obj_models";
+    drawer.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {kFirstCode + 4}}};
+    return WriteFixturePackage(Contents(kModelFixtureWidth, kModelFixtureHeight, drawer));
+}
+
 std::vector<uint8_t> SurfaceFixturePackage() {
     packer::ObjectRecord drawer;
     drawer.name = "obj_drawer";

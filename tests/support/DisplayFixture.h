@@ -3,6 +3,9 @@
 // code after the play fixture's).
 // The size toggle: a room of 960 x 540 whose object switches the window between 960 x 540 and 480 x 270
 // with the GUI size each time, at steps 10 and 40, and fills the bottom-right quarter of the GUI layer.
+// The models: a window of 200 x 100 on dark grey that loads three models from files beside the package
+// (good.txt, damaged.txt, missing.txt) and draws them under an orthographic 3D projection of the window,
+// the first at x 0 and the second at x 100.
 // The surface: a window of 200 x 160 on dark blue; a 32 x 32 sprite of four coloured quarters is drawn
 // into a 64 x 64 surface, which is drawn at (20, 10) at scale 2, angle 0, white, alpha 0.5.
 
@@ -18,7 +21,12 @@ constexpr uint32_t kDisplayFixtureGuiColour = 0x30A0F0;
 constexpr int32_t kSurfaceFixtureWidth = 200;
 constexpr int32_t kSurfaceFixtureHeight = 160;
 
+constexpr int32_t kModelFixtureWidth = 200;
+constexpr int32_t kModelFixtureHeight = 100;
+constexpr uint32_t kModelFixtureClearColour = 0x202020;
+
 std::vector<uint8_t> SizeToggleFixturePackage();
+std::vector<uint8_t> ModelFixturePackage();
 std::vector<uint8_t> SurfaceFixturePackage();
 
 // The fixture's compiled code, in the order of its code indices from `firstIndex` on.

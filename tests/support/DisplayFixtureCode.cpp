@@ -63,12 +63,28 @@ void DrawThroughSurface(CInstance*, CInstance*) {
     Call("draw_surface_ext", {g_Surface, 20, 10, 2, 2, 0, 0xFFFFFF, 0.5});
 }
 
+int32_t g_Models[3] = {-1, -1, -1};
+
+// The models are loaded at the first draw; a model that did not load draws nothing.
+void DrawModels(CInstance*, CInstance*) {
+    Call("draw_clear", {int(kModelFixtureClearColour)});
+    if (g_Models[0] < 0) {
+        const char* files[3] = {"good.txt", "damaged.txt", "missing.txt"};
+        for (int i = 0; i < 3; ++i) {
+            g_Models[i] = int32_t(Call("d3d_model_create").real);
+            Call("d3d_model_load", {g_Models[i], files[i]});
+        }
+    }
+    Call("d3d_set_projection_ortho", {0, 0, kModelFixtureWidth, kModelFixtureHeight, 0});
+    for (int i = 0; i < 3; ++i)
+        Call("d3d_model_draw", {g_Models[i], 100 * i, 0, 0, -1});
+}
+
 } // namespace
 
 const CompiledScriptEntry kDisplayFixtureCode[] = {
-    {"display_toggle_step", nullptr, ToggleSize},
-    {"display_clear_draw", nullptr, ClearRoom},
-    {"display_gui_draw", nullptr, FillGuiQuarter},
-    {"display_surface_draw", nullptr, DrawThroughSurface},
+    {"display_toggle_step", nullptr, ToggleSize},  {"display_clear_draw", nullptr, ClearRoom},
+    {"display_gui_draw", nullptr, FillGuiQuarter}, {"display_surface_draw", nullptr, DrawThroughSurface},
+    {"display_models_draw", nullptr, DrawModels},
 };
 const int32_t kDisplayFixtureCodeCount = int32_t(std::size(kDisplayFixtureCode));

@@ -146,6 +146,7 @@ TEST_F(ResourceTest, ResetRestoresDefaultStatesAndKeepsTextures) {
     Ref<Surface> target = MakeTarget(2, 2);
     device->SetRenderState(RS_ZENABLE, 0);
     device->SetRenderState(RS_CULLMODE, CULL_NONE);
+    device->SetRenderState(RS_LIGHTING, 0);
     device->SetTexture(0, texture.Get());
     DrawQuad(0, 0, 2, 2, 0xFFFFFFFF);
     EXPECT_EQ(PixelAt(Read(target.Get()), 1, 1), (std::array<int, 4>{0x56, 0x34, 0x12, 0xFF}));

@@ -65,6 +65,11 @@ void GpuTest::SetUp() {
         device->SetRenderState(state, s_Defaults.render[state]);
     device->SetRenderState(RS_ZENABLE, 0);
     device->SetRenderState(RS_CULLMODE, CULL_NONE);
+    device->SetRenderState(RS_LIGHTING, 0);
+    device->SetRenderState(RS_AMBIENT, 0);
+    for (uint32_t light = 0; light < MAX_LIGHTS; ++light)
+        device->LightEnable(light, false);
+    device->SetMaterial(Material{});
     for (uint32_t stage = 0; stage < SAMPLER_STAGES; ++stage)
         for (uint32_t type : {SAMP_ADDRESSU, SAMP_ADDRESSV, SAMP_MAGFILTER, SAMP_MINFILTER})
             device->SetSamplerState(stage, type, s_Defaults.sampler[stage][type]);

@@ -6,6 +6,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -91,6 +92,40 @@ TEST(DisplayProgram, ASpriteDrawnThroughASurfaceAtScaleTwoAndHalfAlphaMatchesIts
     EXPECT_EQ(image.width, uint32_t(kSurfaceFixtureWidth));
     EXPECT_EQ(image.height, uint32_t(kSurfaceFixtureHeight));
     EXPECT_TRUE(MatchesGolden(VEL_TEST_DATA_DIR "/golden/surface_drawn_scaled.png", image, 2, 0));
+}
+
+// A model file beside the game is drawn; a damaged one loads nothing and draws nothing, a missing one
+// is reported on the debug console; the program runs on to its end either way.
+TEST(DisplayProgram, ModelFilesLoadWhenWholeAndLeaveTheModelEmptyWhenDamaged) {
+    TempFolder work, home;
+    const std::vector<uint8_t> package = ModelFixturePackage();
+    ASSERT_FALSE(package.empty());
+    WritePackage(work / "fixture.pkg", package);
+    // A green fan over (10, 10)-(90, 90), its colour its own.
+    const std::string model = "100\n6\n"
+                              "0 6 0 0 0 0 0 0 0 0 0\n"
+                              "3 10 10 0 65280 1 0 0 0 0 0\n"
+                              "3 90 10 0 65280 1 0 0 0 0 0\n"
+                              "3 90 90 0 65280 1 0 0 0 0 0\n"
+                              "3 10 90 0 65280 1 0 0 0 0 0\n"
+                              "1 0 0 0 0 0 0 0 0 0 0\n";
+    std::ofstream(work / "good.txt") << model;
+    std::ofstream(work / "damaged.txt") << model.substr(0, model.size() * 2 / 3);
+    const ProgramResult result = RunCapturing(work, home, "3", "3");
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    Image image;
+    ASSERT_TRUE(ReadPng(work / "shots/frame_3.png", image));
+    ASSERT_EQ(image.width, uint32_t(kModelFixtureWidth));
+    const uint32_t clear = 0x202020;
+    ExpectPixels(image, {{50, 50, 0x00FF01, "the fan, its own colour marked in the lowest bit"},
+                         {5, 5, clear, "outside the fan"},
+                         {150, 50, clear, "where the damaged model would be"}});
+    std::ifstream logFile(work / "log");
+    const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    const std::string missing = "d3d_model_load - unable to find file missing.txt\n";
+    EXPECT_NE(log.find(missing), std::string::npos) << log;
+    EXPECT_EQ(log.find(missing), log.rfind(missing)) << "reported once";
+    EXPECT_EQ(log.find("damaged.txt"), std::string::npos) << "a damaged file is found: no message";
 }
 
 } // namespace
