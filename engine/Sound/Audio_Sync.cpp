@@ -209,10 +209,17 @@ void OggSyncThread::MixInto(SOggChannel& track, uint32_t bytes) {
     const auto* samples = reinterpret_cast<const int16_t*>(track.block + track.currentHalf * kBlockBytes);
     int16_t* mix = Half(currentHalf_);
     const uint32_t n = bytes / 2;
-    for (uint32_t i = 0; i < n; ++i) {
-        const float g = g0 + (g1 - g0) * float(i) / float(n);
+    const auto add = [&](uint32_t i, float g) {
         const int32_t sum = static_cast<int32_t>(g * float(samples[i]) + float(mix[i]));
         mix[i] = static_cast<int16_t>(std::clamp(sum, -32767, 32767));
+    };
+    // A steady gain (the usual case) needs no ramp.
+    if (g0 == g1) {
+        for (uint32_t i = 0; i < n; ++i)
+            add(i, g0);
+    } else {
+        for (uint32_t i = 0; i < n; ++i)
+            add(i, g0 + (g1 - g0) * float(i) / float(n));
     }
     track.previousGain = g1;
     track.currentHalf ^= 1;
