@@ -13,6 +13,7 @@
 #include "Run/Run_Main.h"
 #include "Runner/Runner_Package.h"
 #include "Runner/Vellmark.h"
+#include "Sound/Audio_Debug.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"
 #include "Sound/Audio_Sync.h"
@@ -491,6 +492,64 @@ TEST_F(LegacySoundTest, MidiMusicPlaysItsMp3NamesakeFromTheLastDot) {
     EXPECT_STREQ(Sound_MusicName(), "theme.midi") << "an upper-case extension is not music";
     Sound_Stop("theme.midi", -1);
     EXPECT_STREQ(Sound_MusicName(), "");
+}
+
+} // namespace
+
+namespace {
+
+// Keeps what the overlay draws; every text is 7 pixels a character wide.
+struct CapturingCanvas final : AudioDebugCanvas {
+    struct Line {
+        float x, y;
+        uint32_t colour;
+        std::string text;
+    };
+    void Text(float x, float y, uint32_t, uint32_t colour, const std::string& text) override {
+        lines.push_back({x, y, colour, text});
+    }
+    void Rect(float x, float y, float, float, uint32_t colour) override {
+        rects.push_back({x, y, colour, ""});
+    }
+    float TextWidth(const char* text) override { return 7.0f * float(std::strlen(text)); }
+    std::vector<Line> lines, rects;
+};
+
+TEST(AudioDebugOverlay, ListsPlayedSourcesInTheirStateColours) {
+    CapturingCanvas nothing;
+    Audio_DrawDebug(nothing);
+    EXPECT_TRUE(nothing.lines.empty()) << "no context, no overlay";
+
+    audiotest::OfflineAudio audio;
+    uint32_t sources[3], buffer = 0;
+    alGenSources(3, sources);
+    alGenBuffers(1, &buffer);
+    const std::vector<int16_t> samples(4800, 100);
+    alBufferData(buffer, AL_FORMAT_MONO16, samples.data(), 9600, 48000);
+    alSetBufferName(buffer, "boom.wav");
+    alSourcei(sources[1], AL_BUFFER, int32_t(buffer));
+    alSourcePlay(sources[1]);
+    alSourceQueueBuffers(sources[2], 1, &buffer);
+    alSourcePlay(sources[2]);
+    alSourceStop(sources[2]);
+    CapturingCanvas canvas;
+    Audio_DrawDebug(canvas);
+    ASSERT_GE(canvas.lines.size(), 2u);
+    EXPECT_EQ(canvas.lines[0].text, "Audio Debug!");
+    EXPECT_EQ(canvas.lines[0].y, 100.0f);
+    EXPECT_EQ(canvas.lines[1].text, "Active Sources");
+    // Source 0 never played and takes no line; then one row of 7 columns for each of the others.
+    ASSERT_EQ(canvas.lines.size(), 2u + 7u + 7u + 1u);
+    EXPECT_EQ(canvas.lines[2].text, std::to_string(sources[1]));
+    EXPECT_EQ(canvas.lines[2].y, 100.0f + 2 * 14.0f);
+    EXPECT_EQ(canvas.lines[2].colour, 0xFFFFFFFFu);
+    EXPECT_EQ(canvas.lines[7].text, "boom.wav  ");
+    EXPECT_EQ(canvas.lines[9].text, std::to_string(sources[2]));
+    EXPECT_EQ(canvas.lines[9].y, 100.0f + 3 * 14.0f);
+    EXPECT_EQ(canvas.lines[9].colour, 0xFF0000FFu) << "a stopped source keeps its row";
+    ASSERT_EQ(canvas.rects.size(), 2u) << "the queued buffer's bar and the marker of its position";
+    EXPECT_EQ(canvas.rects[0].colour, 0xFF0000FFu);
+    EXPECT_EQ(canvas.rects[1].colour, 0xFFFF0000u);
 }
 
 } // namespace
