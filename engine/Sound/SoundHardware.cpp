@@ -162,7 +162,7 @@ float SoundHardware::MasterVolume() {
     return g_masterVolume;
 }
 
-int32_t SoundHardware::NewEntry(int32_t kind, const uint8_t* data, uint32_t size) {
+int32_t SoundHardware::NewEntry(int32_t kind, const uint8_t* data, uint32_t size, bool fromFile) {
     size_t slot = 0;
     while (slot < g_entries.size() && g_entries[slot].inUse)
         ++slot;
@@ -171,7 +171,7 @@ int32_t SoundHardware::NewEntry(int32_t kind, const uint8_t* data, uint32_t size
     entry.inUse = true;
     entry.kind = kind == 3 ? 1 : kind;
     entry.sound.reset();
-    if (data && entry.kind != 1) entry.sound = LoadSamples(data, size);
+    if (data && (fromFile || entry.kind != 1)) entry.sound = LoadSamples(data, size);
     return static_cast<int32_t>(slot);
 }
 

@@ -17,8 +17,9 @@ class SoundHardware {
     static float MasterVolume();
 
     // A device entry of the kind (3 is kept as 1); with data, the WAV image gets samples and sources
-    // unless the kept kind is 1. The entry's handle.
-    static int32_t NewEntry(int32_t kind, const uint8_t* data, uint32_t size);
+    // unless the kept kind is 1 and the data is the package's (a file added at run time always plays as
+    // samples). The entry's handle.
+    static int32_t NewEntry(int32_t kind, const uint8_t* data, uint32_t size, bool fromFile);
     // Frees the entry's samples and sources; its slot is reused.
     static void FreeEntry(int32_t handle);
     static void FreeAllEntries();

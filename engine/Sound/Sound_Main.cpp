@@ -104,19 +104,18 @@ void CSound::Load() {
     SoundHardware::FreeEntry(handle);
     handle = -1;
     if (kind != 0 && type.rfind(".mp3", 0) == 0) {
-        handle = SoundHardware::NewEntry(kind, nullptr, 0);
+        handle = SoundHardware::NewEntry(kind, nullptr, 0, false);
         return;
     }
     if (kind >= 0 && kind != 3) {
         if (data)
-            handle = SoundHardware::NewEntry(kind, data + 4, Package_ReadU32(data));
+            handle = SoundHardware::NewEntry(kind, data + 4, Package_ReadU32(data), false);
         else if (!stream.empty())
-            handle = SoundHardware::NewEntry(kind == 1 ? 0 : kind, stream.data(), uint32_t(stream.size()));
+            handle = SoundHardware::NewEntry(kind, stream.data(), uint32_t(stream.size()), true);
         else
             return;
-        if (kind != 1 && SoundHardware::EntrySources(handle).empty()) kind = 3;
     }
-    if (kind == 3 && handle < 0) handle = SoundHardware::NewEntry(kind, nullptr, 0);
+    if (kind == 3 && handle < 0) handle = SoundHardware::NewEntry(kind, nullptr, 0, false);
     Sound_SetVolume(handle, volume, 0);
 }
 

@@ -270,6 +270,20 @@ TEST_F(AudioExtrasTest, AFreedBufferSoundStillQueuedKeepsItsBufferUntilTheSample
     EXPECT_EQ(Buffer_GetById(buffer)->useCount, 0) << "let go once the queue finished the stretch";
 }
 
+// A grow buffer written past its end moves its bytes; the block a playing sound reads stays until the
+// buffer goes (the sanitizer build reports a read of a freed block).
+TEST_F(AudioExtrasTest, AResizedBufferKeepsTheBlockAPlayingSoundReads) {
+    Start();
+    const int32_t buffer = FilledBuffer(3200);
+    const int32_t sound = Audio_CreateBufferSound(buffer, 4, 48000, 0, 0, 0);
+    ASSERT_GT(Audio_PlaySound(sound, 1, 0), 0);
+    audio->Render(400);
+    Buffer_GetById(buffer)->Resize(64000);
+    const std::vector<int16_t> block = audio->Render(400);
+    EXPECT_NE(block[0], 0) << "still playing the samples it was given";
+    Audio_FreeBufferSound(sound);
+}
+
 TEST_F(AudioExtrasTest, PlayQueuesReportEachFinishedStretchInOrder) {
     Start();
     const int32_t a = FilledBuffer(1600), b = FilledBuffer(1600), c = FilledBuffer(1600);
@@ -452,7 +466,7 @@ TEST_F(LegacySoundTest, AFifthPlayRestartsTheFirstSourceAndFadesStepPerFrame) {
     ASSERT_TRUE(LoadPackageBytes(bytes).secondPass) << consoles.error.text;
     audiotest::OfflineAudio audio;
     const std::vector<uint8_t> wav = audiotest::Wav16(1, 48000, std::vector<int16_t>(4800, 1000));
-    const int32_t handle = SoundHardware::NewEntry(0, wav.data(), uint32_t(wav.size()));
+    const int32_t handle = SoundHardware::NewEntry(0, wav.data(), uint32_t(wav.size()), false);
     const std::vector<uint32_t> sources = SoundHardware::EntrySources(handle);
     ASSERT_EQ(sources.size(), 4u);
     for (int i = 0; i < 4; ++i)
@@ -474,10 +488,18 @@ TEST_F(LegacySoundTest, AFifthPlayRestartsTheFirstSourceAndFadesStepPerFrame) {
     Sound_Stop("boom.wav", handle);
     EXPECT_FALSE(Sound_IsPlaying("boom.wav", handle));
 
+    // A kind-1 (music) entry plays no package samples, but a file added at run time plays as samples.
+    EXPECT_TRUE(
+        SoundHardware::EntrySources(SoundHardware::NewEntry(1, wav.data(), uint32_t(wav.size()), false))
+            .empty());
+    EXPECT_EQ(SoundHardware::EntrySources(SoundHardware::NewEntry(1, wav.data(), uint32_t(wav.size()), true))
+                  .size(),
+              4u);
+
     // A given-up entry frees its samples and sources, and its slot is reused.
     SoundHardware::FreeEntry(handle);
     EXPECT_EQ(SourceNamed(sources[0]), nullptr);
-    EXPECT_EQ(SoundHardware::NewEntry(3, nullptr, 0), handle);
+    EXPECT_EQ(SoundHardware::NewEntry(3, nullptr, 0, false), handle);
 }
 
 TEST_F(LegacySoundTest, MidiMusicPlaysItsMp3NamesakeFromTheLastDot) {
