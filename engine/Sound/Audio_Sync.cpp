@@ -5,6 +5,7 @@
 #include "Platform/Thread.h"
 #include "Runner/Console.h"
 #include "Runner/Vellmark.h"
+#include "Sound/Audio_Debug.h"
 #include "Sound/Audio_Group.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"
@@ -14,6 +15,8 @@
 #include "Support/Support_Various.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 using namespace QQOpenAL;
@@ -75,7 +78,7 @@ bool OggSyncThread::Start(bool withThread) {
     SyncThread* thread = new SyncThread;
     thread->group = this;
     thread_ = thread;
-    if (!Thread_Start(thread_, SyncThreadProc, 0, 1)) {
+    if (!Thread_Start(thread_, SyncThreadProc, 0, 0)) {
         DebugConsole->Output("Error %d creating ogg thread\n", thread_->lastError);
         delete thread;
         thread_ = nullptr;
@@ -170,13 +173,19 @@ bool OggSyncThread::Failed() {
 float OggSyncThread::TrackPosition() {
     float offset = 0.0f;
     alGetSourcef(source_, AL_SAMPLE_OFFSET, &offset);
-    CAudioSound* sound = tracks_.empty() ? nullptr : tracks_[0]->sound;
+    CAudioSound* sound = nullptr;
+    int64_t played = 0;
+    {
+        MutexGuard guard(lock_);
+        sound = tracks_.empty() ? nullptr : tracks_[0]->sound;
+    }
+    played = played_;
     int32_t rate = 44100;
     if (sound) {
         if (sound->sampleRate < 1) OggAudio.GetSoundInfo(sound);
         rate = sound->sampleRate > 0 ? sound->sampleRate : 44100;
     }
-    return static_cast<float>((double(offset) + double(played_)) / rate);
+    return static_cast<float>((double(offset) + double(played)) / rate);
 }
 
 void OggSyncThread::ClearTracks() {
@@ -266,7 +275,7 @@ void OggSyncThread::MixTracks() {
         if (!track.active || track.state == 0 || !track.sound) continue;
         if (track.previousGain < kAudible && track.sound->gain < kAudible) continue;
         ++track.buffersDone;
-        const int64_t expected = track.totalFrames > 0 ? position_ % track.totalFrames : 0;
+        const int64_t expected = track.totalFrames > 0 ? position_.load() % track.totalFrames : 0;
         if (track.PcmTell() != expected) track.PcmSeek(expected);
         if (!DecodeTrack(track)) track.state = 3;
         if (track.state == 3) CloseTrack(track);
@@ -321,13 +330,13 @@ bool OggSyncThread::Cycle() {
         framesPerBlock_ = kBlockBytes / (2 * uint32_t(channels));
         FillAndQueue(buffers_[0]);
         position_ += framesPerBlock_;
-        played_ = position_;
+        played_ = position_.load();
         std::fill(Half(currentHalf_), Half(currentHalf_) + kBlockBytes / 2, int16_t{0});
         MixTracks();
         FillAndQueue(buffers_[1]);
         position_ += framesPerBlock_;
         alSourceQueueBuffers(source_, 2, buffers_);
-        played_ = position_;
+        played_ = position_.load();
         alSourcePlay(source_);
         alSourcef(source_, AL_GAIN, 1.0f);
         currentHalf_ = 0;
@@ -344,11 +353,11 @@ bool OggSyncThread::Cycle() {
         for (int32_t i = 0; i < processed; ++i) {
             uint32_t buffer = 0;
             alSourceUnqueueBuffers(source_, 1, &buffer);
-            played_ = position_ + framesPerBlock_;
+            played_ = position_.load() + framesPerBlock_;
             std::fill(Half(currentHalf_), Half(currentHalf_) + kBlockBytes / 2, int16_t{0});
             MixTracks();
             FillAndQueue(buffer);
-            position_ = played_;
+            position_ = played_.load();
             alSourceQueueBuffers(source_, 1, &buffer);
         }
         if (restart && processed > 0) {
@@ -359,6 +368,86 @@ bool OggSyncThread::Cycle() {
     if (pause && state == AL_PLAYING) alSourcePause(source_);
     if (resume && state == AL_PAUSED) alSourcePlay(source_);
     return true;
+}
+
+// ---- The debug view ----
+
+namespace {
+
+std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printed(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+const char* SoundName(const CAudioSound* sound) {
+    for (size_t i = 0; sound && i < Audio.sounds.size(); ++i)
+        if (Audio.sounds[i].get() == sound) return Audio.names[i].c_str();
+    return sound ? "<undefined>" : "NULL";
+}
+
+uint32_t TrackColour(const CAudioSound* sound, int32_t sourceState) {
+    switch (sourceState) {
+    case AL_INITIAL:
+        return 0xff00ffff;
+    case AL_PAUSED:
+        return 0xffff0000;
+    case AL_STOPPED:
+        return 0xffff00ff;
+    default:
+        return sound && sound->gain > kAudible ? 0xff00ff00 : 0xff0000ff;
+    }
+}
+
+} // namespace
+
+// Holds the group's lock while it reads the tracks, so the player cannot change them underneath.
+void OggSyncThread::DrawDebug(AudioDebugCanvas& canvas, int32_t usedSlots) {
+    constexpr uint32_t kBlack = 0xFF000000, kWhite = 0xFFFFFFFF;
+    MutexGuard guard(lock_);
+    const float line = canvas.LineHeight();
+    const CAudioSound* first = tracks_.empty() ? nullptr : tracks_[0]->sound;
+    const int32_t channels = first && first->channels > 0 ? first->channels : 1;
+    canvas.Text(
+        10, 100, kBlack, kWhite,
+        Printed("Audio Sync Count %d Debug %d, %d channels, %d fails", usedSlots, id_, added_, restarts_));
+    float y = 100 + 2 * line;
+    int32_t queued = 0, state = AL_INITIAL;
+    float offset = 0;
+    alGetSourcei(source_, AL_BUFFERS_QUEUED, &queued);
+    alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    alGetSourcef(source_, AL_SAMPLE_OFFSET, &offset);
+    for (int32_t i = 0; i < queued; ++i) {
+        canvas.Rect(10 + 105.0f * float(i), y, 100, line, kWhite);
+        if (i == 0)
+            canvas.Rect(10 + offset * 100 * 2 * float(channels) / float(kBlockBytes), y, 1, line, 0xff0000ff);
+    }
+    canvas.Text(10, y, kBlack, kWhite, Printed("%d buffers queued", queued));
+    y += 2 * line;
+    const bool sounding = state == AL_PLAYING || state == AL_PAUSED || state == AL_STOPPED;
+    for (int32_t slot = 0; slot < added_; ++slot) {
+        const SOggChannel& track = *tracks_[size_t(slot)];
+        const CAudioSound* sound = track.sound ? track.sound : track.pendingSound;
+        const long long total = track.totalFrames;
+        canvas.Text(10, y, kBlack, TrackColour(sound, state),
+                    Printed("Channel %d : %s : %lld bytes %d channels %d hz synclen %lld (%lld)", slot,
+                            SoundName(sound), sounding ? total : 0LL, sound ? sound->channels : 1,
+                            sound && sound->sampleRate > 0 ? sound->sampleRate : 44100, total,
+                            total > 0 ? static_cast<long long>(position_.load() % total) : 0LL));
+        y += line;
+    }
+}
+
+void Audio_DrawSyncGroupDebug(AudioDebugCanvas& canvas) {
+    if (g_debugGroup == -1) return;
+    if (OggSyncThread* group = Group(g_debugGroup))
+        group->DrawDebug(canvas, g_usedSlots);
+    else
+        canvas.Text(10, 100, 0xFF000000, 0xFFFFFFFF, Printed("Audio Sync Count %d", g_usedSlots));
 }
 
 // ---- The group table and the audio system's workers ----

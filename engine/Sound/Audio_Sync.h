@@ -1,11 +1,13 @@
 #pragma once
 // The sync-group players: one per group, each mixing its tracks into blocks on a source of its own.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+class AudioDebugCanvas;
 struct CAudioSound;
 struct SOggChannel;
 struct Mutex;
@@ -36,6 +38,8 @@ class OggSyncThread {
     int32_t Added() const { return added_; }
     int32_t Capacity() const { return static_cast<int32_t>(tracks_.size()); }
     int32_t Restarts() const { return restarts_; }
+    // The group's debug view: its queued buffers with the play position, then a line per track.
+    void DrawDebug(AudioDebugCanvas& canvas, int32_t usedSlots);
 
   private:
     void Message(const std::string& text);
@@ -54,8 +58,9 @@ class OggSyncThread {
     std::vector<std::unique_ptr<SOggChannel>> tracks_;
     int32_t added_ = 0;
     int32_t trackCount_ = 0;
-    int64_t played_ = 0;
-    int64_t position_ = 0;
+    // Written by the player, read by the main thread (track position, debug view).
+    std::atomic<int64_t> played_{0};
+    std::atomic<int64_t> position_{0};
     int32_t restarts_ = 0;
     bool startRequest_ = false, stopRequest_ = false, pauseRequest_ = false, resumeRequest_ = false;
     bool exitRequest_ = false, failed_ = false, playing_ = false;
@@ -77,4 +82,6 @@ void SyncGroups_CycleAll();
 void SyncGroups_Free();
 OggSyncThread* SyncGroups_Get(int32_t id);
 int32_t SyncGroups_DebugGroup();
+// The debug view of the group chosen by audio_sync_group_debug (nothing for -1).
+void Audio_DrawSyncGroupDebug(AudioDebugCanvas& canvas);
 int32_t SyncGroups_UsedSlots();

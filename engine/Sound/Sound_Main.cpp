@@ -48,6 +48,10 @@ std::unique_ptr<CSound> SoundFromFile(const char* path, int32_t kind, bool prelo
 
 } // namespace
 
+CSound::~CSound() {
+    SoundHardware::FreeEntry(handle);
+}
+
 void CSound::Clear() {
     kind = -1;
     type.clear();

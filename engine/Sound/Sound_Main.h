@@ -12,6 +12,11 @@ class PackageRecordTable;
 // A sound of the legacy system.
 class CSound {
   public:
+    CSound() = default;
+    // Gives its device entry up with it.
+    ~CSound();
+    CSound(const CSound&) = delete;
+    CSound& operator=(const CSound&) = delete;
     void Clear();
     // A 36-byte SOND record; false (damage reported) when its texts leave the package.
     bool LoadFromChunk(const PackageChunk& chunk, const uint8_t* record);

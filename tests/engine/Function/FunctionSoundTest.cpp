@@ -17,6 +17,7 @@ namespace {
 struct SoundFamily : testing::Test {
     void SetUp() override {
         CommandLine_ResetAll();
+        ErrorReport_ClearAborting(); // an earlier test's abort would silence the script errors
         consoles.Install();
         BuiltinFunction_FreeAll();
         Function_Sound_Init();
@@ -236,19 +237,21 @@ TEST_F(SoundFamily, NoAudioSilencesEveryAudioFunctionButStopRecordingWhileCdAndM
 }
 
 TEST_F(SoundFamily, LegacyFunctionsActOnlyForOldPackagesAndNameMissingSounds) {
+    const auto reported = [] { return ErrorLast.find("Sound does not exist.") != std::string::npos; };
+    Options.newAudio = false; // a package loaded by an earlier test may have left it on
+    ErrorLast.clear();
     EXPECT_EQ(Call("sound_isplaying", {TestNumber(999)}).Real(), 0);
-    EXPECT_EQ(consoles.error.text, "") << "an unknown index is not an error here";
+    EXPECT_FALSE(reported()) << "an unknown index is not an error here";
     Call("sound_play", {TestNumber(999)});
-    EXPECT_NE(consoles.error.text.find("Sound does not exist."), std::string::npos);
+    EXPECT_TRUE(reported());
     Options.newAudio = true;
-    consoles.error.text.clear();
+    ErrorLast.clear();
     EXPECT_EQ(Call("sound_isplaying", {TestNumber(999)}).Kind(), VALUE_UNDEFINED);
     Call("sound_play", {TestNumber(999)});
     Call("sound_3d_set_sound_position", {TestNumber(999), TestNumber(0), TestNumber(0), TestNumber(0)});
-    EXPECT_EQ(consoles.error.text, "") << "the new audio system silences the legacy functions";
+    EXPECT_FALSE(reported()) << "the new audio system silences the legacy functions";
     Call("sound_3d_set_sound_velocity", {TestNumber(999), TestNumber(0), TestNumber(0), TestNumber(0)});
-    EXPECT_NE(consoles.error.text.find("Sound does not exist."), std::string::npos)
-        << "the 3-D velocity, distance and cone functions check only the audio switch";
+    EXPECT_TRUE(reported()) << "the 3-D velocity, distance and cone functions check only the audio switch";
     Options.newAudio = false;
 }
 

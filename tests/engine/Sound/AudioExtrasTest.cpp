@@ -64,6 +64,23 @@ void ScriptBufferDelete(int32_t buffer) {
     BuiltinFunction_FreeAll();
 }
 
+// Keeps what the overlay draws; every text is 7 pixels a character wide.
+struct CapturingCanvas final : AudioDebugCanvas {
+    struct Line {
+        float x, y;
+        uint32_t colour;
+        std::string text;
+    };
+    void Text(float x, float y, uint32_t, uint32_t colour, const std::string& text) override {
+        lines.push_back({x, y, colour, text});
+    }
+    void Rect(float x, float y, float, float, uint32_t colour) override {
+        rects.push_back({x, y, colour, ""});
+    }
+    float TextWidth(const char* text) override { return 7.0f * float(std::strlen(text)); }
+    std::vector<Line> lines, rects;
+};
+
 ALsource* SourceNamed(uint32_t name) {
     for (ALsource* source = CurrentContext()->firstSource; source; source = source->next)
         if (source->name == name) return source;
@@ -398,6 +415,14 @@ TEST_F(AudioExtrasTest, ASyncGroupStartsItsTracksOnTheSameSample) {
     for (size_t i = 0; i < 8192; i += 97)
         EXPECT_EQ(mixed[i], std::clamp(int32_t(a[i]) + int32_t(b[i]), -32767, 32767)) << i;
     EXPECT_NEAR(Audio_GetSyncGroupTrackPos(group), 2 * 4096 / 48000.0, 1e-6) << "two blocks queued";
+    Audio_SetSyncGroupDebug(group);
+    CapturingCanvas canvas;
+    Audio_DrawSyncGroupDebug(canvas);
+    ASSERT_EQ(canvas.lines.size(), 4u);
+    EXPECT_EQ(canvas.lines[0].text, "Audio Sync Count 1 Debug 0, 2 channels, 0 fails");
+    EXPECT_EQ(canvas.lines[1].text, "2 buffers queued");
+    EXPECT_EQ(canvas.lines[2].text, "Channel 0 : song_a : 20000 bytes 2 channels 48000 hz synclen 20000 (8192)");
+    EXPECT_EQ(canvas.lines[3].colour, 0xff00ff00u);
     Audio_StartSyncGroup(group);
     SyncGroups_CycleAll();
     Audio_Tick();
@@ -519,23 +544,6 @@ TEST_F(LegacySoundTest, MidiMusicPlaysItsMp3NamesakeFromTheLastDot) {
 } // namespace
 
 namespace {
-
-// Keeps what the overlay draws; every text is 7 pixels a character wide.
-struct CapturingCanvas final : AudioDebugCanvas {
-    struct Line {
-        float x, y;
-        uint32_t colour;
-        std::string text;
-    };
-    void Text(float x, float y, uint32_t, uint32_t colour, const std::string& text) override {
-        lines.push_back({x, y, colour, text});
-    }
-    void Rect(float x, float y, float, float, uint32_t colour) override {
-        rects.push_back({x, y, colour, ""});
-    }
-    float TextWidth(const char* text) override { return 7.0f * float(std::strlen(text)); }
-    std::vector<Line> lines, rects;
-};
 
 TEST(AudioDebugOverlay, ListsPlayedSourcesInTheirStateColours) {
     CapturingCanvas nothing;
