@@ -104,6 +104,7 @@ class AudioExtrasTest : public PackageTest {
     void TearDown() override {
         SyncGroups_Free();
         Audio_Quit();
+        Buffer_DeleteAll(); // after the sounds that read them
         Audio = AudioState{};
         OggAudio.SetThreadless(false);
         audio.reset();
@@ -421,7 +422,8 @@ TEST_F(AudioExtrasTest, ASyncGroupStartsItsTracksOnTheSameSample) {
     ASSERT_EQ(canvas.lines.size(), 4u);
     EXPECT_EQ(canvas.lines[0].text, "Audio Sync Count 1 Debug 0, 2 channels, 0 fails");
     EXPECT_EQ(canvas.lines[1].text, "2 buffers queued");
-    EXPECT_EQ(canvas.lines[2].text, "Channel 0 : song_a : 20000 bytes 2 channels 48000 hz synclen 20000 (8192)");
+    EXPECT_EQ(canvas.lines[2].text,
+              "Channel 0 : song_a : 20000 bytes 2 channels 48000 hz synclen 20000 (8192)");
     EXPECT_EQ(canvas.lines[3].colour, 0xff00ff00u);
     Audio_StartSyncGroup(group);
     SyncGroups_CycleAll();
