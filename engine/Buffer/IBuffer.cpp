@@ -198,6 +198,8 @@ IBuffer::IBuffer(uint8_t* block, int32_t size, int32_t type, int32_t alignment, 
 IBuffer::~IBuffer() {
     ValueFree(&scratch);
     if (ownsBlock) MemoryManager_Free(rawBlock);
+    for (uint8_t* block : retiredBlocks_)
+        MemoryManager_Free(block);
 }
 
 void IBuffer::Align() {
@@ -374,7 +376,10 @@ void IBuffer::Resize(int32_t newSize) {
     uint8_t* newData = AlignedStart(newBlock, alignment);
     memcpy(newData, data, static_cast<size_t>(std::min(size, newSize)));
     // A block that is not the buffer's is left to its owner; the buffer owns its copy from now on.
-    if (ownsBlock) MemoryManager_Free(rawBlock);
+    if (ownsBlock && useCount > 0)
+        retiredBlocks_.push_back(rawBlock);
+    else if (ownsBlock)
+        MemoryManager_Free(rawBlock);
     rawBlock = newBlock;
     blockSize = newBlockSize;
     data = newData;

@@ -96,12 +96,15 @@ class IBuffer {
     int32_t position = 0;
     int32_t used;
     int32_t wrapPhase = 0;
-    int32_t useCount = 0;
+    int32_t useCount = 0; // sounds playing straight from the bytes
     ScriptValue scratch;
     bool ownsBlock;
 
   protected:
     void NoteWritten(int64_t end);
+    // Blocks replaced by a resize while sounds played from them: kept until the buffer goes, since the
+    // audio mixer may still read them.
+    std::vector<uint8_t*> retiredBlocks_;
 
   private:
     void Align();

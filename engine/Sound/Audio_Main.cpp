@@ -8,6 +8,7 @@
 #include "Runner/Vellmark.h"
 #include "Sound/Audio_Group.h"
 #include "Sound/Audio_Ogg.h"
+#include "Sound/Audio_Sync.h"
 #include "Sound/AudioState.h"
 #include "Sound/QQOpenAL/AL.h"
 
@@ -191,7 +192,19 @@ std::vector<std::unique_ptr<CAudioSound>>& Audio_Sounds() {
 
 CAudioSound* Audio_GetSound(int32_t id) {
     if (id >= 0 && id < Audio_SoundCount()) return Audio.sounds[size_t(id)].get();
-    return nullptr; // buffer sounds, play queues and streams are not made in this runner yet
+    const auto inTable = [id](std::vector<std::unique_ptr<CAudioSound>>& table,
+                              int32_t base) -> CAudioSound* {
+        const int64_t slot = int64_t{id} - base;
+        return slot >= 0 && slot < int64_t(table.size()) ? table[size_t(slot)].get() : nullptr;
+    };
+    if (id >= kAudioBufferSoundBase && id < kAudioQueueBase)
+        return inTable(Audio.bufferSounds, kAudioBufferSoundBase);
+    if (id >= kAudioQueueBase && id < kAudioStreamBase) return inTable(Audio.queues, kAudioQueueBase);
+    if (id >= kAudioStreamBase && id < kAudioVoiceBase) {
+        CAudioSound* stream = inTable(Audio.streams, kAudioStreamBase);
+        return stream && !stream->destroyed ? stream : nullptr;
+    }
+    return nullptr;
 }
 
 int32_t Audio_Find(const char* name) {
@@ -307,6 +320,7 @@ void Audio_SetChannelCount(int32_t count) {
     DebugConsole->Output("Audio setting channel count to %d\n", count);
     Audio_StopAll(true);
     OggAudio.Shutdown();
+    SyncGroups_Free();
     DetachAndDeleteSources();
     Audio.voices.clear();
     Audio_CreateSources(count);
@@ -314,13 +328,18 @@ void Audio_SetChannelCount(int32_t count) {
 
 void Audio_Quit() {
     if (!Audio.active) return;
+    Audio_StopRecorders();
     Audio_StopAll(true);
     OggAudio.Shutdown();
+    SyncGroups_Free();
     AudioGroups.Free();
+    Audio_FreeEmitters();
     DetachAndDeleteSources();
     Audio.sounds.clear();
     Audio.names.clear();
     Audio.voices.clear();
+    Audio_FreeBufferSounds();
+    Audio_FreeStreams();
     Audio.active = false;
 }
 
@@ -390,4 +409,11 @@ void Audio_SetListenerMask(uint32_t mask) {
 
 int32_t Audio_GetListenerCount() {
     return 1;
+}
+
+// ---- Debug overlay ----
+
+// The audio overlay replaces every other debug overlay (the frame-rate line included).
+void Audio_SetDebug(bool on) {
+    CommandLine.debugOverlayFlags = on ? 16 : 0;
 }

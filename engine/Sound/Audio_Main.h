@@ -53,6 +53,9 @@ struct CAudioSound {
     float startOffset = 0.0f;
     int32_t audioGroup = 0;
     bool isQueue = false;
+    int32_t bufferId = -1;   // a buffer sound's binary buffer
+    int32_t queueFormat = 0; // a play queue's buffer_u8 or buffer_s16
+    int32_t queueChannels = 0;
 };
 
 struct CAudioEmitter;
@@ -157,6 +160,84 @@ void Audio_SetListenerOrientation(int32_t listener, float atX, float atY, float 
 uint32_t Audio_GetListenerMask();
 void Audio_SetListenerMask(uint32_t mask);
 int32_t Audio_GetListenerCount();
+
+// ---- Emitters and falloff ----
+int32_t Audio_CreateEmitter();
+void Audio_FreeEmitter(int32_t id);
+bool Audio_EmitterExists(int32_t id);
+void Audio_SetEmitterPosition(int32_t id, float x, float y, float z);
+void Audio_SetEmitterVelocity(int32_t id, float x, float y, float z);
+// Three values; (0,0,0) for an id without an emitter.
+void Audio_GetEmitterPosition(int32_t id, float out[3]);
+void Audio_GetEmitterVelocity(int32_t id, float out[3]);
+void Audio_SetEmitterFalloff(int32_t id, float referenceDistance, float maxDistance, float factor);
+void Audio_SetEmitterGain(int32_t id, float gain);
+float Audio_GetEmitterGain(int32_t id);
+void Audio_SetEmitterPitch(int32_t id, float pitch);
+float Audio_GetEmitterPitch(int32_t id);
+uint32_t Audio_GetEmitterListenerMask(int32_t id);
+void Audio_SetEmitterListenerMask(int32_t id, uint32_t mask);
+// The slots of the emitter table (grown 8 at a time).
+int32_t Audio_EmitterSlotCount();
+void Audio_SetFalloffModel(int32_t model);
+// The audio-layer distance model of the stored number; -1 (reported) for an unknown one.
+int32_t Audio_GetFalloffModelAL();
+int32_t Audio_PlaySoundAt(int32_t soundId, double x, double y, double z, double referenceDistance,
+                          double maxDistance, double factor, int32_t loop, double priority);
+int32_t Audio_PlaySoundOn(int32_t emitter, int32_t soundId, int32_t loop, double priority);
+// A new ds_map of the listener's values; -1 for another index.
+int32_t Audio_GetListenerData(int32_t listener);
+int32_t Audio_GetListenerInfo(int32_t listener);
+// The emitter gain a voice plays with (1 off an emitter).
+float Audio_VoiceEmitterGain(const CAudioVoice* voice);
+// Unlinks a voice from its emitter's list.
+void Audio_DetachFromEmitter(CAudioVoice* voice);
+// The tick's emitter step: moves linked voices, unlinks ended ones.
+void Audio_UpdateEmitters();
+void Audio_FreeEmitters();
+
+// ---- Buffer sounds and play queues ----
+int32_t Audio_CreateBufferSound(int32_t bufferId, int32_t format, int32_t rate, int32_t offset,
+                                int32_t length, int32_t channels);
+int32_t Audio_FreeBufferSound(int32_t id);
+int32_t Audio_CreatePlayQueue(int32_t format, int32_t rate, int32_t channels);
+int32_t Audio_QueueSound(int32_t queueId, int32_t bufferId, int32_t offset, int32_t length);
+int32_t Audio_FreePlayQueue(int32_t queueId);
+void Audio_PostQueueEvents(CAudioVoice* voice, int32_t queueId, bool shutdown);
+// The tick's queue step: one event per finished stretch of every queue.
+void Audio_TickQueues();
+bool Audio_IsQueueId(int32_t id);
+CAudioVoice* Audio_FindQueueVoice(int32_t queueId);
+// Frees every buffer sound and queue (their buffers' use counts given back).
+void Audio_FreeBufferSounds();
+
+// ---- Streams and recorders ----
+int32_t Audio_CreateStream(const char* fileName);
+int32_t Audio_DestroyStream(int32_t id);
+bool Audio_IsStreamId(int32_t id);
+// Frees the streams marked destroyed that no stream player uses any more.
+void Audio_CollectStreams();
+void Audio_FreeStreams();
+int32_t Audio_GetRecorderCount();
+int32_t Audio_GetRecorderInfo(int32_t device);
+int32_t Audio_StartRecording(int32_t device);
+int32_t Audio_StopRecording(int32_t recorder);
+void Audio_StopRecorders();
+
+// ---- Sync groups ----
+int32_t Audio_CreateSyncGroup(bool loop);
+void Audio_DestroySyncGroup(int32_t group);
+int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId);
+void Audio_StartSyncGroup(int32_t group);
+void Audio_StopSyncGroup(int32_t group);
+void Audio_PauseSyncGroup(int32_t group);
+void Audio_ResumeSyncGroup(int32_t group);
+float Audio_GetSyncGroupTrackPos(int32_t group);
+bool Audio_IsSyncGroupPlaying(int32_t group);
+void Audio_SetSyncGroupDebug(int32_t group);
+
+// ---- Debug overlay ----
+void Audio_SetDebug(bool on);
 
 // ---- Tick ----
 void Audio_Tick();

@@ -184,6 +184,16 @@ void SOggChannel::Stop() {
 
 uint32_t SOggChannel::FillBuffer(uint32_t buffer, bool loop, std::string& message) {
     if (!decoder) return 0;
+    const uint32_t filled = DecodeHalf(loop, message);
+    if (filled > 0)
+        alBufferData(buffer, BufferFormat(channelCount), block + currentHalf * kHalfBytes,
+                     static_cast<int32_t>(filled), rate);
+    currentHalf ^= 1;
+    return filled;
+}
+
+uint32_t SOggChannel::DecodeHalf(bool loop, std::string& message) {
+    if (!decoder) return 0;
     char* half = reinterpret_cast<char*>(block + currentHalf * kHalfBytes);
     uint32_t filled = 0;
     int32_t emptyRewinds = 0;
@@ -193,7 +203,6 @@ uint32_t SOggChannel::FillBuffer(uint32_t buffer, bool loop, std::string& messag
                                    1, &bitstream);
         if (count < 0) {
             message += Format("ov_read error: %ld\n", count);
-            currentHalf ^= 1;
             return 0;
         }
         if (count > 0) {
@@ -210,10 +219,19 @@ uint32_t SOggChannel::FillBuffer(uint32_t buffer, bool loop, std::string& messag
         }
         ++emptyRewinds;
     }
-    if (filled > 0)
-        alBufferData(buffer, BufferFormat(channelCount), half, static_cast<int32_t>(filled), rate);
-    currentHalf ^= 1;
     return filled;
+}
+
+int64_t SOggChannel::PcmTell() {
+    return decoder ? ov_pcm_tell(&decoder->file) : 0;
+}
+
+void SOggChannel::PcmSeek(int64_t frame) {
+    if (decoder) ov_pcm_seek(&decoder->file, frame);
+}
+
+int64_t SOggChannel::PcmTotal() {
+    return decoder ? ov_pcm_total(&decoder->file, -1) : 0;
 }
 
 // ---- OggStreamThread ----
@@ -556,6 +574,12 @@ void COggAudio::GetSoundInfo(CAudioSound* sound) {
     Ogg_ReadSoundInfo(sound);
 }
 
+bool COggAudio::Plays(const CAudioSound* sound) {
+    for (auto& player : players_)
+        if (player->Started() && player->Plays(sound)) return true;
+    return false;
+}
+
 void COggAudio::CycleAll() {
     for (auto& player : players_)
         if (player->Started()) player->Cycle();
@@ -636,6 +660,10 @@ uint32_t DecompressOgg(CAudioSound* sound) {
     Audio_CheckALError("DecompressOgg: alBufferData");
     if (buffer == 0) MemoryManager_Free(block);
     return buffer;
+}
+
+void Ogg_ResolvePath(CAudioSound* sound) {
+    ResolveBundlePath(sound, false);
 }
 
 void Ogg_ReadSoundInfo(CAudioSound* sound) {

@@ -27,6 +27,11 @@ struct SOggChannel {
     void Stop();
     // Decodes into the current half and hands it to `buffer`; the bytes decoded (0: none).
     uint32_t FillBuffer(uint32_t buffer, bool loop, std::string& message);
+    // Decodes up to one half block into the current half (rewinding when looping); the bytes decoded.
+    uint32_t DecodeHalf(bool loop, std::string& message);
+    int64_t PcmTell();
+    void PcmSeek(int64_t frame);
+    int64_t PcmTotal();
 
     struct Decoder;
     std::unique_ptr<Decoder> decoder;
@@ -47,6 +52,8 @@ struct SOggChannel {
     int32_t buffersDone = 0;
     int32_t startMilliseconds = 0;
     float startSeconds = 0.0f;
+    float previousGain = 0.0f; // a sync-group track's gain at the end of its last block
+    int64_t totalFrames = 0;
 };
 
 // A player: serves voice indices p, p + P, p + 2P ... on those voices' sources.
@@ -114,6 +121,11 @@ class COggAudio {
     void Tick(std::vector<std::unique_ptr<CAudioVoice>>& voices);
     // Tests drive the players by hand instead of by threads.
     void SetThreadless(bool threadless) { threadless_ = threadless; }
+    bool Threadless() const { return threadless_; }
+    // Whether an active channel of a stream player plays the sound.
+    bool Plays(const CAudioSound* sound);
+    int32_t ChannelTotal() const { return channelTotal_; }
+    int32_t PlayerCount() const { return playerCount_; }
     void CycleAll();
 
   private:
@@ -129,5 +141,7 @@ extern COggAudio OggAudio;
 // Decodes the sound's whole Ogg image into a new AL buffer (the caller makes it own the samples); 0 on
 // failure.
 uint32_t DecompressOgg(CAudioSound* sound);
+// A streamed sound's file at its read location, kept in its resolved path when the file exists.
+void Ogg_ResolvePath(CAudioSound* sound);
 // Fills the sound's rate, channels, total frames and length; leaves it unchanged on failure.
 void Ogg_ReadSoundInfo(CAudioSound* sound);

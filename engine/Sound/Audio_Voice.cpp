@@ -6,6 +6,7 @@
 #include "Sound/Audio_Group.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"
+#include "Sound/Audio_Sync.h"
 #include "Sound/AudioState.h"
 #include "Sound/QQOpenAL/ALInternal.h"
 #include "Support/Support_Various.h"
@@ -48,7 +49,8 @@ void ReportError(const char* format, int32_t value) {
 
 void ApplyVoiceGain(CAudioVoice* voice) {
     if (!voice->active || voice->stopCountdown != 0 || voice->sourceIndex < 0) return;
-    alSourcef(Audio_VoiceSource(voice), AL_GAIN, Audio_GetAssetGain(voice->soundId) * voice->gain);
+    alSourcef(Audio_VoiceSource(voice), AL_GAIN,
+              Audio_GetAssetGain(voice->soundId) * voice->gain * Audio_VoiceEmitterGain(voice));
 }
 
 void ApplySoundGain(int32_t soundId) {
@@ -141,12 +143,22 @@ CAudioVoice* Audio_FindVoice(int32_t voiceId) {
     return nullptr;
 }
 
+static bool HoldsQueuedStretches(const CAudioVoice* voice) {
+    if (!Audio_IsQueueId(voice->soundId)) return false;
+    int32_t queued = 0;
+    alGetSourcei(Audio_VoiceSource(voice), AL_BUFFERS_QUEUED, &queued);
+    return queued > 0;
+}
+
 CAudioVoice* Audio_PickVoice(int32_t soundId, float priority) {
     if (Audio_Off()) return nullptr;
     const CAudioSound* sound = Audio_GetSound(soundId);
     const bool ogg = sound && sound->IsCompressed();
+    if (sound && sound->isQueue)
+        if (CAudioVoice* voice = Audio_FindQueueVoice(soundId)) return voice;
     for (auto& entry : Audio.voices) {
         CAudioVoice* voice = entry.get();
+        if (HoldsQueuedStretches(voice)) continue;
         if (!voice->active) return voice;
         if (!voice->oggVoice) {
             const int32_t state = SourceState(voice);
@@ -155,7 +167,7 @@ CAudioVoice* Audio_PickVoice(int32_t soundId, float priority) {
                 return voice;
             }
         } else if (voice->stopRequested && voice->stopCountdown == 0 && ogg) {
-            voice->emitter = nullptr;
+            Audio_DetachFromEmitter(voice);
             return voice;
         }
     }
@@ -180,7 +192,10 @@ bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* voice) {
     if (Audio_Off()) return false;
     bool started = false;
     const uint32_t source = Audio_VoiceSource(voice);
-    if (sound->IsCompressed()) {
+    if (sound->isQueue) {
+        alSourcePlay(source);
+        started = true;
+    } else if (sound->IsCompressed()) {
         ResolveStreamPath(sound);
         started = OggAudio.PlaySound(voice->sourceIndex, sound, voice->loop, sound->startOffset,
                                      voice->listenerMask) != -1;
@@ -202,7 +217,7 @@ bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* voice) {
         voice->oggVoice = sound->IsCompressed();
         voice->active = true;
     } else {
-        voice->emitter = nullptr;
+        Audio_DetachFromEmitter(voice);
     }
     return started;
 }
@@ -220,6 +235,7 @@ int32_t Audio_PlaySound(int32_t soundId, double priority, int32_t loop) {
     }
     CAudioVoice* voice = Audio_PickVoice(soundId, static_cast<float>(priority));
     if (!voice) return -1;
+    if (sound->isQueue && SourceState(voice) == AL_PLAYING) return -1;
     ReportError("Error before playing sample %d\n", 0);
     voice->voiceId = Audio.nextVoiceId++;
     voice->soundId = soundId;
@@ -242,7 +258,7 @@ int32_t Audio_PlaySound(int32_t soundId, double priority, int32_t loop) {
 }
 
 void Audio_StopVoice(CAudioVoice* voice, bool atOnce) {
-    if (Audio_Off() || !voice || !voice->active) return;
+    if (Audio_Off() || !voice || (!voice->active && !Audio_IsQueueId(voice->soundId))) return;
     if (atOnce) {
         voice->stopRequested = true;
         const CAudioSound* sound = Audio_GetSound(voice->soundId);
@@ -264,7 +280,8 @@ void Audio_ReleaseVoice(CAudioVoice* voice) {
     voice->active = false;
     voice->stopCountdown = 0;
     voice->stopRequested = false;
-    voice->emitter = nullptr;
+    Audio_DetachFromEmitter(voice);
+    if (Audio_IsQueueId(voice->soundId)) Audio_PostQueueEvents(voice, voice->soundId, true);
     alSourcei(Audio_VoiceSource(voice), AL_BUFFER, 0);
 }
 
@@ -432,7 +449,8 @@ void Audio_SetPitch(int32_t id, float pitch) {
     if (CAudioSound* sound = Audio_GetSound(id)) sound->pitch = pitch;
     for (auto& voice : Audio.voices)
         if (voice->soundId == id && voice->active && voice->stopCountdown == 0)
-            alSourcef(Audio_VoiceSource(voice.get()), AL_PITCH, pitch);
+            alSourcef(Audio_VoiceSource(voice.get()), AL_PITCH,
+                      pitch * (voice->emitter ? voice->emitter->pitch : 1.0f));
 }
 
 float Audio_GetPitch(int32_t id) {
@@ -470,11 +488,14 @@ void Audio_Tick() {
     Audio.listener.Apply();
     Audio_CheckALError("Audio_Tick Start");
     OggAudio.Tick(Audio.voices);
-    for (auto& sound : Audio.sounds) {
-        if (!sound || sound->gainFrames <= 0) continue;
-        sound->gain = std::clamp(static_cast<float>(double(sound->gain) + sound->gainStep), 0.0f, 1.0f);
-        --sound->gainFrames;
-    }
+    SyncGroups_Tick();
+    Audio_CollectStreams();
+    for (auto* table : {&Audio.sounds, &Audio.bufferSounds, &Audio.queues})
+        for (auto& sound : *table) {
+            if (!sound || sound->gainFrames <= 0) continue;
+            sound->gain = std::clamp(static_cast<float>(double(sound->gain) + sound->gainStep), 0.0f, 1.0f);
+            --sound->gainFrames;
+        }
     const size_t count = Audio.voices.size();
     for (size_t i = 0; i < count; ++i) {
         CAudioVoice* voice = Audio.voices[i].get();
@@ -492,9 +513,12 @@ void Audio_Tick() {
         }
         if (voice->sourceIndex >= 0) {
             const CAudioSound* sound = Audio_GetSound(voice->soundId);
-            const float gain = static_cast<float>(double(sound ? sound->gain : 1.0f) * voice->gain);
+            float gain = static_cast<float>(double(sound ? sound->gain : 1.0f) * voice->gain);
+            if (voice->emitter) gain = static_cast<float>(double(gain) * voice->emitter->gain);
             alSourcef(Audio_VoiceSource(voice), AL_GAIN, gain);
         }
     }
+    Audio_UpdateEmitters();
+    Audio_TickQueues();
     Audio_CheckALError("Audio_Tick End");
 }

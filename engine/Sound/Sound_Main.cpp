@@ -19,9 +19,9 @@ struct SoundSlot {
 };
 
 std::vector<SoundSlot> g_legacySounds;
-// The kind of each device entry a sound was loaded into; entries are never given back.
-std::vector<int32_t> g_deviceEntries;
 PackageRecordTable g_legacyWaves;
+// The file name of the sound whose music plays (empty: none).
+std::string g_musicSound;
 
 bool InTable(int32_t index) {
     return index >= 0 && size_t(index) < g_legacySounds.size();
@@ -35,9 +35,9 @@ bool ReadText(const PackageChunk& chunk, uint32_t offset, std::string& field) {
     return true;
 }
 
-int32_t NewDeviceEntry(int32_t kind) {
-    g_deviceEntries.push_back(kind == 3 ? 1 : kind);
-    return static_cast<int32_t>(g_deviceEntries.size()) - 1;
+bool EndsWith(const std::string& text, const char* suffix) {
+    const size_t length = std::strlen(suffix);
+    return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
 }
 
 std::unique_ptr<CSound> SoundFromFile(const char* path, int32_t kind, bool preload) {
@@ -48,6 +48,10 @@ std::unique_ptr<CSound> SoundFromFile(const char* path, int32_t kind, bool prelo
 
 } // namespace
 
+CSound::~CSound() {
+    SoundHardware::FreeEntry(handle);
+}
+
 void CSound::Clear() {
     kind = -1;
     type.clear();
@@ -57,6 +61,7 @@ void CSound::Clear() {
     pan = 0.0;
     preload = true;
     stream.clear();
+    SoundHardware::FreeEntry(handle);
     handle = -1;
     data = nullptr;
     audoIndex = 0;
@@ -100,21 +105,39 @@ bool CSound::LoadFromFile(const char* path, int32_t soundKind, bool soundPreload
 }
 
 void CSound::Load() {
+    SoundHardware::FreeEntry(handle);
+    handle = -1;
     if (kind != 0 && type.rfind(".mp3", 0) == 0) {
-        handle = NewDeviceEntry(kind);
+        handle = SoundHardware::NewEntry(kind, nullptr, 0, false);
         return;
     }
     if (kind >= 0 && kind != 3) {
-        if (data || !stream.empty()) handle = NewDeviceEntry(kind);
-        return;
+        if (data)
+            handle = SoundHardware::NewEntry(kind, data + 4, Package_ReadU32(data), false);
+        else if (!stream.empty())
+            handle = SoundHardware::NewEntry(kind, stream.data(), uint32_t(stream.size()), true);
+        else
+            return;
     }
-    if (kind == 3) handle = NewDeviceEntry(kind);
+    if (kind == 3 && handle < 0) handle = SoundHardware::NewEntry(kind, nullptr, 0, false);
+    Sound_SetVolume(handle, volume, 0);
 }
 
+// The entry's samples and sources are freed with it, so a sound given up holds nothing.
 int32_t CSound::ReleaseHandle() {
     const int32_t old = handle;
+    SoundHardware::FreeEntry(handle);
     handle = -1;
     return old;
+}
+
+int32_t CSound::GetHandle() {
+    if (handle == -1) Load();
+    return handle;
+}
+
+void CSound::Prepare() {
+    if (preload) Load();
 }
 
 bool Sound_Exists(int32_t index) {
@@ -196,8 +219,9 @@ bool Wave_Init(const PackageChunk& chunk) {
 
 void Sound_Reset() {
     g_legacySounds.clear();
-    g_deviceEntries.clear();
+    SoundHardware::FreeAllEntries();
     g_legacyWaves.Reset();
+    g_musicSound.clear();
 }
 
 int32_t Sound_Number() {
@@ -208,6 +232,56 @@ void Sound_Prepare() {
     SoundHardware::SetMasterVolume(1.0f);
     SoundHardware::Init();
     Audio_Init();
+    for (SoundSlot& slot : g_legacySounds)
+        if (slot.sound) slot.sound->Prepare();
+}
+
+// ---- Workers of the sound_ built-ins ----
+
+void Sound_Play(const char* fileName, int32_t handle, bool loop) {
+    if (Audio_Off()) return;
+    const std::string name = fileName ? fileName : "";
+    if (EndsWith(name, ".mp3")) {
+        SoundHardware::PlayMP3(name.c_str(), loop);
+        g_musicSound = name;
+    } else if (EndsWith(name, ".mid") || EndsWith(name, ".midi")) {
+        SoundHardware::PlayMIDI(name.c_str(), loop);
+        g_musicSound = name;
+    } else {
+        SoundHardware::Play(handle, loop);
+    }
+}
+
+void Sound_Stop(const char* fileName, int32_t handle) {
+    if (Audio_Off()) return;
+    if (!g_musicSound.empty() && fileName && g_musicSound == fileName) {
+        SoundHardware::StopMusic();
+        g_musicSound.clear();
+        return;
+    }
+    SoundHardware::Stop(handle);
+}
+
+bool Sound_IsPlaying(const char* fileName, int32_t handle) {
+    if (Audio_Off()) return false;
+    if (!g_musicSound.empty() && fileName && g_musicSound == fileName) return SoundHardware::PlayingMP3();
+    return SoundHardware::Playing(handle);
+}
+
+void Sound_StopAll() {
+    if (Audio_Off()) return;
+    for (int32_t handle = 0; handle < SoundHardware::EntryCount(); ++handle)
+        SoundHardware::Stop(handle);
+    SoundHardware::StopMusic();
+    g_musicSound.clear();
+}
+
+void Sound_SetVolume(int32_t handle, double volume, int32_t milliseconds) {
+    SoundHardware::SetVolume(handle, static_cast<float>(volume), milliseconds);
+}
+
+const char* Sound_MusicName() {
+    return g_musicSound.c_str();
 }
 
 void Sound_Tick() {

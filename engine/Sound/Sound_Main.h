@@ -12,6 +12,11 @@ class PackageRecordTable;
 // A sound of the legacy system.
 class CSound {
   public:
+    CSound() = default;
+    // Gives its device entry up with it.
+    ~CSound();
+    CSound(const CSound&) = delete;
+    CSound& operator=(const CSound&) = delete;
     void Clear();
     // A 36-byte SOND record; false (damage reported) when its texts leave the package.
     bool LoadFromChunk(const PackageChunk& chunk, const uint8_t* record);
@@ -19,8 +24,12 @@ class CSound {
     bool LoadFromFile(const char* path, int32_t kind, bool preload);
     // Gives the sound a device entry: its data (else its file), or for music its name only.
     void Load();
-    // Gives the device entry up; the old handle.
+    // Gives the device entry up (its samples and sources are freed); the old handle.
     int32_t ReleaseHandle();
+    // The device entry, loading the sound first when it has none.
+    int32_t GetHandle();
+    // Loads the sound when it asks to be preloaded.
+    void Prepare();
 
     int32_t kind = -1; // 1 and 3 music, else an effect
     std::string type;  // the file type with its dot
@@ -60,6 +69,17 @@ void Sound_Prepare();
 void Sound_Tick();
 // After the main loop: shuts the audio down and closes the audio layer.
 void Sound_End();
+
+// ---- Workers of the sound_ built-ins (each does nothing with "-noaudio") ----
+// Music files (".mp3", ".mid", ".midi") play by name; anything else on the handle's samples.
+void Sound_Play(const char* fileName, int32_t handle, bool loop);
+void Sound_Stop(const char* fileName, int32_t handle);
+bool Sound_IsPlaying(const char* fileName, int32_t handle);
+void Sound_StopAll();
+// A volume ramp over `milliseconds` (0: reached on the next tick); music entries ramp the music.
+void Sound_SetVolume(int32_t handle, double volume, int32_t milliseconds);
+// The name of the music playing (empty when none).
+const char* Sound_MusicName();
 
 // Reads AUDO's {u32 length, bytes} entries, each checked against the package's end.
 bool Sound_LoadDataEntries(const PackageChunk& chunk, PackageRecordTable& table);

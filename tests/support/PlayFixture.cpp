@@ -228,6 +228,21 @@ std::vector<uint8_t> HttpFixturePackage() {
     return WriteFixturePackage(contents);
 }
 
+std::vector<uint8_t> AudioFixturePackage() {
+    constexpr uint32_t kSaveFixtureCodeCount = 3;
+    const uint32_t first =
+        uint32_t(kDisplayFixtureFirstCode + kDisplayFixtureCodeCount) + kSaveFixtureCodeCount;
+    constexpr int32_t kAudioPlayback = 74;
+    packer::ObjectRecord player;
+    player.name = "obj_audio";
+    player.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {first}}};
+    player.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{kAudioPlayback, {first + 1}}};
+    packer::PackageContents contents;
+    PlaceOneObjectRoom(contents, player, "rm_audio", kPlayFixtureWidth, kPlayFixtureHeight);
+    contents.options.flags |= packer::kOptionNewAudio;
+    return WriteFixturePackage(contents);
+}
+
 std::vector<uint8_t> ActionFixturePackage() {
     // The code indices of the action fixture's entries in the fixture's code table.
     constexpr uint32_t kBallCreate = 18, kBallMeetsWall = 19, kBallNoMoreLives = 20, kBallDraw = 21,

@@ -109,5 +109,14 @@ constexpr int32_t kActionFixtureWallLeftX = 20, kActionFixtureWallRightX = 150, 
 constexpr uint32_t kActionFixtureBallColour = 0x40C0FF;
 std::vector<uint8_t> ActionFixturePackage();
 
+// The audio fixture: a room of the same size and speed whose one instance, when created, fills a fixed
+// buffer of kAudioFixtureBytes with 16-bit samples, makes a buffer sound of all of it and plays it
+// (printing "buffer_sound <id>" and "sound_playing 1"), then makes a 48 kHz mono 16-bit play queue
+// ("queue <id>"), queues the buffer's two halves and plays the queue ("queue_playing 1"). Its
+// ev_audio_playback event prints "playback queue_id=<q> buffer_id=<b> queue_shutdown=<0|1>"; the second
+// ends the game.
+constexpr int32_t kAudioFixtureBytes = 3200;
+std::vector<uint8_t> AudioFixturePackage();
+
 // The fixture's compiled-code table, for the descriptor of the program that runs it.
 void PlayFixture_DescribeCode(CompiledGameInfo* info);

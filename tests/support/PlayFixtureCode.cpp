@@ -314,7 +314,6 @@ const CompiledScriptEntry kSaveFixtureCode[] = {
     {"fixture_save_room_start", nullptr, SaveFixtureRoomStart},
 };
 
-
 // The HTTP fixture: one GET at creation, each event phase of a frame named by the frame's number.
 int32_t g_httpFrame = 0;
 
@@ -390,6 +389,43 @@ void ActionProbeEndStep(CInstance*, CInstance*) {
         PrintLine("ball gone %d", lives);
 }
 
+// The audio fixture: a buffer sound played, and a queue of two stretches of the same buffer.
+int32_t g_playbackEvents = 0;
+
+void AudioCreate(CInstance* self, CInstance*) {
+    constexpr double kBufferFixed = 0, kBufferS16 = 4, kAudioMono = 0;
+    const vel::Value buffer = Call(self, "buffer_create", {double(kAudioFixtureBytes), kBufferFixed, 1.0});
+    for (int32_t i = 0; i < kAudioFixtureBytes / 2; ++i)
+        Call(self, "buffer_write", {buffer, kBufferS16, double((i % 64) * 200 - 6400)});
+    const vel::Value sound =
+        Call(self, "audio_create_buffer_sound", {buffer, kBufferS16, 48000.0, 0.0, 0.0, kAudioMono});
+    PrintLine("buffer_sound %d", int(sound.Real()));
+    PrintLine("sound_playing %d", int(Call(self, "audio_play_sound", {sound, 1.0, 0.0}).Real() > 0));
+    const vel::Value queue = Call(self, "audio_create_play_queue", {kBufferS16, 48000.0, kAudioMono});
+    PrintLine("queue %d", int(queue.Real()));
+    const double half = kAudioFixtureBytes / 2;
+    Call(self, "audio_queue_sound", {queue, buffer, 0.0, half});
+    Call(self, "audio_queue_sound", {queue, buffer, half, half});
+    PrintLine("queue_playing %d", int(Call(self, "audio_play_sound", {queue, 1.0, 0.0}).Real() > 0));
+}
+
+// Each finished stretch's map; the second ends the game.
+void AudioPlayback(CInstance* self, CInstance*) {
+    const vel::Value map = double(AsyncLoadMap);
+    std::string line = "playback";
+    for (const char* key : {"queue_id", "buffer_id", "queue_shutdown"}) {
+        const vel::Value value = Call(self, "string", {Call(self, "ds_map_find_value", {map, key})});
+        line += std::string(" ") + key + "=" + (value.Text() ? value.Text() : "");
+    }
+    PrintLine("%s", line.c_str());
+    if (++g_playbackEvents == 2) Call(self, "game_end", {});
+}
+
+const CompiledScriptEntry kAudioFixtureCode[] = {
+    {"fixture_audio_create", nullptr, AudioCreate},
+    {"fixture_audio_playback", nullptr, AudioPlayback},
+};
+
 const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_keyboard_right", nullptr, StepRight},
     {"fixture_game_end", nullptr, PrintX},
@@ -425,6 +461,7 @@ std::vector<CompiledScriptEntry> AllFixtureCode() {
     std::vector<CompiledScriptEntry> all(std::begin(kFixtureCode), std::end(kFixtureCode));
     all.insert(all.end(), kDisplayFixtureCode, kDisplayFixtureCode + kDisplayFixtureCodeCount);
     all.insert(all.end(), std::begin(kSaveFixtureCode), std::end(kSaveFixtureCode));
+    all.insert(all.end(), std::begin(kAudioFixtureCode), std::end(kAudioFixtureCode));
     return all;
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+// The media command interpreter behind MCI_command, the CD functions and the legacy MP3 music. Commands
+// are parsed here, never handed to a shell or another program. Two devices exist: "cdaudio", a drive
+// that never holds a disc, and "mpegvideo", which this build cannot decode, so opening a file fails.
+
+#include <cstdint>
+#include <string>
+
+// Runs one command; 0 on success, else an error code whose text MCI_ErrorText gives. The answer (cut to
+// answerSize - 1 characters, zero-terminated) is written when `answer` is given.
+uint32_t MCI_SendString(const char* command, char* answer, int32_t answerSize);
+std::string MCI_ErrorText(uint32_t code);
+
+// ---- The legacy MP3 music player ----
+void MCI_PlayMP3(const char* fileName, bool loop, float volume);
+void MCI_StopMP3();
+void MCI_SetMP3Volume(float volume);
+bool MCI_IsMP3Active();
+bool MCI_IsMP3Playing();
+// The number of the alias of the last opened file (0: none open).
+int32_t MCI_MediaNumber();
+void MCI_Reset();
