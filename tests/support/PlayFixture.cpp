@@ -228,6 +228,20 @@ std::vector<uint8_t> HttpFixturePackage() {
     return WriteFixturePackage(contents);
 }
 
+std::vector<uint8_t> NetworkFixturePackage() {
+    const auto code = [](uint32_t n) {
+        return uint32_t(kDisplayFixtureFirstCode + kDisplayFixtureCodeCount + kSaveFixtureCodeCount) + n;
+    };
+    packer::ObjectRecord peer;
+    peer.name = "obj_net";
+    peer.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {code(0)}}};
+    peer.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_BEGIN, {code(1)}}};
+    peer.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{68, {code(2)}}};
+    packer::PackageContents contents;
+    PlaceOneObjectRoom(contents, peer, "rm_net", kPlayFixtureWidth, kPlayFixtureHeight);
+    return WriteFixturePackage(contents);
+}
+
 std::vector<uint8_t> ActionFixturePackage() {
     // The code indices of the action fixture's entries in the fixture's code table.
     constexpr uint32_t kBallCreate = 18, kBallMeetsWall = 19, kBallNoMoreLives = 20, kBallDraw = 21,
