@@ -132,6 +132,14 @@ Handle CreateDatagram() {
     return Checked(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
 }
 
+bool CreateStreamPair(Handle* first, Handle* second) {
+    int pair[2];
+    if (Checked(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair)) < 0) return false;
+    *first = pair[0];
+    *second = pair[1];
+    return true;
+}
+
 void Close(Handle handle) {
     if (handle < 0) return;
     shutdown(handle, SHUT_RDWR);

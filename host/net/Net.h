@@ -21,6 +21,9 @@ int32_t LastError();
 
 Handle CreateStream();
 Handle CreateDatagram();
+// Two connected local stream handles (no network involved), for feeding a stream bytes directly;
+// false when the system has none to give.
+bool CreateStreamPair(Handle* first, Handle* second);
 // Shuts both directions down and closes; nothing for an invalid handle.
 void Close(Handle handle);
 
