@@ -130,9 +130,3 @@ void Network_Reset() {
     Network_ConnectTimeout = 50000;
     Network_NonBlockingConnect = false;
 }
-
-const char* String_WithNumber(const char* text, int32_t number) {
-    static char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%s%d", text, number);
-    return buffer;
-}

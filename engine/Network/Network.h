@@ -51,6 +51,3 @@ void Network_ForgetEventMap();
 
 // Puts the module back to its start (tests): every socket destroyed, settings at their defaults.
 void Network_Reset();
-
-// Text of the instance-creation messages: the text followed by the number, in one static buffer.
-const char* String_WithNumber(const char* text, int32_t number);

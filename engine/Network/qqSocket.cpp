@@ -286,7 +286,10 @@ int32_t qqSocket::Connect(const char* url, int32_t port) {
         // A connect that ends with a pending error failed, even though the socket reports ready.
         const bool ready = host::net::WaitWritable(handle, Network_ConnectTimeout) == 1;
         if (ready && host::net::PendingError(handle) == 0) {
+            // Back to blocking, with the record's time-outs so that a peer that stops reading
+            // cannot hold a send for ever.
             host::net::SetNonBlocking(handle, false);
+            SetTimeouts(recvTimeout, sendTimeout);
         } else {
             if (!ready) DebugConsole->Output("Socket timeout connecting\n");
             Close();

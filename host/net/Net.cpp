@@ -101,7 +101,31 @@ int32_t Wait(Handle handle, short events, int32_t milliseconds) {
     return (entry.revents & (events | POLLERR | POLLHUP)) ? 1 : 0;
 }
 
-Address BroadcastTarget{INADDR_BROADCAST};
+// Test runs (VEL_TEST=1) reach this machine only: no name look-ups, nothing sent or connected to an
+// address outside 127.0.0.0/8, and broadcasts go to 127.0.0.1.
+bool LoopbackOnly() {
+    static const bool testRun = [] {
+        const char* flag = std::getenv("VEL_TEST");
+        return flag && std::strcmp(flag, "1") == 0;
+    }();
+    return testRun;
+}
+
+bool Reachable(Address address) {
+    return !LoopbackOnly() || (ntohl(address.ip) >> 24) == 127;
+}
+
+bool ValidPort(int32_t port) {
+    return port >= 0 && port <= 65535;
+}
+
+// Refuses a target the call may not use, as the system refuses an unreachable one.
+int32_t Refused(int error) {
+    errno = error;
+    return Checked(-1);
+}
+
+Address BroadcastTarget{LoopbackOnly() ? htonl(INADDR_LOOPBACK) : INADDR_BROADCAST};
 
 int32_t DropInterval() {
     static const int32_t fromEnvironment = [] {
@@ -202,6 +226,7 @@ bool Resolve(const char* text, Address* out, int32_t* lookupResult) {
         out->ip = dotted.s_addr;
         return true;
     }
+    if (LoopbackOnly()) return false;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -214,6 +239,7 @@ bool Resolve(const char* text, Address* out, int32_t* lookupResult) {
 }
 
 int32_t Bind(Handle handle, Address address, int32_t port) {
+    if (!ValidPort(port)) return Refused(EINVAL);
     const sockaddr_in in = SocketAddress(address, port);
     return Checked(bind(handle, reinterpret_cast<const sockaddr*>(&in), sizeof in));
 }
@@ -230,10 +256,14 @@ int32_t Listen(Handle handle, int32_t backlog) {
 }
 
 Handle Accept(Handle handle) {
-    return Checked(accept4(handle, nullptr, nullptr, SOCK_CLOEXEC));
+    const int flags = fcntl(handle, F_GETFL, 0);
+    const int inherited = flags >= 0 && (flags & O_NONBLOCK) ? SOCK_NONBLOCK : 0;
+    return Checked(accept4(handle, nullptr, nullptr, SOCK_CLOEXEC | inherited));
 }
 
 int32_t Connect(Handle handle, Address address, int32_t port) {
+    if (!ValidPort(port)) return Refused(EINVAL);
+    if (!Reachable(address)) return Refused(ENETUNREACH);
     const sockaddr_in in = SocketAddress(address, port);
     if (connect(handle, reinterpret_cast<const sockaddr*>(&in), sizeof in) == 0) return 0;
     if (errno == EINPROGRESS) return ERROR_WOULD_BLOCK;
@@ -276,6 +306,8 @@ int32_t Send(Handle handle, const void* data, int32_t length, int32_t flags) {
 }
 
 int32_t SendTo(Handle handle, Address address, int32_t port, const void* data, int32_t length) {
+    if (!ValidPort(port)) return Refused(EINVAL);
+    if (!Reachable(address)) return Refused(ENETUNREACH);
     if (DropThisDatagram()) return length;
     const sockaddr_in in = SocketAddress(address, port);
     return Checked(sendto(handle, data, size_t(length), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&in),

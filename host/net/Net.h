@@ -53,7 +53,7 @@ int32_t Bind(Handle handle, Address address, int32_t port);
 // The port a handle is bound to (0 when it is not).
 int32_t BoundPort(Handle handle);
 int32_t Listen(Handle handle, int32_t backlog);
-// A new handle, or INVALID_HANDLE; the caller makes it non-blocking when it wants that.
+// A new handle, or INVALID_HANDLE; non-blocking like the listening handle it came from.
 Handle Accept(Handle handle);
 // 0 connected, ERROR_WOULD_BLOCK when a non-blocking connect goes on, else -1 (LastError has why).
 int32_t Connect(Handle handle, Address address, int32_t port);
@@ -76,7 +76,10 @@ int32_t WaitWritable(Handle handle, int32_t milliseconds);
 // `ready[i]` answers for `handles[i]`. The number ready, or -1 on failure.
 int32_t PollReadable(const Handle* handles, int32_t count, bool* ready);
 
-// Where broadcasts go: 255.255.255.255 unless a test points it at loopback.
+// In a test run (VEL_TEST=1) only 127.0.0.0/8 is reachable: names are not looked up, and sends and
+// connects elsewhere fail as unreachable. Ports outside 0 to 65535 are refused.
+
+// Where broadcasts go: 255.255.255.255 (127.0.0.1 in a test run) unless a test points it elsewhere.
 Address BroadcastAddress();
 void SetBroadcastAddress(Address address);
 

@@ -36,7 +36,7 @@ struct NetworkTest : BuiltinFamilyTest<Network_InitFunctions> {
     void TearDown() override {
         Network_Reset();
         Network_SetEventRunner(nullptr);
-        host::net::SetBroadcastAddress(host::net::Address{0xFFFFFFFFu});
+        host::net::SetBroadcastAddress(host::net::Address{host::net::LoopbackAddress()});
         host::net::SetDatagramDropInterval(-1);
         for (int handle : rawHandles)
             host::net::Close(handle);

@@ -148,6 +148,19 @@ TEST_F(StreamPair, AnEmptyPacketRaisesItsEventWithoutABuffer) {
     EXPECT_EQ(events[0].map.at("size"), "0");
 }
 
+// Sends until one does not go whole; false when every try went (the peer never pushed back).
+bool SendUntilRefused(int32_t socket) {
+    const int32_t buffer = NetworkTest::BufferOf(std::string(60000, 's'));
+    for (int tries = 0; tries < 2000; ++tries)
+        if (CallBuiltin("network_send_raw", {socket, buffer, 60000}).real < 60000) return true;
+    return false;
+}
+
+TEST_F(StreamPair, APeerThatStopsReadingCannotHoldASend) {
+    const RawPair pair = Connect();
+    EXPECT_TRUE(SendUntilRefused(pair.socket));
+}
+
 TEST_F(StreamPair, NetworkDebugDumpsWhatIsSent) {
     const RawPair pair = Connect();
     CommandLine.networkDebug = true;
@@ -315,6 +328,13 @@ TEST_F(Server, ANonBlockingHandshakeWithTheWrongGreetingFails) {
     ASSERT_TRUE(PumpUntil([&] { return !EventsOfType(4).empty(); }));
     EXPECT_EQ(EventsOfType(4)[0].map.at("succeeded"), "0");
     EXPECT_FALSE(Network_Slots[socket].socket->HasHandle());
+}
+
+TEST_F(Server, AClientThatStopsReadingCannotHoldTheServersSend) {
+    const int32_t server = Start(true);
+    RawClient(ServerPort(server));
+    ASSERT_TRUE(PumpUntil([&] { return events.size() == 1; }));
+    EXPECT_TRUE(SendUntilRefused(std::stoi(events[0].map.at("socket"))));
 }
 
 TEST_F(Server, DestroyingTheServerLeavesItsClientsOpen) {
