@@ -169,7 +169,8 @@ extern bool ViewBoundsDirty;
 // MemoryManager_Free.
 uint8_t* Graphics_ReadScreenPixels(int32_t screenWidth, int32_t screenHeight, int32_t x, int32_t y,
                                    int32_t& width, int32_t& height);
-// A 32-bit bitmap of the rectangle, cut to the view's bounds; null when nothing of it is left.
+// A 32-bit bitmap of the rectangle, cut to the view's bounds and to what the target holds; null when
+// nothing of it could be read.
 class IBitmap;
 IBitmap* Graphics_ScreenToBitmap(int32_t x, int32_t y, int32_t width, int32_t height);
 // The pixel at (x, y) of the drawing area in the script's colour order with alpha on top; 0 on failure.

@@ -336,12 +336,13 @@ IBitmap* Graphics_ScreenToBitmap(int32_t x, int32_t y, int32_t width, int32_t he
     int32_t readWidth = width, readHeight = height;
     uint8_t* pixels =
         Graphics_ReadScreenPixels(g_ViewBounds.right, g_ViewBounds.bottom, x, y, readWidth, readHeight);
-    // Nothing read gives no image: view bounds stretched far past the screen must not size a blank one.
+    // What was read is all the image holds (the view's bounds may reach far past the target); nothing
+    // read, no image.
     if (!pixels) return nullptr;
     IBitmap* bitmap = TBitmap_Create();
     bitmap->SetFormat(BITMAP_FORMAT_32);
-    bitmap->SetWidth(width);
-    bitmap->SetHeight(height);
+    bitmap->SetWidth(readWidth);
+    bitmap->SetHeight(readHeight);
     for (int32_t row = 0; row < readHeight; ++row) {
         uint8_t* destination = nullptr;
         bitmap->Lock(row, &destination, nullptr);

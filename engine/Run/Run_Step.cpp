@@ -8,6 +8,7 @@
 #include "IO/LoadSaveFOpen.h"
 #include "IO/IO_Events.h"
 #include "IO/IO_Main.h"
+#include "Network/Network.h"
 #include "Object/Instance_Collision.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Lists.h"
@@ -172,8 +173,7 @@ bool PrepareInstancesForStep(CRoom* room) {
 bool RunEventPhases(CRoom* room, bool timeLineRuns) {
     HandleStep(STEP_BEGIN);
     if (UpdateAndCheckRoomChange()) return false;
-    // Network events and platform callbacks arrive with networking: none yet, but the phase's list
-    // update and check still run.
+    Network_Process();
     if (UpdateAndCheckRoomChange()) return false;
     if (timeLineRuns) HandleTimeLines();
     if (UpdateAndCheckRoomChange()) return false;

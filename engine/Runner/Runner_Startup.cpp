@@ -4,6 +4,7 @@
 #include "Background/Background_Main.h"
 #include "Sprite/Sprite_Main.h"
 #include "Buffer/Buffer_Manager.h"
+#include "Network/Network.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/VM_GC.h"
@@ -154,7 +155,7 @@ void InitVELFunctions() {
              Buffer_InitFunctions();
              Function_VertexBuffer_Init();
          }},
-        {"Networking..", nullptr},
+        {"Networking..", Network_InitFunctions},
         {"Shaders..",
          [] {
              Function_Shader_Init();
@@ -228,6 +229,7 @@ void Runner_Shutdown() {
     // Transfers still running are stopped and their workers waited for before anything they write to
     // (records, maps, the memory manager's blocks) goes; then every request record is freed.
     Http_Shutdown();
+    Network_Reset();
     Gestures_Shutdown();
     Objects_DestroyAll();
     DS_DestroyAll();

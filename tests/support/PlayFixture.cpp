@@ -229,7 +229,6 @@ std::vector<uint8_t> HttpFixturePackage() {
 }
 
 std::vector<uint8_t> AudioFixturePackage() {
-    constexpr uint32_t kSaveFixtureCodeCount = 3;
     const uint32_t first =
         uint32_t(kDisplayFixtureFirstCode + kDisplayFixtureCodeCount) + kSaveFixtureCodeCount;
     constexpr int32_t kAudioPlayback = 74;
@@ -240,6 +239,21 @@ std::vector<uint8_t> AudioFixturePackage() {
     packer::PackageContents contents;
     PlaceOneObjectRoom(contents, player, "rm_audio", kPlayFixtureWidth, kPlayFixtureHeight);
     contents.options.flags |= packer::kOptionNewAudio;
+    return WriteFixturePackage(contents);
+}
+
+std::vector<uint8_t> NetworkFixturePackage() {
+    const auto code = [](uint32_t n) {
+        return uint32_t(kDisplayFixtureFirstCode + kDisplayFixtureCodeCount + kSaveFixtureCodeCount +
+                        kAudioFixtureCodeCount) + n;
+    };
+    packer::ObjectRecord peer;
+    peer.name = "obj_net";
+    peer.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {code(0)}}};
+    peer.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_BEGIN, {code(1)}}};
+    peer.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{68, {code(2)}}};
+    packer::PackageContents contents;
+    PlaceOneObjectRoom(contents, peer, "rm_net", kPlayFixtureWidth, kPlayFixtureHeight);
     return WriteFixturePackage(contents);
 }
 

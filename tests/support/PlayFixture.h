@@ -109,6 +109,10 @@ constexpr int32_t kActionFixtureWallLeftX = 20, kActionFixtureWallRightX = 150, 
 constexpr uint32_t kActionFixtureBallColour = 0x40C0FF;
 std::vector<uint8_t> ActionFixturePackage();
 
+// The saved-game fixture's code entries follow the display fixtures'; the audio fixture's follow
+// them, then the network fixture's.
+constexpr int32_t kSaveFixtureCodeCount = 3;
+
 // The audio fixture: a room of the same size and speed whose one instance, when created, fills a fixed
 // buffer of kAudioFixtureBytes with 16-bit samples, makes a buffer sound of all of it and plays it
 // (printing "buffer_sound <id>" and "sound_playing 1"), then makes a 48 kHz mono 16-bit play queue
@@ -117,6 +121,25 @@ std::vector<uint8_t> ActionFixturePackage();
 // ends the game.
 constexpr int32_t kAudioFixtureBytes = 3200;
 std::vector<uint8_t> AudioFixturePackage();
+constexpr int32_t kAudioFixtureCodeCount = 2;
+
+// The network fixture: one instance whose role and mode come from the environment variables below.
+// A "server" over "tcp" makes a handshake server on the port, prints "client connected" at its
+// client's connect event, "received <n>" for each packet (a 4-byte signed number) and sends it back,
+// and at the disconnect event prints "client disconnected" and ends the game. A "client" over "tcp"
+// tries network_connect to 127.0.0.1 at every begin step until it succeeds, prints "connected", sends
+// the packets 0 to kNetworkFixturePackets - 1, prints "received <n>" for each that comes back and ends
+// the game once all have. Over "udp" both make reliable datagram sockets on their ports; the client
+// sends the packets at its first begin step; the server prints "received <n>" for each and, when it has
+// them all, sends kNetworkFixtureDone; the client prints "done", sends kNetworkFixtureBye three times and
+// ends; the server ends at the first kNetworkFixtureBye. Only the server's port is given: a datagram
+// client's own port is one the system picks.
+constexpr char kNetworkFixtureRoleVariable[] = "VEL_FIXTURE_NET_ROLE";
+constexpr char kNetworkFixtureModeVariable[] = "VEL_FIXTURE_NET_MODE";
+constexpr char kNetworkFixturePortVariable[] = "VEL_FIXTURE_NET_PORT";
+constexpr int32_t kNetworkFixturePackets = 100;
+constexpr int32_t kNetworkFixtureDone = 1000, kNetworkFixtureBye = 2000;
+std::vector<uint8_t> NetworkFixturePackage();
 
 // The fixture's compiled-code table, for the descriptor of the program that runs it.
 void PlayFixture_DescribeCode(CompiledGameInfo* info);

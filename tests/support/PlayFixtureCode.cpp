@@ -29,6 +29,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -314,6 +315,114 @@ const CompiledScriptEntry kSaveFixtureCode[] = {
     {"fixture_save_room_start", nullptr, SaveFixtureRoomStart},
 };
 
+static_assert(std::size(kSaveFixtureCode) == kSaveFixtureCodeCount);
+
+// ---- the network fixture -----------------------------------------------------------------------------
+
+struct NetworkFixtureState {
+    bool server = false, tcp = true, connected = false, allArrived = false;
+    int32_t port = 0;
+    double socket = -1;
+    std::vector<bool> received = std::vector<bool>(kNetworkFixturePackets, false);
+    int32_t receivedCount = 0;
+};
+NetworkFixtureState g_net;
+
+int32_t EnvironmentNumber(const char* name) {
+    const char* text = std::getenv(name);
+    return text ? std::atoi(text) : 0;
+}
+
+// One packet holding the number: framed over a stream, a reliable datagram to the address otherwise.
+void SendNumber(double socket, int32_t number, const vel::Value& ip, double port) {
+    const vel::Value buffer = Call(nullptr, "buffer_create", {4.0, 0.0, 1.0});
+    Call(nullptr, "buffer_write", {buffer, 6.0, double(number)});
+    if (g_net.tcp)
+        Call(nullptr, "network_send_packet", {socket, buffer, 4.0});
+    else
+        Call(nullptr, "network_send_udp", {socket, ip, port, buffer, 4.0});
+    Call(nullptr, "buffer_delete", {buffer});
+}
+
+void NetworkCreate(CInstance*, CInstance*) {
+    const char* role = std::getenv(kNetworkFixtureRoleVariable);
+    const char* mode = std::getenv(kNetworkFixtureModeVariable);
+    g_net.server = role && std::string(role) == "server";
+    g_net.tcp = !mode || std::string(mode) != "udp";
+    g_net.port = EnvironmentNumber(kNetworkFixturePortVariable);
+    if (g_net.tcp) {
+        g_net.socket = g_net.server
+                           ? Call(nullptr, "network_create_server", {0.0, double(g_net.port), 4.0}).Real()
+                           : Call(nullptr, "network_create_socket", {0.0}).Real();
+    } else {
+        g_net.socket =
+            Call(nullptr, "network_create_socket_ext", {1.0, g_net.server ? double(g_net.port) : 0.0}).Real();
+        Call(nullptr, "network_set_config", {2.0, g_net.socket});
+    }
+    PrintLine("socket %d", int(g_net.socket));
+}
+
+void NetworkBeginStep(CInstance*, CInstance*) {
+    if (g_net.server || g_net.connected) return;
+    if (g_net.tcp &&
+        Call(nullptr, "network_connect", {g_net.socket, "127.0.0.1", double(g_net.port)}).Real() != 0)
+        return;
+    g_net.connected = true;
+    PrintLine("connected");
+    for (int32_t n = 0; n < kNetworkFixturePackets; ++n)
+        SendNumber(g_net.socket, n, "127.0.0.1", g_net.port);
+}
+
+void NetworkReceived(double socket, int32_t number, const vel::Value& ip, double port) {
+    if (number < 0 || number >= kNetworkFixturePackets) return;
+    PrintLine("received %d", number);
+    if (!g_net.received[size_t(number)]) {
+        g_net.received[size_t(number)] = true;
+        ++g_net.receivedCount;
+    }
+    if (g_net.server && g_net.tcp) SendNumber(socket, number, ip, port);
+    if (g_net.receivedCount < kNetworkFixturePackets || g_net.allArrived) return;
+    // All arrived: a client is done; a datagram server says so once.
+    g_net.allArrived = true;
+    if (!g_net.server)
+        Call(nullptr, "game_end", {});
+    else if (!g_net.tcp)
+        SendNumber(g_net.socket, kNetworkFixtureDone, ip, port);
+}
+
+void NetworkEvent(CInstance*, CInstance*) {
+    const vel::Value map = double(AsyncLoadMap);
+    const auto find = [&](const char* key) { return Call(nullptr, "ds_map_find_value", {map, key}); };
+    const int32_t type = int32_t(find("type").Real());
+    if (type == 1) PrintLine("client connected");
+    if (type == 2) {
+        PrintLine("client disconnected");
+        Call(nullptr, "game_end", {});
+    }
+    if (type != 3) return;
+    const int32_t number = int32_t(Call(nullptr, "buffer_read", {find("buffer"), 6.0}).Real());
+    const vel::Value ip = find("ip");
+    const double port = find("port").Real();
+    if (number == kNetworkFixtureDone && !g_net.server) {
+        PrintLine("done");
+        for (int i = 0; i < 3; ++i)
+            SendNumber(g_net.socket, kNetworkFixtureBye, ip, port);
+        Call(nullptr, "game_end", {});
+        return;
+    }
+    if (number == kNetworkFixtureBye && g_net.server) {
+        Call(nullptr, "game_end", {});
+        return;
+    }
+    NetworkReceived(find("id").Real(), number, ip, port);
+}
+
+const CompiledScriptEntry kNetworkFixtureCode[] = {
+    {"fixture_net_create", nullptr, NetworkCreate},
+    {"fixture_net_begin_step", nullptr, NetworkBeginStep},
+    {"fixture_net_event", nullptr, NetworkEvent},
+};
+
 // The HTTP fixture: one GET at creation, each event phase of a frame named by the frame's number.
 int32_t g_httpFrame = 0;
 
@@ -425,6 +534,7 @@ const CompiledScriptEntry kAudioFixtureCode[] = {
     {"fixture_audio_create", nullptr, AudioCreate},
     {"fixture_audio_playback", nullptr, AudioPlayback},
 };
+static_assert(std::size(kAudioFixtureCode) == kAudioFixtureCodeCount);
 
 const CompiledScriptEntry kFixtureCode[] = {
     {"fixture_keyboard_right", nullptr, StepRight},
@@ -456,12 +566,14 @@ const CompiledScriptEntry kFixtureCode[] = {
 // The display fixtures' code follows the play fixture's own entries.
 static_assert(std::size(kFixtureCode) == kDisplayFixtureFirstCode);
 
-// The play fixture's code, then the display fixtures', then the saved-game fixture's.
+// The play fixture's code, then the display fixtures', the saved-game fixture's, the audio fixture's and
+// the network fixture's.
 std::vector<CompiledScriptEntry> AllFixtureCode() {
     std::vector<CompiledScriptEntry> all(std::begin(kFixtureCode), std::end(kFixtureCode));
     all.insert(all.end(), kDisplayFixtureCode, kDisplayFixtureCode + kDisplayFixtureCodeCount);
     all.insert(all.end(), std::begin(kSaveFixtureCode), std::end(kSaveFixtureCode));
     all.insert(all.end(), std::begin(kAudioFixtureCode), std::end(kAudioFixtureCode));
+    all.insert(all.end(), std::begin(kNetworkFixtureCode), std::end(kNetworkFixtureCode));
     return all;
 }
 

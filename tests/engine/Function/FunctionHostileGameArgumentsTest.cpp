@@ -6,6 +6,7 @@
 #include <set>
 #include "Buffer/Buffer_Vertex.h"
 #include "HostileArguments.h"
+#include "Network/Network.h"
 #include "Object/Instance.h"
 #include "Object/Instance_Collision.h"
 #include "Option/Option_Main.h"
@@ -99,6 +100,7 @@ struct HostileGameArguments : RendererTest {
         RTree_Reset();
         BuiltinFunction_FreeAll();
         VertexBuffer_FreeAll();
+        Network_Reset();
         CommandLine_ResetAll();
         ErrorReport_ClearAborting();
         RendererTest::TearDown();
