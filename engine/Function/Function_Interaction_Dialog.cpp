@@ -40,10 +40,9 @@ VEL_BUILTIN(F_ShowMessage) {
 }
 
 VEL_BUILTIN(F_ShowQuestion) {
-    const std::string text = DialogArgument(args, argc, 0);
-    const bool yes = QuestionDialog(Window_GetCaption(), text.c_str());
-    IO_Clear();
-    ResultBool(result, yes);
+    char* printed = Value_PrintToText(GivenValue(args, argc, 0));
+    ResultBool(result, Dialog_AskQuestion(printed));
+    MemoryManager_Free(printed);
 }
 
 // The prompt as it is given, the default printed and converted; true after OK with the entered text.
@@ -144,10 +143,11 @@ const BuiltinRow FileNameBuiltins[] = {
 } // namespace
 
 bool Dialog_AskQuestion(const char* question) {
+    // Logged as the script gave it where nobody sees the dialog.
+    if (host::IsNonInteractive()) DebugConsole->Output("%s\n", question ? question : "");
     std::string text(question ? question : "");
     ConvertHashToNewline(text.data());
     text.resize(strlen(text.c_str()));
-    if (host::IsNonInteractive()) DebugConsole->Output("%s\n", text.c_str());
     const bool yes = QuestionDialog(Window_GetCaption(), text.c_str());
     // Keys and buttons pressed in the dialog do not reach the game.
     IO_Clear();
