@@ -55,7 +55,8 @@ bool RunFileDialog(host::DialogKind kind, const char* filter, const char* defaul
     host::DialogRequest request;
     request.kind = kind;
     request.filter = filter ? filter : "";
-    request.defaultText = defaultName ? std::string(defaultName, strnlen(defaultName, kDefaultNameLimit)) : "";
+    request.defaultText =
+        defaultName ? std::string(defaultName, strnlen(defaultName, kDefaultNameLimit)) : "";
     request.folder = folder ? folder : "";
     request.caption = caption ? caption : "";
     if (kind == host::DialogKind::SaveFile) request.defaultExtension = Dialog_DefaultExtension(filter);
@@ -79,12 +80,12 @@ std::string Dialog_DefaultExtension(const char* filter) {
     return end ? std::string(dot + 1, end) : std::string(dot + 1);
 }
 
-bool Dialog_GetOpenFilename(const char* filter, const char* defaultName, const char* folder, const char* caption,
-                            std::string& path) {
+bool Dialog_GetOpenFilename(const char* filter, const char* defaultName, const char* folder,
+                            const char* caption, std::string& path) {
     return RunFileDialog(host::DialogKind::OpenFile, filter, defaultName, folder, caption, path);
 }
 
-bool Dialog_GetSaveFilename(const char* filter, const char* defaultName, const char* folder, const char* caption,
-                            std::string& path) {
+bool Dialog_GetSaveFilename(const char* filter, const char* defaultName, const char* folder,
+                            const char* caption, std::string& path) {
     return RunFileDialog(host::DialogKind::SaveFile, filter, defaultName, folder, caption, path);
 }

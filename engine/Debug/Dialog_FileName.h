@@ -6,11 +6,11 @@
 
 // True with the chosen path (whole, however long) after the player chose a file; false after Cancel or
 // when no dialog could be shown. Filter, folder and caption may be null.
-bool Dialog_GetOpenFilename(const char* filter, const char* defaultName, const char* folder, const char* caption,
-                            std::string& path);
+bool Dialog_GetOpenFilename(const char* filter, const char* defaultName, const char* folder,
+                            const char* caption, std::string& path);
 // The same; a chosen name without an extension gets the filter's first one.
-bool Dialog_GetSaveFilename(const char* filter, const char* defaultName, const char* folder, const char* caption,
-                            std::string& path);
+bool Dialog_GetSaveFilename(const char* filter, const char* defaultName, const char* folder,
+                            const char* caption, std::string& path);
 
 // The characters after the first dot that follows the filter's first "|", up to the next "|"; empty
 // when there is no such dot.

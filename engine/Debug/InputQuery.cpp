@@ -88,7 +88,8 @@ void DialogRequest_CompleteLogin(DIALOG_REQ_CONTEXT* record, int32_t userLength,
 void CompleteFromAnswer(DIALOG_REQ_CONTEXT* record, const host::DialogAnswer& answer) {
     switch (record->kind) {
     case kInputQuery:
-        DialogRequest_Complete(record, answer.ok ? 1 : 0, answer.ok ? InputQuery_Cut(answer.text.c_str()) : "");
+        DialogRequest_Complete(record, answer.ok ? 1 : 0,
+                               answer.ok ? InputQuery_Cut(answer.text.c_str()) : "");
         break;
     case kQuestion:
         DialogRequest_Complete(record, answer.ok ? 1 : 0, answer.ok ? "1" : "");
@@ -217,20 +218,24 @@ std::string InputQuery_Cut(const char* text) {
 double InputQuery_ReadNumber(const char* text) {
     if (!text) return 0;
     const char* at = text;
-    while (*at == ' ' || *at == '\t') ++at;
+    while (*at == ' ' || *at == '\t')
+        ++at;
     const char* start = at;
     if (*at == '+' || *at == '-') ++at;
     const char* digits = at;
-    while (*at >= '0' && *at <= '9') ++at;
+    while (*at >= '0' && *at <= '9')
+        ++at;
     if (*at == '.') ++at;
-    while (*at >= '0' && *at <= '9') ++at;
+    while (*at >= '0' && *at <= '9')
+        ++at;
     if (at == digits || (at == digits + 1 && *digits == '.')) return 0;
     if (*at == 'e' || *at == 'E') {
         const char* exponent = at + 1;
         if (*exponent == '+' || *exponent == '-') ++exponent;
         if (*exponent >= '0' && *exponent <= '9') {
             at = exponent;
-            while (*at >= '0' && *at <= '9') ++at;
+            while (*at >= '0' && *at <= '9')
+                ++at;
         }
     }
     double value = 0;

@@ -48,7 +48,8 @@ VEL_BUILTIN(F_ShowQuestion) {
 // The prompt as it is given, the default printed and converted; true after OK with the entered text.
 bool AskForText(ScriptValue* args, int32_t argc, std::string& entered) {
     const std::string defaultText = DialogArgument(args, argc, 1);
-    const bool ok = InputQueryDialog(Window_GetCaption(), GivenString(args, argc, 0), defaultText.c_str(), entered);
+    const bool ok =
+        InputQueryDialog(Window_GetCaption(), GivenString(args, argc, 0), defaultText.c_str(), entered);
     IO_Clear();
     return ok;
 }
@@ -79,7 +80,8 @@ VEL_BUILTIN(F_ShowQuestionAsync) {
 
 VEL_BUILTIN(F_GetStringAsync) {
     const std::string defaultText = DialogArgument(args, argc, 1);
-    ValueSetReal(result, InputQuery_Async(Window_GetCaption(), GivenString(args, argc, 0), defaultText.c_str()));
+    ValueSetReal(result,
+                 InputQuery_Async(Window_GetCaption(), GivenString(args, argc, 0), defaultText.c_str()));
 }
 
 VEL_BUILTIN(F_GetLoginAsync) {
@@ -93,7 +95,8 @@ using FileDialog = bool (*)(const char*, const char*, const char*, const char*, 
 void ChooseFile(ScriptValue* result, FileDialog dialog, FileNameListEntry*& chosenNames, const char* filter,
                 const char* defaultName, const char* folder, const char* caption) {
     std::string path;
-    if (dialog(filter, defaultName, folder, caption, path)) FileNameList_Add(chosenNames, path.c_str(), false);
+    if (dialog(filter, defaultName, folder, caption, path))
+        FileNameList_Add(chosenNames, path.c_str(), false);
     ValueSetString(result, path.c_str());
     IO_Clear();
 }

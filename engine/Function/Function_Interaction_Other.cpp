@@ -60,7 +60,8 @@ VEL_BUILTIN(F_SplashShowVideo) {
 }
 
 VEL_BUILTIN(F_SplashShowImage) {
-    ReportIfNotShown(ShowImage(GivenString(args, argc, 0), GivenInt32(args, argc, 1)), "Image file not found.");
+    ReportIfNotShown(ShowImage(GivenString(args, argc, 0), GivenInt32(args, argc, 1)),
+                     "Image file not found.");
 }
 
 VEL_BUILTIN(F_SplashShowText) {
@@ -75,7 +76,8 @@ void SetSplashFullscreen(bool fullscreen) {
 
 VEL_BUILTIN(F_ShowImage) {
     SetSplashFullscreen(GivenBool(args, argc, 1));
-    ReportIfNotShown(ShowImage(GivenString(args, argc, 0), GivenInt32(args, argc, 2)), "Image file not found.");
+    ReportIfNotShown(ShowImage(GivenString(args, argc, 0), GivenInt32(args, argc, 2)),
+                     "Image file not found.");
 }
 
 VEL_BUILTIN(F_ShowVideo) {
@@ -173,8 +175,8 @@ const BuiltinRow ShowBuiltins[] = {
 };
 
 const BuiltinRow MessageBuiltins[] = {
-    NoticeRow<2>(),  NoticeRow<3>(),  NoticeRow<4>(),  NoticeRow<5>(),  NoticeRow<6>(), NoticeRow<7>(),
-    NoticeRow<8>(),  NoticeRow<9>(),  NoticeRow<10>(), NoticeRow<11>(), NoticeRow<12>(), NoticeRow<13>(),
+    NoticeRow<2>(), NoticeRow<3>(), NoticeRow<4>(),  NoticeRow<5>(),  NoticeRow<6>(),  NoticeRow<7>(),
+    NoticeRow<8>(), NoticeRow<9>(), NoticeRow<10>(), NoticeRow<11>(), NoticeRow<12>(), NoticeRow<13>(),
 };
 
 const BuiltinRow MenuBuiltins[] = {

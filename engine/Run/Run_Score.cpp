@@ -103,7 +103,8 @@ std::vector<uint8_t> HighScore_Encode() {
 
 void HighScore_Decode(const uint8_t* bytes, size_t size) {
     s_Changed = false;
-    if (!bytes || size < kHeaderSize || std::memcmp(bytes, "HISC", 4) != 0 || GetU32(bytes + 4) > size) return;
+    if (!bytes || size < kHeaderSize || std::memcmp(bytes, "HISC", 4) != 0 || GetU32(bytes + 4) > size)
+        return;
     size_t at = kHeaderSize;
     for (HighScoreEntry& entry : HighScoreTable) {
         entry.name.clear();

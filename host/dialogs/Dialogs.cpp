@@ -54,7 +54,8 @@ void ReadEnvironmentAnswers(Script& script) {
 // With nothing queued nobody answered: the safe choice of each dialog.
 DialogAnswer Unanswered(const DialogRequest& request) {
     DialogAnswer answer;
-    answer.ok = request.kind == DialogKind::Message || (request.kind == DialogKind::Error && !request.mayContinue);
+    answer.ok =
+        request.kind == DialogKind::Message || (request.kind == DialogKind::Error && !request.mayContinue);
     return answer;
 }
 
@@ -76,7 +77,8 @@ DialogAnswer ScriptedAnswer(const DialogRequest& request) {
 
 // Shows a box with the buttons (the first answers with Return, the last with Esc); the chosen button's
 // id, or -1 when no box could be shown.
-int SdlBox(Uint32 flags, const char* title, const char* text, const SDL_MessageBoxButtonData* buttons, int count) {
+int SdlBox(Uint32 flags, const char* title, const char* text, const SDL_MessageBoxButtonData* buttons,
+           int count) {
     SDL_MessageBoxData box{};
     box.flags = flags;
     box.title = title;
@@ -92,7 +94,8 @@ DialogAnswer SdlQuestion(const DialogRequest& request) {
     const SDL_MessageBoxButtonData buttons[2] = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
                                                  {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"}};
     DialogAnswer answer;
-    answer.ok = SdlBox(SDL_MESSAGEBOX_INFORMATION, request.caption.c_str(), request.text.c_str(), buttons, 2) == 1;
+    answer.ok =
+        SdlBox(SDL_MESSAGEBOX_INFORMATION, request.caption.c_str(), request.text.c_str(), buttons, 2) == 1;
     return answer;
 }
 
@@ -129,8 +132,8 @@ DialogAnswer SdlError(const DialogRequest& request) {
 }
 
 DialogAnswer SdlMessage(const DialogRequest& request) {
-    const SDL_MessageBoxButtonData ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-                                      1, "OK"};
+    const SDL_MessageBoxButtonData ok{
+        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, "OK"};
     if (SdlBox(SDL_MESSAGEBOX_INFORMATION, request.caption.c_str(), request.text.c_str(), &ok, 1) < 0)
         fprintf(stderr, "%s\n", request.text.c_str());
     DialogAnswer answer;
@@ -168,7 +171,8 @@ class AnsweredDialog : public PendingDialog {
 
 // Text entry, login and file choosers exist only through zenity; without it they are cancelled.
 DialogAnswer NotAvailable(const DialogRequest& request) {
-    fprintf(stderr, "No dialog for this request without zenity: answered Cancel (%s)\n", request.caption.c_str());
+    fprintf(stderr, "No dialog for this request without zenity: answered Cancel (%s)\n",
+            request.caption.c_str());
     return {};
 }
 

@@ -129,7 +129,8 @@ std::vector<std::string> Zenity_Arguments(const DialogRequest& request) {
         arguments = {"--info", "--no-markup", "--text=" + request.text};
         break;
     case DialogKind::Question:
-        arguments = {"--question", "--no-markup", "--ok-label=Yes", "--cancel-label=No", "--text=" + request.text};
+        arguments = {"--question", "--no-markup", "--ok-label=Yes", "--cancel-label=No",
+                     "--text=" + request.text};
         break;
     case DialogKind::InputQuery:
         arguments = {"--entry", "--text=" + request.text, "--entry-text=" + request.defaultText};

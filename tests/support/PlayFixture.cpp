@@ -228,6 +228,21 @@ std::vector<uint8_t> HttpFixturePackage() {
     return WriteFixturePackage(contents);
 }
 
+std::vector<uint8_t> DialogFixturePackage() {
+    // After the saved-game fixture's three entries.
+    const uint32_t first = uint32_t(kDisplayFixtureFirstCode + kDisplayFixtureCodeCount) + 3;
+    packer::ObjectRecord asker;
+    asker.name = "obj_asker";
+    asker.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {first}}};
+    asker.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_NORMAL, {15}},
+                                    packer::ObjectEventRecord{STEP_BEGIN, {14}},
+                                    packer::ObjectEventRecord{STEP_END, {17}}};
+    asker.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{63, {first + 1}}};
+    packer::PackageContents contents;
+    PlaceOneObjectRoom(contents, asker, "rm_dialog", kPlayFixtureWidth, kPlayFixtureHeight);
+    return WriteFixturePackage(contents);
+}
+
 std::vector<uint8_t> ActionFixturePackage() {
     // The code indices of the action fixture's entries in the fixture's code table.
     constexpr uint32_t kBallCreate = 18, kBallMeetsWall = 19, kBallNoMoreLives = 20, kBallDraw = 21,

@@ -96,6 +96,11 @@ std::vector<uint8_t> SaveFixturePackage();
 constexpr char kHttpFixtureUrlVariable[] = "VEL_FIXTURE_HTTP_URL";
 std::vector<uint8_t> HttpFixturePackage();
 
+// The dialog fixture: the HTTP fixture's frame lines around one get_integer_async("Lives", 3) made when
+// its instance is created, printed as "get_integer_async <id>"; its dialog event (63) prints "dialog <n>"
+// with the pairs "key=value" of async_load (id, status, result, value) and ends the game.
+std::vector<uint8_t> DialogFixturePackage();
+
 // The action fixture: a room of the play fixture's size whose objects run only drag-and-drop actions.
 // A 16 x 16 ball (id 100001) starts at (kActionFixtureBallX, kActionFixtureBallY) with 3 lives and
 // hspeed 4; meeting either solid wall it bounces and loses a life (under the relative flag), and with

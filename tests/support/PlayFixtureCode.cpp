@@ -314,7 +314,6 @@ const CompiledScriptEntry kSaveFixtureCode[] = {
     {"fixture_save_room_start", nullptr, SaveFixtureRoomStart},
 };
 
-
 // The HTTP fixture: one GET at creation, each event phase of a frame named by the frame's number.
 int32_t g_httpFrame = 0;
 
@@ -348,6 +347,27 @@ void HttpAsync(CInstance* self, CInstance*) {
 void HttpEndStep(CInstance*, CInstance*) {
     PrintLine("end %d", g_httpFrame);
 }
+
+// The dialog fixture: one asynchronous question for a number; its answer ends the game.
+void DialogCreate(CInstance* self, CInstance*) {
+    PrintLine("get_integer_async %d", int(Call(self, "get_integer_async", {"Lives", 3.0}).Real()));
+}
+
+void DialogAsync(CInstance* self, CInstance*) {
+    const vel::Value map = double(AsyncLoadMap);
+    std::string line = "dialog " + std::to_string(g_httpFrame);
+    for (const char* key : {"id", "status", "result", "value"}) {
+        const vel::Value value = Call(self, "string", {Call(self, "ds_map_find_value", {map, key})});
+        line += std::string(" ") + key + "=" + (value.Text() ? value.Text() : "");
+    }
+    PrintLine("%s", line.c_str());
+    Call(self, "game_end", {});
+}
+
+const CompiledScriptEntry kDialogFixtureCode[] = {
+    {"fixture_dialog_create", nullptr, DialogCreate},
+    {"fixture_dialog_async", nullptr, DialogAsync},
+};
 
 // The action fixture's events, each only the action built-ins that drag-and-drop steps become.
 void ActionBallCreate(CInstance* self, CInstance*) {
@@ -420,11 +440,12 @@ const CompiledScriptEntry kFixtureCode[] = {
 // The display fixtures' code follows the play fixture's own entries.
 static_assert(std::size(kFixtureCode) == kDisplayFixtureFirstCode);
 
-// The play fixture's code, then the display fixtures', then the saved-game fixture's.
+// The play fixture's code, then the display fixtures', the saved-game fixture's and the dialog fixture's.
 std::vector<CompiledScriptEntry> AllFixtureCode() {
     std::vector<CompiledScriptEntry> all(std::begin(kFixtureCode), std::end(kFixtureCode));
     all.insert(all.end(), kDisplayFixtureCode, kDisplayFixtureCode + kDisplayFixtureCodeCount);
     all.insert(all.end(), std::begin(kSaveFixtureCode), std::end(kSaveFixtureCode));
+    all.insert(all.end(), std::begin(kDialogFixtureCode), std::end(kDialogFixtureCode));
     return all;
 }
 

@@ -63,8 +63,8 @@ TEST_F(DialogBuiltins, TextEntryAnswersTheEnteredTextOrNothingAfterCancel) {
         const char* typed;
         double expected; // NaN: the result stays undefined
     };
-    const Case integers[] = {{true, "3", 3},    {false, "", NAN},   {true, "12abc", 12},
-                             {true, "abc", 0},  {true, " -2.5x", -2.5}, {true, "1e3", 1000}};
+    const Case integers[] = {{true, "3", 3},   {false, "", NAN},       {true, "12abc", 12},
+                             {true, "abc", 0}, {true, " -2.5x", -2.5}, {true, "1e3", 1000}};
     for (const Case& c : integers) {
         Answer(c.ok, c.typed);
         const Value result = CallBuiltin("get_integer", {"Lives", 3.0});
@@ -115,7 +115,8 @@ TEST_F(DialogBuiltins, AsyncDialogsOpenOneAtATimeEachAfterTheEventOfThePrevious)
     for (size_t i = 0; i < 3; ++i) {
         const RaisedAsyncEvent& event = RaisedAsyncEvents()[i];
         EXPECT_EQ(event.subtype, ASYNC_EVENT_DIALOG);
-        EXPECT_EQ(event.map, (std::map<std::string, std::string>{{"id", AsyncValueText(Value(ids[i]))}, {"status", "1"}}));
+        EXPECT_EQ(event.map, (std::map<std::string, std::string>{{"id", AsyncValueText(Value(ids[i]))},
+                                                                 {"status", "1"}}));
         EXPECT_EQ(host::Dialogs_Asked()[i].text, texts[i]);
     }
     EXPECT_EQ(DialogRequest_QueueLength(), 0);
@@ -130,14 +131,38 @@ TEST_F(DialogBuiltins, AsyncAnswersBecomeTheirMaps) {
         Map expected; // without "id"
     };
     const Case cases[] = {
-        {"get_integer_async", {"Lives", 3.0}, {true, "42", ""}, {{"status", "1"}, {"result", "42"}, {"value", "42"}}},
-        {"get_integer_async", {"Lives", 3.0}, {false, "", ""}, {{"status", "0"}, {"result", ""}, {"value", "0"}}},
-        {"get_string_async", {"Name", "Bob"}, {true, "12abc", ""}, {{"status", "1"}, {"result", "12abc"}, {"value", "12"}}},
-        {"show_question_async", {"Sure?"}, {false, "", ""}, {{"status", "0"}, {"result", ""}, {"value", "0"}}},
-        {"show_question_async", {"Sure?"}, {true, "", ""}, {{"status", "1"}, {"result", "1"}, {"value", "1"}}},
-        {"get_login_async", {"", ""}, {true, "abc", "secret"}, {{"status", "4"}, {"username", "abc"}, {"password", "secret"}}},
-        {"get_login_async", {"", ""}, {true, "", "secret"}, {{"status", "0"}, {"username", ""}, {"password", "secret"}}},
-        {"get_login_async", {"u", "p"}, {false, "", ""}, {{"status", "0"}, {"username", ""}, {"password", ""}}},
+        {"get_integer_async",
+         {"Lives", 3.0},
+         {true, "42", ""},
+         {{"status", "1"}, {"result", "42"}, {"value", "42"}}},
+        {"get_integer_async",
+         {"Lives", 3.0},
+         {false, "", ""},
+         {{"status", "0"}, {"result", ""}, {"value", "0"}}},
+        {"get_string_async",
+         {"Name", "Bob"},
+         {true, "12abc", ""},
+         {{"status", "1"}, {"result", "12abc"}, {"value", "12"}}},
+        {"show_question_async",
+         {"Sure?"},
+         {false, "", ""},
+         {{"status", "0"}, {"result", ""}, {"value", "0"}}},
+        {"show_question_async",
+         {"Sure?"},
+         {true, "", ""},
+         {{"status", "1"}, {"result", "1"}, {"value", "1"}}},
+        {"get_login_async",
+         {"", ""},
+         {true, "abc", "secret"},
+         {{"status", "4"}, {"username", "abc"}, {"password", "secret"}}},
+        {"get_login_async",
+         {"", ""},
+         {true, "", "secret"},
+         {{"status", "0"}, {"username", ""}, {"password", "secret"}}},
+        {"get_login_async",
+         {"u", "p"},
+         {false, "", ""},
+         {{"status", "0"}, {"username", ""}, {"password", ""}}},
     };
     for (const Case& c : cases) {
         RaisedAsyncEvents().clear();
@@ -170,7 +195,8 @@ TEST_F(DialogBuiltins, ARequestDroppedAtShutdownLeavesNoDialogBehind) {
 TEST_F(DialogBuiltins, TheSaveDialogAddsTheFiltersExtensionAndKeepsTheCurrentFolder) {
     const auto folderBefore = std::filesystem::current_path();
     Answer(true, "/somewhere/game");
-    EXPECT_EQ(TextOf(CallBuiltin("get_save_filename", {"Text|*.txt|All|*.*", "game"})), "/somewhere/game.txt");
+    EXPECT_EQ(TextOf(CallBuiltin("get_save_filename", {"Text|*.txt|All|*.*", "game"})),
+              "/somewhere/game.txt");
     EXPECT_EQ(LastAsked().kind, host::DialogKind::SaveFile);
     EXPECT_EQ(LastAsked().defaultExtension, "txt");
     EXPECT_TRUE(FileNameList_Match(SaveDialogNameList, "/somewhere/game.txt"));
@@ -181,7 +207,8 @@ TEST_F(DialogBuiltins, TheSaveDialogAddsTheFiltersExtensionAndKeepsTheCurrentFol
 
     const std::string longName(300, 'n');
     Answer(true, "/a/b.dat");
-    EXPECT_EQ(TextOf(CallBuiltin("get_open_filename_ext", {"", longName.c_str(), "/start", "Pick"})), "/a/b.dat");
+    EXPECT_EQ(TextOf(CallBuiltin("get_open_filename_ext", {"", longName.c_str(), "/start", "Pick"})),
+              "/a/b.dat");
     EXPECT_EQ(LastAsked().kind, host::DialogKind::OpenFile);
     EXPECT_EQ(LastAsked().defaultText.size(), 259u);
     EXPECT_EQ(LastAsked().folder, "/start");
@@ -281,7 +308,10 @@ TEST_F(DialogBuiltins, OlderPlatformsBuiltinsPrintTheirNotices) {
         double result; // NaN: undefined
     };
     const Case cases[] = {
-        {"show_message_ext", {"a", "b", "c", "d"}, "show_message_ext(str,but1,but2,but3) not impleneted\n", 1},
+        {"show_message_ext",
+         {"a", "b", "c", "d"},
+         "show_message_ext(str,but1,but2,but3) not impleneted\n",
+         1},
         {"message_size", {1.0, 2.0}, "message_size(w,h)not impleneted\n", NAN},
         {"show_menu", {"a|b", 0.0}, "show_menu(str,default) not implemented.\n", 0},
         {"get_color", {0.0}, "get_color(def) is not implemented\n", 0},

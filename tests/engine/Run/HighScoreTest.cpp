@@ -25,7 +25,8 @@ uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) {
 
 bool TableIsReset() {
     for (int place = 1; place <= HighScoreCount; ++place)
-        if (std::string(HighScore_GetName(place)) != "<nobody>" || HighScore_GetValue(place) != 0) return false;
+        if (std::string(HighScore_GetName(place)) != "<nobody>" || HighScore_GetValue(place) != 0)
+            return false;
     return true;
 }
 

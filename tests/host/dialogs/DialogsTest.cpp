@@ -36,10 +36,10 @@ TEST_F(ScriptedDialogs, WithNothingQueuedEachDialogTakesItsSafeAnswer) {
         bool ok;
     };
     const Case cases[] = {
-        {DialogKind::Message, false, true},    {DialogKind::Question, false, false},
+        {DialogKind::Message, false, true},     {DialogKind::Question, false, false},
         {DialogKind::InputQuery, false, false}, {DialogKind::Login, false, false},
-        {DialogKind::OpenFile, false, false},  {DialogKind::SaveFile, false, false},
-        {DialogKind::Error, true, false},      {DialogKind::Error, false, true},
+        {DialogKind::OpenFile, false, false},   {DialogKind::SaveFile, false, false},
+        {DialogKind::Error, true, false},       {DialogKind::Error, false, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(host::Dialog_Run(Request(c.kind, c.mayContinue)).ok, c.ok) << int(c.kind) << c.mayContinue;
@@ -82,8 +82,9 @@ TEST(ZenityDialogs, EachTextIsOneArgumentAsItIs) {
     save.folder = "/tmp/saves";
     save.defaultText = "game.txt";
     const std::vector<std::string> saveArguments = host::Zenity_Arguments(save);
-    for (const char* wanted : {"--file-selection", "--save", "--confirm-overwrite", "--filename=/tmp/saves/game.txt",
-                               "--file-filter=Text | *.txt *.text", "--file-filter=All | *.*"})
+    for (const char* wanted :
+         {"--file-selection", "--save", "--confirm-overwrite", "--filename=/tmp/saves/game.txt",
+          "--file-filter=Text | *.txt *.text", "--file-filter=All | *.*"})
         EXPECT_TRUE(Contains(saveArguments, wanted)) << wanted;
 }
 
