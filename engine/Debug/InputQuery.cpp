@@ -196,15 +196,21 @@ int32_t DialogResult_Message(HTTP_REQ_CONTEXT* base, void*, int32_t* mapId) {
 int32_t DialogRequest_Queue(int32_t kind, AsyncResultCallback result, const char* text1, const char* text2,
                             const char* text3) {
     Display_LeaveFullscreenForDialog();
-    HttpMutex_Guard http;
-    auto* record = new DIALOG_REQ_CONTEXT(kind, result);
-    record->text1 = text1 ? text1 : "";
-    record->text2 = text2 ? text2 : "";
-    record->text3 = text3 ? text3 : "";
-    record->nextInQueue = DialogRequestQueue;
-    DialogRequestQueue = record;
-    const int32_t id = record->id;
-    if (!record->nextInQueue) DialogRequest_ShowNext();
+    int32_t id;
+    bool first;
+    {
+        HttpMutex_Guard http;
+        auto* record = new DIALOG_REQ_CONTEXT(kind, result);
+        record->text1 = text1 ? text1 : "";
+        record->text2 = text2 ? text2 : "";
+        record->text3 = text3 ? text3 : "";
+        record->nextInQueue = DialogRequestQueue;
+        DialogRequestQueue = record;
+        id = record->id;
+        first = !record->nextInQueue;
+    }
+    // Outside the lock: a dialog that waits for the player must not stall the web workers.
+    if (first) DialogRequest_ShowNext();
     return id;
 }
 
