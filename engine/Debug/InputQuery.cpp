@@ -85,6 +85,10 @@ void DialogRequest_CompleteLogin(DIALOG_REQ_CONTEXT* record, int32_t userLength,
     }
 }
 
+void PrintQuestionFinished(bool yes) {
+    DebugConsole->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+}
+
 void CompleteFromAnswer(DIALOG_REQ_CONTEXT* record, const host::DialogAnswer& answer) {
     switch (record->kind) {
     case kInputQuery:
@@ -93,6 +97,7 @@ void CompleteFromAnswer(DIALOG_REQ_CONTEXT* record, const host::DialogAnswer& an
         break;
     case kQuestion:
         DialogRequest_Complete(record, answer.ok ? 1 : 0, answer.ok ? "1" : "");
+        PrintQuestionFinished(answer.ok);
         break;
     case kMessage:
         DialogRequest_Complete(record, 1, "OK");
@@ -270,7 +275,7 @@ bool QuestionDialog(const char* caption, const char* message) {
     request.caption = caption ? caption : "";
     request.text = message ? message : "";
     const bool yes = host::Dialog_Run(request).ok;
-    DebugConsole->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+    PrintQuestionFinished(yes);
     return yes;
 }
 
