@@ -228,9 +228,15 @@ std::vector<uint8_t> HttpFixturePackage() {
     return WriteFixturePackage(contents);
 }
 
+namespace {
+// The dialog and high-score fixtures' entries follow the saved-game fixture's three.
+uint32_t DialogFixtureCode(uint32_t n) {
+    return uint32_t(kDisplayFixtureFirstCode + kDisplayFixtureCodeCount) + 3 + n;
+}
+} // namespace
+
 std::vector<uint8_t> DialogFixturePackage() {
-    // After the saved-game fixture's three entries.
-    const uint32_t first = uint32_t(kDisplayFixtureFirstCode + kDisplayFixtureCodeCount) + 3;
+    const uint32_t first = DialogFixtureCode(0);
     packer::ObjectRecord asker;
     asker.name = "obj_asker";
     asker.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {first}}};
@@ -240,6 +246,15 @@ std::vector<uint8_t> DialogFixturePackage() {
     asker.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{63, {first + 1}}};
     packer::PackageContents contents;
     PlaceOneObjectRoom(contents, asker, "rm_dialog", kPlayFixtureWidth, kPlayFixtureHeight);
+    return WriteFixturePackage(contents);
+}
+
+std::vector<uint8_t> HighScoreFixturePackage() {
+    packer::ObjectRecord scorer;
+    scorer.name = "obj_scorer";
+    scorer.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {DialogFixtureCode(2)}}};
+    packer::PackageContents contents;
+    PlaceOneObjectRoom(contents, scorer, "rm_scores", kPlayFixtureWidth, kPlayFixtureHeight);
     return WriteFixturePackage(contents);
 }
 

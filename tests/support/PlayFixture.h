@@ -101,6 +101,10 @@ std::vector<uint8_t> HttpFixturePackage();
 // with the pairs "key=value" of async_load (id, status, result, value) and ends the game.
 std::vector<uint8_t> DialogFixturePackage();
 
+// The high-score fixture: its one instance, when created, prints "highscore <name> <value>" of the first
+// place, adds "Cleo" with 7 and ends the game.
+std::vector<uint8_t> HighScoreFixturePackage();
+
 // The action fixture: a room of the play fixture's size whose objects run only drag-and-drop actions.
 // A 16 x 16 ball (id 100001) starts at (kActionFixtureBallX, kActionFixtureBallY) with 3 lives and
 // hspeed 4; meeting either solid wall it bounces and loses a life (under the relative flag), and with

@@ -364,9 +364,19 @@ void DialogAsync(CInstance* self, CInstance*) {
     Call(self, "game_end", {});
 }
 
+// The high-score fixture: the first place as loaded, then one score added and the game ended.
+void HighScoreCreate(CInstance* self, CInstance*) {
+    const vel::Value name = Call(self, "highscore_name", {1.0});
+    PrintLine("highscore %s %d", name.Text() ? name.Text() : "",
+              int(Call(self, "highscore_value", {1.0}).Real()));
+    Call(self, "highscore_add", {"Cleo", 7.0});
+    Call(self, "game_end", {});
+}
+
 const CompiledScriptEntry kDialogFixtureCode[] = {
     {"fixture_dialog_create", nullptr, DialogCreate},
     {"fixture_dialog_async", nullptr, DialogAsync},
+    {"fixture_highscore_create", nullptr, HighScoreCreate},
 };
 
 // The action fixture's events, each only the action built-ins that drag-and-drop steps become.
