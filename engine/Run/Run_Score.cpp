@@ -73,14 +73,15 @@ bool HighScore_Changed() {
     return s_Changed;
 }
 
+// In 64 bits: a script may give any corners.
 void HighScore_Draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    const int32_t rowHeight = (y2 - y1) / 10;
+    const int64_t rowHeight = (int64_t(y2) - y1) / 10;
     for (int32_t place = 0; place < HighScoreCount; ++place) {
         const auto y = float(y1 + place * rowHeight);
         const HighScoreEntry& entry = HighScoreTable[place];
         Text_Draw(float(x1), y, entry.name.c_str(), -1, -1);
         const std::string value = std::to_string(entry.value);
-        Text_Draw(float(x2 - Text_StringWidth(value.c_str(), -1, -1)), y, value.c_str(), -1, -1);
+        Text_Draw(float(x2 - int64_t(Text_StringWidth(value.c_str(), -1, -1))), y, value.c_str(), -1, -1);
     }
 }
 
