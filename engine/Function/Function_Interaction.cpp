@@ -320,7 +320,6 @@ int32_t MouseCheckButtonReleased(int32_t device, int32_t button) {
 }
 
 void Function_Interaction_Init() {
-    // The high-score, message and menu built-ins join the dialogs at the head once they exist.
     Function_Interaction_Dialog_Init();
     BuiltinRows_Add(KeyboardMouseBuiltins);
     if (PackageIsVersion2)

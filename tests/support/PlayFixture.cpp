@@ -257,6 +257,37 @@ std::vector<uint8_t> NetworkFixturePackage() {
     return WriteFixturePackage(contents);
 }
 
+namespace {
+// The dialog and high-score fixtures' entries follow the network fixture's.
+uint32_t DialogFixtureCode(uint32_t n) {
+    return uint32_t(kDisplayFixtureFirstCode + kDisplayFixtureCodeCount + kSaveFixtureCodeCount +
+                    kAudioFixtureCodeCount + kNetworkFixtureCodeCount) + n;
+}
+} // namespace
+
+std::vector<uint8_t> DialogFixturePackage() {
+    const uint32_t first = DialogFixtureCode(0);
+    packer::ObjectRecord asker;
+    asker.name = "obj_asker";
+    asker.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {first}}};
+    asker.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_NORMAL, {15}},
+                                    packer::ObjectEventRecord{STEP_BEGIN, {14}},
+                                    packer::ObjectEventRecord{STEP_END, {17}}};
+    asker.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{63, {first + 1}}};
+    packer::PackageContents contents;
+    PlaceOneObjectRoom(contents, asker, "rm_dialog", kPlayFixtureWidth, kPlayFixtureHeight);
+    return WriteFixturePackage(contents);
+}
+
+std::vector<uint8_t> HighScoreFixturePackage() {
+    packer::ObjectRecord scorer;
+    scorer.name = "obj_scorer";
+    scorer.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {DialogFixtureCode(2)}}};
+    packer::PackageContents contents;
+    PlaceOneObjectRoom(contents, scorer, "rm_scores", kPlayFixtureWidth, kPlayFixtureHeight);
+    return WriteFixturePackage(contents);
+}
+
 std::vector<uint8_t> ActionFixturePackage() {
     // The code indices of the action fixture's entries in the fixture's code table.
     constexpr uint32_t kBallCreate = 18, kBallMeetsWall = 19, kBallNoMoreLives = 20, kBallDraw = 21,

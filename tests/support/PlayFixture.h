@@ -96,6 +96,15 @@ std::vector<uint8_t> SaveFixturePackage();
 constexpr char kHttpFixtureUrlVariable[] = "VEL_FIXTURE_HTTP_URL";
 std::vector<uint8_t> HttpFixturePackage();
 
+// The dialog fixture: the HTTP fixture's frame lines around one get_integer_async("Lives", 3) made when
+// its instance is created, printed as "get_integer_async <id>"; its dialog event (63) prints "dialog <n>"
+// with the pairs "key=value" of async_load (id, status, result, value) and ends the game.
+std::vector<uint8_t> DialogFixturePackage();
+
+// The high-score fixture: its one instance, when created, prints "highscore <name> <value>" of the first
+// place, adds "Cleo" with 7 and ends the game.
+std::vector<uint8_t> HighScoreFixturePackage();
+
 // The action fixture: a room of the play fixture's size whose objects run only drag-and-drop actions.
 // A 16 x 16 ball (id 100001) starts at (kActionFixtureBallX, kActionFixtureBallY) with 3 lives and
 // hspeed 4; meeting either solid wall it bounces and loses a life (under the relative flag), and with
@@ -137,6 +146,7 @@ constexpr int32_t kAudioFixtureCodeCount = 2;
 constexpr char kNetworkFixtureRoleVariable[] = "VEL_FIXTURE_NET_ROLE";
 constexpr char kNetworkFixtureModeVariable[] = "VEL_FIXTURE_NET_MODE";
 constexpr char kNetworkFixturePortVariable[] = "VEL_FIXTURE_NET_PORT";
+constexpr int32_t kNetworkFixtureCodeCount = 3;
 constexpr int32_t kNetworkFixturePackets = 100;
 constexpr int32_t kNetworkFixtureDone = 1000, kNetworkFixtureBye = 2000;
 std::vector<uint8_t> NetworkFixturePackage();

@@ -422,6 +422,7 @@ const CompiledScriptEntry kNetworkFixtureCode[] = {
     {"fixture_net_begin_step", nullptr, NetworkBeginStep},
     {"fixture_net_event", nullptr, NetworkEvent},
 };
+static_assert(std::size(kNetworkFixtureCode) == kNetworkFixtureCodeCount);
 
 // The HTTP fixture: one GET at creation, each event phase of a frame named by the frame's number.
 int32_t g_httpFrame = 0;
@@ -456,6 +457,37 @@ void HttpAsync(CInstance* self, CInstance*) {
 void HttpEndStep(CInstance*, CInstance*) {
     PrintLine("end %d", g_httpFrame);
 }
+
+// The dialog fixture: one asynchronous question for a number; its answer ends the game.
+void DialogCreate(CInstance* self, CInstance*) {
+    PrintLine("get_integer_async %d", int(Call(self, "get_integer_async", {"Lives", 3.0}).Real()));
+}
+
+void DialogAsync(CInstance* self, CInstance*) {
+    const vel::Value map = double(AsyncLoadMap);
+    std::string line = "dialog " + std::to_string(g_httpFrame);
+    for (const char* key : {"id", "status", "result", "value"}) {
+        const vel::Value value = Call(self, "string", {Call(self, "ds_map_find_value", {map, key})});
+        line += std::string(" ") + key + "=" + (value.Text() ? value.Text() : "");
+    }
+    PrintLine("%s", line.c_str());
+    Call(self, "game_end", {});
+}
+
+// The high-score fixture: the first place as loaded, then one score added and the game ended.
+void HighScoreCreate(CInstance* self, CInstance*) {
+    const vel::Value name = Call(self, "highscore_name", {1.0});
+    PrintLine("highscore %s %d", name.Text() ? name.Text() : "",
+              int(Call(self, "highscore_value", {1.0}).Real()));
+    Call(self, "highscore_add", {"Cleo", 7.0});
+    Call(self, "game_end", {});
+}
+
+const CompiledScriptEntry kDialogFixtureCode[] = {
+    {"fixture_dialog_create", nullptr, DialogCreate},
+    {"fixture_dialog_async", nullptr, DialogAsync},
+    {"fixture_highscore_create", nullptr, HighScoreCreate},
+};
 
 // The action fixture's events, each only the action built-ins that drag-and-drop steps become.
 void ActionBallCreate(CInstance* self, CInstance*) {
@@ -566,14 +598,15 @@ const CompiledScriptEntry kFixtureCode[] = {
 // The display fixtures' code follows the play fixture's own entries.
 static_assert(std::size(kFixtureCode) == kDisplayFixtureFirstCode);
 
-// The play fixture's code, then the display fixtures', the saved-game fixture's, the audio fixture's and
-// the network fixture's.
+// The play fixture's code, then the display fixtures', the saved-game fixture's, the audio fixture's,
+// the network fixture's and the dialog fixture's.
 std::vector<CompiledScriptEntry> AllFixtureCode() {
     std::vector<CompiledScriptEntry> all(std::begin(kFixtureCode), std::end(kFixtureCode));
     all.insert(all.end(), kDisplayFixtureCode, kDisplayFixtureCode + kDisplayFixtureCodeCount);
     all.insert(all.end(), std::begin(kSaveFixtureCode), std::end(kSaveFixtureCode));
     all.insert(all.end(), std::begin(kAudioFixtureCode), std::end(kAudioFixtureCode));
     all.insert(all.end(), std::begin(kNetworkFixtureCode), std::end(kNetworkFixtureCode));
+    all.insert(all.end(), std::begin(kDialogFixtureCode), std::end(kDialogFixtureCode));
     return all;
 }
 
