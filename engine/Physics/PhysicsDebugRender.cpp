@@ -31,9 +31,17 @@ uint32_t ColourByte(float component) {
 
 } // namespace
 
-uint32_t Physics_DebugColour(const b2Color& colour) {
-    return ColourByte(colour.r) | (ColourByte(colour.g) << 8) | (ColourByte(colour.b) << 16);
+uint32_t Physics_DebugColour(float red, float green, float blue) {
+    return ColourByte(red) | (ColourByte(green) << 8) | (ColourByte(blue) << 16);
 }
+
+namespace {
+
+uint32_t ColourOf(const b2Color& colour) {
+    return Physics_DebugColour(colour.r, colour.g, colour.b);
+}
+
+} // namespace
 
 float CPhysicsDebugRender::K() const {
     return static_cast<float>(1.0 / double(world_->scale));
@@ -49,7 +57,7 @@ void CPhysicsDebugRender::DrawWorld(uint32_t flags) {
 }
 
 void CPhysicsDebugRender::DrawPolygon(const b2Vec2* vertices, int32 count, const b2Color& colour) {
-    Draw_SetColour(Physics_DebugColour(colour));
+    Draw_SetColour(ColourOf(colour));
     const float k = K();
     for (int32 i = 0; i < count; ++i) {
         const b2Vec2& a = vertices[i];
@@ -59,7 +67,7 @@ void CPhysicsDebugRender::DrawPolygon(const b2Vec2* vertices, int32 count, const
 }
 
 void CPhysicsDebugRender::DrawSolidPolygon(const b2Vec2* vertices, int32 count, const b2Color& colour) {
-    Draw_SetColour(Physics_DebugColour(colour));
+    Draw_SetColour(ColourOf(colour));
     const float k = K();
     for (int32 i = 1; i + 1 < count; ++i)
         Draw_Triangle(vertices[0].x * k, vertices[0].y * k, vertices[i].x * k, vertices[i].y * k,
@@ -67,7 +75,7 @@ void CPhysicsDebugRender::DrawSolidPolygon(const b2Vec2* vertices, int32 count, 
 }
 
 void CPhysicsDebugRender::DrawCircle(const b2Vec2& centre, float radius, const b2Color& colour) {
-    Draw_SetColour(Physics_DebugColour(colour));
+    Draw_SetColour(ColourOf(colour));
     const float k = K();
     Draw_Ellipse((centre.x - radius) * k, (centre.y - radius) * k, (centre.x + radius) * k,
                  (centre.y + radius) * k, 1);
@@ -75,14 +83,14 @@ void CPhysicsDebugRender::DrawCircle(const b2Vec2& centre, float radius, const b
 
 void CPhysicsDebugRender::DrawSolidCircle(const b2Vec2& centre, float radius, const b2Vec2&,
                                           const b2Color& colour) {
-    Draw_SetColour(Physics_DebugColour(colour));
+    Draw_SetColour(ColourOf(colour));
     const float k = K();
     Draw_Ellipse((centre.x - radius) * k, (centre.y - radius) * k, (centre.x + radius) * k,
                  (centre.y + radius) * k, 0);
 }
 
 void CPhysicsDebugRender::DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& colour) {
-    Draw_SetColour(Physics_DebugColour(colour));
+    Draw_SetColour(ColourOf(colour));
     const float k = K();
     Draw_Line(p1.x * k, p1.y * k, p2.x * k, p2.y * k);
 }

@@ -4,8 +4,6 @@
 
 #include "Physics/Physics_Box2D.h"
 
-// The drawing colour of a Box2D colour: each component times 256, truncated and held at 255.
-uint32_t Physics_DebugColour(const b2Color& colour);
 
 class CPhysicsDebugRender : public b2Draw {
   public:

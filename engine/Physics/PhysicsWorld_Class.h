@@ -129,3 +129,7 @@ int32_t Physics_FrameSpeed(const CRoom& room);
 // The world a run-time room starts with: a copy of the source room's, or one from the room's own fields
 // (scale, gravity) when it asks for one; null otherwise.
 CPhysicsWorld* Physics_CreateRoomWorld(const CRoom& room, const CPhysicsWorld* source);
+
+// The drawing colour of a debug-view colour (components 0 to 1): each times 256, truncated, held at 255
+// so that white stays white.
+uint32_t Physics_DebugColour(float red, float green, float blue);
