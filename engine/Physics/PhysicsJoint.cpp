@@ -306,8 +306,8 @@ int32_t Create(CPhysicsWorld* world, b2JointDef& definition, PhysicsJointKind ki
 
 int32_t CPhysicsWorld::CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, float x1, float y1, float x2,
                                            float y2, bool collide) {
-    if (!BodiesAreSound(this, a, b) || !Physics_Finite({x1, y1, x2, y2}))
-        return Physics_Refuse("anchors are valid"), -1;
+    if (!BodiesAreSound(this, a, b)) return -1;
+    if (!Physics_Finite({x1, y1, x2, y2})) return Physics_Refuse("anchors are valid"), -1;
     b2DistanceJointDef definition;
     definition.Initialize(a->body, b->body, b2Vec2(x1 * scale, y1 * scale), b2Vec2(x2 * scale, y2 * scale));
     definition.collideConnected = collide;
@@ -317,8 +317,8 @@ int32_t CPhysicsWorld::CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b,
 // Box2D 2.4 has no rope joint: a distance joint with only its upper limit is one.
 int32_t CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, float x1, float y1, float x2,
                                        float y2, float maxLength, bool collide) {
-    if (!BodiesAreSound(this, a, b) || !Physics_Finite({x1, y1, x2, y2, maxLength}))
-        return Physics_Refuse("anchors are valid"), -1;
+    if (!BodiesAreSound(this, a, b)) return -1;
+    if (!Physics_Finite({x1, y1, x2, y2, maxLength})) return Physics_Refuse("anchors are valid"), -1;
     b2DistanceJointDef definition;
     definition.bodyA = a->body;
     definition.bodyB = b->body;
