@@ -9,6 +9,7 @@
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Object/Instance.h"
+#include "Physics/PhysicsObject_Class.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Room.h"
 #include "Variable/Variable_Global.h"
@@ -314,6 +315,21 @@ const CompiledScriptEntry kSaveFixtureCode[] = {
     {"fixture_save_room_start", nullptr, SaveFixtureRoomStart},
 };
 
+// The physics fixture: collisions only need an event to exist; the game's end prints each box.
+void PhysicsCollision(CInstance*, CInstance*) {}
+
+void PrintPhysicsBox(CInstance* self, CInstance*) {
+    const bool sleeping = self->physicsBody && !self->physicsBody->IsAwake();
+    PrintLine("box %d %.9g %.9g %.9g %d", self->id, self->x, self->y, self->imageAngle, sleeping ? 1 : 0);
+}
+
+static_assert(std::size(kSaveFixtureCode) == kSaveFixtureCodeCount);
+
+const CompiledScriptEntry kPhysicsFixtureCode[] = {
+    {"fixture_physics_collision", nullptr, PhysicsCollision},
+    {"fixture_physics_game_end", nullptr, PrintPhysicsBox},
+};
+
 
 // The HTTP fixture: one GET at creation, each event phase of a frame named by the frame's number.
 int32_t g_httpFrame = 0;
@@ -425,6 +441,7 @@ std::vector<CompiledScriptEntry> AllFixtureCode() {
     std::vector<CompiledScriptEntry> all(std::begin(kFixtureCode), std::end(kFixtureCode));
     all.insert(all.end(), kDisplayFixtureCode, kDisplayFixtureCode + kDisplayFixtureCodeCount);
     all.insert(all.end(), std::begin(kSaveFixtureCode), std::end(kSaveFixtureCode));
+    all.insert(all.end(), std::begin(kPhysicsFixtureCode), std::end(kPhysicsFixtureCode));
     return all;
 }
 
