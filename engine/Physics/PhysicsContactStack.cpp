@@ -3,6 +3,8 @@
 #include "Physics/Physics_Box2D.h"
 #include "Runner/Console.h"
 
+#include <utility>
+
 namespace {
 
 constexpr int32_t StackGrowth = 10;
@@ -23,6 +25,18 @@ PhysicsManifold WorldManifoldOf(b2Contact* contact) {
         out.pointY[i] = world.points[i].y;
     }
     return out;
+}
+
+// One key for a pair in either order: the fixtures are pool allocations, so their addresses' low 32 bits
+// mixed with the high part tell pairs apart well; a clash only costs the comparison below.
+uint64_t PairKey(const b2Fixture* a, const b2Fixture* b) {
+    uintptr_t low = reinterpret_cast<uintptr_t>(a), high = reinterpret_cast<uintptr_t>(b);
+    if (low > high) std::swap(low, high);
+    return (uint64_t(high) << 32) ^ uint64_t(low) ^ (uint64_t(high) >> 32);
+}
+
+bool SamePair(const PhysicsContact& record, const b2Fixture* a, const b2Fixture* b) {
+    return (record.fixtureA == a && record.fixtureB == b) || (record.fixtureA == b && record.fixtureB == a);
 }
 
 } // namespace
@@ -60,14 +74,23 @@ void CPhysicsContactStack::Push(b2Contact* contact) {
     const PhysicsManifold manifold = WorldManifoldOf(contact);
     b2Fixture* a = contact->GetFixtureA();
     b2Fixture* b = contact->GetFixtureB();
-    for (int32_t i = 0; i < count_; ++i) {
-        PhysicsContact& record = records_[i];
-        if ((record.fixtureA == a && record.fixtureB == b) || (record.fixtureA == b && record.fixtureB == a)) {
-            record.AddManifold(manifold);
-            return;
+    const uint64_t key = PairKey(a, b);
+    auto found = pairIndex_.find(key);
+    if (found != pairIndex_.end() && found->second < count_ && SamePair(records_[found->second], a, b)) {
+        records_[found->second].AddManifold(manifold);
+        return;
+    }
+    // A clash of keys falls back on the search in order.
+    if (found != pairIndex_.end()) {
+        for (int32_t i = 0; i < count_; ++i) {
+            if (SamePair(records_[i], a, b)) {
+                records_[i].AddManifold(manifold);
+                return;
+            }
         }
     }
     if (count_ >= Capacity()) records_.resize(records_.size() + StackGrowth);
+    pairIndex_[key] = count_;
     PhysicsContact& record = records_[count_++];
     record = PhysicsContact{};
     record.fixtureA = a;
@@ -77,6 +100,7 @@ void CPhysicsContactStack::Push(b2Contact* contact) {
 
 PhysicsContact* CPhysicsContactStack::Pop() {
     if (count_ < 1) return nullptr;
+    if (count_ == 1) pairIndex_.clear();
     return &records_[--count_];
 }
 

@@ -3,6 +3,7 @@
 // them. After the step each record raises the collision event on both instances (PhysicsWorld_Class).
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class b2Contact;
@@ -43,6 +44,9 @@ class CPhysicsContactStack {
     int32_t Capacity() const { return static_cast<int32_t>(records_.size()); }
 
   private:
+    // Where each fixture pair's record is, so that a step with thousands of contacts finds its records at
+    // once; emptied with the stack.
+    std::unordered_map<uint64_t, int32_t> pairIndex_;
     std::vector<PhysicsContact> records_;
     int32_t count_ = 0;
 };

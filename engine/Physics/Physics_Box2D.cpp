@@ -118,8 +118,11 @@ PhysicsFilterBits Physics_FilterOf(b2Fixture* fixture) {
 }
 
 void Physics_SetFilter(b2Fixture* fixture, uint32_t category, uint32_t mask, int16_t group) {
-    fixture->GetUserData().pointer = Physics_PackFilter(category, mask);
+    const uintptr_t packed = Physics_PackFilter(category, mask);
     b2Filter filter = fixture->GetFilterData();
+    // An unchanged filter is left alone: every refilter queues the fixture for a new broad-phase search.
+    if (fixture->GetUserData().pointer == packed && filter.groupIndex == group) return;
+    fixture->GetUserData().pointer = packed;
     filter.groupIndex = group;
     // Box2D refilters the fixture's contacts only through this call.
     fixture->SetFilterData(filter);
