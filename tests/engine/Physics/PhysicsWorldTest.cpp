@@ -309,3 +309,92 @@ TEST_F(PhysicsRoom, NinetyEightNamesInTheFamilyOrder) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace physics_scene;
+
+// A dynamic circle of the radius (room units), made for the test and deleted after binding.
+int32_t BindCircle(PhysicsRoom& test, CInstance* instance, double radius, bool sensor) {
+    const double fixture = test.Call("physics_fixture_create");
+    test.Call("physics_fixture_set_circle_shape", {fixture, radius});
+    test.Call("physics_fixture_set_density", {fixture, 1});
+    test.Call("physics_fixture_set_sensor", {fixture, sensor ? 1.0 : 0.0});
+    const int32_t id = int32_t(test.Call("physics_fixture_bind", {fixture, -1}, instance));
+    test.Call("physics_fixture_delete", {fixture});
+    return id;
+}
+
+TEST_F(PhysicsRoom, ASensorRaisesOneEventPairWhenTheOverlapStarts) {
+    Names = {{100001, "floor"}, {100002, "box"}};
+    Load({InstanceOf(kFloor, 100001, 0, 200), InstanceOf(kBox, 100002, 100, 120)});
+    CInstance* box = InstanceById(100002);
+    // The box becomes a sensor ball that falls through the floor (a body left without fixtures takes the
+    // type of the next one).
+    box->physicsBody->RemoveFixture(0);
+    EXPECT_EQ(BindCircle(*this, box, 8, true), 1);
+    EXPECT_EQ(box->physicsBody->Type(), PHYSICS_DYNAMIC);
+    int32_t events = 0, frame = 0, first = 0;
+    for (frame = 1; frame <= 90; ++frame) {
+        Frames(1);
+        const std::vector<std::string> log = game.TakeLog();
+        if (!log.empty() && !first) first = frame;
+        events += int32_t(log.size());
+    }
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(events, 2); // one for each instance, once
+    EXPECT_GT(box->y, 216); // it went through
+}
+
+TEST_F(PhysicsRoom, FasterUpdatesGatherOneManifoldPerSubStepInOneRecord) {
+    Load({InstanceOf(kFloor, 100001, 0, 200), InstanceOf(kBox, 100002, 100, 184)});
+    World()->updateSpeed = 180; // three sub-steps a frame
+    std::vector<int32_t> manifolds, points;
+    Actions[kCollisionOther] = [&](CInstance* self) {
+        manifolds.push_back(World()->currentContact->manifoldCount);
+        points.push_back(World()->GetCollisionPointCount(self));
+    };
+    Frames(2);
+    ASSERT_FALSE(manifolds.empty());
+    EXPECT_EQ(manifolds.back(), 3);
+    EXPECT_EQ(points.back(), 6); // a box on the floor touches at two points in each solve
+    float x = 0, y = 0;
+    CInstance* box = InstanceById(100002);
+    EXPECT_FALSE(World()->GetCollisionPoint(box, 0, x, y)); // outside the events no contact is current
+}
+
+TEST_F(PhysicsRoom, GravityWakesSleepingBodiesUnlessItIsNone) {
+    Load({InstanceOf(kFloor, 100001, 0, 200), InstanceOf(kBox, 100002, 100, 184)});
+    Frames(120);
+    CPhysicsObject* body = InstanceById(100002)->physicsBody;
+    ASSERT_FALSE(body->IsAwake());
+    World()->SetGravity(0, 0);
+    EXPECT_FALSE(body->IsAwake());
+    World()->SetGravity(0, 0.0001f);
+    EXPECT_TRUE(body->IsAwake());
+}
+
+// Each body leaves through the world that made it, whichever room is current, and a world that goes
+// first takes its bodies from their instances.
+TEST_F(PhysicsRoom, BodiesBelongToTheirOwnWorld) {
+    Load({InstanceOf(kPlain, 100001, 50, 50), InstanceOf(kPlain, 100002, 80, 50)});
+    CInstance* first = InstanceById(100001);
+    CInstance* second = InstanceById(100002);
+    auto* other = new CPhysicsWorld(0.1f, 60);
+    CPhysicsFixture* fixture = PhysicsFixture_Create();
+    fixture->SetCircleShape(1);
+    ASSERT_EQ(other->BindFixture(fixture, first, 0, 0), 0);
+    ASSERT_EQ(World()->BindFixture(fixture, second, 0, 0), 0);
+    EXPECT_EQ(first->physicsBody->world, other);
+    EXPECT_EQ(World()->BindFixture(fixture, first, 0, 0), -1); // a body of another world is not joined
+    first->ResetPhysicsBody(nullptr);                          // destroyed in `other`, not the room's
+    EXPECT_EQ(first->physicsBody, nullptr);
+    ASSERT_EQ(other->BindFixture(fixture, first, 0, 0), 0);
+    delete other;
+    EXPECT_EQ(first->physicsBody, nullptr);
+    EXPECT_NE(second->physicsBody, nullptr);
+    PhysicsFixture_Delete(fixture->id);
+    Frames(2);
+}
+
+} // namespace
