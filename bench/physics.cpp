@@ -137,7 +137,8 @@ class DirectScene {
         body.type = type;
         body.position.Set(x * Scale, y * Scale);
         b2PolygonShape shape;
-        const b2Vec2 corners[4] = {{0, 0}, {width * Scale, 0}, {width * Scale, Side * Scale}, {0, Side * Scale}};
+        const b2Vec2 corners[4] = {
+            {0, 0}, {width * Scale, 0}, {width * Scale, Side * Scale}, {0, Side * Scale}};
         shape.Set(corners, 4);
         b2FixtureDef fixture;
         fixture.shape = &shape;

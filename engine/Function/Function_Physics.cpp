@@ -27,7 +27,8 @@ constexpr const char* NoWorldMessage = "The current room does not have a physics
 constexpr const char* NoBodyMessage = "The instance does not have an associated physics representation";
 constexpr const char* NoFixtureMessage = "The physics fixture does not exist";
 constexpr const char* NoJointMessage = "A joint does not exist";
-constexpr const char* NoBindWorldMessage = "Cannot bind a fixture if no physics world exists for the current room";
+constexpr const char* NoBindWorldMessage =
+    "Cannot bind a fixture if no physics world exists for the current room";
 constexpr const char* PolygonMessage =
     "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points";
 constexpr const char* BodyMessageTail = ": An instance does not have an associated physics representation";
@@ -119,7 +120,8 @@ VEL_BUILTIN(F_PhysicsWorldDrawDebug) {
 
 VEL_BUILTIN(F_PhysicsPauseEnable) {
     CPhysicsWorld* world = CurrentWorld();
-    if (!world) return Report("physics_pause_enable() The current room does not have a physics world representation");
+    if (!world)
+        return Report("physics_pause_enable() The current room does not have a physics world representation");
     world->paused = B(args, 0);
 }
 
@@ -129,9 +131,9 @@ VEL_BUILTIN(F_PhysicsFixtureCreate) {
     SetNumber(result, static_cast<uint32_t>(PhysicsFixture_Create()->id));
 }
 
-#define VEL_FIXTURE_SETTER(name, statement)                                                                   \
-    VEL_BUILTIN(name) {                                                                                        \
-        if (CPhysicsFixture* fixture = NeedFixture(args)) statement;                                          \
+#define VEL_FIXTURE_SETTER(name, statement)                                                                  \
+    VEL_BUILTIN(name) {                                                                                      \
+        if (CPhysicsFixture* fixture = NeedFixture(args)) statement;                                         \
     }
 VEL_FIXTURE_SETTER(F_PhysicsFixtureSetKinematic, fixture->kinematic = true)
 VEL_FIXTURE_SETTER(F_PhysicsFixtureSetAwake, fixture->awake = B(args, 1))
@@ -157,7 +159,8 @@ VEL_BUILTIN(F_PhysicsFixtureSetCircleShape) {
     WithFixtureAndScale(args, [&](CPhysicsFixture& f, float s) { f.SetCircleShape(F(args, 1) * s); });
 }
 VEL_BUILTIN(F_PhysicsFixtureSetBoxShape) {
-    WithFixtureAndScale(args, [&](CPhysicsFixture& f, float s) { f.SetBoxShape(F(args, 1) * s, F(args, 2) * s); });
+    WithFixtureAndScale(args,
+                        [&](CPhysicsFixture& f, float s) { f.SetBoxShape(F(args, 1) * s, F(args, 2) * s); });
 }
 VEL_BUILTIN(F_PhysicsFixtureSetEdgeShape) {
     WithFixtureAndScale(args, [&](CPhysicsFixture& f, float s) {
@@ -271,15 +274,15 @@ VEL_BUILTIN(F_PhysicsRemoveFixture) {
             SetNumber(result, instance->physicsBody->RemoveFixture(id) ? 1 : 0);
 }
 
-#define VEL_BODY_GETTER(name, method)                                                                         \
-    VEL_BUILTIN(name) {                                                                                        \
-        CPhysicsObject* body = NeedBody(self);                                                                 \
-        SetNumber(result, body ? body->method(I(args, 0)) : -1);                                              \
+#define VEL_BODY_GETTER(name, method)                                                                        \
+    VEL_BUILTIN(name) {                                                                                      \
+        CPhysicsObject* body = NeedBody(self);                                                               \
+        SetNumber(result, body ? body->method(I(args, 0)) : -1);                                             \
     }
-#define VEL_BODY_SETTER(name, method)                                                                         \
-    VEL_BUILTIN(name) {                                                                                        \
-        SetNumber(result, 0);                                                                                  \
-        if (CPhysicsObject* body = NeedBody(self)) body->method(I(args, 0), F(args, 1));                      \
+#define VEL_BODY_SETTER(name, method)                                                                        \
+    VEL_BUILTIN(name) {                                                                                      \
+        SetNumber(result, 0);                                                                                \
+        if (CPhysicsObject* body = NeedBody(self)) body->method(I(args, 0), F(args, 1));                     \
     }
 VEL_BODY_GETTER(F_PhysicsGetFriction, GetFriction)
 VEL_BODY_GETTER(F_PhysicsGetDensity, GetDensity)
@@ -354,7 +357,8 @@ float Radians(float degrees) {
 VEL_BUILTIN(F_PhysicsJointDistanceCreate) {
     CreateJoint(result, "physics_joint_distance_create", self, other, args,
                 [&](CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b) {
-                    return w.CreateDistanceJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), B(args, 6));
+                    return w.CreateDistanceJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                                                 B(args, 6));
                 });
 }
 VEL_BUILTIN(F_PhysicsJointRopeCreate) {
@@ -375,30 +379,33 @@ VEL_BUILTIN(F_PhysicsJointRevoluteCreate) {
 VEL_BUILTIN(F_PhysicsJointPrismaticCreate) {
     CreateJoint(result, "physics_joint_prismatic_create", self, other, args,
                 [&](CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b) {
-                    return w.CreatePrismaticJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-                                                  F(args, 7), B(args, 8), F(args, 9), F(args, 10), B(args, 11),
-                                                  B(args, 12));
+                    return w.CreatePrismaticJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                                                  F(args, 6), F(args, 7), B(args, 8), F(args, 9), F(args, 10),
+                                                  B(args, 11), B(args, 12));
                 });
 }
 VEL_BUILTIN(F_PhysicsJointPulleyCreate) {
     CreateJoint(result, "physics_joint_pulley_create", self, other, args,
                 [&](CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b) {
-                    return w.CreatePulleyJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-                                               F(args, 7), F(args, 8), F(args, 9), F(args, 10), B(args, 11));
+                    return w.CreatePulleyJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                                               F(args, 6), F(args, 7), F(args, 8), F(args, 9), F(args, 10),
+                                               B(args, 11));
                 });
 }
 VEL_BUILTIN(F_PhysicsJointWheelCreate) {
     CreateJoint(result, "physics_joint_wheel_create", self, other, args,
                 [&](CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b) {
-                    return w.CreateWheelJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), B(args, 6),
-                                              F(args, 7), F(args, 8), F(args, 9), F(args, 10), B(args, 11));
+                    return w.CreateWheelJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                                              B(args, 6), F(args, 7), F(args, 8), F(args, 9), F(args, 10),
+                                              B(args, 11));
                 });
 }
 VEL_BUILTIN(F_PhysicsJointGearCreate) {
     CreateJoint(
         result, "physics_joint_gear_create", self, other, args,
         [&](CPhysicsWorld& w, CPhysicsObject*, CPhysicsObject*) {
-            return w.CreateGearJoint(PhysicsJoint_Find(I(args, 2)), PhysicsJoint_Find(I(args, 3)), F(args, 4));
+            return w.CreateGearJoint(PhysicsJoint_Find(I(args, 2)), PhysicsJoint_Find(I(args, 3)),
+                                     F(args, 4));
         },
         true);
 }
@@ -412,7 +419,8 @@ VEL_BUILTIN(F_PhysicsJointWeldCreate) {
 VEL_BUILTIN(F_PhysicsJointFrictionCreate) {
     CreateJoint(result, "physics_joint_friction_create", self, other, args,
                 [&](CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b) {
-                    return w.CreateFrictionJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), B(args, 6));
+                    return w.CreateFrictionJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                                                 B(args, 6));
                 });
 }
 
@@ -506,7 +514,8 @@ const BuiltinRow JointBuiltins[] = {
     {"physics_joint_delete", F_PhysicsJointDelete, 1, 0},
 };
 
-#define VEL_PARTICLE_ROW(name, count) {name, F_PhysicsParticleNotAvailable, count, 0}
+#define VEL_PARTICLE_ROW(name, count)                                                                        \
+    { name, F_PhysicsParticleNotAvailable, count, 0 }
 const BuiltinRow ParticleBuiltins[] = {
     VEL_PARTICLE_ROW("physics_particle_create", 8),
     VEL_PARTICLE_ROW("physics_particle_delete", 1),

@@ -39,9 +39,10 @@ void CInstance::CreatePhysicsBody(CRoom* room) {
         }
         float scale = imageXScale;
         if (!(std::fabs(imageXScale - imageYScale) < ScaleTolerance)) {
-            ReportObjectProblem("Image scale for physics object using circle collision should not vary across "
-                                "axes: %s\n",
-                                objectIndex);
+            ReportObjectProblem(
+                "Image scale for physics object using circle collision should not vary across "
+                "axes: %s\n",
+                objectIndex);
             scale = 1;
         }
         fixture.SetCircleShape(points[2] * world.scale * scale);

@@ -14,8 +14,8 @@ PhysicsManifold WorldManifoldOf(b2Contact* contact) {
     const b2Fixture* b = contact->GetFixtureB();
     const b2Manifold* manifold = contact->GetManifold();
     b2WorldManifold world;
-    world.Initialize(manifold, a->GetBody()->GetTransform(), a->GetShape()->m_radius, b->GetBody()->GetTransform(),
-                     b->GetShape()->m_radius);
+    world.Initialize(manifold, a->GetBody()->GetTransform(), a->GetShape()->m_radius,
+                     b->GetBody()->GetTransform(), b->GetShape()->m_radius);
     PhysicsManifold out;
     out.pointCount = manifold->pointCount;
     out.normalX = world.normal.x;

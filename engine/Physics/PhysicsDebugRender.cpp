@@ -13,11 +13,8 @@ struct FlagPair {
 };
 // Oriented boxes and core shapes have no Box2D view.
 constexpr FlagPair DebugFlags[] = {
-    {1, b2Draw::e_shapeBit},
-    {2, b2Draw::e_jointBit},
-    {4, b2Draw::e_centerOfMassBit},
-    {8, b2Draw::e_aabbBit},
-    {64, b2Draw::e_pairBit},
+    {1, b2Draw::e_shapeBit}, {2, b2Draw::e_jointBit}, {4, b2Draw::e_centerOfMassBit},
+    {8, b2Draw::e_aabbBit},  {64, b2Draw::e_pairBit},
 };
 
 constexpr uint32_t AxisRed = 255;

@@ -4,7 +4,6 @@
 
 #include "Physics/Physics_Box2D.h"
 
-
 class CPhysicsDebugRender : public b2Draw {
   public:
     explicit CPhysicsDebugRender(CPhysicsWorld* world) : world_(world) {}
@@ -14,7 +13,8 @@ class CPhysicsDebugRender : public b2Draw {
     void DrawPolygon(const b2Vec2* vertices, int32 count, const b2Color& colour) override;
     void DrawSolidPolygon(const b2Vec2* vertices, int32 count, const b2Color& colour) override;
     void DrawCircle(const b2Vec2& centre, float radius, const b2Color& colour) override;
-    void DrawSolidCircle(const b2Vec2& centre, float radius, const b2Vec2& axis, const b2Color& colour) override;
+    void DrawSolidCircle(const b2Vec2& centre, float radius, const b2Vec2& axis,
+                         const b2Color& colour) override;
     void DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& colour) override;
     void DrawTransform(const b2Transform& transform) override;
     void DrawPoint(const b2Vec2& point, float size, const b2Color& colour) override;

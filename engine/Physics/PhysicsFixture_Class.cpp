@@ -73,7 +73,8 @@ bool CPhysicsFixture::CheckPolygon() const {
         for (size_t k = 0; k < count; ++k) {
             if (k == i || k == j) continue;
             if (CrossValue(points[i], points[j], points[k]) <= -0.00001f) {
-                RuntimeError("ERROR: The polygon shape for fixture %d is concave or ordered anti-clockwise", id);
+                RuntimeError("ERROR: The polygon shape for fixture %d is concave or ordered anti-clockwise",
+                             id);
                 return false;
             }
         }

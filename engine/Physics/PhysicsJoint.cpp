@@ -170,13 +170,20 @@ float PhysicsJoint_GetValue(const CPhysicsJoint* record, int32_t which) {
     auto* wheel = static_cast<b2WheelJoint*>(joint);
     auto* distance = static_cast<b2DistanceJoint*>(joint);
     switch (which) {
-    case 0: return joint->GetAnchorA().x / s;
-    case 1: return joint->GetAnchorA().y / s;
-    case 2: return joint->GetAnchorB().x / s;
-    case 3: return joint->GetAnchorB().y / s;
-    case 4: return joint->GetReactionForce(invDt).x;
-    case 5: return joint->GetReactionForce(invDt).y;
-    case 6: return joint->GetReactionTorque(invDt);
+    case 0:
+        return joint->GetAnchorA().x / s;
+    case 1:
+        return joint->GetAnchorA().y / s;
+    case 2:
+        return joint->GetAnchorB().x / s;
+    case 3:
+        return joint->GetAnchorB().y / s;
+    case 4:
+        return joint->GetReactionForce(invDt).x;
+    case 5:
+        return joint->GetReactionForce(invDt).y;
+    case 6:
+        return joint->GetReactionTorque(invDt);
     case 7:
         if (kind == PHYSICS_JOINT_REVOLUTE) return revolute->GetMotorSpeed();
         if (kind == PHYSICS_JOINT_PRISMATIC) return prismatic->GetMotorSpeed();
@@ -202,22 +209,34 @@ float PhysicsJoint_GetValue(const CPhysicsJoint* record, int32_t which) {
         if (kind == PHYSICS_JOINT_PRISMATIC) return prismatic->GetJointSpeed();
         if (kind == PHYSICS_JOINT_WHEEL) return wheel->GetJointLinearSpeed();
         return 0;
-    case 13: return kind == PHYSICS_JOINT_PRISMATIC ? prismatic->GetMotorForce(ownInvDt) : 0;
-    case 14: return kind == PHYSICS_JOINT_PRISMATIC ? prismatic->GetMaxMotorForce() : 0;
+    case 13:
+        return kind == PHYSICS_JOINT_PRISMATIC ? prismatic->GetMotorForce(ownInvDt) : 0;
+    case 14:
+        return kind == PHYSICS_JOINT_PRISMATIC ? prismatic->GetMaxMotorForce() : 0;
     case 15:
         if (kind == PHYSICS_JOINT_DISTANCE) return distance->GetLength() / s;
         if (kind == PHYSICS_JOINT_PULLEY) return static_cast<b2PulleyJoint*>(joint)->GetLengthA() / s;
         return 0;
-    case 16: return kind == PHYSICS_JOINT_PULLEY ? static_cast<b2PulleyJoint*>(joint)->GetLengthB() / s : 0;
-    case 17: return IsSpring(kind) ? record->dampingRatio : 0;
-    case 18: return IsSpring(kind) ? record->frequency : 0;
-    case 19: return kind == PHYSICS_JOINT_REVOLUTE ? Physics_RadiansToDegrees(revolute->GetLowerLimit()) : 0;
-    case 20: return kind == PHYSICS_JOINT_REVOLUTE ? Physics_RadiansToDegrees(revolute->GetUpperLimit()) : 0;
-    case 21: return kind == PHYSICS_JOINT_REVOLUTE && revolute->IsLimitEnabled() ? 1 : 0;
-    case 22: return kind == PHYSICS_JOINT_ROPE ? distance->GetMaxLength() / s : 0;
-    case 23: return kind == PHYSICS_JOINT_FRICTION ? static_cast<b2FrictionJoint*>(joint)->GetMaxTorque() : 0;
-    case 24: return kind == PHYSICS_JOINT_FRICTION ? static_cast<b2FrictionJoint*>(joint)->GetMaxForce() : 0;
-    default: return 0;
+    case 16:
+        return kind == PHYSICS_JOINT_PULLEY ? static_cast<b2PulleyJoint*>(joint)->GetLengthB() / s : 0;
+    case 17:
+        return IsSpring(kind) ? record->dampingRatio : 0;
+    case 18:
+        return IsSpring(kind) ? record->frequency : 0;
+    case 19:
+        return kind == PHYSICS_JOINT_REVOLUTE ? Physics_RadiansToDegrees(revolute->GetLowerLimit()) : 0;
+    case 20:
+        return kind == PHYSICS_JOINT_REVOLUTE ? Physics_RadiansToDegrees(revolute->GetUpperLimit()) : 0;
+    case 21:
+        return kind == PHYSICS_JOINT_REVOLUTE && revolute->IsLimitEnabled() ? 1 : 0;
+    case 22:
+        return kind == PHYSICS_JOINT_ROPE ? distance->GetMaxLength() / s : 0;
+    case 23:
+        return kind == PHYSICS_JOINT_FRICTION ? static_cast<b2FrictionJoint*>(joint)->GetMaxTorque() : 0;
+    case 24:
+        return kind == PHYSICS_JOINT_FRICTION ? static_cast<b2FrictionJoint*>(joint)->GetMaxForce() : 0;
+    default:
+        return 0;
     }
 }
 
@@ -243,7 +262,8 @@ void PhysicsJoint_SetValue(CPhysicsJoint* record, int32_t which, float value) {
         return;
     case 15:
         if (kind == PHYSICS_JOINT_DISTANCE)
-            ConfigureDistance(static_cast<b2DistanceJoint*>(joint), value, record->frequency, record->dampingRatio);
+            ConfigureDistance(static_cast<b2DistanceJoint*>(joint), value, record->frequency,
+                              record->dampingRatio);
         return;
     case 17:
     case 18:
@@ -275,7 +295,8 @@ void PhysicsJoint_SetValue(CPhysicsJoint* record, int32_t which, float value) {
         which == 23 ? friction->SetMaxTorque(value) : friction->SetMaxForce(value);
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -332,11 +353,12 @@ int32_t CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, flo
     return PhysicsJoint_Register(this, world->CreateJoint(&definition), PHYSICS_JOINT_ROPE)->id;
 }
 
-int32_t CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float lower,
-                                           float upper, bool enableLimit, float maxMotorTorque, float motorSpeed,
-                                           bool enableMotor, bool collide) {
+int32_t CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y,
+                                           float lower, float upper, bool enableLimit, float maxMotorTorque,
+                                           float motorSpeed, bool enableMotor, bool collide) {
     if (!BodiesAreSound(this, a, b)) return -1;
-    if (!Physics_Finite({x, y, lower, upper, maxMotorTorque, motorSpeed})) return Physics_Refuse("b2IsValid"), -1;
+    if (!Physics_Finite({x, y, lower, upper, maxMotorTorque, motorSpeed}))
+        return Physics_Refuse("b2IsValid"), -1;
     // Box2D stops on inverted limits; they are reported and the upper one raised to the lower.
     if (!(lower <= upper)) {
         Physics_Refuse("lower <= upper");
@@ -354,9 +376,10 @@ int32_t CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b,
     return Create(this, definition, PHYSICS_JOINT_REVOLUTE);
 }
 
-int32_t CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX,
-                                            float axisY, float lower, float upper, bool enableLimit,
-                                            float maxMotorForce, float motorSpeed, bool enableMotor, bool collide) {
+int32_t CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y,
+                                            float axisX, float axisY, float lower, float upper,
+                                            bool enableLimit, float maxMotorForce, float motorSpeed,
+                                            bool enableMotor, bool collide) {
     if (!BodiesAreSound(this, a, b)) return -1;
     if (!Physics_Finite({x, y, axisX, axisY, lower, upper, maxMotorForce, motorSpeed}))
         return Physics_Refuse("b2IsValid"), -1;
@@ -385,7 +408,8 @@ int32_t CPhysicsWorld::CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, f
     if (!(ratio > b2_epsilon)) return Physics_Refuse("ratio > b2_epsilon"), -1;
     b2PulleyJointDef definition;
     definition.Initialize(a->body, b->body, b2Vec2(groundX1 * scale, groundY1 * scale),
-                          b2Vec2(groundX2 * scale, groundY2 * scale), a->body->GetWorldPoint(b2Vec2(localX1, localY1)),
+                          b2Vec2(groundX2 * scale, groundY2 * scale),
+                          a->body->GetWorldPoint(b2Vec2(localX1, localY1)),
                           b->body->GetWorldPoint(b2Vec2(localX2, localY2)), ratio);
     definition.collideConnected = collide;
     return Create(this, definition, PHYSICS_JOINT_PULLEY);
@@ -407,9 +431,11 @@ int32_t CPhysicsWorld::CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, fl
 }
 
 int32_t CPhysicsWorld::CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y,
-                                       float referenceDegrees, float frequency, float dampingRatio, bool collide) {
+                                       float referenceDegrees, float frequency, float dampingRatio,
+                                       bool collide) {
     if (!BodiesAreSound(this, a, b)) return -1;
-    if (!Physics_Finite({x, y, referenceDegrees, frequency, dampingRatio})) return Physics_Refuse("b2IsValid"), -1;
+    if (!Physics_Finite({x, y, referenceDegrees, frequency, dampingRatio}))
+        return Physics_Refuse("b2IsValid"), -1;
     b2WeldJointDef definition;
     definition.Initialize(a->body, b->body, b2Vec2(x * scale, y * scale));
     definition.referenceAngle = -Physics_DegreesToRadians(referenceDegrees);
@@ -417,8 +443,8 @@ int32_t CPhysicsWorld::CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, flo
     return Create(this, definition, PHYSICS_JOINT_WELD, frequency, dampingRatio);
 }
 
-int32_t CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float maxForce,
-                                           float maxTorque, bool collide) {
+int32_t CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y,
+                                           float maxForce, float maxTorque, bool collide) {
     if (!BodiesAreSound(this, a, b)) return -1;
     if (!Physics_Finite({x, y, maxForce, maxTorque}) || maxForce < 0 || maxTorque < 0)
         return Physics_Refuse("b2IsValid(force) && force >= 0.0f"), -1;
@@ -470,7 +496,9 @@ void PhysicsJoint_DrawBodyJoints(b2Body* body, float k) {
         case PHYSICS_JOINT_PRISMATIC:
             Draw_Line(a.x * k, a.y * k, body->GetPosition().x * k, body->GetPosition().y * k);
             break;
-        case PHYSICS_JOINT_DISTANCE: Draw_Line(a.x * k, a.y * k, b.x * k, b.y * k); break;
+        case PHYSICS_JOINT_DISTANCE:
+            Draw_Line(a.x * k, a.y * k, b.x * k, b.y * k);
+            break;
         case PHYSICS_JOINT_PULLEY: {
             auto* pulley = static_cast<b2PulleyJoint*>(joint);
             const b2Vec2 groundA = pulley->GetGroundAnchorA(), groundB = pulley->GetGroundAnchorB();
@@ -481,7 +509,8 @@ void PhysicsJoint_DrawBodyJoints(b2Body* body, float k) {
             Draw_Line(groundA.x * k, groundA.y * k, groundB.x * k, groundB.y * k);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 }

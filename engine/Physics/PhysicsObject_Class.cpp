@@ -157,7 +157,8 @@ float CPhysicsObject::GetRestitution(int32_t id) const {
 void CPhysicsObject::SetDensity(int32_t id, float value) {
     b2Fixture* fixture = FixtureOf(fixtures, id);
     if (!fixture) return;
-    if (!Physics_Finite({value}) || value < 0) return void(Physics_Refuse("b2IsValid(density) && density >= 0.0f"));
+    if (!Physics_Finite({value}) || value < 0)
+        return void(Physics_Refuse("b2IsValid(density) && density >= 0.0f"));
     fixture->SetDensity(value);
     body->ResetMassData();
 }
@@ -259,7 +260,8 @@ void CPhysicsObject::DrawDebug(float k) const {
         const b2Shape* shape = fixture->GetShape();
         if (shape->GetType() == b2Shape::e_circle) {
             const float r = shape->m_radius;
-            Draw_Ellipse((position.x - r) * k, (position.y - r) * k, (position.x + r) * k, (position.y + r) * k, 1);
+            Draw_Ellipse((position.x - r) * k, (position.y - r) * k, (position.x + r) * k,
+                         (position.y + r) * k, 1);
         } else if (shape->GetType() == b2Shape::e_polygon) {
             const auto* polygon = static_cast<const b2PolygonShape*>(shape);
             const int32_t count = polygon->m_count;

@@ -231,10 +231,11 @@ int32_t CPhysicsWorld::AssignCategory(int32_t objectIndex) {
         return slot;
     }
     char text[1024];
-    snprintf(text, sizeof text,
-             "Unable to assign a collision category for object %s.\nConsider using parenting to reduce collision "
-             "overheads where possible.",
-             Object_Name(objectIndex));
+    snprintf(
+        text, sizeof text,
+        "Unable to assign a collision category for object %s.\nConsider using parenting to reduce collision "
+        "overheads where possible.",
+        Object_Name(objectIndex));
     ReportScriptError(text, false);
     return -1;
 }
@@ -371,7 +372,8 @@ int32_t CPhysicsWorld::BindFixture(const CPhysicsFixture* fixture, CInstance* in
     if (!BuildShape(fixture, instance, built)) return -1;
     if (!built.shape) {
         char text[1024];
-        snprintf(text, sizeof text, "No fixture shape data present for %s\n", Object_Name(instance->objectIndex));
+        snprintf(text, sizeof text, "No fixture shape data present for %s\n",
+                 Object_Name(instance->objectIndex));
         ReportError(text, true);
         return -1;
     }
@@ -423,7 +425,8 @@ bool CPhysicsWorld::TestOverlap(CInstance* instance, CInstance* other, float x, 
     const b2Body* otherBody = other->physicsBody->body;
     for (const b2Fixture* a = instance->physicsBody->body->GetFixtureList(); a; a = a->GetNext())
         for (const b2Fixture* b = otherBody->GetFixtureList(); b; b = b->GetNext())
-            if (b2TestOverlap(a->GetShape(), 0, b->GetShape(), 0, placed, otherBody->GetTransform())) return true;
+            if (b2TestOverlap(a->GetShape(), 0, b->GetShape(), 0, placed, otherBody->GetTransform()))
+                return true;
     return false;
 }
 

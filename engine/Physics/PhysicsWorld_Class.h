@@ -65,12 +65,12 @@ class CPhysicsWorld {
                                 bool collide);
     int32_t CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, float x1, float y1, float x2, float y2,
                             float maxLength, bool collide);
-    int32_t CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float lower, float upper,
-                                bool enableLimit, float maxMotorTorque, float motorSpeed, bool enableMotor,
-                                bool collide);
-    int32_t CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX, float axisY,
-                                 float lower, float upper, bool enableLimit, float maxMotorForce, float motorSpeed,
-                                 bool enableMotor, bool collide);
+    int32_t CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float lower,
+                                float upper, bool enableLimit, float maxMotorTorque, float motorSpeed,
+                                bool enableMotor, bool collide);
+    int32_t CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX,
+                                 float axisY, float lower, float upper, bool enableLimit, float maxMotorForce,
+                                 float motorSpeed, bool enableMotor, bool collide);
     int32_t CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, float groundX1, float groundY1,
                               float groundX2, float groundY2, float localX1, float localY1, float localX2,
                               float localY2, float ratio, bool collide);

@@ -164,7 +164,7 @@ class CRoom {
     std::string creationCodeName;
     std::string creationCodeText;  // what room_set_code stored; the code that runs is compiled
     CCode* creationCode = nullptr; // shared with the resource room
-    bool physicsWorld = false; // the package asks for a world
+    bool physicsWorld = false;     // the package asks for a world
     int32_t gravityX = 0, gravityY = 0;
     float pixelsToMetres = 0;
     CPhysicsWorld* physics = nullptr; // the run-time room's world, owned; made when the room is made

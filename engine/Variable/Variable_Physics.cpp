@@ -201,7 +201,8 @@ bool CollisionPoints(CInstance* self, int32_t, ScriptValue* result) {
 }
 
 // The x or y of a contact point or of its normal; a point the collision lacks leaves the result as given.
-template <bool Normal, bool WantY> bool CollisionElement(CInstance* self, int32_t arrayIndex, ScriptValue* result) {
+template <bool Normal, bool WantY>
+bool CollisionElement(CInstance* self, int32_t arrayIndex, ScriptValue* result) {
     const CPhysicsWorld* world = CurrentWorld();
     if (!world) {
         ValueSetUndefined(result);

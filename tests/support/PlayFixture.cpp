@@ -186,7 +186,8 @@ std::vector<uint8_t> PathFixturePackage() {
 
 namespace {
 
-packer::ObjectRecord PhysicsBlock(const char* name, int32_t sprite, float density, float width, float height) {
+packer::ObjectRecord PhysicsBlock(const char* name, int32_t sprite, float density, float width,
+                                  float height) {
     packer::ObjectRecord object;
     object.name = name;
     object.spriteWord = uint32_t(sprite);
@@ -219,11 +220,13 @@ std::vector<uint8_t> PhysicsFixturePackage() {
         packer::AddTexturePage(contents, packer::SolidPng(kPhysicsFixtureWidth, side, 0xFFFFFFFF), 512)};
     contents.sprites = {box, floor};
 
-    packer::ObjectRecord floorObject = PhysicsBlock("obj_floor", 1, 0, float(kPhysicsFixtureWidth), float(side));
+    packer::ObjectRecord floorObject =
+        PhysicsBlock("obj_floor", 1, 0, float(kPhysicsFixtureWidth), float(side));
     packer::ObjectRecord boxObject = PhysicsBlock("obj_box", 0, 1, float(side), float(side));
     // Boxes meet the floor (object 0) and each other (object 1); their game end prints their state.
-    boxObject.eventTypes[EVENT_COLLISION] = {packer::ObjectEventRecord{0, {uint32_t(PhysicsFixtureFirstCode())}},
-                                             packer::ObjectEventRecord{1, {uint32_t(PhysicsFixtureFirstCode())}}};
+    boxObject.eventTypes[EVENT_COLLISION] = {
+        packer::ObjectEventRecord{0, {uint32_t(PhysicsFixtureFirstCode())}},
+        packer::ObjectEventRecord{1, {uint32_t(PhysicsFixtureFirstCode())}}};
     boxObject.eventTypes[EVENT_OTHER] = {
         packer::ObjectEventRecord{OTHER_GAME_END, {uint32_t(PhysicsFixtureFirstCode() + 1)}}};
     contents.objects = {floorObject, boxObject};

@@ -330,7 +330,6 @@ const CompiledScriptEntry kPhysicsFixtureCode[] = {
     {"fixture_physics_game_end", nullptr, PrintPhysicsBox},
 };
 
-
 // The HTTP fixture: one GET at creation, each event phase of a frame named by the frame's number.
 int32_t g_httpFrame = 0;
 

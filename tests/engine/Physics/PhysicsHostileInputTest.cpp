@@ -44,11 +44,16 @@ TEST_F(HostileInput, EveryRequestBox2DWouldStopOnIsRefusedAndTheWorldStepsOn) {
         const char* report;
     };
     const Case cases[] = {
-        {"collinear polygon", [](HostileInput& t) { return t.Bind(t.Polygon({{0, 0}, {10, 0}, {20, 0}})); }, -1,
-         "3 <= count && count <= 8 "},
+        {"collinear polygon",
+         [](HostileInput& t) {
+             return t.Bind(t.Polygon({{0, 0}, {10, 0}, {20, 0}}));
+         },
+         -1, "3 <= count && count <= 8 "},
         {"polygon welded to a point",
-         [](HostileInput& t) { return t.Bind(t.Polygon({{0, 0}, {0.01, 0}, {0, 0.01}})); }, -1,
-         "3 <= count && count <= 8 "},
+         [](HostileInput& t) {
+             return t.Bind(t.Polygon({{0, 0}, {0.01, 0}, {0, 0.01}}));
+         },
+         -1, "3 <= count && count <= 8 "},
         {"box without width",
          [](HostileInput& t) {
              const double f = t.Call("physics_fixture_create");
@@ -104,19 +109,29 @@ TEST_F(HostileInput, EveryRequestBox2DWouldStopOnIsRefusedAndTheWorldStepsOn) {
          },
          -1, "bd->linearDamping >= 0.0f "},
         {"inertia below m |c|^2",
-         [](HostileInput& t) { return t.Call("physics_mass_properties", {1, 100, 0, 5}, t.BoxA()); }, kNaN,
-         "m_I > 0.0f "},
+         [](HostileInput& t) {
+             return t.Call("physics_mass_properties", {1, 100, 0, 5}, t.BoxA());
+         },
+         kNaN, "m_I > 0.0f "},
         {"negative density on a body",
-         [](HostileInput& t) { return t.Call("physics_set_density", {0, -4}, t.BoxA()); }, 0, "density >= 0.0f "},
+         [](HostileInput& t) {
+             return t.Call("physics_set_density", {0, -4}, t.BoxA());
+         },
+         0, "density >= 0.0f "},
         {"force beyond floats",
-         [](HostileInput& t) { return t.Call("physics_apply_force", {0, 0, -1e300, 1}, t.BoxA()); }, kNaN,
-         "force.IsValid() "},
+         [](HostileInput& t) {
+             return t.Call("physics_apply_force", {0, 0, -1e300, 1}, t.BoxA());
+         },
+         kNaN, "force.IsValid() "},
         {"impulse beyond floats",
-         [](HostileInput& t) { return t.Call("physics_apply_impulse", {0, 0, 1e300, 1}, t.BoxA()); }, kNaN,
-         "impulse.IsValid() "},
+         [](HostileInput& t) {
+             return t.Call("physics_apply_impulse", {0, 0, 1e300, 1}, t.BoxA());
+         },
+         kNaN, "impulse.IsValid() "},
         {"revolute limits inverted",
          [](HostileInput& t) {
-             return t.Call("physics_joint_revolute_create", {kBoxA, kBoxB, 150, 100, 60, 30, 1, 0, 0, 0, 0}) > 0;
+             return t.Call("physics_joint_revolute_create", {kBoxA, kBoxB, 150, 100, 60, 30, 1, 0, 0, 0, 0}) >
+                    0;
          },
          1, "lower <= upper "},
         {"revolute lower limit set above the upper",

@@ -19,7 +19,9 @@ struct Joints : PhysicsRoom {
         Load({InstanceOf(kBox, kLeft, 100, 100), InstanceOf(kBox, kRight, 200, 100),
               InstanceOf(kFloor, kGround, 0, 400)});
     }
-    double Distance() { return Call("physics_joint_distance_create", {kLeft, kRight, 100, 100, 200, 100, 0}); }
+    double Distance() {
+        return Call("physics_joint_distance_create", {kLeft, kRight, 100, 100, 200, 100, 0});
+    }
     double Revolute(double lower, double upper, double a = kLeft, double b = kRight) {
         return Call("physics_joint_revolute_create", {a, b, 150, 100, lower, upper, 1, 0, 0, 0, 0});
     }
@@ -59,8 +61,8 @@ TEST_F(Joints, AnglesLimitsAndReferenceAngles) {
 
 TEST_F(Joints, GearJointsNeedTwoTurningJointsAndGoWithThem) {
     const double revolute = Revolute(-45, 45, kGround, kLeft);
-    const double prismatic = Call("physics_joint_prismatic_create",
-                                  {kGround, kRight, 200, 100, 1, 0, -10, 10, 1, 0, 0, 0, 0});
+    const double prismatic =
+        Call("physics_joint_prismatic_create", {kGround, kRight, 200, 100, 1, 0, -10, 10, 1, 0, 0, 0, 0});
     const double distance = Distance();
     ErrorLast.clear();
     EXPECT_EQ(Call("physics_joint_gear_create", {kLeft, kRight, revolute, distance, 1}), -1);

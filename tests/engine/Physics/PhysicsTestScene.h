@@ -43,7 +43,8 @@ inline packer::ObjectRecord PhysicsObject(const std::string& name, float density
     return object;
 }
 
-inline packer::PackageContents Scene(std::vector<packer::RoomInstanceRecord> instances, bool physicsRoom = true) {
+inline packer::PackageContents Scene(std::vector<packer::RoomInstanceRecord> instances,
+                                     bool physicsRoom = true) {
     packer::PackageContents contents;
     contents.sprites = {SolidSquareSprite("spr_square", 16)};
     contents.objects = {PhysicsObject("obj_floor", 0, 400, 16), PhysicsObject("obj_box", 1, 16, 16),

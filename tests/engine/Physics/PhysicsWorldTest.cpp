@@ -42,7 +42,8 @@ TEST(PhysicsStep, SubStepsCoverOneFrameOfTheRoomSpeed) {
         {60, 0, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Physics_SubStepTimes(c.updateSpeed, c.speed), c.times) << c.updateSpeed << " at " << c.speed;
+        EXPECT_EQ(Physics_SubStepTimes(c.updateSpeed, c.speed), c.times)
+            << c.updateSpeed << " at " << c.speed;
 }
 
 TEST_F(PhysicsRoom, ASpeedOfZeroStepsNothingAndAPausedWorldKeepsItsBodies) {
@@ -238,17 +239,20 @@ TEST_F(PhysicsRoom, PhysicsVariablesReadAndWriteTheBodyInRoomUnits) {
     EXPECT_NEAR(read.Real(), 2, 1e-5);
     body->SetRotation(0);
     vel::Value ninety(90.0);
-    ASSERT_TRUE(Variable_SetValue_Direct(box, Variable_BuiltIn_Find("phy_rotation"), ARRAY_INDEX_NONE, &ninety));
+    ASSERT_TRUE(
+        Variable_SetValue_Direct(box, Variable_BuiltIn_Find("phy_rotation"), ARRAY_INDEX_NONE, &ninety));
     EXPECT_NEAR(body->Angle(), 3.14159265 / 2, 1e-6);
-    ASSERT_TRUE(Variable_GetValue_Direct(box, Variable_BuiltIn_Find("phy_rotation"), ARRAY_INDEX_NONE, &read));
+    ASSERT_TRUE(
+        Variable_GetValue_Direct(box, Variable_BuiltIn_Find("phy_rotation"), ARRAY_INDEX_NONE, &read));
     EXPECT_NEAR(read.Real(), 90, 1e-4);
-    ASSERT_TRUE(Variable_GetValue_Direct(box, Variable_BuiltIn_Find("phy_position_x"), ARRAY_INDEX_NONE, &read));
+    ASSERT_TRUE(
+        Variable_GetValue_Direct(box, Variable_BuiltIn_Find("phy_position_x"), ARRAY_INDEX_NONE, &read));
     EXPECT_NEAR(read.Real(), 100, 1e-3);
     ASSERT_TRUE(Variable_GetValue_Direct(box, Variable_BuiltIn_Find("phy_dynamic"), ARRAY_INDEX_NONE, &read));
     EXPECT_EQ(read.Real(), 1);
     // Outside a collision there are no contact points.
-    ASSERT_TRUE(
-        Variable_GetValue_Direct(box, Variable_BuiltIn_Find("phy_collision_points"), ARRAY_INDEX_NONE, &read));
+    ASSERT_TRUE(Variable_GetValue_Direct(box, Variable_BuiltIn_Find("phy_collision_points"), ARRAY_INDEX_NONE,
+                                         &read));
     EXPECT_EQ(read.Real(), 0);
 }
 
@@ -260,48 +264,104 @@ TEST(PhysicsDebugView, ColoursAreHeldAtWhite) {
 
 TEST_F(PhysicsRoom, NinetyEightNamesInTheFamilyOrder) {
     const std::vector<std::pair<const char*, int32_t>> rows = {
-        {"physics_world_create", 1}, {"physics_world_gravity", 2}, {"physics_world_update_speed", 1},
-        {"physics_world_update_iterations", 1}, {"physics_world_draw_debug", 1}, {"physics_pause_enable", 1},
-        {"physics_fixture_create", 0}, {"physics_fixture_set_kinematic", 1}, {"physics_fixture_set_awake", 2},
-        {"physics_fixture_set_density", 2}, {"physics_fixture_set_restitution", 2},
-        {"physics_fixture_set_friction", 2}, {"physics_fixture_set_collision_group", 2},
-        {"physics_fixture_set_sensor", 2}, {"physics_fixture_set_linear_damping", 2},
-        {"physics_fixture_set_angular_damping", 2}, {"physics_fixture_set_circle_shape", 2},
-        {"physics_fixture_set_box_shape", 3}, {"physics_fixture_set_edge_shape", 5},
-        {"physics_fixture_set_polygon_shape", 1}, {"physics_fixture_set_chain_shape", 2},
-        {"physics_fixture_add_point", 3}, {"physics_fixture_bind", 2}, {"physics_fixture_bind_ext", 4},
-        {"physics_fixture_delete", 1}, {"physics_apply_force", 4}, {"physics_apply_impulse", 4},
-        {"physics_apply_angular_impulse", 1}, {"physics_apply_local_force", 4}, {"physics_apply_local_impulse", 4},
-        {"physics_apply_torque", 1}, {"physics_mass_properties", 4}, {"physics_draw_debug", 0},
-        {"physics_test_overlap", 4}, {"physics_remove_fixture", 2}, {"physics_get_friction", 1},
-        {"physics_get_density", 1}, {"physics_get_restitution", 1}, {"physics_set_friction", 2},
-        {"physics_set_density", 2}, {"physics_set_restitution", 2}, {"physics_joint_distance_create", 7},
-        {"physics_joint_rope_create", 8}, {"physics_joint_revolute_create", 11},
-        {"physics_joint_prismatic_create", 13}, {"physics_joint_pulley_create", 12},
-        {"physics_joint_wheel_create", 12}, {"physics_joint_gear_create", 5}, {"physics_joint_weld_create", 8},
-        {"physics_joint_friction_create", 7}, {"physics_joint_enable_motor", 2}, {"physics_joint_get_value", 2},
-        {"physics_joint_set_value", 3}, {"physics_joint_delete", 1}, {"physics_particle_create", 8},
-        {"physics_particle_delete", 1}, {"physics_particle_delete_region_circle", 3},
-        {"physics_particle_delete_region_box", 4}, {"physics_particle_delete_region_poly", 1},
-        {"physics_particle_set_flags", 2}, {"physics_particle_set_category_flags", 2},
-        {"physics_particle_draw", 4}, {"physics_particle_draw_ext", 9}, {"physics_particle_count", 0},
-        {"physics_particle_get_data", 2}, {"physics_particle_get_data_particle", 3},
-        {"physics_particle_group_begin", 12}, {"physics_particle_group_circle", 2},
-        {"physics_particle_group_box", 3}, {"physics_particle_group_polygon", 1},
-        {"physics_particle_group_add_point", 3}, {"physics_particle_group_end", 0},
-        {"physics_particle_group_join", 2}, {"physics_particle_group_delete", 1},
-        {"physics_particle_group_count", 1}, {"physics_particle_group_get_data", 3},
-        {"physics_particle_group_get_mass", 1}, {"physics_particle_group_get_inertia", 1},
-        {"physics_particle_group_get_centre_x", 1}, {"physics_particle_group_get_centre_y", 1},
-        {"physics_particle_group_get_vel_x", 1}, {"physics_particle_group_get_vel_y", 1},
-        {"physics_particle_group_get_ang_vel", 1}, {"physics_particle_group_get_x", 1},
-        {"physics_particle_group_get_y", 1}, {"physics_particle_group_get_angle", 1},
-        {"physics_particle_set_group_flags", 2}, {"physics_particle_get_group_flags", 1},
-        {"physics_particle_get_max_count", 0}, {"physics_particle_get_radius", 0},
-        {"physics_particle_get_density", 0}, {"physics_particle_get_damping", 0},
-        {"physics_particle_get_gravity_scale", 0}, {"physics_particle_set_max_count", 1},
-        {"physics_particle_set_radius", 1}, {"physics_particle_set_density", 1},
-        {"physics_particle_set_damping", 1}, {"physics_particle_set_gravity_scale", 1},
+        {"physics_world_create", 1},
+        {"physics_world_gravity", 2},
+        {"physics_world_update_speed", 1},
+        {"physics_world_update_iterations", 1},
+        {"physics_world_draw_debug", 1},
+        {"physics_pause_enable", 1},
+        {"physics_fixture_create", 0},
+        {"physics_fixture_set_kinematic", 1},
+        {"physics_fixture_set_awake", 2},
+        {"physics_fixture_set_density", 2},
+        {"physics_fixture_set_restitution", 2},
+        {"physics_fixture_set_friction", 2},
+        {"physics_fixture_set_collision_group", 2},
+        {"physics_fixture_set_sensor", 2},
+        {"physics_fixture_set_linear_damping", 2},
+        {"physics_fixture_set_angular_damping", 2},
+        {"physics_fixture_set_circle_shape", 2},
+        {"physics_fixture_set_box_shape", 3},
+        {"physics_fixture_set_edge_shape", 5},
+        {"physics_fixture_set_polygon_shape", 1},
+        {"physics_fixture_set_chain_shape", 2},
+        {"physics_fixture_add_point", 3},
+        {"physics_fixture_bind", 2},
+        {"physics_fixture_bind_ext", 4},
+        {"physics_fixture_delete", 1},
+        {"physics_apply_force", 4},
+        {"physics_apply_impulse", 4},
+        {"physics_apply_angular_impulse", 1},
+        {"physics_apply_local_force", 4},
+        {"physics_apply_local_impulse", 4},
+        {"physics_apply_torque", 1},
+        {"physics_mass_properties", 4},
+        {"physics_draw_debug", 0},
+        {"physics_test_overlap", 4},
+        {"physics_remove_fixture", 2},
+        {"physics_get_friction", 1},
+        {"physics_get_density", 1},
+        {"physics_get_restitution", 1},
+        {"physics_set_friction", 2},
+        {"physics_set_density", 2},
+        {"physics_set_restitution", 2},
+        {"physics_joint_distance_create", 7},
+        {"physics_joint_rope_create", 8},
+        {"physics_joint_revolute_create", 11},
+        {"physics_joint_prismatic_create", 13},
+        {"physics_joint_pulley_create", 12},
+        {"physics_joint_wheel_create", 12},
+        {"physics_joint_gear_create", 5},
+        {"physics_joint_weld_create", 8},
+        {"physics_joint_friction_create", 7},
+        {"physics_joint_enable_motor", 2},
+        {"physics_joint_get_value", 2},
+        {"physics_joint_set_value", 3},
+        {"physics_joint_delete", 1},
+        {"physics_particle_create", 8},
+        {"physics_particle_delete", 1},
+        {"physics_particle_delete_region_circle", 3},
+        {"physics_particle_delete_region_box", 4},
+        {"physics_particle_delete_region_poly", 1},
+        {"physics_particle_set_flags", 2},
+        {"physics_particle_set_category_flags", 2},
+        {"physics_particle_draw", 4},
+        {"physics_particle_draw_ext", 9},
+        {"physics_particle_count", 0},
+        {"physics_particle_get_data", 2},
+        {"physics_particle_get_data_particle", 3},
+        {"physics_particle_group_begin", 12},
+        {"physics_particle_group_circle", 2},
+        {"physics_particle_group_box", 3},
+        {"physics_particle_group_polygon", 1},
+        {"physics_particle_group_add_point", 3},
+        {"physics_particle_group_end", 0},
+        {"physics_particle_group_join", 2},
+        {"physics_particle_group_delete", 1},
+        {"physics_particle_group_count", 1},
+        {"physics_particle_group_get_data", 3},
+        {"physics_particle_group_get_mass", 1},
+        {"physics_particle_group_get_inertia", 1},
+        {"physics_particle_group_get_centre_x", 1},
+        {"physics_particle_group_get_centre_y", 1},
+        {"physics_particle_group_get_vel_x", 1},
+        {"physics_particle_group_get_vel_y", 1},
+        {"physics_particle_group_get_ang_vel", 1},
+        {"physics_particle_group_get_x", 1},
+        {"physics_particle_group_get_y", 1},
+        {"physics_particle_group_get_angle", 1},
+        {"physics_particle_set_group_flags", 2},
+        {"physics_particle_get_group_flags", 1},
+        {"physics_particle_get_max_count", 0},
+        {"physics_particle_get_radius", 0},
+        {"physics_particle_get_density", 0},
+        {"physics_particle_get_damping", 0},
+        {"physics_particle_get_gravity_scale", 0},
+        {"physics_particle_set_max_count", 1},
+        {"physics_particle_set_radius", 1},
+        {"physics_particle_set_density", 1},
+        {"physics_particle_set_damping", 1},
+        {"physics_particle_set_gravity_scale", 1},
     };
     EXPECT_EQ(rows.size(), 98u);
     ExpectRegistrationOrder(rows, true);
@@ -342,7 +402,7 @@ TEST_F(PhysicsRoom, ASensorRaisesOneEventPairWhenTheOverlapStarts) {
         events += int32_t(log.size());
     }
     EXPECT_GT(first, 0);
-    EXPECT_EQ(events, 2); // one for each instance, once
+    EXPECT_EQ(events, 2);   // one for each instance, once
     EXPECT_GT(box->y, 216); // it went through
 }
 

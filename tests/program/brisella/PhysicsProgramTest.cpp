@@ -44,7 +44,8 @@ class PhysicsProgram : public ::testing::Test {
         const std::vector<uint8_t> package = PhysicsFixturePackage();
         ASSERT_FALSE(package.empty());
         std::ofstream(work / "physics.pkg", std::ios::binary)
-            .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
+            .write(reinterpret_cast<const char*>(package.data()),
+                   static_cast<std::streamsize>(package.size()));
     }
 
     ProgramResult Play(const std::string& log, const std::string& captures) const {
