@@ -165,10 +165,13 @@ float PhysicsJoint_GetValue(const CPhysicsJoint* record, int32_t which) {
     const float invDt = StepTime(Run_Room ? Run_Room->physics : nullptr);
     const float ownInvDt = StepTime(record->world);
     const PhysicsJointKind kind = record->kind;
-    auto* revolute = static_cast<b2RevoluteJoint*>(joint);
-    auto* prismatic = static_cast<b2PrismaticJoint*>(joint);
-    auto* wheel = static_cast<b2WheelJoint*>(joint);
-    auto* distance = static_cast<b2DistanceJoint*>(joint);
+    // Each joint is viewed as its own kind only.
+    auto revolute = [&] { return static_cast<b2RevoluteJoint*>(joint); };
+    auto prismatic = [&] { return static_cast<b2PrismaticJoint*>(joint); };
+    auto wheel = [&] { return static_cast<b2WheelJoint*>(joint); };
+    auto distance = [&] { return static_cast<b2DistanceJoint*>(joint); };
+    const bool isRevolute = kind == PHYSICS_JOINT_REVOLUTE, isPrismatic = kind == PHYSICS_JOINT_PRISMATIC,
+               isWheel = kind == PHYSICS_JOINT_WHEEL;
     switch (which) {
     case 0:
         return joint->GetAnchorA().x / s;
@@ -185,36 +188,36 @@ float PhysicsJoint_GetValue(const CPhysicsJoint* record, int32_t which) {
     case 6:
         return joint->GetReactionTorque(invDt);
     case 7:
-        if (kind == PHYSICS_JOINT_REVOLUTE) return revolute->GetMotorSpeed();
-        if (kind == PHYSICS_JOINT_PRISMATIC) return prismatic->GetMotorSpeed();
-        if (kind == PHYSICS_JOINT_WHEEL) return wheel->GetMotorSpeed();
+        if (isRevolute) return revolute()->GetMotorSpeed();
+        if (isPrismatic) return prismatic()->GetMotorSpeed();
+        if (isWheel) return wheel()->GetMotorSpeed();
         return 0;
     case 8:
-        if (kind == PHYSICS_JOINT_REVOLUTE) return revolute->GetJointAngle();
+        if (isRevolute) return revolute()->GetJointAngle();
         if (kind == PHYSICS_JOINT_WELD) return static_cast<b2WeldJoint*>(joint)->GetReferenceAngle();
         return 0;
     case 9:
-        if (kind == PHYSICS_JOINT_REVOLUTE) return revolute->GetMotorTorque(ownInvDt);
-        if (kind == PHYSICS_JOINT_WHEEL) return wheel->GetMotorTorque(ownInvDt);
+        if (isRevolute) return revolute()->GetMotorTorque(ownInvDt);
+        if (isWheel) return wheel()->GetMotorTorque(ownInvDt);
         return 0;
     case 10:
-        if (kind == PHYSICS_JOINT_REVOLUTE) return revolute->GetMaxMotorTorque();
-        if (kind == PHYSICS_JOINT_WHEEL) return wheel->GetMaxMotorTorque();
+        if (isRevolute) return revolute()->GetMaxMotorTorque();
+        if (isWheel) return wheel()->GetMaxMotorTorque();
         return 0;
     case 11:
-        if (kind == PHYSICS_JOINT_PRISMATIC) return prismatic->GetJointTranslation() / s;
-        if (kind == PHYSICS_JOINT_WHEEL) return wheel->GetJointTranslation() / s;
+        if (isPrismatic) return prismatic()->GetJointTranslation() / s;
+        if (isWheel) return wheel()->GetJointTranslation() / s;
         return 0;
     case 12:
-        if (kind == PHYSICS_JOINT_PRISMATIC) return prismatic->GetJointSpeed();
-        if (kind == PHYSICS_JOINT_WHEEL) return wheel->GetJointLinearSpeed();
+        if (isPrismatic) return prismatic()->GetJointSpeed();
+        if (isWheel) return wheel()->GetJointLinearSpeed();
         return 0;
     case 13:
-        return kind == PHYSICS_JOINT_PRISMATIC ? prismatic->GetMotorForce(ownInvDt) : 0;
+        return isPrismatic ? prismatic()->GetMotorForce(ownInvDt) : 0;
     case 14:
-        return kind == PHYSICS_JOINT_PRISMATIC ? prismatic->GetMaxMotorForce() : 0;
+        return isPrismatic ? prismatic()->GetMaxMotorForce() : 0;
     case 15:
-        if (kind == PHYSICS_JOINT_DISTANCE) return distance->GetLength() / s;
+        if (kind == PHYSICS_JOINT_DISTANCE) return distance()->GetLength() / s;
         if (kind == PHYSICS_JOINT_PULLEY) return static_cast<b2PulleyJoint*>(joint)->GetLengthA() / s;
         return 0;
     case 16:
@@ -224,13 +227,13 @@ float PhysicsJoint_GetValue(const CPhysicsJoint* record, int32_t which) {
     case 18:
         return IsSpring(kind) ? record->frequency : 0;
     case 19:
-        return kind == PHYSICS_JOINT_REVOLUTE ? Physics_RadiansToDegrees(revolute->GetLowerLimit()) : 0;
+        return isRevolute ? Physics_RadiansToDegrees(revolute()->GetLowerLimit()) : 0;
     case 20:
-        return kind == PHYSICS_JOINT_REVOLUTE ? Physics_RadiansToDegrees(revolute->GetUpperLimit()) : 0;
+        return isRevolute ? Physics_RadiansToDegrees(revolute()->GetUpperLimit()) : 0;
     case 21:
-        return kind == PHYSICS_JOINT_REVOLUTE && revolute->IsLimitEnabled() ? 1 : 0;
+        return isRevolute && revolute()->IsLimitEnabled() ? 1 : 0;
     case 22:
-        return kind == PHYSICS_JOINT_ROPE ? distance->GetMaxLength() / s : 0;
+        return kind == PHYSICS_JOINT_ROPE ? distance()->GetMaxLength() / s : 0;
     case 23:
         return kind == PHYSICS_JOINT_FRICTION ? static_cast<b2FrictionJoint*>(joint)->GetMaxTorque() : 0;
     case 24:
@@ -244,17 +247,17 @@ void PhysicsJoint_SetValue(CPhysicsJoint* record, int32_t which, float value) {
     b2Joint* joint = record->joint;
     const PhysicsJointKind kind = record->kind;
     if (!Physics_Finite({value})) return void(Physics_Refuse("b2IsValid(value)"));
-    auto* revolute = static_cast<b2RevoluteJoint*>(joint);
+    auto revolute = [&] { return static_cast<b2RevoluteJoint*>(joint); };
     switch (which) {
     case 7:
         if (!HasMotor(kind)) return;
         WakeBoth(joint->GetBodyA(), joint->GetBodyB());
-        if (kind == PHYSICS_JOINT_REVOLUTE) revolute->SetMotorSpeed(value);
+        if (kind == PHYSICS_JOINT_REVOLUTE) revolute()->SetMotorSpeed(value);
         if (kind == PHYSICS_JOINT_PRISMATIC) static_cast<b2PrismaticJoint*>(joint)->SetMotorSpeed(value);
         if (kind == PHYSICS_JOINT_WHEEL) static_cast<b2WheelJoint*>(joint)->SetMotorSpeed(value);
         return;
     case 10:
-        if (kind == PHYSICS_JOINT_REVOLUTE) revolute->SetMaxMotorTorque(value);
+        if (kind == PHYSICS_JOINT_REVOLUTE) revolute()->SetMaxMotorTorque(value);
         if (kind == PHYSICS_JOINT_WHEEL) static_cast<b2WheelJoint*>(joint)->SetMaxMotorTorque(value);
         return;
     case 14:
@@ -275,14 +278,14 @@ void PhysicsJoint_SetValue(CPhysicsJoint* record, int32_t which, float value) {
     case 20: {
         if (kind != PHYSICS_JOINT_REVOLUTE) return;
         const float radians = Physics_DegreesToRadians(value);
-        const float lower = which == 19 ? radians : revolute->GetLowerLimit();
-        const float upper = which == 20 ? radians : revolute->GetUpperLimit();
+        const float lower = which == 19 ? radians : revolute()->GetLowerLimit();
+        const float upper = which == 20 ? radians : revolute()->GetUpperLimit();
         if (!(lower <= upper)) return void(Physics_Refuse("lower <= upper"));
-        revolute->SetLimits(lower, upper);
+        revolute()->SetLimits(lower, upper);
         return;
     }
     case 21:
-        if (kind == PHYSICS_JOINT_REVOLUTE) revolute->EnableLimit(value > 0.5f);
+        if (kind == PHYSICS_JOINT_REVOLUTE) revolute()->EnableLimit(value > 0.5f);
         return;
     case 22:
         if (kind == PHYSICS_JOINT_ROPE) static_cast<b2DistanceJoint*>(joint)->SetMaxLength(value);

@@ -23,11 +23,6 @@ CPhysicsObject::~CPhysicsObject() {
     fixtures.clear();
 }
 
-void CPhysicsObject::ForgetWorld() {
-    world = nullptr;
-    body = nullptr;
-}
-
 CInstance* CPhysicsObject::Instance() const {
     return body ? Physics_BodyInstance(body) : nullptr;
 }

@@ -74,9 +74,6 @@ class CPhysicsObject {
     void SetType(PhysicsBodyType type);
     CInstance* Instance() const;
 
-    // The world is going away: the body goes with it, untouched here.
-    void ForgetWorld();
-
     CPhysicsWorld* world;
     b2Body* body;
     float offsetX, offsetY;

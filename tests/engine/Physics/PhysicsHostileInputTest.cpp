@@ -178,7 +178,9 @@ TEST_F(HostileInput, EveryRequestBox2DWouldStopOnIsRefusedAndTheWorldStepsOn) {
     for (const Case& c : cases) {
         ErrorLast.clear();
         const double answer = c.request(*this);
-        if (!std::isnan(c.answer)) EXPECT_EQ(answer, c.answer) << c.what;
+        if (!std::isnan(c.answer)) {
+            EXPECT_EQ(answer, c.answer) << c.what;
+        }
         EXPECT_NE(ErrorLast.find(c.report), std::string::npos) << c.what << ": " << ErrorLast;
         Frames(2);
     }

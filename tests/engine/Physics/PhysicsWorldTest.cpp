@@ -1,5 +1,7 @@
 #include "tests/engine/Physics/PhysicsTestScene.h"
 
+#include "Path/Path_Class.h"
+#include "Path/Path_Main.h"
 #include "Physics/PhysicsContactStack.h"
 #include "Physics/PhysicsFixture_Class.h"
 #include "Variable/Variable_Access.h"
@@ -455,6 +457,35 @@ TEST_F(PhysicsRoom, BodiesBelongToTheirOwnWorld) {
     EXPECT_NE(second->physicsBody, nullptr);
     PhysicsFixture_Delete(fixture->id);
     Frames(2);
+}
+
+} // namespace
+
+namespace {
+
+using namespace physics_scene;
+
+// A paused world still moves instances along their paths, and a body that is not dynamic follows.
+TEST_F(PhysicsRoom, PathsRunWhilePausedAndCarryKinematicBodies) {
+    Load({InstanceOf(kPlain, 100001, 50, 50)});
+    CInstance* mover = InstanceById(100001);
+    const double fixture = Call("physics_fixture_create");
+    Call("physics_fixture_set_box_shape", {fixture, 4, 4});
+    Call("physics_fixture_set_kinematic", {fixture});
+    Call("physics_fixture_bind", {fixture, -1}, mover);
+    Call("physics_fixture_delete", {fixture});
+    ASSERT_EQ(mover->physicsBody->Type(), PHYSICS_KINEMATIC);
+    Path_Reset();
+    CPath* path = Path_Data(Path_Add());
+    path->SetClosed(false);
+    path->AddPoint(50, 50, 100);
+    path->AddPoint(150, 50, 100);
+    mover->StartPath(0, 2, 1, 0, true, 0);
+    Call("physics_pause_enable", {1});
+    Frames(5);
+    EXPECT_NEAR(mover->x, 60, 1e-3);
+    EXPECT_NEAR(mover->physicsBody->X() / 0.1f, 60, 1e-3);
+    Path_Reset();
 }
 
 } // namespace
