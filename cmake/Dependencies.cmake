@@ -43,3 +43,6 @@ target_link_libraries(vel_external INTERFACE JPEG::JPEG GIF::GIF)
 
 # HTTP and HTTPS requests: only host/http includes curl and links it.
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+
+# Physics: only engine/Physics includes Box2D and links it.
+find_package(box2d REQUIRED)

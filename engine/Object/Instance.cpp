@@ -5,6 +5,7 @@
 #include <vector>
 #include "Object/Instance_Collision.h"
 #include "Object/Object_Class.h"
+#include "Physics/PhysicsObject_Class.h"
 #include "Platform/MemoryManager.h"
 #include "Room/CRoom.h"
 #include "Runner/Runner_Form.h"
@@ -36,6 +37,8 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joi
 }
 
 CInstance::~CInstance() {
+    delete physicsBody;
+    physicsBody = nullptr;
     RTree_RemoveInstance(this);
     Run_DropPendingInstance(this);
     LeaveObjectLists();
@@ -98,6 +101,7 @@ void CInstance::ChangeObject(int32_t index) {
     persistent = (object->flags & OBJECT_PERSISTENT) != 0;
     SetSpriteIndex(object->spriteIndex);
     if (!PackageIsVersion2) Run_DepthChangeList.AddUnique(this);
+    ResetPhysicsBody(Run_Room);
     MarkGeometryDirty();
 }
 

@@ -11,6 +11,7 @@
 #include "Platform/SLinkedList.h"
 
 class CObject;
+class CPhysicsObject;
 class CInstance;
 class CRoom;
 class IBuffer;
@@ -61,6 +62,11 @@ class CInstance : public QQObjectBase {
     // instance_change: the new object's settings now, its lists at the end of the phase.
     void ChangeObject(int32_t objectIndex);
     void FinishObjectChange();
+
+    // Physics (Instance_Physics.cpp): a body for an instance of a physics object with a sprite, in the
+    // room's world; the reset drops the body first and makes it again.
+    void CreatePhysicsBody(CRoom* room);
+    void ResetPhysicsBody(CRoom* room);
     void JoinObjectLists();
     void LeaveObjectLists();
 
@@ -127,7 +133,7 @@ class CInstance : public QQObjectBase {
     int32_t id = 0;
     int32_t objectIndex = 0;
     CObject* object = nullptr;
-    void* physicsBody = nullptr;
+    CPhysicsObject* physicsBody = nullptr; // owned
     void* skeleton = nullptr;
     int32_t spriteIndex = -1;
     float imageIndex = 0, imageSpeed = 1, imageXScale = 1, imageYScale = 1, imageAngle = 0, imageAlpha = 1;

@@ -8,6 +8,7 @@
 #include "Graphics/Graphics_Colour.h"
 #include "Object/Instance_Collision.h"
 #include "Option/Option_Main.h"
+#include "Physics/PhysicsWorld_Class.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Event.h"
 #include "Run/Run_Step.h"
@@ -189,6 +190,7 @@ CRoom::~CRoom() {
     Layer_FreeRoomLayers(this);
     DeleteAllActive();
     DeleteAllDeactivated();
+    delete physics;
 }
 
 void CRoom::Clear() {
@@ -204,6 +206,8 @@ void CRoom::Clear() {
     showColour = true;
     creationCodeName.clear();
     physicsWorld = false;
+    delete physics;
+    physics = nullptr;
     backgrounds.fill(RoomBackground{});
     views.fill(RoomView{});
     viewsEnabled = false;
@@ -297,6 +301,9 @@ void CRoom::CopyFrom(const CRoom& source, bool clearFirst, bool createFromDefini
     gravityX = source.gravityX;
     gravityY = source.gravityY;
     pixelsToMetres = source.pixelsToMetres;
+    // The world comes before the instances, which get their bodies in it.
+    delete physics;
+    physics = Physics_CreateRoomWorld(*this, source.physics);
     backgrounds = source.backgrounds;
     viewsEnabled = source.viewsEnabled;
     clearWindow = source.clearWindow;
@@ -382,6 +389,7 @@ void CRoom::CopyInstancesOf(const CRoom& source) {
 }
 
 void CRoom::PlaceNewInstance(CInstance* instance) {
+    instance->CreatePhysicsBody(this);
     InstanceList_InsertByDepth(&activeInstances, instance);
     InstanceIdMap_Insert(instance);
     RTree_AddInstance(instance);

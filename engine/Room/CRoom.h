@@ -12,6 +12,8 @@
 #include "Object/Instance.h"
 #include "Room/Room_Layers.h"
 
+class CPhysicsWorld;
+
 class CCode;
 class IBuffer;
 class PackageChunk;
@@ -162,9 +164,10 @@ class CRoom {
     std::string creationCodeName;
     std::string creationCodeText;  // what room_set_code stored; the code that runs is compiled
     CCode* creationCode = nullptr; // shared with the resource room
-    bool physicsWorld = false;
+    bool physicsWorld = false;     // the package asks for a world
     int32_t gravityX = 0, gravityY = 0;
     float pixelsToMetres = 0;
+    CPhysicsWorld* physics = nullptr; // the run-time room's world, owned; made when the room is made
     InstanceList activeInstances;
     InstanceList deactivatedInstances;
     std::vector<int32_t> creationOrder; // consumed by the room's first start

@@ -120,7 +120,7 @@ bool LoadInstances(SavedItemReader& in, InstanceList& list, bool byDepth) {
 
 void CRoom::Save(IBuffer* out) {
     // Written all the same: the error ends the game at the end of the frame.
-    if (physicsWorld) ReportError("ERROR: game_save unavailable for rooms using physics", true);
+    if (physicsWorld || physics) ReportError("ERROR: game_save unavailable for rooms using physics", true);
     Buffer_WriteText(out, caption.c_str());
     Buffer_WriteS32(out, width);
     Buffer_WriteS32(out, height);

@@ -112,6 +112,7 @@ void BringCarriedInstances(CRoom* room) {
         target->layer = -1;
         target->onLayer = false;
         target->carriedIn = true;
+        target->ResetPhysicsBody(room);
         delete copy;
     }
     g_carried.clear();

@@ -14,6 +14,7 @@
 #include "Object/Object_Lists.h"
 #include "Option/Option_Main.h"
 #include "Particle/ParticleSystem.h"
+#include "Physics/PhysicsWorld_Class.h"
 #include "Room/CRoom.h"
 #include "Room/Room_Draw.h"
 #include "Run/Run_Command.h"
@@ -191,7 +192,7 @@ bool RunEventPhases(CRoom* room, bool timeLineRuns) {
     if (UpdateAndCheckRoomChange()) return false;
     HandleAsync();
     if (UpdateAndCheckRoomChange()) return false;
-    if (!physics && !room->physicsWorld) {
+    if (!physics && !room->physics) {
         HandleCollision();
         if (UpdateAndCheckRoomChange()) return false;
     }
@@ -293,10 +294,24 @@ void HandleTimeLines() {
     }
 }
 
+namespace {
+
+bool AnyInstanceOnPath(const CRoom* room) {
+    for (const CInstance* instance = room->activeInstances.head; instance; instance = instance->depthNext)
+        if (instance->pathIndex >= 0) return true;
+    return false;
+}
+
+} // namespace
+
 // Marked and deactivated instances move too; only instances made in this phase miss their path's end.
 bool HandleInstanceMovement(bool) {
     CRoom* room = Run_Room;
     if (!room) return false;
+    if (room->physics) {
+        room->physics->Step(Physics_FrameSpeed(*room), AnyInstanceOnPath(room));
+        return true;
+    }
     const uint64_t phaseStamp = BeginPhase();
     for (CInstance* instance = room->activeInstances.head; instance;) {
         CInstance* next = instance->depthNext;

@@ -62,7 +62,8 @@ void Instance_AnimationStep(CInstance* instance);
 void HandleStep(int32_t subtype);
 void HandleAlarm();
 void HandleTimeLines();
-// Moves every instance by its speeds; false (the room has no physics world).
+// Moves every instance by its speeds and answers false, or steps the room's physics world in its place
+// and answers true.
 bool HandleInstanceMovement(bool anyPath);
 // Outside room, intersect boundary, outside view and view boundary.
 void HandleOther();

@@ -20,6 +20,7 @@
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
 #include "Function/Function_Particle.h"
+#include "Function/Function_Physics.h"
 #include "Function/Function_Layer.h"
 #include "Function/Function_Quoll.h"
 #include "Function/Function_Resource.h"
@@ -148,7 +149,7 @@ void InitVELFunctions() {
         {"Misc..", Function_Misc_Init},
         {"DS..", Function_Data_Structures_Init},
         {"Sound..", Function_Sound_Init},
-        {"Physics..", nullptr},
+        {"Physics..", Function_Physics_Init},
         {"Gamepad..", Gamepad_InitFunctions},
         {"Buffers..",
          [] {

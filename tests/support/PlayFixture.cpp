@@ -184,6 +184,79 @@ std::vector<uint8_t> PathFixturePackage() {
     return WriteFixturePackage(contents);
 }
 
+namespace {
+
+packer::ObjectRecord PhysicsBlock(const char* name, int32_t sprite, float density, float width,
+                                  float height) {
+    packer::ObjectRecord object;
+    object.name = name;
+    object.spriteWord = uint32_t(sprite);
+    object.usesPhysics = true;
+    object.shapeKind = 1;
+    object.density = density;
+    object.restitution = 0;
+    object.friction = 0.6f;
+    object.linearDamping = object.angularDamping = 0;
+    object.shapePoints = {{0, 0}, {width, 0}, {width, height}, {0, height}};
+    return object;
+}
+
+} // namespace
+
+int32_t PhysicsFixtureFirstCode() {
+    return kDisplayFixtureFirstCode + kDisplayFixtureCodeCount + kSaveFixtureCodeCount + kAudioFixtureCodeCount +
+           kNetworkFixtureCodeCount + kDialogFixtureCodeCount;
+}
+
+std::vector<uint8_t> PhysicsFixturePackage() {
+    packer::PackageContents contents;
+    const int32_t side = kPhysicsFixtureBoxSide;
+    packer::SpriteRecord box = room_game::SolidSquareSprite("spr_box", side);
+    box.frameEntries = {packer::AddTexturePage(contents, packer::SolidPng(side, side, 0xFF40C0FF), 16)};
+    packer::SpriteRecord floor = room_game::SolidSquareSprite("spr_floor", side);
+    floor.width = kPhysicsFixtureWidth;
+    floor.bboxRight = kPhysicsFixtureWidth - 1;
+    floor.maskBits = packer::SolidMaskBits(floor, 1);
+    floor.frameEntries = {
+        packer::AddTexturePage(contents, packer::SolidPng(kPhysicsFixtureWidth, side, 0xFFFFFFFF), 512)};
+    contents.sprites = {box, floor};
+
+    packer::ObjectRecord floorObject =
+        PhysicsBlock("obj_floor", 1, 0, float(kPhysicsFixtureWidth), float(side));
+    packer::ObjectRecord boxObject = PhysicsBlock("obj_box", 0, 1, float(side), float(side));
+    // Boxes meet the floor (object 0) and each other (object 1); their game end prints their state.
+    boxObject.eventTypes[EVENT_COLLISION] = {
+        packer::ObjectEventRecord{0, {uint32_t(PhysicsFixtureFirstCode())}},
+        packer::ObjectEventRecord{1, {uint32_t(PhysicsFixtureFirstCode())}}};
+    boxObject.eventTypes[EVENT_OTHER] = {
+        packer::ObjectEventRecord{OTHER_GAME_END, {uint32_t(PhysicsFixtureFirstCode() + 1)}}};
+    contents.objects = {floorObject, boxObject};
+
+    packer::RoomRecord room;
+    room.name = "rm_physics";
+    room.speed = 60;
+    room.width = kPhysicsFixtureWidth;
+    room.height = kPhysicsFixtureHeight;
+    room.colour = 0x202020;
+    room.physicsWorld = true;
+    room.pixelsToMetres = 0.1f;
+    room.gravityX = 0;
+    room.gravityY = 10;
+    room.instances = {room_game::InstanceOf(0, 100001, 0, kPhysicsFixtureFloorY)};
+    for (int32_t i = 0; i < kPhysicsFixtureBoxes; ++i) {
+        // Two staggered layers, so that boxes land on boxes as well as on the floor.
+        const int32_t x = 40 + (i % 5) * 50 + (i / 5) * 9;
+        const int32_t y = 40 + (i / 5) * 60 + (i % 3) * 7;
+        room.instances.push_back(room_game::InstanceOf(1, 100002 + i, x, y));
+    }
+    contents.header.lastInstanceId = uint32_t(100001 + kPhysicsFixtureBoxes);
+    contents.header.windowWidth = kPhysicsFixtureWidth;
+    contents.header.windowHeight = kPhysicsFixtureHeight;
+    contents.header.roomOrder = {0};
+    contents.rooms = {room};
+    return WriteFixturePackage(contents);
+}
+
 std::vector<uint8_t> SaveFixturePackage() {
     const auto code = [](uint32_t n) {
         return uint32_t(kDisplayFixtureFirstCode + kDisplayFixtureCodeCount) + n;

@@ -150,6 +150,18 @@ constexpr int32_t kNetworkFixtureCodeCount = 3;
 constexpr int32_t kNetworkFixturePackets = 100;
 constexpr int32_t kNetworkFixtureDone = 1000, kNetworkFixtureBye = 2000;
 std::vector<uint8_t> NetworkFixturePackage();
+constexpr int32_t kDialogFixtureCodeCount = 3;
+
+// The physics fixture: a room of kPhysicsFixtureWidth x kPhysicsFixtureHeight at speed 60 with a physics
+// world (scale 0.1, gravity (0, 10)), a static floor of physics object obj_floor whose top is at
+// kPhysicsFixtureFloorY, and kPhysicsFixtureBoxes dynamic 16 x 16 boxes of obj_box dropped on it, each
+// drawn with its sprite. Boxes collide with the floor and with each other; at the game's end each prints
+// "box <id> <x> <y> <image_angle> <sleeping>".
+constexpr int32_t kPhysicsFixtureWidth = 320, kPhysicsFixtureHeight = 240;
+constexpr int32_t kPhysicsFixtureFloorY = 200, kPhysicsFixtureBoxes = 10, kPhysicsFixtureBoxSide = 16;
+// Its code follows the dialog fixture's.
+int32_t PhysicsFixtureFirstCode();
+std::vector<uint8_t> PhysicsFixturePackage();
 
 // The fixture's compiled-code table, for the descriptor of the program that runs it.
 void PlayFixture_DescribeCode(CompiledGameInfo* info);

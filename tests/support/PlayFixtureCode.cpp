@@ -9,6 +9,7 @@
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Object/Instance.h"
+#include "Physics/PhysicsObject_Class.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Room.h"
 #include "Variable/Variable_Global.h"
@@ -424,6 +425,19 @@ const CompiledScriptEntry kNetworkFixtureCode[] = {
 };
 static_assert(std::size(kNetworkFixtureCode) == kNetworkFixtureCodeCount);
 
+// The physics fixture: collisions only need an event to exist; the game's end prints each box.
+void PhysicsCollision(CInstance*, CInstance*) {}
+
+void PrintPhysicsBox(CInstance* self, CInstance*) {
+    const bool sleeping = self->physicsBody && !self->physicsBody->IsAwake();
+    PrintLine("box %d %.9g %.9g %.9g %d", self->id, self->x, self->y, self->imageAngle, sleeping ? 1 : 0);
+}
+
+const CompiledScriptEntry kPhysicsFixtureCode[] = {
+    {"fixture_physics_collision", nullptr, PhysicsCollision},
+    {"fixture_physics_game_end", nullptr, PrintPhysicsBox},
+};
+
 // The HTTP fixture: one GET at creation, each event phase of a frame named by the frame's number.
 int32_t g_httpFrame = 0;
 
@@ -488,6 +502,7 @@ const CompiledScriptEntry kDialogFixtureCode[] = {
     {"fixture_dialog_async", nullptr, DialogAsync},
     {"fixture_highscore_create", nullptr, HighScoreCreate},
 };
+static_assert(std::size(kDialogFixtureCode) == kDialogFixtureCodeCount);
 
 // The action fixture's events, each only the action built-ins that drag-and-drop steps become.
 void ActionBallCreate(CInstance* self, CInstance*) {
@@ -599,7 +614,7 @@ const CompiledScriptEntry kFixtureCode[] = {
 static_assert(std::size(kFixtureCode) == kDisplayFixtureFirstCode);
 
 // The play fixture's code, then the display fixtures', the saved-game fixture's, the audio fixture's,
-// the network fixture's and the dialog fixture's.
+// the network fixture's, the dialog fixture's and the physics fixture's.
 std::vector<CompiledScriptEntry> AllFixtureCode() {
     std::vector<CompiledScriptEntry> all(std::begin(kFixtureCode), std::end(kFixtureCode));
     all.insert(all.end(), kDisplayFixtureCode, kDisplayFixtureCode + kDisplayFixtureCodeCount);
@@ -607,6 +622,7 @@ std::vector<CompiledScriptEntry> AllFixtureCode() {
     all.insert(all.end(), std::begin(kAudioFixtureCode), std::end(kAudioFixtureCode));
     all.insert(all.end(), std::begin(kNetworkFixtureCode), std::end(kNetworkFixtureCode));
     all.insert(all.end(), std::begin(kDialogFixtureCode), std::end(kDialogFixtureCode));
+    all.insert(all.end(), std::begin(kPhysicsFixtureCode), std::end(kPhysicsFixtureCode));
     return all;
 }
 

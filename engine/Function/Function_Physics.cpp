@@ -1,0 +1,575 @@
+// Each built-in checks what it needs (room, world, body, fixture, joint) with a fixed non-fatal message,
+// reads its arguments, converts room units to metres and degrees to radians where the operation expects
+// them, and calls one operation of engine/Physics.
+#include "Function/Function_Physics.h"
+
+#include "Code/ScriptValue.h"
+#include "Function/Function_Builtin.h"
+#include "Object/Instance.h"
+#include "Object/Object_Lists.h"
+#include "Physics/PhysicsFixture_Class.h"
+#include "Physics/PhysicsJoint.h"
+#include "Physics/PhysicsObject_Class.h"
+#include "Physics/PhysicsWorld_Class.h"
+#include "Room/CRoom.h"
+#include "Runner/Vellmark.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using Args = ScriptValue*;
+
+constexpr const char* NoRoomMessage = "No room is available to create a physics world for";
+constexpr const char* NoWorldMessage = "The current room does not have a physics world representation";
+constexpr const char* NoBodyMessage = "The instance does not have an associated physics representation";
+constexpr const char* NoFixtureMessage = "The physics fixture does not exist";
+constexpr const char* NoJointMessage = "A joint does not exist";
+constexpr const char* NoBindWorldMessage =
+    "Cannot bind a fixture if no physics world exists for the current room";
+constexpr const char* PolygonMessage =
+    "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points";
+constexpr const char* BodyMessageTail = ": An instance does not have an associated physics representation";
+
+void Report(const char* message) {
+    ReportScriptError(message, false);
+}
+
+void SetNumber(ScriptValue* result, double value) {
+    ValueRelease(result);
+    ValueSetReal(result, value);
+}
+
+float F(Args args, int32_t index) {
+    return ArgFloat(args, index);
+}
+int32_t I(Args args, int32_t index) {
+    return ArgInt32(args, index);
+}
+bool B(Args args, int32_t index) {
+    return ArgBool(args, index);
+}
+
+CPhysicsWorld* CurrentWorld() {
+    return Run_Room ? Run_Room->physics : nullptr;
+}
+
+// The current world, or null after the world message.
+CPhysicsWorld* NeedWorld() {
+    CPhysicsWorld* world = CurrentWorld();
+    if (!world) Report(NoWorldMessage);
+    return world;
+}
+
+// The world built-ins name a missing room before a missing world.
+CPhysicsWorld* NeedRoomAndWorld() {
+    if (!Run_Room) {
+        Report(NoRoomMessage);
+        return nullptr;
+    }
+    return NeedWorld();
+}
+
+CPhysicsFixture* NeedFixture(Args args) {
+    CPhysicsFixture* fixture = PhysicsFixture_Find(I(args, 0));
+    if (!fixture) Report(NoFixtureMessage);
+    return fixture;
+}
+
+CPhysicsObject* NeedBody(CInstance* self) {
+    CPhysicsObject* body = self ? self->physicsBody : nullptr;
+    if (!body) Report(NoBodyMessage);
+    return body;
+}
+
+// ---- World ----
+
+VEL_BUILTIN(F_PhysicsWorldCreate) {
+    if (!Run_Room) return Report(NoRoomMessage);
+    const float scale = F(args, 0);
+    const int32_t speed = Physics_FrameSpeed(*Run_Room);
+    if (CPhysicsWorld* world = Run_Room->physics) {
+        world->scale = scale;
+        world->updateSpeed = speed;
+        return;
+    }
+    Run_Room->physics = new CPhysicsWorld(scale, speed);
+}
+
+VEL_BUILTIN(F_PhysicsWorldGravity) {
+    CPhysicsWorld* world = NeedRoomAndWorld();
+    if (!world) return;
+    const float x = F(args, 0), y = F(args, 1);
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    world->SetGravity(x, y);
+}
+
+VEL_BUILTIN(F_PhysicsWorldUpdateSpeed) {
+    if (CPhysicsWorld* world = NeedRoomAndWorld()) world->updateSpeed = I(args, 0);
+}
+
+VEL_BUILTIN(F_PhysicsWorldUpdateIterations) {
+    if (CPhysicsWorld* world = NeedRoomAndWorld()) world->iterations = I(args, 0);
+}
+
+VEL_BUILTIN(F_PhysicsWorldDrawDebug) {
+    if (CPhysicsWorld* world = NeedWorld()) world->DrawDebug(ArgUInt32(args, 0));
+}
+
+VEL_BUILTIN(F_PhysicsPauseEnable) {
+    CPhysicsWorld* world = CurrentWorld();
+    if (!world)
+        return Report("physics_pause_enable() The current room does not have a physics world representation");
+    world->paused = B(args, 0);
+}
+
+// ---- Fixture definitions ----
+
+VEL_BUILTIN(F_PhysicsFixtureCreate) {
+    SetNumber(result, static_cast<uint32_t>(PhysicsFixture_Create()->id));
+}
+
+#define VEL_FIXTURE_SETTER(name, statement)                                                                  \
+    VEL_BUILTIN(name) {                                                                                      \
+        if (CPhysicsFixture* fixture = NeedFixture(args)) statement;                                         \
+    }
+VEL_FIXTURE_SETTER(F_PhysicsFixtureSetKinematic, fixture->kinematic = true)
+VEL_FIXTURE_SETTER(F_PhysicsFixtureSetAwake, fixture->awake = B(args, 1))
+VEL_FIXTURE_SETTER(F_PhysicsFixtureSetDensity, fixture->density = F(args, 1))
+VEL_FIXTURE_SETTER(F_PhysicsFixtureSetRestitution, fixture->restitution = F(args, 1))
+VEL_FIXTURE_SETTER(F_PhysicsFixtureSetFriction, fixture->friction = F(args, 1))
+VEL_FIXTURE_SETTER(F_PhysicsFixtureSetCollisionGroup, fixture->group = static_cast<int16_t>(I(args, 1)))
+VEL_FIXTURE_SETTER(F_PhysicsFixtureSetSensor, fixture->sensor = B(args, 1))
+VEL_FIXTURE_SETTER(F_PhysicsFixtureSetLinearDamping, fixture->linearDamping = F(args, 1))
+VEL_FIXTURE_SETTER(F_PhysicsFixtureSetAngularDamping, fixture->angularDamping = F(args, 1))
+VEL_FIXTURE_SETTER(F_PhysicsFixtureSetPolygonShape, fixture->SetPolygonShape())
+VEL_FIXTURE_SETTER(F_PhysicsFixtureSetChainShape, fixture->SetChainShape(B(args, 1)))
+#undef VEL_FIXTURE_SETTER
+
+// The shape setters that take room units need the world's scale; the fixture is checked first.
+template <typename Shape> void WithFixtureAndScale(Args args, Shape shape) {
+    CPhysicsFixture* fixture = NeedFixture(args);
+    if (!fixture) return;
+    if (CPhysicsWorld* world = NeedWorld()) shape(*fixture, world->scale);
+}
+
+VEL_BUILTIN(F_PhysicsFixtureSetCircleShape) {
+    WithFixtureAndScale(args, [&](CPhysicsFixture& f, float s) { f.SetCircleShape(F(args, 1) * s); });
+}
+VEL_BUILTIN(F_PhysicsFixtureSetBoxShape) {
+    WithFixtureAndScale(args,
+                        [&](CPhysicsFixture& f, float s) { f.SetBoxShape(F(args, 1) * s, F(args, 2) * s); });
+}
+VEL_BUILTIN(F_PhysicsFixtureSetEdgeShape) {
+    WithFixtureAndScale(args, [&](CPhysicsFixture& f, float s) {
+        f.SetEdgeShape(F(args, 1) * s, F(args, 2) * s, F(args, 3) * s, F(args, 4) * s);
+    });
+}
+VEL_BUILTIN(F_PhysicsFixtureAddPoint) {
+    WithFixtureAndScale(args, [&](CPhysicsFixture& f, float s) {
+        if (!f.AddPoint(F(args, 1) * s, F(args, 2) * s)) Report(PolygonMessage);
+    });
+}
+
+// Binds to every active, unmarked instance the target names (other is the caller too); the last answer.
+double BindTargets(CInstance* self, Args args, int32_t target, float offsetX, float offsetY) {
+    CPhysicsFixture* fixture = NeedFixture(args);
+    if (!fixture) return -1;
+    CPhysicsWorld* world = CurrentWorld();
+    if (!world) {
+        Report(NoBindWorldMessage);
+        return -1;
+    }
+    int32_t answer = -1;
+    InstanceIterator walk;
+    for (walk.Begin(target, self, self, false); CInstance* instance = walk.Current(); walk.Next())
+        if (!instance->marked && !instance->deactivated)
+            answer = world->BindFixture(fixture, instance, offsetX, offsetY);
+    return answer;
+}
+
+VEL_BUILTIN(F_PhysicsFixtureBind) {
+    SetNumber(result, -1);
+    SetNumber(result, BindTargets(self, args, I(args, 1), 0, 0));
+}
+VEL_BUILTIN(F_PhysicsFixtureBindExt) {
+    SetNumber(result, -1);
+    SetNumber(result, BindTargets(self, args, I(args, 1), F(args, 2), F(args, 3)));
+}
+VEL_BUILTIN(F_PhysicsFixtureDelete) {
+    PhysicsFixture_Delete(I(args, 0));
+}
+
+// ---- The calling instance's body ----
+
+// A body operation that also needs the world: body first, then world.
+template <typename Action> void WithBodyAndWorld(CInstance* self, Action action) {
+    CPhysicsObject* body = NeedBody(self);
+    if (!body) return;
+    if (CPhysicsWorld* world = NeedWorld()) action(*body, world->scale);
+}
+
+VEL_BUILTIN(F_PhysicsApplyForce) {
+    WithBodyAndWorld(self, [&](CPhysicsObject& b, float s) {
+        b.ApplyForce(F(args, 0) * s, F(args, 1) * s, F(args, 2), F(args, 3));
+    });
+}
+VEL_BUILTIN(F_PhysicsApplyImpulse) {
+    WithBodyAndWorld(self, [&](CPhysicsObject& b, float s) {
+        b.ApplyImpulse(F(args, 0) * s, F(args, 1) * s, F(args, 2), F(args, 3));
+    });
+}
+VEL_BUILTIN(F_PhysicsApplyAngularImpulse) {
+    WithBodyAndWorld(self, [&](CPhysicsObject& b, float) { b.ApplyAngularImpulse(F(args, 0)); });
+}
+VEL_BUILTIN(F_PhysicsApplyLocalForce) {
+    WithBodyAndWorld(self, [&](CPhysicsObject& b, float s) {
+        b.ApplyLocalForce(F(args, 0) * s, F(args, 1) * s, F(args, 2), F(args, 3));
+    });
+}
+VEL_BUILTIN(F_PhysicsApplyLocalImpulse) {
+    WithBodyAndWorld(self, [&](CPhysicsObject& b, float s) {
+        b.ApplyLocalImpulse(F(args, 0) * s, F(args, 1) * s, F(args, 2), F(args, 3));
+    });
+}
+VEL_BUILTIN(F_PhysicsApplyTorque) {
+    if (CPhysicsObject* body = NeedBody(self)) body->ApplyTorque(F(args, 0));
+}
+VEL_BUILTIN(F_PhysicsMassProperties) {
+    WithBodyAndWorld(self, [&](CPhysicsObject& b, float s) {
+        b.SetMassData(F(args, 0), F(args, 1) * s, F(args, 2) * s, F(args, 3));
+    });
+}
+VEL_BUILTIN(F_PhysicsDrawDebug) {
+    CPhysicsWorld* world = NeedWorld();
+    if (world && self && self->physicsBody)
+        self->physicsBody->DrawDebug(static_cast<float>(1.0 / double(world->scale)));
+}
+
+VEL_BUILTIN(F_PhysicsTestOverlap) {
+    SetNumber(result, 0);
+    if (!NeedBody(self)) return;
+    int32_t target = I(args, 3);
+    if (target == TARGET_SELF) target = self->id;
+    CPhysicsWorld* world = NeedWorld();
+    if (!world) return;
+    const float x = F(args, 0) * world->scale, y = F(args, 1) * world->scale;
+    const float angle = static_cast<float>(double(F(args, 2)) * 3.1415927410125732 / 180.0);
+    InstanceIterator walk;
+    for (walk.Begin(target, self, other, false); CInstance* instance = walk.Current(); walk.Next()) {
+        if (instance->marked || instance->deactivated) continue;
+        if (world->TestOverlap(self, instance, x, y, angle)) return SetNumber(result, 1);
+    }
+}
+
+VEL_BUILTIN(F_PhysicsRemoveFixture) {
+    SetNumber(result, -1);
+    if (!CurrentWorld()) return Report(NoBindWorldMessage);
+    const int32_t target = I(args, 0), id = I(args, 1);
+    InstanceIterator walk;
+    for (walk.Begin(target, self, other, false); CInstance* instance = walk.Current(); walk.Next())
+        if (!instance->marked && !instance->deactivated && instance->physicsBody)
+            SetNumber(result, instance->physicsBody->RemoveFixture(id) ? 1 : 0);
+}
+
+#define VEL_BODY_GETTER(name, method)                                                                        \
+    VEL_BUILTIN(name) {                                                                                      \
+        CPhysicsObject* body = NeedBody(self);                                                               \
+        SetNumber(result, body ? body->method(I(args, 0)) : -1);                                             \
+    }
+#define VEL_BODY_SETTER(name, method)                                                                        \
+    VEL_BUILTIN(name) {                                                                                      \
+        SetNumber(result, 0);                                                                                \
+        if (CPhysicsObject* body = NeedBody(self)) body->method(I(args, 0), F(args, 1));                     \
+    }
+VEL_BODY_GETTER(F_PhysicsGetFriction, GetFriction)
+VEL_BODY_GETTER(F_PhysicsGetDensity, GetDensity)
+VEL_BODY_GETTER(F_PhysicsGetRestitution, GetRestitution)
+VEL_BODY_SETTER(F_PhysicsSetFriction, SetFriction)
+VEL_BODY_SETTER(F_PhysicsSetDensity, SetDensity)
+VEL_BODY_SETTER(F_PhysicsSetRestitution, SetRestitution)
+#undef VEL_BODY_GETTER
+#undef VEL_BODY_SETTER
+
+// ---- Joints ----
+
+// -1 self, -2 other, an id from 100000, else the first instance of the object (deactivated and marked
+// ones too); null when it names none.
+CInstance* JointInstance(int32_t value, CInstance* self, CInstance* other) {
+    if (value < 0 && value != TARGET_SELF && value != TARGET_OTHER) return nullptr;
+    InstanceIterator walk;
+    walk.Begin(value, self, other, true);
+    return walk.Current();
+}
+
+// The creators' shared checks: both instances, both bodies, the world; null after the message.
+struct JointBodies {
+    CPhysicsObject* a = nullptr;
+    CPhysicsObject* b = nullptr;
+    CPhysicsWorld* world = nullptr;
+};
+bool ResolveJointBodies(const char* creator, CInstance* self, CInstance* other, Args args, bool gear,
+                        JointBodies& out) {
+    CInstance* instances[2] = {};
+    for (int32_t i = 0; i < 2; ++i) {
+        instances[i] = JointInstance(I(args, i), self, other);
+        if (!instances[i]) {
+            char text[256];
+            snprintf(text, sizeof text, "Unable to find instance: %d", I(args, i));
+            Report(text);
+            return false;
+        }
+    }
+    out.a = instances[0]->physicsBody;
+    out.b = instances[1]->physicsBody;
+    if (!out.a || !out.b) {
+        if (CurrentWorld()) {
+            const std::string text = std::string(creator) + BodyMessageTail;
+            Report(text.c_str());
+        } else {
+            Report(NoWorldMessage);
+        }
+        return false;
+    }
+    if (gear && (!PhysicsJoint_Find(I(args, 2)) || !PhysicsJoint_Find(I(args, 3)))) {
+        Report(NoJointMessage);
+        return false;
+    }
+    out.world = NeedWorld();
+    return out.world != nullptr;
+}
+
+template <typename Create>
+void CreateJoint(ScriptValue* result, const char* creator, CInstance* self, CInstance* other, Args args,
+                 Create create, bool gear = false) {
+    SetNumber(result, -1);
+    JointBodies bodies;
+    if (!ResolveJointBodies(creator, self, other, args, gear, bodies)) return;
+    SetNumber(result, create(*bodies.world, bodies.a, bodies.b));
+}
+
+float Radians(float degrees) {
+    return static_cast<float>(double(degrees) * 3.1415927410125732 / 180.0);
+}
+
+VEL_BUILTIN(F_PhysicsJointDistanceCreate) {
+    CreateJoint(result, "physics_joint_distance_create", self, other, args,
+                [&](CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b) {
+                    return w.CreateDistanceJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                                                 B(args, 6));
+                });
+}
+VEL_BUILTIN(F_PhysicsJointRopeCreate) {
+    CreateJoint(result, "physics_rope_distance_create", self, other, args,
+                [&](CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b) {
+                    return w.CreateRopeJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
+                                             B(args, 7));
+                });
+}
+VEL_BUILTIN(F_PhysicsJointRevoluteCreate) {
+    CreateJoint(result, "physics_joint_revolute_create", self, other, args,
+                [&](CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b) {
+                    return w.CreateRevoluteJoint(a, b, F(args, 2), F(args, 3), Radians(F(args, 4)),
+                                                 Radians(F(args, 5)), B(args, 6), F(args, 7), F(args, 8),
+                                                 B(args, 9), B(args, 10));
+                });
+}
+VEL_BUILTIN(F_PhysicsJointPrismaticCreate) {
+    CreateJoint(result, "physics_joint_prismatic_create", self, other, args,
+                [&](CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b) {
+                    return w.CreatePrismaticJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                                                  F(args, 6), F(args, 7), B(args, 8), F(args, 9), F(args, 10),
+                                                  B(args, 11), B(args, 12));
+                });
+}
+VEL_BUILTIN(F_PhysicsJointPulleyCreate) {
+    CreateJoint(result, "physics_joint_pulley_create", self, other, args,
+                [&](CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b) {
+                    return w.CreatePulleyJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                                               F(args, 6), F(args, 7), F(args, 8), F(args, 9), F(args, 10),
+                                               B(args, 11));
+                });
+}
+VEL_BUILTIN(F_PhysicsJointWheelCreate) {
+    CreateJoint(result, "physics_joint_wheel_create", self, other, args,
+                [&](CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b) {
+                    return w.CreateWheelJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                                              B(args, 6), F(args, 7), F(args, 8), F(args, 9), F(args, 10),
+                                              B(args, 11));
+                });
+}
+VEL_BUILTIN(F_PhysicsJointGearCreate) {
+    CreateJoint(
+        result, "physics_joint_gear_create", self, other, args,
+        [&](CPhysicsWorld& w, CPhysicsObject*, CPhysicsObject*) {
+            return w.CreateGearJoint(PhysicsJoint_Find(I(args, 2)), PhysicsJoint_Find(I(args, 3)),
+                                     F(args, 4));
+        },
+        true);
+}
+VEL_BUILTIN(F_PhysicsJointWeldCreate) {
+    CreateJoint(result, "physics_joint_weld_create", self, other, args,
+                [&](CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b) {
+                    return w.CreateWeldJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
+                                             B(args, 7));
+                });
+}
+VEL_BUILTIN(F_PhysicsJointFrictionCreate) {
+    CreateJoint(result, "physics_joint_friction_create", self, other, args,
+                [&](CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b) {
+                    return w.CreateFrictionJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5),
+                                                 B(args, 6));
+                });
+}
+
+CPhysicsJoint* NeedJoint(Args args) {
+    CPhysicsJoint* joint = PhysicsJoint_Find(I(args, 0));
+    if (!joint) Report(NoJointMessage);
+    return joint;
+}
+
+VEL_BUILTIN(F_PhysicsJointEnableMotor) {
+    if (CPhysicsJoint* joint = NeedJoint(args)) PhysicsJoint_EnableMotor(joint, B(args, 1));
+}
+VEL_BUILTIN(F_PhysicsJointGetValue) {
+    CPhysicsJoint* joint = NeedJoint(args);
+    SetNumber(result, joint ? PhysicsJoint_GetValue(joint, I(args, 1)) : -1);
+}
+VEL_BUILTIN(F_PhysicsJointSetValue) {
+    if (CPhysicsJoint* joint = NeedJoint(args)) PhysicsJoint_SetValue(joint, I(args, 1), F(args, 2));
+}
+VEL_BUILTIN(F_PhysicsJointDelete) {
+    if (CPhysicsWorld* world = NeedWorld()) world->DeleteJoint(I(args, 0));
+}
+
+// The particles of the physics world are not built: their names are registered so that ids stay in the
+// family's order, and each answers nothing.
+VEL_BUILTIN(F_PhysicsParticleNotAvailable) {}
+
+const BuiltinRow WorldBuiltins[] = {
+    {"physics_world_create", F_PhysicsWorldCreate, 1, 0},
+    {"physics_world_gravity", F_PhysicsWorldGravity, 2, 0},
+    {"physics_world_update_speed", F_PhysicsWorldUpdateSpeed, 1, 0},
+    {"physics_world_update_iterations", F_PhysicsWorldUpdateIterations, 1, 0},
+    {"physics_world_draw_debug", F_PhysicsWorldDrawDebug, 1, 0},
+    {"physics_pause_enable", F_PhysicsPauseEnable, 1, 0},
+};
+
+const BuiltinRow FixtureBuiltins[] = {
+    {"physics_fixture_create", F_PhysicsFixtureCreate, 0, 0},
+    {"physics_fixture_set_kinematic", F_PhysicsFixtureSetKinematic, 1, 0},
+    {"physics_fixture_set_awake", F_PhysicsFixtureSetAwake, 2, 0},
+    {"physics_fixture_set_density", F_PhysicsFixtureSetDensity, 2, 0},
+    {"physics_fixture_set_restitution", F_PhysicsFixtureSetRestitution, 2, 0},
+    {"physics_fixture_set_friction", F_PhysicsFixtureSetFriction, 2, 0},
+    {"physics_fixture_set_collision_group", F_PhysicsFixtureSetCollisionGroup, 2, 0},
+    {"physics_fixture_set_sensor", F_PhysicsFixtureSetSensor, 2, 0},
+    {"physics_fixture_set_linear_damping", F_PhysicsFixtureSetLinearDamping, 2, 0},
+    {"physics_fixture_set_angular_damping", F_PhysicsFixtureSetAngularDamping, 2, 0},
+    {"physics_fixture_set_circle_shape", F_PhysicsFixtureSetCircleShape, 2, 0},
+    {"physics_fixture_set_box_shape", F_PhysicsFixtureSetBoxShape, 3, 0},
+    {"physics_fixture_set_edge_shape", F_PhysicsFixtureSetEdgeShape, 5, 0},
+    {"physics_fixture_set_polygon_shape", F_PhysicsFixtureSetPolygonShape, 1, 0},
+    {"physics_fixture_set_chain_shape", F_PhysicsFixtureSetChainShape, 2, 0},
+    {"physics_fixture_add_point", F_PhysicsFixtureAddPoint, 3, 0},
+    {"physics_fixture_bind", F_PhysicsFixtureBind, 2, 0},
+    {"physics_fixture_bind_ext", F_PhysicsFixtureBindExt, 4, 0},
+    {"physics_fixture_delete", F_PhysicsFixtureDelete, 1, 0},
+};
+
+const BuiltinRow BodyBuiltins[] = {
+    {"physics_apply_force", F_PhysicsApplyForce, 4, 0},
+    {"physics_apply_impulse", F_PhysicsApplyImpulse, 4, 0},
+    {"physics_apply_angular_impulse", F_PhysicsApplyAngularImpulse, 1, 0},
+    {"physics_apply_local_force", F_PhysicsApplyLocalForce, 4, 0},
+    {"physics_apply_local_impulse", F_PhysicsApplyLocalImpulse, 4, 0},
+    {"physics_apply_torque", F_PhysicsApplyTorque, 1, 0},
+    {"physics_mass_properties", F_PhysicsMassProperties, 4, 0},
+    {"physics_draw_debug", F_PhysicsDrawDebug, 0, 0},
+    {"physics_test_overlap", F_PhysicsTestOverlap, 4, 0},
+    {"physics_remove_fixture", F_PhysicsRemoveFixture, 2, 0},
+    {"physics_get_friction", F_PhysicsGetFriction, 1, 0},
+    {"physics_get_density", F_PhysicsGetDensity, 1, 0},
+    {"physics_get_restitution", F_PhysicsGetRestitution, 1, 0},
+    {"physics_set_friction", F_PhysicsSetFriction, 2, 0},
+    {"physics_set_density", F_PhysicsSetDensity, 2, 0},
+    {"physics_set_restitution", F_PhysicsSetRestitution, 2, 0},
+};
+
+const BuiltinRow JointBuiltins[] = {
+    {"physics_joint_distance_create", F_PhysicsJointDistanceCreate, 7, 0},
+    {"physics_joint_rope_create", F_PhysicsJointRopeCreate, 8, 0},
+    {"physics_joint_revolute_create", F_PhysicsJointRevoluteCreate, 11, 0},
+    {"physics_joint_prismatic_create", F_PhysicsJointPrismaticCreate, 13, 0},
+    {"physics_joint_pulley_create", F_PhysicsJointPulleyCreate, 12, 0},
+    {"physics_joint_wheel_create", F_PhysicsJointWheelCreate, 12, 0},
+    {"physics_joint_gear_create", F_PhysicsJointGearCreate, 5, 0},
+    {"physics_joint_weld_create", F_PhysicsJointWeldCreate, 8, 0},
+    {"physics_joint_friction_create", F_PhysicsJointFrictionCreate, 7, 0},
+    {"physics_joint_enable_motor", F_PhysicsJointEnableMotor, 2, 0},
+    {"physics_joint_get_value", F_PhysicsJointGetValue, 2, 0},
+    {"physics_joint_set_value", F_PhysicsJointSetValue, 3, 0},
+    {"physics_joint_delete", F_PhysicsJointDelete, 1, 0},
+};
+
+#define VEL_PARTICLE_ROW(name, count)                                                                        \
+    { name, F_PhysicsParticleNotAvailable, count, 0 }
+const BuiltinRow ParticleBuiltins[] = {
+    VEL_PARTICLE_ROW("physics_particle_create", 8),
+    VEL_PARTICLE_ROW("physics_particle_delete", 1),
+    VEL_PARTICLE_ROW("physics_particle_delete_region_circle", 3),
+    VEL_PARTICLE_ROW("physics_particle_delete_region_box", 4),
+    VEL_PARTICLE_ROW("physics_particle_delete_region_poly", 1),
+    VEL_PARTICLE_ROW("physics_particle_set_flags", 2),
+    VEL_PARTICLE_ROW("physics_particle_set_category_flags", 2),
+    VEL_PARTICLE_ROW("physics_particle_draw", 4),
+    VEL_PARTICLE_ROW("physics_particle_draw_ext", 9),
+    VEL_PARTICLE_ROW("physics_particle_count", 0),
+    VEL_PARTICLE_ROW("physics_particle_get_data", 2),
+    VEL_PARTICLE_ROW("physics_particle_get_data_particle", 3),
+    VEL_PARTICLE_ROW("physics_particle_group_begin", 12),
+    VEL_PARTICLE_ROW("physics_particle_group_circle", 2),
+    VEL_PARTICLE_ROW("physics_particle_group_box", 3),
+    VEL_PARTICLE_ROW("physics_particle_group_polygon", 1),
+    VEL_PARTICLE_ROW("physics_particle_group_add_point", 3),
+    VEL_PARTICLE_ROW("physics_particle_group_end", 0),
+    VEL_PARTICLE_ROW("physics_particle_group_join", 2),
+    VEL_PARTICLE_ROW("physics_particle_group_delete", 1),
+    VEL_PARTICLE_ROW("physics_particle_group_count", 1),
+    VEL_PARTICLE_ROW("physics_particle_group_get_data", 3),
+    VEL_PARTICLE_ROW("physics_particle_group_get_mass", 1),
+    VEL_PARTICLE_ROW("physics_particle_group_get_inertia", 1),
+    VEL_PARTICLE_ROW("physics_particle_group_get_centre_x", 1),
+    VEL_PARTICLE_ROW("physics_particle_group_get_centre_y", 1),
+    VEL_PARTICLE_ROW("physics_particle_group_get_vel_x", 1),
+    VEL_PARTICLE_ROW("physics_particle_group_get_vel_y", 1),
+    VEL_PARTICLE_ROW("physics_particle_group_get_ang_vel", 1),
+    VEL_PARTICLE_ROW("physics_particle_group_get_x", 1),
+    VEL_PARTICLE_ROW("physics_particle_group_get_y", 1),
+    VEL_PARTICLE_ROW("physics_particle_group_get_angle", 1),
+    VEL_PARTICLE_ROW("physics_particle_set_group_flags", 2),
+    VEL_PARTICLE_ROW("physics_particle_get_group_flags", 1),
+    VEL_PARTICLE_ROW("physics_particle_get_max_count", 0),
+    VEL_PARTICLE_ROW("physics_particle_get_radius", 0),
+    VEL_PARTICLE_ROW("physics_particle_get_density", 0),
+    VEL_PARTICLE_ROW("physics_particle_get_damping", 0),
+    VEL_PARTICLE_ROW("physics_particle_get_gravity_scale", 0),
+    VEL_PARTICLE_ROW("physics_particle_set_max_count", 1),
+    VEL_PARTICLE_ROW("physics_particle_set_radius", 1),
+    VEL_PARTICLE_ROW("physics_particle_set_density", 1),
+    VEL_PARTICLE_ROW("physics_particle_set_damping", 1),
+    VEL_PARTICLE_ROW("physics_particle_set_gravity_scale", 1),
+};
+#undef VEL_PARTICLE_ROW
+
+} // namespace
+
+void Function_Physics_Init() {
+    BuiltinRows_Add(WorldBuiltins);
+    BuiltinRows_Add(FixtureBuiltins);
+    BuiltinRows_Add(BodyBuiltins);
+    BuiltinRows_Add(JointBuiltins);
+    BuiltinRows_Add(ParticleBuiltins);
+}
