@@ -48,6 +48,13 @@ class BrisellaFire : public ::testing::Test {
     double Get(vel::Slot slot) { return Get(heroine, slot); }
     double Get(const CompiledNameReference& variable) { return Get(heroine, variable); }
     void Step(int frames = 1) { ASSERT_TRUE(game.Step(frames)); }
+    std::string FormName() { return vel::Value(vel::Value(vel::Global(global::current_power_up))[0]).Text(); }
+    // A fire turned back by a hat, flying at the given speed: the game's own way of hurting her.
+    CInstance* TurnedFire(double x, double y, double speed) {
+        const double id =
+            game.Run(vel_Script_instance_create_v, x, y, game_assets::obj_turned_fire, speed).Real();
+        return Command_FindInstance(nullptr, nullptr, int32_t(id), 0);
+    }
 
     GameSession game{{}, GameSession::Package::TestVariant};
     CInstance* heroine = nullptr;
@@ -130,6 +137,195 @@ TEST_F(BrisellaFire, ASkillTappedForOneStepStillThrowsOneFireballAndEndsWithTheC
     EXPECT_EQ(Get(slot::breath_fire_time), 0);
     Step(60);
     EXPECT_LE(Count(game_assets::obj_brisella_fire), 1) << "no second fireball";
+}
+
+TEST_F(BrisellaFire, ACrownRisesThirtyTwoStepsThenFallsOntoTheFloor) {
+    CInstance* crown = Create(game_assets::obj_fire_crown, 300, 400);
+    for (int step = 1; step <= 32; ++step) {
+        Step();
+        EXPECT_EQ(Get(crown, var::y), 400 - step) << step;
+    }
+    EXPECT_EQ(Get(crown, slot::state), 1);
+    Step(60);
+    EXPECT_EQ(Get(crown, var::y), floor_top - 32) << "lying on the floor";
+    EXPECT_EQ(Get(crown, slot::on_floor), 1);
+}
+
+TEST_F(BrisellaFire, ACrownIsTakenOnlyEightStepsAfterItsCreation) {
+    struct Case {
+        int32_t crown;
+        const char* form;
+    } cases[] = {{game_assets::obj_fire_crown, "Fire Brisella"},
+                 {game_assets::obj_power_crown, "Fire Brisella"},
+                 {game_assets::obj_ice_crown, "Ice Brisella"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        Heroine(480);
+        Form(0);
+        Step();
+        const double score = vel::Value(vel::Global(global::score_points)).Real();
+        Create(c.crown, 470, 410);
+        Step(7);
+        EXPECT_EQ(Count(c.crown), 1) << "a touch in its first steps does nothing";
+        EXPECT_EQ(FormName(), "Basic Brisella");
+        game.Call("audio_stop_all");
+        Step();
+        EXPECT_EQ(Count(c.crown), 0) << "taken eight steps after its creation";
+        EXPECT_EQ(FormName(), c.form);
+        EXPECT_EQ(vel::Value(vel::Global(global::score_points)).Real(), score + 1000);
+        ASSERT_EQ(Count(game_assets::obj_fluctuating_text), 1);
+        EXPECT_STREQ(vel::Self(Nth(game_assets::obj_fluctuating_text), slot::text).Text(), "1000");
+        EXPECT_TRUE(Playing(game_assets::snd_mushroom));
+        game.Call("instance_destroy", game_assets::obj_brisella);
+        game.Call("instance_destroy", game_assets::obj_fluctuating_text);
+        Step();
+    }
+}
+
+TEST_F(BrisellaFire, TheIceCrownBurstsTwentyParticlesAndGivesTheSnowBackItsSettings) {
+    Heroine(480);
+    Step();
+    const vel::Value system = vel::Global(global::snow_particle_system);
+    Form(2);
+    EXPECT_EQ(game.Call("part_particles_count", system).Real(), 20);
+    // The snow type's start settings: white to #A0A0D0, falling left at 200 to 250, speed 1.
+    const vel::Value snow = vel::Global(global::snow_particle);
+    vel::Value emitter = game.Call("part_emitter_create", system);
+    game.Call("part_emitter_region", system, emitter, 0, 0, 0, 0, 0, 0);
+    game.Call("part_particles_clear", system);
+    game.Call("part_emitter_burst", system, emitter, snow, 1);
+    EXPECT_EQ(game.Call("part_particles_count", system).Real(), 1);
+}
+
+TEST_F(BrisellaFire, AHitInTheFireFormCostsTheFormThrowsHerBackAndLeavesHerInvulnerable) {
+    vel::Global(global::hp) = 1;
+    Heroine(480);
+    Form(1);
+    Step();
+    TurnedFire(560, floor_top - 30, -8);
+    double before = Get(var::y);
+    int steps = 0;
+    while (Get(slot::damaged) != 1 && steps < 30) {
+        before = Get(var::y);
+        Step();
+        ++steps;
+    }
+    ASSERT_EQ(Get(slot::damaged), 1);
+    EXPECT_EQ(Count(game_assets::obj_turned_fire), 0) << "the fire is spent";
+    EXPECT_EQ(FormName(), "Basic Brisella");
+    EXPECT_EQ(vel::Value(vel::Global(global::hp)).Real(), 1) << "the form, not a hit point";
+    EXPECT_EQ(Get(slot::vsp), -5);
+    EXPECT_EQ(Get(var::y), before - 1);
+    EXPECT_EQ(Get(slot::invulnerable), 1);
+    // Pushed back against her facing, 2 px a step, until she lands.
+    int pushed = 0;
+    do {
+        const double x = Get(var::x);
+        Step();
+        if (Get(slot::damaged) == 1) EXPECT_EQ(Get(var::x), x - 2);
+        ++pushed;
+    } while (Get(slot::on_floor) != 1 && pushed < 60);
+    EXPECT_GT(pushed, 5);
+    EXPECT_EQ(Get(slot::damaged), 0) << "landing ends the knock-back";
+    // A second hit inside the 100 steps does nothing but spend the fire.
+    TurnedFire(Get(var::x) + 40, floor_top - 30, -8);
+    Step(10);
+    EXPECT_EQ(Count(game_assets::obj_turned_fire), 0);
+    EXPECT_EQ(Count(game_assets::obj_brisella), 1);
+    EXPECT_EQ(vel::Value(vel::Global(global::hp)).Real(), 1);
+    EXPECT_EQ(Get(slot::damaged), 0);
+}
+
+TEST_F(BrisellaFire, WalkingIntoThePitTakesALifeAndLeadsToTheCourseCardOrTheGameOver) {
+    struct Case {
+        double lives;
+        int32_t room;
+        double game_over;
+    } cases[] = {{5, game_assets::rm_show_course, 0}, {1, game_assets::rm_game_over, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lives);
+        if (c.lives == 1) ASSERT_TRUE(game.GoToRoom("rm_test_fire"));
+        vel::Global(global::live_count) = c.lives;
+        vel::Global(global::game_over) = 0;
+        Heroine(900);
+        Form(1);
+        Step();
+        Win32Input_KeyDown(key_d, false);
+        int steps = 0;
+        while (Count(game_assets::obj_brisella_dead) == 0 && steps < 200) {
+            Step();
+            ++steps;
+        }
+        Win32Input_KeyUp(key_d);
+        ASSERT_EQ(Count(game_assets::obj_brisella_dead), 1);
+        EXPECT_EQ(Count(game_assets::obj_brisella), 0);
+        EXPECT_EQ(vel::Value(vel::Global(global::live_count)).Real(), c.lives - 1);
+        EXPECT_EQ(FormName(), "Basic Brisella");
+        CInstance* dead = Nth(game_assets::obj_brisella_dead);
+        EXPECT_EQ(Get(dead, slot::burned), 0);
+        EXPECT_EQ(Get(dead, var::vspeed), -12) << "thrown up";
+        int dead_steps = 0;
+        while (Count(game_assets::obj_fade_transition) == 0 && dead_steps < 400) {
+            Step();
+            ++dead_steps;
+        }
+        EXPECT_GE(dead_steps, 136) << "no fade before the dead heroine's step 136";
+        EXPECT_LT(dead_steps, 400);
+        EXPECT_EQ(Count(game_assets::obj_brisella_dead), 0);
+        EXPECT_EQ(vel::Value(vel::Global(global::game_over)).Real(), c.game_over);
+        for (int step = 0; step < 200 && Run_RoomIndex != c.room; ++step)
+            Step();
+        EXPECT_EQ(Run_RoomIndex, c.room);
+    }
+}
+
+TEST_F(BrisellaFire, AKillingHitByTheTurnedFireBurnsHerToDust) {
+    vel::Global(global::hp) = 1;
+    Heroine(480);
+    Step();
+    TurnedFire(560, floor_top - 30, -8);
+    int steps = 0;
+    while (Count(game_assets::obj_brisella_dead) == 0 && steps < 30) {
+        Step();
+        ++steps;
+    }
+    ASSERT_EQ(Count(game_assets::obj_brisella_dead), 1);
+    EXPECT_EQ(Count(game_assets::obj_brisella), 0);
+    CInstance* dead = Nth(game_assets::obj_brisella_dead);
+    EXPECT_EQ(Get(dead, slot::burned), 1);
+    EXPECT_EQ(Get(dead, var::vspeed), 0) << "not thrown up";
+    const double y = Get(dead, var::y);
+    game.TakeDebugLines();
+    int greying = 0;
+    for (; Get(dead, slot::died_alpha) < 1 && greying < 40; ++greying)
+        Step();
+    EXPECT_EQ(greying, 25) << "0.04 a step";
+    int squashing = 0;
+    for (; Get(dead, var::sprite_index) != game_assets::spr_dust && squashing < 40; ++squashing)
+        Step();
+    EXPECT_EQ(squashing, 20);
+    EXPECT_EQ(Get(dead, var::y), y - 80) << "up by the sprite's y offset";
+    EXPECT_EQ(Get(dead, var::image_yscale), 1);
+    const std::vector<std::string> lines = game.TakeDebugLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Dust!"), lines.end());
+    EXPECT_EQ(Get(dead, slot::timer), 0);
+    int dust = 0;
+    for (; Count(game_assets::obj_fade_transition) == 0 && dust < 60; ++dust)
+        Step();
+    // Eight frames at 0.2; the frame position adds up in single precision, which may cost a step.
+    EXPECT_NEAR(dust, 40, 1) << "the fade starts when the dust's animation ends";
+    EXPECT_EQ(Count(game_assets::obj_brisella_dead), 0);
+}
+
+TEST_F(BrisellaFire, DyingTwiceInOneStepTakesOneLife) {
+    vel::Global(global::live_count) = 5;
+    Heroine(480);
+    Step();
+    game.Run(vel_Script_brisella_die);
+    game.Run(vel_Script_brisella_die, 1.0);
+    EXPECT_EQ(Count(game_assets::obj_brisella_dead), 1);
+    EXPECT_EQ(vel::Value(vel::Global(global::live_count)).Real(), 4);
+    EXPECT_EQ(Get(Nth(game_assets::obj_brisella_dead), slot::burned), 0) << "no argument: an ordinary death";
 }
 
 } // namespace
