@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr uint32_t key_c = 67, key_x = 88, key_z = 90, key_a = 65, key_d = 68, key_s = 83;
@@ -326,6 +329,158 @@ TEST_F(BrisellaFire, DyingTwiceInOneStepTakesOneLife) {
     EXPECT_EQ(Count(game_assets::obj_brisella_dead), 1);
     EXPECT_EQ(vel::Value(vel::Global(global::live_count)).Real(), 4);
     EXPECT_EQ(Get(Nth(game_assets::obj_brisella_dead), slot::burned), 0) << "no argument: an ordinary death";
+}
+
+class FireForm : public BrisellaFire {
+  protected:
+    // In the fire form, standing on the floor; a ground jump with X, X let go while she rises.
+    void Jump(double x, bool run) {
+        Heroine(x);
+        Form(1);
+        Step();
+        if (run) Win32Input_KeyDown(key_z, false);
+        Win32Input_KeyDown(key_x, false);
+        Step();
+        ASSERT_EQ(Get(slot::jump_count), 1);
+        Win32Input_KeyUp(key_x);
+        Step();
+    }
+    void PressJump() {
+        Win32Input_KeyDown(key_x, false);
+        Step();
+        Win32Input_KeyUp(key_x);
+    }
+};
+
+TEST_F(FireForm, JumpInTheAirRoundsTheJumpAndShowsTheFlameForTwentySteps) {
+    for (bool run : {false, true}) {
+        SCOPED_TRACE(run ? "running" : "walking");
+        Jump(run ? 300 : 480, run);
+        game.Call("audio_stop_all");
+        const double y = Get(var::y);
+        PressJump();
+        EXPECT_EQ(Get(var::y) - y, run ? -10 : -9);
+        EXPECT_EQ(Get(slot::jump_count), 2);
+        EXPECT_EQ(Count(game_assets::obj_firecrown_firejump), 1);
+        EXPECT_FALSE(Playing(game_assets::snd_jump)) << "no jump sound in the air";
+        CInstance* flame = Nth(game_assets::obj_firecrown_firejump);
+        EXPECT_EQ(Get(flame, var::x), Get(var::x) + 3);
+        EXPECT_EQ(Get(flame, var::y), Get(var::y) - 12);
+        Step(18);
+        EXPECT_EQ(Count(game_assets::obj_firecrown_firejump), 1);
+        Step(3);
+        EXPECT_EQ(Count(game_assets::obj_firecrown_firejump), 0) << "gone with its animation";
+        Win32Input_KeyUp(key_z);
+        game.Call("instance_destroy", game_assets::obj_brisella);
+        Step();
+    }
+}
+
+TEST_F(FireForm, TheSpinThrowsTwoFireballsOnceAndWaitsThirtyFiveRunsForTheNext) {
+    Jump(480, false);
+    PressJump();
+    ASSERT_EQ(Get(slot::jump_count), 2);
+    Step();
+    game.Call("audio_stop_all");
+    PressJump();
+    EXPECT_EQ(Get(slot::spinning), 1);
+    EXPECT_EQ(Get(slot::spin_time), 34) << "35, counted down once in the same run";
+    EXPECT_EQ(Get(slot::maximum_vsp), 1);
+    EXPECT_TRUE(Playing(game_assets::snd_fire_spin));
+    int runs = 1;
+    double x = 0, y = 0;
+    while (Count(game_assets::obj_firecrown_fireball) == 0 && runs < 40) {
+        x = Get(var::x), y = Get(var::y);
+        Step();
+        ++runs;
+    }
+    ASSERT_EQ(Count(game_assets::obj_firecrown_fireball), 2);
+    EXPECT_EQ(std::floor(Get(var::image_index)), 3) << "thrown when frame 3 is first shown";
+    for (int n = 0; n < 2; ++n) {
+        CInstance* ball = Nth(game_assets::obj_firecrown_fireball, n);
+        const double dir = Get(ball, slot::h_spd) > 0 ? 1 : -1;
+        EXPECT_EQ(std::abs(Get(ball, slot::h_spd)), 3);
+        EXPECT_EQ(ball->xStart, x + 20 * dir);
+        EXPECT_EQ(ball->yStart, y - 37);
+        EXPECT_EQ(Get(ball, var::image_xscale), dir);
+    }
+    EXPECT_NE(Get(Nth(game_assets::obj_firecrown_fireball, 0), slot::h_spd),
+              Get(Nth(game_assets::obj_firecrown_fireball, 1), slot::h_spd));
+    while (Get(slot::spinning) == 1 && runs < 40) {
+        Step();
+        ++runs;
+    }
+    EXPECT_EQ(Count(game_assets::obj_firecrown_fireball), 2) << "once a spin";
+    ASSERT_EQ(Get(slot::on_floor), 0);
+    ASSERT_GE(Get(slot::spin_time), 3);
+    Step();
+    PressJump();
+    runs += 2;
+    EXPECT_EQ(Get(slot::spinning), 0) << "no second spin before 35 runs";
+    while (Get(slot::spin_time) != -1 && runs < 60) {
+        Step();
+        ++runs;
+    }
+    EXPECT_EQ(runs, 35);
+}
+
+TEST_F(FireForm, HeldJumpGlidesAtThreePixelsAStepWithItsFlame) {
+    Heroine(480);
+    Form(1);
+    Step();
+    Win32Input_KeyDown(key_x, false);
+    int steps = 0;
+    do {
+        Step();
+        ++steps;
+    } while (Get(slot::vsp) < 0 && steps < 60);
+    Step();
+    for (int glide = 0; glide < 12; ++glide) {
+        const double y = Get(var::y);
+        Step();
+        EXPECT_LE(Get(var::y) - y, 3);
+        EXPECT_EQ(Get(slot::maximum_vsp), 3);
+        EXPECT_EQ(Count(game_assets::obj_firecrown_glide), 1);
+    }
+    CInstance* flame = Nth(game_assets::obj_firecrown_glide);
+    EXPECT_EQ(Get(flame, var::x), Get(var::x) + 2);
+    EXPECT_EQ(Get(flame, var::y), Get(var::y) - 10);
+    EXPECT_EQ(Get(var::y) - heroine->yPrevious, 3) << "capped";
+    Win32Input_KeyUp(key_x);
+    Step();
+    EXPECT_EQ(Get(slot::maximum_vsp), 12);
+    EXPECT_EQ(Count(game_assets::obj_firecrown_glide), 0) << "gone at the next Draw Begin";
+}
+
+TEST_F(BrisellaFire, SpinFireballsMoveTwiceAStepClimbASixPixelStepAndPuffOnAWall) {
+    Heroine(100);
+    Step();
+    auto ball = [&](double x, double y) {
+        const double id =
+            game.Run(vel_Script_instance_create_v, x, y, game_assets::obj_firecrown_fireball, 3.0).Real();
+        return Command_FindInstance(nullptr, nullptr, int32_t(id), 0);
+    };
+    CInstance* open = ball(300, 200);
+    for (int step = 1; step <= 3; ++step) {
+        Step();
+        EXPECT_EQ(Get(open, var::x), 300 + 6 * step) << "two moves in open air";
+    }
+    game.Call("instance_destroy", game_assets::obj_firecrown_fireball);
+    CInstance* climber = ball(step_left - 15, floor_top - 10);
+    Step(12);
+    ASSERT_EQ(Count(game_assets::obj_firecrown_fireball), 1);
+    EXPECT_GT(Get(climber, var::x), step_left + 20) << "lifted onto the step";
+    EXPECT_EQ(Count(game_assets::obj_poof), 0);
+    game.Call("instance_destroy", game_assets::obj_firecrown_fireball);
+    ball(wall_left - 15, floor_top - 10);
+    int steps = 0;
+    while (Count(game_assets::obj_firecrown_fireball) == 1 && steps < 20) {
+        EXPECT_EQ(Count(game_assets::obj_poof), 0);
+        Step();
+        ++steps;
+    }
+    EXPECT_EQ(Count(game_assets::obj_firecrown_fireball), 0) << "burst on the wall";
+    EXPECT_EQ(Count(game_assets::obj_poof), 1) << "in the same step";
 }
 
 } // namespace
