@@ -1,7 +1,10 @@
 // The heroine's fire breath in every form, the fire form's jump in the air, spin and glide, the spin's
 // fireballs on the ground, and the crowns that change her form; driven by the keys (C skill, X jump, Z run).
 #include "IO/IO_Main.h"
+#include "Support/Support_TestSwitches.h"
 #include "tests/support/GameSession.h"
+#include "tests/support/GoldenImage.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +53,25 @@ class BrisellaFire : public ::testing::Test {
     }
     double Get(vel::Slot slot) { return Get(heroine, slot); }
     double Get(const CompiledNameReference& variable) { return Get(heroine, variable); }
-    void Step(int frames = 1) { ASSERT_TRUE(game.Step(frames)); }
+    void Step(int count = 1) {
+        ASSERT_TRUE(game.Step(count));
+        frames += count;
+    }
+    // Runs one frame and returns the picture it shows.
+    Image CaptureStep() {
+        TestSwitches.captureFolder = shots.Path();
+        TestSwitches.captureFrames = {frames + 1};
+        Step();
+        TestSwitches.captureFolder.clear();
+        TestSwitches.captureFrames.clear();
+        Image frame;
+        EXPECT_TRUE(ReadPng(shots / ("frame_" + std::to_string(frames) + ".png"), frame));
+        return frame;
+    }
+    static uint32_t Rgb(const Image& image, int x, int y) {
+        const uint8_t* p = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
     std::string FormName() { return vel::Value(vel::Value(vel::Global(global::current_power_up))[0]).Text(); }
     // A fire turned back by a hat, flying at the given speed: the game's own way of hurting her.
     CInstance* TurnedFire(double x, double y, double speed) {
@@ -61,6 +82,8 @@ class BrisellaFire : public ::testing::Test {
 
     GameSession game{{}, GameSession::Package::TestVariant};
     CInstance* heroine = nullptr;
+    TempFolder shots;
+    int64_t frames = 2; // the start and the room change
 };
 
 TEST_F(BrisellaFire, HeldSkillBreathesAFireballOnTheFifthCountEveryCycle) {
@@ -284,6 +307,7 @@ TEST_F(BrisellaFire, WalkingIntoThePitTakesALifeAndLeadsToTheCourseCardOrTheGame
 
 TEST_F(BrisellaFire, AKillingHitByTheTurnedFireBurnsHerToDust) {
     vel::Global(global::hp) = 1;
+    const Image empty = CaptureStep();
     Heroine(480);
     Step();
     TurnedFire(560, floor_top - 30, -8);
@@ -300,9 +324,21 @@ TEST_F(BrisellaFire, AKillingHitByTheTurnedFireBurnsHerToDust) {
     const double y = Get(dead, var::y);
     game.TakeDebugLines();
     int greying = 0;
-    for (; Get(dead, slot::died_alpha) < 1 && greying < 40; ++greying)
+    for (; Get(dead, slot::died_alpha) < 0.95 && greying < 40; ++greying)
         Step();
+    const Image grey = CaptureStep();
+    ++greying;
     EXPECT_EQ(greying, 25) << "0.04 a step";
+    // Fully grey and not yet squashed: every pixel of her is the fog's $808080.
+    const int dx = int(Get(dead, var::x)), dy = int(Get(dead, var::y));
+    int silhouette = 0;
+    for (int py = dy - 80; py < dy; ++py)
+        for (int px = dx - 48; px < dx + 48; ++px) {
+            if (Rgb(grey, px, py) == Rgb(empty, px, py)) continue;
+            ++silhouette;
+            EXPECT_EQ(Rgb(grey, px, py), 0x808080u) << px << "," << py;
+        }
+    EXPECT_GT(silhouette, 100);
     int squashing = 0;
     for (; Get(dead, var::sprite_index) != game_assets::spr_dust && squashing < 40; ++squashing)
         Step();
