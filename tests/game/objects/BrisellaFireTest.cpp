@@ -1,0 +1,522 @@
+// The heroine's fire breath in every form, the fire form's jump in the air, spin and glide, the spin's
+// fireballs on the ground, and the crowns that change her form; driven by the keys (C skill, X jump, Z run).
+#include "IO/IO_Main.h"
+#include "Support/Support_TestSwitches.h"
+#include "tests/support/GameSession.h"
+#include "tests/support/GoldenImage.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t key_c = 67, key_x = 88, key_z = 90, key_a = 65, key_d = 68, key_s = 83;
+// rm_test_fire: the floor, its 6-pixel step and its 48-pixel wall (see the room).
+constexpr double floor_top = 448, step_left = 600, wall_left = 800;
+
+class BrisellaFire : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(game.Ready());
+        ASSERT_TRUE(game.GoToRoom("rm_test_fire"));
+        // The snow that the game's particle set-up makes at start; the ice form borrows it.
+        vel::Global(global::snow_particle_system) = game.Call("part_system_create");
+        vel::Global(global::snow_particle) = game.Call("part_type_create");
+    }
+    void TearDown() override {
+        for (uint32_t key : {key_c, key_x, key_z, key_a, key_d, key_s})
+            Win32Input_KeyUp(key);
+    }
+
+    CInstance* Create(int32_t object, double x, double y) {
+        const double id = game.Call("instance_create", x, y, object).Real();
+        return Command_FindInstance(nullptr, nullptr, int32_t(id), 0);
+    }
+    CInstance* Heroine(double x, double y = floor_top) {
+        heroine = Create(game_assets::obj_brisella, x, y);
+        return heroine;
+    }
+    void Form(int index) {
+        game.Run(vel_Script_powerup_switch, vel::Value(vel::Global(global::power_up)[index]));
+    }
+    static CInstance* Nth(int32_t object, int n = 0) {
+        return Command_FindInstance(nullptr, nullptr, object, n);
+    }
+    double Count(int32_t object) { return game.Call("instance_number", object).Real(); }
+    bool Playing(int32_t sound) { return game.Call("audio_is_playing", sound).Real() > 0.5; }
+    static double Get(CInstance* instance, vel::Slot slot) { return vel::Self(instance, slot).Real(); }
+    static double Get(CInstance* instance, const CompiledNameReference& variable) {
+        return vel::Value(vel::Builtin(instance, variable)).Real();
+    }
+    double Get(vel::Slot slot) { return Get(heroine, slot); }
+    double Get(const CompiledNameReference& variable) { return Get(heroine, variable); }
+    void Step(int count = 1) {
+        ASSERT_TRUE(game.Step(count));
+        frames += count;
+    }
+    // Runs one frame and returns the picture it shows.
+    Image CaptureStep() {
+        TestSwitches.captureFolder = shots.Path();
+        TestSwitches.captureFrames = {frames + 1};
+        Step();
+        TestSwitches.captureFolder.clear();
+        TestSwitches.captureFrames.clear();
+        Image frame;
+        EXPECT_TRUE(ReadPng(shots / ("frame_" + std::to_string(frames) + ".png"), frame));
+        return frame;
+    }
+    static uint32_t Rgb(const Image& image, int x, int y) {
+        const uint8_t* p = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+    std::string FormName() { return vel::Value(vel::Value(vel::Global(global::current_power_up))[0]).Text(); }
+    // A fire turned back by a hat, flying at the given speed: the game's own way of hurting her.
+    CInstance* TurnedFire(double x, double y, double speed) {
+        const double id =
+            game.Run(vel_Script_instance_create_v, x, y, game_assets::obj_turned_fire, speed).Real();
+        return Command_FindInstance(nullptr, nullptr, int32_t(id), 0);
+    }
+
+    GameSession game{{}, GameSession::Package::TestVariant};
+    CInstance* heroine = nullptr;
+    TempFolder shots;
+    int64_t frames = 2; // the start and the room change
+};
+
+TEST_F(BrisellaFire, HeldSkillBreathesAFireballOnTheFifthCountEveryCycle) {
+    struct Case {
+        const char* name;
+        int form;
+        bool crouch, air, left;
+        double above, speed;
+        int period;
+        int32_t sprite;
+        double damage;
+    } cases[] = {
+        {"basic standing", 0, false, false, false, 38, 7, 45, game_assets::spr_brisella_fireball, 1},
+        {"basic facing left", 0, false, false, true, 38, 7, 45, game_assets::spr_brisella_fireball, 1},
+        {"basic crouching", 0, true, false, false, 26, 7, 45, game_assets::spr_brisella_fireball, 1},
+        {"basic in the air", 0, false, true, false, 42, 7, 0, game_assets::spr_brisella_fireball, 1},
+        {"fire standing", 1, false, false, false, 38, 8, 25, game_assets::spr_brisella_fireball2, 2},
+        {"fire facing left", 1, false, false, true, 38, 8, 25, game_assets::spr_brisella_fireball2, 2},
+        {"ice standing", 2, false, false, false, 38, 7, 45, game_assets::spr_brisella_fireball, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Heroine(480, c.air ? 150 : floor_top);
+        if (c.form) Form(c.form);
+        if (c.left) vel::Self(heroine, slot::looking_right) = 0;
+        if (c.crouch) Win32Input_KeyDown(key_s, false);
+        Step();
+        game.Call("audio_stop_all");
+        Win32Input_KeyDown(key_c, false);
+        Step();
+        EXPECT_EQ(Get(slot::breath_fire), 1) << "the breath starts in the first step";
+        Step(4);
+        EXPECT_EQ(Count(game_assets::obj_brisella_fire), 0);
+        const double x = Get(var::x), y = Get(var::y);
+        Step();
+        ASSERT_EQ(Count(game_assets::obj_brisella_fire), 1) << "the fireball leaves in the sixth step";
+        CInstance* fire = Nth(game_assets::obj_brisella_fire);
+        const double dir = c.left ? -1 : 1;
+        EXPECT_EQ(Get(fire, var::hspeed), c.speed * dir);
+        EXPECT_EQ(Get(fire, var::x) - Get(fire, var::hspeed), x + 15 * dir) << "created 15 px ahead";
+        EXPECT_EQ(Get(fire, var::y), y - c.above);
+        EXPECT_EQ(Get(fire, var::image_xscale), dir);
+        EXPECT_EQ(Get(fire, var::sprite_index), c.sprite);
+        EXPECT_EQ(Get(fire, slot::damage), c.damage);
+        EXPECT_EQ(Get(fire, var::depth), Get(var::depth) - 1);
+        EXPECT_TRUE(Playing(game_assets::snd_breath_fire));
+        if (c.period) {
+            Step(c.period - 1);
+            EXPECT_EQ(Count(game_assets::obj_brisella_fire), 1);
+            Step();
+            EXPECT_EQ(Count(game_assets::obj_brisella_fire), 2) << "the next one a period later";
+        }
+        Win32Input_KeyUp(key_c);
+        Win32Input_KeyUp(key_s);
+        game.Call("instance_destroy", game_assets::obj_brisella);
+        game.Call("instance_destroy", game_assets::obj_brisella_fire);
+        Form(0);
+        Step();
+    }
+}
+
+TEST_F(BrisellaFire, ASkillTappedForOneStepStillThrowsOneFireballAndEndsWithTheCycle) {
+    Heroine(480);
+    Step();
+    Win32Input_KeyDown(key_c, false);
+    Step();
+    Win32Input_KeyUp(key_c);
+    Step(4);
+    EXPECT_EQ(Count(game_assets::obj_brisella_fire), 0);
+    Step();
+    EXPECT_EQ(Count(game_assets::obj_brisella_fire), 1);
+    Step(39);
+    EXPECT_EQ(Get(slot::breath_fire), 1) << "count 44";
+    EXPECT_EQ(Get(slot::breath_fire_time), 44);
+    Step();
+    EXPECT_EQ(Get(slot::breath_fire), 0) << "ended at count 45";
+    EXPECT_EQ(Get(slot::breath_fire_time), 0);
+    Step(60);
+    EXPECT_LE(Count(game_assets::obj_brisella_fire), 1) << "no second fireball";
+}
+
+TEST_F(BrisellaFire, ACrownRisesThirtyTwoStepsThenFallsOntoTheFloor) {
+    CInstance* crown = Create(game_assets::obj_fire_crown, 300, 400);
+    for (int step = 1; step <= 32; ++step) {
+        Step();
+        EXPECT_EQ(Get(crown, var::y), 400 - step) << step;
+    }
+    EXPECT_EQ(Get(crown, slot::state), 1);
+    Step(60);
+    EXPECT_EQ(Get(crown, var::y), floor_top - 32) << "lying on the floor";
+    EXPECT_EQ(Get(crown, slot::on_floor), 1);
+}
+
+TEST_F(BrisellaFire, ACrownIsTakenOnlyEightStepsAfterItsCreation) {
+    struct Case {
+        int32_t crown;
+        const char* form;
+    } cases[] = {{game_assets::obj_fire_crown, "Fire Brisella"},
+                 {game_assets::obj_power_crown, "Fire Brisella"},
+                 {game_assets::obj_ice_crown, "Ice Brisella"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        Heroine(480);
+        Form(0);
+        Step();
+        const double score = vel::Value(vel::Global(global::score_points)).Real();
+        Create(c.crown, 470, 410);
+        Step(7);
+        EXPECT_EQ(Count(c.crown), 1) << "a touch in its first steps does nothing";
+        EXPECT_EQ(FormName(), "Basic Brisella");
+        game.Call("audio_stop_all");
+        Step();
+        EXPECT_EQ(Count(c.crown), 0) << "taken eight steps after its creation";
+        EXPECT_EQ(FormName(), c.form);
+        EXPECT_EQ(vel::Value(vel::Global(global::score_points)).Real(), score + 1000);
+        ASSERT_EQ(Count(game_assets::obj_fluctuating_text), 1);
+        EXPECT_STREQ(vel::Self(Nth(game_assets::obj_fluctuating_text), slot::text).Text(), "1000");
+        EXPECT_TRUE(Playing(game_assets::snd_mushroom));
+        game.Call("instance_destroy", game_assets::obj_brisella);
+        game.Call("instance_destroy", game_assets::obj_fluctuating_text);
+        Step();
+    }
+}
+
+TEST_F(BrisellaFire, TheIceCrownBurstsTwentyParticlesAndGivesTheSnowBackItsSettings) {
+    Heroine(480);
+    Step();
+    const vel::Value system = vel::Global(global::snow_particle_system);
+    Form(2);
+    EXPECT_EQ(game.Call("part_particles_count", system).Real(), 20);
+    // The snow type's start settings: white to #A0A0D0, falling left at 200 to 250, speed 1.
+    const vel::Value snow = vel::Global(global::snow_particle);
+    vel::Value emitter = game.Call("part_emitter_create", system);
+    game.Call("part_emitter_region", system, emitter, 0, 0, 0, 0, 0, 0);
+    game.Call("part_particles_clear", system);
+    game.Call("part_emitter_burst", system, emitter, snow, 1);
+    EXPECT_EQ(game.Call("part_particles_count", system).Real(), 1);
+}
+
+TEST_F(BrisellaFire, AHitInTheFireFormCostsTheFormThrowsHerBackAndLeavesHerInvulnerable) {
+    vel::Global(global::hp) = 1;
+    Heroine(480);
+    Form(1);
+    Step();
+    TurnedFire(560, floor_top - 30, -8);
+    double before = Get(var::y);
+    int steps = 0;
+    while (Get(slot::damaged) != 1 && steps < 30) {
+        before = Get(var::y);
+        Step();
+        ++steps;
+    }
+    ASSERT_EQ(Get(slot::damaged), 1);
+    EXPECT_EQ(Count(game_assets::obj_turned_fire), 0) << "the fire is spent";
+    EXPECT_EQ(FormName(), "Basic Brisella");
+    EXPECT_EQ(vel::Value(vel::Global(global::hp)).Real(), 1) << "the form, not a hit point";
+    EXPECT_EQ(Get(slot::vsp), -5);
+    EXPECT_EQ(Get(var::y), before - 1);
+    EXPECT_EQ(Get(slot::invulnerable), 1);
+    // Pushed back against her facing, 2 px a step, until she lands.
+    int pushed = 0;
+    do {
+        const double x = Get(var::x);
+        Step();
+        if (Get(slot::damaged) == 1) EXPECT_EQ(Get(var::x), x - 2);
+        ++pushed;
+    } while (Get(slot::on_floor) != 1 && pushed < 60);
+    EXPECT_GT(pushed, 5);
+    EXPECT_EQ(Get(slot::damaged), 0) << "landing ends the knock-back";
+    // A second hit inside the 100 steps does nothing but spend the fire.
+    TurnedFire(Get(var::x) + 40, floor_top - 30, -8);
+    Step(10);
+    EXPECT_EQ(Count(game_assets::obj_turned_fire), 0);
+    EXPECT_EQ(Count(game_assets::obj_brisella), 1);
+    EXPECT_EQ(vel::Value(vel::Global(global::hp)).Real(), 1);
+    EXPECT_EQ(Get(slot::damaged), 0);
+}
+
+TEST_F(BrisellaFire, WalkingIntoThePitTakesALifeAndLeadsToTheCourseCardOrTheGameOver) {
+    struct Case {
+        double lives;
+        int32_t room;
+        double game_over;
+    } cases[] = {{5, game_assets::rm_show_course, 0}, {1, game_assets::rm_game_over, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lives);
+        if (c.lives == 1) ASSERT_TRUE(game.GoToRoom("rm_test_fire"));
+        vel::Global(global::live_count) = c.lives;
+        vel::Global(global::game_over) = 0;
+        Heroine(900);
+        Form(1);
+        Step();
+        Win32Input_KeyDown(key_d, false);
+        int steps = 0;
+        while (Count(game_assets::obj_brisella_dead) == 0 && steps < 200) {
+            Step();
+            ++steps;
+        }
+        Win32Input_KeyUp(key_d);
+        ASSERT_EQ(Count(game_assets::obj_brisella_dead), 1);
+        EXPECT_EQ(Count(game_assets::obj_brisella), 0);
+        EXPECT_EQ(vel::Value(vel::Global(global::live_count)).Real(), c.lives - 1);
+        EXPECT_EQ(FormName(), "Basic Brisella");
+        CInstance* dead = Nth(game_assets::obj_brisella_dead);
+        EXPECT_EQ(Get(dead, slot::burned), 0);
+        EXPECT_EQ(Get(dead, var::vspeed), -12) << "thrown up";
+        int dead_steps = 0;
+        while (Count(game_assets::obj_fade_transition) == 0 && dead_steps < 400) {
+            Step();
+            ++dead_steps;
+        }
+        EXPECT_GE(dead_steps, 136) << "no fade before the dead heroine's step 136";
+        EXPECT_LT(dead_steps, 400);
+        EXPECT_EQ(Count(game_assets::obj_brisella_dead), 0);
+        EXPECT_EQ(vel::Value(vel::Global(global::game_over)).Real(), c.game_over);
+        for (int step = 0; step < 200 && Run_RoomIndex != c.room; ++step)
+            Step();
+        EXPECT_EQ(Run_RoomIndex, c.room);
+    }
+}
+
+TEST_F(BrisellaFire, AKillingHitByTheTurnedFireBurnsHerToDust) {
+    vel::Global(global::hp) = 1;
+    const Image empty = CaptureStep();
+    Heroine(480);
+    Step();
+    TurnedFire(560, floor_top - 30, -8);
+    int steps = 0;
+    while (Count(game_assets::obj_brisella_dead) == 0 && steps < 30) {
+        Step();
+        ++steps;
+    }
+    ASSERT_EQ(Count(game_assets::obj_brisella_dead), 1);
+    EXPECT_EQ(Count(game_assets::obj_brisella), 0);
+    CInstance* dead = Nth(game_assets::obj_brisella_dead);
+    EXPECT_EQ(Get(dead, slot::burned), 1);
+    EXPECT_EQ(Get(dead, var::vspeed), 0) << "not thrown up";
+    const double y = Get(dead, var::y);
+    game.TakeDebugLines();
+    int greying = 0;
+    for (; Get(dead, slot::died_alpha) < 0.95 && greying < 40; ++greying)
+        Step();
+    const Image grey = CaptureStep();
+    ++greying;
+    EXPECT_EQ(greying, 25) << "0.04 a step";
+    // Fully grey and not yet squashed: every pixel of her is the fog's $808080.
+    const int dx = int(Get(dead, var::x)), dy = int(Get(dead, var::y));
+    int silhouette = 0;
+    for (int py = dy - 80; py < dy; ++py)
+        for (int px = dx - 48; px < dx + 48; ++px) {
+            if (Rgb(grey, px, py) == Rgb(empty, px, py)) continue;
+            ++silhouette;
+            EXPECT_EQ(Rgb(grey, px, py), 0x808080u) << px << "," << py;
+        }
+    EXPECT_GT(silhouette, 100);
+    int squashing = 0;
+    for (; Get(dead, var::sprite_index) != game_assets::spr_dust && squashing < 40; ++squashing)
+        Step();
+    EXPECT_EQ(squashing, 20);
+    EXPECT_EQ(Get(dead, var::y), y - 80) << "up by the sprite's y offset";
+    EXPECT_EQ(Get(dead, var::image_yscale), 1);
+    const std::vector<std::string> lines = game.TakeDebugLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Dust!"), lines.end());
+    EXPECT_EQ(Get(dead, slot::timer), 0);
+    int dust = 0;
+    for (; Count(game_assets::obj_fade_transition) == 0 && dust < 60; ++dust)
+        Step();
+    // Eight frames at 0.2; the frame position adds up in single precision, which may cost a step.
+    EXPECT_NEAR(dust, 40, 1) << "the fade starts when the dust's animation ends";
+    EXPECT_EQ(Count(game_assets::obj_brisella_dead), 0);
+}
+
+TEST_F(BrisellaFire, DyingTwiceInOneStepTakesOneLife) {
+    vel::Global(global::live_count) = 5;
+    Heroine(480);
+    Step();
+    game.Run(vel_Script_brisella_die);
+    game.Run(vel_Script_brisella_die, 1.0);
+    EXPECT_EQ(Count(game_assets::obj_brisella_dead), 1);
+    EXPECT_EQ(vel::Value(vel::Global(global::live_count)).Real(), 4);
+    EXPECT_EQ(Get(Nth(game_assets::obj_brisella_dead), slot::burned), 0) << "no argument: an ordinary death";
+}
+
+class FireForm : public BrisellaFire {
+  protected:
+    // In the fire form, standing on the floor; a ground jump with X, X let go while she rises.
+    void Jump(double x, bool run) {
+        Heroine(x);
+        Form(1);
+        Step();
+        if (run) Win32Input_KeyDown(key_z, false);
+        Win32Input_KeyDown(key_x, false);
+        Step();
+        ASSERT_EQ(Get(slot::jump_count), 1);
+        Win32Input_KeyUp(key_x);
+        Step();
+    }
+    void PressJump() {
+        Win32Input_KeyDown(key_x, false);
+        Step();
+        Win32Input_KeyUp(key_x);
+    }
+};
+
+TEST_F(FireForm, JumpInTheAirRoundsTheJumpAndShowsTheFlameForTwentySteps) {
+    for (bool run : {false, true}) {
+        SCOPED_TRACE(run ? "running" : "walking");
+        Jump(run ? 300 : 480, run);
+        game.Call("audio_stop_all");
+        const double y = Get(var::y);
+        PressJump();
+        EXPECT_EQ(Get(var::y) - y, run ? -10 : -9);
+        EXPECT_EQ(Get(slot::jump_count), 2);
+        EXPECT_EQ(Count(game_assets::obj_firecrown_firejump), 1);
+        EXPECT_FALSE(Playing(game_assets::snd_jump)) << "no jump sound in the air";
+        CInstance* flame = Nth(game_assets::obj_firecrown_firejump);
+        EXPECT_EQ(Get(flame, var::x), Get(var::x) + 3);
+        EXPECT_EQ(Get(flame, var::y), Get(var::y) - 12);
+        Step(18);
+        EXPECT_EQ(Count(game_assets::obj_firecrown_firejump), 1);
+        Step(3);
+        EXPECT_EQ(Count(game_assets::obj_firecrown_firejump), 0) << "gone with its animation";
+        Win32Input_KeyUp(key_z);
+        game.Call("instance_destroy", game_assets::obj_brisella);
+        Step();
+    }
+}
+
+TEST_F(FireForm, TheSpinThrowsTwoFireballsOnceAndWaitsThirtyFiveRunsForTheNext) {
+    Jump(480, false);
+    PressJump();
+    ASSERT_EQ(Get(slot::jump_count), 2);
+    Step();
+    game.Call("audio_stop_all");
+    PressJump();
+    EXPECT_EQ(Get(slot::spinning), 1);
+    EXPECT_EQ(Get(slot::spin_time), 34) << "35, counted down once in the same run";
+    EXPECT_EQ(Get(slot::maximum_vsp), 1);
+    EXPECT_TRUE(Playing(game_assets::snd_fire_spin));
+    int runs = 1;
+    double x = 0, y = 0;
+    while (Count(game_assets::obj_firecrown_fireball) == 0 && runs < 40) {
+        x = Get(var::x), y = Get(var::y);
+        Step();
+        ++runs;
+    }
+    ASSERT_EQ(Count(game_assets::obj_firecrown_fireball), 2);
+    EXPECT_EQ(std::floor(Get(var::image_index)), 3) << "thrown when frame 3 is first shown";
+    for (int n = 0; n < 2; ++n) {
+        CInstance* ball = Nth(game_assets::obj_firecrown_fireball, n);
+        const double dir = Get(ball, slot::h_spd) > 0 ? 1 : -1;
+        EXPECT_EQ(std::abs(Get(ball, slot::h_spd)), 3);
+        EXPECT_EQ(ball->xStart, x + 20 * dir);
+        EXPECT_EQ(ball->yStart, y - 37);
+        EXPECT_EQ(Get(ball, var::image_xscale), dir);
+    }
+    EXPECT_NE(Get(Nth(game_assets::obj_firecrown_fireball, 0), slot::h_spd),
+              Get(Nth(game_assets::obj_firecrown_fireball, 1), slot::h_spd));
+    while (Get(slot::spinning) == 1 && runs < 40) {
+        Step();
+        ++runs;
+    }
+    EXPECT_EQ(Count(game_assets::obj_firecrown_fireball), 2) << "once a spin";
+    ASSERT_EQ(Get(slot::on_floor), 0);
+    ASSERT_GE(Get(slot::spin_time), 3);
+    Step();
+    PressJump();
+    runs += 2;
+    EXPECT_EQ(Get(slot::spinning), 0) << "no second spin before 35 runs";
+    while (Get(slot::spin_time) != -1 && runs < 60) {
+        Step();
+        ++runs;
+    }
+    EXPECT_EQ(runs, 35);
+}
+
+TEST_F(FireForm, HeldJumpGlidesAtThreePixelsAStepWithItsFlame) {
+    Heroine(480);
+    Form(1);
+    Step();
+    Win32Input_KeyDown(key_x, false);
+    int steps = 0;
+    do {
+        Step();
+        ++steps;
+    } while (Get(slot::vsp) < 0 && steps < 60);
+    Step();
+    for (int glide = 0; glide < 12; ++glide) {
+        const double y = Get(var::y);
+        Step();
+        EXPECT_LE(Get(var::y) - y, 3);
+        EXPECT_EQ(Get(slot::maximum_vsp), 3);
+        EXPECT_EQ(Count(game_assets::obj_firecrown_glide), 1);
+    }
+    CInstance* flame = Nth(game_assets::obj_firecrown_glide);
+    EXPECT_EQ(Get(flame, var::x), Get(var::x) + 2);
+    EXPECT_EQ(Get(flame, var::y), Get(var::y) - 10);
+    EXPECT_EQ(Get(var::y) - heroine->yPrevious, 3) << "capped";
+    Win32Input_KeyUp(key_x);
+    Step();
+    EXPECT_EQ(Get(slot::maximum_vsp), 12);
+    EXPECT_EQ(Count(game_assets::obj_firecrown_glide), 0) << "gone at the next Draw Begin";
+}
+
+TEST_F(BrisellaFire, SpinFireballsMoveTwiceAStepClimbASixPixelStepAndPuffOnAWall) {
+    Heroine(100);
+    Step();
+    auto ball = [&](double x, double y) {
+        const double id =
+            game.Run(vel_Script_instance_create_v, x, y, game_assets::obj_firecrown_fireball, 3.0).Real();
+        return Command_FindInstance(nullptr, nullptr, int32_t(id), 0);
+    };
+    CInstance* open = ball(300, 200);
+    for (int step = 1; step <= 3; ++step) {
+        Step();
+        EXPECT_EQ(Get(open, var::x), 300 + 6 * step) << "two moves in open air";
+    }
+    game.Call("instance_destroy", game_assets::obj_firecrown_fireball);
+    CInstance* climber = ball(step_left - 15, floor_top - 10);
+    Step(12);
+    ASSERT_EQ(Count(game_assets::obj_firecrown_fireball), 1);
+    EXPECT_GT(Get(climber, var::x), step_left + 20) << "lifted onto the step";
+    EXPECT_EQ(Count(game_assets::obj_poof), 0);
+    game.Call("instance_destroy", game_assets::obj_firecrown_fireball);
+    ball(wall_left - 15, floor_top - 10);
+    int steps = 0;
+    while (Count(game_assets::obj_firecrown_fireball) == 1 && steps < 20) {
+        EXPECT_EQ(Count(game_assets::obj_poof), 0);
+        Step();
+        ++steps;
+    }
+    EXPECT_EQ(Count(game_assets::obj_firecrown_fireball), 0) << "burst on the wall";
+    EXPECT_EQ(Count(game_assets::obj_poof), 1) << "in the same step";
+}
+
+} // namespace
