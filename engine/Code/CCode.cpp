@@ -1,4 +1,5 @@
 #include "Code/CCode.h"
+#include "Code/VM_Exec.h"
 #include "Code/RuntimeError.h"
 #include "Code/VMBuffer.h"
 #include "Platform/MemoryManager.h"
@@ -67,7 +68,9 @@ bool CodeExecute(CInstance* self, CInstance* other, CCode* code, ScriptValue* re
     if (!CommandLine.newExecution || !code) return true;
     RunErrorOccurred = false;
     if (code->kind == CODE_KIND_CODE || code->kind == CODE_KIND_CODE_FLAGGED) {
-        if (code->compiled && code->compiled->event) {
+        if (code->code) {
+            VM_ExecuteCode(code, self, other, result, nullptr, 0, nullptr);
+        } else if (code->compiled && code->compiled->event) {
             code->compiled->event(self, other);
         } else if (code->compiled && code->compiled->code) {
             // Compiled code gets a result of its own: the caller's result is not touched.
