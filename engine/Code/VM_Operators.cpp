@@ -509,7 +509,9 @@ bool ResolveCompared(VMExecContext* context, const VMItem& item, bool right, Ter
     }
 }
 
+// A missing record equals the empty text and stands above any other, on either side.
 int32_t CompareTexts(const StringRecord* a, const StringRecord* b) {
+    if (!a || !b) return *VM_RecordText(a) || *VM_RecordText(b) ? 1 : 0;
     int32_t c = strcmp(VM_RecordText(a), VM_RecordText(b));
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
