@@ -904,16 +904,20 @@ void DoBreak(VMExecContext* context, uint16_t subCode, uint32_t) {
         return;
     }
     if (subCode != 0) return;
+    Breakpoint* breakpoint = Breakpoint_Find(context->code, context->lastPc);
     bool take = true;
-    if (PackageIsVersion2) take = ConditionHolds(Breakpoint_Find(context->code, context->lastPc));
-    context->pc = context->lastPc;
+    if (PackageIsVersion2) take = ConditionHolds(breakpoint);
     Breakpoint_DisarmAll();
     if (take && VM_DebuggerConnected && VM_PausedLoop) VM_PausedLoop();
     VM_CurrentContext = context;
-    const uint8_t* operand;
-    uint32_t word = Fetch(context, &operand);
-    // The replaced instruction runs unless it is a break word itself (a breakpoint that was not armed).
-    if (word != BREAK_WORD) Execute(context, word, operand);
+    // A break word of the code itself replaces nothing; a breakpoint's word gives way to the instruction
+    // it covers, which runs now (unless that is a break word too).
+    if (breakpoint) {
+        context->pc = context->lastPc;
+        const uint8_t* operand;
+        uint32_t word = Fetch(context, &operand);
+        if (VM_Opcode(word) != OP_BREAK) Execute(context, word, operand);
+    }
     VM_CurrentContext = context;
     Breakpoint_ArmAll();
 }

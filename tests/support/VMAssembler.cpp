@@ -331,6 +331,10 @@ AssembledCode VM_Assemble(const std::string& text) {
 VMTestProgram::VMTestProgram(const std::string& text, const char* name)
     : record(-1, 0), code(VM_Assemble(text)) {
     EXPECT_EQ(code.error, "") << text;
+    Load(name);
+}
+
+void VMTestProgram::Load(const char* name) {
     record.watch = true;
     record.name = name;
     uint8_t* bytes = static_cast<uint8_t*>(VEL_ALLOC(uint32_t(code.bytes.size() + 4), false));
@@ -339,14 +343,9 @@ VMTestProgram::VMTestProgram(const std::string& text, const char* name)
     InstallStrings();
 }
 
-VMTestProgram::VMTestProgram(const std::vector<uint8_t>& bytes, const char* name) : record(-1, 0) {
-    code.bytes = bytes;
-    record.watch = true;
-    record.name = name;
-    uint8_t* copy = static_cast<uint8_t*>(VEL_ALLOC(uint32_t(bytes.size() + 4), false));
-    if (!bytes.empty()) memcpy(copy, bytes.data(), bytes.size());
-    record.code = new VMBuffer(copy, int32_t(bytes.size()), true);
-    InstallStrings();
+VMTestProgram::VMTestProgram(const AssembledCode& assembled, const char* name)
+    : record(-1, 0), code(assembled) {
+    Load(name);
 }
 
 VMTestProgram::~VMTestProgram() {

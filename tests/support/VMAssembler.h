@@ -37,7 +37,8 @@ AssembledCode VM_Assemble(const std::string& text);
 class VMTestProgram {
   public:
     explicit VMTestProgram(const std::string& text, const char* name = "test_code");
-    explicit VMTestProgram(const std::vector<uint8_t>& bytes, const char* name = "test_code");
+    // Assembled code as it is (its bytes may have been changed since), strings included.
+    explicit VMTestProgram(const AssembledCode& assembled, const char* name = "test_code");
     ~VMTestProgram();
     VMTestProgram(const VMTestProgram&) = delete;
     VMTestProgram& operator=(const VMTestProgram&) = delete;
@@ -50,6 +51,7 @@ class VMTestProgram {
     AssembledCode code;
 
   private:
+    void Load(const char* name);
     void InstallStrings();
     std::vector<uint8_t> stringBlob;
     std::vector<uint32_t> stringOffsets;
