@@ -51,9 +51,8 @@ constexpr int32_t SCOPE_NONE = -14;
 
 // The interpreter's operand sizes: its own table also gives a type-7 operand 4 bytes.
 int32_t OperandBytes(uint32_t word) {
-    if (!(word & VM_OPERAND_FLAG)) return 0;
-    uint8_t type = VM_Type1(word);
-    return type == VMT_RUNNER_STRING ? 4 : VM_OperandSize(type);
+    static constexpr int8_t sizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+    return (word & VM_OPERAND_FLAG) ? sizes[VM_Type1(word)] : 0;
 }
 
 uint32_t ReadWord(const uint8_t* at) {
@@ -211,6 +210,10 @@ void PushVariable(VMExecContext* context, uint32_t word, const uint8_t* operand)
     VM_TargetNotFound = false;
     ArrayIndexError.raised = false;
     bool read = ReadVariable(context, ref, &value);
+    if (read && ValueKind(&value) != VALUE_UNSET) [[likely]] {
+        VM_PushValue(context, value);
+        return;
+    }
     const char* name = VariableName(context->name, ref.scope, ref.id);
     if (!read) {
         if (ArrayIndexError.raised)
@@ -229,12 +232,8 @@ void PushVariable(VMExecContext* context, uint32_t word, const uint8_t* operand)
         ValueRelease(&value);
         return;
     }
-    if (ValueKind(&value) == VALUE_UNSET) {
-        VMError(context, "Variable %s.%s(%d, %d) not set before reading it.", TargetName(context, ref.scope),
-                name, ref.id, ref.arrayIndex);
-        return;
-    }
-    VM_PushValue(context, value);
+    VMError(context, "Variable %s.%s(%d, %d) not set before reading it.", TargetName(context, ref.scope),
+            name, ref.id, ref.arrayIndex);
 }
 
 bool WriteVariable(VMExecContext* context, const VariableRef& ref, ScriptValue* value) {
@@ -450,6 +449,13 @@ void Push(VMExecContext* context, uint32_t word, const uint8_t* operand) {
 
 // ---- calls -------------------------------------------------------------------------------------------
 
+// A locals object with slot storage for the code's declared locals, so their reads index an array.
+QQObjectBase* NewLocals(int32_t count) {
+    QQObjectBase* locals = QQObject_Alloc(count, VALUE_UNSET, count > 0);
+    locals->className = "Locals";
+    return locals;
+}
+
 void EnterCode(VMExecContext* context, CCode* record) {
     context->record = record;
     context->code = record->code;
@@ -532,7 +538,7 @@ void CallBytecode(VMExecContext* context, CCode* record, int32_t argc) {
     context->stackFloor = int32_t(context->stack.size());
     EnterCode(context, record);
     context->callScratch = 0;
-    context->locals = NewLocalsObject(record->localsCount);
+    context->locals = NewLocals(record->localsCount);
     context->localsGiven = 0;
     ++context->depth;
 }
@@ -961,38 +967,12 @@ void VM_PopFrame(VMExecContext* context) {
 
 // ---- stack operations --------------------------------------------------------------------------------
 
-int32_t VM_StackItemSize(uint8_t type) {
-    switch (type) {
-    case VMT_DOUBLE:
-    case VMT_LONG:
-    case VMT_STRING:
-        return 8;
-    case VMT_FLOAT:
-    case VMT_INT:
-    case VMT_BOOL:
-        return 4;
-    case VMT_VARIABLE:
-    case VM_ITEM_WITH:
-        return 16;
-    default:
-        return 0;
-    }
-}
-
 void VM_BytecodeError(VMExecContext* context, const char* what) {
     VMError(context, "Bad bytecode at offset %d: %s", context->lastPc, what);
 }
 
-bool VM_Push(VMExecContext* context, const VMItem& item) {
-    int32_t size = VM_StackItemSize(item.type);
-    if (context->stackBytes + size > context->stackSize && !Grow(context, size)) {
-        VMItem dropped = item;
-        VM_ReleaseItem(&dropped);
-        return false;
-    }
-    context->stack.push_back(item);
-    context->stackBytes += size;
-    return true;
+bool VM_GrowFor(VMExecContext* context, int32_t bytes) {
+    return Grow(context, bytes);
 }
 
 bool VM_PushValue(VMExecContext* context, const ScriptValue& value) {
@@ -1008,20 +988,9 @@ bool VM_PushReal(VMExecContext* context, double real) {
     return VM_PushValue(context, value);
 }
 
-bool VM_PopTyped(VMExecContext* context, uint8_t type, VMItem* item) {
-    VMItem* top = VM_Peek(context, 0);
-    if (!top) {
-        VM_BytecodeError(context, "stack underflow");
-        return false;
-    }
-    if (top->type != type) {
-        VM_BytecodeError(context, "the stack's top item has another type");
-        return false;
-    }
-    *item = *top;
-    context->stack.pop_back();
-    context->stackBytes -= VM_StackItemSize(type);
-    return true;
+bool VM_PopRefused(VMExecContext* context, const VMItem* top) {
+    VM_BytecodeError(context, top ? "the stack's top item has another type" : "stack underflow");
+    return false;
 }
 
 bool VM_PopAny(VMExecContext* context, VMItem* item) {
@@ -1174,7 +1143,7 @@ bool VM_ExecuteCode(CCode* record, CInstance* self, CInstance* other, ScriptValu
         context.locals = locals;
         context.localsGiven = 1;
     } else {
-        context.locals = NewLocalsObject(record->localsCount);
+        context.locals = NewLocals(record->localsCount);
         context.localsGiven = 0;
     }
     bool failedBefore = RunErrorOccurred;

@@ -28,7 +28,10 @@ struct VMItem {
 constexpr uint8_t VM_ITEM_WITH = 0x10;
 
 // Bytes an item of the type takes on the interpreter's stack (a string item is pointer-sized).
-int32_t VM_StackItemSize(uint8_t type);
+inline int32_t VM_StackItemSize(uint8_t type) {
+    static constexpr int8_t sizes[17] = {8, 4, 4, 8, 4, 16, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16};
+    return type <= 16 ? sizes[type] : 0;
+}
 
 struct VMWithState {
     WithIterator iterator;

@@ -7,8 +7,25 @@
 // Reports bad bytecode at the running instruction and stops the context.
 void VM_BytecodeError(VMExecContext* context, const char* what);
 
-// False (after the error) when the stack cannot grow to take the item.
-bool VM_Push(VMExecContext* context, const VMItem& item);
+// Grows the stack's allowance for an item of that many bytes; false after the overflow error.
+bool VM_GrowFor(VMExecContext* context, int32_t bytes);
+// Releases what the item holds (a value's string, array or object, a string item's record).
+void VM_ReleaseItem(VMItem* item);
+
+// False (after the error, the item released) when the stack cannot grow to take the item.
+inline bool VM_Push(VMExecContext* context, const VMItem& item) {
+    int32_t size = VM_StackItemSize(item.type);
+    if (context->stackBytes + size > context->stackSize) [[unlikely]] {
+        if (!VM_GrowFor(context, size)) {
+            VMItem dropped = item;
+            VM_ReleaseItem(&dropped);
+            return false;
+        }
+    }
+    context->stack.push_back(item);
+    context->stackBytes += size;
+    return true;
+}
 bool VM_PushValue(VMExecContext* context, const ScriptValue& value); // takes over the value
 bool VM_PushReal(VMExecContext* context, double real);
 
@@ -17,12 +34,20 @@ inline VMItem* VM_Peek(VMExecContext* context, int32_t depth) {
     int32_t index = int32_t(context->stack.size()) - 1 - depth;
     return index >= context->stackFloor ? &context->stack[size_t(index)] : nullptr;
 }
+// Reports the pop of a missing item or one of another type.
+bool VM_PopRefused(VMExecContext* context, const VMItem* top);
 // Takes the top item when it has the type; else the bytecode error and false.
-bool VM_PopTyped(VMExecContext* context, uint8_t type, VMItem* item);
+inline bool VM_PopTyped(VMExecContext* context, uint8_t type, VMItem* item) {
+    VMItem* top = VM_Peek(context, 0);
+    if (!top || top->type != type) [[unlikely]]
+        return VM_PopRefused(context, top);
+    *item = *top;
+    context->stack.pop_back();
+    context->stackBytes -= VM_StackItemSize(type);
+    return true;
+}
 // Takes the top item of any type; the `with` state item is refused.
 bool VM_PopAny(VMExecContext* context, VMItem* item);
-// Releases what the item holds (a value's string, array or object, a string item's record).
-void VM_ReleaseItem(VMItem* item);
 
 // The item as a value (a string item's record moves into it).
 ScriptValue VM_ItemToValue(const VMItem& item);
