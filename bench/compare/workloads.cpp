@@ -2,6 +2,9 @@
 // line per workload, "<name> <seconds>", for run.sh to set beside Lua's.
 #include "Code/GameCode.h"
 #include "tests/support/FixtureGame.h"
+#include "tests/support/VMAssembler.h"
+#include "Code/VM_Exec.h"
+#include "Script/Script_Main.h"
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +109,90 @@ struct Workload {
     double n;
 };
 
+// The arithmetic and calls workloads as bytecode for the interpreter: locals sum (100000) and i (100001),
+// n is argument 0.
+const char* const BytecodeArithmetic = R"(
+    push.i 0
+    conv.i.v
+    pop.v.v local 100000
+    push.i 0
+    conv.i.v
+    pop.v.v local 100001
+top:
+    push.l.v 100001
+    push.v arg 0
+    set.v.v lt
+    bf done
+    push.l.v 100001
+    push.i 3
+    mod.i.v
+    push.i 0
+    set.i.v eq
+    bf other
+    push.l.v 100000
+    push.l.v 100001
+    push.i 2
+    mul.i.v
+    add.v.v
+    pop.v.v local 100000
+    b next
+other:
+    push.l.v 100000
+    push.i 1
+    sub.i.v
+    pop.v.v local 100000
+next:
+    push.l.v 100001
+    push.i 1
+    add.i.v
+    pop.v.v local 100001
+    b top
+done:
+    push.l.v 100000
+    ret.v
+)";
+
+const char* const BytecodeAdd = "push.v arg 0\npush.v arg 1\nadd.v.v\nret.v\n";
+
+std::string BytecodeCalls(int32_t script) {
+    return R"(
+    push.i 0
+    conv.i.v
+    pop.v.v local 100000
+    push.i 0
+    conv.i.v
+    pop.v.v local 100001
+top:
+    push.l.v 100001
+    push.v arg 0
+    set.v.v lt
+    bf done
+    push.l.v 100001
+    push.l.v 100000
+    call.i script:)" +
+           std::to_string(script) + R"( 2
+    pop.v.v local 100000
+    push.l.v 100001
+    push.i 1
+    add.i.v
+    pop.v.v local 100001
+    b top
+done:
+    push.l.v 100000
+    ret.v
+)";
+}
+
+double RunBytecode(VMTestProgram& program, double n) {
+    ScriptValue argument, result;
+    ValueSetReal(&argument, n);
+    ValueSetUndefined(&result);
+    program.Run(&result, nullptr, nullptr, 1, &argument);
+    double answer = result.real;
+    ValueFree(&result);
+    return answer;
+}
+
 } // namespace
 
 // With a name, only that workload runs, and with a count after it that many times (for a profiler).
@@ -125,6 +212,25 @@ int main(int argc, char** argv) {
         {"calls", vel_Script_bench_calls, 1e6},
         {"self_field", vel_Script_bench_self_field, 1e7},
     };
+    VMTestProgram add(BytecodeAdd, "bench_vm_add");
+    Script_Scripts[script::fx_visit]->bytecode = &add.record;
+    VMTestProgram arithmetic(BytecodeArithmetic, "bench_vm_arithmetic");
+    VMTestProgram calls(BytecodeCalls(script::fx_visit), "bench_vm_calls");
+    arithmetic.record.localsCount = calls.record.localsCount = 2; // sum and i
+    struct BytecodeWorkload {
+        const char* name;
+        VMTestProgram* program;
+        double n;
+    } bytecode[] = {{"vm_arithmetic", &arithmetic, 1e7}, {"vm_calls", &calls, 1e6}};
+    for (const BytecodeWorkload& workload : bytecode) {
+        if (argc > 1 && strcmp(argv[1], workload.name) != 0) continue;
+        RunBytecode(*workload.program, workload.n);
+        std::clock_t start = std::clock();
+        double answer = RunBytecode(*workload.program, workload.n);
+        double took = double(std::clock() - start) / CLOCKS_PER_SEC;
+        printf("%s %.6f %.17g\n", workload.name, took, answer);
+    }
+    Script_Scripts[script::fx_visit]->bytecode = nullptr;
     for (const Workload& workload : workloads) {
         if (argc > 1 && strcmp(argv[1], workload.name) != 0) continue;
         int warmUps = argc > 2 ? atoi(argv[2]) : 1;

@@ -46,6 +46,8 @@ local workloads = {
   { "arithmetic", arithmetic, 10000000 }, { "temporaries", temporaries, 10000000 },
   { "string_build", string_build, 100000 },
   { "array", array, 1000000 }, { "calls", calls, 1000000 }, { "self_field", self_field, 10000000 },
+  -- the interpreter's bytecode runs these two again
+  { "vm_arithmetic", arithmetic, 10000000 }, { "vm_calls", calls, 1000000 },
 }
 for _, w in ipairs(workloads) do
   w[2](w[3]) -- warm-up, as workloads.cpp does

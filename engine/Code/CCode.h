@@ -49,6 +49,8 @@ extern CCode** CodeTable;
 extern int32_t CodeTableCount;
 extern int32_t CodeTableCapacity;
 
+// Whether a code index names code: -1 (none), compiled code, or an entry of the package's bytecode.
+bool Code_IndexHasCode(int32_t index);
 // Index of a new table entry: a record for the code index, or null for index -1.
 int32_t Code_Add(int32_t index, uint8_t flag);
 CCode* Code_GetByIndex(int32_t tableIndex);

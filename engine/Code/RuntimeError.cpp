@@ -53,13 +53,12 @@ void RuntimeError(const char* format, ...) {
 
 void VMError(VMExecContext* context, const char* format, ...) {
     RunErrorOccurred = true;
-    if (ErrorSuppressed) {
-        if (context) {
-            context->pc = context->codeEnd;
-            context->depth = 0;
-        }
-        return;
+    // Whenever the report returns, the context stops before its next instruction.
+    if (context) {
+        context->pc = context->codeEnd;
+        context->depth = 0;
     }
+    if (ErrorSuppressed) return;
     va_list args;
     va_start(args, format);
     bool endProcess = ReportRunError(format, args);

@@ -18,4 +18,9 @@ class VMBuffer {
     void* jumpTable = nullptr; // working blocks of the interpreter, made on first run
     void* convertedCode = nullptr;
     bool ownsCode;
+    // Set by VMBuffer_Prepare: 1 checked and ready, -1 refused, 0 not yet looked at. The index table
+    // (in jumpTable) holds, per 4 bytes of code, the number of the instruction that starts there or -1.
+    int8_t prepared = 0;
+    int32_t instructionCount = 0;
+    int32_t* IndexTable() const { return static_cast<int32_t*>(jumpTable); }
 };

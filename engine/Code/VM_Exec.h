@@ -1,15 +1,147 @@
 #pragma once
-// The bytecode interpreter's execution state.
+// The bytecode interpreter: runs code records that hold bytecode (CodeExecute, the remote debugger's
+// expressions). Bytecode is outside input: the code is checked once before its first run (every
+// instruction inside the code, every jump onto an instruction), and every stack access, variable id,
+// function id and index is checked as it runs; bad bytecode is a run-time error, never a wild access.
 
 #include <cstdint>
+#include <vector>
+#include "Code/Code_Call.h"
+#include "Code/ScriptValue.h"
+
+class CCode;
+class CInstance;
+class QQObjectBase;
+class VMBuffer;
 
 // Whether the interpreter ignores references to missing instances instead of failing (debug_event).
 inline bool IgnoreBadRefsFlag = false;
 
-// One running piece of bytecode. The interpreter loop stops at its next fetch once pc reaches codeEnd
-// with no call depth left.
+// A stack item: the payload in a value's storage, tagged with its type code so that every pop can check
+// that the program takes what it pushed. A `v` item is a whole value; `s` holds a StringRecord* (one
+// reference); `d`, `l`, `i`, `b` the number; `f` the float's bits in i32.
+struct VMItem {
+    ScriptValue value;
+    uint8_t type;
+};
+// The tag of the item that keeps a `with` statement's state (an index into the context's list).
+constexpr uint8_t VM_ITEM_WITH = 0x10;
+
+// Bytes an item of the type takes on the interpreter's stack (a string item is pointer-sized).
+inline int32_t VM_StackItemSize(uint8_t type) {
+    static constexpr int8_t sizes[17] = {8, 4, 4, 8, 4, 16, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16};
+    return type <= 16 ? sizes[type] : 0;
+}
+
+struct VMWithState {
+    WithIterator iterator;
+    bool iterating; // the iterator's list is live
+};
+
+// A call made inside a context: the caller's state, restored by `ret`, `exit` or the end of the code.
+struct VMFrame {
+    int32_t pc;
+    int32_t callScratch;
+    int32_t argBase;  // the caller's argument 0 (item index)
+    int32_t argCount; // the caller's argument count
+    CInstance* self;
+    CInstance* other;
+    CCode* record;
+    VMBuffer* code;
+    const char* name;
+    QQObjectBase* locals;
+    int32_t localsGiven;
+    int32_t itemBase;   // where the call's arguments begin; the returned item takes their place
+    int32_t argc;       // arguments of the call
+    int32_t stackFloor; // the caller's floor
+};
+
+// One running VM_ExecuteCode. The loop stops at its next fetch once pc reaches codeEnd with no call
+// depth left; an interpreter error sets both.
 struct VMExecContext {
+    VMExecContext* next = nullptr;
+    VMExecContext* previous = nullptr;
+    int32_t localsGiven = 1;
+    QQObjectBase* locals = nullptr;
+    CInstance* self = nullptr;
+    CInstance* other = nullptr;
+    int32_t argBase = -1; // item index of argument 0 of the running call
+    int32_t argCount = 0;
+    CCode* record = nullptr;
+    VMBuffer* code = nullptr;
+    const uint8_t* codeBytes = nullptr;
+    const char* name = "";
+    int32_t callScratch = 0;
+    int32_t stackSize = 32768; // bytes the stack may hold before it grows
+    int32_t stackBytes = 0;    // bytes it holds
+    int32_t stackFloor = 0;    // items below this index belong to callers
+    std::vector<VMItem> stack;
+    std::vector<VMFrame> frames;
+    std::vector<VMWithState> withs;
     int32_t pc = 0;      // byte offset of the next instruction
     int32_t depth = 0;   // nested calls made inside this context
     int32_t codeEnd = 0; // code size
+    int32_t lastPc = 0;
+    uint64_t instructions = 0;
 };
+
+// The innermost running context, or null.
+extern VMExecContext* VM_CurrentContext;
+// Argument base and count of the running call, read by instructions that read arguments.
+extern int32_t VM_ArgumentCount;
+// Set when a variable read named no eligible instance; chooses the message of a failed read.
+extern bool VM_TargetNotFound;
+// Whether the remote debugger is connected (runs the debugger loop) and, while it is, the paused loop
+// that a breakpoint enters.
+extern bool VM_DebuggerConnected;
+extern void (*VM_PausedLoop)();
+// Whether "-trace" prints the names of interpreted code.
+extern bool VM_Trace;
+// A bound on the instructions one context runs (0: none); reaching it is a run-time error. Tests bound
+// programs that could loop with it.
+extern uint64_t VM_InstructionLimit;
+// Executed branch instructions; window messages are pumped every 4,096.
+extern uint32_t VM_BranchCounter;
+
+// Runs the record's bytecode for self and other with argc arguments (consecutive values, borrowed) and
+// copies the value the code leaves on top of its stack into the result (untouched when it leaves none).
+// A record without bytecode runs nothing. False when the code failed its check or raised an error.
+bool VM_ExecuteCode(CCode* record, CInstance* self, CInstance* other, ScriptValue* result,
+                    QQObjectBase* locals, int32_t argc, const ScriptValue* args);
+
+// The two loops over a prepared context: the debugger loop checks the debugger between instructions.
+void VM_RunLoop(VMExecContext* context);
+void VM_RunLoopFast(VMExecContext* context);
+
+// Unwinds the innermost call frame without a returned item.
+void VM_PopFrame(VMExecContext* context);
+
+// The prepared form of a code buffer: checks the code once and builds its index table. False (and the
+// buffer marked bad) when an instruction runs past the code or a jump lands off an instruction.
+bool VMBuffer_Prepare(VMBuffer* buffer);
+// The instruction number that starts at a byte offset, -1 when none does.
+int32_t VMBuffer_InstructionAt(const VMBuffer* buffer, int32_t offset);
+
+// --- breakpoints --------------------------------------------------------------------------------------
+
+constexpr int32_t BREAKPOINT_RECORDS = 256;
+constexpr int32_t BREAKPOINT_USABLE = 255;
+constexpr uint32_t BREAK_WORD = 0xFFFF0000u;
+
+struct Breakpoint {
+    uint32_t savedInstruction;
+    VMBuffer* code; // null for a free record
+    int32_t offset; // of the replaced word
+    const uint8_t* conditionCode;
+    uint32_t conditionLength;
+};
+extern Breakpoint Breakpoints[BREAKPOINT_RECORDS];
+
+void Breakpoint_Init();
+void Breakpoint_ClearAll();
+// Only at the start of an instruction of a prepared buffer; false when refused or the table is full.
+bool Breakpoint_Add(VMBuffer* code, int32_t offset, const uint8_t* conditionCode, uint32_t conditionLength);
+void Breakpoint_Remove(VMBuffer* code, int32_t offset);
+Breakpoint* Breakpoint_Find(const VMBuffer* code, int32_t offset);
+void Breakpoint_ArmAll();
+void Breakpoint_DisarmAll();

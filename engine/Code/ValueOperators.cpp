@@ -1,23 +1,11 @@
 #include "Code/ValueOperators.h"
 #include <cmath>
-#include <type_traits>
+#include "Code/OperatorRules.h"
 #include "Code/RuntimeError.h"
 #include "Code/ValueArithmetic.h"
 #include "Code/ValueConversion.h"
 
 namespace {
-
-// A value operand as the typed tables read it: a number or bool as a real, an int32, an int64.
-struct Operand {
-    enum Class { Real, Int32, Int64, Refused } kind;
-    double real;
-    int32_t i32;
-    int64_t i64;
-
-    // Both sides as 64-bit integers: a real truncated, an int32 sign-extended.
-    int64_t Wide() const { return kind == Real ? TruncateToInt64(real) : kind == Int32 ? int64_t(i32) : i64; }
-    double AsReal() const { return kind == Real ? real : kind == Int32 ? double(i32) : double(i64); }
-};
 
 // How each operator marks its operands in refusals.
 struct OperatorTexts {
@@ -34,21 +22,6 @@ constexpr OperatorTexts XorTexts{"DoXor", ":1:", ":2:", ":2:"};
 constexpr OperatorTexts ShlTexts{"DoShl", "::", ":2:", ":2:"};
 constexpr OperatorTexts ShrTexts{"DoShr", ":1:", ":2:", ":2:"};
 
-const char* RefusalText(uint32_t kind) {
-    switch (kind) {
-    case VALUE_STRING:
-        return "Execution Engine - Cannot operate on string type";
-    case VALUE_ARRAY:
-        return "illegal array use";
-    case VALUE_PTR:
-        return "illegal pointer use";
-    case VALUE_UNDEFINED:
-        return "undefined value";
-    default:
-        return "Malformed variable";
-    }
-}
-
 Operand Resolve(const ScriptValue* value) {
     switch (ValueKind(value)) {
     case VALUE_REAL:
@@ -64,7 +37,7 @@ Operand Resolve(const ScriptValue* value) {
 }
 
 void Refuse(const char* name, const char* side, const ScriptValue* value) {
-    RuntimeError("%s %s %s", name, side, RefusalText(ValueKind(value)));
+    RuntimeError("%s %s %s", name, side, OperandRefusalText(ValueKind(value)));
 }
 
 // Resolves both operands, refusing the first that is not a number (the right one is taken first).
@@ -101,48 +74,34 @@ ScriptValue* KeepLeft(ScriptValue* result, const ScriptValue* left) {
     return result;
 }
 
-// Integer quotient and remainder that never trap: the lowest value by -1 wraps (remainder 0).
-template <typename Int> Int Quotient(Int a, Int b) {
-    return b == -1 ? Int(0 - static_cast<std::make_unsigned_t<Int>>(a)) : Int(a / b);
-}
-template <typename Int> Int Remainder(Int a, Int b) {
-    return b == -1 ? Int(0) : Int(a % b);
-}
-
-bool BothInt32(const Operand& a, const Operand& b) {
-    return a.kind == Operand::Int32 && b.kind == Operand::Int32;
-}
-bool HasReal(const Operand& a, const Operand& b) {
-    return a.kind == Operand::Real || b.kind == Operand::Real;
-}
-
-bool ZeroDivisor(const char* name) {
+void ZeroDivisor(const char* name) {
     RuntimeError("%s :: Divide by zero", name);
-    return true;
 }
 
-// The count of a 64-bit shift: the right operand as an integer, of which only the low 8 bits count.
-uint32_t ShiftCount(const Operand& count) {
-    return uint32_t(count.kind == Operand::Int32 ? count.i32 : count.Wide()) & 0xFF;
-}
-int64_t ShiftLeft64(int64_t value, uint32_t count) {
-    return count >= 64 ? 0 : int64_t(uint64_t(value) << count);
-}
-int64_t ShiftRight64(int64_t value, uint32_t count) {
-    return value >> (count >= 64 ? 63 : count);
+void SetResult(ScriptValue* result, const Operand& operand) {
+    if (operand.kind == Operand::Real)
+        ValueSetReal(result, operand.real);
+    else if (operand.kind == Operand::Int32)
+        SetInt32(result, operand.i32);
+    else
+        SetInt64(result, operand.i64);
 }
 
-template <typename Bitwise>
-ScriptValue* BitwiseOperation(const OperatorTexts& texts, Bitwise operation, ScriptValue* result,
+// Writes a result of the operand's own class into the payload; the kind word stays.
+void SetPayload(ScriptValue* value, const Operand& operand) {
+    if (operand.kind == Operand::Real)
+        value->real = operand.real;
+    else if (operand.kind == Operand::Int32)
+        value->i32 = operand.i32;
+    else
+        value->i64 = operand.i64;
+}
+
+ScriptValue* BitwiseOperation(const OperatorTexts& texts, BitwiseOp op, ScriptValue* result,
                               const ScriptValue* left, const ScriptValue* right) {
     Operand a, b;
     if (!ResolveBoth(texts, left, right, &a, &b)) return KeepLeft(result, left);
-    if (HasReal(a, b))
-        ValueSetReal(result, double(operation(a.Wide(), b.Wide())));
-    else if (BothInt32(a, b))
-        SetInt32(result, int32_t(operation(int64_t(a.i32), int64_t(b.i32))));
-    else
-        SetInt64(result, operation(a.Wide(), b.Wide()));
+    SetResult(result, BitwiseRule(op, a, b));
     return result;
 }
 
@@ -170,119 +129,69 @@ void StepBy(ScriptValue* value, int32_t step, const char* operatorText) {
 } // namespace
 
 ScriptValue* ValueIntDiv(ScriptValue* result, const ScriptValue* left, const ScriptValue* right) {
-    Operand a, b;
+    Operand a, b, quotient;
     if (!ResolveBoth(RemTexts, left, right, &a, &b)) return KeepLeft(result, left);
-    // A real divisor is refused when it truncates to 0; an integer one when it is 0.
-    bool zero = b.kind == Operand::Real ? TruncateToInt32(std::fabs(b.real)) == 0 : b.Wide() == 0;
-    if (zero && ZeroDivisor("DoRem")) return KeepLeft(result, left);
-    if (BothInt32(a, b)) {
-        SetInt32(result, Quotient(a.i32, b.i32));
-    } else if (a.kind == Operand::Int32 && b.kind == Operand::Real) {
-        ValueSetReal(result, Quotient(a.i32, TruncateToInt32(b.real))); // in 32 bits
-    } else if (a.kind == Operand::Real && b.kind == Operand::Int64) {
-        SetInt64(result, Quotient(a.Wide(), b.i64));
-    } else if (HasReal(a, b)) {
-        ValueSetReal(result, double(Quotient(a.Wide(), b.Wide())));
-    } else {
-        SetInt64(result, Quotient(a.Wide(), b.Wide()));
+    if (!IntDivRule(a, b, &quotient)) {
+        ZeroDivisor("DoRem");
+        return KeepLeft(result, left);
     }
+    SetResult(result, quotient);
     return result;
 }
 
 ScriptValue* ValueMod(ScriptValue* result, const ScriptValue* left, const ScriptValue* right) {
-    Operand a, b;
+    Operand a, b, remainder;
     if (!ResolveBoth(ModTexts, left, right, &a, &b)) return KeepLeft(result, left);
-    bool zero = b.kind == Operand::Real ? std::fabs(b.real) < 1e-10 : b.Wide() == 0;
-    if (zero && ZeroDivisor("DoMod")) return KeepLeft(result, left);
-    if (HasReal(a, b))
-        ValueSetReal(result, RealRemainder(a.AsReal(), b.AsReal())); // the sign of the left operand
-    else if (BothInt32(a, b))
-        SetInt32(result, Remainder(a.i32, b.i32));
-    else
-        SetInt64(result, Remainder(a.Wide(), b.Wide()));
+    if (!ModRule(a, b, &remainder)) {
+        ZeroDivisor("DoMod");
+        return KeepLeft(result, left);
+    }
+    SetResult(result, remainder);
     return result;
 }
 
 ScriptValue* ValueBitAnd(ScriptValue* result, const ScriptValue* left, const ScriptValue* right) {
-    return BitwiseOperation(
-        AndTexts, [](int64_t a, int64_t b) { return a & b; }, result, left, right);
+    return BitwiseOperation(AndTexts, BitwiseOp::And, result, left, right);
 }
 ScriptValue* ValueBitOr(ScriptValue* result, const ScriptValue* left, const ScriptValue* right) {
-    return BitwiseOperation(
-        OrTexts, [](int64_t a, int64_t b) { return a | b; }, result, left, right);
+    return BitwiseOperation(OrTexts, BitwiseOp::Or, result, left, right);
 }
 ScriptValue* ValueBitXor(ScriptValue* result, const ScriptValue* left, const ScriptValue* right) {
-    return BitwiseOperation(
-        XorTexts, [](int64_t a, int64_t b) { return a ^ b; }, result, left, right);
+    return BitwiseOperation(XorTexts, BitwiseOp::Xor, result, left, right);
 }
 
 ScriptValue* ValueShiftLeft(ScriptValue* result, const ScriptValue* left, const ScriptValue* right) {
     Operand a, b;
     if (!ResolveBoth(ShlTexts, left, right, &a, &b)) return KeepLeft(result, left);
-    if (BothInt32(a, b))
-        SetInt32(result, int32_t(uint32_t(a.i32) << (uint32_t(b.i32) & 31)));
-    else if (a.kind == Operand::Int32 && b.kind == Operand::Real)
-        ValueSetReal(result, int32_t(uint32_t(a.i32) << (uint64_t(TruncateToInt64(b.real)) & 31)));
-    else if (HasReal(a, b))
-        ValueSetReal(result, double(ShiftLeft64(a.Wide(), ShiftCount(b))));
-    else
-        SetInt64(result, ShiftLeft64(a.Wide(), ShiftCount(b)));
+    SetResult(result, ShiftLeftRule(a, b));
     return result;
 }
 
-// The script's >> is the signed shift; a real result reads the shifted bits as unsigned.
+// The script's >> is the signed shift.
 ScriptValue* ValueShiftRight(ScriptValue* result, const ScriptValue* left, const ScriptValue* right) {
     Operand a, b;
     if (!ResolveBoth(ShrTexts, left, right, &a, &b)) return KeepLeft(result, left);
-    if (BothInt32(a, b))
-        SetInt32(result, a.i32 >> (uint32_t(b.i32) & 31));
-    else if (a.kind == Operand::Int32 && b.kind == Operand::Real)
-        ValueSetReal(result, double(uint32_t(a.i32 >> (uint64_t(TruncateToInt64(b.real)) & 31))));
-    else if (HasReal(a, b))
-        ValueSetReal(result, double(uint64_t(ShiftRight64(a.Wide(), ShiftCount(b)))));
-    else
-        SetInt64(result, ShiftRight64(a.Wide(), ShiftCount(b)));
+    SetResult(result, ShiftRightRule(a, b, false));
     return result;
 }
 
 void ValueNegate(ScriptValue* value) {
-    switch (ValueKind(value)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        value->real = -value->real;
-        break;
-    case VALUE_INT32:
-        value->i32 = int32_t(0 - uint32_t(value->i32));
-        break;
-    case VALUE_INT64:
-        value->i64 = int64_t(0 - uint64_t(value->i64));
-        break;
-    default:
+    Operand operand = Resolve(value);
+    if (operand.kind == Operand::Refused)
         Refuse("DoNeg", ":1:", value);
-        break;
-    }
+    else
+        SetPayload(value, NegateRule(operand));
 }
 
 void ValueBitNot(ScriptValue* value) {
-    switch (ValueKind(value)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        value->real = double(~TruncateToInt64(value->real));
-        break;
-    case VALUE_INT32:
-        value->i32 = ~value->i32;
-        break;
-    case VALUE_INT64:
-        value->i64 = ~value->i64;
-        break;
-    case VALUE_STRING:
-    case VALUE_ARRAY:
+    Operand operand = Resolve(value);
+    uint32_t kind = ValueKind(value);
+    if (operand.kind != Operand::Refused)
+        SetPayload(value, BitNotRule(operand));
+    else if (kind == VALUE_STRING || kind == VALUE_ARRAY)
         Refuse("DoNot", "::", value);
-        break;
-    default:
+    else
         RuntimeError("DoNot :: Malformed variable");
-        break;
-    }
 }
 
 void ValueIncrement(ScriptValue* value) {

@@ -46,13 +46,9 @@ float F32At(const uint8_t* record, uint32_t at) {
     return value;
 }
 
-bool CompiledCodeExists(int32_t index) {
-    return index == -1 || (index >= 0 && index < Code_CompiledScriptCount);
-}
-
-// A code-table slot for a creation code of the package; false when the index names no compiled code.
+// A code-table slot for a creation code of the package; false when the index names no code.
 bool AddCodeSlot(const PackageChunk& chunk, int32_t index, int32_t& slot) {
-    if (!CompiledCodeExists(index)) return Package_ReportDamage(chunk, "code index names no compiled code");
+    if (!Code_IndexHasCode(index)) return Package_ReportDamage(chunk, "code index names no compiled code");
     slot = Code_Add(index, 0);
     return true;
 }
@@ -237,7 +233,7 @@ bool CRoom::LoadFromChunk(const PackageChunk& chunk, uint32_t recordOffset) {
     colour = Package_ReadU32(record + 24);
     showColour = I32At(record, 28) != 0;
     const int32_t codeIndex = I32At(record, 32);
-    if (!CompiledCodeExists(codeIndex))
+    if (!Code_IndexHasCode(codeIndex))
         return Package_ReportDamage(chunk, "code index names no compiled code");
     creationCode = codeIndex >= 0 ? new CCode(codeIndex, 0) : nullptr;
     const uint32_t flags = Package_ReadU32(record + 36);

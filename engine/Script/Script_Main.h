@@ -7,6 +7,7 @@
 struct ScriptValue;
 struct ArrayRow;
 struct CompiledScriptEntry;
+class CCode;
 class CInstance;
 
 class CScript {
@@ -20,6 +21,7 @@ class CScript {
     void LinkCode();
 
     const CompiledScriptEntry* compiled = nullptr;
+    CCode* bytecode = nullptr; // the script's code record when its body is bytecode (not owned)
     int32_t codeIndex = -1;
     const char* name; // inside the game package, not owned
 };

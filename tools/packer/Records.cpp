@@ -263,6 +263,7 @@ bool WritePackage(const PackageContents& contents, const std::vector<std::string
         {"OPTN", [&] { WriteOptions(writer, contents.options); }},
         {"LANG", [&] { WriteLanguages(writer, contents.languages); }},
         {"SCPT", [&] { WriteScripts(writer, contents.scripts); }},
+        {"CODE", [&] { WriteCode(writer, contents.code); }},
         {"GLOB", [&] { WriteGlobalScripts(writer, contents.globalScripts); }},
         {"TPAG", [&] { WriteTexturePageEntries(writer, contents.texturePageEntries, entryLabels); }},
         {"FONT", [&] { WriteFonts(writer, contents.fonts, entryLabels); }},

@@ -1,6 +1,7 @@
 #pragma once
 // The package's records as plain values, and the functions that write each chunk from them.
 
+#include "tools/packer/CodeRecords.h"
 #include "tools/packer/FontRecords.h"
 #include "tools/packer/ObjectRecords.h"
 #include "tools/packer/PackageWriter.h"
@@ -145,6 +146,7 @@ struct PackageContents {
     OptionsRecord options;
     LanguageRecord languages;
     std::vector<ScriptRecord> scripts;
+    std::vector<CodeRecord> code; // bytecode by code index; only written when the order names CODE
     std::vector<uint32_t> globalScripts;
     std::vector<TexturePageEntryRecord> texturePageEntries;
     std::vector<TextureRecord> textures;

@@ -1,0 +1,1220 @@
+#include "Code/VM_Exec.h"
+#include <algorithm>
+#include <cstring>
+#include "Code/CCode.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_Main.h"
+#include "Code/Code_Variable.h"
+#include "Code/RuntimeError.h"
+#include "Code/VMBuffer.h"
+#include "Code/VM_Opcodes.h"
+#include "Code/VM_Stack.h"
+#include "Code/ValueConversion.h"
+#include "Object/Instance.h"
+#include "Object/Object_Lists.h"
+#include "Object/Object_Main.h"
+#include "Object/QQObjectBase.h"
+#include "Platform/MemoryManager.h"
+#include "Runner/Console.h"
+#include "Runner/Runner_Form.h"
+#include "Runner/Vellmark.h"
+#include "Runner/VellmarkM.h"
+#include "Script/Script_Main.h"
+#include "Variable/Variable_Access.h"
+#include "Variable/Variable_BuiltIn.h"
+
+VMExecContext* VM_CurrentContext = nullptr;
+int32_t VM_ArgumentCount = 0;
+bool VM_TargetNotFound = false;
+bool VM_DebuggerConnected = false;
+void (*VM_PausedLoop)() = nullptr;
+bool VM_Trace = false;
+uint64_t VM_InstructionLimit = 0;
+uint32_t VM_BranchCounter = 0;
+Breakpoint Breakpoints[BREAKPOINT_RECORDS];
+
+namespace {
+
+constexpr int32_t STACK_BLOCK = 32768;
+constexpr int32_t STACK_GROWTH = 16384;
+constexpr int32_t STACK_HEADROOM = 1024;
+// Past this the program is taken to recurse without end.
+constexpr int32_t STACK_LIMIT = 16 * 1024 * 1024;
+// What a call frame costs of the stack (the fifteen words of the frame record).
+constexpr int32_t FRAME_BYTES = 60;
+constexpr int32_t FUNCTION_ID_SCRIPT_EXECUTE = 499999;
+constexpr int32_t SCOPE_ALL = -3;
+constexpr int32_t SCOPE_NOONE = -4;
+constexpr int32_t SCOPE_LOCAL_OR_SELF = -8;
+constexpr int32_t SCOPE_ARGUMENT = -13;
+constexpr int32_t SCOPE_NONE = -14;
+
+// The interpreter's operand sizes: its own table also gives a type-7 operand 4 bytes.
+int32_t OperandBytes(uint32_t word) {
+    static constexpr int8_t sizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+    return (word & VM_OPERAND_FLAG) ? sizes[VM_Type1(word)] : 0;
+}
+
+uint32_t ReadWord(const uint8_t* at) {
+    uint32_t word;
+    memcpy(&word, at, 4);
+    return word;
+}
+
+// Branch, pushenv and popenv: a signed word count from the instruction itself.
+int32_t JumpTarget(int32_t instructionOffset, uint32_t word) {
+    int32_t words = int32_t(word << 9) >> 9;
+    return int32_t(int64_t(instructionOffset) + int64_t(words) * 4);
+}
+bool IsJump(uint8_t opcode) {
+    return opcode == OP_B || opcode == OP_BT || opcode == OP_BF || opcode == OP_PUSHENV ||
+           opcode == OP_POPENV;
+}
+
+// ---- stack -------------------------------------------------------------------------------------------
+
+bool Grow(VMExecContext* context, int32_t needed) {
+    while (context->stackSize - context->stackBytes < needed) {
+        if (context->stackSize >= STACK_LIMIT) {
+            VMError(context, "Stack overflow - check for infinite recursion");
+            return false;
+        }
+        context->stackSize += STACK_GROWTH;
+    }
+    return true;
+}
+
+void PopFrameItems(VMExecContext* context, int32_t downTo) {
+    while (int32_t(context->stack.size()) > downTo) {
+        VMItem item = context->stack.back();
+        context->stackBytes -= VM_StackItemSize(item.type);
+        context->stack.pop_back();
+        if (item.type == VM_ITEM_WITH && !context->withs.empty()) {
+            VMWithState& with = context->withs.back();
+            CInstance* self = nullptr;
+            CInstance* other = nullptr;
+            WithIteratorEnd(&with.iterator, &self, &other);
+            context->withs.pop_back();
+        } else {
+            VM_ReleaseItem(&item);
+        }
+    }
+}
+
+// ---- variables ---------------------------------------------------------------------------------------
+
+const char* PackageString(uint32_t index) {
+    const PackageCodeTables& tables = CodeTables;
+    if (index >= tables.stringCount || !tables.stringOffsets || !tables.packageStart) return nullptr;
+    uint32_t offset;
+    memcpy(&offset, tables.stringOffsets + 4 * size_t(index), 4);
+    const uint8_t* text = tables.packageStart + offset;
+    if (offset >= uint32_t(tables.packageEnd - tables.packageStart)) return nullptr;
+    if (!memchr(text, 0, size_t(tables.packageEnd - text))) return nullptr;
+    return reinterpret_cast<const char*>(text);
+}
+
+struct VariableRef {
+    int32_t scope;
+    int32_t id;
+    int32_t arrayIndex;
+};
+
+// Decodes the variable reference of `push` and `pop` type 5, taking the index and the instance kind
+// from the stack as the operand word asks.
+bool DecodeVariable(VMExecContext* context, uint32_t word, const uint8_t* operand, VariableRef* ref) {
+    ref->scope = int16_t(word & 0xFFFF);
+    ref->id = -1;
+    ref->arrayIndex = ARRAY_INDEX_NONE;
+    if (!operand) return true;
+    uint32_t w = ReadWord(operand);
+    VMItem item;
+    if (!(w & 0x80000000u)) {
+        if (!VM_PopTyped(context, VMT_INT, &item)) return false;
+        ref->arrayIndex = item.value.i32;
+    }
+    if (!(w & 0x20000000u)) {
+        if (!VM_PopTyped(context, VMT_INT, &item)) return false;
+        ref->scope = item.value.i32;
+    }
+    if (w & 0x40000000u) ref->scope += 100000;
+    ref->id = int32_t(w & 0x0FFFFFFF);
+    return true;
+}
+
+const char* TargetName(VMExecContext* context, int32_t scope) {
+    if (scope == VARIABLE_SCOPE_SELF && context->self) return Object_Name(context->self->objectIndex);
+    return Variable_GetTargetName(scope);
+}
+
+QQObjectBase* ArgumentHolder(VMExecContext* context, int32_t id, ScriptValue** cell) {
+    *cell = nullptr;
+    int32_t number = id & 0xFF;
+    if ((id & 0xFF00) != 0) return nullptr;
+    if (number < context->argCount && context->argBase - number >= 0 &&
+        context->stack[size_t(context->argBase - number)].type == VMT_VARIABLE)
+        *cell = &context->stack[size_t(context->argBase - number)].value;
+    return nullptr;
+}
+
+bool ReadLocal(VMExecContext* context, const VariableRef& ref, ScriptValue* result) {
+    int32_t slot = ref.id - VARIABLE_ID_DECLARED_BASE;
+    if (!context->locals || slot < 0) return false;
+    return ValueArrayGet(result, context->locals->SlotCell(slot), ref.arrayIndex);
+}
+
+bool ReadVariable(VMExecContext* context, const VariableRef& ref, ScriptValue* result) {
+    switch (ref.scope) {
+    case VARIABLE_SCOPE_SELF:
+        return Variable_GetValue_Direct(context->self, ref.id, ref.arrayIndex, result);
+    case TARGET_OTHER:
+        return Variable_GetValue_Direct(context->other, ref.id, ref.arrayIndex, result);
+    case SCOPE_NOONE:
+        VM_TargetNotFound = true;
+        return false;
+    case VARIABLE_SCOPE_GLOBAL:
+        return Variable_GetGlobal(ref.id, ref.arrayIndex, result);
+    case VARIABLE_SCOPE_ANY:
+        if (Variable_GlobalIsSet(ref.id)) return Variable_GetGlobal(ref.id, ref.arrayIndex, result);
+        return Variable_GetValue_Direct(context->self, ref.id, ref.arrayIndex, result);
+    case VARIABLE_SCOPE_LOCAL:
+        return ReadLocal(context, ref, result);
+    case SCOPE_LOCAL_OR_SELF:
+        return ReadLocal(context, ref, result) ||
+               Variable_GetValue_Direct(context->self, ref.id, ref.arrayIndex, result);
+    case SCOPE_ARGUMENT: {
+        ScriptValue* cell;
+        ArgumentHolder(context, ref.id, &cell);
+        return cell && ValueArrayGet(result, cell, ref.arrayIndex);
+    }
+    case SCOPE_NONE:
+        return true;
+    default:
+        break;
+    }
+    if (ref.scope >= 0 || ref.scope == SCOPE_ALL) {
+        bool found = Variable_GetValue(ref.scope, ref.id, ref.arrayIndex, result);
+        if (!found && !ArrayIndexError.raised) VM_TargetNotFound = true;
+        return found;
+    }
+    return false; // the script-object scopes
+}
+
+void PushVariable(VMExecContext* context, uint32_t word, const uint8_t* operand) {
+    VariableRef ref;
+    if (!DecodeVariable(context, word, operand, &ref)) return;
+    ScriptValue value;
+    value.i64 = 0;
+    value.flags = 0;
+    value.kind = VALUE_UNSET;
+    VM_TargetNotFound = false;
+    ArrayIndexError.raised = false;
+    bool read = ReadVariable(context, ref, &value);
+    if (read && ValueKind(&value) != VALUE_UNSET) [[likely]] {
+        VM_PushValue(context, value);
+        return;
+    }
+    const char* name = VariableName(context->name, ref.scope, ref.id);
+    if (!read) {
+        if (ArrayIndexError.raised)
+            VMError(context,
+                    "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+                    ArrayIndexError.row, ArrayIndexError.column, ArrayIndexError.rowCount,
+                    ArrayIndexError.rowLength, ref.scope, name, ref.id, ref.arrayIndex);
+        else if (VM_TargetNotFound)
+            VMError(context, "Unable to find any instance for object index '%d' name '%s'", ref.scope,
+                    Object_Name(ref.scope));
+        else
+            VMError(context, "Push :: Execution Error - Variable Get %d.%s(%d, %d)",
+                    ref.scope == VARIABLE_SCOPE_SELF && context->self ? context->self->objectIndex
+                                                                      : ref.scope,
+                    name, ref.id, ref.arrayIndex);
+        ValueRelease(&value);
+        return;
+    }
+    VMError(context, "Variable %s.%s(%d, %d) not set before reading it.", TargetName(context, ref.scope),
+            name, ref.id, ref.arrayIndex);
+}
+
+bool WriteVariable(VMExecContext* context, const VariableRef& ref, ScriptValue* value) {
+    switch (ref.scope) {
+    case VARIABLE_SCOPE_SELF:
+        return Variable_SetValue_Direct(context->self, ref.id, ref.arrayIndex, value);
+    case TARGET_OTHER:
+        return Variable_SetValue_Direct(context->other, ref.id, ref.arrayIndex, value);
+    case VARIABLE_SCOPE_GLOBAL:
+        return Variable_SetGlobal(ref.id, ref.arrayIndex, value);
+    case VARIABLE_SCOPE_ANY:
+    case SCOPE_LOCAL_OR_SELF:
+        if (Variable_GlobalIsSet(ref.id)) return Variable_SetGlobal(ref.id, ref.arrayIndex, value);
+        return Variable_SetValue_Direct(context->self, ref.id, ref.arrayIndex, value);
+    case VARIABLE_SCOPE_LOCAL: {
+        int32_t slot = ref.id - VARIABLE_ID_DECLARED_BASE;
+        if (!context->locals || slot < 0) return false;
+        ValueArraySet(context->locals->SlotCell(slot), value, ref.arrayIndex);
+        return !ArrayIndexError.raised;
+    }
+    case SCOPE_ARGUMENT: {
+        ScriptValue* cell;
+        ArgumentHolder(context, ref.id, &cell);
+        if (!cell) {
+            VMError(context, "Unable to find any instance for argument scope '%d / %d'", ref.id & 0xFF,
+                    (ref.id >> 8) & 0xFF);
+            return true;
+        }
+        ValueArraySet(cell, value, ref.arrayIndex);
+        return !ArrayIndexError.raised;
+    }
+    default:
+        break;
+    }
+    if (ref.scope >= 0) return Variable_SetValue(ref.scope, ref.id, ref.arrayIndex, value);
+    VMError(context, "Pop :: Execution Error - Variable references invalid object (%d).%s", ref.scope,
+            VariableName(context->name, ref.scope, ref.id));
+    return true;
+}
+
+// The source of `pop` as a value, by type 2.
+bool PopSource(VMExecContext* context, uint8_t type1, uint8_t type2, ScriptValue* value) {
+    VMItem item;
+    switch (type2) {
+    case VMT_DOUBLE:
+    case VMT_INT:
+    case VMT_BOOL:
+    case VMT_STRING:
+    case VMT_VARIABLE:
+        if (!VM_PopTyped(context, type2, &item)) return false;
+        *value = VM_ItemToValue(item);
+        return true;
+    case VMT_LONG:
+        if (!VM_PopTyped(context, type2, &item)) return false;
+        if (type1 == VMT_INT)
+            ValueSetReal(value, double(item.value.i64));
+        else
+            *value = VM_ItemToValue(item);
+        return true;
+    default:
+        VMError(context, "Pop :: Execution Engine");
+        return false;
+    }
+}
+
+// Carries the top item below the next `bytes` bytes of items.
+void MoveTopBelow(VMExecContext* context, int32_t bytes) {
+    int32_t top = int32_t(context->stack.size()) - 1;
+    int32_t at = top;
+    int32_t passed = 0;
+    while (passed < bytes && at - 1 >= context->stackFloor) {
+        --at;
+        if (context->stack[size_t(at)].type == VM_ITEM_WITH) break;
+        passed += VM_StackItemSize(context->stack[size_t(at)].type);
+    }
+    if (top < context->stackFloor || passed != bytes || context->stack[size_t(top)].type == VM_ITEM_WITH) {
+        VM_BytecodeError(context, "pop moves across an item");
+        return;
+    }
+    VMItem moved = context->stack[size_t(top)];
+    for (int32_t i = top; i > at; --i)
+        context->stack[size_t(i)] = context->stack[size_t(i - 1)];
+    context->stack[size_t(at)] = moved;
+}
+
+void PopVariable(VMExecContext* context, uint32_t word, const uint8_t* operand) {
+    uint8_t type1 = VM_Type1(word), type2 = VM_Type2(word);
+    if (type1 != VMT_INT && type1 != VMT_VARIABLE && type1 != VMT_NONE) {
+        VMError(context, "Pop :: Execution Error - Instruction malformed");
+        return;
+    }
+    if (type1 == VMT_NONE) {
+        MoveTopBelow(context, int32_t(int8_t(word & 0xFF)) * 4);
+        return;
+    }
+    VariableRef ref;
+    bool localPop = type1 == VMT_VARIABLE && type2 == VMT_VARIABLE && operand && int16_t(word & 0xFFFF) == -7;
+    if (localPop) {
+        // The local pop skips the instance word without reading it.
+        uint32_t w = ReadWord(operand);
+        ref = {VARIABLE_SCOPE_LOCAL, int32_t(w & 0x0FFFFFFF), ARRAY_INDEX_NONE};
+        VMItem item;
+        if (!(w & 0x80000000u)) {
+            if (!VM_PopTyped(context, VMT_INT, &item)) return;
+            ref.arrayIndex = item.value.i32;
+        }
+        if (!(w & 0x20000000u) && !VM_PopTyped(context, VMT_INT, &item)) return;
+    } else if (!DecodeVariable(context, word, operand, &ref)) {
+        return;
+    }
+    ScriptValue value;
+    if (!PopSource(context, type1, type2, &value)) return;
+    if (operand && (ReadWord(operand) & 0x10000000u)) value.flags &= ~2u;
+    ArrayIndexError.raised = false;
+    bool stored = WriteVariable(context, ref, &value);
+    if (!stored) {
+        const char* name = VariableName(context->name, ref.scope, ref.id);
+        if (ArrayIndexError.raised)
+            VMError(context,
+                    "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+                    ArrayIndexError.row, ArrayIndexError.column, ArrayIndexError.rowCount,
+                    ArrayIndexError.rowLength, ref.scope, name, ref.id, ref.arrayIndex);
+        else
+            VMError(context, "Pop :: Execution Error - Variable set failed %s - read only variable?", name);
+    }
+    ValueRelease(&value);
+}
+
+void PushSlot(VMExecContext* context, QQObjectBase* holder, int32_t id, const char* missingFormat,
+              int32_t scope) {
+    int32_t slot = id - VARIABLE_ID_DECLARED_BASE;
+    ScriptValue value;
+    value.i64 = 0;
+    value.flags = 0;
+    value.kind = VALUE_UNSET;
+    if (holder && slot >= 0) ValueCopy(&value, holder->SlotCell(slot));
+    if (ValueKind(&value) == VALUE_UNSET) {
+        const char* name = VariableName(context->name, scope, id);
+        if (scope == VARIABLE_SCOPE_LOCAL)
+            VMError(context, missingFormat, name, id, ARRAY_INDEX_NONE);
+        else
+            VMError(context, missingFormat, name, id);
+        return;
+    }
+    VM_PushValue(context, value);
+}
+
+void PushBuiltin(VMExecContext* context, int32_t index) {
+    ScriptValue value;
+    ValueSetReal(&value, 0.0);
+    if (index < 0 || index >= BuiltinVariableCount) {
+        VMError(context, "DoPushBuiltin :: variable index is out of range %d max is %d", index,
+                BuiltinVariableCount);
+        VM_PushValue(context, value);
+        return;
+    }
+    // Instance variables read self; the global ones need no instance.
+    CInstance* instance = index < BuiltinVariableFirstGlobal ? context->self : nullptr;
+    if (index < BuiltinVariableFirstGlobal && !instance) {
+        VMError(context, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", VARIABLE_SCOPE_SELF,
+                BuiltinVariables[index].name, index, ARRAY_INDEX_NONE);
+        VM_PushValue(context, value);
+        return;
+    }
+    if (BuiltinVariables[index].getter) BuiltinVariables[index].getter(instance, ARRAY_INDEX_NONE, &value);
+    VM_PushValue(context, value);
+}
+
+void Push(VMExecContext* context, uint32_t word, const uint8_t* operand) {
+    uint8_t type = VM_Type1(word);
+    VMItem item{};
+    item.type = type;
+    if (type == VMT_NONE) {
+        item.type = VMT_INT;
+        item.value.i32 = int16_t(word & 0xFFFF);
+        VM_Push(context, item);
+        return;
+    }
+    if (type > VMT_RUNNER_STRING) return;
+    if (!operand) {
+        VM_BytecodeError(context, "push without its operand");
+        return;
+    }
+    switch (type) {
+    case VMT_DOUBLE:
+    case VMT_LONG:
+        memcpy(&item.value.i64, operand, 8);
+        break;
+    case VMT_FLOAT: // the float's own 4 bytes
+    case VMT_INT:
+    case VMT_BOOL:
+        memcpy(&item.value.i32, operand, 4);
+        break;
+    case VMT_STRING: {
+        const char* text = PackageString(ReadWord(operand));
+        if (!text) {
+            VM_BytecodeError(context, "string index out of range");
+            return;
+        }
+        item.value.str = VM_NewStringRecord(text);
+        break;
+    }
+    case VMT_RUNNER_STRING: // the runner keeps no second string table: every entry is empty
+        item.type = VMT_STRING;
+        item.value.str = VM_NewStringRecord(nullptr);
+        break;
+    case VMT_VARIABLE:
+        PushVariable(context, word, operand);
+        return;
+    }
+    VM_Push(context, item);
+}
+
+// ---- calls -------------------------------------------------------------------------------------------
+
+// A locals object with slot storage for the code's declared locals, so their reads index an array.
+QQObjectBase* NewLocals(int32_t count) {
+    QQObjectBase* locals = QQObject_Alloc(count, VALUE_UNSET, count > 0);
+    locals->className = "Locals";
+    return locals;
+}
+
+void EnterCode(VMExecContext* context, CCode* record) {
+    context->record = record;
+    context->code = record->code;
+    context->codeBytes = record->code->code;
+    context->codeEnd = record->code->size;
+    context->pc = 0;
+    context->name = record->name && *record->name ? record->name : (record->codeName ? record->codeName : "");
+}
+
+bool PeekArguments(VMExecContext* context, int32_t argc) {
+    if (argc > int32_t(context->stack.size()) - context->stackFloor) {
+        VM_BytecodeError(context, "call with more arguments than the stack holds");
+        return false;
+    }
+    for (int32_t i = 0; i < argc; ++i)
+        if (VM_Peek(context, i)->type != VMT_VARIABLE) {
+            VM_BytecodeError(context, "call argument is not a value");
+            return false;
+        }
+    return true;
+}
+
+void CallBuiltin(VMExecContext* context, int32_t index, int32_t argc) {
+    if (!PeekArguments(context, argc)) return;
+    if (index < 0 || index >= BuiltinFunctionCount || !BuiltinFunctions[index].code) {
+        VMError(context, "Unable to find function index %d", index);
+        return;
+    }
+    ScriptValue* inlineArgs[16];
+    std::vector<ScriptValue*> manyArgs;
+    ScriptValue** args = inlineArgs;
+    if (argc > 16) {
+        manyArgs.resize(size_t(argc));
+        args = manyArgs.data();
+    }
+    for (int32_t i = 0; i < argc; ++i)
+        args[i] = &VM_Peek(context, i)->value;
+    ScriptValue result;
+    ValueSetUndefined(&result);
+    CallBuiltinByIndex(context->self, context->other, &result, argc, index, args);
+    VM_CurrentContext = context;
+    PopFrameItems(context, int32_t(context->stack.size()) - argc);
+    VM_PushValue(context, result);
+}
+
+void DropArgumentsPushZero(VMExecContext* context, int32_t argc) {
+    PopFrameItems(context, int32_t(context->stack.size()) - argc);
+    VM_PushReal(context, 0.0);
+}
+
+void CallBytecode(VMExecContext* context, CCode* record, int32_t argc) {
+    if (!VMBuffer_Prepare(record->code)) {
+        VMError(context, "Bad bytecode in %s", record->name ? record->name : "<code>");
+        return;
+    }
+    if (VM_Trace) DebugConsole->Output("script call = %s\n", record->name ? record->name : "");
+    if (context->stackSize - context->stackBytes < STACK_HEADROOM && !Grow(context, STACK_HEADROOM + 1))
+        return;
+    if (!Grow(context, FRAME_BYTES)) return;
+    VMFrame frame;
+    frame.pc = context->pc;
+    frame.callScratch = context->callScratch;
+    frame.argBase = context->argBase;
+    frame.argCount = context->argCount;
+    frame.self = context->self;
+    frame.other = context->other;
+    frame.record = context->record;
+    frame.code = context->code;
+    frame.name = context->name;
+    frame.locals = context->locals;
+    frame.localsGiven = context->localsGiven;
+    frame.itemBase = int32_t(context->stack.size()) - argc;
+    frame.argc = argc;
+    frame.stackFloor = context->stackFloor;
+    context->frames.push_back(frame);
+    context->stackBytes += FRAME_BYTES;
+    context->argBase = int32_t(context->stack.size()) - 1;
+    context->argCount = argc;
+    VM_ArgumentCount = argc;
+    context->stackFloor = int32_t(context->stack.size());
+    EnterCode(context, record);
+    context->callScratch = 0;
+    context->locals = NewLocals(record->localsCount);
+    context->localsGiven = 0;
+    ++context->depth;
+}
+
+void CallScript(VMExecContext* context, int32_t index, int32_t argc) {
+    if (index == FUNCTION_ID_SCRIPT_EXECUTE - FUNCTION_ID_SCRIPT_BASE) {
+        if (argc < 1 || !PeekArguments(context, argc)) {
+            if (argc < 1) VM_BytecodeError(context, "script_execute without a script");
+            return;
+        }
+        // The script index is argument 0, on top; it leaves the arguments.
+        VMItem top;
+        VM_PopAny(context, &top);
+        index = ValueToInt32(&top.value);
+        VM_ReleaseItem(&top);
+        --argc;
+    }
+    if (!PeekArguments(context, argc)) return;
+    CScript* script = Script_Data(index);
+    if (!script) {
+        VMError(context, "call to non-existent script\n");
+        return;
+    }
+    if (!script->bytecode || !script->bytecode->code) {
+        // Compiled scripts do not run from bytecode: the arguments are dropped and 0 stands for the result.
+        DropArgumentsPushZero(context, argc);
+        return;
+    }
+    CallBytecode(context, script->bytecode, argc);
+}
+
+void DoCall(VMExecContext* context, uint32_t word, const uint8_t* operand) {
+    uint8_t type = VM_Type1(word);
+    int32_t argc = int32_t(word & 0xFFFF);
+    if (type == VMT_VARIABLE) {
+        // Calls of values belong to the script-object runtime, which this game does not run.
+        if (!IgnoreBadRefsFlag) VMError(context, "Invalid callv target #2");
+        return;
+    }
+    if (type != VMT_INT || !operand) {
+        VMError(context, "DoCall :: Execution Engine type error");
+        return;
+    }
+    int32_t id = int32_t(ReadWord(operand));
+    if (id >= 0 && id < FUNCTION_ID_SCRIPT_BASE)
+        CallBuiltin(context, id, argc);
+    else if (id >= FUNCTION_ID_SCRIPT_BASE && id <= FUNCTION_ID_EXTENSION_BASE)
+        CallScript(context, id - FUNCTION_ID_SCRIPT_BASE, argc);
+    else
+        VMError(context, "Unable to find function index %d", id);
+}
+
+void RestoreFrame(VMExecContext* context, const VMFrame& frame) {
+    if (!context->localsGiven && context->locals) QQObject_Free(context->locals);
+    context->locals = frame.locals;
+    context->localsGiven = frame.localsGiven;
+    context->self = frame.self;
+    context->other = frame.other;
+    context->pc = frame.pc;
+    context->callScratch = frame.callScratch;
+    context->argBase = frame.argBase;
+    context->argCount = frame.argCount;
+    VM_ArgumentCount = frame.argCount;
+    context->record = frame.record;
+    context->code = frame.code;
+    context->codeBytes = frame.code->code;
+    context->codeEnd = frame.code->size;
+    context->name = frame.name;
+    context->stackFloor = frame.stackFloor;
+    context->stackBytes -= FRAME_BYTES;
+    --context->depth;
+}
+
+void DoReturn(VMExecContext* context, uint32_t word) {
+    uint8_t type = VM_Type1(word);
+    if (type == VMT_NONE) {
+        ScriptValue undefined;
+        ValueSetUndefined(&undefined);
+        if (!VM_PushValue(context, undefined)) return;
+        type = VMT_VARIABLE;
+    }
+    if (context->depth == 0 || context->frames.empty()) {
+        context->pc = context->codeEnd;
+        return;
+    }
+    VMItem returned;
+    if (!VM_PopTyped(context, type, &returned)) return;
+    VMFrame frame = context->frames.back();
+    context->frames.pop_back();
+    PopFrameItems(context, frame.itemBase);
+    RestoreFrame(context, frame);
+    VM_Push(context, returned);
+}
+
+// ---- with --------------------------------------------------------------------------------------------
+
+void Jump(VMExecContext* context, uint32_t word) {
+    context->pc = JumpTarget(context->lastPc, word);
+}
+
+void PushEnv(VMExecContext* context, uint32_t word) {
+    CInstance* target = nullptr;
+    int32_t scope = 0;
+    VMItem item;
+    if (word & 0x00800000u) {
+        if (!VM_PopTyped(context, VMT_VARIABLE, &item)) return;
+        QQObjectBase* object = ValueKind(&item.value) == VALUE_OBJECT ? item.value.obj : nullptr;
+        if (object && object->objectKind == OBJECT_KIND_INSTANCE) target = static_cast<CInstance*>(object);
+        VM_ReleaseItem(&item);
+        if (!target) {
+            VMError(context, "FOo");
+            return;
+        }
+    } else {
+        if (!VM_PopTyped(context, VMT_INT, &item)) return;
+        scope = item.value.i32;
+        if (scope == VARIABLE_SCOPE_LOCAL) {
+            VMError(context, "Cannot use local in with statement");
+            return;
+        }
+        if (scope == VARIABLE_SCOPE_GLOBAL) {
+            VMError(context, "Cannot use global in with statement");
+            return;
+        }
+    }
+    VMWithState with{};
+    int32_t count;
+    if (target) {
+        with.iterator.savedSelf = context->self;
+        with.iterator.savedOther = context->other;
+        context->other = context->self;
+        context->self = target;
+        count = 1;
+    } else {
+        count = WithIteratorBegin(&with.iterator, &context->self, &context->other, scope);
+    }
+    with.iterating = true;
+    context->withs.push_back(with);
+    VMItem marker{};
+    marker.type = VM_ITEM_WITH;
+    marker.value.i32 = int32_t(context->withs.size()) - 1;
+    if (!VM_Push(context, marker)) return;
+    if (count <= 0) Jump(context, word);
+}
+
+void EndWith(VMExecContext* context) {
+    VMWithState& with = context->withs.back();
+    WithIteratorEnd(&with.iterator, &context->self, &context->other);
+    context->withs.pop_back();
+    context->stack.pop_back();
+    context->stackBytes -= VM_StackItemSize(VM_ITEM_WITH);
+}
+
+void PopEnv(VMExecContext* context, uint32_t word) {
+    VMItem* top = VM_Peek(context, 0);
+    if (!top || top->type != VM_ITEM_WITH || context->withs.empty() ||
+        top->value.i32 != int32_t(context->withs.size()) - 1) {
+        VM_BytecodeError(context, "popenv without its pushenv");
+        return;
+    }
+    if (((word >> 16) & 0xFF) == 0xF0) {
+        EndWith(context);
+        return;
+    }
+    if (WithIteratorNext(&context->withs.back().iterator, &context->self, &context->other)) {
+        Jump(context, word);
+        return;
+    }
+    EndWith(context);
+}
+
+// ---- small handlers ----------------------------------------------------------------------------------
+
+void Branch(VMExecContext* context, uint32_t word) {
+    if ((++VM_BranchCounter & 0xFFF) == 0) ProcessMessages();
+    uint8_t opcode = VM_Opcode(word);
+    if (opcode != OP_B) {
+        VMItem item;
+        VMItem* top = VM_Peek(context, 0);
+        uint8_t type = top && top->type == VMT_INT ? VMT_INT : VMT_BOOL;
+        if (!VM_PopTyped(context, type, &item)) return;
+        if ((item.value.i32 != 0) != (opcode == OP_BT)) return;
+    }
+    Jump(context, word);
+}
+
+void DupSwap(VMExecContext* context, uint32_t word) {
+    uint8_t type = VM_Type1(word);
+    if (type != VMT_VARIABLE) {
+        RuntimeError("Argument type %d currently unhandled by DoDup swap mode", type);
+        return;
+    }
+    int32_t moved = int32_t((word >> 4) & 0xF), below = int32_t(word & 0xF);
+    for (int32_t i = 0; i < moved + below; ++i) {
+        VMItem* item = VM_Peek(context, i);
+        if (!item || item->type != VMT_VARIABLE) {
+            VM_BytecodeError(context, "dup swaps items that are not values");
+            return;
+        }
+    }
+    auto end = context->stack.end();
+    std::rotate(end - (moved + below), end - moved, end);
+}
+
+void Dup(VMExecContext* context, uint32_t word) {
+    if (word & 0xFF00) {
+        DupSwap(context, word);
+        return;
+    }
+    uint8_t type = VM_Type1(word);
+    if (type > VMT_STRING) return;
+    int32_t count = (word & 0x8000) ? 1 : int32_t(word & 0x7FFF) + 1;
+    int32_t first = (word & 0x8000) ? int32_t(word & 0x7FFF) : count - 1; // depth of the first copied item
+    for (int32_t i = 0; i < count; ++i) {
+        VMItem* source = VM_Peek(context, first);
+        if (!source || source->type != type) {
+            VM_BytecodeError(context, "dup of a missing item");
+            return;
+        }
+        VMItem copy = *source;
+        if (type == VMT_VARIABLE) {
+            ValueCopy(&copy.value, &source->value);
+        } else if (type == VMT_STRING) {
+            copy.value.str = VM_NewStringRecord(source->value.str ? source->value.str->text : nullptr);
+        }
+        if (!VM_Push(context, copy)) return;
+    }
+}
+
+void PopNull(VMExecContext* context, uint32_t word);
+
+void DoBreak(VMExecContext* context, uint16_t subCode, uint32_t word);
+
+void PopNull(VMExecContext* context, uint32_t word) {
+    if (VM_Opcode(word) == OP_BREAK) {
+        DoBreak(context, uint16_t(word & 0xFFFF), word);
+        return;
+    }
+    uint8_t type = VM_Type1(word);
+    if (type > VMT_STRING) return;
+    VMItem* top = VM_Peek(context, 0);
+    if (type == VMT_VARIABLE && top && top->type == VMT_VARIABLE && ValueKind(&top->value) == VALUE_UNSET) {
+        VMError(context, "DoPopNull : Could not find variable");
+        return;
+    }
+    VMItem item;
+    if (VM_PopTyped(context, type, &item)) VM_ReleaseItem(&item);
+}
+
+} // namespace
+
+// ---- the dispatch ------------------------------------------------------------------------------------
+
+namespace {
+
+void Execute(VMExecContext* context, uint32_t word, const uint8_t* operand) {
+    switch (VM_Opcode(word) & 0x1F) {
+    case 0:
+        Push(context, word, operand);
+        break;
+    case 1:
+        PushSlot(context, context->locals, operand ? int32_t(ReadWord(operand) & 0x0FFFFFFF) : -1,
+                 "local variable %s(%d, %d) not set before reading it.", VARIABLE_SCOPE_LOCAL);
+        break;
+    case 2:
+        PushSlot(context, GlobalObject, operand ? int32_t(ReadWord(operand) & 0x0FFFFFFF) : -1,
+                 "global variable name '%s' index (%d) not set before reading it.", VARIABLE_SCOPE_GLOBAL);
+        break;
+    case 3:
+        PushBuiltin(context, operand ? int32_t(ReadWord(operand) & 0x0FFFFFFF) : -1);
+        break;
+    case 4: {
+        VMItem item{};
+        item.type = VMT_INT;
+        item.value.i32 = int16_t(word & 0xFFFF);
+        VM_Push(context, item);
+        break;
+    }
+    case 5:
+        PopVariable(context, word, operand);
+        break;
+    case 6:
+        Dup(context, word);
+        break;
+    case 22:
+    case 23:
+    case 24:
+        Branch(context, word);
+        break;
+    case 25:
+        DoCall(context, word, operand);
+        break;
+    case 26:
+        PushEnv(context, word);
+        break;
+    case 27:
+        PopEnv(context, word);
+        break;
+    case 28:
+        DoReturn(context, word);
+        break;
+    case 29:
+        if (context->depth > 0 && !context->frames.empty()) {
+            VM_PopFrame(context);
+            VM_PushReal(context, 0.0);
+        } else {
+            context->pc = context->codeEnd;
+        }
+        break;
+    case 30:
+    case 31:
+        PopNull(context, word);
+        break;
+    default:
+        VM_DoOperator(context, word);
+        break;
+    }
+}
+
+// Fetches the instruction at pc and moves pc past it; prepared code guarantees it lies inside.
+uint32_t Fetch(VMExecContext* context, const uint8_t** operand) {
+    context->lastPc = context->pc;
+    uint32_t word = ReadWord(context->codeBytes + context->pc);
+    context->pc += 4;
+    int32_t bytes = OperandBytes(word);
+    if (bytes > 0 && context->pc + bytes <= context->codeEnd) {
+        *operand = context->codeBytes + context->pc;
+        context->pc += bytes;
+    } else {
+        *operand = nullptr;
+    }
+    return word;
+}
+
+bool ConditionHolds(Breakpoint* breakpoint) {
+    if (!breakpoint || breakpoint->conditionLength == 0 || !breakpoint->conditionCode) return true;
+    uint8_t* bytes = static_cast<uint8_t*>(VEL_ALLOC(breakpoint->conditionLength, false));
+    memcpy(bytes, breakpoint->conditionCode, breakpoint->conditionLength);
+    CCode condition(-1, 0);
+    condition.kind = CODE_KIND_CODE;
+    condition.watch = true;
+    condition.code = new VMBuffer(bytes, int32_t(breakpoint->conditionLength & ~3u), true);
+    ScriptValue result;
+    ValueSetReal(&result, 0.0);
+    bool wasSuppressed = ErrorSuppressed;
+    ErrorSuppressed = true;
+    RunErrorOccurred = false;
+    VMExecContext* current = VM_CurrentContext;
+    VM_ExecuteCode(&condition, current ? current->self : nullptr, current ? current->other : nullptr, &result,
+                   nullptr, 0, nullptr);
+    ErrorSuppressed = wasSuppressed;
+    bool take = RunErrorOccurred || ValueToReal(&result) > 0.5;
+    RunErrorOccurred = false;
+    ValueFree(&result);
+    return take;
+}
+
+void DoBreak(VMExecContext* context, uint16_t subCode, uint32_t) {
+    if (subCode == 0xFFFF) {
+        VMItem* top = VM_Peek(context, 0);
+        if (!top || top->type != VMT_INT) {
+            VM_BytecodeError(context, "array index check without an index");
+            return;
+        }
+        if (top->value.i32 < 0)
+            VMError(context, "Array index must be positive");
+        else if (top->value.i32 >= ARRAY_ROW_STRIDE)
+            VMError(context, "Array index must be < %d", ARRAY_ROW_STRIDE);
+        return;
+    }
+    if (subCode != 0) return;
+    Breakpoint* breakpoint = Breakpoint_Find(context->code, context->lastPc);
+    bool take = true;
+    if (PackageIsVersion2) take = ConditionHolds(breakpoint);
+    Breakpoint_DisarmAll();
+    if (take && VM_DebuggerConnected && VM_PausedLoop) VM_PausedLoop();
+    VM_CurrentContext = context;
+    // A break word of the code itself replaces nothing; a breakpoint's word gives way to the instruction
+    // it covers, which runs now (unless that is a break word too).
+    if (breakpoint) {
+        context->pc = context->lastPc;
+        const uint8_t* operand;
+        uint32_t word = Fetch(context, &operand);
+        if (VM_Opcode(word) != OP_BREAK) Execute(context, word, operand);
+    }
+    VM_CurrentContext = context;
+    Breakpoint_ArmAll();
+}
+
+template <bool Debugger> void RunLoop(VMExecContext* context) {
+    while (true) {
+        if (context->pc >= context->codeEnd) {
+            if (context->depth == 0 || context->frames.empty()) break;
+            // Called code that runs off its end returns the number 0.
+            VM_PopFrame(context);
+            VM_PushReal(context, 0.0);
+            continue;
+        }
+        if (VM_InstructionLimit && ++context->instructions > VM_InstructionLimit) {
+            VMError(context, "Instruction limit of %llu reached",
+                    static_cast<unsigned long long>(VM_InstructionLimit));
+            break;
+        }
+        const uint8_t* operand;
+        uint32_t word = Fetch(context, &operand);
+        Execute(context, word, operand);
+    }
+}
+
+} // namespace
+
+void VM_RunLoop(VMExecContext* context) {
+    RunLoop<true>(context);
+}
+void VM_RunLoopFast(VMExecContext* context) {
+    RunLoop<false>(context);
+}
+
+void VM_PopFrame(VMExecContext* context) {
+    if (context->frames.empty()) return;
+    VMFrame frame = context->frames.back();
+    context->frames.pop_back();
+    PopFrameItems(context, frame.itemBase);
+    RestoreFrame(context, frame);
+}
+
+// ---- stack operations --------------------------------------------------------------------------------
+
+void VM_BytecodeError(VMExecContext* context, const char* what) {
+    VMError(context, "Bad bytecode at offset %d: %s", context->lastPc, what);
+}
+
+bool VM_GrowFor(VMExecContext* context, int32_t bytes) {
+    return Grow(context, bytes);
+}
+
+bool VM_PushValue(VMExecContext* context, const ScriptValue& value) {
+    VMItem item;
+    item.value = value;
+    item.type = VMT_VARIABLE;
+    return VM_Push(context, item);
+}
+
+bool VM_PushReal(VMExecContext* context, double real) {
+    ScriptValue value;
+    ValueSetReal(&value, real);
+    return VM_PushValue(context, value);
+}
+
+bool VM_PopRefused(VMExecContext* context, const VMItem* top) {
+    VM_BytecodeError(context, top ? "the stack's top item has another type" : "stack underflow");
+    return false;
+}
+
+bool VM_PopAny(VMExecContext* context, VMItem* item) {
+    VMItem* top = VM_Peek(context, 0);
+    if (!top || top->type == VM_ITEM_WITH) {
+        VM_BytecodeError(context, "stack underflow");
+        return false;
+    }
+    return VM_PopTyped(context, top->type, item);
+}
+
+void VM_ReleaseItem(VMItem* item) {
+    if (item->type == VMT_VARIABLE)
+        ValueFree(&item->value);
+    else if (item->type == VMT_STRING && item->value.str) {
+        StringRecordRelease(item->value.str);
+        item->value.str = nullptr;
+    }
+}
+
+ScriptValue VM_ItemToValue(const VMItem& item) {
+    ScriptValue value;
+    switch (item.type) {
+    case VMT_DOUBLE:
+        ValueSetReal(&value, item.value.real);
+        break;
+    case VMT_FLOAT: {
+        float single;
+        memcpy(&single, &item.value.i32, 4);
+        ValueSetReal(&value, single);
+        break;
+    }
+    case VMT_INT:
+        ValueSetReal(&value, item.value.i32);
+        break;
+    case VMT_LONG:
+        value.i64 = item.value.i64;
+        value.flags = 0;
+        value.kind = VALUE_INT64;
+        break;
+    case VMT_BOOL:
+        ValueSetReal(&value, item.value.i32 != 0 ? 1.0 : 0.0);
+        value.kind = VALUE_BOOL;
+        break;
+    case VMT_STRING:
+        value.str = item.value.str;
+        value.flags = 0;
+        value.kind = VALUE_STRING;
+        if (!value.str) value.str = VM_NewStringRecord(nullptr);
+        break;
+    case VMT_VARIABLE:
+        value = item.value;
+        break;
+    default:
+        ValueSetUndefined(&value);
+        break;
+    }
+    return value;
+}
+
+StringRecord* VM_NewStringRecord(const char* text) {
+    ScriptValue value;
+    ValueSetUndefined(&value);
+    ValueMakeString(&value, text ? text : "");
+    return value.str;
+}
+
+StringRecord* VM_AdoptStringRecord(char* block) {
+    ScriptValue value;
+    ValueSetUndefined(&value);
+    ValueAdoptString(&value, block);
+    return value.str;
+}
+
+// ---- running code ------------------------------------------------------------------------------------
+
+bool VMBuffer_Prepare(VMBuffer* buffer) {
+    if (!buffer) return false;
+    if (buffer->prepared) return buffer->prepared > 0;
+    buffer->prepared = -1;
+    if (buffer->size < 0 || (buffer->size & 3) || (buffer->size > 0 && !buffer->code)) return false;
+    int32_t words = buffer->size / 4;
+    int32_t* index = static_cast<int32_t*>(VEL_ALLOC(uint32_t(words + 1) * 4, false));
+    for (int32_t i = 0; i <= words; ++i)
+        index[i] = -1;
+    MemoryManager_Free(buffer->jumpTable);
+    buffer->jumpTable = index;
+    // First pass: every instruction with its operand inside the code.
+    int32_t count = 0;
+    for (int32_t at = 0; at < buffer->size;) {
+        uint32_t word = ReadWord(buffer->code + at);
+        int32_t length = 4 + OperandBytes(word);
+        if (at + length > buffer->size) return false;
+        index[at / 4] = count++;
+        at += length;
+    }
+    index[words] = count; // the end of the code is a valid target
+    // Second pass: every jump onto an instruction or the end.
+    for (int32_t at = 0; at < buffer->size;) {
+        uint32_t word = ReadWord(buffer->code + at);
+        uint8_t opcode = VM_Opcode(word);
+        bool early = opcode == OP_POPENV && ((word >> 16) & 0xFF) == 0xF0;
+        if (IsJump(opcode) && !early) {
+            int32_t target = JumpTarget(at, word);
+            if (target < 0 || target > buffer->size || (target & 3) || index[target / 4] < 0) return false;
+        }
+        at += 4 + OperandBytes(word);
+    }
+    buffer->instructionCount = count;
+    buffer->prepared = 1;
+    return true;
+}
+
+int32_t VMBuffer_InstructionAt(const VMBuffer* buffer, int32_t offset) {
+    if (!buffer || buffer->prepared <= 0 || offset < 0 || offset >= buffer->size || (offset & 3)) return -1;
+    return buffer->IndexTable()[offset / 4];
+}
+
+bool VM_ExecuteCode(CCode* record, CInstance* self, CInstance* other, ScriptValue* result,
+                    QQObjectBase* locals, int32_t argc, const ScriptValue* args) {
+    if (!record || !record->code) return true;
+    if (VM_Trace) DebugConsole->Output("script = %s\n", record->name ? record->name : "");
+    VMExecContext context;
+    if (!VMBuffer_Prepare(record->code)) {
+        VMError(&context, "Bad bytecode in %s", record->name && *record->name ? record->name : "<code>");
+        return false;
+    }
+    if (argc < 0 || !args) argc = 0;
+    context.stack.reserve(64);
+    context.stackSize = STACK_BLOCK;
+    // Argument 0 on top.
+    for (int32_t i = argc - 1; i >= 0; --i) {
+        ScriptValue copy;
+        ValueCopy(&copy, &args[i]);
+        if (!VM_PushValue(&context, copy)) break;
+    }
+    int32_t bottom = int32_t(context.stack.size());
+    context.stackFloor = bottom;
+    context.argBase = bottom - 1;
+    context.argCount = argc;
+    context.self = self;
+    context.other = other;
+    int32_t savedArgumentCount = VM_ArgumentCount;
+    VM_ArgumentCount = argc;
+    context.previous = VM_CurrentContext;
+    if (VM_CurrentContext) VM_CurrentContext->next = &context;
+    VM_CurrentContext = &context;
+    EnterCode(&context, record);
+    if (locals) {
+        context.locals = locals;
+        context.localsGiven = 1;
+    } else {
+        context.locals = NewLocals(record->localsCount);
+        context.localsGiven = 0;
+    }
+    bool failedBefore = RunErrorOccurred;
+    RunErrorOccurred = false;
+    if (VM_DebuggerConnected)
+        VM_RunLoop(&context);
+    else
+        VM_RunLoopFast(&context);
+    bool failed = RunErrorOccurred;
+    RunErrorOccurred = failedBefore || failed;
+    // Frames an error left behind unwind here, each freeing its locals.
+    while (!context.frames.empty())
+        VM_PopFrame(&context);
+    if (context.previous) context.previous->next = nullptr;
+    VM_CurrentContext = context.previous;
+    VM_ArgumentCount = savedArgumentCount;
+    if (!failed && result && int32_t(context.stack.size()) > bottom &&
+        context.stack.back().type != VM_ITEM_WITH) {
+        VMItem top = context.stack.back();
+        context.stack.pop_back();
+        context.stackBytes -= VM_StackItemSize(top.type);
+        ValueRelease(result);
+        *result = VM_ItemToValue(top);
+    }
+    PopFrameItems(&context, 0);
+    if (!context.localsGiven && context.locals) QQObject_Free(context.locals);
+    return !failed;
+}
+
+// ---- breakpoints -------------------------------------------------------------------------------------
+
+void Breakpoint_ClearAll() {
+    for (Breakpoint& breakpoint : Breakpoints)
+        breakpoint = Breakpoint{0, nullptr, -1, nullptr, 0};
+}
+
+void Breakpoint_Init() {
+    Breakpoint_ClearAll();
+}
+
+Breakpoint* Breakpoint_Find(const VMBuffer* code, int32_t offset) {
+    if (!code) return nullptr;
+    for (int32_t i = 0; i < BREAKPOINT_USABLE; ++i)
+        if (Breakpoints[i].code == code && Breakpoints[i].offset == offset) return &Breakpoints[i];
+    return nullptr;
+}
+
+bool Breakpoint_Add(VMBuffer* code, int32_t offset, const uint8_t* conditionCode, uint32_t conditionLength) {
+    if (!VMBuffer_Prepare(code) || VMBuffer_InstructionAt(code, offset) < 0) return false;
+    if (Breakpoint_Find(code, offset)) return true;
+    for (int32_t i = 0; i < BREAKPOINT_USABLE; ++i) {
+        Breakpoint& breakpoint = Breakpoints[i];
+        if (breakpoint.code) continue;
+        breakpoint = Breakpoint{ReadWord(code->code + offset), code, offset, conditionCode, conditionLength};
+        return true;
+    }
+    return false;
+}
+
+void Breakpoint_Remove(VMBuffer* code, int32_t offset) {
+    if (Breakpoint* breakpoint = Breakpoint_Find(code, offset))
+        *breakpoint = Breakpoint{0, nullptr, -1, nullptr, 0};
+}
+
+void Breakpoint_ArmAll() {
+    for (Breakpoint& breakpoint : Breakpoints)
+        if (breakpoint.code) memcpy(breakpoint.code->code + breakpoint.offset, &BREAK_WORD, 4);
+}
+
+void Breakpoint_DisarmAll() {
+    for (int32_t i = BREAKPOINT_RECORDS - 1; i >= 0; --i)
+        if (Breakpoints[i].code)
+            memcpy(Breakpoints[i].code->code + Breakpoints[i].offset, &Breakpoints[i].savedInstruction, 4);
+}

@@ -1,0 +1,301 @@
+// The interpreter core: results, calls, frames, `with`, variable reads and writes, breakpoints, the array
+// index check and the checks that keep bad bytecode from reaching outside the code or the stack.
+
+#include "tests/support/FixtureGame.h"
+#include "tests/support/RuntimeErrorCapture.h"
+#include "tests/support/VMAssembler.h"
+
+#include "Code/Code_Function.h"
+#include "Code/VMBuffer.h"
+#include "Code/VM_Exec.h"
+#include "Object/Instance.h"
+#include "Object/QQObjectBase.h"
+#include "Runner/Runner_Form.h"
+#include "Script/Script_Main.h"
+#include "Variable/Variable_BuiltIn.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using namespace fixture_game;
+
+int32_t stackSizeSeen = 0;
+int32_t pauses = 0;
+
+void F_Seven(ScriptValue* result, CInstance*, CInstance*, int32_t, ScriptValue*) {
+    ValueSetReal(result, 7);
+}
+void F_Sum(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args) {
+    double sum = 0;
+    for (int32_t i = 0; i < argc; ++i)
+        sum = sum * 10 + args[i].real; // keeps the argument order visible
+    ValueSetReal(result, sum);
+}
+void F_StackProbe(ScriptValue* result, CInstance*, CInstance*, int32_t, ScriptValue*) {
+    stackSizeSeen = VM_CurrentContext ? VM_CurrentContext->stackSize : -1;
+    ValueSetReal(result, 0);
+}
+
+int32_t BuiltinId(const char* name, BuiltinFunctionCode code) {
+    int32_t id;
+    if (!BuiltinFunction_Find(name, &id)) {
+        BuiltinFunction_Add(name, code, -1, 0);
+        BuiltinFunction_Find(name, &id);
+    }
+    return id;
+}
+
+struct Interpreter : testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(game.Load()) << game.bindingMessage;
+        BuiltinId("fx_vm_seven", F_Seven);
+        BuiltinId("fx_vm_sum", F_Sum);
+        BuiltinId("fx_vm_probe", F_StackProbe);
+        VM_InstructionLimit = 100000;
+    }
+    void TearDown() override {
+        VM_InstructionLimit = 0;
+        for (int32_t i = 0; i < Script_Count; ++i)
+            if (Script_Scripts[i]) Script_Scripts[i]->bytecode = nullptr;
+    }
+    // Runs a program; the value it left, or the error texts it raised.
+    std::string Run(const std::string& text, CInstance* self = nullptr) {
+        VMTestProgram program(text);
+        RuntimeErrorCapture errors;
+        ScriptValue result;
+        ValueSetUndefined(&result);
+        program.Run(&result, self, self);
+        std::string answer = errors.Text().empty() ? Printed(&result) : "error: " + errors.Text();
+        ValueFree(&result);
+        return answer;
+    }
+    static std::string Printed(ScriptValue* value) {
+        switch (ValueKind(value)) {
+        case VALUE_REAL: {
+            char text[64];
+            snprintf(text, sizeof text, "%.17g", value->real);
+            return text;
+        }
+        case VALUE_STRING:
+            return "\"" + std::string(value->str && value->str->text ? value->str->text : "") + "\"";
+        case VALUE_INT32:
+            return std::to_string(value->i32) + "i";
+        case VALUE_INT64:
+            return std::to_string(value->i64) + "l";
+        case VALUE_BOOL:
+            return value->real != 0 ? "true" : "false";
+        case VALUE_UNDEFINED:
+            return "undefined";
+        default:
+            return "kind " + std::to_string(ValueKind(value));
+        }
+    }
+    FixtureGame game;
+};
+
+TEST_F(Interpreter, OutermostReturnLeavesItsValueAndEmptyCodeLeavesTheResult) {
+    EXPECT_EQ(Run("push.d 2.5\nret.d\npush.d 9\n"), "2.5");
+    EXPECT_EQ(Run("push.i 4\n"), "4");
+    VMTestProgram nothing("push.i.i 3\npopz.i\n");
+    ScriptValue result;
+    ValueSetReal(&result, 42);
+    EXPECT_TRUE(nothing.Run(&result));
+    EXPECT_EQ(result.real, 42);
+}
+
+TEST_F(Interpreter, BuiltinCallsTakeTheirArgumentsAndLeaveTheResultInTheirPlace) {
+    EXPECT_EQ(Run("call.i fx_vm_seven 0\nret.v\n"), "7");
+    // Argument 0 is the topmost value.
+    EXPECT_EQ(Run("push.i 9\nconv.i.v\npush.i 2\nconv.i.v\npush.i 1\nconv.i.v\ncall.i fx_vm_sum 2\n"
+                  "popz.v\nret.v\n"),
+              "9");
+    EXPECT_EQ(Run("push.i 2\nconv.i.v\npush.i 1\nconv.i.v\ncall.i fx_vm_sum 2\nret.v\n"), "12");
+    EXPECT_EQ(Run("call.i 99999 0\n"), "error: Unable to find function index 99999");
+}
+
+TEST_F(Interpreter, BytecodeScriptsRunInFramesAndReturnZeroWhenTheyRunOffTheirEnd) {
+    VMTestProgram callee("push.v arg 1\npush.v arg 0\nsub.v.v\nret.v\n", "fx_vm_callee");
+    Script_Scripts[script::fx_visit]->bytecode = &callee.record;
+    std::string call = "call.i script:" + std::to_string(script::fx_visit) + " 2\nret.v\n";
+    EXPECT_EQ(Run("push.i 10\nconv.i.v\npush.i 3\nconv.i.v\n" + call), "7"); // 10 - 3: argument 1 minus 0
+
+    VMTestProgram falls("push.i 5\nconv.i.v\npopz.v\n", "fx_vm_falls");
+    Script_Scripts[script::fx_visit]->bytecode = &falls.record;
+    EXPECT_EQ(Run("push.i 1\nconv.i.v\npush.i 2\nconv.i.v\n" + call), "0");
+
+    // A compiled script does not run from bytecode: its arguments go and 0 stands in.
+    std::string compiled = "call.i script:" + std::to_string(script::fx_shout) + " 1\n";
+    EXPECT_EQ(Run("push.i 9\nconv.i.v\npush.i 1\nconv.i.v\n" + compiled + "popz.v\nret.v\n"), "9");
+    EXPECT_EQ(Run("call.i script:4000 0\n"), "error: call to non-existent script\n");
+}
+
+TEST_F(Interpreter, ScriptExecuteTakesTheScriptFromArgumentZero) {
+    VMTestProgram callee("push.v arg 0\nret.v\n", "fx_vm_echo");
+    Script_Scripts[script::fx_visit]->bytecode = &callee.record;
+    EXPECT_EQ(Run("push.i 8\nconv.i.v\npush.i " + std::to_string(script::fx_visit) +
+                  "\nconv.i.v\ncall.i 499999 2\nret.v\n"),
+              "8");
+}
+
+TEST_F(Interpreter, ACallWithLittleStackLeftMovesToALargerStackKeepingTheValues) {
+    VMTestProgram callee("call.i fx_vm_probe 0\nret.v\n", "fx_vm_probe_script");
+    Script_Scripts[script::fx_visit]->bytecode = &callee.record;
+    std::string text = "push.d 0.5\n";
+    for (int i = 0; i < 3990; ++i)
+        text += "push.d 1\n"; // 8 bytes each: under 1,024 bytes left of 32,768
+    text += "call.i script:" + std::to_string(script::fx_visit) + " 0\npopz.v\n";
+    for (int i = 0; i < 3990; ++i)
+        text += "popz.d\n";
+    text += "ret.d\n";
+    stackSizeSeen = 0;
+    EXPECT_EQ(Run(text), "0.5");
+    EXPECT_EQ(stackSizeSeen, 32768 + 16384);
+}
+
+TEST_F(Interpreter, EndlessRecursionIsAnErrorNotACrash) {
+    VMTestProgram callee("call.i script:" + std::to_string(script::fx_visit) + " 0\nret.v\n",
+                         "fx_vm_recurse");
+    Script_Scripts[script::fx_visit]->bytecode = &callee.record;
+    VM_InstructionLimit = 0;
+    std::string answer = Run("call.i script:" + std::to_string(script::fx_visit) + " 0\n");
+    EXPECT_EQ(answer, "error: Stack overflow - check for infinite recursion");
+}
+
+TEST_F(Interpreter, WithVisitsEveryInstanceAndRestoresSelf) {
+    CInstance* a = game.Place(obj::fx_other);
+    CInstance* b = game.Place(obj::fx_other);
+    ValueSetReal(a->SlotCell(slot::hp.index), 10);
+    ValueSetReal(b->SlotCell(slot::hp.index), 20);
+    std::string with = "push.i 0\nconv.i.v\npop.v.v local 100000\n"
+                       "push.i.i " +
+                       std::to_string(obj::fx_other) +
+                       "\npushenv end\nbody:\npush.l.v 100000\npush.v self 100007\nadd.v.v\n"
+                       "pop.v.v local 100000\nend:\npopenv body\npush.l.v 100000\nret.v\n";
+    EXPECT_EQ(Run(with), "30");
+    // Noone runs no body and comes back to self.
+    CInstance* self = game.Place(obj::fx_parent);
+    ValueSetReal(self->SlotCell(slot::hp.index), 5);
+    EXPECT_EQ(
+        Run("push.i.i -4\npushenv end\nbody:\npush.i 99\nconv.i.v\npop.v.v self 100007\nend:\npopenv body\n"
+            "push.v self 100007\nret.v\n",
+            self),
+        "5");
+    EXPECT_EQ(Run("push.i.i -5\npushenv end\nend:\npopenv end\n"),
+              "error: Cannot use global in with statement");
+    EXPECT_EQ(Run("push.i.i -7\npushenv end\nend:\npopenv end\n"),
+              "error: Cannot use local in with statement");
+    // Leaving early drops the state and restores self.
+    EXPECT_EQ(Run("push.i.i " + std::to_string(obj::fx_other) +
+                      "\npushenv end\npopenv drop\npush.v self 100007\nret.v\nend:\npopenv end\n",
+                  self),
+              "5");
+}
+
+TEST_F(Interpreter, VariableReadsReportWhatIsMissing) {
+    EXPECT_EQ(Run("push.l.v 100003\n"),
+              "error: local variable <unknown variable>(100003, -2147483648) not set before reading it.");
+    EXPECT_EQ(Run("push.b.v " + std::to_string(BuiltinVariableCount) + "\nret.v\n"),
+              "error: DoPushBuiltin :: variable index is out of range " +
+                  std::to_string(BuiltinVariableCount) + " max is " + std::to_string(BuiltinVariableCount));
+    CInstance* self = game.Place(obj::fx_parent);
+    EXPECT_EQ(
+        Run("push.v self 100007\n", self),
+        "error: Variable obj_fx_parent.<unknown variable>(100007, -2147483648) not set before reading it.");
+    EXPECT_EQ(Run("push.v noone 100007\n"),
+              "error: Unable to find any instance for object index '-4' name '<undefined>'");
+    // Writes and reads of self, global and local variables.
+    EXPECT_EQ(Run("push.d 6\npop.v.d self 100007\npush.v self 100007\nret.v\n", self), "6");
+    EXPECT_EQ(Run("push.s \"hi\"\npop.v.s global 100000\npush.g.v 100000\nret.v\n"), "\"hi\"");
+    EXPECT_EQ(Run("push.i 3\npop.v.i local 100002\npush.l.v 100002\nret.v\n"), "3");
+    EXPECT_EQ(Run("push.i 3\npop.v.i all 100002\n"),
+              "error: Pop :: Execution Error - Variable references invalid object (-3).<unknown variable>");
+}
+
+TEST_F(Interpreter, ArraysTakeTheirIndexFromTheStackAndTheIndexCheckGuardsIt) {
+    EXPECT_EQ(
+        Run("push.d 4.5\npush.i.i 2\npop.v.d local 100000[]\npush.i.i 2\npush.v local 100000[]\nret.v\n"),
+        "4.5");
+    EXPECT_EQ(Run("push.i.i -1\nbreak 65535\n"), "error: Array index must be positive");
+    EXPECT_EQ(Run("push.i.i 32000\nbreak 65535\n"), "error: Array index must be < 32000");
+    EXPECT_EQ(Run("push.i.i 31999\nbreak 65535\nconv.i.v\nret.v\n"), "31999");
+    EXPECT_EQ(Run("push.i 5\nbreak 1\nbreak 65534\nret.i\n"), "5");
+}
+
+TEST_F(Interpreter, DupCopiesAndSwapsValues) {
+    EXPECT_EQ(Run("push.s \"ab\"\ndup.s 0\nadd.s.s\nconv.s.v\nret.v\n"), "\"abab\"");
+    EXPECT_EQ(Run("push.i 1\nconv.i.v\npush.i 2\nconv.i.v\ndup.v swap 1 1\nsub.v.v\nret.v\n"), "1");
+    RuntimeErrorCapture errors;
+    EXPECT_EQ(Run("push.d 1\npush.d 2\ndup.d swap 1 1\nsub.d.d\nret.d\n"),
+              "error: Argument type 0 currently unhandled by DoDup swap mode");
+}
+
+TEST_F(Interpreter, BranchesJumpOnTheirBool) {
+    std::string loop = "push.i 0\nconv.i.v\npop.v.v local 100000\n"
+                       "top:\npush.l.v 100000\npush.i 5\nconv.i.v\nset.v.v lt\nbf done\n"
+                       "push.l.v 100000\npush.i 1\nconv.i.v\nadd.v.v\npop.v.v local 100000\nb top\n"
+                       "done:\npush.l.v 100000\nret.v\n";
+    EXPECT_EQ(Run(loop), "5");
+    EXPECT_EQ(Run("push.d 1\nconv.d.b\nbt yes\npush.i 0\nret.i\nyes:\npush.i 1\nret.i\n"), "1");
+    EXPECT_EQ(Run("push.d 0\nconv.d.b\nbt yes\npush.i 0\nret.i\nyes:\npush.i 1\nret.i\n"), "0");
+}
+
+TEST_F(Interpreter, BadBytecodeIsAnErrorBeforeOrWhileItRuns) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"b 3\n", "Bad bytecode in test_code"},              // past the end
+        {"push.d 1\nb -1\n", "Bad bytecode in test_code"},   // into an operand
+        {".word 0xC0000000\n", "Bad bytecode in test_code"}, // an operand cut off
+        {"popz.v\n", "Bad bytecode at offset 0: stack underflow"},
+        {"push.i 1\npopz.d\n", "Bad bytecode at offset 8: the stack's top item has another type"},
+        {"push.s #5\n", "Bad bytecode at offset 0: string index out of range"},
+        {"popenv end\nend:\n", "Bad bytecode at offset 0: popenv without its pushenv"},
+        {"call.i fx_vm_sum 3\n", "Bad bytecode at offset 0: call with more arguments than the stack holds"},
+        {"top:\nb top\n", "Instruction limit of 100000 reached"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(c.text), std::string("error: ") + c.error) << c.text;
+}
+
+TEST_F(Interpreter, BreakpointsHoldAtMost255AndConditionsDecideThePause) {
+    VMTestProgram program("push.d 1\nconv.d.v\nret.v\n");
+    Breakpoint_Init();
+    EXPECT_FALSE(Breakpoint_Add(program.record.code, 4, nullptr, 0)); // inside an operand
+    std::vector<VMTestProgram*> others;
+    for (int i = 0; i < 255; ++i) {
+        others.push_back(new VMTestProgram("push.i 1\n"));
+        EXPECT_TRUE(Breakpoint_Add(others.back()->record.code, 0, nullptr, 0));
+    }
+    EXPECT_FALSE(Breakpoint_Add(program.record.code, 0, nullptr, 0));
+    Breakpoint_Remove(others[7]->record.code, 0);
+    EXPECT_TRUE(Breakpoint_Add(program.record.code, 0, nullptr, 0));
+    Breakpoint_ClearAll();
+    for (VMTestProgram* other : others)
+        delete other;
+
+    bool wasVersion2 = PackageIsVersion2;
+    PackageIsVersion2 = true;
+    VM_DebuggerConnected = true;
+    VM_PausedLoop = [] { ++pauses; };
+    for (auto [condition, expected] : {std::pair{"0.5", 0}, {"0.51", 1}}) {
+        AssembledCode test = VM_Assemble(std::string("push.d ") + condition + "\nret.d\n");
+        ASSERT_TRUE(Breakpoint_Add(program.record.code, 12, test.bytes.data(), uint32_t(test.bytes.size())));
+        Breakpoint_ArmAll();
+        pauses = 0;
+        ScriptValue result;
+        ValueSetUndefined(&result);
+        EXPECT_TRUE(program.Run(&result));
+        EXPECT_EQ(pauses, expected) << condition;
+        EXPECT_EQ(result.real, 1); // the replaced instruction ran
+        Breakpoint_DisarmAll();
+        Breakpoint_ClearAll();
+    }
+    VM_DebuggerConnected = false;
+    VM_PausedLoop = nullptr;
+    PackageIsVersion2 = wasVersion2;
+}
+
+} // namespace

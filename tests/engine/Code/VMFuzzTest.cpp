@@ -1,0 +1,170 @@
+// Bytecode is outside input: every prefix and thousands of seeded mutations of a program that uses most
+// instructions must run or stop with an error, never read outside the code or the stack (the sanitizer
+// build watches the reads) and never hang (each run is bounded by an instruction count).
+
+#include "tests/support/FixtureGame.h"
+#include "tests/support/RuntimeErrorCapture.h"
+#include "tests/support/VMAssembler.h"
+
+#include "Code/Code_Function.h"
+#include "Code/VM_Exec.h"
+#include "Code/VM_Opcodes.h"
+#include "Object/Instance.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+using namespace fixture_game;
+
+void F_Echo(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args) {
+    if (argc > 0)
+        ValueCopy(result, &args[0]);
+    else
+        ValueSetReal(result, 1);
+}
+
+// A small built-in table of harmless functions stands in while mutated calls pick ids at random.
+struct HarmlessBuiltins {
+    HarmlessBuiltins() : savedTable(BuiltinFunctions), savedCount(BuiltinFunctionCount) {
+        for (int i = 0; i < 3; ++i) {
+            snprintf(table[i].name, sizeof table[i].name, "fx_fuzz_%d", i);
+            table[i].code = F_Echo;
+            table[i].argumentCount = -1;
+        }
+        BuiltinFunctions = table;
+        BuiltinFunctionCount = 3;
+    }
+    ~HarmlessBuiltins() {
+        BuiltinFunctions = savedTable;
+        BuiltinFunctionCount = savedCount;
+    }
+    BuiltinFunctionEntry table[3] = {};
+    BuiltinFunctionEntry* savedTable;
+    int32_t savedCount;
+};
+
+const char* const Program = R"(
+    push.s "abc"
+    conv.s.v
+    pop.v.v local 100000
+    push.d 1.5
+    push.i 2
+    add.i.d
+    conv.d.v
+    pop.v.v global 100002
+    push.d 4
+    push.i.i 3
+    pop.v.d local 100003[]
+    push.i 0
+    pop.v.i local 100001
+top:
+    push.l.v 100001
+    push.i 1
+    conv.i.v
+    add.v.v
+    dup.v 0
+    pop.v.v local 100001
+    push.i 8
+    conv.i.v
+    set.v.v lt
+    bt top
+    push.i.i 2
+    pushenv done
+body:
+    push.v self 100007
+    popz.v
+done:
+    popenv body
+    push.l.v 100000
+    push.g.v 100002
+    call.i 1 2
+    dup.v swap 1 0
+    popz.v
+    push.i.i 5
+    break 65535
+    popz.i
+    push.l 7
+    push.i 2
+    shl.i.l
+    conv.l.v
+    neg.v.v
+    push.d 3
+    conv.d.v
+    mod.v.v
+    ret.v
+)";
+
+bool RunOnce(const AssembledCode& code) {
+    VMTestProgram program(code);
+    RuntimeErrorCapture errors;
+    ScriptValue result;
+    ValueSetUndefined(&result);
+    bool ran = program.Run(&result);
+    ValueFree(&result);
+    return ran;
+}
+
+TEST(InterpreterFuzz, PrefixesAndMutationsRunOrFailCleanly) {
+    FixtureGame game;
+    ASSERT_TRUE(game.Load()) << game.bindingMessage;
+    CInstance* instance = game.Place(obj::fx_other);
+    ValueSetReal(instance->SlotCell(slot::hp.index), 3);
+    HarmlessBuiltins builtins;
+    AssembledCode code = VM_Assemble(Program);
+    ASSERT_EQ(code.error, "");
+    VM_InstructionLimit = 2000;
+    {
+        VMTestProgram whole(code);
+        ScriptValue result;
+        ValueSetUndefined(&result);
+        RuntimeErrorCapture errors;
+        EXPECT_TRUE(whole.Run(&result));
+        EXPECT_EQ(errors.Text(), "");
+        ValueFree(&result);
+    }
+    for (size_t length = 0; length <= code.bytes.size(); ++length) {
+        AssembledCode prefix = code;
+        prefix.bytes.resize(length);
+        RunOnce(prefix);
+    }
+
+    std::mt19937 random(68);
+    const uint8_t opcodes[] = {0x05, 0x07, 0x08, 0x0C, 0x0D, 0x11, 0x15, 0x45, 0x80, 0x84, 0x86, 0x99, 0x9C,
+                               0x9D, 0x9E, 0xB6, 0xB7, 0xBA, 0xBB, 0xC0, 0xC1, 0xC2, 0xC3, 0xD9, 0xFF};
+    int ran = 0;
+    for (int round = 0; round < 10000; ++round) {
+        AssembledCode mutated = code;
+        std::vector<uint8_t>& bytes = mutated.bytes;
+        int changes = 1 + int(random() % 3);
+        for (int c = 0; c < changes; ++c) {
+            size_t word = (random() % (bytes.size() / 4)) * 4;
+            uint32_t value;
+            memcpy(&value, &bytes[word], 4);
+            switch (random() % 5) {
+            case 0:
+                value ^= 1u << (random() % 32);
+                break;
+            case 1:
+                value = uint32_t(random());
+                break;
+            case 2:
+                value = (value & 0x00FFFFFFu) | uint32_t(opcodes[random() % sizeof opcodes]) << 24;
+                break;
+            case 3:
+                value = (value & 0xFFFF0000u) | (random() & 0xFFFF);
+                break;
+            default:
+                value = (value & 0xFF00FFFFu) | (random() & 0xFF) << 16;
+                break;
+            }
+            memcpy(&bytes[word], &value, 4);
+        }
+        ran += RunOnce(mutated);
+    }
+    VM_InstructionLimit = 0;
+    EXPECT_GT(ran, 0); // some mutations still run to the end
+}
+
+} // namespace
