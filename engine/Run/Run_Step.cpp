@@ -9,6 +9,7 @@
 #include "IO/IO_Events.h"
 #include "IO/IO_Main.h"
 #include "Network/Network.h"
+#include "Steam/Steam_Bridge.h"
 #include "Object/Instance_Collision.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Lists.h"
@@ -175,6 +176,7 @@ bool RunEventPhases(CRoom* room, bool timeLineRuns) {
     HandleStep(STEP_BEGIN);
     if (UpdateAndCheckRoomChange()) return false;
     Network_Process();
+    Steam_Update();
     if (UpdateAndCheckRoomChange()) return false;
     if (timeLineRuns) HandleTimeLines();
     if (UpdateAndCheckRoomChange()) return false;
