@@ -10,6 +10,7 @@
 #include "IO/IO_Main.h"
 #include "Network/Network.h"
 #include "Steam/Steam_Bridge.h"
+#include "Store/IAP_Store.h"
 #include "Object/Instance_Collision.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Lists.h"
@@ -345,6 +346,7 @@ void HandleAsync() {
         BeginPhase();
         PerformEventAllInstances(EVENT_OTHER, subtype);
     });
+    IAPEvents_Drain();
 }
 
 void DoAStep() {
