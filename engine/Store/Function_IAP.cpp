@@ -135,7 +135,11 @@ void IAP_SetProductsFromList(int32_t listId) {
 // Each member of the object is a product: its name the id, its value (an object) the details.
 void IAP_AddProductsFromJSON(const char* text) {
     json_object* json = json_tokener_parse(text);
-    if (!json) return;
+    // Only an object names products; anything else declares none.
+    if (!json_object_is_type(json, json_type_object)) {
+        json_object_put(json);
+        return;
+    }
     const int32_t mapId = JSON_ObjectToNewMap(json);
     json_object_put(json);
     if (mapId < 0) return;

@@ -106,6 +106,10 @@ TEST_F(IAPTest, ProductsComeFromAJsonTextAndAreWrittenForTheGame) {
               (Map{{"id", "gems"}, {"title", "Gems"}, {"price", "0.50"}, {"verified", "0"}}));
     EXPECT_EQ(CallBuiltin("iap_product_details", {"none", double(map)}).real, 0);
     EXPECT_EQ(CallBuiltin("iap_purchase_details", {0.0, double(map)}).real, 0);
+    // Text that is not a JSON object declares no products.
+    for (const char* text : {"1", "[1, 2]", "{", ""})
+        CallBuiltin("iap_activate", {text});
+    EXPECT_EQ(Enumerated().size(), 2u);
     CallBuiltin("iap_enumerate_products", {-5.0});
     EXPECT_NE(ErrorLast.find("Data structure with index does not exist."), std::string::npos);
 }
