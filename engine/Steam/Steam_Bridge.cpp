@@ -1,10 +1,14 @@
 #include "Steam/Steam_Bridge.h"
 
+#include "Function/Function_Data_Structures.h"
 #include "IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Console.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/VellmarkM.h"
+#include "Steam/Steam_Callbacks.h"
+#include "Steam/Steam_Results.h"
+#include "Steam/Steam_Services.h"
 #include "Support/Support_FileM.h"
 
 #include <cstdio>
@@ -12,6 +16,8 @@
 bool g_bSteamInitialised = false;
 
 namespace {
+
+constexpr int32_t kSteamAsyncEvent = 69;
 
 SteamBackend* InstalledBackend = nullptr;
 bool LibraryLoaded = false;
@@ -95,10 +101,15 @@ bool StartSequence() {
     DebugConsole->Output("Steam - SteamClient()->SetWarningMessageHook()\n");
     backend.SetWarningMessageHook(Steam_WarningHook);
     DebugConsole->Output("Steam - Steam_UserStats_Init()\n");
+    Steam_UserStats_Init();
     DebugConsole->Output("Steam - Steam_RemoteStorage_Init()\n");
+    Steam_RemoteStorage_Init();
     DebugConsole->Output("Steam - Steam_Screenshots_Init()\n");
+    Steam_Screenshots_Init();
     DebugConsole->Output("Steam - Steam_Friends_Init()\n");
+    Steam_Friends_Init();
     DebugConsole->Output("Steam - Steam_UGC_Init()\n");
+    Steam_UGC_Init();
     g_bSteamInitialised = true;
     DebugConsole->Output("g_bSteamInitialised being set to true");
     return true;
@@ -115,6 +126,7 @@ void Steam_SetBackend(SteamBackend* backend) {
 }
 
 void Steam_Reset() {
+    Steam_Shutdown();
     g_bSteamInitialised = false;
     FreeSteamLib();
     MissingEntryPoint = false;
@@ -158,11 +170,18 @@ bool Steam_IsInitialised() {
 void Steam_Update() {
     if (!g_bSteamInitialised) return;
     Steam_Backend().RunCallbacks();
+    Steam_UserStats_Update();
 }
 
 void Steam_Shutdown() {
     if (!g_bSteamInitialised) return;
     DebugConsole->Output("Steam_Shutdown\n");
+    Steam_UserStats_Shutdown();
+    Steam_RemoteStorage_Shutdown();
+    Steam_Screenshots_Shutdown();
+    Steam_Friends_Shutdown();
+    Steam_UGC_Shutdown();
+    Steam_ClearCallResults();
     Steam_Backend().ShutdownApi();
     g_bSteamInitialised = false;
     FreeSteamLib();
@@ -171,4 +190,20 @@ void Steam_Shutdown() {
 // The client's text is data, never a format.
 void Steam_WarningHook(int32_t, const char* text) {
     DebugConsole->Output("%s", text ? text : "");
+}
+
+int32_t Steam_TakeRequestId() {
+    HttpMutex_Guard http;
+    return AsyncRequestIdCounter++;
+}
+
+void Steam_PostEvent(int32_t mapId) {
+    Async_PostMapEvent(mapId, kSteamAsyncEvent);
+}
+
+int32_t Steam_EventMap(int32_t requestId, const char* eventType) {
+    const int32_t map = DS_MapCreate();
+    if (requestId >= 0) DS_MapAddDouble(map, "id", requestId);
+    DS_MapAddString(map, "event_type", eventType);
+    return map;
 }

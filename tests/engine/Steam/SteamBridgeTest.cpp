@@ -1,75 +1,25 @@
 // The Steam layer's start-up, pump and shutdown, and the steam_ built-ins with the layer off and on.
-#include "Platform/MemoryManager.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/VellmarkM.h"
-#include "Steam/Steam_Bridge.h"
-#include "Support/Support_FileM.h"
-#include "tests/engine/Function/BuiltinCall.h"
-#include "tests/support/FakeSteamBackend.h"
-#include "tests/support/PackageFixture.h"
-
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
+#include "tests/engine/Steam/SteamFixture.h"
 
 namespace {
 
-std::string AppIdFilePath() {
-    char* folder = ExtractFilePath(GetExecutablePath());
-    std::string path = std::string(folder) + "/steam_appid.txt";
-    MemoryManager_Free(folder);
-    return path;
+std::string StartedLog(const char* userId) {
+    return std::string("Steam_Init\n"
+                       "Steam - SteamAPI_InitSafe\n"
+                       "Steam - SteamClient()->SetWarningMessageHook()\n"
+                       "Steam - Steam_UserStats_Init()\n"
+                       "Steam - Steam_RemoteStorage_Init()\n"
+                       "Steam - Steam_Screenshots_Init()\n"
+                       "Steam - Steam_Friends_Init()\n"
+                       "Steam - Steam_UGC_Init()\n"
+                       "Logged in steam user id ") +
+           userId +
+           "\n"
+           "Found 0 subscribed items\n"
+           "g_bSteamInitialised being set to true"
+           "Steam_Init\n"
+           "LoadSteamLib and _steamInit both ok\n";
 }
-
-struct SteamTest : BuiltinFamilyTest<> {
-    void SetUp() override {
-        BuiltinFamilyTest::SetUp();
-        savedAppId_ = PackageHeader.steamAppId;
-        Steam_Reset();
-        unlink(AppIdFilePath().c_str());
-    }
-    void TearDown() override {
-        Steam_Shutdown();
-        Steam_Reset();
-        Steam_SetBackend(nullptr);
-        PackageHeader.steamAppId = savedAppId_;
-        unlink(AppIdFilePath().c_str());
-        BuiltinFamilyTest::TearDown();
-    }
-    // One registration of the family, as a package load runs it; returns what it logged.
-    std::string Register(int32_t appId) {
-        PackageHeader.steamAppId = uint32_t(appId);
-        ConsoleCapture consoles;
-        BuiltinFunction_FreeAll();
-        Function_Steam_Init();
-        return consoles.debug.text;
-    }
-    std::string AppIdFile() {
-        std::ifstream file(AppIdFilePath(), std::ios::binary);
-        if (!file) return "<none>";
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-    void UseFake() { Steam_SetBackend(&fake); }
-
-    FakeSteamBackend fake;
-
-  private:
-    uint32_t savedAppId_ = 0;
-};
-
-const char* const kStartedLog = "Steam_Init\n"
-                                "Steam - SteamAPI_InitSafe\n"
-                                "Steam - SteamClient()->SetWarningMessageHook()\n"
-                                "Steam - Steam_UserStats_Init()\n"
-                                "Steam - Steam_RemoteStorage_Init()\n"
-                                "Steam - Steam_Screenshots_Init()\n"
-                                "Steam - Steam_Friends_Init()\n"
-                                "Steam - Steam_UGC_Init()\n"
-                                "g_bSteamInitialised being set to true"
-                                "Steam_Init\n"
-                                "LoadSteamLib and _steamInit both ok\n";
 
 std::string FileLine() {
     return "steamfile:" + AppIdFilePath() + "\n";
@@ -266,7 +216,7 @@ TEST_F(SteamTest, AStartedLayerAnswersTheUserQueries) {
     UseFake();
     fake.steamId = 0x01100001'80000005ull;
     fake.appId = 0x80000001u;
-    EXPECT_EQ(Register(480), FileLine() + kStartedLog);
+    EXPECT_EQ(Register(480), FileLine() + StartedLog("-2147483643"));
     EXPECT_EQ(CallBuiltin("steam_initialised", {}).real, 1);
     EXPECT_EQ(CallBuiltin("steam_is_user_logged_on", {}).real, 1);
     const vel::Value steamId = CallBuiltin("steam_get_user_steam_id", {});
@@ -307,7 +257,7 @@ TEST_F(SteamTest, ThePumpRunsOnlyWhileTheLayerIsOnAndARestartLoadsAfresh) {
     EXPECT_TRUE(fake.calls.empty());
 
     // A shut-down layer starts again in full at the next package load.
-    EXPECT_EQ(Register(480), FileLine() + kStartedLog);
+    EXPECT_EQ(Register(480), FileLine() + StartedLog("1"));
     EXPECT_EQ(fake.calls.front(), "LoadLibrary");
 }
 
