@@ -7,6 +7,7 @@
 #include "Steam/Steam_Callbacks.h"
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -293,6 +294,8 @@ class FakeSteamBackend final : public SteamBackend {
         const std::string destination = path;
         return Answer(result, [destination] {
             // The client writes the file where it was told to.
+            std::error_code ignored;
+            std::filesystem::create_directories(std::filesystem::path(destination).parent_path(), ignored);
             if (FILE* file = std::fopen(destination.c_str(), "wb")) {
                 std::fputs("data", file);
                 std::fclose(file);

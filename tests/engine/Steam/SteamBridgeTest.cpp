@@ -112,14 +112,9 @@ TEST_F(SteamTest, RegistersTheEightyTwoNamesInTheirOrder) {
                             true);
 }
 
-// With the layer off every name answers its off value without reading its arguments, so arguments of
-// the wrong kind report nothing.
-TEST_F(SteamTest, EveryNameAnswersItsOffValueWithoutAnApplicationId) {
-    UseFake();
-    EXPECT_EQ(Register(0), "");
-    EXPECT_TRUE(fake.calls.empty());
-    EXPECT_EQ(AppIdFile(), "<none>");
-
+// Every registered name answers its off value without reading its arguments, so arguments of the wrong
+// kind report nothing.
+void ExpectEveryOffValue() {
     const std::set<std::string> zero = {"steam_initialised", "steam_activate_overlay_browser",
                                         "steam_activate_overlay_user", "steam_activate_overlay_store",
                                         "steam_get_user_persona_name"};
@@ -162,6 +157,15 @@ TEST_F(SteamTest, EveryNameAnswersItsOffValueWithoutAnApplicationId) {
     EXPECT_EQ(ErrorLast, "");
 }
 
+TEST_F(SteamTest, EveryNameAnswersItsOffValueWithoutAnApplicationId) {
+    UseFake();
+    EXPECT_EQ(Register(0), "");
+    EXPECT_TRUE(fake.calls.empty());
+    EXPECT_EQ(AppIdFile(), "<none>");
+
+    ExpectEveryOffValue();
+}
+
 TEST_F(SteamTest, AnApplicationIdWithoutTheLibraryWritesTheIdFileAndRunsOff) {
     const std::string log = Register(480);
     EXPECT_EQ(AppIdFile(), "480");
@@ -169,7 +173,7 @@ TEST_F(SteamTest, AnApplicationIdWithoutTheLibraryWritesTheIdFileAndRunsOff) {
                                 "ERROR: Failed to load steam_api.dll error 126\n"
                                 "Failed LoadSteamLib() call: Error loading steam_api.dll\n"
                                 "SteamInit failed: Error loading steam_api.dll\n");
-    EXPECT_EQ(CallBuiltin("steam_initialised", {}).real, 0);
+    ExpectEveryOffValue();
     // A failed start is never tried again.
     EXPECT_EQ(Register(480), "Steam already initialised\n");
 }
