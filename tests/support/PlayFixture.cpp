@@ -204,8 +204,8 @@ packer::ObjectRecord PhysicsBlock(const char* name, int32_t sprite, float densit
 } // namespace
 
 int32_t PhysicsFixtureFirstCode() {
-    return kDisplayFixtureFirstCode + kDisplayFixtureCodeCount + kSaveFixtureCodeCount + kAudioFixtureCodeCount +
-           kNetworkFixtureCodeCount + kDialogFixtureCodeCount;
+    return kDisplayFixtureFirstCode + kDisplayFixtureCodeCount + kSaveFixtureCodeCount +
+           kAudioFixtureCodeCount + kNetworkFixtureCodeCount + kDialogFixtureCodeCount;
 }
 
 std::vector<uint8_t> PhysicsFixturePackage() {
@@ -254,6 +254,18 @@ std::vector<uint8_t> PhysicsFixturePackage() {
     contents.header.windowHeight = kPhysicsFixtureHeight;
     contents.header.roomOrder = {0};
     contents.rooms = {room};
+    return WriteFixturePackage(contents);
+}
+
+std::vector<uint8_t> StoreFixturePackage() {
+    const auto first = uint32_t(PhysicsFixtureFirstCode() + kPhysicsFixtureCodeCount);
+    packer::ObjectRecord shopper;
+    shopper.name = "obj_shopper";
+    shopper.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {first}}};
+    shopper.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{66, {first + 1}}};
+    packer::PackageContents contents;
+    PlaceOneObjectRoom(contents, shopper, "rm_store", kPlayFixtureWidth, kPlayFixtureHeight);
+    contents.header.steamAppId = kStoreFixtureAppId;
     return WriteFixturePackage(contents);
 }
 
@@ -318,7 +330,8 @@ std::vector<uint8_t> AudioFixturePackage() {
 std::vector<uint8_t> NetworkFixturePackage() {
     const auto code = [](uint32_t n) {
         return uint32_t(kDisplayFixtureFirstCode + kDisplayFixtureCodeCount + kSaveFixtureCodeCount +
-                        kAudioFixtureCodeCount) + n;
+                        kAudioFixtureCodeCount) +
+               n;
     };
     packer::ObjectRecord peer;
     peer.name = "obj_net";
@@ -334,7 +347,8 @@ namespace {
 // The dialog and high-score fixtures' entries follow the network fixture's.
 uint32_t DialogFixtureCode(uint32_t n) {
     return uint32_t(kDisplayFixtureFirstCode + kDisplayFixtureCodeCount + kSaveFixtureCodeCount +
-                    kAudioFixtureCodeCount + kNetworkFixtureCodeCount) + n;
+                    kAudioFixtureCodeCount + kNetworkFixtureCodeCount) +
+           n;
 }
 } // namespace
 
