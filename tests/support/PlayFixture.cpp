@@ -204,8 +204,8 @@ packer::ObjectRecord PhysicsBlock(const char* name, int32_t sprite, float densit
 } // namespace
 
 int32_t PhysicsFixtureFirstCode() {
-    return kDisplayFixtureFirstCode + kDisplayFixtureCodeCount + kSaveFixtureCodeCount +
-           kAudioFixtureCodeCount + kNetworkFixtureCodeCount + kDialogFixtureCodeCount;
+    return kDisplayFixtureFirstCode + kDisplayFixtureCodeCount + kSaveFixtureCodeCount + kAudioFixtureCodeCount +
+           kNetworkFixtureCodeCount + kDialogFixtureCodeCount;
 }
 
 std::vector<uint8_t> PhysicsFixturePackage() {
@@ -330,8 +330,7 @@ std::vector<uint8_t> AudioFixturePackage() {
 std::vector<uint8_t> NetworkFixturePackage() {
     const auto code = [](uint32_t n) {
         return uint32_t(kDisplayFixtureFirstCode + kDisplayFixtureCodeCount + kSaveFixtureCodeCount +
-                        kAudioFixtureCodeCount) +
-               n;
+                        kAudioFixtureCodeCount) + n;
     };
     packer::ObjectRecord peer;
     peer.name = "obj_net";
@@ -347,8 +346,7 @@ namespace {
 // The dialog and high-score fixtures' entries follow the network fixture's.
 uint32_t DialogFixtureCode(uint32_t n) {
     return uint32_t(kDisplayFixtureFirstCode + kDisplayFixtureCodeCount + kSaveFixtureCodeCount +
-                    kAudioFixtureCodeCount + kNetworkFixtureCodeCount) +
-           n;
+                    kAudioFixtureCodeCount + kNetworkFixtureCodeCount) + n;
 }
 } // namespace
 
