@@ -134,6 +134,17 @@ TEST_F(SteamFilesTest, ALocalFileIsWrittenToTheCloudWhole) {
     EXPECT_EQ(Logged("steam_file_write_file", {"cloud.bin", "none.bin"}, &result),
               "Failed to find local file none.bin\n");
     EXPECT_EQ(result.real, 0);
+    // A file that exists, but neither in the save area nor in the game's folder, is not found (the save
+    // mapping reports its refusal first).
+    WriteFile(data.Path() + "/outside.bin", "secret");
+    const std::string outside = "../" + data.Path().substr(data.Path().rfind('/') + 1) + "/outside.bin";
+    const std::string refused = "Error! not allowing save with filename '" + data.Path() + "/outside.bin'.";
+    EXPECT_EQ(Logged("steam_file_write_file", {"other.bin", outside.c_str()}, &result),
+              refused + "Failed to find local file " + outside + "\n");
+    EXPECT_EQ(Logged("steam_send_screenshot", {outside.c_str(), 1, 1}, &result),
+              refused + "steam_send_screenshot: failed to find file " + outside + "\n");
+    EXPECT_EQ(fake.cloud.count("other.bin"), 0u);
+    EXPECT_TRUE(fake.screenshots.empty());
 }
 
 TEST_F(SteamFilesTest, SharingNeedsALoggedOnUserAndAWrittenFile) {
