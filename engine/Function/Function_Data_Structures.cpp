@@ -453,6 +453,14 @@ void DS_ListClear(int32_t id) {
     if (CDS_List* list = DS_GetList(id)) list->Clear();
 }
 
+int32_t DS_ListSize(int32_t id) {
+    ScriptValue args[1] = {IdArgument(id)};
+    ScriptValue size;
+    ValueSetUndefined(&size);
+    DS_CallAsEngine(F_DsListSize, args, 1, &size);
+    return RoundedResult(&size);
+}
+
 void DS_ListAddInt64(int32_t id, int64_t value) {
     CDS_List* list = DS_GetList(id);
     if (!list) return;

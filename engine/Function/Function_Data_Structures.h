@@ -32,6 +32,8 @@ void DS_QueueClear(int32_t id);
 // Engine code's lists and maps, each behaving as its built-in does for a bad id.
 int32_t DS_ListCreate();
 void DS_ListClear(int32_t id);
+// The list's size; a missing list is reported as ds_list_size reports it.
+int32_t DS_ListSize(int32_t id);
 void DS_ListAddInt64(int32_t id, int64_t value);
 // Appends the map id and marks that entry as a map the list owns.
 void DS_ListAddMap(int32_t listId, int32_t mapId);

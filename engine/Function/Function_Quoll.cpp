@@ -12,6 +12,7 @@
 #include "Runner/Runner_Form.h"
 #include "Runner/Vellmark.h"
 #include "Support/Support_Data_Structures.h"
+#include "Store/IAP_Store.h"
 #include "Support/Support_Various.h"
 #include "Variable/Variable_Platform.h"
 #include "host/fs/Fs.h"
@@ -580,6 +581,7 @@ void Quoll_Constants_AddForPackage() {
 void Function_Quoll_Init() {
     g_PausePending = g_Paused = false;
     IO_CreateVirtualKeys();
+    Function_IAP_Init();
     BuiltinRows_Add(VirtualKeyBuiltins);
     BuiltinRows_Add(SystemQueryBuiltins);
     BuiltinRows_Add(GuiBuiltins);

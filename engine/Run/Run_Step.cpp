@@ -9,6 +9,8 @@
 #include "IO/IO_Events.h"
 #include "IO/IO_Main.h"
 #include "Network/Network.h"
+#include "Steam/Steam_Bridge.h"
+#include "Store/IAP_Store.h"
 #include "Object/Instance_Collision.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Lists.h"
@@ -175,6 +177,7 @@ bool RunEventPhases(CRoom* room, bool timeLineRuns) {
     HandleStep(STEP_BEGIN);
     if (UpdateAndCheckRoomChange()) return false;
     Network_Process();
+    Steam_Update();
     if (UpdateAndCheckRoomChange()) return false;
     if (timeLineRuns) HandleTimeLines();
     if (UpdateAndCheckRoomChange()) return false;
@@ -343,6 +346,7 @@ void HandleAsync() {
         BeginPhase();
         PerformEventAllInstances(EVENT_OTHER, subtype);
     });
+    IAPEvents_Drain();
 }
 
 void DoAStep() {

@@ -5,6 +5,7 @@
 #include "Sprite/Sprite_Main.h"
 #include "Buffer/Buffer_Manager.h"
 #include "Network/Network.h"
+#include "Steam/Steam_Bridge.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/VM_GC.h"
@@ -156,7 +157,11 @@ void InitVELFunctions() {
              Buffer_InitFunctions();
              Function_VertexBuffer_Init();
          }},
-        {"Networking..", Network_InitFunctions},
+        {"Networking..",
+         [] {
+             Network_InitFunctions();
+             Function_Steam_Init();
+         }},
         {"Shaders..",
          [] {
              Function_Shader_Init();
@@ -231,6 +236,7 @@ void Runner_Shutdown() {
     // (records, maps, the memory manager's blocks) goes; then every request record is freed.
     Http_Shutdown();
     Network_Reset();
+    Steam_Shutdown();
     Gestures_Shutdown();
     Objects_DestroyAll();
     DS_DestroyAll();

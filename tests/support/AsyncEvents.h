@@ -22,6 +22,7 @@ struct RaisedAsyncEvent {
 
 inline std::string AsyncValueText(const ScriptValue& value) {
     if (ValueKind(&value) == VALUE_STRING) return value.str && value.str->text ? value.str->text : "";
+    if (ValueKind(&value) == VALUE_INT64) return std::to_string(value.i64);
     const double number = ValueKind(&value) == VALUE_REAL ? value.real : NAN;
     char text[64];
     if (std::isfinite(number) && number == std::floor(number))

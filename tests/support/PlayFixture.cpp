@@ -257,6 +257,18 @@ std::vector<uint8_t> PhysicsFixturePackage() {
     return WriteFixturePackage(contents);
 }
 
+std::vector<uint8_t> StoreFixturePackage() {
+    const auto first = uint32_t(PhysicsFixtureFirstCode() + kPhysicsFixtureCodeCount);
+    packer::ObjectRecord shopper;
+    shopper.name = "obj_shopper";
+    shopper.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {first}}};
+    shopper.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{66, {first + 1}}};
+    packer::PackageContents contents;
+    PlaceOneObjectRoom(contents, shopper, "rm_store", kPlayFixtureWidth, kPlayFixtureHeight);
+    contents.header.steamAppId = kStoreFixtureAppId;
+    return WriteFixturePackage(contents);
+}
+
 std::vector<uint8_t> SaveFixturePackage() {
     const auto code = [](uint32_t n) {
         return uint32_t(kDisplayFixtureFirstCode + kDisplayFixtureCodeCount) + n;

@@ -161,7 +161,18 @@ constexpr int32_t kPhysicsFixtureWidth = 320, kPhysicsFixtureHeight = 240;
 constexpr int32_t kPhysicsFixtureFloorY = 200, kPhysicsFixtureBoxes = 10, kPhysicsFixtureBoxSide = 16;
 // Its code follows the dialog fixture's.
 int32_t PhysicsFixtureFirstCode();
+constexpr int32_t kPhysicsFixtureCodeCount = 2;
 std::vector<uint8_t> PhysicsFixturePackage();
+
+// The store fixture: a package naming Steam application id kStoreFixtureAppId whose one instance, when
+// created, calls every steam_ built-in with undefined arguments and prints "<name> <result>", the result
+// as "real <n>", "int64 <n>", "string "<text>"" or "undefined"; then prints "iap_status <result>",
+// activates the store with the product of id "coins" and prints the status again. Its purchase event prints
+// "iap_event type=<result> status=<result>", the status, "iap_acquire <result>" and
+// "iap_is_purchased <result>", and ends the game. Its code follows the physics fixture's.
+constexpr int32_t kStoreFixtureAppId = 480;
+constexpr int32_t kStoreFixtureCodeCount = 2;
+std::vector<uint8_t> StoreFixturePackage();
 
 // The fixture's compiled-code table, for the descriptor of the program that runs it.
 void PlayFixture_DescribeCode(CompiledGameInfo* info);

@@ -31,6 +31,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -437,6 +438,63 @@ const CompiledScriptEntry kPhysicsFixtureCode[] = {
     {"fixture_physics_collision", nullptr, PhysicsCollision},
     {"fixture_physics_game_end", nullptr, PrintPhysicsBox},
 };
+static_assert(std::size(kPhysicsFixtureCode) == kPhysicsFixtureCodeCount);
+
+// The store fixture: every steam_ name called with undefined arguments, then the store activated.
+std::string ValueLine(const vel::Value& value) {
+    char text[128];
+    switch (value.Kind()) {
+    case VALUE_REAL:
+        snprintf(text, sizeof text, "real %.17g", value.real);
+        return text;
+    case VALUE_INT64:
+        snprintf(text, sizeof text, "int64 %lld", static_cast<long long>(value.i64));
+        return text;
+    case VALUE_STRING:
+        return std::string("string \"") + (value.Text() ? value.Text() : "") + "\"";
+    case VALUE_UNDEFINED:
+        return "undefined";
+    default:
+        return "kind " + std::to_string(value.Kind());
+    }
+}
+
+void StoreCreate(CInstance* self, CInstance*) {
+    for (int32_t id = 0; id < BuiltinFunctionCount; ++id) {
+        char* name = nullptr;
+        BuiltinFunctionCode code = nullptr;
+        int32_t count = 0, flag = 0;
+        BuiltinFunction_Get(id, &name, &code, &count, &flag);
+        if (std::strncmp(name, "steam_", 6) != 0) continue;
+        const vel::Value result = Call(self, name, std::vector<vel::Value>(size_t(count)));
+        PrintLine("%s %s", name, ValueLine(result).c_str());
+    }
+    PrintLine("iap_status %s", ValueLine(Call(self, "iap_status", {})).c_str());
+    const vel::Value coins = Call(self, "ds_map_create", {});
+    Call(self, "ds_map_add", {coins, "id", "coins"});
+    const vel::Value products = Call(self, "ds_list_create", {});
+    Call(self, "ds_list_add", {products, coins});
+    Call(self, "iap_activate", {products});
+    PrintLine("iap_status %s", ValueLine(Call(self, "iap_status", {})).c_str());
+}
+
+// The store's status event: the store is not available, so a purchase is ignored.
+void StoreEvent(CInstance* self, CInstance*) {
+    const vel::Value map = double(AsyncLoadMap);
+    PrintLine("iap_event type=%s status=%s",
+              ValueLine(Call(self, "ds_map_find_value", {map, "type"})).c_str(),
+              ValueLine(Call(self, "ds_map_find_value", {map, "status"})).c_str());
+    PrintLine("iap_status %s", ValueLine(Call(self, "iap_status", {})).c_str());
+    PrintLine("iap_acquire %s", ValueLine(Call(self, "iap_acquire", {"coins", ""})).c_str());
+    PrintLine("iap_is_purchased %s", ValueLine(Call(self, "iap_is_purchased", {"coins"})).c_str());
+    Call(self, "game_end", {});
+}
+
+const CompiledScriptEntry kStoreFixtureCode[] = {
+    {"fixture_store_create", nullptr, StoreCreate},
+    {"fixture_store_event", nullptr, StoreEvent},
+};
+static_assert(std::size(kStoreFixtureCode) == kStoreFixtureCodeCount);
 
 // The HTTP fixture: one GET at creation, each event phase of a frame named by the frame's number.
 int32_t g_httpFrame = 0;
@@ -614,7 +672,7 @@ const CompiledScriptEntry kFixtureCode[] = {
 static_assert(std::size(kFixtureCode) == kDisplayFixtureFirstCode);
 
 // The play fixture's code, then the display fixtures', the saved-game fixture's, the audio fixture's,
-// the network fixture's, the dialog fixture's and the physics fixture's.
+// the network fixture's, the dialog fixture's, the physics fixture's and the store fixture's.
 std::vector<CompiledScriptEntry> AllFixtureCode() {
     std::vector<CompiledScriptEntry> all(std::begin(kFixtureCode), std::end(kFixtureCode));
     all.insert(all.end(), kDisplayFixtureCode, kDisplayFixtureCode + kDisplayFixtureCodeCount);
@@ -623,6 +681,7 @@ std::vector<CompiledScriptEntry> AllFixtureCode() {
     all.insert(all.end(), std::begin(kNetworkFixtureCode), std::end(kNetworkFixtureCode));
     all.insert(all.end(), std::begin(kDialogFixtureCode), std::end(kDialogFixtureCode));
     all.insert(all.end(), std::begin(kPhysicsFixtureCode), std::end(kPhysicsFixtureCode));
+    all.insert(all.end(), std::begin(kStoreFixtureCode), std::end(kStoreFixtureCode));
     return all;
 }
 
