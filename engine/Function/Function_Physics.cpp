@@ -490,7 +490,7 @@ VEL_BUILTIN(F_PhysicsParticleDeleteRegionPoly) {
     CPhysicsWorld* w = NeedParticleWorld("physics_particle_delete_region_poly");
     if (!w) return;
     CDS_List* list = DS_GetList(GivenInt32(args, argc, 0));
-    if (!list) return Report("Data structure with index does not exist.");
+    if (!list) return; // reported by the list table
     if (list->Size() == 0) return;
     float points[16];
     const int32_t count = std::min(list->Size() / 2, 8);
