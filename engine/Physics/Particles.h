@@ -161,10 +161,22 @@ class ParticleSystem {
     void LimitVelocity(float dt);
     void SolveRigid(float dt);
     void SolveCollision(float dt);
+    void MoveRigidGroups(float dt);
 
     b2World* world_;
     std::vector<std::unique_ptr<ParticleGroup>> groups_;
     std::vector<Contact> contacts_;
     std::vector<float> weight_;
     std::vector<float> pressure_;
+    // A rigid group's motion this step, and its particles' velocities before collision.
+    struct RigidMotion {
+        ParticleGroup* group;
+        ParticleVec centre, linearVelocity;
+        float angularVelocity;
+    };
+    std::vector<RigidMotion> rigid_;
+    std::vector<ParticleVec> rigidVelocity_;
+    // Per particle: how much of its motion the fixtures let it make, and the last surface it met.
+    std::vector<float> allowed_;
+    std::vector<ParticleVec> surface_;
 };

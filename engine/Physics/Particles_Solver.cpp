@@ -67,7 +67,9 @@ void ParticleSystem::Step(float dt, ParticleVec gravity) {
     SolveRigid(dt);
     for (size_t i = 0; i < flags.size(); ++i)
         if (flags[i] & PARTICLE_WALL) velocity[i] = ParticleVec{};
+    if (!rigid_.empty()) rigidVelocity_ = velocity;
     SolveCollision(dt);
+    MoveRigidGroups(dt);
     for (size_t i = 0; i < flags.size(); ++i) {
         position[i].x += dt * velocity[i].x;
         position[i].y += dt * velocity[i].y;
@@ -187,24 +189,49 @@ void ParticleSystem::LimitVelocity(float dt) {
     }
 }
 
-// A rigid group moves as one body: its particles take the velocity of the group's motion, and the
-// group's transform follows.
+// A rigid group moves as one body: its particles take the velocity of the group's motion (about its
+// centre of mass).
 void ParticleSystem::SolveRigid(float dt) {
+    rigid_.clear();
     for (const auto& held : groups_) {
         ParticleGroup& g = *held;
         if (!(g.groupFlags & PARTICLE_GROUP_RIGID) || g.count <= 0) continue;
         const ParticleGroupStatistics s = Statistics(g);
+        rigid_.push_back(RigidMotion{&g, s.centre, s.linearVelocity, s.angularVelocity});
         const float turn = dt * s.angularVelocity;
         const float c = std::cos(turn), sn = std::sin(turn);
-        // The step's motion: p -> R p + t, with R turning by `turn` about the centre.
-        const ParticleVec t{s.centre.x + dt * s.linearVelocity.x - (c * s.centre.x - sn * s.centre.y),
-                            s.centre.y + dt * s.linearVelocity.y - (sn * s.centre.x + c * s.centre.y)};
         for (int32_t i = g.first; i < g.first + g.count; ++i) {
-            const ParticleVec p = position[size_t(i)];
-            velocity[size_t(i)] = {(c * p.x - sn * p.y + t.x - p.x) / dt,
-                                   (sn * p.x + c * p.y + t.y - p.y) / dt};
+            const ParticleVec r{position[size_t(i)].x - s.centre.x, position[size_t(i)].y - s.centre.y};
+            // The chord of the turn plus the centre's motion, over the step.
+            velocity[size_t(i)] = {s.linearVelocity.x + (c * r.x - sn * r.y - r.x) / dt,
+                                   s.linearVelocity.y + (sn * r.x + c * r.y - r.y) / dt};
         }
-        g.position = {c * g.position.x - sn * g.position.y + t.x, sn * g.position.x + c * g.position.y + t.y};
+    }
+}
+
+// A rigid group that met a fixture makes only the share of its motion its most hindered particle could
+// make, all of its particles alike, and stands off the surface as that particle does; the group's
+// transform follows.
+void ParticleSystem::MoveRigidGroups(float dt) {
+    for (const RigidMotion& m : rigid_) {
+        ParticleGroup& g = *m.group;
+        int32_t limiting = g.first;
+        for (int32_t i = g.first; i < g.first + g.count; ++i)
+            if (allowed_[size_t(i)] < allowed_[size_t(limiting)]) limiting = i;
+        const float share = allowed_[size_t(limiting)];
+        const ParticleVec standOff = share < 1
+                                         ? ParticleVec{b2_linearSlop / dt * surface_[size_t(limiting)].x,
+                                                       b2_linearSlop / dt * surface_[size_t(limiting)].y}
+                                         : ParticleVec{};
+        for (int32_t i = g.first; i < g.first + g.count; ++i) {
+            const ParticleVec v = rigidVelocity_[size_t(i)];
+            velocity[size_t(i)] = {share * v.x + standOff.x, share * v.y + standOff.y};
+        }
+        const float turn = share * dt * m.angularVelocity;
+        const float c = std::cos(turn), sn = std::sin(turn);
+        const ParticleVec r{g.position.x - m.centre.x, g.position.y - m.centre.y};
+        g.position = {m.centre.x + c * r.x - sn * r.y + share * dt * m.linearVelocity.x + dt * standOff.x,
+                      m.centre.y + sn * r.x + c * r.y + share * dt * m.linearVelocity.y + dt * standOff.y};
         g.angle += turn;
     }
 }
@@ -223,6 +250,8 @@ void ParticleSystem::SolveCollision(float dt) {
         box.upperBound = b2Max(box.upperBound, b2Max(p, next));
         reach = std::max(reach, std::max(std::fabs(next.x - p.x), std::fabs(next.y - p.y)));
     }
+    allowed_.assign(flags.size(), 1.0f);
+    surface_.assign(flags.size(), ParticleVec{});
     if (!box.IsValid()) return;
     FixtureCollector collector;
     world_->QueryAABB(&collector, box);
@@ -260,6 +289,8 @@ void ParticleSystem::SolveCollision(float dt) {
                     if (lost.IsValid()) body->ApplyLinearImpulse(lost, stop, true);
                 }
                 v = ParticleVec{kept.x, kept.y};
+                allowed_[i] *= hit.fraction;
+                surface_[i] = ParticleVec{hit.normal.x, hit.normal.y};
             }
         }
     }

@@ -23,6 +23,18 @@ ParticleColour ColourBytes(uint32_t colour, float alpha) {
                           uint8_t(std::isfinite(a) ? a : 0.0f)};
 }
 
+// A box of the half sizes (metres) about the origin.
+ParticleShape BoxShape(float hx, float hy) {
+    ParticleShape box;
+    box.kind = ParticleShape::Polygon;
+    box.count = 4;
+    box.vertices[0] = {-hx, -hy};
+    box.vertices[1] = {hx, -hy};
+    box.vertices[2] = {hx, hy};
+    box.vertices[3] = {-hx, hy};
+    return box;
+}
+
 // a × 2^24 + r × 2^16 + g × 2^8 + b.
 uint32_t Argb(ParticleColour c) {
     return uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b);
@@ -94,15 +106,8 @@ void CPhysicsWorld::SetParticleGroupCircle(float radius) {
 }
 
 void CPhysicsWorld::SetParticleGroupBox(float halfWidth, float halfHeight) {
-    const float hx = (halfWidth == 0 ? 1.0f : halfWidth) * scale;
-    const float hy = (halfHeight == 0 ? 1.0f : halfHeight) * scale;
-    pendingShape = ParticleShape{};
-    pendingShape.kind = ParticleShape::Polygon;
-    pendingShape.count = 4;
-    pendingShape.vertices[0] = {-hx, -hy};
-    pendingShape.vertices[1] = {hx, -hy};
-    pendingShape.vertices[2] = {hx, hy};
-    pendingShape.vertices[3] = {-hx, hy};
+    pendingShape =
+        BoxShape((halfWidth == 0 ? 1.0f : halfWidth) * scale, (halfHeight == 0 ? 1.0f : halfHeight) * scale);
 }
 
 void CPhysicsWorld::SetParticleGroupPolygon() {
@@ -212,15 +217,8 @@ int32_t CPhysicsWorld::DeleteParticlesInCircle(float x, float y, float radius) {
 }
 
 int32_t CPhysicsWorld::DeleteParticlesInBox(float x, float y, float halfWidth, float halfHeight) {
-    const float hx = halfWidth * scale, hy = halfHeight * scale;
-    ParticleShape box;
-    box.kind = ParticleShape::Polygon;
-    box.count = 4;
-    box.vertices[0] = {-hx, -hy};
-    box.vertices[1] = {hx, -hy};
-    box.vertices[2] = {hx, hy};
-    box.vertices[3] = {-hx, hy};
-    return particles->DestroyParticlesInShape(box, {x * scale, y * scale});
+    return particles->DestroyParticlesInShape(BoxShape(halfWidth * scale, halfHeight * scale),
+                                              {x * scale, y * scale});
 }
 
 int32_t CPhysicsWorld::DeleteParticlesInPolygon(const float* points, int32_t count) {

@@ -348,6 +348,58 @@ TEST_F(ParticleBox, AWallParticleStaysAndAZombieGoesAtTheNextStep) {
     EXPECT_GT(At<float>(buffer, 20 + 8), 150); // the water particle falls
 }
 
+TEST_F(ParticleBox, ARigidGroupFallsAsOneBody) {
+    Call("physics_particle_set_radius", {2});
+    const double id = Group(
+        200, 150,
+        [](Particles& t) {
+            t.Call("physics_particle_group_box", {8, 8});
+        },
+        0, 0,
+        /* rigid */ 2);
+    const int32_t count = int32_t(Call("physics_particle_group_count", {id}));
+    ASSERT_GT(count, 4);
+    auto span = [&] {
+        const int32_t buffer = NewBuffer(1, BUFFER_GROW, 1);
+        Call("physics_particle_group_get_data", {id, buffer, kPosition});
+        const int32_t last = 8 * (count - 1);
+        return std::hypot(At<float>(buffer, last) - At<float>(buffer, 0),
+                          At<float>(buffer, last + 4) - At<float>(buffer, 4));
+    };
+    const double before = span();
+    Frames(30);
+    EXPECT_GT(Call("physics_particle_group_get_y", {id}), 160);
+    EXPECT_GT(Call("physics_particle_group_get_vel_y", {id}), 0);
+    EXPECT_NEAR(span(), before, 1e-2);
+    Frames(270);
+    EXPECT_NEAR(span(), before, 0.5);
+    EXPECT_LT(Call("physics_particle_group_get_centre_y", {id}), 300);
+}
+
+constexpr int32_t kTarget = 100001;
+struct ParticleTarget : Particles {
+    std::vector<packer::RoomInstanceRecord> Instances() override {
+        return {InstanceOf(kBox, kTarget, 200, 100)};
+    }
+};
+
+TEST_F(ParticleTarget, ParticlesPushADynamicBodyTheyHit) {
+    Call("physics_world_gravity", {0, 0});
+    Call("physics_particle_set_radius", {1});
+    for (int32_t y = 102; y <= 114; y += 3)
+        Create(170, y, 0, 100, 0);
+    CPhysicsObject* body = InstanceById(kTarget)->physicsBody;
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->VelocityX(), 0);
+    Frames(40);
+    EXPECT_GT(body->VelocityX(), 0);
+    // The particles stopped at the body's face rather than passing through it.
+    const int32_t buffer = NewBuffer(1, BUFFER_GROW, 1);
+    Call("physics_particle_get_data", {buffer, kPosition});
+    for (int32_t i = 0; i < int32_t(Count()); ++i)
+        EXPECT_LT(At<float>(buffer, 8 * i), InstanceById(kTarget)->x) << i;
+}
+
 TEST_F(Particles, EveryParticleBuiltinNamesTheMissingWorld) {
     Load({}, false);
     ASSERT_EQ(World(), nullptr);
