@@ -3,6 +3,9 @@
 // frame is one room step of our world: sub-step, instances from bodies, contacts to events. Beside it,
 // in the same run, the same scene stepped by Box2D directly; the ratio ours / Box2D is printed (limit 1.3).
 //
+// Then 10,000 water particles dropped into a static box, stepped with an otherwise empty world, beside
+// the same world without particles; a step of the particles must stay within 16 ms.
+//
 // usage: bench_physics [FRAMES] [ROUNDS]
 #include "bench/peer_support.h"
 
@@ -149,6 +152,32 @@ class DirectScene {
     b2World world_;
 };
 
+// A world with a static open box (60 x 40 m) and, unless empty, a block of 100 x 100 water particles
+// of radius 0.25 m above its floor.
+template <bool Empty> class ParticleScene {
+  public:
+    ParticleScene() {
+        b2BodyDef body;
+        b2Body* box = world_.world->CreateBody(&body);
+        const b2Vec2 corners[4] = {{0, 0}, {0, 40}, {60, 40}, {60, 0}};
+        for (int32_t i = 0; i < 3; ++i) {
+            b2EdgeShape edge;
+            edge.SetTwoSided(corners[i], corners[i + 1]);
+            box->CreateFixture(&edge, 0);
+        }
+        world_.particles->SetRadius(0.25f);
+        if (Empty) return;
+        for (int32_t i = 0; i < Particles; ++i)
+            world_.CreateParticle(0, 100 + float(i % 100) * 3.75f, 20 + float(i / 100) * 3.75f, 0, 0,
+                                  0xFF0000, 1, 0);
+    }
+    void Step() { world_.Step(Speed, false); }
+
+  private:
+    static constexpr int32_t Particles = 10000;
+    CPhysicsWorld world_{Scale, Speed};
+};
+
 template <typename Scene> double FrameMilliseconds(int frames) {
     Scene scene;
     const auto start = std::chrono::steady_clock::now();
@@ -177,5 +206,14 @@ int main(int argc, char** argv) {
     std::printf("%d boxes, %d frames: ours %.3f ms a frame (%d collision events in the last round), Box2D "
                 "%.3f ms, ratio ours/Box2D %.2f (limit 1.3)\n",
                 Boxes, frames, bench_peer::Median(ours), g_events, bench_peer::Median(theirs), ratio);
-    return ratio > 1.3 ? 2 : 0;
+    std::vector<double> water, empty;
+    for (int round = 0; round < rounds; ++round) {
+        water.push_back(FrameMilliseconds<ParticleScene<false>>(frames));
+        empty.push_back(FrameMilliseconds<ParticleScene<true>>(frames));
+    }
+    const double particles = bench_peer::Median(water), bare = bench_peer::Median(empty);
+    std::printf("10000 water particles in a box, %d frames: %.3f ms a step (limit 16), empty world %.4f ms, "
+                "ratio %.0f\n",
+                frames, particles, bare, particles / bare);
+    return ratio > 1.3 || particles > 16 ? 2 : 0;
 }

@@ -3,7 +3,9 @@
 // them, and calls one operation of engine/Physics.
 #include "Function/Function_Physics.h"
 
+#include "Buffer/Buffer_Manager.h"
 #include "Code/ScriptValue.h"
+#include "Code/ValueConversion.h"
 #include "Function/Function_Builtin.h"
 #include "Object/Instance.h"
 #include "Object/Object_Lists.h"
@@ -13,7 +15,10 @@
 #include "Physics/PhysicsWorld_Class.h"
 #include "Room/CRoom.h"
 #include "Runner/Vellmark.h"
+#include "Sprite/Sprite_Main.h"
+#include "Support/Support_Data_Structures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -444,9 +449,212 @@ VEL_BUILTIN(F_PhysicsJointDelete) {
     if (CPhysicsWorld* world = NeedWorld()) world->DeleteJoint(I(args, 0));
 }
 
-// The particles of the physics world are not built: their names are registered so that ids stay in the
-// family's order, and each answers nothing.
-VEL_BUILTIN(F_PhysicsParticleNotAvailable) {}
+// ---- Particles ----
+// Arguments a script leaves out read as 0.
+
+// The world, or null after "<prefix>() The current room does not have a physics world representation".
+CPhysicsWorld* NeedParticleWorld(const char* prefix) {
+    CPhysicsWorld* world = CurrentWorld();
+    if (!world) {
+        const std::string text = std::string(prefix) + "() " + NoWorldMessage;
+        Report(text.c_str());
+    }
+    return world;
+}
+
+VEL_BUILTIN(F_PhysicsParticleCreate) {
+    SetNumber(result, -1);
+    if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_create"))
+        SetNumber(result, w->CreateParticle(GivenUInt32(args, argc, 0), GivenFloat(args, argc, 1),
+                                            GivenFloat(args, argc, 2), GivenFloat(args, argc, 3),
+                                            GivenFloat(args, argc, 4), uint32_t(GivenInt32(args, argc, 5)),
+                                            GivenFloat(args, argc, 6), GivenInt32(args, argc, 7)));
+}
+VEL_BUILTIN(F_PhysicsParticleDelete) {
+    if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_delete"))
+        w->DeleteParticle(GivenInt32(args, argc, 0));
+}
+VEL_BUILTIN(F_PhysicsParticleDeleteRegionCircle) {
+    if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_delete_region_circle"))
+        w->DeleteParticlesInCircle(GivenFloat(args, argc, 0), GivenFloat(args, argc, 1),
+                                   GivenFloat(args, argc, 2));
+}
+VEL_BUILTIN(F_PhysicsParticleDeleteRegionBox) {
+    if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_delete_region_box"))
+        w->DeleteParticlesInBox(GivenFloat(args, argc, 0), GivenFloat(args, argc, 1),
+                                GivenFloat(args, argc, 2), GivenFloat(args, argc, 3));
+}
+// The list's numbers in pairs are the points; an odd last number is left out, and the world uses no
+// more than the first 8 points.
+VEL_BUILTIN(F_PhysicsParticleDeleteRegionPoly) {
+    CPhysicsWorld* w = NeedParticleWorld("physics_particle_delete_region_poly");
+    if (!w) return;
+    CDS_List* list = DS_GetList(GivenInt32(args, argc, 0));
+    if (!list) return; // reported by the list table
+    if (list->Size() == 0) return;
+    float points[16];
+    const int32_t count = std::min(list->Size() / 2, 8);
+    for (int32_t i = 0; i < 2 * count; ++i)
+        points[i] = static_cast<float>(ValueToReal(list->GetValue(i)));
+    w->DeleteParticlesInPolygon(points, count);
+}
+VEL_BUILTIN(F_PhysicsParticleSetFlags) {
+    if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_set_flags"))
+        w->SetParticleFlags(GivenInt32(args, argc, 0), GivenUInt32(args, argc, 1));
+}
+VEL_BUILTIN(F_PhysicsParticleSetCategoryFlags) {
+    if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_set_category_flags"))
+        w->SetParticleCategoryFlags(GivenInt32(args, argc, 0), GivenUInt32(args, argc, 1));
+}
+// An unknown sprite draws nothing and reports nothing.
+const CSprite* ParticleSprite(ScriptValue* args, int32_t argc) {
+    const int32_t sprite = GivenInt32(args, argc, 2);
+    return Sprite_Exists(sprite) ? Sprite_Data(sprite) : nullptr;
+}
+VEL_BUILTIN(F_PhysicsParticleDraw) {
+    CPhysicsWorld* w = NeedParticleWorld("physics_particles_draw");
+    if (const CSprite* sprite = w ? ParticleSprite(args, argc) : nullptr)
+        w->DrawParticles(GivenUInt32(args, argc, 0), GivenInt32(args, argc, 1), sprite,
+                         GivenInt32(args, argc, 3));
+}
+VEL_BUILTIN(F_PhysicsParticleDrawExt) {
+    CPhysicsWorld* w = NeedParticleWorld("physics_particles_draw");
+    if (const CSprite* sprite = w ? ParticleSprite(args, argc) : nullptr)
+        w->DrawParticlesExt(GivenUInt32(args, argc, 0), GivenInt32(args, argc, 1), sprite,
+                            GivenInt32(args, argc, 3), GivenFloat(args, argc, 4), GivenFloat(args, argc, 5),
+                            Radians(GivenFloat(args, argc, 6)), uint32_t(GivenInt32(args, argc, 7)),
+                            GivenFloat(args, argc, 8));
+}
+VEL_BUILTIN(F_PhysicsParticleCount) {
+    SetNumber(result, -1);
+    if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_count"))
+        SetNumber(result, w->particles->Count());
+}
+
+// The three read-back built-ins answer -1 whatever they wrote.
+template <typename Write>
+void WriteParticleData(ScriptValue* result, const char* prefix, int32_t bufferId, Write write) {
+    SetNumber(result, -1);
+    CPhysicsWorld* w = NeedParticleWorld(prefix);
+    if (!w) return;
+    IBuffer* buffer = Buffer_GetById(bufferId);
+    if (!buffer) return Report("Illegal Buffer Index");
+    write(*w, buffer);
+}
+VEL_BUILTIN(F_PhysicsParticleGetData) {
+    WriteParticleData(
+        result, "physics_particle_data", GivenInt32(args, argc, 0),
+        [&](CPhysicsWorld& w, IBuffer* b) { w.GetParticleData(b, GivenUInt32(args, argc, 1)); });
+}
+VEL_BUILTIN(F_PhysicsParticleGetDataParticle) {
+    WriteParticleData(result, "physics_particle_get_data_particle", GivenInt32(args, argc, 1),
+                      [&](CPhysicsWorld& w, IBuffer* b) {
+                          w.GetParticleDataParticle(GivenInt32(args, argc, 0), b, GivenUInt32(args, argc, 2));
+                      });
+}
+VEL_BUILTIN(F_PhysicsParticleGroupGetData) {
+    WriteParticleData(result, "physics_particle_group_get_data", GivenInt32(args, argc, 1),
+                      [&](CPhysicsWorld& w, IBuffer* b) {
+                          w.GetParticleGroupData(GivenInt32(args, argc, 0), b, GivenUInt32(args, argc, 2));
+                      });
+}
+
+VEL_BUILTIN(F_PhysicsParticleGroupBegin) {
+    if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_group_begin"))
+        w->ParticleGroupBegin(GivenUInt32(args, argc, 0), GivenUInt32(args, argc, 1),
+                              GivenFloat(args, argc, 2), GivenFloat(args, argc, 3), GivenFloat(args, argc, 4),
+                              GivenFloat(args, argc, 5), GivenFloat(args, argc, 6), GivenFloat(args, argc, 7),
+                              uint32_t(GivenInt32(args, argc, 8)), GivenFloat(args, argc, 9),
+                              GivenFloat(args, argc, 10), GivenInt32(args, argc, 11));
+}
+VEL_BUILTIN(F_PhysicsParticleGroupCircle) {
+    if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_group_circle"))
+        w->SetParticleGroupCircle(GivenFloat(args, argc, 0));
+}
+VEL_BUILTIN(F_PhysicsParticleGroupBox) {
+    if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_group_box"))
+        w->SetParticleGroupBox(GivenFloat(args, argc, 0), GivenFloat(args, argc, 1));
+}
+VEL_BUILTIN(F_PhysicsParticleGroupPolygon) {
+    if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_group_polygon")) w->SetParticleGroupPolygon();
+}
+VEL_BUILTIN(F_PhysicsParticleGroupAddPoint) {
+    if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_group_add_point"))
+        w->ParticleGroupAddPoint(GivenFloat(args, argc, 0), GivenFloat(args, argc, 1));
+}
+VEL_BUILTIN(F_PhysicsParticleGroupEnd) {
+    SetNumber(result, -1);
+    if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_group_end"))
+        SetNumber(result, w->ParticleGroupEnd());
+}
+VEL_BUILTIN(F_PhysicsParticleGroupJoin) {
+    if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_group_join"))
+        w->JoinParticleGroups(GivenInt32(args, argc, 0), GivenInt32(args, argc, 1));
+}
+VEL_BUILTIN(F_PhysicsParticleGroupDelete) {
+    if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_group_delete"))
+        w->DeleteParticleGroup(GivenInt32(args, argc, 0));
+}
+VEL_BUILTIN(F_PhysicsParticleSetGroupFlags) {
+    if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_set_group_flags"))
+        w->SetParticleGroupFlags(GivenInt32(args, argc, 0), GivenUInt32(args, argc, 1));
+}
+VEL_BUILTIN(F_PhysicsParticleGetGroupFlags) {
+    SetNumber(result, -1);
+    if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_get_group_flags"))
+        SetNumber(result, w->GetParticleGroupFlags(GivenInt32(args, argc, 0)));
+}
+VEL_BUILTIN(F_PhysicsParticleGroupCount) {
+    SetNumber(result, -1);
+    if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_group_count"))
+        SetNumber(result, w->GetParticleGroupCount(GivenInt32(args, argc, 0)));
+}
+
+#define VEL_PARTICLE_GROUP_QUERY(function, name, value)                                                      \
+    VEL_BUILTIN(function) {                                                                                  \
+        SetNumber(result, -1);                                                                               \
+        if (CPhysicsWorld* w = NeedParticleWorld(name))                                                      \
+            SetNumber(result,                                                                                \
+                      w->GetParticleGroupValue(GivenInt32(args, argc, 0), ParticleGroupValue::value));       \
+    }
+VEL_PARTICLE_GROUP_QUERY(F_PhysicsParticleGroupGetMass, "physics_particle_group_get_mass", Mass)
+VEL_PARTICLE_GROUP_QUERY(F_PhysicsParticleGroupGetInertia, "physics_particle_group_get_inertia", Inertia)
+VEL_PARTICLE_GROUP_QUERY(F_PhysicsParticleGroupGetCentreX, "physics_particle_group_get_centre_x", CentreX)
+VEL_PARTICLE_GROUP_QUERY(F_PhysicsParticleGroupGetCentreY, "physics_particle_group_get_centre_y", CentreY)
+VEL_PARTICLE_GROUP_QUERY(F_PhysicsParticleGroupGetVelX, "physics_particle_group_get_vel_x", VelocityX)
+VEL_PARTICLE_GROUP_QUERY(F_PhysicsParticleGroupGetVelY, "physics_particle_group_get_vel_y", VelocityY)
+VEL_PARTICLE_GROUP_QUERY(F_PhysicsParticleGroupGetAngVel, "physics_particle_group_get_ang_vel",
+                         AngularVelocity)
+VEL_PARTICLE_GROUP_QUERY(F_PhysicsParticleGroupGetX, "physics_particle_group_get_x", X)
+VEL_PARTICLE_GROUP_QUERY(F_PhysicsParticleGroupGetY, "physics_particle_group_get_y", Y)
+VEL_PARTICLE_GROUP_QUERY(F_PhysicsParticleGroupGetAngle, "physics_particle_group_get_angle", Angle)
+#undef VEL_PARTICLE_GROUP_QUERY
+
+// The settings of the world's particle system.
+#define VEL_PARTICLE_SETTING(getter, getterName, setter, setterName, read, write)                            \
+    VEL_BUILTIN(getter) {                                                                                    \
+        SetNumber(result, -1);                                                                               \
+        if (CPhysicsWorld* w = NeedParticleWorld(getterName)) SetNumber(result, read);                       \
+    }                                                                                                        \
+    VEL_BUILTIN(setter) {                                                                                    \
+        if (CPhysicsWorld* w = NeedParticleWorld(setterName)) write;                                         \
+    }
+VEL_PARTICLE_SETTING(F_PhysicsParticleGetMaxCount, "physics_particle_max_count", F_PhysicsParticleSetMaxCount,
+                     "physics_particle_set_max_count", w->particles->maxCount,
+                     w->particles->SetMaxCount(GivenInt32(args, argc, 0)))
+VEL_PARTICLE_SETTING(F_PhysicsParticleGetRadius, "physics_particle_radius", F_PhysicsParticleSetRadius,
+                     "physics_particle_set_radius", static_cast<float>(w->particles->radius / w->scale),
+                     w->particles->SetRadius(GivenFloat(args, argc, 0) * w->scale))
+VEL_PARTICLE_SETTING(F_PhysicsParticleGetDensity, "physics_particle_density", F_PhysicsParticleSetDensity,
+                     "physics_particle_set_density", w->particles->density,
+                     w->particles->SetDensity(GivenFloat(args, argc, 0)))
+VEL_PARTICLE_SETTING(F_PhysicsParticleGetDamping, "physics_particle_damping", F_PhysicsParticleSetDamping,
+                     "physics_particle_set_damping", w->particles->damping,
+                     w->particles->SetDamping(GivenFloat(args, argc, 0)))
+VEL_PARTICLE_SETTING(F_PhysicsParticleGetGravityScale, "physics_particle_gravity_scale",
+                     F_PhysicsParticleSetGravityScale, "physics_particle_set_gravity_scale",
+                     w->particles->gravityScale, w->particles->SetGravityScale(GivenFloat(args, argc, 0)))
+#undef VEL_PARTICLE_SETTING
 
 const BuiltinRow WorldBuiltins[] = {
     {"physics_world_create", F_PhysicsWorldCreate, 1, 0},
@@ -514,55 +722,53 @@ const BuiltinRow JointBuiltins[] = {
     {"physics_joint_delete", F_PhysicsJointDelete, 1, 0},
 };
 
-#define VEL_PARTICLE_ROW(name, count)                                                                        \
-    { name, F_PhysicsParticleNotAvailable, count, 0 }
 const BuiltinRow ParticleBuiltins[] = {
-    VEL_PARTICLE_ROW("physics_particle_create", 8),
-    VEL_PARTICLE_ROW("physics_particle_delete", 1),
-    VEL_PARTICLE_ROW("physics_particle_delete_region_circle", 3),
-    VEL_PARTICLE_ROW("physics_particle_delete_region_box", 4),
-    VEL_PARTICLE_ROW("physics_particle_delete_region_poly", 1),
-    VEL_PARTICLE_ROW("physics_particle_set_flags", 2),
-    VEL_PARTICLE_ROW("physics_particle_set_category_flags", 2),
-    VEL_PARTICLE_ROW("physics_particle_draw", 4),
-    VEL_PARTICLE_ROW("physics_particle_draw_ext", 9),
-    VEL_PARTICLE_ROW("physics_particle_count", 0),
-    VEL_PARTICLE_ROW("physics_particle_get_data", 2),
-    VEL_PARTICLE_ROW("physics_particle_get_data_particle", 3),
-    VEL_PARTICLE_ROW("physics_particle_group_begin", 12),
-    VEL_PARTICLE_ROW("physics_particle_group_circle", 2),
-    VEL_PARTICLE_ROW("physics_particle_group_box", 3),
-    VEL_PARTICLE_ROW("physics_particle_group_polygon", 1),
-    VEL_PARTICLE_ROW("physics_particle_group_add_point", 3),
-    VEL_PARTICLE_ROW("physics_particle_group_end", 0),
-    VEL_PARTICLE_ROW("physics_particle_group_join", 2),
-    VEL_PARTICLE_ROW("physics_particle_group_delete", 1),
-    VEL_PARTICLE_ROW("physics_particle_group_count", 1),
-    VEL_PARTICLE_ROW("physics_particle_group_get_data", 3),
-    VEL_PARTICLE_ROW("physics_particle_group_get_mass", 1),
-    VEL_PARTICLE_ROW("physics_particle_group_get_inertia", 1),
-    VEL_PARTICLE_ROW("physics_particle_group_get_centre_x", 1),
-    VEL_PARTICLE_ROW("physics_particle_group_get_centre_y", 1),
-    VEL_PARTICLE_ROW("physics_particle_group_get_vel_x", 1),
-    VEL_PARTICLE_ROW("physics_particle_group_get_vel_y", 1),
-    VEL_PARTICLE_ROW("physics_particle_group_get_ang_vel", 1),
-    VEL_PARTICLE_ROW("physics_particle_group_get_x", 1),
-    VEL_PARTICLE_ROW("physics_particle_group_get_y", 1),
-    VEL_PARTICLE_ROW("physics_particle_group_get_angle", 1),
-    VEL_PARTICLE_ROW("physics_particle_set_group_flags", 2),
-    VEL_PARTICLE_ROW("physics_particle_get_group_flags", 1),
-    VEL_PARTICLE_ROW("physics_particle_get_max_count", 0),
-    VEL_PARTICLE_ROW("physics_particle_get_radius", 0),
-    VEL_PARTICLE_ROW("physics_particle_get_density", 0),
-    VEL_PARTICLE_ROW("physics_particle_get_damping", 0),
-    VEL_PARTICLE_ROW("physics_particle_get_gravity_scale", 0),
-    VEL_PARTICLE_ROW("physics_particle_set_max_count", 1),
-    VEL_PARTICLE_ROW("physics_particle_set_radius", 1),
-    VEL_PARTICLE_ROW("physics_particle_set_density", 1),
-    VEL_PARTICLE_ROW("physics_particle_set_damping", 1),
-    VEL_PARTICLE_ROW("physics_particle_set_gravity_scale", 1),
+    {"physics_particle_create", F_PhysicsParticleCreate, 8, 0},
+    {"physics_particle_delete", F_PhysicsParticleDelete, 1, 0},
+    {"physics_particle_delete_region_circle", F_PhysicsParticleDeleteRegionCircle, 3, 0},
+    {"physics_particle_delete_region_box", F_PhysicsParticleDeleteRegionBox, 4, 0},
+    {"physics_particle_delete_region_poly", F_PhysicsParticleDeleteRegionPoly, 1, 0},
+    {"physics_particle_set_flags", F_PhysicsParticleSetFlags, 2, 0},
+    {"physics_particle_set_category_flags", F_PhysicsParticleSetCategoryFlags, 2, 0},
+    {"physics_particle_draw", F_PhysicsParticleDraw, 4, 0},
+    {"physics_particle_draw_ext", F_PhysicsParticleDrawExt, 9, 0},
+    {"physics_particle_count", F_PhysicsParticleCount, 0, 0},
+    {"physics_particle_get_data", F_PhysicsParticleGetData, 2, 0},
+    {"physics_particle_get_data_particle", F_PhysicsParticleGetDataParticle, 3, 0},
+    {"physics_particle_group_begin", F_PhysicsParticleGroupBegin, 12, 0},
+    // The four shape built-ins are registered with one argument more than they read.
+    {"physics_particle_group_circle", F_PhysicsParticleGroupCircle, 2, 0},
+    {"physics_particle_group_box", F_PhysicsParticleGroupBox, 3, 0},
+    {"physics_particle_group_polygon", F_PhysicsParticleGroupPolygon, 1, 0},
+    {"physics_particle_group_add_point", F_PhysicsParticleGroupAddPoint, 3, 0},
+    {"physics_particle_group_end", F_PhysicsParticleGroupEnd, 0, 0},
+    {"physics_particle_group_join", F_PhysicsParticleGroupJoin, 2, 0},
+    {"physics_particle_group_delete", F_PhysicsParticleGroupDelete, 1, 0},
+    {"physics_particle_group_count", F_PhysicsParticleGroupCount, 1, 0},
+    {"physics_particle_group_get_data", F_PhysicsParticleGroupGetData, 3, 0},
+    {"physics_particle_group_get_mass", F_PhysicsParticleGroupGetMass, 1, 0},
+    {"physics_particle_group_get_inertia", F_PhysicsParticleGroupGetInertia, 1, 0},
+    {"physics_particle_group_get_centre_x", F_PhysicsParticleGroupGetCentreX, 1, 0},
+    {"physics_particle_group_get_centre_y", F_PhysicsParticleGroupGetCentreY, 1, 0},
+    {"physics_particle_group_get_vel_x", F_PhysicsParticleGroupGetVelX, 1, 0},
+    {"physics_particle_group_get_vel_y", F_PhysicsParticleGroupGetVelY, 1, 0},
+    {"physics_particle_group_get_ang_vel", F_PhysicsParticleGroupGetAngVel, 1, 0},
+    {"physics_particle_group_get_x", F_PhysicsParticleGroupGetX, 1, 0},
+    {"physics_particle_group_get_y", F_PhysicsParticleGroupGetY, 1, 0},
+    {"physics_particle_group_get_angle", F_PhysicsParticleGroupGetAngle, 1, 0},
+    {"physics_particle_set_group_flags", F_PhysicsParticleSetGroupFlags, 2, 0},
+    {"physics_particle_get_group_flags", F_PhysicsParticleGetGroupFlags, 1, 0},
+    {"physics_particle_get_max_count", F_PhysicsParticleGetMaxCount, 0, 0},
+    {"physics_particle_get_radius", F_PhysicsParticleGetRadius, 0, 0},
+    {"physics_particle_get_density", F_PhysicsParticleGetDensity, 0, 0},
+    {"physics_particle_get_damping", F_PhysicsParticleGetDamping, 0, 0},
+    {"physics_particle_get_gravity_scale", F_PhysicsParticleGetGravityScale, 0, 0},
+    {"physics_particle_set_max_count", F_PhysicsParticleSetMaxCount, 1, 0},
+    {"physics_particle_set_radius", F_PhysicsParticleSetRadius, 1, 0},
+    {"physics_particle_set_density", F_PhysicsParticleSetDensity, 1, 0},
+    {"physics_particle_set_damping", F_PhysicsParticleSetDamping, 1, 0},
+    {"physics_particle_set_gravity_scale", F_PhysicsParticleSetGravityScale, 1, 0},
 };
-#undef VEL_PARTICLE_ROW
 
 } // namespace
 

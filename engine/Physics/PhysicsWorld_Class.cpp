@@ -15,6 +15,7 @@
 #include "Runner/Vellmark.h"
 #include "Support/Support_Various.h"
 #include "Code/ValueConversion.h"
+#include "Platform/MemoryManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -96,6 +97,8 @@ void CPhysicsWorld::Init() {
         category = PhysicsCategory{};
     debugRender_ = std::make_unique<CPhysicsDebugRender>(this);
     world->SetDebugDraw(debugRender_.get());
+    particles = std::make_unique<ParticleSystem>(world);
+    particles->onGroupFreed = [this](ParticleGroup* group) { ForgetParticleGroup(group); };
 }
 
 // Every body leaves through its own record (joints first), whichever room is current.
@@ -103,6 +106,10 @@ CPhysicsWorld::~CPhysicsWorld() {
     world->SetContactListener(nullptr);
     RemoveInstanceBodies();
     DeleteAllJoints();
+    particles.reset();
+    MemoryManager_Free(particleGroups);
+    particleGroups = nullptr;
+    particleGroupSlots = 0;
     delete world;
     world = nullptr;
 }
@@ -144,8 +151,11 @@ void CPhysicsWorld::Step(int32_t speed, bool anyPaths) {
     if (anyPaths) UpdatePaths();
     if (paused) return;
     SavePreviousPositions();
-    for (float dt : Physics_SubStepTimes(updateSpeed, speed))
+    const b2Vec2 gravity = world->GetGravity();
+    for (float dt : Physics_SubStepTimes(updateSpeed, speed)) {
         world->Step(dt, iterations, iterations);
+        particles->Step(dt, ParticleVec{gravity.x, gravity.y});
+    }
     world->ClearForces();
     UpdateInstancesFromBodies();
     DispatchCollisionEvents();

@@ -5,6 +5,7 @@
 // per room unit); y points down and body angles grow clockwise on screen.
 
 #include "Physics/PhysicsContactStack.h"
+#include "Physics/Particles.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,8 @@
 
 class b2World;
 class CRoom;
+class CSprite;
+class IBuffer;
 class CInstance;
 class CPhysicsFixture;
 class CPhysicsObject;
@@ -21,6 +24,20 @@ class CPhysicsDebugRender;
 struct CPhysicsJoint;
 
 constexpr int32_t PHYSICS_CATEGORY_SLOTS = 32;
+
+// What the group queries answer (Particles_World.cpp).
+enum class ParticleGroupValue {
+    Mass,
+    Inertia,
+    CentreX,
+    CentreY,
+    VelocityX,
+    VelocityY,
+    AngularVelocity,
+    X,
+    Y,
+    Angle
+};
 
 struct PhysicsCategory {
     int32_t objectIndex = -1; // -1: free
@@ -88,6 +105,55 @@ class CPhysicsWorld {
     // Draws the world with Box2D's debug view; the phy_debug_render_* flags.
     void DrawDebug(uint32_t flags);
 
+    // Particles (Particles_World.cpp): positions and speeds in room units, angles in degrees, colours as
+    // scripts give them (red lowest) with an alpha of 0 to 1, categories in the particles' user data.
+    // A particle index is an index of the buffers; -1 when the particle could not be made.
+    int32_t CreateParticle(uint32_t flags, float x, float y, float vx, float vy, uint32_t colour, float alpha,
+                           int32_t category);
+    void DeleteParticle(int32_t index);
+    void SetParticleFlags(int32_t index, uint32_t flags);
+    // Category 0 names every particle.
+    void SetParticleCategoryFlags(int32_t category, uint32_t flags);
+    // The pending group: its definition, then its shape, then the group; ids are slots of the table.
+    void ParticleGroupBegin(uint32_t flags, uint32_t groupFlags, float x, float y, float angle, float vx,
+                            float vy, float angularVelocity, uint32_t colour, float alpha, float strength,
+                            int32_t category);
+    void SetParticleGroupCircle(float radius);
+    // A half size of 0 is taken as 1.
+    void SetParticleGroupBox(float halfWidth, float halfHeight);
+    void SetParticleGroupPolygon();
+    // Up to 8 points on a polygon shape; nothing otherwise.
+    void ParticleGroupAddPoint(float x, float y);
+    // The new group's id; -1 when the group could not be made.
+    int32_t ParticleGroupEnd();
+    // The first free slot of the group table, growing it by half (0, 1, 3, 6, 10 ...); -1 when it may
+    // not grow further.
+    int32_t AllocParticleGroupSlot();
+    void JoinParticleGroups(int32_t a, int32_t b);
+    void DeleteParticleGroup(int32_t id);
+    void SetParticleGroupFlags(int32_t id, uint32_t flags);
+    // The group queries answer 0 for an id that names no group.
+    uint32_t GetParticleGroupFlags(int32_t id) const;
+    int32_t GetParticleGroupCount(int32_t id) const;
+    double GetParticleGroupValue(int32_t id, ParticleGroupValue value) const;
+    ParticleGroup* ParticleGroupById(int32_t id) const;
+    // Each answers how many particles it destroyed; the polygon takes the first 8 of count (x, y) pairs.
+    int32_t DeleteParticlesInCircle(float x, float y, float radius);
+    int32_t DeleteParticlesInBox(float x, float y, float halfWidth, float halfHeight);
+    int32_t DeleteParticlesInPolygon(const float* points, int32_t count);
+    // The record of the fields (1 flags, 2 position, 4 velocity, 8 colour, 16 category) of particles
+    // start to end - 1, at the buffer's position, which is left where it was; nothing for a range
+    // outside the particles, or when a buffer that cannot grow has no room for the whole record.
+    void WriteParticleData(IBuffer* buffer, uint32_t fields, int32_t start, int32_t end);
+    void GetParticleData(IBuffer* buffer, uint32_t fields);
+    void GetParticleDataParticle(int32_t index, IBuffer* buffer, uint32_t fields);
+    void GetParticleGroupData(int32_t id, IBuffer* buffer, uint32_t fields);
+    // One sprite quad a particle whose flags are 0 or share a bit with the mask and whose category
+    // matches (0: any), in runs that fit the vertex batch. The angle of the extended form is in radians.
+    void DrawParticles(uint32_t mask, int32_t category, const CSprite* sprite, int32_t subimage);
+    void DrawParticlesExt(uint32_t mask, int32_t category, const CSprite* sprite, int32_t subimage,
+                          float xScale, float yScale, float angle, uint32_t colour, float alpha);
+
     // The bodies made in this world, detached when it goes.
     void Attach(CPhysicsObject* object);
     void Detach(CPhysicsObject* object);
@@ -100,6 +166,11 @@ class CPhysicsWorld {
     float scale;
     bool paused = false;
     PhysicsCategory categories[PHYSICS_CATEGORY_SLOTS];
+    std::unique_ptr<ParticleSystem> particles;
+    ParticleGroupDefinition pendingGroup;
+    ParticleShape pendingShape;
+    ParticleGroup** particleGroups = nullptr; // a memory-manager block; a null entry is a free id
+    int32_t particleGroupSlots = 0;
 
   private:
     void Init();
@@ -107,6 +178,11 @@ class CPhysicsWorld {
     void SavePreviousPositions();
     void UpdateInstancesFromBodies();
     void DispatchCollisionEvents();
+    float RoomUnitsPerMetre() const;
+    // Clears every slot that holds the group (the system calls this for each group it frees).
+    void ForgetParticleGroup(ParticleGroup* group);
+    void DrawParticleQuads(uint32_t mask, int32_t category, const CSprite* sprite, int32_t subimage,
+                           float xScale, float yScale, float angle, const uint32_t* oneColour);
     // The current contact when the instance takes part in it.
     const PhysicsContact* ContactOf(const CInstance* instance) const;
 

@@ -204,8 +204,8 @@ packer::ObjectRecord PhysicsBlock(const char* name, int32_t sprite, float densit
 } // namespace
 
 int32_t PhysicsFixtureFirstCode() {
-    return kDisplayFixtureFirstCode + kDisplayFixtureCodeCount + kSaveFixtureCodeCount + kAudioFixtureCodeCount +
-           kNetworkFixtureCodeCount + kDialogFixtureCodeCount;
+    return kDisplayFixtureFirstCode + kDisplayFixtureCodeCount + kSaveFixtureCodeCount +
+           kAudioFixtureCodeCount + kNetworkFixtureCodeCount + kDialogFixtureCodeCount;
 }
 
 std::vector<uint8_t> PhysicsFixturePackage() {
@@ -266,6 +266,67 @@ std::vector<uint8_t> StoreFixturePackage() {
     packer::PackageContents contents;
     PlaceOneObjectRoom(contents, shopper, "rm_store", kPlayFixtureWidth, kPlayFixtureHeight);
     contents.header.steamAppId = kStoreFixtureAppId;
+    return WriteFixturePackage(contents);
+}
+
+int32_t WaterFixtureFirstCode() {
+    return PhysicsFixtureFirstCode() + kPhysicsFixtureCodeCount + kStoreFixtureCodeCount;
+}
+
+std::vector<uint8_t> WaterFixturePackage() {
+    packer::PackageContents contents;
+    const int32_t side = kPhysicsFixtureBoxSide, wall = kWaterFixtureWall;
+    packer::SpriteRecord drop = room_game::SolidSquareSprite("spr_drop", 4);
+    drop.originX = drop.originY = 2;
+    drop.frameEntries = {packer::AddTexturePage(contents, packer::SolidPng(4, 4, 0xFFFFFFFF), 16)};
+    packer::SpriteRecord floor = room_game::SolidSquareSprite("spr_floor", side);
+    floor.width = kPhysicsFixtureWidth;
+    floor.bboxRight = kPhysicsFixtureWidth - 1;
+    floor.maskBits = packer::SolidMaskBits(floor, 1);
+    floor.frameEntries = {
+        packer::AddTexturePage(contents, packer::SolidPng(kPhysicsFixtureWidth, side, 0xFFFFFFFF), 512)};
+    packer::SpriteRecord wallSprite = room_game::SolidSquareSprite("spr_wall", wall);
+    wallSprite.height = kPhysicsFixtureFloorY;
+    wallSprite.bboxBottom = kPhysicsFixtureFloorY - 1;
+    wallSprite.maskBits = packer::SolidMaskBits(wallSprite, 1);
+    wallSprite.frameEntries = {
+        packer::AddTexturePage(contents, packer::SolidPng(wall, kPhysicsFixtureFloorY, 0xFFFFFFFF), 256)};
+    contents.sprites = {drop, floor, wallSprite};
+
+    const packer::ObjectRecord floorObject =
+        PhysicsBlock("obj_floor", 1, 0, float(kPhysicsFixtureWidth), float(side));
+    // The walls' sprite gives their instances a box; they are not drawn.
+    packer::ObjectRecord wallObject =
+        PhysicsBlock("obj_wall", 2, 0, float(wall), float(kPhysicsFixtureFloorY));
+    wallObject.visible = false;
+    packer::ObjectRecord water;
+    water.name = "obj_water";
+    water.spriteWord = uint32_t(-1);
+    const auto code = [](int32_t n) { return uint32_t(WaterFixtureFirstCode() + n); };
+    water.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {code(0)}}};
+    water.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {code(1)}}};
+    water.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{OTHER_GAME_END, {code(2)}}};
+    contents.objects = {floorObject, wallObject, water};
+
+    packer::RoomRecord room;
+    room.name = "rm_particles";
+    room.speed = 60;
+    room.width = kPhysicsFixtureWidth;
+    room.height = kPhysicsFixtureHeight;
+    room.colour = 0x202020;
+    room.physicsWorld = true;
+    room.pixelsToMetres = 0.1f;
+    room.gravityX = 0;
+    room.gravityY = 10;
+    room.instances = {room_game::InstanceOf(0, 100001, 0, kPhysicsFixtureFloorY),
+                      room_game::InstanceOf(1, 100002, 0, 0),
+                      room_game::InstanceOf(1, 100003, kPhysicsFixtureWidth - wall, 0),
+                      room_game::InstanceOf(2, 100004, 0, 0)};
+    contents.header.lastInstanceId = 100004;
+    contents.header.windowWidth = kPhysicsFixtureWidth;
+    contents.header.windowHeight = kPhysicsFixtureHeight;
+    contents.header.roomOrder = {0};
+    contents.rooms = {room};
     return WriteFixturePackage(contents);
 }
 
@@ -330,7 +391,8 @@ std::vector<uint8_t> AudioFixturePackage() {
 std::vector<uint8_t> NetworkFixturePackage() {
     const auto code = [](uint32_t n) {
         return uint32_t(kDisplayFixtureFirstCode + kDisplayFixtureCodeCount + kSaveFixtureCodeCount +
-                        kAudioFixtureCodeCount) + n;
+                        kAudioFixtureCodeCount) +
+               n;
     };
     packer::ObjectRecord peer;
     peer.name = "obj_net";
@@ -346,7 +408,8 @@ namespace {
 // The dialog and high-score fixtures' entries follow the network fixture's.
 uint32_t DialogFixtureCode(uint32_t n) {
     return uint32_t(kDisplayFixtureFirstCode + kDisplayFixtureCodeCount + kSaveFixtureCodeCount +
-                    kAudioFixtureCodeCount + kNetworkFixtureCodeCount) + n;
+                    kAudioFixtureCodeCount + kNetworkFixtureCodeCount) +
+           n;
 }
 } // namespace
 

@@ -173,6 +173,18 @@ std::vector<uint8_t> PhysicsFixturePackage();
 constexpr int32_t kStoreFixtureAppId = 480;
 constexpr int32_t kStoreFixtureCodeCount = 2;
 std::vector<uint8_t> StoreFixturePackage();
+// The water fixture: the physics fixture's room size, world and floor, with static walls of
+// kWaterFixtureWall room units at both sides, and an object obj_water that at its creation sets the
+// particle radius to kWaterFixtureRadius, makes a water group box of kWaterFixtureGroupHalf half
+// size at (160, 60) and kWaterFixtureSingles single particles above it, and draws every particle
+// with the 4 x 4 sprite spr_drop centred. At the game's end it prints "particles <count> group <group
+// count> lowest <y> left <x> right <x>", from the particles' positions read back through a buffer.
+constexpr int32_t kWaterFixtureWall = 16, kWaterFixtureGroupHalf = 24, kWaterFixtureSingles = 20;
+constexpr double kWaterFixtureRadius = 2;
+// Its code follows the store fixture's.
+int32_t WaterFixtureFirstCode();
+constexpr int32_t kWaterFixtureCodeCount = 3;
+std::vector<uint8_t> WaterFixturePackage();
 
 // The fixture's compiled-code table, for the descriptor of the program that runs it.
 void PlayFixture_DescribeCode(CompiledGameInfo* info);

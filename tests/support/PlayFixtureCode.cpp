@@ -28,6 +28,7 @@
 #include "game_code.h"
 #include "tests/support/ControllerInputCalls.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -496,6 +497,47 @@ const CompiledScriptEntry kStoreFixtureCode[] = {
 };
 static_assert(std::size(kStoreFixtureCode) == kStoreFixtureCodeCount);
 
+// The water fixture: a water group and single drops made at creation, drawn each frame, and their
+// state printed at the game's end.
+double g_waterGroup = -1;
+
+void WaterCreate(CInstance* self, CInstance*) {
+    Call(self, "physics_particle_set_radius", {kWaterFixtureRadius});
+    Call(self, "physics_particle_group_begin", {0, 0, 160, 60, 0, 0, 0, 0, 0xFF8040, 1, 1, 1});
+    Call(self, "physics_particle_group_box", {kWaterFixtureGroupHalf, kWaterFixtureGroupHalf});
+    g_waterGroup = Call(self, "physics_particle_group_end", {}).Real();
+    for (int32_t i = 0; i < kWaterFixtureSingles; ++i)
+        Call(self, "physics_particle_create", {0, 60.0 + 10 * i, 20, 0, 0, 0x40FF40, 1, 2});
+}
+
+void WaterDraw(CInstance* self, CInstance*) {
+    Call(self, "physics_particle_draw", {4294967295.0, 0, 0, 0});
+}
+
+void WaterGameEnd(CInstance* self, CInstance*) {
+    const double count = Call(self, "physics_particle_count", {}).Real();
+    const double buffer = Call(self, "buffer_create", {8, 1, 1}).Real();
+    Call(self, "physics_particle_get_data", {buffer, 2});
+    double lowest = -1e9, left = 1e9, right = -1e9;
+    for (int32_t i = 0; i < int32_t(count); ++i) {
+        const double x = Call(self, "buffer_read", {buffer, 8}).Real();
+        const double y = Call(self, "buffer_read", {buffer, 8}).Real();
+        lowest = std::max(lowest, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+    }
+    Call(self, "buffer_delete", {buffer});
+    PrintLine("particles %d group %d lowest %.9g left %.9g right %.9g", int(count),
+              int(Call(self, "physics_particle_group_count", {g_waterGroup}).Real()), lowest, left, right);
+}
+
+const CompiledScriptEntry kWaterFixtureCode[] = {
+    {"fixture_particle_water_create", nullptr, WaterCreate},
+    {"fixture_particle_water_draw", nullptr, WaterDraw},
+    {"fixture_particle_water_game_end", nullptr, WaterGameEnd},
+};
+static_assert(std::size(kWaterFixtureCode) == kWaterFixtureCodeCount);
+
 // The HTTP fixture: one GET at creation, each event phase of a frame named by the frame's number.
 int32_t g_httpFrame = 0;
 
@@ -672,7 +714,8 @@ const CompiledScriptEntry kFixtureCode[] = {
 static_assert(std::size(kFixtureCode) == kDisplayFixtureFirstCode);
 
 // The play fixture's code, then the display fixtures', the saved-game fixture's, the audio fixture's,
-// the network fixture's, the dialog fixture's, the physics fixture's and the store fixture's.
+// the network fixture's, the dialog fixture's, the physics fixture's, the store fixture's and the water
+// fixture's.
 std::vector<CompiledScriptEntry> AllFixtureCode() {
     std::vector<CompiledScriptEntry> all(std::begin(kFixtureCode), std::end(kFixtureCode));
     all.insert(all.end(), kDisplayFixtureCode, kDisplayFixtureCode + kDisplayFixtureCodeCount);
@@ -682,6 +725,7 @@ std::vector<CompiledScriptEntry> AllFixtureCode() {
     all.insert(all.end(), std::begin(kDialogFixtureCode), std::end(kDialogFixtureCode));
     all.insert(all.end(), std::begin(kPhysicsFixtureCode), std::end(kPhysicsFixtureCode));
     all.insert(all.end(), std::begin(kStoreFixtureCode), std::end(kStoreFixtureCode));
+    all.insert(all.end(), std::begin(kWaterFixtureCode), std::end(kWaterFixtureCode));
     return all;
 }
 
