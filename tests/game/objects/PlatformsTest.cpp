@@ -1,5 +1,5 @@
-// The moving platform: its track, its turns and the heroine it carries, in a test room of moving
-// platforms with their defaults and on rm_course1's own platform.
+// The moving and circular platforms: their tracks, turns and the heroine they carry, in a test room of
+// platforms with their defaults and on rm_course1's own moving platform.
 #include "IO/IO_Main.h"
 #include "tests/support/GameSession.h"
 
@@ -130,6 +130,25 @@ TEST_F(Platforms, DroppingThroughAPlatformMovesHerDownBeforeGravity) {
         EXPECT_EQ(Get(heroine, var::y) - y, c.drop + Get(platform, var::y) - platform_y);
         Win32Input_KeyUp(key_x);
         Win32Input_KeyUp(key_s);
+    }
+}
+
+TEST_F(Platforms, ACircularPlatformStartsAHundredAndTwentySevenRightAndCarriesItsRider) {
+    ASSERT_TRUE(game.GoToRoom("rm_test_platforms"));
+    CInstance* platform = Nth(game_assets::obj_circular_platform);
+    ASSERT_EQ(Get(platform, var::x), 1400);
+    ASSERT_EQ(Get(platform, var::y), 200);
+    Step();
+    EXPECT_EQ(Get(platform, var::x), 1527);
+    EXPECT_EQ(Get(platform, var::y), 217);
+    CInstance* heroine = Heroine(Get(platform, var::x) + 48, Get(platform, var::y));
+    Step(2);
+    for (int step = 0; step < 320; ++step) {
+        const double platform_x = Get(platform, var::x), platform_y = Get(platform, var::y);
+        const double x = Get(heroine, var::x), y = Get(heroine, var::y);
+        Step();
+        ASSERT_EQ(Get(heroine, var::x) - x, Get(platform, var::x) - platform_x) << step;
+        ASSERT_EQ(Get(heroine, var::y) - y, Get(platform, var::y) - platform_y) << step;
     }
 }
 
