@@ -23,6 +23,7 @@ class CourseFlow : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(game.Ready());
         vel::Global(global::current_course) = game.Run(vel_Script_game_get_course, "Vadir Evo Vuruverev");
+        vel::Global(global::coins_this_course) = 0; // as the course card leaves it
         ASSERT_TRUE(game.GoToRoom("rm_course1"));
     }
 
@@ -160,17 +161,22 @@ TEST_F(CourseFlow, TheSpawnPointCreatesNoHeroineAfterADeathOrFromAPipeAndStaysPu
 // She runs into the arrow: a look-alike runs on, the course is recorded (not in a palace), and the clear
 // sequence leads to the card of the arrow's course.
 TEST_F(CourseFlow, RunningIntoTheArrowRecordsTheCourseAndLeadsToTheNextCoursesCard) {
-    for (double bonus : {0, 1}) {
-        SCOPED_TRACE(bonus);
+    struct Case {
+        double bonus;
+        bool ending; // the arrow of the last course
+    } cases[] = {{0, false}, {1, false}, {0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bonus << c.ending);
         vel::Global(global::current_course) = game.Run(vel_Script_game_get_course, "Vadir Evo Vuruverev");
         ASSERT_TRUE(game.GoToRoom("rm_course1"));
         const std::string save = game.ReadSaveFile("save_data.ini").value_or("");
-        vel::Global(global::bonus_course) = bonus;
+        vel::Global(global::bonus_course) = c.bonus;
         vel::Global(global::checkpoint) = 1;
         vel::Global(global::diamonds) = 3;
         vel::Global(global::diamonds_before_death) = 0;
         CInstance* arrow = Nth(game_assets::obj_end_course_arrow);
         ASSERT_EQ(Get(arrow, var::x), arrow_x);
+        if (c.ending) vel::Self(arrow, slot::destiny) = -1;
         Place(Nth(game_assets::obj_brisella), arrow_x - 120, 704);
         Win32Input_KeyDown(key_d, false);
         int steps = 0;
@@ -182,7 +188,7 @@ TEST_F(CourseFlow, RunningIntoTheArrowRecordsTheCourseAndLeadsToTheNextCoursesCa
         EXPECT_NEAR(Get(arrow, var::image_speed), 0.3, 1e-6);
         EXPECT_EQ(Global(global::diamonds_before_death), 3);
         const std::string status = "[Unlocked Courses]\r\nstatus=\"100000\"\r\n";
-        if (bonus)
+        if (c.bonus)
             EXPECT_EQ(game.ReadSaveFile("save_data.ini").value_or(""), save) << "a palace is not recorded";
         else
             EXPECT_NE(game.ReadSaveFile("save_data.ini").value_or("").find(status), std::string::npos);
@@ -207,12 +213,19 @@ TEST_F(CourseFlow, RunningIntoTheArrowRecordsTheCourseAndLeadsToTheNextCoursesCa
         EXPECT_EQ(Count(game_assets::obj_close_screen_effect), 0);
         Step();
         ASSERT_EQ(Count(game_assets::obj_close_screen_effect), 1);
-        EXPECT_EQ(CourseName(), "Mysterious Cavern");
+        if (c.ending)
+            EXPECT_EQ(std::string(vel::Value(vel::Global(global::current_course)).Text()), "Ending");
+        else
+            EXPECT_EQ(CourseName(), "Mysterious Cavern");
         EXPECT_EQ(Global(global::checkpoint), 0);
         EXPECT_EQ(Global(global::movement_lock), 0);
         CInstance* effect = Nth(game_assets::obj_close_screen_effect);
         EXPECT_EQ(Get(effect, var::sprite_index), game_assets::spr_close_screen_effect2);
         EXPECT_EQ(Get(effect, var::depth), Get(Nth(game_assets::obj_controller), var::depth) - 10);
+        if (c.ending) {
+            EXPECT_TRUE(StepUntilRoom(game_assets::rm_game_finished, 1200));
+            continue;
+        }
         ASSERT_TRUE(StepUntilRoom(game_assets::rm_show_course, 1200));
         EXPECT_EQ(CourseName(), "Mysterious Cavern");
     }
