@@ -2,8 +2,8 @@
 // creates the heroine, the checkpoint flag heals, scores and rises once, a death after it brings her back
 // at the flag through the course card; the end-of-course arrow records the course and leads to the next
 // card, the bonus pipe to the Yellow Palace's; and the castle entrance of a test room.
+#include "tests/game/objects/CourseObjectTest.h"
 #include "IO/IO_Main.h"
-#include "tests/support/GameSession.h"
 
 #include <gtest/gtest.h>
 
@@ -18,31 +18,20 @@ constexpr double spawn_x = 128, spawn_y = 704, flag_x = 3840, flag_y = 704;
 constexpr double arrow_x = 7072, pipe_x = 6784, pipe_y = 768;
 constexpr uint32_t key_d = 68, key_s = 83, key_up = 38;
 
-class CourseFlow : public ::testing::Test {
+class CourseFlow : public CourseObjectTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(game.Ready());
+        CourseObjectTest::SetUp();
         vel::Global(global::current_course) = game.Run(vel_Script_game_get_course, "Vadir Evo Vuruverev");
         vel::Global(global::coins_this_course) = 0; // as the course card leaves it
-        ASSERT_TRUE(game.GoToRoom("rm_course1"));
+        ASSERT_TRUE(GoToRoom("rm_course1"));
+    }
+    void TearDown() override {
+        for (uint32_t key : {key_d, key_s, key_up})
+            Win32Input_KeyUp(key);
     }
 
-    static CInstance* Nth(int32_t object, int n = 0) {
-        return Command_FindInstance(nullptr, nullptr, object, n);
-    }
-    double Count(int32_t object) { return game.Call("instance_number", object).Real(); }
-    static double Get(CInstance* instance, vel::Slot slot) { return vel::Self(instance, slot).Real(); }
-    static double Get(CInstance* instance, const CompiledNameReference& variable) {
-        return vel::Value(vel::Builtin(instance, variable)).Real();
-    }
-    static double Global(vel::Slot slot) { return vel::Value(vel::Global(slot)).Real(); }
-    void Step(int count = 1) { ASSERT_TRUE(game.Step(count)); }
     double RoomIndex(const char* name) { return game.Call("asset_get_index", vel::Value(name)).Real(); }
-    CInstance* Heroine(double x, double y) {
-        const double id = game.Call("instance_create", x, y, game_assets::obj_brisella).Real();
-        return Nth(int32_t(id));
-    }
-    bool Playing(int32_t sound) { return game.Call("audio_is_playing", sound).Real() > 0.5; }
     std::string CourseName() {
         return game.Run(vel_Script_course_get_name, vel::Value(vel::Global(global::current_course))).Text();
     }
@@ -57,13 +46,6 @@ class CourseFlow : public ::testing::Test {
         vel::Builtin(heroine, var::x) = x;
         vel::Builtin(heroine, var::y) = y;
     }
-
-    void TearDown() override {
-        for (uint32_t key : {key_d, key_s, key_up})
-            Win32Input_KeyUp(key);
-    }
-
-    GameSession game{{}, GameSession::Package::TestVariant};
 };
 
 TEST_F(CourseFlow, TheSpawnPointCreatesHerAndLeaves) {

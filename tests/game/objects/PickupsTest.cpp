@@ -1,9 +1,6 @@
 // Coins, diamonds, experience and the stomp chain: what touching them and the scripts behind them count,
 // show and sound, in a test room of pick-ups.
-#include "Support/Support_TestSwitches.h"
-#include "tests/support/GameSession.h"
-#include "tests/support/GoldenImage.h"
-#include "tests/support/TempFolder.h"
+#include "tests/game/objects/CourseObjectTest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,32 +9,14 @@
 
 namespace {
 
-class Pickups : public ::testing::Test {
+class Pickups : public CourseObjectTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(game.Ready());
+        CourseObjectTest::SetUp();
         vel::Global(global::coins_this_course) = 0; // as the course card leaves it
-        ASSERT_TRUE(game.GoToRoom("rm_test_items"));
+        ASSERT_TRUE(GoToRoom("rm_test_items"));
     }
 
-    static CInstance* Nth(int32_t object, int n = 0) {
-        return Command_FindInstance(nullptr, nullptr, object, n);
-    }
-    double Count(int32_t object) { return game.Call("instance_number", object).Real(); }
-    static double Get(CInstance* instance, vel::Slot slot) { return vel::Self(instance, slot).Real(); }
-    static double Get(CInstance* instance, const CompiledNameReference& variable) {
-        return vel::Value(vel::Builtin(instance, variable)).Real();
-    }
-    static double Global(vel::Slot slot) { return vel::Value(vel::Global(slot)).Real(); }
-    void Step(int count = 1) {
-        ASSERT_TRUE(game.Step(count));
-        frames += count;
-    }
-    bool Playing(int32_t sound) { return game.Call("audio_is_playing", sound).Real() > 0.5; }
-    CInstance* Heroine(double x, double y) {
-        const double id = game.Call("instance_create", x, y, game_assets::obj_brisella).Real();
-        return Nth(int32_t(id));
-    }
     // The floating texts in the room: their words and where they stand.
     struct Text {
         std::string words;
@@ -63,9 +42,6 @@ class Pickups : public ::testing::Test {
             words.push_back(text.words);
         return words;
     }
-
-    GameSession game{{}, GameSession::Package::TestVariant};
-    int64_t frames = 2; // the start and the room change
 };
 
 TEST_F(Pickups, TheHundredthCoinGivesALifeAndStillCountsAndScores) {
@@ -216,18 +192,8 @@ TEST_F(Pickups, TheExperienceBarIsHalfFullAtFiveHundredOfAThousand) {
     vel::Global(global::level) = 1;
     vel::Global(global::exp_count) = 500;
     vel::Global(global::exp_max) = 1000;
-    TempFolder shots;
-    TestSwitches.captureFolder = shots.Path();
-    TestSwitches.captureFrames = {frames + 1};
-    Step();
-    TestSwitches.captureFolder.clear();
-    TestSwitches.captureFrames.clear();
-    Image frame;
-    ASSERT_TRUE(ReadPng(shots / ("frame_" + std::to_string(frames) + ".png"), frame));
-    auto rgb = [&](int x, int y) {
-        const uint8_t* p = &frame.bgra[(size_t(y) * frame.width + size_t(x)) * 4];
-        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    };
+    const Image frame = CaptureStep();
+    auto rgb = [&](int x, int y) { return Rgb(frame, x, y); };
     const uint32_t bar = 32 << 16 | 132 << 8 | 232;
     for (int y : {106, 120, 134}) {
         SCOPED_TRACE(y);

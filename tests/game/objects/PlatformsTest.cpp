@@ -1,7 +1,7 @@
 // The moving, circular and path platforms: their tracks, turns and the heroine they carry, in test rooms
 // of platforms with their defaults, on rm_course1's own moving platform and on a path of rm_course3.
+#include "tests/game/objects/CourseObjectTest.h"
 #include "IO/IO_Main.h"
-#include "tests/support/GameSession.h"
 
 #include <gtest/gtest.h>
 
@@ -14,26 +14,13 @@ namespace {
 constexpr uint32_t key_x = 88, key_s = 83;
 constexpr double noone = -4;
 
-class Platforms : public ::testing::Test {
+class Platforms : public CourseObjectTest {
   protected:
-    void SetUp() override { ASSERT_TRUE(game.Ready()); }
     void TearDown() override {
         for (uint32_t key : {key_x, key_s})
             Win32Input_KeyUp(key);
     }
 
-    static CInstance* Nth(int32_t object, int n = 0) {
-        return Command_FindInstance(nullptr, nullptr, object, n);
-    }
-    static double Get(CInstance* instance, vel::Slot slot) { return vel::Self(instance, slot).Real(); }
-    static double Get(CInstance* instance, const CompiledNameReference& variable) {
-        return vel::Value(vel::Builtin(instance, variable)).Real();
-    }
-    CInstance* Heroine(double x, double y) {
-        const double id = game.Call("instance_create", x, y, game_assets::obj_brisella).Real();
-        return Command_FindInstance(nullptr, nullptr, int32_t(id), 0);
-    }
-    void Step(int count = 1) { ASSERT_TRUE(game.Step(count)); }
     // The positions the platform's edge takes over one round trip and a bit, one a step.
     std::vector<double> Track(CInstance* platform, const CompiledNameReference& edge, int steps) {
         std::vector<double> track;
@@ -50,11 +37,8 @@ class Platforms : public ::testing::Test {
             EXPECT_EQ(std::abs(track[i] - track[i - 1]), 2) << i;
     }
 
-    double Count(int32_t object) { return game.Call("instance_number", object).Real(); }
     // What "string" makes of a number, as the game's debug output shows it.
     std::string Text(double number) { return game.Call("string", number).Text(); }
-
-    GameSession game{{}, GameSession::Package::TestVariant};
 };
 
 TEST_F(Platforms, TracksTurnPastTheirFarEndAndComeBackExactlyToTheStart) {
