@@ -1,5 +1,5 @@
-// A hit on the heroine and her death: a hit costs the form, or in the basic form a hit point, and throws
-// her back; a death takes one life, once per room.
+// A hit on the heroine, her stomp chain and her death: a hit costs the form, or in the basic form a hit
+// point, and throws her back; a stomp pays experience by the chain; a death takes one life, once per room.
 #include "game_assets.h"
 #include "game_code.h"
 
@@ -45,4 +45,21 @@ VEL_SCRIPT(brisella_die) {
     f.at(8), f.of(dead, var::image_xscale) = f.of(game_assets::obj_brisella, var::image_xscale);
     f.at(9), f.call(fn::instance_destroy, game_assets::obj_brisella);
     f.at(10), f.call(fn::audio_play_sound, game_assets::snd_death, 0, false);
+}
+
+// A stomp (self the stomped enemy): the n-th of a chain gives n times the enemy's experience; from the
+// fourth on each gives a life instead of the text.
+VEL_SCRIPT(brisella_handle_combo) {
+    vel::Frame f(__func__, self, other, result);
+    if (f.global(global::combo_count) < f.global(global::combo_max_count)) {
+        f.at(1), f.global(global::combo_count) += 1;
+        f.at(2), f.run(vel_Script_add_exp, f[slot::my_exp] * f.global(global::combo_count));
+    } else {
+        f.at(4), f.global(global::live_count) += 1;
+        f.at(5), f.run(vel_Script_instance_create_v, f[var::x], f[var::y], game_assets::obj_fluctuating_text,
+                       "1UP!");
+        f.at(6), f.call(fn::audio_play_sound, game_assets::snd_1up_mushroom, 0, false);
+        f.at(7), f.run(vel_Script_add_exp, f[slot::my_exp] * f.global(global::combo_count), true);
+    }
+    f.at(9), f.run(vel_Script_play_sound, f.global(global::combo_sound)[f.global(global::combo_count)]);
 }

@@ -7,11 +7,6 @@ VEL_SCRIPT(particle_init_all) {
     vel::Frame f(__func__, self, other, result);
 }
 
-// Experience.
-VEL_SCRIPT(draw_exp_bar) {
-    vel::Frame f(__func__, self, other, result);
-}
-
 // The bump of a block hit from below.
 VEL_SCRIPT(surprise_block_bump) {
     vel::Frame f(__func__, self, other, result);

@@ -1,0 +1,61 @@
+#pragma once
+// The in-process fixture of the course objects' tests: the test variant of the game started, and the
+// look-ups and steps those tests share (instances by object or id, variables, sounds, a captured frame).
+
+#include "Support/Support_TestSwitches.h"
+#include "tests/support/GameSession.h"
+#include "tests/support/GoldenImage.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+class CourseObjectTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(game.Ready()); }
+
+    // The n-th instance of an object, or the instance of an id.
+    static CInstance* Nth(int32_t object, int n = 0) {
+        return Command_FindInstance(nullptr, nullptr, object, n);
+    }
+    double Count(int32_t object) { return game.Call("instance_number", object).Real(); }
+    static double Get(CInstance* instance, vel::Slot slot) { return vel::Self(instance, slot).Real(); }
+    static double Get(CInstance* instance, const CompiledNameReference& variable) {
+        return vel::Value(vel::Builtin(instance, variable)).Real();
+    }
+    static double Global(vel::Slot slot) { return vel::Value(vel::Global(slot)).Real(); }
+    bool Playing(int32_t sound) { return game.Call("audio_is_playing", sound).Real() > 0.5; }
+    CInstance* Heroine(double x, double y) {
+        const double id = game.Call("instance_create", x, y, game_assets::obj_brisella).Real();
+        return Nth(int32_t(id));
+    }
+    void Step(int count = 1) {
+        ASSERT_TRUE(game.Step(count));
+        frames += count;
+    }
+    bool GoToRoom(const char* name) {
+        const bool arrived = game.GoToRoom(name);
+        ++frames;
+        return arrived;
+    }
+    // Runs one frame and returns the picture it shows.
+    Image CaptureStep() {
+        TestSwitches.captureFolder = shots.Path();
+        TestSwitches.captureFrames = {frames + 1};
+        Step();
+        TestSwitches.captureFolder.clear();
+        TestSwitches.captureFrames.clear();
+        Image frame;
+        EXPECT_TRUE(ReadPng(shots / ("frame_" + std::to_string(frames) + ".png"), frame));
+        return frame;
+    }
+    static uint32_t Rgb(const Image& image, int x, int y) {
+        const uint8_t* p = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+
+    GameSession game{{}, GameSession::Package::TestVariant};
+    int64_t frames = 1; // the start
+    TempFolder shots;
+};
