@@ -1,0 +1,525 @@
+// The interpreter's fast loop over the decoded form of checked code. The check of VMBuffer_Prepare has
+// proven what the decoding relies on (every instruction and operand inside the code, every jump onto an
+// instruction), so the loop does not repeat it; what depends on the running state (the floor and type of
+// every item taken, the stack's allowance, the kinds of values) is checked as before, and whatever the
+// fast form does not cover goes to the checked path with the stack untouched.
+
+#include <cmath>
+#include <cstring>
+#include "Code/OperatorRules.h"
+#include "Code/RuntimeError.h"
+#include "Code/VM_Opcodes.h"
+#include "Code/VM_Stack.h"
+#include "Code/Code_Variable.h"
+#include "Object/QQObjectBase.h"
+#include "Platform/MemoryManager.h"
+#include "Runner/VellmarkM.h"
+
+namespace {
+
+constexpr int16_t SCOPE_LOCAL = -7;
+constexpr int16_t SCOPE_ARGUMENT = -13;
+constexpr uint32_t VARIABLE_NO_INDEX = 0x80000000u;    // no array index on the stack
+constexpr uint32_t VARIABLE_NO_INSTANCE = 0x20000000u; // no instance kind on the stack
+constexpr uint32_t VARIABLE_INSTANCE_ID = 0x40000000u;
+constexpr uint32_t VARIABLE_CLEAR_FLAG = 0x10000000u;
+
+uint32_t ReadWord(const uint8_t* at) {
+    uint32_t word;
+    memcpy(&word, at, 4);
+    return word;
+}
+
+// ---- decoding ----------------------------------------------------------------------------------------
+
+bool IsFastOperator(uint8_t handler) {
+    return handler == (OP_MUL & 0x1F) || handler == (OP_DIV & 0x1F) || handler == (OP_MOD & 0x1F) ||
+           handler == (OP_ADD & 0x1F) || handler == (OP_SUB & 0x1F);
+}
+
+// One instruction on its own.
+VMDecoded DecodeOne(const VMBuffer* buffer, int32_t offset) {
+    uint32_t word = ReadWord(buffer->code + offset);
+    bool hasOperand = VM_OperandBytes(word) > 0;
+    const uint8_t* operand = hasOperand ? buffer->code + offset + 4 : nullptr;
+    uint8_t handler = VM_Opcode(word) & 0x1F;
+    uint8_t type1 = VM_Type1(word), type2 = VM_Type2(word);
+    VMDecoded entry{};
+    entry.op = DOP_CHECKED;
+    entry.span = 1;
+    entry.type1 = type1;
+    entry.type2 = type2;
+    entry.code = handler;
+    entry.offset = offset;
+    int16_t immediate = int16_t(word & 0xFFFF);
+    uint32_t w = operand ? ReadWord(operand) : 0;
+    int32_t slot = int32_t(w & 0x0FFFFFFF) - VARIABLE_ID_DECLARED_BASE;
+    switch (handler) {
+    case OP_PUSHI & 0x1F:
+        entry.op = DOP_PUSH_INT;
+        entry.immediate = immediate;
+        break;
+    case OP_PUSHV & 0x1F:
+        if (type1 == VMT_NONE) {
+            entry.op = DOP_PUSH_INT;
+            entry.immediate = immediate;
+        } else if (type1 == VMT_INT && operand) {
+            entry.op = DOP_PUSH_INT;
+            entry.immediate = int32_t(w);
+        } else if (type1 == VMT_DOUBLE && operand) {
+            entry.op = DOP_PUSH_DOUBLE;
+            memcpy(&entry.real, operand, 8);
+        } else if (type1 == VMT_VARIABLE && operand && immediate == SCOPE_ARGUMENT &&
+                   (w & (VARIABLE_NO_INDEX | VARIABLE_NO_INSTANCE | VARIABLE_INSTANCE_ID)) ==
+                       (VARIABLE_NO_INDEX | VARIABLE_NO_INSTANCE) &&
+                   (w & 0xFF00) == 0) {
+            entry.op = DOP_PUSH_ARGUMENT;
+            entry.index = int32_t(w & 0xFF);
+        }
+        break;
+    case OP_PUSHL & 0x1F:
+        if (operand && slot >= 0) {
+            entry.op = DOP_PUSH_LOCAL;
+            entry.index = slot;
+        }
+        break;
+    case OP_POP & 0x1F:
+        if (type1 == VMT_VARIABLE && type2 == VMT_VARIABLE && operand && immediate == SCOPE_LOCAL &&
+            (w & (VARIABLE_NO_INDEX | VARIABLE_NO_INSTANCE)) == (VARIABLE_NO_INDEX | VARIABLE_NO_INSTANCE) &&
+            slot >= 0) {
+            entry.op = DOP_POP_LOCAL;
+            entry.index = slot;
+            entry.clearFlag = (w & VARIABLE_CLEAR_FLAG) != 0;
+        }
+        break;
+    case OP_SET & 0x1F:
+        entry.code = uint8_t((word >> 8) & 0xF);
+        if (entry.code >= 1 && entry.code <= 6) entry.op = DOP_COMPARE;
+        break;
+    case OP_B & 0x1F:
+    case OP_BT & 0x1F:
+    case OP_BF & 0x1F: {
+        int32_t words = int32_t(word << 9) >> 9;
+        int32_t target = offset + words * 4;
+        entry.op = handler == (OP_B & 0x1F) ? DOP_JUMP : DOP_BRANCH;
+        entry.jumpWhen = handler == (OP_BT & 0x1F);
+        entry.target = target >= buffer->size ? buffer->instructionCount : buffer->IndexTable()[target / 4];
+        break;
+    }
+    default:
+        if (IsFastOperator(handler)) entry.op = DOP_BINARY;
+        break;
+    }
+    return entry;
+}
+
+// The run of instructions starting at `first` as one entry, when no jump enters it after its first.
+VMDecoded Fuse(const std::vector<VMDecoded>& plain, const std::vector<bool>& jumpTargets, size_t first) {
+    VMDecoded entry = plain[first];
+    auto joinable = [&](size_t at) { return at < plain.size() && !jumpTargets[at]; };
+    auto is = [&](size_t at, uint8_t op) { return joinable(at) && plain[at].op == op; };
+    if (entry.op == DOP_COMPARE && is(first + 1, DOP_BRANCH)) {
+        entry.op = DOP_COMPARE_BRANCH;
+        entry.span = 2;
+        entry.target = plain[first + 1].target;
+        entry.jumpWhen = plain[first + 1].jumpWhen;
+        return entry;
+    }
+    if (entry.op != DOP_PUSH_INT && entry.op != DOP_PUSH_LOCAL) return entry;
+    if (entry.op == DOP_PUSH_LOCAL) {
+        if (is(first + 1, DOP_PUSH_INT) && is(first + 2, DOP_BINARY) && plain[first + 2].type1 == VMT_INT &&
+            plain[first + 2].type2 == VMT_VARIABLE) {
+            const VMDecoded& operation = plain[first + 2];
+            entry.op = DOP_LOCAL_BINARY_INT;
+            entry.span = 3;
+            entry.immediate = plain[first + 1].immediate;
+            entry.code = operation.code;
+            entry.type1 = operation.type1;
+            entry.type2 = operation.type2;
+        }
+        return entry;
+    }
+    size_t next = first + 1;
+    if (!joinable(next) || plain[next].type1 != VMT_INT) return entry;
+    if (plain[next].op == DOP_BINARY) {
+        entry.op = DOP_BINARY_INT;
+        entry.span = 2;
+    } else if (plain[next].op == DOP_COMPARE) {
+        entry.op = DOP_COMPARE_INT;
+        entry.span = 2;
+        if (is(next + 1, DOP_BRANCH)) {
+            entry.op = DOP_COMPARE_INT_BRANCH;
+            entry.span = 3;
+            entry.target = plain[next + 1].target;
+            entry.jumpWhen = plain[next + 1].jumpWhen;
+        }
+    } else {
+        return entry;
+    }
+    entry.code = plain[next].code;
+    entry.type1 = plain[next].type1;
+    entry.type2 = plain[next].type2;
+    return entry;
+}
+
+// ---- operands ----------------------------------------------------------------------------------------
+
+// A number operand as the typed rules class it: a real (d, or a value holding a real or bool) or an i32
+// (i, or a value holding an int32). Everything else is left to the checked path.
+struct Number {
+    double real;
+    int32_t i32;
+    bool isReal;
+};
+
+inline bool ReadNumber(const VMItem& item, Number* number) {
+    switch (item.type) {
+    case VMT_DOUBLE:
+        number->real = item.value.real;
+        number->isReal = true;
+        return true;
+    case VMT_INT:
+        number->i32 = item.value.i32;
+        number->isReal = false;
+        return true;
+    case VMT_VARIABLE:
+        return VM_ValueNumber(item.value, number->real, number->i32, number->isReal);
+    default:
+        return false;
+    }
+}
+
+inline double AsReal(const Number& n) {
+    return n.isReal ? n.real : double(n.i32);
+}
+
+// The operators the fast form computes, by the shared rules; false leaves the pair to the checked path
+// (integer division, a zero divisor).
+inline bool Arithmetic(uint8_t handler, const Number& a, const Number& b, Number* out) {
+    if (handler == (OP_MOD & 0x1F)) {
+        Operand result;
+        Operand x = a.isReal ? Operand::OfReal(a.real) : Operand::OfInt32(a.i32);
+        Operand y = b.isReal ? Operand::OfReal(b.real) : Operand::OfInt32(b.i32);
+        if (!ModRule(x, y, &result)) return false;
+        out->isReal = result.kind == Operand::Real;
+        out->real = result.real;
+        out->i32 = result.i32;
+        return true;
+    }
+    if (a.isReal || b.isReal) {
+        out->isReal = true;
+        out->real = VM_RealArithmetic(handler, AsReal(a), AsReal(b));
+        return true;
+    }
+    if (handler == (OP_DIV & 0x1F)) return false;
+    out->isReal = false;
+    out->i32 = VM_Int32Arithmetic(handler, a.i32, b.i32);
+    return true;
+}
+
+// 1 or 0 by comparison kinds 1 to 6.
+inline int32_t Compare(uint8_t kind, const Number& a, const Number& b) {
+    double difference =
+        !a.isReal && !b.isReal ? double(int32_t(uint32_t(a.i32) - uint32_t(b.i32))) : AsReal(a) - AsReal(b);
+    return VM_CompareDifference(kind, difference);
+}
+
+// Writes a result over an item: a value when either operand was one, else the item of its class.
+inline int32_t StoreNumber(VMItem* item, const Number& result, bool asValue) {
+    if (asValue) {
+        if (result.isReal) {
+            ValueSetReal(&item->value, result.real);
+        } else {
+            item->value.i64 = 0;
+            item->value.i32 = result.i32;
+            item->value.flags = 0;
+            item->value.kind = VALUE_INT32;
+        }
+        item->type = VMT_VARIABLE;
+        return 16;
+    }
+    item->value.i64 = 0;
+    item->value.flags = 0;
+    item->value.kind = 0;
+    if (result.isReal) {
+        item->value.real = result.real;
+        item->type = VMT_DOUBLE;
+        return 8;
+    }
+    item->value.i32 = result.i32;
+    item->type = VMT_INT;
+    return 4;
+}
+
+inline void StoreInt(VMItem* item, int32_t value, uint8_t type) {
+    item->value.i64 = 0;
+    item->value.i32 = value;
+    item->value.flags = 0;
+    item->value.kind = 0;
+    item->type = type;
+}
+
+const VMDecoded* EntryAt(VMExecContext* context) {
+    const VMDecoded* entries = VM_Decoded(context->code);
+    if (context->pc >= context->codeEnd) return entries + context->code->instructionCount;
+    int32_t number = VMBuffer_InstructionAt(context->code, context->pc);
+    if (number < 0) {
+        VM_BytecodeError(context, "resumed off an instruction");
+        return nullptr;
+    }
+    return entries + number;
+}
+
+} // namespace
+
+void VM_Decode(VMBuffer* buffer, const std::vector<bool>& jumpTargets) {
+    int32_t count = buffer->instructionCount;
+    std::vector<VMDecoded> plain;
+    plain.reserve(size_t(count));
+    for (int32_t at = 0; at < buffer->size;) {
+        plain.push_back(DecodeOne(buffer, at));
+        uint32_t word = ReadWord(buffer->code + at);
+        at += 4 + VM_OperandBytes(word);
+    }
+    auto* entries = static_cast<VMDecoded*>(VEL_ALLOC(uint32_t(count + 1) * sizeof(VMDecoded), true));
+    for (size_t i = 0; i < plain.size(); ++i)
+        entries[i] = Fuse(plain, jumpTargets, i);
+    entries[count].op = DOP_END;
+    entries[count].span = 0;
+    entries[count].offset = buffer->size;
+    MemoryManager_Free(buffer->convertedCode);
+    buffer->convertedCode = entries;
+}
+
+void VM_RunLoopFast(VMExecContext* context) {
+    static const void* const handlers[DOP_COUNT] = {
+        &&checked,       &&end,         &&push_int,       &&push_double,        &&push_local,
+        &&push_argument, &&pop_local,   &&binary,         &&binary_int,         &&local_binary_int,
+        &&compare,       &&compare_int, &&compare_branch, &&compare_int_branch, &&jump,
+        &&branch,
+    };
+    const uint64_t limit = VM_InstructionLimit;
+    const VMDecoded* entries;
+    const VMDecoded* ip;
+    QQObjectBase* locals;
+    VMItem* items;
+    int32_t top, bytes, floor, allowance;
+    Number a{}, b{}, result{};
+
+// The stack's state lives in locals between instructions and goes back into the context before anything
+// else may look at it.
+#define SAVE()                                                                                               \
+    do {                                                                                                     \
+        context->stack.count = top;                                                                          \
+        context->stackBytes = bytes;                                                                         \
+    } while (0)
+#define LOAD()                                                                                               \
+    do {                                                                                                     \
+        entries = VM_Decoded(context->code);                                                                 \
+        locals = context->locals;                                                                            \
+        items = context->stack.items;                                                                        \
+        top = context->stack.count;                                                                          \
+        bytes = context->stackBytes;                                                                         \
+        floor = context->stackFloor;                                                                         \
+        allowance = context->stackSize;                                                                      \
+    } while (0)
+#define DISPATCH()                                                                                           \
+    do {                                                                                                     \
+        if (limit && (context->instructions += ip->span) > limit) [[unlikely]]                               \
+            goto over_limit;                                                                                 \
+        goto* handlers[ip->op];                                                                              \
+    } while (0)
+#define COUNT_BRANCH()                                                                                       \
+    do {                                                                                                     \
+        if ((++VM_BranchCounter & 0xFFF) == 0) [[unlikely]] {                                                \
+            SAVE();                                                                                          \
+            ProcessMessages();                                                                               \
+        }                                                                                                    \
+    } while (0)
+
+    LOAD();
+    (void)entries;
+    ip = EntryAt(context);
+    if (!ip) return;
+    DISPATCH();
+
+checked : {
+    SAVE();
+    context->pc = ip->offset;
+    const uint8_t* operand;
+    uint32_t word = VM_Fetch(context, &operand);
+    VM_Execute(context, word, operand);
+    if (BreakpointsArmed) [[unlikely]] {
+        VM_RunLoop(context);
+        return;
+    }
+    LOAD();
+    ip = EntryAt(context);
+    if (!ip) return;
+    DISPATCH();
+}
+
+end:
+    SAVE();
+    if (context->depth == 0 || context->frames.empty()) return;
+    // Called code that runs off its end returns the number 0.
+    VM_PopFrame(context);
+    VM_PushReal(context, 0.0);
+    LOAD();
+    ip = EntryAt(context);
+    if (!ip) return;
+    DISPATCH();
+
+push_int:
+    if (bytes + 4 > allowance) goto checked;
+    StoreInt(&items[top++], ip->immediate, VMT_INT);
+    bytes += 4;
+    ++ip;
+    DISPATCH();
+
+push_double:
+    if (bytes + 8 > allowance) goto checked;
+    StoreInt(&items[top], 0, VMT_DOUBLE);
+    items[top++].value.real = ip->real;
+    bytes += 8;
+    ++ip;
+    DISPATCH();
+
+push_local : {
+    if (!locals || bytes + 16 > allowance) goto checked;
+    ScriptValue* cell = locals->SlotCell(ip->index);
+    if (ValueKind(cell) == VALUE_UNSET) goto checked;
+    ValueCopy(&items[top].value, cell);
+    items[top++].type = VMT_VARIABLE;
+    bytes += 16;
+    ++ip;
+    DISPATCH();
+}
+
+push_argument : {
+    int32_t at = context->argBase - ip->index;
+    if (ip->index >= context->argCount || at < 0 || items[at].type != VMT_VARIABLE || bytes + 16 > allowance)
+        goto checked;
+    const ScriptValue* cell = &items[at].value;
+    uint32_t kind = ValueKind(cell);
+    if (kind == VALUE_UNSET || kind == VALUE_ARRAY) goto checked;
+    ValueCopy(&items[top].value, cell);
+    items[top++].type = VMT_VARIABLE;
+    bytes += 16;
+    ++ip;
+    DISPATCH();
+}
+
+pop_local : {
+    if (!locals || top - 1 < floor || items[top - 1].type != VMT_VARIABLE) goto checked;
+    ScriptValue value = items[top - 1].value;
+    --top;
+    bytes -= 16;
+    if (ip->clearFlag) value.flags &= ~2u;
+    ScriptValue* cell = locals->SlotCell(ip->index);
+    if (!ValueIsReleasable(cell) && !ValueIsReleasable(&value)) {
+        *cell = value;
+    } else {
+        SAVE();
+        ValueArraySet(cell, &value, ARRAY_INDEX_NONE);
+        ValueRelease(&value);
+    }
+    ++ip;
+    DISPATCH();
+}
+
+binary:
+    if (top - 2 < floor || items[top - 1].type != ip->type1 || items[top - 2].type != ip->type2 ||
+        !ReadNumber(items[top - 1], &b) || !ReadNumber(items[top - 2], &a) ||
+        !Arithmetic(ip->code, a, b, &result))
+        goto checked;
+    bytes += StoreNumber(&items[top - 2], result, ip->type1 == VMT_VARIABLE || ip->type2 == VMT_VARIABLE) -
+             VM_StackItemSize(ip->type1) - VM_StackItemSize(ip->type2);
+    --top;
+    ++ip;
+    DISPATCH();
+
+binary_int:
+    b.i32 = ip->immediate;
+    b.isReal = false;
+    if (top - 1 < floor || items[top - 1].type != ip->type2 || !ReadNumber(items[top - 1], &a) ||
+        !Arithmetic(ip->code, a, b, &result))
+        goto checked;
+    bytes += StoreNumber(&items[top - 1], result, ip->type2 == VMT_VARIABLE) - VM_StackItemSize(ip->type2);
+    ip += ip->span;
+    DISPATCH();
+
+local_binary_int : {
+    if (!locals || bytes + 16 > allowance) goto checked;
+    const ScriptValue* cell = locals->SlotCell(ip->index);
+    b.i32 = ip->immediate;
+    b.isReal = false;
+    if (!VM_ValueNumber(*cell, a.real, a.i32, a.isReal) || !Arithmetic(ip->code, a, b, &result)) goto checked;
+    bytes += StoreNumber(&items[top++], result, true);
+    ip += ip->span;
+    DISPATCH();
+}
+
+compare:
+    if (top - 2 < floor || items[top - 1].type != ip->type1 || items[top - 2].type != ip->type2 ||
+        !ReadNumber(items[top - 1], &b) || !ReadNumber(items[top - 2], &a))
+        goto checked;
+    bytes += 4 - VM_StackItemSize(ip->type1) - VM_StackItemSize(ip->type2);
+    StoreInt(&items[top - 2], Compare(ip->code, a, b), VMT_BOOL);
+    --top;
+    ++ip;
+    DISPATCH();
+
+compare_int:
+    b.i32 = ip->immediate;
+    b.isReal = false;
+    if (top - 1 < floor || items[top - 1].type != ip->type2 || !ReadNumber(items[top - 1], &a)) goto checked;
+    bytes += 4 - VM_StackItemSize(ip->type2);
+    StoreInt(&items[top - 1], Compare(ip->code, a, b), VMT_BOOL);
+    ip += ip->span;
+    DISPATCH();
+
+compare_branch:
+    if (top - 2 < floor || items[top - 1].type != ip->type1 || items[top - 2].type != ip->type2 ||
+        !ReadNumber(items[top - 1], &b) || !ReadNumber(items[top - 2], &a))
+        goto checked;
+    bytes -= VM_StackItemSize(ip->type1) + VM_StackItemSize(ip->type2);
+    top -= 2;
+    COUNT_BRANCH();
+    ip = Compare(ip->code, a, b) == ip->jumpWhen ? entries + ip->target : ip + ip->span;
+    DISPATCH();
+
+compare_int_branch:
+    b.i32 = ip->immediate;
+    b.isReal = false;
+    if (top - 1 < floor || items[top - 1].type != ip->type2 || !ReadNumber(items[top - 1], &a)) goto checked;
+    bytes -= VM_StackItemSize(ip->type2);
+    --top;
+    COUNT_BRANCH();
+    ip = Compare(ip->code, a, b) == ip->jumpWhen ? entries + ip->target : ip + ip->span;
+    DISPATCH();
+
+jump:
+    COUNT_BRANCH();
+    ip = entries + ip->target;
+    DISPATCH();
+
+branch : {
+    if (top - 1 < floor || (items[top - 1].type != VMT_INT && items[top - 1].type != VMT_BOOL)) goto checked;
+    int32_t taken = items[top - 1].value.i32 != 0;
+    --top;
+    bytes -= 4;
+    COUNT_BRANCH();
+    ip = taken == ip->jumpWhen ? entries + ip->target : ip + 1;
+    DISPATCH();
+}
+
+over_limit:
+    SAVE();
+    VMError(context, "Instruction limit of %llu reached", static_cast<unsigned long long>(limit));
+
+#undef SAVE
+#undef LOAD
+#undef DISPATCH
+#undef COUNT_BRANCH
+}
