@@ -32,9 +32,28 @@ uint32_t ReadWord(const uint8_t* at) {
 
 // ---- decoding ----------------------------------------------------------------------------------------
 
-bool IsFastOperator(uint8_t handler) {
-    return handler == (OP_MUL & 0x1F) || handler == (OP_DIV & 0x1F) || handler == (OP_MOD & 0x1F) ||
-           handler == (OP_ADD & 0x1F) || handler == (OP_SUB & 0x1F);
+// The entry kind of an operator the fast loop computes, by the opcode's low five bits; DOP_CHECKED else.
+uint8_t ArithmeticEntry(uint8_t handler) {
+    switch (handler) {
+    case OP_ADD & 0x1F:
+        return DOP_ADD;
+    case OP_SUB & 0x1F:
+        return DOP_SUB;
+    case OP_MUL & 0x1F:
+        return DOP_MUL;
+    case OP_DIV & 0x1F:
+        return DOP_DIV;
+    case OP_MOD & 0x1F:
+        return DOP_MOD;
+    default:
+        return DOP_CHECKED;
+    }
+}
+bool IsArithmetic(uint8_t op) {
+    return op >= DOP_ADD && op <= DOP_MOD;
+}
+bool IsComparison(uint8_t op) {
+    return op >= DOP_LT && op <= DOP_GT;
 }
 
 // One instruction on its own.
@@ -94,7 +113,7 @@ VMDecoded DecodeOne(const VMBuffer* buffer, int32_t offset) {
         break;
     case OP_SET & 0x1F:
         entry.code = uint8_t((word >> 8) & 0xF);
-        if (entry.code >= 1 && entry.code <= 6) entry.op = DOP_COMPARE;
+        if (entry.code >= 1 && entry.code <= 6) entry.op = uint8_t(DOP_LT + entry.code - 1);
         break;
     case OP_B & 0x1F:
     case OP_BT & 0x1F:
@@ -107,58 +126,63 @@ VMDecoded DecodeOne(const VMBuffer* buffer, int32_t offset) {
         break;
     }
     default:
-        if (IsFastOperator(handler)) entry.op = DOP_BINARY;
+        entry.op = ArithmeticEntry(handler);
         break;
     }
     return entry;
 }
 
-// The run of instructions starting at `first` as one entry, when no jump enters it after its first.
+// The operand a push gives an operator that takes it in, when its item has the type the operator takes.
+bool PushedOperand(const VMDecoded& push, uint8_t type, VMOperandRef* operand) {
+    switch (push.op) {
+    case DOP_PUSH_INT:
+        *operand = {SRC_INT, push.immediate, 0};
+        return type == VMT_INT;
+    case DOP_PUSH_DOUBLE:
+        *operand = {SRC_DOUBLE, 0, push.real};
+        return type == VMT_DOUBLE;
+    case DOP_PUSH_LOCAL:
+        *operand = {SRC_LOCAL, push.index, 0};
+        return type == VMT_VARIABLE;
+    case DOP_PUSH_ARGUMENT:
+        *operand = {SRC_ARGUMENT, push.index, 0};
+        return type == VMT_VARIABLE;
+    default:
+        return false;
+    }
+}
+
+// The run of instructions starting at `first` as one entry, when no jump enters it after its first: an
+// operator with the pushes of up to two of its operands before it, and after it the pop of its result
+// into a local or the bt or bf that takes a comparison.
 VMDecoded Fuse(const std::vector<VMDecoded>& plain, const std::vector<bool>& jumpTargets, size_t first) {
-    VMDecoded entry = plain[first];
     auto joinable = [&](size_t at) { return at < plain.size() && !jumpTargets[at]; };
-    auto is = [&](size_t at, uint8_t op) { return joinable(at) && plain[at].op == op; };
-    if (entry.op == DOP_COMPARE && is(first + 1, DOP_BRANCH)) {
-        entry.op = DOP_COMPARE_BRANCH;
-        entry.span = 2;
-        entry.target = plain[first + 1].target;
-        entry.jumpWhen = plain[first + 1].jumpWhen;
-        return entry;
+    auto isOperator = [&](size_t at) { return IsArithmetic(plain[at].op) || IsComparison(plain[at].op); };
+    size_t pushes = 0;
+    while (pushes < 2 && !isOperator(first + pushes) && joinable(first + pushes + 1))
+        ++pushes;
+    size_t at = first + pushes;
+    if (!isOperator(at)) return plain[first];
+    VMDecoded entry = plain[at];
+    if (pushes == 2 && !(PushedOperand(plain[first], entry.type2, &entry.left) &&
+                         PushedOperand(plain[first + 1], entry.type1, &entry.right)))
+        return plain[first];
+    if (pushes == 1 && !PushedOperand(plain[first], entry.type1, &entry.right)) return plain[first];
+    entry.offset = plain[first].offset;
+    entry.span = uint8_t(pushes + 1);
+    if (!joinable(at + 1)) return entry;
+    const VMDecoded& after = plain[at + 1];
+    bool resultIsValue = entry.type1 == VMT_VARIABLE || entry.type2 == VMT_VARIABLE;
+    if (IsArithmetic(entry.op) && after.op == DOP_POP_LOCAL && resultIsValue) {
+        entry.destination = DEST_LOCAL;
+        entry.index = after.index;
+        ++entry.span;
+    } else if (IsComparison(entry.op) && after.op == DOP_BRANCH) {
+        entry.destination = DEST_BRANCH;
+        entry.target = after.target;
+        entry.jumpWhen = after.jumpWhen;
+        ++entry.span;
     }
-    if (entry.op != DOP_PUSH_INT && entry.op != DOP_PUSH_LOCAL) return entry;
-    if (entry.op == DOP_PUSH_LOCAL) {
-        if (is(first + 1, DOP_PUSH_INT) && is(first + 2, DOP_BINARY) && plain[first + 2].type1 == VMT_INT &&
-            plain[first + 2].type2 == VMT_VARIABLE) {
-            const VMDecoded& operation = plain[first + 2];
-            entry.op = DOP_LOCAL_BINARY_INT;
-            entry.span = 3;
-            entry.immediate = plain[first + 1].immediate;
-            entry.code = operation.code;
-            entry.type1 = operation.type1;
-            entry.type2 = operation.type2;
-        }
-        return entry;
-    }
-    size_t next = first + 1;
-    if (!joinable(next) || plain[next].type1 != VMT_INT) return entry;
-    if (plain[next].op == DOP_BINARY) {
-        entry.op = DOP_BINARY_INT;
-        entry.span = 2;
-    } else if (plain[next].op == DOP_COMPARE) {
-        entry.op = DOP_COMPARE_INT;
-        entry.span = 2;
-        if (is(next + 1, DOP_BRANCH)) {
-            entry.op = DOP_COMPARE_INT_BRANCH;
-            entry.span = 3;
-            entry.target = plain[next + 1].target;
-            entry.jumpWhen = plain[next + 1].jumpWhen;
-        }
-    } else {
-        return entry;
-    }
-    entry.code = plain[next].code;
-    entry.type1 = plain[next].type1;
-    entry.type2 = plain[next].type2;
     return entry;
 }
 
@@ -172,7 +196,7 @@ struct Number {
     bool isReal;
 };
 
-inline bool ReadNumber(const VMItem& item, Number* number) {
+[[gnu::always_inline]] inline bool ReadNumber(const VMItem& item, Number* number) {
     switch (item.type) {
     case VMT_DOUBLE:
         number->real = item.value.real;
@@ -195,7 +219,8 @@ inline double AsReal(const Number& n) {
 
 // The operators the fast form computes, by the shared rules; false leaves the pair to the checked path
 // (integer division, a zero divisor).
-inline bool Arithmetic(uint8_t handler, const Number& a, const Number& b, Number* out) {
+[[gnu::always_inline]] inline bool Arithmetic(uint8_t handler, const Number& a, const Number& b,
+                                              Number* out) {
     if (handler == (OP_MOD & 0x1F)) {
         Operand result;
         Operand x = a.isReal ? Operand::OfReal(a.real) : Operand::OfInt32(a.i32);
@@ -218,14 +243,14 @@ inline bool Arithmetic(uint8_t handler, const Number& a, const Number& b, Number
 }
 
 // 1 or 0 by comparison kinds 1 to 6.
-inline int32_t Compare(uint8_t kind, const Number& a, const Number& b) {
+[[gnu::always_inline]] inline int32_t Compare(uint8_t kind, const Number& a, const Number& b) {
     double difference =
         !a.isReal && !b.isReal ? double(int32_t(uint32_t(a.i32) - uint32_t(b.i32))) : AsReal(a) - AsReal(b);
     return VM_CompareDifference(kind, difference);
 }
 
 // Writes a result over an item: a value when either operand was one, else the item of its class.
-inline int32_t StoreNumber(VMItem* item, const Number& result, bool asValue) {
+[[gnu::always_inline]] inline int32_t StoreNumber(VMItem* item, const Number& result, bool asValue) {
     if (asValue) {
         if (result.isReal) {
             ValueSetReal(&item->value, result.real);
@@ -257,6 +282,70 @@ inline void StoreInt(VMItem* item, int32_t value, uint8_t type) {
     item->value.flags = 0;
     item->value.kind = 0;
     item->type = type;
+}
+
+// Values move field by field, as the fast forms write them: a whole-value load of a value just written in
+// parts waits for the stores to drain.
+inline ScriptValue LoadValue(const ScriptValue& value) {
+    ScriptValue copy;
+    copy.i64 = value.i64;
+    copy.flags = value.flags;
+    copy.kind = value.kind;
+    return copy;
+}
+inline void StoreValue(ScriptValue* to, const ScriptValue& value) {
+    to->i64 = value.i64;
+    to->flags = value.flags;
+    to->kind = value.kind;
+}
+// ValueCopy into a stack item, field by field.
+inline void CopyValue(ScriptValue* to, const ScriptValue& value) {
+    StoreValue(to, value);
+    uint32_t kind = ValueKind(&value);
+    if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR || kind == VALUE_OBJECT)
+        ValueCopyHeld(to);
+}
+
+// An operator's operand by its source; false leaves the instruction to the checked path. A stack operand
+// lies `depth` items below the top (the operands before it took the ones above); its bytes add to `taken`.
+[[gnu::always_inline]] inline bool ReadOperand(const VMOperandRef& operand, uint8_t type, const VMItem* items,
+                                               int32_t top, int32_t floor, QQObjectBase* locals,
+                                               const VMExecContext* context, int32_t* depth, int32_t* taken,
+                                               Number* number) {
+    // Tests in a chain rather than a switch: a jump table here would be one more indirect jump.
+    if (operand.source == SRC_STACK) {
+        int32_t at = top - 1 - *depth;
+        if (at < floor || items[at].type != type || !ReadNumber(items[at], number)) return false;
+        ++*depth;
+        *taken += VM_StackItemSize(type);
+        return true;
+    }
+    if (operand.source == SRC_INT) {
+        number->i32 = operand.index;
+        number->isReal = false;
+        return true;
+    }
+    if (operand.source == SRC_LOCAL)
+        return locals && VM_ValueNumber(LoadValue(*locals->SlotCell(operand.index)), number->real,
+                                        number->i32, number->isReal);
+    if (operand.source == SRC_DOUBLE) {
+        number->real = operand.real;
+        number->isReal = true;
+        return true;
+    }
+    int32_t at = context->argBase - operand.index;
+    return operand.index < context->argCount && at >= 0 && items[at].type == VMT_VARIABLE &&
+           VM_ValueNumber(LoadValue(items[at].value), number->real, number->i32, number->isReal);
+}
+
+// An operator's result stored into a local, as pop.v.v would store the value.
+inline void StoreInLocal(ScriptValue* cell, const Number& result) {
+    VMItem out;
+    StoreNumber(&out, result, true);
+    if (ValueIsReleasable(cell))
+        ValueArraySet(cell, &out.value, ARRAY_INDEX_NONE);
+    else
+        StoreValue(cell, out.value);
 }
 
 const VMDecoded* EntryAt(VMExecContext* context) {
@@ -293,10 +382,9 @@ void VM_Decode(VMBuffer* buffer, const std::vector<bool>& jumpTargets) {
 
 void VM_RunLoopFast(VMExecContext* context) {
     static const void* const handlers[DOP_COUNT] = {
-        &&checked,       &&end,         &&push_int,       &&push_double,        &&push_local,
-        &&push_argument, &&pop_local,   &&binary,         &&binary_int,         &&local_binary_int,
-        &&compare,       &&compare_int, &&compare_branch, &&compare_int_branch, &&jump,
-        &&branch,
+        &&checked, &&end,    &&push_int, &&push_double, &&push_local, &&push_argument, &&pop_local,
+        &&op_add,  &&op_sub, &&op_mul,   &&op_div,      &&op_mod,     &&op_lt,         &&op_le,
+        &&op_eq,   &&op_ne,  &&op_ge,    &&op_gt,       &&jump,       &&branch,
     };
     const uint64_t limit = VM_InstructionLimit;
     const VMDecoded* entries;
@@ -387,9 +475,9 @@ push_double:
 
 push_local : {
     if (!locals || bytes + 16 > allowance) goto checked;
-    ScriptValue* cell = locals->SlotCell(ip->index);
-    if (ValueKind(cell) == VALUE_UNSET) goto checked;
-    ValueCopy(&items[top].value, cell);
+    ScriptValue cell = LoadValue(*locals->SlotCell(ip->index));
+    if (ValueKind(&cell) == VALUE_UNSET) goto checked;
+    CopyValue(&items[top].value, cell);
     items[top++].type = VMT_VARIABLE;
     bytes += 16;
     ++ip;
@@ -400,10 +488,10 @@ push_argument : {
     int32_t at = context->argBase - ip->index;
     if (ip->index >= context->argCount || at < 0 || items[at].type != VMT_VARIABLE || bytes + 16 > allowance)
         goto checked;
-    const ScriptValue* cell = &items[at].value;
-    uint32_t kind = ValueKind(cell);
+    ScriptValue cell = LoadValue(items[at].value);
+    uint32_t kind = ValueKind(&cell);
     if (kind == VALUE_UNSET || kind == VALUE_ARRAY) goto checked;
-    ValueCopy(&items[top].value, cell);
+    CopyValue(&items[top].value, cell);
     items[top++].type = VMT_VARIABLE;
     bytes += 16;
     ++ip;
@@ -412,13 +500,13 @@ push_argument : {
 
 pop_local : {
     if (!locals || top - 1 < floor || items[top - 1].type != VMT_VARIABLE) goto checked;
-    ScriptValue value = items[top - 1].value;
+    ScriptValue value = LoadValue(items[top - 1].value);
     --top;
     bytes -= 16;
     if (ip->clearFlag) value.flags &= ~2u;
     ScriptValue* cell = locals->SlotCell(ip->index);
     if (!ValueIsReleasable(cell) && !ValueIsReleasable(&value)) {
-        *cell = value;
+        StoreValue(cell, value);
     } else {
         SAVE();
         ValueArraySet(cell, &value, ARRAY_INDEX_NONE);
@@ -428,76 +516,71 @@ pop_local : {
     DISPATCH();
 }
 
-binary:
-    if (top - 2 < floor || items[top - 1].type != ip->type1 || items[top - 2].type != ip->type2 ||
-        !ReadNumber(items[top - 1], &b) || !ReadNumber(items[top - 2], &a) ||
-        !Arithmetic(ip->code, a, b, &result))
+// An operator with its operands from their sources and its result to its place. Operands are read before
+// anything changes, so that the checked path can take over at any refusal.
+#define READ_OPERANDS()                                                                                      \
+    int32_t depth = 0, taken = 0;                                                                            \
+    if (!ReadOperand(ip->right, ip->type1, items, top, floor, locals, context, &depth, &taken, &b) ||        \
+        !ReadOperand(ip->left, ip->type2, items, top, floor, locals, context, &depth, &taken, &a))           \
         goto checked;
-    bytes += StoreNumber(&items[top - 2], result, ip->type1 == VMT_VARIABLE || ip->type2 == VMT_VARIABLE) -
-             VM_StackItemSize(ip->type1) - VM_StackItemSize(ip->type2);
-    --top;
-    ++ip;
-    DISPATCH();
+#define ARITHMETIC(HANDLER)                                                                                  \
+    {                                                                                                        \
+        READ_OPERANDS();                                                                                     \
+        if (!Arithmetic(HANDLER & 0x1F, a, b, &result)) goto checked;                                        \
+        if (ip->destination == DEST_LOCAL) {                                                                 \
+            if (!locals) goto checked;                                                                       \
+            top -= depth;                                                                                    \
+            bytes -= taken;                                                                                  \
+            StoreInLocal(locals->SlotCell(ip->index), result);                                               \
+        } else {                                                                                             \
+            bool isValue = ip->type1 == VMT_VARIABLE || ip->type2 == VMT_VARIABLE;                           \
+            if (bytes - taken + 16 > allowance) goto checked;                                                \
+            top -= depth;                                                                                    \
+            bytes += StoreNumber(&items[top++], result, isValue) - taken;                                    \
+        }                                                                                                    \
+        ip += ip->span;                                                                                      \
+        DISPATCH();                                                                                          \
+    }
+#define COMPARISON(KIND)                                                                                     \
+    {                                                                                                        \
+        READ_OPERANDS();                                                                                     \
+        int32_t holds = Compare(KIND, a, b);                                                                 \
+        if (ip->destination != DEST_BRANCH && bytes - taken + 4 > allowance) goto checked;                   \
+        top -= depth;                                                                                        \
+        bytes -= taken;                                                                                      \
+        if (ip->destination == DEST_BRANCH) {                                                                \
+            COUNT_BRANCH();                                                                                  \
+            ip = holds == ip->jumpWhen ? entries + ip->target : ip + ip->span;                               \
+        } else {                                                                                             \
+            StoreInt(&items[top++], holds, VMT_BOOL);                                                        \
+            bytes += 4;                                                                                      \
+            ip += ip->span;                                                                                  \
+        }                                                                                                    \
+        DISPATCH();                                                                                          \
+    }
 
-binary_int:
-    b.i32 = ip->immediate;
-    b.isReal = false;
-    if (top - 1 < floor || items[top - 1].type != ip->type2 || !ReadNumber(items[top - 1], &a) ||
-        !Arithmetic(ip->code, a, b, &result))
-        goto checked;
-    bytes += StoreNumber(&items[top - 1], result, ip->type2 == VMT_VARIABLE) - VM_StackItemSize(ip->type2);
-    ip += ip->span;
-    DISPATCH();
-
-local_binary_int : {
-    if (!locals || bytes + 16 > allowance) goto checked;
-    const ScriptValue* cell = locals->SlotCell(ip->index);
-    b.i32 = ip->immediate;
-    b.isReal = false;
-    if (!VM_ValueNumber(*cell, a.real, a.i32, a.isReal) || !Arithmetic(ip->code, a, b, &result)) goto checked;
-    bytes += StoreNumber(&items[top++], result, true);
-    ip += ip->span;
-    DISPATCH();
-}
-
-compare:
-    if (top - 2 < floor || items[top - 1].type != ip->type1 || items[top - 2].type != ip->type2 ||
-        !ReadNumber(items[top - 1], &b) || !ReadNumber(items[top - 2], &a))
-        goto checked;
-    bytes += 4 - VM_StackItemSize(ip->type1) - VM_StackItemSize(ip->type2);
-    StoreInt(&items[top - 2], Compare(ip->code, a, b), VMT_BOOL);
-    --top;
-    ++ip;
-    DISPATCH();
-
-compare_int:
-    b.i32 = ip->immediate;
-    b.isReal = false;
-    if (top - 1 < floor || items[top - 1].type != ip->type2 || !ReadNumber(items[top - 1], &a)) goto checked;
-    bytes += 4 - VM_StackItemSize(ip->type2);
-    StoreInt(&items[top - 1], Compare(ip->code, a, b), VMT_BOOL);
-    ip += ip->span;
-    DISPATCH();
-
-compare_branch:
-    if (top - 2 < floor || items[top - 1].type != ip->type1 || items[top - 2].type != ip->type2 ||
-        !ReadNumber(items[top - 1], &b) || !ReadNumber(items[top - 2], &a))
-        goto checked;
-    bytes -= VM_StackItemSize(ip->type1) + VM_StackItemSize(ip->type2);
-    top -= 2;
-    COUNT_BRANCH();
-    ip = Compare(ip->code, a, b) == ip->jumpWhen ? entries + ip->target : ip + ip->span;
-    DISPATCH();
-
-compare_int_branch:
-    b.i32 = ip->immediate;
-    b.isReal = false;
-    if (top - 1 < floor || items[top - 1].type != ip->type2 || !ReadNumber(items[top - 1], &a)) goto checked;
-    bytes -= VM_StackItemSize(ip->type2);
-    --top;
-    COUNT_BRANCH();
-    ip = Compare(ip->code, a, b) == ip->jumpWhen ? entries + ip->target : ip + ip->span;
-    DISPATCH();
+op_add:
+    ARITHMETIC(OP_ADD);
+op_sub:
+    ARITHMETIC(OP_SUB);
+op_mul:
+    ARITHMETIC(OP_MUL);
+op_div:
+    ARITHMETIC(OP_DIV);
+op_mod:
+    ARITHMETIC(OP_MOD);
+op_lt:
+    COMPARISON(1);
+op_le:
+    COMPARISON(2);
+op_eq:
+    COMPARISON(3);
+op_ne:
+    COMPARISON(4);
+op_ge:
+    COMPARISON(5);
+op_gt:
+    COMPARISON(6);
 
 jump:
     COUNT_BRANCH();
@@ -522,4 +605,7 @@ over_limit:
 #undef LOAD
 #undef DISPATCH
 #undef COUNT_BRANCH
+#undef READ_OPERANDS
+#undef ARITHMETIC
+#undef COMPARISON
 }

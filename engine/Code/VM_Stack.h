@@ -135,38 +135,56 @@ extern bool BreakpointsArmed;
 // fast form computes, it runs its first instruction on the checked path and the loop goes on from there.
 
 enum VMDecodedOp : uint8_t {
-    DOP_CHECKED,            // the checked path
-    DOP_END,                // the end of the code
-    DOP_PUSH_INT,           // push.i and the other pushes of an i32
-    DOP_PUSH_DOUBLE,        // push.d
-    DOP_PUSH_LOCAL,         // push.l.v
-    DOP_PUSH_ARGUMENT,      // push.v of an argument of the running call
-    DOP_POP_LOCAL,          // pop.v.v into a local
-    DOP_BINARY,             // add sub mul div mod on two stack items
-    DOP_BINARY_INT,         // push.i then the operator
-    DOP_LOCAL_BINARY_INT,   // push.l.v, push.i then the operator
-    DOP_COMPARE,            // set
-    DOP_COMPARE_INT,        // push.i then set
-    DOP_COMPARE_BRANCH,     // set then bt or bf
-    DOP_COMPARE_INT_BRANCH, // push.i, set then bt or bf
-    DOP_JUMP,               // b
-    DOP_BRANCH,             // bt, bf
+    DOP_CHECKED,       // the checked path
+    DOP_END,           // the end of the code
+    DOP_PUSH_INT,      // push.i and the other pushes of an i32
+    DOP_PUSH_DOUBLE,   // push.d
+    DOP_PUSH_LOCAL,    // push.l.v
+    DOP_PUSH_ARGUMENT, // push.v of an argument of the running call
+    DOP_POP_LOCAL,     // pop.v.v into a local
+    DOP_ADD,           // the operators, each its own entry kind so that the dispatch chooses the rule
+    DOP_SUB,
+    DOP_MUL,
+    DOP_DIV,
+    DOP_MOD,
+    DOP_LT, // set by its comparison kind
+    DOP_LE,
+    DOP_EQ,
+    DOP_NE,
+    DOP_GE,
+    DOP_GT,
+    DOP_JUMP,   // b
+    DOP_BRANCH, // bt, bf
     DOP_COUNT,
+};
+
+// Where an operator's operand comes from: the stack, or a push that the entry took in.
+enum VMOperandSource : uint8_t { SRC_STACK, SRC_INT, SRC_DOUBLE, SRC_LOCAL, SRC_ARGUMENT };
+// Where its result goes: onto the stack, into a local (a pop that the entry took in), or for a
+// comparison, into the choice of a bt or bf that the entry took in.
+enum VMResultPlace : uint8_t { DEST_PUSH, DEST_LOCAL, DEST_BRANCH };
+
+struct VMOperandRef {
+    uint8_t source;
+    int32_t index; // the i32, the local slot, the argument number
+    double real;
 };
 
 struct VMDecoded {
     uint8_t op;
-    uint8_t span;      // instructions of the code it stands for
-    uint8_t type1;     // of the operator: the top operand
-    uint8_t type2;     // the operand beneath
-    uint8_t code;      // the operator's opcode & 0x1F, or the comparison kind
-    uint8_t jumpWhen;  // bt: 1, bf: 0
-    uint8_t clearFlag; // pop: clears the value's flag bit 1
-    int32_t offset;    // byte offset of its first instruction
-    int32_t target;    // entry a jump goes to
-    int32_t index;     // local slot or argument number
+    uint8_t span;        // instructions of the code it stands for
+    uint8_t type1;       // of an operator: the top operand
+    uint8_t type2;       // the operand beneath
+    uint8_t code;        // the operator's opcode & 0x1F, or the comparison kind
+    uint8_t jumpWhen;    // bt: 1, bf: 0
+    uint8_t clearFlag;   // pop: clears the value's flag bit 1
+    uint8_t destination; // of an operator's result
+    int32_t offset;      // byte offset of its first instruction
+    int32_t target;      // entry a jump goes to
+    int32_t index;       // local slot or argument number (of a push, a pop, an operator's result)
     int32_t immediate;
     double real;
+    VMOperandRef left, right;
 };
 
 // The decoded entries of prepared code (instructionCount + 1 of them).
