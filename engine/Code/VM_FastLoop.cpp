@@ -4,6 +4,7 @@
 // every item taken, the stack's allowance, the kinds of values) is checked as before, and whatever the
 // fast form does not cover goes to the checked path with the stack untouched.
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include "Code/OperatorRules.h"
@@ -250,40 +251,6 @@ inline double AsReal(const Number& n) {
 }
 
 // Writes a result over an item: a value when either operand was one, else the item of its class.
-[[gnu::always_inline]] inline int32_t StoreNumber(VMItem* item, const Number& result, bool asValue) {
-    if (asValue) {
-        if (result.isReal) {
-            ValueSetReal(&item->value, result.real);
-        } else {
-            item->value.i64 = 0;
-            item->value.i32 = result.i32;
-            item->value.flags = 0;
-            item->value.kind = VALUE_INT32;
-        }
-        item->type = VMT_VARIABLE;
-        return 16;
-    }
-    item->value.i64 = 0;
-    item->value.flags = 0;
-    item->value.kind = 0;
-    if (result.isReal) {
-        item->value.real = result.real;
-        item->type = VMT_DOUBLE;
-        return 8;
-    }
-    item->value.i32 = result.i32;
-    item->type = VMT_INT;
-    return 4;
-}
-
-inline void StoreInt(VMItem* item, int32_t value, uint8_t type) {
-    item->value.i64 = 0;
-    item->value.i32 = value;
-    item->value.flags = 0;
-    item->value.kind = 0;
-    item->type = type;
-}
-
 // Values move field by field, as the fast forms write them: a whole-value load of a value just written in
 // parts waits for the stores to drain.
 inline ScriptValue LoadValue(const ScriptValue& value) {
@@ -304,6 +271,42 @@ inline void CopyValue(ScriptValue* to, const ScriptValue& value) {
     uint32_t kind = ValueKind(&value);
     if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR || kind == VALUE_OBJECT)
         ValueCopyHeld(to);
+}
+
+// A number result as a value: the payload is written once, whole (an i32 zero-extended, as a zeroed
+// value with its i32 set holds it), so that a later whole-payload read is served by one store.
+[[gnu::always_inline]] inline ScriptValue NumberValue(const Number& result) {
+    ScriptValue value;
+    value.i64 = result.isReal ? std::bit_cast<int64_t>(result.real) : int64_t(uint32_t(result.i32));
+    value.flags = 0;
+    value.kind = result.isReal ? VALUE_REAL : VALUE_INT32;
+    return value;
+}
+
+// Writes a result over an item: a value when either operand was one, else the item of its class; returns
+// the item's size.
+[[gnu::always_inline]] inline int32_t StoreNumber(VMItem* item, const Number& result, bool asValue) {
+    ScriptValue value = NumberValue(result);
+    if (!asValue) value.kind = 0;
+    StoreValue(&item->value, value);
+    item->type = asValue ? VMT_VARIABLE : result.isReal ? VMT_DOUBLE : VMT_INT;
+    return asValue ? 16 : result.isReal ? 8 : 4;
+}
+
+inline void StoreInt(VMItem* item, int32_t value, uint8_t type) {
+    item->value.i64 = int64_t(uint32_t(value));
+    item->value.flags = 0;
+    item->value.kind = 0;
+    item->type = type;
+}
+
+// An operator's result stored into a local, as pop.v.v would store the value.
+inline void StoreInLocal(ScriptValue* cell, const Number& result) {
+    ScriptValue value = NumberValue(result);
+    if (ValueIsReleasable(cell))
+        ValueArraySet(cell, &value, ARRAY_INDEX_NONE);
+    else
+        StoreValue(cell, value);
 }
 
 // An operator's operand by its source; false leaves the instruction to the checked path. A stack operand
@@ -336,16 +339,6 @@ inline void CopyValue(ScriptValue* to, const ScriptValue& value) {
     int32_t at = context->argBase - operand.index;
     return operand.index < context->argCount && at >= 0 && items[at].type == VMT_VARIABLE &&
            VM_ValueNumber(LoadValue(items[at].value), number->real, number->i32, number->isReal);
-}
-
-// An operator's result stored into a local, as pop.v.v would store the value.
-inline void StoreInLocal(ScriptValue* cell, const Number& result) {
-    VMItem out;
-    StoreNumber(&out, result, true);
-    if (ValueIsReleasable(cell))
-        ValueArraySet(cell, &out.value, ARRAY_INDEX_NONE);
-    else
-        StoreValue(cell, out.value);
 }
 
 const VMDecoded* EntryAt(VMExecContext* context) {
