@@ -50,7 +50,6 @@ bool IntDivRule(const Operand& a, const Operand& b, Operand* result) {
     return true;
 }
 
-
 Operand BitwiseRule(BitwiseOp op, const Operand& a, const Operand& b) {
     auto apply = [op](int64_t x, int64_t y) {
         return op == BitwiseOp::And ? x & y : op == BitwiseOp::Or ? x | y : x ^ y;

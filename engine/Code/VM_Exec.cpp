@@ -167,8 +167,8 @@ QQObjectBase* ArgumentHolder(VMExecContext* context, int32_t id, ScriptValue** c
 
 bool ReadLocal(VMExecContext* context, const VariableRef& ref, ScriptValue* result) {
     int32_t slot = ref.id - VARIABLE_ID_DECLARED_BASE;
-    if (!context->locals || slot < 0) return false;
-    return ValueArrayGet(result, context->locals->SlotCell(slot), ref.arrayIndex);
+    if (slot < 0) return false;
+    return ValueArrayGet(result, VM_Locals(context)->SlotCell(slot), ref.arrayIndex);
 }
 
 bool ReadVariable(VMExecContext* context, const VariableRef& ref, ScriptValue* result) {
@@ -258,8 +258,8 @@ bool WriteVariable(VMExecContext* context, const VariableRef& ref, ScriptValue* 
         return Variable_SetValue_Direct(context->self, ref.id, ref.arrayIndex, value);
     case VARIABLE_SCOPE_LOCAL: {
         int32_t slot = ref.id - VARIABLE_ID_DECLARED_BASE;
-        if (!context->locals || slot < 0) return false;
-        ValueArraySet(context->locals->SlotCell(slot), value, ref.arrayIndex);
+        if (slot < 0) return false;
+        ValueArraySet(VM_Locals(context)->SlotCell(slot), value, ref.arrayIndex);
         return !ArrayIndexError.raised;
     }
     case SCOPE_ARGUMENT: {
@@ -546,7 +546,7 @@ void CallBytecode(VMExecContext* context, CCode* record, int32_t argc) {
     context->stackFloor = int32_t(context->stack.size());
     EnterCode(context, record);
     context->callScratch = 0;
-    context->locals = NewLocals(record->localsCount);
+    context->locals = nullptr; // made at the first use of a local
     context->localsGiven = 0;
     ++context->depth;
 }
@@ -808,7 +808,7 @@ void VM_Execute(VMExecContext* context, uint32_t word, const uint8_t* operand) {
         Push(context, word, operand);
         break;
     case 1:
-        PushSlot(context, context->locals, operand ? int32_t(ReadWord(operand) & 0x0FFFFFFF) : -1,
+        PushSlot(context, VM_Locals(context), operand ? int32_t(ReadWord(operand) & 0x0FFFFFFF) : -1,
                  "local variable %s(%d, %d) not set before reading it.", VARIABLE_SCOPE_LOCAL);
         break;
     case 2:
@@ -995,6 +995,14 @@ void VMStack::Cover(int32_t allowanceBytes) {
     capacity = grown;
 }
 
+QQObjectBase* VM_Locals(VMExecContext* context) {
+    if (!context->locals) {
+        context->locals = NewLocals(context->record ? context->record->localsCount : 0);
+        context->localsGiven = 0;
+    }
+    return context->locals;
+}
+
 void VM_BytecodeError(VMExecContext* context, const char* what) {
     VMError(context, "Bad bytecode at offset %d: %s", context->lastPc, what);
 }
@@ -1174,7 +1182,7 @@ bool VM_ExecuteCode(CCode* record, CInstance* self, CInstance* other, ScriptValu
         context.locals = locals;
         context.localsGiven = 1;
     } else {
-        context.locals = NewLocals(record->localsCount);
+        context.locals = nullptr; // made at the first use of a local
         context.localsGiven = 0;
     }
     bool failedBefore = RunErrorOccurred;

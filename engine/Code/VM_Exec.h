@@ -25,6 +25,14 @@ struct VMItem {
     ScriptValue value;
     uint8_t type;
 };
+// Copies field by field: items are written that way, and a whole-item load of an item just written in
+// parts waits for the stores to drain.
+inline void VM_CopyItem(VMItem* to, const VMItem& from) {
+    to->value.i64 = from.value.i64;
+    to->value.flags = from.value.flags;
+    to->value.kind = from.value.kind;
+    to->type = from.type;
+}
 // The tag of the item that keeps a `with` statement's state (an index into the context's list).
 constexpr uint8_t VM_ITEM_WITH = 0x10;
 
@@ -53,7 +61,7 @@ struct VMStack {
     VMItem& back() { return items[count - 1]; }
     VMItem* begin() { return items; }
     VMItem* end() { return items + count; }
-    void push_back(const VMItem& item) { items[count++] = item; }
+    void push_back(const VMItem& item) { VM_CopyItem(&items[count++], item); }
     void pop_back() { --count; }
     // Room for an allowance of that many bytes.
     void Cover(int32_t allowanceBytes);

@@ -7,6 +7,9 @@
 #include "Code/VM_Exec.h"
 #include "Code/Value_Compare.h"
 
+// The running code's locals object, made at the first use of a local (most called code uses none).
+QQObjectBase* VM_Locals(VMExecContext* context);
+
 // Reports bad bytecode at the running instruction and stops the context.
 void VM_BytecodeError(VMExecContext* context, const char* what);
 
@@ -44,7 +47,7 @@ inline bool VM_PopTyped(VMExecContext* context, uint8_t type, VMItem* item) {
     VMItem* top = VM_Peek(context, 0);
     if (!top || top->type != type) [[unlikely]]
         return VM_PopRefused(context, top);
-    *item = *top;
+    VM_CopyItem(item, *top);
     context->stack.pop_back();
     context->stackBytes -= VM_StackItemSize(type);
     return true;
