@@ -515,14 +515,14 @@ void DropArgumentsPushZero(VMExecContext* context, int32_t argc) {
 }
 
 void CallBytecode(VMExecContext* context, CCode* record, int32_t argc) {
-    if (!VMBuffer_Prepare(record->code)) {
+    if (record->code->prepared <= 0 && !VMBuffer_Prepare(record->code)) {
         VMError(context, "Bad bytecode in %s", record->name ? record->name : "<code>");
         return;
     }
     if (VM_Trace) DebugConsole->Output("script call = %s\n", record->name ? record->name : "");
-    if (context->stackSize - context->stackBytes < STACK_HEADROOM && !Grow(context, STACK_HEADROOM + 1))
-        return;
-    if (!Grow(context, FRAME_BYTES)) return;
+    int32_t left = context->stackSize - context->stackBytes;
+    if (left < STACK_HEADROOM && !Grow(context, STACK_HEADROOM + 1)) return;
+    if (left < FRAME_BYTES && !Grow(context, FRAME_BYTES)) return;
     VMFrame frame;
     frame.pc = context->pc;
     frame.callScratch = context->callScratch;

@@ -341,15 +341,18 @@ inline void StoreInLocal(ScriptValue* cell, const Number& result) {
            VM_ValueNumber(LoadValue(items[at].value), number->real, number->i32, number->isReal);
 }
 
-const VMDecoded* EntryAt(VMExecContext* context) {
-    const VMDecoded* entries = VM_Decoded(context->code);
-    if (context->pc >= context->codeEnd) return entries + context->code->instructionCount;
-    int32_t number = VMBuffer_InstructionAt(context->code, context->pc);
-    if (number < 0) {
+// The entry at the context's pc (the end's entry at or past the end); null after the error when pc is
+// not at an instruction.
+[[gnu::always_inline]] inline const VMDecoded* EntryAt(VMExecContext* context) {
+    const VMBuffer* code = context->code;
+    int32_t pc = context->pc;
+    if (pc >= context->codeEnd) return VM_Decoded(code) + code->instructionCount;
+    int32_t number = pc >= 0 && !(pc & 3) ? code->IndexTable()[pc / 4] : -1;
+    if (number < 0) [[unlikely]] {
         VM_BytecodeError(context, "resumed off an instruction");
         return nullptr;
     }
-    return entries + number;
+    return VM_Decoded(code) + number;
 }
 
 } // namespace
@@ -426,10 +429,13 @@ void VM_RunLoopFast(VMExecContext* context) {
 
 checked : {
     SAVE();
-    context->pc = ip->offset;
-    const uint8_t* operand;
-    uint32_t word = VM_Fetch(context, &operand);
-    VM_Execute(context, word, operand);
+    // The fetch of VM_Fetch, from what decoding already knows to lie inside the code.
+    const uint8_t* at = context->codeBytes + ip->offset;
+    uint32_t word = ReadWord(at);
+    int32_t operandBytes = VM_OperandBytes(word);
+    context->lastPc = ip->offset;
+    context->pc = ip->offset + 4 + operandBytes;
+    VM_Execute(context, word, operandBytes > 0 ? at + 4 : nullptr);
     if (BreakpointsArmed) [[unlikely]] {
         VM_RunLoop(context);
         return;
