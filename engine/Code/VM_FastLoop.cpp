@@ -504,7 +504,9 @@ pop_local : {
     bytes -= 16;
     if (ip->clearFlag) value.flags &= ~2u;
     ScriptValue* cell = locals->SlotCell(ip->index);
-    if (!ValueIsReleasable(cell) && !ValueIsReleasable(&value)) {
+    // A plain number over a plain number is a store; anything holding a reference (an object value is
+    // noted with the owner stack) goes through the value layer.
+    if (!ValueIsReleasable(cell) && !ValueIsReleasable(&value) && ValueKind(&value) != VALUE_OBJECT) {
         StoreValue(cell, value);
     } else {
         SAVE();
