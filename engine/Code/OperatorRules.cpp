@@ -50,18 +50,6 @@ bool IntDivRule(const Operand& a, const Operand& b, Operand* result) {
     return true;
 }
 
-bool ModRule(const Operand& a, const Operand& b, Operand* result) {
-    bool zero = b.kind == Operand::Real ? std::fabs(b.real) < 1e-10 : b.Wide() == 0;
-    if (zero) return false;
-    if (HasReal(a, b))
-        *result = Operand::OfReal(RealRemainder(a.AsReal(), b.AsReal()));
-    else if (BothInt32(a, b))
-        *result = Operand::OfInt32(WrappingRemainder(a.i32, b.i32));
-    else
-        *result = Operand::OfInt64(WrappingRemainder(a.Wide(), b.Wide()));
-    return true;
-}
-
 Operand BitwiseRule(BitwiseOp op, const Operand& a, const Operand& b) {
     auto apply = [op](int64_t x, int64_t y) {
         return op == BitwiseOp::And ? x & y : op == BitwiseOp::Or ? x | y : x ^ y;

@@ -5,6 +5,7 @@
 // its operands its own way and reporting refusals with its own error path.
 
 #include "Code/ValueConversion.h"
+#include "Code/ValueOperators.h"
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -45,7 +46,17 @@ template <typename Int> Int WrappingRemainder(Int a, Int b) {
 // `div` (the truncated quotient). False for a zero divisor: a real one that truncates to 0, an integer 0.
 bool IntDivRule(const Operand& a, const Operand& b, Operand* result);
 // `mod`, with the sign of the left operand. False for a zero divisor: a real one below 1e-10 in size.
-bool ModRule(const Operand& a, const Operand& b, Operand* result);
+inline bool ModRule(const Operand& a, const Operand& b, Operand* result) {
+    bool zero = b.kind == Operand::Real ? std::fabs(b.real) < 1e-10 : b.Wide() == 0;
+    if (zero) return false;
+    if (HasReal(a, b))
+        *result = Operand::OfReal(RealRemainder(a.AsReal(), b.AsReal()));
+    else if (BothInt32(a, b))
+        *result = Operand::OfInt32(WrappingRemainder(a.i32, b.i32));
+    else
+        *result = Operand::OfInt64(WrappingRemainder(a.Wide(), b.Wide()));
+    return true;
+}
 
 enum class BitwiseOp { And, Or, Xor };
 Operand BitwiseRule(BitwiseOp op, const Operand& a, const Operand& b);

@@ -11,7 +11,10 @@
 #include "Room/CRoom.h"
 #include "Runner/Console.h"
 #include "Runner/Runner_Form.h"
+#include "Sprite/Sprite_Class.h"
+#include "Sprite/Sprite_Main.h"
 #include "Support/Support_Data_Structures.h"
+#include "Variable/Variable_BuiltIn.h"
 
 namespace {
 
@@ -36,6 +39,63 @@ void WriteU64(IBuffer* buffer, uint64_t number) {
     value.flags = 0;
     value.kind = VALUE_INT64;
     buffer->Write(BUFFER_U64, &value);
+}
+
+void WriteF32(IBuffer* buffer, double number) {
+    WriteNumber(buffer, BUFFER_F32, number);
+}
+
+// The physics variables of the instance record, in its order, with the width each is written in.
+struct PhysicsField {
+    const char* name;
+    bool asU32;
+};
+constexpr PhysicsField PhysicsFields[] = {
+    {"phy_active", true},
+    {"phy_fixed_rotation", true},
+    {"phy_angular_velocity", false},
+    {"phy_linear_velocity_x", false},
+    {"phy_linear_velocity_y", false},
+    {"phy_speed_x", false},
+    {"phy_speed_y", false},
+    {"phy_position_x", false},
+    {"phy_position_y", false},
+    {"phy_rotation", false},
+    {"phy_bullet", true},
+    {"phy_com_x", false},
+    {"phy_com_y", false},
+    {"phy_dynamic", true},
+    {"phy_kinematic", true},
+    {"phy_inertia", false},
+    {"phy_mass", false},
+    {"phy_sleeping", true},
+};
+
+// A built-in variable of the instance through its getter; 0 when the getter gives no number.
+double BuiltinNumber(CInstance* instance, const char* name) {
+    int32_t index = Variable_BuiltIn_Find(name);
+    if (index < 0 || !BuiltinVariables[index].getter) return 0;
+    ScriptValue value;
+    ValueSetUndefined(&value);
+    double number = 0;
+    if (BuiltinVariables[index].getter(instance, ARRAY_INDEX_NONE, &value)) {
+        switch (ValueKind(&value)) {
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            number = value.real;
+            break;
+        case VALUE_INT32:
+            number = value.i32;
+            break;
+        case VALUE_INT64:
+            number = double(value.i64);
+            break;
+        default:
+            break;
+        }
+    }
+    ValueFree(&value);
+    return number;
 }
 
 constexpr uint32_t UNKNOWN_STRUCTURE = 0xFFFFFFFFu;
@@ -380,6 +440,63 @@ void Debug_WriteVariables(IBuffer* buffer, uint32_t flags) {
     Debug_WriteRoomInstances(buffer, (flags & 1) != 0);
 }
 
+void Debug_WriteInstanceBuiltins(IBuffer* buffer, CInstance* instance) {
+    WriteU32(buffer, uint32_t(instance->id));
+    WriteU32(buffer, uint32_t(instance->objectIndex));
+    for (float motion : {instance->x, instance->y, instance->direction, instance->friction, instance->gravity,
+                         instance->gravityDirection, instance->hSpeed, instance->vSpeed, instance->speed,
+                         instance->xPrevious, instance->yPrevious})
+        WriteF32(buffer, motion);
+    WriteU32(buffer, uint32_t(instance->spriteIndex));
+    WriteF32(buffer, instance->imageAlpha);
+    WriteF32(buffer, instance->imageAngle);
+    WriteU32(buffer, instance->imageBlend);
+    WriteF32(buffer, instance->imageIndex);
+    WriteU32(buffer, uint32_t(instance->GetImageNumber()));
+    WriteF32(buffer, instance->imageSpeed);
+    WriteF32(buffer, instance->imageXScale);
+    WriteF32(buffer, instance->imageYScale);
+    for (int32_t alarm : instance->alarm)
+        WriteU32(buffer, uint32_t(alarm));
+    WriteU32(buffer, uint32_t(instance->pathIndex));
+    WriteF32(buffer, instance->pathPosition);
+    WriteF32(buffer, instance->pathPositionPrevious);
+    WriteU32(buffer, uint32_t(instance->pathEndAction));
+    WriteF32(buffer, instance->pathScale);
+    WriteF32(buffer, instance->pathSpeed);
+    WriteF32(buffer, instance->pathOrientation);
+    WriteF32(buffer, instance->xStart);
+    WriteF32(buffer, instance->yStart);
+    WriteU32(buffer, instance->persistent);
+    WriteF32(buffer, instance->depth);
+    WriteU32(buffer, instance->visible);
+    WriteS32(buffer, instance->maskIndex);
+    WriteU32(buffer, instance->solid);
+    if (instance->bboxDirty) instance->Compute_BoundingBox();
+    for (int32_t edge : {instance->bboxTop, instance->bboxBottom, instance->bboxLeft, instance->bboxRight})
+        WriteS32(buffer, edge);
+    CSprite* sprite = Sprite_Data(instance->spriteIndex);
+    WriteF32(buffer, sprite ? sprite->width * instance->imageXScale : 0);
+    WriteF32(buffer, sprite ? sprite->height * instance->imageYScale : 0);
+    WriteF32(buffer, sprite ? sprite->originX * instance->imageXScale : 0);
+    WriteF32(buffer, sprite ? sprite->originY * instance->imageYScale : 0);
+    // Without a body the record keeps its places, as zeros.
+    for (const PhysicsField& field : PhysicsFields) {
+        double number = instance->physicsBody ? BuiltinNumber(instance, field.name) : 0;
+        if (field.asU32)
+            WriteU32(buffer, uint32_t(int64_t(number)));
+        else
+            WriteF32(buffer, number);
+    }
+    WriteU32(buffer, uint32_t(instance->timelineIndex));
+    WriteU32(buffer, instance->timelineRunning);
+    WriteF32(buffer, instance->timelineSpeed);
+    WriteF32(buffer, instance->timelinePosition);
+    WriteU32(buffer, instance->timelineLoop);
+    if (PackageIsVersion2) WriteF32(buffer, float(instance->layer));
+    Debug_WriteObjectVariablesSet(buffer, instance, true, VARIABLE_ID_DECLARED_BASE);
+}
+
 void Debug_WriteVMState(IBuffer* buffer, uint32_t flags) {
     VMExecContext* context = VM_CurrentContext;
     if (!context) {
@@ -390,7 +507,10 @@ void Debug_WriteVMState(IBuffer* buffer, uint32_t flags) {
         WriteU32(buffer, InstanceId(context->self));
         WriteU32(buffer, InstanceId(context->other));
         Debug_WriteObjectVariables(buffer, context->locals, (flags & 16) != 0);
-        WriteU32(buffer, 0); // the instance record of self is the remote debugger's to add
+        CInstance* self = context->self;
+        bool withSelf = (flags & 32) && self && self->objectKind == OBJECT_KIND_INSTANCE;
+        WriteU32(buffer, withSelf ? 1 : 0);
+        if (withSelf) Debug_WriteInstanceBuiltins(buffer, self);
         Debug_WriteCallStack(buffer, context, (flags & 64) != 0);
     }
     Debug_WriteVariables(buffer, flags);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include "Code/ScriptValue.h"
 
+class CInstance;
 class IBuffer;
 class QQObjectBase;
 struct VMExecContext;
@@ -49,6 +50,9 @@ void Debug_WriteGlobals(IBuffer* buffer, bool enabled);
 void Debug_ForgetGlobalNames();
 void Debug_WriteRoomInstances(IBuffer* buffer, bool enabled);
 void Debug_WriteCallStack(IBuffer* buffer, VMExecContext* context, bool enabled);
+// An instance's built-in variables in the record's fixed layout (zeros where it has no sprite or physics
+// body), then its declared variables that are set, with their ids.
+void Debug_WriteInstanceBuiltins(IBuffer* buffer, CInstance* instance);
 // The interpreter's state (u64 -1 when none runs), then the variables part.
 void Debug_WriteVMState(IBuffer* buffer, uint32_t flags);
 // Globals (flag bit 3), the data-structure table counts and the room's instances (flag bit 0).

@@ -32,6 +32,13 @@ bool VM_Trace = false;
 uint64_t VM_InstructionLimit = 0;
 uint32_t VM_BranchCounter = 0;
 Breakpoint Breakpoints[BREAKPOINT_RECORDS];
+bool BreakpointsArmed = false;
+
+// The interpreter's operand sizes: its own table also gives a type-7 operand 4 bytes.
+int32_t VM_OperandBytes(uint32_t word) {
+    static constexpr int8_t sizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+    return (word & VM_OPERAND_FLAG) ? sizes[VM_Type1(word)] : 0;
+}
 
 namespace {
 
@@ -49,12 +56,6 @@ constexpr int32_t SCOPE_LOCAL_OR_SELF = -8;
 constexpr int32_t SCOPE_ARGUMENT = -13;
 constexpr int32_t SCOPE_NONE = -14;
 
-// The interpreter's operand sizes: its own table also gives a type-7 operand 4 bytes.
-int32_t OperandBytes(uint32_t word) {
-    static constexpr int8_t sizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
-    return (word & VM_OPERAND_FLAG) ? sizes[VM_Type1(word)] : 0;
-}
-
 uint32_t ReadWord(const uint8_t* at) {
     uint32_t word;
     memcpy(&word, at, 4);
@@ -66,9 +67,11 @@ int32_t JumpTarget(int32_t instructionOffset, uint32_t word) {
     int32_t words = int32_t(word << 9) >> 9;
     return int32_t(int64_t(instructionOffset) + int64_t(words) * 4);
 }
+// By the low five bits, as the dispatch reads opcodes.
 bool IsJump(uint8_t opcode) {
-    return opcode == OP_B || opcode == OP_BT || opcode == OP_BF || opcode == OP_PUSHENV ||
-           opcode == OP_POPENV;
+    uint8_t handler = opcode & 0x1F;
+    return handler == (OP_B & 0x1F) || handler == (OP_BT & 0x1F) || handler == (OP_BF & 0x1F) ||
+           handler == (OP_PUSHENV & 0x1F) || handler == (OP_POPENV & 0x1F);
 }
 
 // ---- stack -------------------------------------------------------------------------------------------
@@ -81,8 +84,13 @@ bool Grow(VMExecContext* context, int32_t needed) {
         }
         context->stackSize += STACK_GROWTH;
     }
+    context->stack.Cover(context->stackSize);
     return true;
 }
+
+// One block of the first allowance's size is kept for the next context; grown blocks are freed.
+constexpr int32_t BLOCK_ITEMS = STACK_BLOCK / 4;
+VMItem* SpareStackBlock = nullptr;
 
 void PopFrameItems(VMExecContext* context, int32_t downTo) {
     while (int32_t(context->stack.size()) > downTo) {
@@ -159,8 +167,8 @@ QQObjectBase* ArgumentHolder(VMExecContext* context, int32_t id, ScriptValue** c
 
 bool ReadLocal(VMExecContext* context, const VariableRef& ref, ScriptValue* result) {
     int32_t slot = ref.id - VARIABLE_ID_DECLARED_BASE;
-    if (!context->locals || slot < 0) return false;
-    return ValueArrayGet(result, context->locals->SlotCell(slot), ref.arrayIndex);
+    if (slot < 0) return false;
+    return ValueArrayGet(result, VM_Locals(context)->SlotCell(slot), ref.arrayIndex);
 }
 
 bool ReadVariable(VMExecContext* context, const VariableRef& ref, ScriptValue* result) {
@@ -250,8 +258,8 @@ bool WriteVariable(VMExecContext* context, const VariableRef& ref, ScriptValue* 
         return Variable_SetValue_Direct(context->self, ref.id, ref.arrayIndex, value);
     case VARIABLE_SCOPE_LOCAL: {
         int32_t slot = ref.id - VARIABLE_ID_DECLARED_BASE;
-        if (!context->locals || slot < 0) return false;
-        ValueArraySet(context->locals->SlotCell(slot), value, ref.arrayIndex);
+        if (slot < 0) return false;
+        ValueArraySet(VM_Locals(context)->SlotCell(slot), value, ref.arrayIndex);
         return !ArrayIndexError.raised;
     }
     case SCOPE_ARGUMENT: {
@@ -507,14 +515,14 @@ void DropArgumentsPushZero(VMExecContext* context, int32_t argc) {
 }
 
 void CallBytecode(VMExecContext* context, CCode* record, int32_t argc) {
-    if (!VMBuffer_Prepare(record->code)) {
+    if (record->code->prepared <= 0 && !VMBuffer_Prepare(record->code)) {
         VMError(context, "Bad bytecode in %s", record->name ? record->name : "<code>");
         return;
     }
     if (VM_Trace) DebugConsole->Output("script call = %s\n", record->name ? record->name : "");
-    if (context->stackSize - context->stackBytes < STACK_HEADROOM && !Grow(context, STACK_HEADROOM + 1))
-        return;
-    if (!Grow(context, FRAME_BYTES)) return;
+    int32_t left = context->stackSize - context->stackBytes;
+    if (left < STACK_HEADROOM && !Grow(context, STACK_HEADROOM + 1)) return;
+    if (left < FRAME_BYTES && !Grow(context, FRAME_BYTES)) return;
     VMFrame frame;
     frame.pc = context->pc;
     frame.callScratch = context->callScratch;
@@ -538,7 +546,7 @@ void CallBytecode(VMExecContext* context, CCode* record, int32_t argc) {
     context->stackFloor = int32_t(context->stack.size());
     EnterCode(context, record);
     context->callScratch = 0;
-    context->locals = NewLocals(record->localsCount);
+    context->locals = nullptr; // made at the first use of a local
     context->localsGiven = 0;
     ++context->depth;
 }
@@ -792,15 +800,15 @@ void PopNull(VMExecContext* context, uint32_t word) {
 
 // ---- the dispatch ------------------------------------------------------------------------------------
 
-namespace {
+namespace {} // namespace
 
-void Execute(VMExecContext* context, uint32_t word, const uint8_t* operand) {
+void VM_Execute(VMExecContext* context, uint32_t word, const uint8_t* operand) {
     switch (VM_Opcode(word) & 0x1F) {
     case 0:
         Push(context, word, operand);
         break;
     case 1:
-        PushSlot(context, context->locals, operand ? int32_t(ReadWord(operand) & 0x0FFFFFFF) : -1,
+        PushSlot(context, VM_Locals(context), operand ? int32_t(ReadWord(operand) & 0x0FFFFFFF) : -1,
                  "local variable %s(%d, %d) not set before reading it.", VARIABLE_SCOPE_LOCAL);
         break;
     case 2:
@@ -858,12 +866,11 @@ void Execute(VMExecContext* context, uint32_t word, const uint8_t* operand) {
     }
 }
 
-// Fetches the instruction at pc and moves pc past it; prepared code guarantees it lies inside.
-uint32_t Fetch(VMExecContext* context, const uint8_t** operand) {
+uint32_t VM_Fetch(VMExecContext* context, const uint8_t** operand) {
     context->lastPc = context->pc;
     uint32_t word = ReadWord(context->codeBytes + context->pc);
     context->pc += 4;
-    int32_t bytes = OperandBytes(word);
+    int32_t bytes = VM_OperandBytes(word);
     if (bytes > 0 && context->pc + bytes <= context->codeEnd) {
         *operand = context->codeBytes + context->pc;
         context->pc += bytes;
@@ -872,6 +879,8 @@ uint32_t Fetch(VMExecContext* context, const uint8_t** operand) {
     }
     return word;
 }
+
+namespace {
 
 bool ConditionHolds(Breakpoint* breakpoint) {
     if (!breakpoint || breakpoint->conditionLength == 0 || !breakpoint->conditionCode) return true;
@@ -921,14 +930,16 @@ void DoBreak(VMExecContext* context, uint16_t subCode, uint32_t) {
     if (breakpoint) {
         context->pc = context->lastPc;
         const uint8_t* operand;
-        uint32_t word = Fetch(context, &operand);
-        if (VM_Opcode(word) != OP_BREAK) Execute(context, word, operand);
+        uint32_t word = VM_Fetch(context, &operand);
+        if (VM_Opcode(word) != OP_BREAK) VM_Execute(context, word, operand);
     }
     VM_CurrentContext = context;
     Breakpoint_ArmAll();
 }
 
-template <bool Debugger> void RunLoop(VMExecContext* context) {
+} // namespace
+
+void VM_RunLoop(VMExecContext* context) {
     while (true) {
         if (context->pc >= context->codeEnd) {
             if (context->depth == 0 || context->frames.empty()) break;
@@ -943,18 +954,9 @@ template <bool Debugger> void RunLoop(VMExecContext* context) {
             break;
         }
         const uint8_t* operand;
-        uint32_t word = Fetch(context, &operand);
-        Execute(context, word, operand);
+        uint32_t word = VM_Fetch(context, &operand);
+        VM_Execute(context, word, operand);
     }
-}
-
-} // namespace
-
-void VM_RunLoop(VMExecContext* context) {
-    RunLoop<true>(context);
-}
-void VM_RunLoopFast(VMExecContext* context) {
-    RunLoop<false>(context);
 }
 
 void VM_PopFrame(VMExecContext* context) {
@@ -966,6 +968,40 @@ void VM_PopFrame(VMExecContext* context) {
 }
 
 // ---- stack operations --------------------------------------------------------------------------------
+
+VMStack::~VMStack() {
+    if (capacity == BLOCK_ITEMS && !SpareStackBlock)
+        SpareStackBlock = items;
+    else
+        free(items);
+}
+
+void VMStack::Cover(int32_t allowanceBytes) {
+    int32_t needed = allowanceBytes / 4 + 1;
+    if (capacity >= needed) return;
+    if (!items && needed <= BLOCK_ITEMS && SpareStackBlock) {
+        items = SpareStackBlock;
+        SpareStackBlock = nullptr;
+        capacity = BLOCK_ITEMS;
+        return;
+    }
+    int32_t grown = std::max({needed, BLOCK_ITEMS, capacity * 2});
+    auto* moved = static_cast<VMItem*>(realloc(items, size_t(grown) * sizeof(VMItem)));
+    if (!moved) {
+        fprintf(stderr, "Out of memory for the interpreter's stack\n");
+        abort();
+    }
+    items = moved;
+    capacity = grown;
+}
+
+QQObjectBase* VM_Locals(VMExecContext* context) {
+    if (!context->locals) {
+        context->locals = NewLocals(context->record ? context->record->localsCount : 0);
+        context->localsGiven = 0;
+    }
+    return context->locals;
+}
 
 void VM_BytecodeError(VMExecContext* context, const char* what) {
     VMError(context, "Bad bytecode at offset %d: %s", context->lastPc, what);
@@ -1082,24 +1118,27 @@ bool VMBuffer_Prepare(VMBuffer* buffer) {
     int32_t count = 0;
     for (int32_t at = 0; at < buffer->size;) {
         uint32_t word = ReadWord(buffer->code + at);
-        int32_t length = 4 + OperandBytes(word);
+        int32_t length = 4 + VM_OperandBytes(word);
         if (at + length > buffer->size) return false;
         index[at / 4] = count++;
         at += length;
     }
     index[words] = count; // the end of the code is a valid target
     // Second pass: every jump onto an instruction or the end.
+    std::vector<bool> jumpTargets(size_t(count) + 1, false);
     for (int32_t at = 0; at < buffer->size;) {
         uint32_t word = ReadWord(buffer->code + at);
         uint8_t opcode = VM_Opcode(word);
-        bool early = opcode == OP_POPENV && ((word >> 16) & 0xFF) == 0xF0;
+        bool early = (opcode & 0x1F) == (OP_POPENV & 0x1F) && ((word >> 16) & 0xFF) == 0xF0;
         if (IsJump(opcode) && !early) {
             int32_t target = JumpTarget(at, word);
             if (target < 0 || target > buffer->size || (target & 3) || index[target / 4] < 0) return false;
+            jumpTargets[size_t(index[target / 4])] = true;
         }
-        at += 4 + OperandBytes(word);
+        at += 4 + VM_OperandBytes(word);
     }
     buffer->instructionCount = count;
+    VM_Decode(buffer, jumpTargets);
     buffer->prepared = 1;
     return true;
 }
@@ -1119,8 +1158,8 @@ bool VM_ExecuteCode(CCode* record, CInstance* self, CInstance* other, ScriptValu
         return false;
     }
     if (argc < 0 || !args) argc = 0;
-    context.stack.reserve(64);
     context.stackSize = STACK_BLOCK;
+    context.stack.Cover(STACK_BLOCK);
     // Argument 0 on top.
     for (int32_t i = argc - 1; i >= 0; --i) {
         ScriptValue copy;
@@ -1143,7 +1182,7 @@ bool VM_ExecuteCode(CCode* record, CInstance* self, CInstance* other, ScriptValu
         context.locals = locals;
         context.localsGiven = 1;
     } else {
-        context.locals = NewLocals(record->localsCount);
+        context.locals = nullptr; // made at the first use of a local
         context.localsGiven = 0;
     }
     bool failedBefore = RunErrorOccurred;
@@ -1210,11 +1249,15 @@ void Breakpoint_Remove(VMBuffer* code, int32_t offset) {
 
 void Breakpoint_ArmAll() {
     for (Breakpoint& breakpoint : Breakpoints)
-        if (breakpoint.code) memcpy(breakpoint.code->code + breakpoint.offset, &BREAK_WORD, 4);
+        if (breakpoint.code) {
+            memcpy(breakpoint.code->code + breakpoint.offset, &BREAK_WORD, 4);
+            BreakpointsArmed = true;
+        }
 }
 
 void Breakpoint_DisarmAll() {
     for (int32_t i = BREAKPOINT_RECORDS - 1; i >= 0; --i)
         if (Breakpoints[i].code)
             memcpy(Breakpoints[i].code->code + Breakpoints[i].offset, &Breakpoints[i].savedInstruction, 4);
+    BreakpointsArmed = false;
 }

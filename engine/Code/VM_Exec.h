@@ -4,6 +4,7 @@
 // instruction inside the code, every jump onto an instruction), and every stack access, variable id,
 // function id and index is checked as it runs; bad bytecode is a run-time error, never a wild access.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 #include "Code/Code_Call.h"
@@ -24,6 +25,14 @@ struct VMItem {
     ScriptValue value;
     uint8_t type;
 };
+// Copies field by field: items are written that way, and a whole-item load of an item just written in
+// parts waits for the stores to drain.
+inline void VM_CopyItem(VMItem* to, const VMItem& from) {
+    to->value.i64 = from.value.i64;
+    to->value.flags = from.value.flags;
+    to->value.kind = from.value.kind;
+    to->type = from.type;
+}
 // The tag of the item that keeps a `with` statement's state (an index into the context's list).
 constexpr uint8_t VM_ITEM_WITH = 0x10;
 
@@ -32,6 +41,31 @@ inline int32_t VM_StackItemSize(uint8_t type) {
     static constexpr int8_t sizes[17] = {8, 4, 4, 8, 4, 16, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16};
     return type <= 16 ? sizes[type] : 0;
 }
+
+// The interpreter's stack: a raw block of items. Its capacity always covers the context's byte allowance
+// (every item takes at least 4 bytes of it), so a push checks the allowance only.
+struct VMStack {
+    VMItem* items = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+
+    VMStack() = default;
+    ~VMStack();
+    VMStack(const VMStack&) = delete;
+    VMStack& operator=(const VMStack&) = delete;
+
+    size_t size() const { return size_t(count); }
+    bool empty() const { return count == 0; }
+    VMItem& operator[](size_t index) { return items[index]; }
+    const VMItem& operator[](size_t index) const { return items[index]; }
+    VMItem& back() { return items[count - 1]; }
+    VMItem* begin() { return items; }
+    VMItem* end() { return items + count; }
+    void push_back(const VMItem& item) { VM_CopyItem(&items[count++], item); }
+    void pop_back() { --count; }
+    // Room for an allowance of that many bytes.
+    void Cover(int32_t allowanceBytes);
+};
 
 struct VMWithState {
     WithIterator iterator;
@@ -75,7 +109,7 @@ struct VMExecContext {
     int32_t stackSize = 32768; // bytes the stack may hold before it grows
     int32_t stackBytes = 0;    // bytes it holds
     int32_t stackFloor = 0;    // items below this index belong to callers
-    std::vector<VMItem> stack;
+    VMStack stack;
     std::vector<VMFrame> frames;
     std::vector<VMWithState> withs;
     int32_t pc = 0;      // byte offset of the next instruction

@@ -80,42 +80,41 @@ void RefuseMulValue(VMExecContext* context, uint32_t kind, bool right) {
         VMError(context, "Variable is malformed");
 }
 
-// Reads an operand of the typed rules; false after reporting a refused one.
-bool Resolve(VMExecContext* context, const VMItem& item, const OperatorTexts& texts, bool right, Term* term) {
-    *term = Term{};
+// An item that is not a value (d f i l b s), as its term.
+Term ItemTerm(const VMItem& item) {
+    Term term{};
     switch (item.type) {
     case VMT_DOUBLE:
-        term->cls = Term::D;
-        term->real = item.value.real;
-        return true;
+        term.cls = Term::D;
+        term.real = item.value.real;
+        break;
     case VMT_INT:
-        term->cls = Term::I;
-        term->i32 = item.value.i32;
-        return true;
+        term.cls = Term::I;
+        term.i32 = item.value.i32;
+        break;
     case VMT_LONG:
-        term->cls = Term::L;
-        term->i64 = item.value.i64;
-        return true;
+        term.cls = Term::L;
+        term.i64 = item.value.i64;
+        break;
     case VMT_BOOL:
-        term->cls = Term::B;
-        term->i32 = item.value.i32;
-        return true;
+        term.cls = Term::B;
+        term.i32 = item.value.i32;
+        break;
     case VMT_FLOAT:
-        term->cls = Term::F;
-        memcpy(&term->i32, &item.value.i32, 4);
-        return true;
-    case VMT_STRING:
-        if (right ? texts.stringRight : texts.stringLeft) {
-            RefuseString(context, texts, right ? texts.stringRight : texts.stringLeft);
-            return false;
-        }
-        term->cls = Term::S;
-        term->str = item.value.str;
-        return true;
+        term.cls = Term::F;
+        memcpy(&term.i32, &item.value.i32, 4);
+        break;
     default:
+        term.cls = Term::S;
+        term.str = item.value.str;
         break;
     }
-    const ScriptValue& value = item.value;
+    return term;
+}
+
+// A value holding a number or a string, as its term (a bool counts as a real); false for other kinds.
+bool ValueTerm(const ScriptValue& value, Term* term) {
+    *term = Term{};
     switch (ValueKind(&value)) {
     case VALUE_REAL:
     case VALUE_BOOL:
@@ -131,21 +130,35 @@ bool Resolve(VMExecContext* context, const VMItem& item, const OperatorTexts& te
         term->i64 = value.i64;
         return true;
     case VALUE_STRING:
-        if (right ? texts.valueStringRight : texts.valueStringLeft) {
-            RefuseString(context, texts, right ? texts.valueStringRight : texts.valueStringLeft);
-            return false;
-        }
         term->cls = Term::S;
         term->str = value.str;
         return true;
     default:
-        if (&texts == &MulTexts)
-            RefuseMulValue(context, ValueKind(&value), right);
-        else
-            VMError(context, "%s %s %s", texts.name, right ? texts.right : texts.left,
-                    OperandRefusalText(ValueKind(&value)));
         return false;
     }
+}
+
+// Reads an operand of the typed rules; false after reporting a refused one.
+bool Resolve(VMExecContext* context, const VMItem& item, const OperatorTexts& texts, bool right, Term* term) {
+    bool isValue = item.type == VMT_VARIABLE;
+    if (!isValue) {
+        *term = ItemTerm(item);
+    } else if (!ValueTerm(item.value, term)) {
+        uint32_t kind = ValueKind(&item.value);
+        if (&texts == &MulTexts)
+            RefuseMulValue(context, kind, right);
+        else
+            VMError(context, "%s %s %s", texts.name, right ? texts.right : texts.left,
+                    OperandRefusalText(kind));
+        return false;
+    }
+    const char* stringSide = isValue ? (right ? texts.valueStringRight : texts.valueStringLeft)
+                                     : (right ? texts.stringRight : texts.stringLeft);
+    if (term->cls == Term::S && stringSide) {
+        RefuseString(context, texts, stringSide);
+        return false;
+    }
+    return true;
 }
 
 // Pushes a result: a value when either operand was one, else the item of its class.
@@ -204,6 +217,11 @@ void PushTerm(VMExecContext* context, const Term& result, bool asValue) {
 // ---- binary operators --------------------------------------------------------------------------------
 
 enum class Op { Add, Sub, Mul, Div, Rem, Mod, And, Or, Xor, Shl, Shr };
+
+// The opcode's low five bits, by which the shared arithmetic names the four operators.
+uint8_t HandlerOf(Op op) {
+    return op == Op::Add ? OP_ADD : op == Op::Sub ? OP_SUB : op == Op::Mul ? OP_MUL : OP_DIV;
+}
 
 const OperatorTexts& TextsOf(Op op) {
     static const OperatorTexts* const table[] = {&AddTexts, &SubTexts, &MulTexts, &DivTexts,
@@ -268,9 +286,7 @@ bool Arithmetic(VMExecContext* context, Op op, const Term& a, const Term& b, Ter
     }
     Operand x = a.AsOperand(), y = b.AsOperand();
     if (HasReal(x, y)) {
-        double l = x.AsReal(), r = y.AsReal();
-        double value = op == Op::Add ? l + r : op == Op::Sub ? l - r : op == Op::Mul ? l * r : l / r;
-        *result = FromOperand(Operand::OfReal(value));
+        *result = FromOperand(Operand::OfReal(VM_RealArithmetic(HandlerOf(op), x.AsReal(), y.AsReal())));
         return true;
     }
     if (op == Op::Div && y.Wide() == 0) {
@@ -278,11 +294,8 @@ bool Arithmetic(VMExecContext* context, Op op, const Term& a, const Term& b, Ter
         return false;
     }
     if (BothInt32(x, y)) {
-        uint32_t l = uint32_t(x.i32), r = uint32_t(y.i32);
-        int32_t value = op == Op::Add   ? int32_t(l + r)
-                        : op == Op::Sub ? int32_t(l - r)
-                        : op == Op::Mul ? int32_t(l * r)
-                                        : WrappingQuotient(x.i32, y.i32);
+        int32_t value =
+            op == Op::Div ? WrappingQuotient(x.i32, y.i32) : VM_Int32Arithmetic(HandlerOf(op), x.i32, y.i32);
         *result = FromOperand(Operand::OfInt32(value));
         return true;
     }
@@ -445,49 +458,13 @@ void Negate(VMExecContext* context, uint32_t word, bool complement) {
 // ---- comparison --------------------------------------------------------------------------------------
 
 bool ResolveCompared(VMExecContext* context, const VMItem& item, bool right, Term* term) {
-    *term = Term{};
-    switch (item.type) {
-    case VMT_DOUBLE:
-        term->cls = Term::D;
-        term->real = item.value.real;
+    if (item.type != VMT_VARIABLE) {
+        *term = ItemTerm(item);
         return true;
-    case VMT_INT:
-        term->cls = Term::I;
-        term->i32 = item.value.i32;
-        return true;
-    case VMT_LONG:
-        term->cls = Term::L;
-        term->i64 = item.value.i64;
-        return true;
-    case VMT_BOOL:
-        term->cls = Term::B;
-        term->i32 = item.value.i32;
-        return true;
-    case VMT_FLOAT:
-        term->cls = Term::F;
-        return true;
-    case VMT_STRING:
-        term->cls = Term::S;
-        term->str = item.value.str;
-        return true;
-    default:
-        break;
     }
     const ScriptValue& value = item.value;
+    if (ValueTerm(value, term)) return true;
     switch (ValueKind(&value)) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        term->cls = Term::D;
-        term->real = value.real;
-        return true;
-    case VALUE_STRING:
-        term->cls = Term::S;
-        term->str = value.str;
-        return true;
-    case VALUE_INT32:
-        term->cls = Term::I;
-        term->i32 = value.i32;
-        return true;
     case VALUE_ARRAY:
     case VALUE_PTR:
     case VALUE_OBJECT:
@@ -498,10 +475,6 @@ bool ResolveCompared(VMExecContext* context, const VMItem& item, bool right, Ter
     case VALUE_UNDEFINED:
         term->cls = Term::U;
         term->i32 = value.i32;
-        return true;
-    case VALUE_INT64:
-        term->cls = Term::L;
-        term->i64 = value.i64;
         return true;
     default:
         VMError(context, "DoSet :%d: Malformed variable", right ? 1 : 2);
@@ -556,21 +529,7 @@ int32_t CompareTyped(int32_t kind, const Term& a, const Term& b) {
     } else {
         return kind == 4 ? 1 : 0;
     }
-    double e = ComparisonEpsilon;
-    switch (kind) {
-    case 1:
-        return difference < -e;
-    case 2:
-        return difference <= e;
-    case 3:
-        return difference >= -e && difference <= e;
-    case 4:
-        return difference < -e || difference > e;
-    case 5:
-        return difference >= -e;
-    default:
-        return difference > e;
-    }
+    return VM_CompareDifference(uint8_t(kind), difference);
 }
 
 void Compare(VMExecContext* context, uint32_t word) {
@@ -602,34 +561,8 @@ void Compare(VMExecContext* context, uint32_t word) {
 
 // The source of `conv`, values resolved by kind; false after a refusal.
 bool ResolveConverted(VMExecContext* context, const VMItem& item, Term* term) {
-    *term = Term{};
     if (item.type != VMT_VARIABLE) {
-        switch (item.type) {
-        case VMT_DOUBLE:
-            term->cls = Term::D;
-            term->real = item.value.real;
-            break;
-        case VMT_INT:
-            term->cls = Term::I;
-            term->i32 = item.value.i32;
-            break;
-        case VMT_LONG:
-            term->cls = Term::L;
-            term->i64 = item.value.i64;
-            break;
-        case VMT_BOOL:
-            term->cls = Term::B;
-            term->i32 = item.value.i32;
-            break;
-        case VMT_FLOAT:
-            term->cls = Term::F;
-            memcpy(&term->i32, &item.value.i32, 4);
-            break;
-        default:
-            term->cls = Term::S;
-            term->str = item.value.str;
-            break;
-        }
+        *term = ItemTerm(item);
         return true;
     }
     const ScriptValue& value = item.value;
@@ -641,16 +574,8 @@ bool ResolveConverted(VMExecContext* context, const VMItem& item, Term* term) {
         VMError(context, "DoConv :1: Malformed variable");
         return false;
     }
+    if (ValueTerm(value, term)) return true;
     switch (value.kind) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        term->cls = Term::D;
-        term->real = value.real;
-        return true;
-    case VALUE_STRING:
-        term->cls = Term::S;
-        term->str = value.str;
-        return true;
     case VALUE_ARRAY:
         VMError(context, "DoConv :1: illegal array use");
         return false;
@@ -661,14 +586,6 @@ bool ResolveConverted(VMExecContext* context, const VMItem& item, Term* term) {
     case VALUE_NULL:
         term->cls = Term::B;
         term->i32 = 0;
-        return true;
-    case VALUE_INT32:
-        term->cls = Term::I;
-        term->i32 = value.i32;
-        return true;
-    case VALUE_INT64:
-        term->cls = Term::L;
-        term->i64 = value.i64;
         return true;
     default:
         VMError(context, "DoConv :1: Malformed variable");

@@ -2,7 +2,13 @@
 // The interpreter's stack operations, shared by the instruction handlers. Every pop checks that the
 // item lies above the running call's floor and carries the type the instruction names.
 
+#include <vector>
+#include "Code/VMBuffer.h"
 #include "Code/VM_Exec.h"
+#include "Code/Value_Compare.h"
+
+// The running code's locals object, made at the first use of a local (most called code uses none).
+QQObjectBase* VM_Locals(VMExecContext* context);
 
 // Reports bad bytecode at the running instruction and stops the context.
 void VM_BytecodeError(VMExecContext* context, const char* what);
@@ -41,7 +47,7 @@ inline bool VM_PopTyped(VMExecContext* context, uint8_t type, VMItem* item) {
     VMItem* top = VM_Peek(context, 0);
     if (!top || top->type != type) [[unlikely]]
         return VM_PopRefused(context, top);
-    *item = *top;
+    VM_CopyItem(item, *top);
     context->stack.pop_back();
     context->stackBytes -= VM_StackItemSize(type);
     return true;
@@ -59,6 +65,137 @@ StringRecord* VM_AdoptStringRecord(char* block);
 inline const char* VM_RecordText(const StringRecord* record) {
     return record && record->text ? record->text : "";
 }
+
+// Bytes of the operand that follows the word (the interpreter's table: a type-7 operand takes 4).
+int32_t VM_OperandBytes(uint32_t word);
+
+// ---- the typed rules' number operands, shared by the operator handlers and the fast loop ------------
+
+// A value the typed rules read as a number: a real or a bool as a real, an int32 as itself.
+inline bool VM_ValueNumber(const ScriptValue& value, double& real, int32_t& i32, bool& isReal) {
+    switch (ValueKind(&value)) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        real = value.real;
+        isReal = true;
+        return true;
+    case VALUE_INT32:
+        i32 = value.i32;
+        isReal = false;
+        return true;
+    default:
+        return false;
+    }
+}
+// add, sub, mul and div (by the opcode's low five bits) on reals.
+inline double VM_RealArithmetic(uint8_t handler, double left, double right) {
+    switch (handler) {
+    case 0x0C:
+        return left + right;
+    case 0x0D:
+        return left - right;
+    case 0x08:
+        return left * right;
+    default:
+        return left / right;
+    }
+}
+// add, sub and mul on i32, wrapping.
+inline int32_t VM_Int32Arithmetic(uint8_t handler, int32_t left, int32_t right) {
+    uint32_t l = uint32_t(left), r = uint32_t(right);
+    return handler == 0x0C ? int32_t(l + r) : handler == 0x0D ? int32_t(l - r) : int32_t(l * r);
+}
+// Comparison kinds 1 to 6 (lt le eq ne ge gt) on a difference, within the comparison epsilon.
+inline int32_t VM_CompareDifference(uint8_t kind, double difference) {
+    double e = ComparisonEpsilon;
+    switch (kind) {
+    case 1:
+        return difference < -e;
+    case 2:
+        return difference <= e;
+    case 3:
+        return difference >= -e && difference <= e;
+    case 4:
+        return difference < -e || difference > e;
+    case 5:
+        return difference >= -e;
+    default:
+        return difference > e;
+    }
+}
+
+// Runs one instruction of the code by its word (the checked path every instruction can take).
+void VM_Execute(VMExecContext* context, uint32_t word, const uint8_t* operand);
+// Fetches the instruction at pc and moves pc past it; prepared code guarantees it lies inside.
+uint32_t VM_Fetch(VMExecContext* context, const uint8_t** operand);
+// Whether break words are in some code now; the fast loop then leaves the code to the checked loop.
+extern bool BreakpointsArmed;
+
+// ---- the decoded form --------------------------------------------------------------------------------
+// Built once by VMBuffer_Prepare after the code passed its check: one entry per instruction (and one for
+// the end of the code), with operands decoded and jumps resolved to entry numbers. An entry may stand for
+// a short run of instructions that no jump enters after its first; when its operands are not what its
+// fast form computes, it runs its first instruction on the checked path and the loop goes on from there.
+
+enum VMDecodedOp : uint8_t {
+    DOP_CHECKED,       // the checked path
+    DOP_END,           // the end of the code
+    DOP_PUSH_INT,      // push.i and the other pushes of an i32
+    DOP_PUSH_DOUBLE,   // push.d
+    DOP_PUSH_LOCAL,    // push.l.v
+    DOP_PUSH_ARGUMENT, // push.v of an argument of the running call
+    DOP_POP_LOCAL,     // pop.v.v into a local
+    DOP_ADD,           // the operators, each its own entry kind so that the dispatch chooses the rule
+    DOP_SUB,
+    DOP_MUL,
+    DOP_DIV,
+    DOP_MOD,
+    DOP_LT, // set by its comparison kind
+    DOP_LE,
+    DOP_EQ,
+    DOP_NE,
+    DOP_GE,
+    DOP_GT,
+    DOP_JUMP,   // b
+    DOP_BRANCH, // bt, bf
+    DOP_COUNT,
+};
+
+// Where an operator's operand comes from: the stack, or a push that the entry took in.
+enum VMOperandSource : uint8_t { SRC_STACK, SRC_INT, SRC_DOUBLE, SRC_LOCAL, SRC_ARGUMENT };
+// Where its result goes: onto the stack, into a local (a pop that the entry took in), or for a
+// comparison, into the choice of a bt or bf that the entry took in.
+enum VMResultPlace : uint8_t { DEST_PUSH, DEST_LOCAL, DEST_BRANCH };
+
+struct VMOperandRef {
+    uint8_t source;
+    int32_t index; // the i32, the local slot, the argument number
+    double real;
+};
+
+struct VMDecoded {
+    uint8_t op;
+    uint8_t span;        // instructions of the code it stands for
+    uint8_t type1;       // of an operator: the top operand
+    uint8_t type2;       // the operand beneath
+    uint8_t code;        // the operator's opcode & 0x1F, or the comparison kind
+    uint8_t jumpWhen;    // bt: 1, bf: 0
+    uint8_t clearFlag;   // pop: clears the value's flag bit 1
+    uint8_t destination; // of an operator's result
+    int32_t offset;      // byte offset of its first instruction
+    int32_t target;      // entry a jump goes to
+    int32_t index;       // local slot or argument number (of a push, a pop, an operator's result)
+    int32_t immediate;
+    double real;
+    VMOperandRef left, right;
+};
+
+// The decoded entries of prepared code (instructionCount + 1 of them).
+inline const VMDecoded* VM_Decoded(const VMBuffer* buffer) {
+    return static_cast<const VMDecoded*>(buffer->convertedCode);
+}
+// Builds the decoded form; jumpTargets marks, per instruction, whether a jump can land on it.
+void VM_Decode(VMBuffer* buffer, const std::vector<bool>& jumpTargets);
 
 // The operator handlers of VM_Operators: `conv`, the arithmetic, bitwise and shift operators, `neg`,
 // `not` and `set`.

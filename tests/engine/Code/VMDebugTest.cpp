@@ -5,6 +5,7 @@
 #include "Code/Code_Variable.h"
 #include "Code/VM_Debug.h"
 #include "Code/VM_Exec.h"
+#include "Object/Instance.h"
 #include "Object/QQObjectBase.h"
 #include "Runner/Runner_Form.h"
 #include "Support/Support_Data_Structures.h"
@@ -37,6 +38,7 @@ struct Reply {
     uint32_t U32() { return uint32_t(int64_t(Number(BUFFER_U32))); }
     int32_t S32() { return int32_t(Number(BUFFER_S32)); }
     double F64() { return Number(BUFFER_F64); }
+    double F32() { return Number(BUFFER_F32); }
     uint64_t U64() {
         ScriptValue value;
         ValueSetUndefined(&value);
@@ -339,6 +341,58 @@ TEST(DebugState, AGlobalsNameGoesInTheFirstPacketOnly) {
     EXPECT_EQ(second.S32(), fixture_game::global::depth.index);
     EXPECT_EQ(second.U32(), 0u);
     EXPECT_EQ(second.Value(), "0:12");
+    PackageIsVersion2 = wasVersion2;
+}
+
+// An instance without a sprite or a physics body keeps the record's layout, with zeros in those places;
+// its declared variables follow with their ids.
+TEST(DebugState, AnInstanceRecordKeepsItsLayoutWithoutSpriteOrBody) {
+    fixture_game::FixtureGame game;
+    ASSERT_TRUE(game.Load()) << game.bindingMessage;
+    bool wasVersion2 = PackageIsVersion2;
+    PackageIsVersion2 = true;
+    CInstance* instance = game.Place(fixture_game::obj::fx_other);
+    instance->x = 12.5f;
+    instance->alarm[3] = 40;
+    instance->SetSpriteIndex(-1);
+    ScriptValue hp = Real(3);
+    ValueAssign(instance->SlotCell(fixture_game::slot::hp.index), &hp);
+    Reply reply;
+    Debug_WriteInstanceBuiltins(&reply.buffer, instance);
+    reply.Rewind();
+    EXPECT_EQ(reply.U32(), uint32_t(instance->id));
+    EXPECT_EQ(reply.U32(), uint32_t(fixture_game::obj::fx_other));
+    EXPECT_EQ(reply.F32(), 12.5);
+    for (int i = 0; i < 10; ++i)
+        reply.F32();                      // the rest of the motion
+    EXPECT_EQ(reply.U32(), uint32_t(-1)); // sprite_index
+    for (int i = 0; i < 8; ++i)
+        reply.Number(i == 2 || i == 4 ? BUFFER_U32 : BUFFER_F32);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(reply.U32(), i == 3 ? 40u : uint32_t(instance->alarm[i])) << i;
+    for (int i = 0; i < 7 + 2 + 5 + 4; ++i)
+        reply.Number(i == 0 || i == 3 || i == 9 || i == 11 || i == 13 ? BUFFER_U32
+                     : i == 12 || i >= 14                             ? BUFFER_S32
+                                                                      : BUFFER_F32);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(reply.F32(), 0) << "sprite size " << i;
+    for (int i = 0; i < 18; ++i)
+        EXPECT_EQ(reply.Number(i == 0 || i == 1 || i == 10 || i == 13 || i == 14 || i == 17 ? BUFFER_U32
+                                                                                            : BUFFER_F32),
+                  0)
+            << "physics " << i;
+    for (int i = 0; i < 5; ++i)
+        reply.Number(i == 2 || i == 3 ? BUFFER_F32 : BUFFER_U32); // the time line
+    reply.F32();                                                  // layer
+    uint32_t count = reply.U32();
+    std::string hpEntry;
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t id = reply.S32();
+        std::string value = reply.Value();
+        if (id == VARIABLE_ID_DECLARED_BASE + fixture_game::slot::hp.index) hpEntry = value;
+    }
+    EXPECT_EQ(hpEntry, "0:3");
+    EXPECT_TRUE(reply.AtEnd());
     PackageIsVersion2 = wasVersion2;
 }
 

@@ -299,3 +299,82 @@ TEST_F(Interpreter, BreakpointsHoldAtMost255AndConditionsDecideThePause) {
 }
 
 } // namespace
+
+namespace {
+
+// Runs a program with two arguments (3 and "x") through the fast loop or the checked loop (the one the
+// debugger runs); the value it left, or its errors.
+std::string RunThrough(bool checkedLoop, const std::string& text) {
+    VMTestProgram program(text);
+    program.record.localsCount = 2;
+    RuntimeErrorCapture errors;
+    ScriptValue args[2], result;
+    ValueSetReal(&args[0], 3);
+    ValueSetUndefined(&args[1]);
+    ValueMakeString(&args[1], "x");
+    ValueSetUndefined(&result);
+    VM_DebuggerConnected = checkedLoop;
+    program.Run(&result, nullptr, nullptr, 2, args);
+    VM_DebuggerConnected = false;
+    std::string answer = errors.Text().empty() ? Interpreter::Printed(&result) : "error: " + errors.Text();
+    ValueFree(&result);
+    ValueFree(&args[1]);
+    return answer;
+}
+
+} // namespace
+
+// The fast loop runs decoded code and takes short runs of instructions as one step; wherever its operands
+// are not plain numbers it hands the instruction to the checked path, so both loops give the same answers
+// and the same errors.
+TEST_F(Interpreter, TheFastLoopAnswersAsTheCheckedLoopDoes) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        // A counted loop: operands from locals, an argument and immediates, results into locals.
+        {"push.i 0\nconv.i.v\npop.v.v local 100001\npush.i 0\nconv.i.v\npop.v.v local 100000\n"
+         "top:\npush.l.v 100001\npush.v arg 0\nset.v.v lt\nbf done\n"
+         "push.l.v 100000\npush.l.v 100001\npush.i 10\nmul.i.v\nadd.v.v\npop.v.v local 100000\n"
+         "push.l.v 100001\npush.i 1\nadd.i.v\npop.v.v local 100001\nb top\n"
+         "done:\npush.l.v 100000\nret.v\n",
+         "30"},
+        // A string where a number is expected, in a local, an argument and on the stack.
+        {"push.s \"ab\"\nconv.s.v\npop.v.v local 100000\npush.l.v 100000\npush.i 2\nsub.i.v\nret.v\n",
+         "error: DoSub :: Execution Engine - Cannot operate on string type"},
+        {"push.v arg 1\npush.l.v 100000\nadd.v.v\nret.v\n", nullptr},
+        {"push.v arg 1\npush.s \"y\"\nconv.s.v\nadd.v.v\nret.v\n", "\"xy\""},
+        {"push.v arg 1\npush.i 0\nset.i.v eq\nbt yes\npush.i 1\nret.i\nyes:\npush.i 2\nret.i\n", nullptr},
+        // A local never set, read as an operand.
+        {"push.l.v 100001\npush.i 1\nadd.i.v\nret.v\n", nullptr},
+        // An argument the call does not have.
+        {"push.v arg 5\npush.i 1\nadd.i.v\nret.v\n", nullptr},
+        // Divisors of 0, integer division, integer remainders.
+        {"push.v arg 0\npush.i 0\nmod.i.v\nret.v\n", "error: DoMod :: Divide by zero"},
+        {"push.i 7\npush.i 0\ndiv.i.i\nconv.i.v\nret.v\n", "error: DoDiv :: Divide by zero"},
+        {"push.i 7\npush.i 2\ndiv.i.i\nconv.i.v\nret.v\n", "3"},
+        {"push.i -7\npush.i 3\nmod.i.i\nconv.i.v\nret.v\n", "-1"},
+        {"push.i 2147483647\npush.i 1\nadd.i.i\nconv.i.v\nret.v\n", "-2147483648"},
+        // Reals, bools and the comparison epsilon.
+        {"push.d 0.1\npush.d 0.2\nadd.d.d\npush.d 0.3\nset.d.d eq\nconv.b.v\nret.v\n", "true"},
+        {"push.i 1\nconv.i.b\nconv.b.v\npush.d 2.5\nmul.d.v\nret.v\n", "2.5"},
+        {"push.d 7.5\npush.v arg 0\nmod.v.d\nret.v\n", "1.5"},
+        // A number stored over a string in a local.
+        {"push.s \"ab\"\nconv.s.v\npop.v.v local 100000\npush.v arg 0\npush.i 1\nadd.i.v\n"
+         "pop.v.v local 100000\npush.l.v 100000\nret.v\n",
+         "4"},
+        // Operands of another type than the instruction names.
+        {"push.i 1\npush.d 2\nadd.i.d\nret.d\n", nullptr},
+        {"push.i 1\nadd.i.v\nret.v\n", nullptr},
+        // Every comparison kind, each as a value and as a branch.
+        {"push.v arg 0\npush.i 3\nset.i.v le\npush.v arg 0\npush.i 3\nset.i.v ge\nand.b.b\nconv.b.v\n"
+         "push.v arg 0\npush.i 3\nset.i.v ne\nbt no\npush.v arg 0\npush.i 4\nset.i.v gt\nbt no\nret.v\n"
+         "no:\npush.i 0\nret.i\n",
+         "true"},
+    };
+    for (const auto& c : cases) {
+        std::string fast = RunThrough(false, c.text), checked = RunThrough(true, c.text);
+        EXPECT_EQ(fast, checked) << c.text;
+        if (c.expected) EXPECT_EQ(fast, c.expected) << c.text;
+    }
+}

@@ -1,0 +1,612 @@
+// The interpreter's fast loop over the decoded form of checked code. The check of VMBuffer_Prepare has
+// proven what the decoding relies on (every instruction and operand inside the code, every jump onto an
+// instruction), so the loop does not repeat it; what depends on the running state (the floor and type of
+// every item taken, the stack's allowance, the kinds of values) is checked as before, and whatever the
+// fast form does not cover goes to the checked path with the stack untouched.
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include "Code/OperatorRules.h"
+#include "Code/RuntimeError.h"
+#include "Code/VM_Opcodes.h"
+#include "Code/VM_Stack.h"
+#include "Code/Code_Variable.h"
+#include "Object/QQObjectBase.h"
+#include "Platform/MemoryManager.h"
+#include "Runner/VellmarkM.h"
+
+namespace {
+
+constexpr int16_t SCOPE_LOCAL = -7;
+constexpr int16_t SCOPE_ARGUMENT = -13;
+constexpr uint32_t VARIABLE_NO_INDEX = 0x80000000u;    // no array index on the stack
+constexpr uint32_t VARIABLE_NO_INSTANCE = 0x20000000u; // no instance kind on the stack
+constexpr uint32_t VARIABLE_INSTANCE_ID = 0x40000000u;
+constexpr uint32_t VARIABLE_CLEAR_FLAG = 0x10000000u;
+
+uint32_t ReadWord(const uint8_t* at) {
+    uint32_t word;
+    memcpy(&word, at, 4);
+    return word;
+}
+
+// ---- decoding ----------------------------------------------------------------------------------------
+
+// The entry kind of an operator the fast loop computes, by the opcode's low five bits; DOP_CHECKED else.
+uint8_t ArithmeticEntry(uint8_t handler) {
+    switch (handler) {
+    case OP_ADD & 0x1F:
+        return DOP_ADD;
+    case OP_SUB & 0x1F:
+        return DOP_SUB;
+    case OP_MUL & 0x1F:
+        return DOP_MUL;
+    case OP_DIV & 0x1F:
+        return DOP_DIV;
+    case OP_MOD & 0x1F:
+        return DOP_MOD;
+    default:
+        return DOP_CHECKED;
+    }
+}
+bool IsArithmetic(uint8_t op) {
+    return op >= DOP_ADD && op <= DOP_MOD;
+}
+bool IsComparison(uint8_t op) {
+    return op >= DOP_LT && op <= DOP_GT;
+}
+
+// One instruction on its own.
+VMDecoded DecodeOne(const VMBuffer* buffer, int32_t offset) {
+    uint32_t word = ReadWord(buffer->code + offset);
+    bool hasOperand = VM_OperandBytes(word) > 0;
+    const uint8_t* operand = hasOperand ? buffer->code + offset + 4 : nullptr;
+    uint8_t handler = VM_Opcode(word) & 0x1F;
+    uint8_t type1 = VM_Type1(word), type2 = VM_Type2(word);
+    VMDecoded entry{};
+    entry.op = DOP_CHECKED;
+    entry.span = 1;
+    entry.type1 = type1;
+    entry.type2 = type2;
+    entry.code = handler;
+    entry.offset = offset;
+    int16_t immediate = int16_t(word & 0xFFFF);
+    uint32_t w = operand ? ReadWord(operand) : 0;
+    int32_t slot = int32_t(w & 0x0FFFFFFF) - VARIABLE_ID_DECLARED_BASE;
+    switch (handler) {
+    case OP_PUSHI & 0x1F:
+        entry.op = DOP_PUSH_INT;
+        entry.immediate = immediate;
+        break;
+    case OP_PUSHV & 0x1F:
+        if (type1 == VMT_NONE) {
+            entry.op = DOP_PUSH_INT;
+            entry.immediate = immediate;
+        } else if (type1 == VMT_INT && operand) {
+            entry.op = DOP_PUSH_INT;
+            entry.immediate = int32_t(w);
+        } else if (type1 == VMT_DOUBLE && operand) {
+            entry.op = DOP_PUSH_DOUBLE;
+            memcpy(&entry.real, operand, 8);
+        } else if (type1 == VMT_VARIABLE && operand && immediate == SCOPE_ARGUMENT &&
+                   (w & (VARIABLE_NO_INDEX | VARIABLE_NO_INSTANCE | VARIABLE_INSTANCE_ID)) ==
+                       (VARIABLE_NO_INDEX | VARIABLE_NO_INSTANCE) &&
+                   (w & 0xFF00) == 0) {
+            entry.op = DOP_PUSH_ARGUMENT;
+            entry.index = int32_t(w & 0xFF);
+        }
+        break;
+    case OP_PUSHL & 0x1F:
+        if (operand && slot >= 0) {
+            entry.op = DOP_PUSH_LOCAL;
+            entry.index = slot;
+        }
+        break;
+    case OP_POP & 0x1F:
+        if (type1 == VMT_VARIABLE && type2 == VMT_VARIABLE && operand && immediate == SCOPE_LOCAL &&
+            (w & (VARIABLE_NO_INDEX | VARIABLE_NO_INSTANCE)) == (VARIABLE_NO_INDEX | VARIABLE_NO_INSTANCE) &&
+            slot >= 0) {
+            entry.op = DOP_POP_LOCAL;
+            entry.index = slot;
+            entry.clearFlag = (w & VARIABLE_CLEAR_FLAG) != 0;
+        }
+        break;
+    case OP_SET & 0x1F:
+        entry.code = uint8_t((word >> 8) & 0xF);
+        if (entry.code >= 1 && entry.code <= 6) entry.op = uint8_t(DOP_LT + entry.code - 1);
+        break;
+    case OP_B & 0x1F:
+    case OP_BT & 0x1F:
+    case OP_BF & 0x1F: {
+        int32_t words = int32_t(word << 9) >> 9;
+        int32_t target = offset + words * 4;
+        entry.op = handler == (OP_B & 0x1F) ? DOP_JUMP : DOP_BRANCH;
+        entry.jumpWhen = handler == (OP_BT & 0x1F);
+        entry.target = target >= buffer->size ? buffer->instructionCount : buffer->IndexTable()[target / 4];
+        break;
+    }
+    default:
+        entry.op = ArithmeticEntry(handler);
+        break;
+    }
+    return entry;
+}
+
+// The operand a push gives an operator that takes it in, when its item has the type the operator takes.
+bool PushedOperand(const VMDecoded& push, uint8_t type, VMOperandRef* operand) {
+    switch (push.op) {
+    case DOP_PUSH_INT:
+        *operand = {SRC_INT, push.immediate, 0};
+        return type == VMT_INT;
+    case DOP_PUSH_DOUBLE:
+        *operand = {SRC_DOUBLE, 0, push.real};
+        return type == VMT_DOUBLE;
+    case DOP_PUSH_LOCAL:
+        *operand = {SRC_LOCAL, push.index, 0};
+        return type == VMT_VARIABLE;
+    case DOP_PUSH_ARGUMENT:
+        *operand = {SRC_ARGUMENT, push.index, 0};
+        return type == VMT_VARIABLE;
+    default:
+        return false;
+    }
+}
+
+// The run of instructions starting at `first` as one entry, when no jump enters it after its first: an
+// operator with the pushes of up to two of its operands before it, and after it the pop of its result
+// into a local or the bt or bf that takes a comparison.
+VMDecoded Fuse(const std::vector<VMDecoded>& plain, const std::vector<bool>& jumpTargets, size_t first) {
+    auto joinable = [&](size_t at) { return at < plain.size() && !jumpTargets[at]; };
+    auto isOperator = [&](size_t at) { return IsArithmetic(plain[at].op) || IsComparison(plain[at].op); };
+    size_t pushes = 0;
+    while (pushes < 2 && !isOperator(first + pushes) && joinable(first + pushes + 1))
+        ++pushes;
+    size_t at = first + pushes;
+    if (!isOperator(at)) return plain[first];
+    VMDecoded entry = plain[at];
+    if (pushes == 2 && !(PushedOperand(plain[first], entry.type2, &entry.left) &&
+                         PushedOperand(plain[first + 1], entry.type1, &entry.right)))
+        return plain[first];
+    if (pushes == 1 && !PushedOperand(plain[first], entry.type1, &entry.right)) return plain[first];
+    entry.offset = plain[first].offset;
+    entry.span = uint8_t(pushes + 1);
+    if (!joinable(at + 1)) return entry;
+    const VMDecoded& after = plain[at + 1];
+    bool resultIsValue = entry.type1 == VMT_VARIABLE || entry.type2 == VMT_VARIABLE;
+    if (IsArithmetic(entry.op) && after.op == DOP_POP_LOCAL && resultIsValue) {
+        entry.destination = DEST_LOCAL;
+        entry.index = after.index;
+        ++entry.span;
+    } else if (IsComparison(entry.op) && after.op == DOP_BRANCH) {
+        entry.destination = DEST_BRANCH;
+        entry.target = after.target;
+        entry.jumpWhen = after.jumpWhen;
+        ++entry.span;
+    }
+    return entry;
+}
+
+// ---- operands ----------------------------------------------------------------------------------------
+
+// A number operand as the typed rules class it: a real (d, or a value holding a real or bool) or an i32
+// (i, or a value holding an int32). Everything else is left to the checked path.
+struct Number {
+    double real;
+    int32_t i32;
+    bool isReal;
+};
+
+[[gnu::always_inline]] inline bool ReadNumber(const VMItem& item, Number* number) {
+    switch (item.type) {
+    case VMT_DOUBLE:
+        number->real = item.value.real;
+        number->isReal = true;
+        return true;
+    case VMT_INT:
+        number->i32 = item.value.i32;
+        number->isReal = false;
+        return true;
+    case VMT_VARIABLE:
+        return VM_ValueNumber(item.value, number->real, number->i32, number->isReal);
+    default:
+        return false;
+    }
+}
+
+inline double AsReal(const Number& n) {
+    return n.isReal ? n.real : double(n.i32);
+}
+
+// The operators the fast form computes, by the shared rules; false leaves the pair to the checked path
+// (integer division, a zero divisor).
+[[gnu::always_inline]] inline bool Arithmetic(uint8_t handler, const Number& a, const Number& b,
+                                              Number* out) {
+    if (handler == (OP_MOD & 0x1F)) {
+        Operand result;
+        Operand x = a.isReal ? Operand::OfReal(a.real) : Operand::OfInt32(a.i32);
+        Operand y = b.isReal ? Operand::OfReal(b.real) : Operand::OfInt32(b.i32);
+        if (!ModRule(x, y, &result)) return false;
+        out->isReal = result.kind == Operand::Real;
+        out->real = result.real;
+        out->i32 = result.i32;
+        return true;
+    }
+    if (a.isReal || b.isReal) {
+        out->isReal = true;
+        out->real = VM_RealArithmetic(handler, AsReal(a), AsReal(b));
+        return true;
+    }
+    if (handler == (OP_DIV & 0x1F)) return false;
+    out->isReal = false;
+    out->i32 = VM_Int32Arithmetic(handler, a.i32, b.i32);
+    return true;
+}
+
+// 1 or 0 by comparison kinds 1 to 6.
+[[gnu::always_inline]] inline int32_t Compare(uint8_t kind, const Number& a, const Number& b) {
+    double difference =
+        !a.isReal && !b.isReal ? double(int32_t(uint32_t(a.i32) - uint32_t(b.i32))) : AsReal(a) - AsReal(b);
+    return VM_CompareDifference(kind, difference);
+}
+
+// Writes a result over an item: a value when either operand was one, else the item of its class.
+// Values move field by field, as the fast forms write them: a whole-value load of a value just written in
+// parts waits for the stores to drain.
+inline ScriptValue LoadValue(const ScriptValue& value) {
+    ScriptValue copy;
+    copy.i64 = value.i64;
+    copy.flags = value.flags;
+    copy.kind = value.kind;
+    return copy;
+}
+inline void StoreValue(ScriptValue* to, const ScriptValue& value) {
+    to->i64 = value.i64;
+    to->flags = value.flags;
+    to->kind = value.kind;
+}
+// ValueCopy into a stack item, field by field.
+inline void CopyValue(ScriptValue* to, const ScriptValue& value) {
+    StoreValue(to, value);
+    uint32_t kind = ValueKind(&value);
+    if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR || kind == VALUE_OBJECT)
+        ValueCopyHeld(to);
+}
+
+// A number result as a value: the payload is written once, whole (an i32 zero-extended, as a zeroed
+// value with its i32 set holds it), so that a later whole-payload read is served by one store.
+[[gnu::always_inline]] inline ScriptValue NumberValue(const Number& result) {
+    ScriptValue value;
+    value.i64 = result.isReal ? std::bit_cast<int64_t>(result.real) : int64_t(uint32_t(result.i32));
+    value.flags = 0;
+    value.kind = result.isReal ? VALUE_REAL : VALUE_INT32;
+    return value;
+}
+
+// Writes a result over an item: a value when either operand was one, else the item of its class; returns
+// the item's size.
+[[gnu::always_inline]] inline int32_t StoreNumber(VMItem* item, const Number& result, bool asValue) {
+    ScriptValue value = NumberValue(result);
+    if (!asValue) value.kind = 0;
+    StoreValue(&item->value, value);
+    item->type = asValue ? VMT_VARIABLE : result.isReal ? VMT_DOUBLE : VMT_INT;
+    return asValue ? 16 : result.isReal ? 8 : 4;
+}
+
+inline void StoreInt(VMItem* item, int32_t value, uint8_t type) {
+    item->value.i64 = int64_t(uint32_t(value));
+    item->value.flags = 0;
+    item->value.kind = 0;
+    item->type = type;
+}
+
+// An operator's result stored into a local, as pop.v.v would store the value.
+inline void StoreInLocal(ScriptValue* cell, const Number& result) {
+    ScriptValue value = NumberValue(result);
+    if (ValueIsReleasable(cell))
+        ValueArraySet(cell, &value, ARRAY_INDEX_NONE);
+    else
+        StoreValue(cell, value);
+}
+
+// An operator's operand by its source; false leaves the instruction to the checked path. A stack operand
+// lies `depth` items below the top (the operands before it took the ones above); its bytes add to `taken`.
+[[gnu::always_inline]] inline bool ReadOperand(const VMOperandRef& operand, uint8_t type, const VMItem* items,
+                                               int32_t top, int32_t floor, QQObjectBase* locals,
+                                               const VMExecContext* context, int32_t* depth, int32_t* taken,
+                                               Number* number) {
+    // Tests in a chain rather than a switch: a jump table here would be one more indirect jump.
+    if (operand.source == SRC_STACK) {
+        int32_t at = top - 1 - *depth;
+        if (at < floor || items[at].type != type || !ReadNumber(items[at], number)) return false;
+        ++*depth;
+        *taken += VM_StackItemSize(type);
+        return true;
+    }
+    if (operand.source == SRC_INT) {
+        number->i32 = operand.index;
+        number->isReal = false;
+        return true;
+    }
+    if (operand.source == SRC_LOCAL)
+        return locals && VM_ValueNumber(LoadValue(*locals->SlotCell(operand.index)), number->real,
+                                        number->i32, number->isReal);
+    if (operand.source == SRC_DOUBLE) {
+        number->real = operand.real;
+        number->isReal = true;
+        return true;
+    }
+    int32_t at = context->argBase - operand.index;
+    return operand.index < context->argCount && at >= 0 && items[at].type == VMT_VARIABLE &&
+           VM_ValueNumber(LoadValue(items[at].value), number->real, number->i32, number->isReal);
+}
+
+// The entry at the context's pc (the end's entry at or past the end); null after the error when pc is
+// not at an instruction.
+[[gnu::always_inline]] inline const VMDecoded* EntryAt(VMExecContext* context) {
+    const VMBuffer* code = context->code;
+    int32_t pc = context->pc;
+    if (pc >= context->codeEnd) return VM_Decoded(code) + code->instructionCount;
+    int32_t number = pc >= 0 && !(pc & 3) ? code->IndexTable()[pc / 4] : -1;
+    if (number < 0) [[unlikely]] {
+        VM_BytecodeError(context, "resumed off an instruction");
+        return nullptr;
+    }
+    return VM_Decoded(code) + number;
+}
+
+} // namespace
+
+void VM_Decode(VMBuffer* buffer, const std::vector<bool>& jumpTargets) {
+    int32_t count = buffer->instructionCount;
+    std::vector<VMDecoded> plain;
+    plain.reserve(size_t(count));
+    for (int32_t at = 0; at < buffer->size;) {
+        plain.push_back(DecodeOne(buffer, at));
+        uint32_t word = ReadWord(buffer->code + at);
+        at += 4 + VM_OperandBytes(word);
+    }
+    auto* entries = static_cast<VMDecoded*>(VEL_ALLOC(uint32_t(count + 1) * sizeof(VMDecoded), true));
+    for (size_t i = 0; i < plain.size(); ++i)
+        entries[i] = Fuse(plain, jumpTargets, i);
+    entries[count].op = DOP_END;
+    entries[count].span = 0;
+    entries[count].offset = buffer->size;
+    MemoryManager_Free(buffer->convertedCode);
+    buffer->convertedCode = entries;
+}
+
+void VM_RunLoopFast(VMExecContext* context) {
+    static const void* const handlers[DOP_COUNT] = {
+        &&checked, &&end,    &&push_int, &&push_double, &&push_local, &&push_argument, &&pop_local,
+        &&op_add,  &&op_sub, &&op_mul,   &&op_div,      &&op_mod,     &&op_lt,         &&op_le,
+        &&op_eq,   &&op_ne,  &&op_ge,    &&op_gt,       &&jump,       &&branch,
+    };
+    const uint64_t limit = VM_InstructionLimit;
+    const VMDecoded* entries;
+    const VMDecoded* ip;
+    QQObjectBase* locals;
+    VMItem* items;
+    int32_t top, bytes, floor, allowance;
+    Number a{}, b{}, result{};
+
+// The stack's state lives in locals between instructions and goes back into the context before anything
+// else may look at it.
+#define SAVE()                                                                                               \
+    do {                                                                                                     \
+        context->stack.count = top;                                                                          \
+        context->stackBytes = bytes;                                                                         \
+    } while (0)
+#define LOAD()                                                                                               \
+    do {                                                                                                     \
+        entries = VM_Decoded(context->code);                                                                 \
+        locals = context->locals;                                                                            \
+        items = context->stack.items;                                                                        \
+        top = context->stack.count;                                                                          \
+        bytes = context->stackBytes;                                                                         \
+        floor = context->stackFloor;                                                                         \
+        allowance = context->stackSize;                                                                      \
+    } while (0)
+#define DISPATCH()                                                                                           \
+    do {                                                                                                     \
+        if (limit && (context->instructions += ip->span) > limit) [[unlikely]]                               \
+            goto over_limit;                                                                                 \
+        goto* handlers[ip->op];                                                                              \
+    } while (0)
+#define COUNT_BRANCH()                                                                                       \
+    do {                                                                                                     \
+        if ((++VM_BranchCounter & 0xFFF) == 0) [[unlikely]] {                                                \
+            SAVE();                                                                                          \
+            ProcessMessages();                                                                               \
+        }                                                                                                    \
+    } while (0)
+
+    LOAD();
+    (void)entries;
+    ip = EntryAt(context);
+    if (!ip) return;
+    DISPATCH();
+
+checked : {
+    SAVE();
+    // The fetch of VM_Fetch, from what decoding already knows to lie inside the code.
+    const uint8_t* at = context->codeBytes + ip->offset;
+    uint32_t word = ReadWord(at);
+    int32_t operandBytes = VM_OperandBytes(word);
+    context->lastPc = ip->offset;
+    context->pc = ip->offset + 4 + operandBytes;
+    VM_Execute(context, word, operandBytes > 0 ? at + 4 : nullptr);
+    if (BreakpointsArmed) [[unlikely]] {
+        VM_RunLoop(context);
+        return;
+    }
+    LOAD();
+    ip = EntryAt(context);
+    if (!ip) return;
+    DISPATCH();
+}
+
+end:
+    SAVE();
+    if (context->depth == 0 || context->frames.empty()) return;
+    // Called code that runs off its end returns the number 0.
+    VM_PopFrame(context);
+    VM_PushReal(context, 0.0);
+    LOAD();
+    ip = EntryAt(context);
+    if (!ip) return;
+    DISPATCH();
+
+push_int:
+    if (bytes + 4 > allowance) goto checked;
+    StoreInt(&items[top++], ip->immediate, VMT_INT);
+    bytes += 4;
+    ++ip;
+    DISPATCH();
+
+push_double:
+    if (bytes + 8 > allowance) goto checked;
+    StoreInt(&items[top], 0, VMT_DOUBLE);
+    items[top++].value.real = ip->real;
+    bytes += 8;
+    ++ip;
+    DISPATCH();
+
+push_local : {
+    if (!locals || bytes + 16 > allowance) goto checked;
+    ScriptValue cell = LoadValue(*locals->SlotCell(ip->index));
+    if (ValueKind(&cell) == VALUE_UNSET) goto checked;
+    CopyValue(&items[top].value, cell);
+    items[top++].type = VMT_VARIABLE;
+    bytes += 16;
+    ++ip;
+    DISPATCH();
+}
+
+push_argument : {
+    int32_t at = context->argBase - ip->index;
+    if (ip->index >= context->argCount || at < 0 || items[at].type != VMT_VARIABLE || bytes + 16 > allowance)
+        goto checked;
+    ScriptValue cell = LoadValue(items[at].value);
+    uint32_t kind = ValueKind(&cell);
+    if (kind == VALUE_UNSET || kind == VALUE_ARRAY) goto checked;
+    CopyValue(&items[top].value, cell);
+    items[top++].type = VMT_VARIABLE;
+    bytes += 16;
+    ++ip;
+    DISPATCH();
+}
+
+pop_local : {
+    if (!locals || top - 1 < floor || items[top - 1].type != VMT_VARIABLE) goto checked;
+    ScriptValue value = LoadValue(items[top - 1].value);
+    --top;
+    bytes -= 16;
+    if (ip->clearFlag) value.flags &= ~2u;
+    ScriptValue* cell = locals->SlotCell(ip->index);
+    // A plain number over a plain number is a store; anything holding a reference (an object value is
+    // noted with the owner stack) goes through the value layer.
+    if (!ValueIsReleasable(cell) && !ValueIsReleasable(&value) && ValueKind(&value) != VALUE_OBJECT) {
+        StoreValue(cell, value);
+    } else {
+        SAVE();
+        ValueArraySet(cell, &value, ARRAY_INDEX_NONE);
+        ValueRelease(&value);
+    }
+    ++ip;
+    DISPATCH();
+}
+
+// An operator with its operands from their sources and its result to its place. Operands are read before
+// anything changes, so that the checked path can take over at any refusal.
+#define READ_OPERANDS()                                                                                      \
+    int32_t depth = 0, taken = 0;                                                                            \
+    if (!ReadOperand(ip->right, ip->type1, items, top, floor, locals, context, &depth, &taken, &b) ||        \
+        !ReadOperand(ip->left, ip->type2, items, top, floor, locals, context, &depth, &taken, &a))           \
+        goto checked;
+#define ARITHMETIC(HANDLER)                                                                                  \
+    {                                                                                                        \
+        READ_OPERANDS();                                                                                     \
+        if (!Arithmetic(HANDLER & 0x1F, a, b, &result)) goto checked;                                        \
+        if (ip->destination == DEST_LOCAL) {                                                                 \
+            if (!locals) goto checked;                                                                       \
+            top -= depth;                                                                                    \
+            bytes -= taken;                                                                                  \
+            StoreInLocal(locals->SlotCell(ip->index), result);                                               \
+        } else {                                                                                             \
+            bool isValue = ip->type1 == VMT_VARIABLE || ip->type2 == VMT_VARIABLE;                           \
+            if (bytes - taken + 16 > allowance) goto checked;                                                \
+            top -= depth;                                                                                    \
+            bytes += StoreNumber(&items[top++], result, isValue) - taken;                                    \
+        }                                                                                                    \
+        ip += ip->span;                                                                                      \
+        DISPATCH();                                                                                          \
+    }
+#define COMPARISON(KIND)                                                                                     \
+    {                                                                                                        \
+        READ_OPERANDS();                                                                                     \
+        int32_t holds = Compare(KIND, a, b);                                                                 \
+        if (ip->destination != DEST_BRANCH && bytes - taken + 4 > allowance) goto checked;                   \
+        top -= depth;                                                                                        \
+        bytes -= taken;                                                                                      \
+        if (ip->destination == DEST_BRANCH) {                                                                \
+            COUNT_BRANCH();                                                                                  \
+            ip = holds == ip->jumpWhen ? entries + ip->target : ip + ip->span;                               \
+        } else {                                                                                             \
+            StoreInt(&items[top++], holds, VMT_BOOL);                                                        \
+            bytes += 4;                                                                                      \
+            ip += ip->span;                                                                                  \
+        }                                                                                                    \
+        DISPATCH();                                                                                          \
+    }
+
+op_add:
+    ARITHMETIC(OP_ADD);
+op_sub:
+    ARITHMETIC(OP_SUB);
+op_mul:
+    ARITHMETIC(OP_MUL);
+op_div:
+    ARITHMETIC(OP_DIV);
+op_mod:
+    ARITHMETIC(OP_MOD);
+op_lt:
+    COMPARISON(1);
+op_le:
+    COMPARISON(2);
+op_eq:
+    COMPARISON(3);
+op_ne:
+    COMPARISON(4);
+op_ge:
+    COMPARISON(5);
+op_gt:
+    COMPARISON(6);
+
+jump:
+    COUNT_BRANCH();
+    ip = entries + ip->target;
+    DISPATCH();
+
+branch : {
+    if (top - 1 < floor || (items[top - 1].type != VMT_INT && items[top - 1].type != VMT_BOOL)) goto checked;
+    int32_t taken = items[top - 1].value.i32 != 0;
+    --top;
+    bytes -= 4;
+    COUNT_BRANCH();
+    ip = taken == ip->jumpWhen ? entries + ip->target : ip + 1;
+    DISPATCH();
+}
+
+over_limit:
+    SAVE();
+    VMError(context, "Instruction limit of %llu reached", static_cast<unsigned long long>(limit));
+
+#undef SAVE
+#undef LOAD
+#undef DISPATCH
+#undef COUNT_BRANCH
+#undef READ_OPERANDS
+#undef ARITHMETIC
+#undef COMPARISON
+}
