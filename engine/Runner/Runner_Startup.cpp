@@ -23,6 +23,7 @@
 #include "Function/Function_Physics.h"
 #include "Function/Function_Layer.h"
 #include "Function/Function_Quoll.h"
+#include "Support/Support_DLLM.h"
 #include "Function/Function_Resource.h"
 #include "Function/Function_Shader.h"
 #include "Function/Function_Sound.h"
@@ -162,9 +163,11 @@ void InitVELFunctions() {
              Function_Shader_Init();
              Function_VertexFormat_Init();
          }},
+        {"", InitPushFunctions},
         {"Quoll..",
          [] {
              Function_Quoll_Init();
+             Function_Win8_Init();
              Function_Layer_Init();
          }},
     };
@@ -235,6 +238,8 @@ void Runner_Shutdown() {
     Objects_DestroyAll();
     DS_DestroyAll();
     HighScore_Save();
+    Function_Quoll_Shutdown();
+    DLL_Reset();
     BuiltinFunction_FreeAll();
     // Instances first: they leave their classes' instance lists as they go.
     Run_FreeCarriedInstances();
