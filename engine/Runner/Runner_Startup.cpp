@@ -22,6 +22,7 @@
 #include "Function/Function_Particle.h"
 #include "Function/Function_Physics.h"
 #include "Function/Function_Layer.h"
+#include "Extension/Extension_Main.h"
 #include "Function/Function_Quoll.h"
 #include "Support/Support_DLLM.h"
 #include "Function/Function_Resource.h"
@@ -239,6 +240,7 @@ void Runner_Shutdown() {
     DS_DestroyAll();
     HighScore_Save();
     Function_Quoll_Shutdown();
+    Extension_ResetBindings();
     DLL_Reset();
     BuiltinFunction_FreeAll();
     // Instances first: they leave their classes' instance lists as they go.

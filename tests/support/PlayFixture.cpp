@@ -204,8 +204,8 @@ packer::ObjectRecord PhysicsBlock(const char* name, int32_t sprite, float densit
 } // namespace
 
 int32_t PhysicsFixtureFirstCode() {
-    return kDisplayFixtureFirstCode + kDisplayFixtureCodeCount + kSaveFixtureCodeCount + kAudioFixtureCodeCount +
-           kNetworkFixtureCodeCount + kDialogFixtureCodeCount;
+    return kDisplayFixtureFirstCode + kDisplayFixtureCodeCount + kSaveFixtureCodeCount +
+           kAudioFixtureCodeCount + kNetworkFixtureCodeCount + kDialogFixtureCodeCount;
 }
 
 std::vector<uint8_t> PhysicsFixturePackage() {
@@ -318,7 +318,8 @@ std::vector<uint8_t> AudioFixturePackage() {
 std::vector<uint8_t> NetworkFixturePackage() {
     const auto code = [](uint32_t n) {
         return uint32_t(kDisplayFixtureFirstCode + kDisplayFixtureCodeCount + kSaveFixtureCodeCount +
-                        kAudioFixtureCodeCount) + n;
+                        kAudioFixtureCodeCount) +
+               n;
     };
     packer::ObjectRecord peer;
     peer.name = "obj_net";
@@ -334,7 +335,8 @@ namespace {
 // The dialog and high-score fixtures' entries follow the network fixture's.
 uint32_t DialogFixtureCode(uint32_t n) {
     return uint32_t(kDisplayFixtureFirstCode + kDisplayFixtureCodeCount + kSaveFixtureCodeCount +
-                    kAudioFixtureCodeCount + kNetworkFixtureCodeCount) + n;
+                    kAudioFixtureCodeCount + kNetworkFixtureCodeCount) +
+           n;
 }
 } // namespace
 
@@ -358,6 +360,24 @@ std::vector<uint8_t> HighScoreFixturePackage() {
     scorer.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {DialogFixtureCode(2)}}};
     packer::PackageContents contents;
     PlaceOneObjectRoom(contents, scorer, "rm_scores", kPlayFixtureWidth, kPlayFixtureHeight);
+    return WriteFixturePackage(contents);
+}
+
+std::vector<uint8_t> ExternalFixturePackage() {
+    packer::ObjectRecord caller;
+    caller.name = "obj_caller";
+    caller.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {DialogFixtureCode(3)}}};
+    packer::PackageContents contents;
+    PlaceOneObjectRoom(contents, caller, "rm_external", kPlayFixtureWidth, kPlayFixtureHeight);
+    return WriteFixturePackage(contents);
+}
+
+std::vector<uint8_t> UrlFixturePackage() {
+    packer::ObjectRecord opener;
+    opener.name = "obj_opener";
+    opener.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {DialogFixtureCode(4)}}};
+    packer::PackageContents contents;
+    PlaceOneObjectRoom(contents, opener, "rm_url", kPlayFixtureWidth, kPlayFixtureHeight);
     return WriteFixturePackage(contents);
 }
 
