@@ -1,10 +1,12 @@
 #include "Code/Code_Call.h"
 
 #include <cstring>
+#include <vector>
 #include "Code/ArgReaders.h"
 #include "Code/Code_Function.h"
 #include "Code/RuntimeError.h"
 #include "Code/ScriptValue.h"
+#include "Extension/Extension_Main.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Lists.h"
@@ -121,10 +123,28 @@ int32_t BeginAll(WithIterator* iterator, CInstance** self, CInstance** other) {
 
 } // namespace
 
+namespace {
+
+// An extension function reads its arguments and writes only its result: bitwise copies serve.
+void CallExtensionFunction(ScriptValue* result, int32_t argc, int32_t functionId, ScriptValue** args) {
+    if (argc < 0 || (argc > 0 && !args)) argc = 0;
+    std::vector<ScriptValue> arguments(static_cast<size_t>(argc));
+    for (int32_t i = 0; i < argc; ++i)
+        memcpy(static_cast<void*>(&arguments[static_cast<size_t>(i)]), args[i], sizeof(ScriptValue));
+    if (!Extension_CallById(functionId, argc, arguments.data(), result))
+        RuntimeError("Unable to find function index %d", functionId);
+}
+
+} // namespace
+
 ScriptValue* CallBuiltinByIndex(CInstance* self, CInstance* other, ScriptValue* result, int32_t argc,
                                 int32_t index, ScriptValue** args) {
     ValueRelease(result);
     ValueSetUndefined(result);
+    if (index >= FUNCTION_ID_EXTENSION_BASE) {
+        CallExtensionFunction(result, argc, index, args);
+        return result;
+    }
     if (index < 0 || index >= BuiltinFunctionCount || !BuiltinFunctions[index].code) {
         RuntimeError("Unable to find function index %d", index);
         return result;

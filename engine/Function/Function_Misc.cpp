@@ -390,4 +390,5 @@ void Function_Misc_Init() {
     BuiltinRows_Add(VariableBuiltins);
     Function_Misc_AddDateBuiltins();
     BuiltinRows_Add(DebugBuiltins);
+    Function_Misc_AddExternalBuiltins();
 }

@@ -11,6 +11,12 @@ class CInstance;
 void Function_Misc_Init();
 // The date built-ins, in their order (the registrar adds them at their place).
 void Function_Misc_AddDateBuiltins();
+// The outside-library built-ins (external_define, external_call, external_free and their numbered
+// forms), unless they are withheld.
+void Function_Misc_AddExternalBuiltins();
+// "-steam", a package that asks for the Steam services, or a game switched to in-process: no
+// outside-library built-ins then.
+bool DllBuiltinsWithheld();
 
 // The nice value set_program_priority gives the main thread for a priority of -3 to 3 (any other as 0).
 // The highest priorities stay short of real time.

@@ -2,6 +2,9 @@
 
 #include "Code/Code_Constant.h"
 #include "Function/Function_Builtin.h"
+#include "Function/Function_Quoll_Achievement.h"
+#include "Function/Function_Quoll_Rows.h"
+#include "IO/LoadSave.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
@@ -10,6 +13,8 @@
 #include "Room/Room_Draw.h"
 #include "Runner/Console.h"
 #include "Runner/Runner_Form.h"
+#include "Runner/Runner_Startup.h"
+#include "Runner/VellmarkM.h"
 #include "Runner/Vellmark.h"
 #include "Support/Support_Data_Structures.h"
 #include "Store/IAP_Store.h"
@@ -265,11 +270,45 @@ VEL_BUILTIN(F_ApplicationSurfaceIsEnabled) {
     ResultBool(result, g_ApplicationSurfaceEnabled != 0);
 }
 
-// ---- extension stubs ----
+// ---- player launch, release mode and extension stubs ----
 
-// Stands in for the functions of an extension the package declares and nothing supplies.
+VEL_BUILTIN(F_PlayerLaunchArgs) {
+    ValueSetString(result, CommandLine.launchArgument.c_str());
+}
+VEL_BUILTIN(F_PlayerRestarted) {
+    ResultBool(result, !FirstPass);
+}
+
+// Asks for another package to run in this one's place once the frame ends; this one is where it
+// returns to. Names that lead out of the save area or the game's folder are refused by the path
+// mapping, and then nothing is asked.
+VEL_BUILTIN(F_PlayerRun) {
+    const std::string game = GivenString(args, argc, 0);
+    const std::string saveFolder = GivenString(args, argc, 1);
+    char path[1024];
+    const bool bundled = !LoadSave_SaveFileExists(game.c_str()) && LoadSave_BundleFileExists(game.c_str());
+    const bool resolved = bundled ? LoadSave_GetBundleFileName(path, sizeof path, game.c_str())
+                                  : LoadSave_GetSaveFileName(path, sizeof path, game.c_str());
+    char savePath[1024];
+    if (!resolved || !LoadSave_GetSaveFileName(savePath, sizeof savePath, saveFolder.c_str())) return;
+    GameSwitch.saveFolder = savePath;
+    SavePrefixOverride[1] = GetSavePrePend();
+    GameSwitch.path = path;
+    GameSwitch.exitTarget = GamePackagePath;
+    GameSwitch.requested = true;
+    DebugConsole->Output("Launching game from qqg_player_run..\n");
+}
+
+VEL_BUILTIN(F_ReleaseMode) {
+    SetReleaseMode(GivenReal(args, argc, 0) < 0.5);
+}
+
+// Stand in for the functions of an extension the package declares and nothing supplies.
 VEL_BUILTIN(F_ExtensionStubReal) {
     ValueSetReal(result, 0);
+}
+VEL_BUILTIN(F_ExtensionStubString) {
+    ValueSetString(result, "");
 }
 
 const BuiltinRow VirtualKeyBuiltins[] = {
@@ -338,15 +377,23 @@ const BuiltinRow DeviceStateBuiltins[] = {
     {"os_lock_orientation", F_AlwaysZero, 1, 0},
 };
 
-const BuiltinRow ApplicationSurfaceBuiltins[] = {
+const BuiltinRow ReleaseModeAndSurfaceBuiltins[] = {
+    {"vel_release_mode", F_ReleaseMode, 1, 1},
     {"application_surface_draw_enable", F_ApplicationSurfaceDrawEnable, 1, 1},
     {"application_get_position", F_ApplicationGetPosition, 0, 0},
     {"application_surface_enable", F_ApplicationSurfaceEnable, 1, 1},
     {"application_surface_is_enabled", F_ApplicationSurfaceIsEnabled, 0, 1},
 };
 
+const BuiltinRow PlayerLaunchBuiltins[] = {
+    {"qqg_player_run", F_PlayerRun, 4, 0},
+    {"qqg_player_restarted", F_PlayerRestarted, 0, 0},
+    {"qqg_player_launch_args", F_PlayerLaunchArgs, 0, 0},
+};
+
 const BuiltinRow ExtensionStubBuiltins[] = {
     {"extension_stubfunc_real", F_ExtensionStubReal, 0, 0},
+    {"extension_stubfunc_string", F_ExtensionStubString, 0, 0},
 };
 
 // The codes of the languages the runner names, and the locale codes that stand for one of them.
@@ -579,20 +626,43 @@ void Quoll_Constants_AddForPackage() {
 }
 
 void Function_Quoll_Init() {
+    AchievementCache_Reset();
+    AchievementCache_Load();
+    AchievementCache_SetAvailable(false);
     g_PausePending = g_Paused = false;
     IO_CreateVirtualKeys();
     Function_IAP_Init();
     BuiltinRows_Add(VirtualKeyBuiltins);
+    Quoll_AddAchievementBuiltins();
+    Quoll_AddCloudBuiltins();
+    Quoll_AddUrlBuiltins();
+    Quoll_AddAdvertisingBuiltins();
     BuiltinRows_Add(SystemQueryBuiltins);
     BuiltinRows_Add(GuiBuiltins);
+    Quoll_AddSocialScoreBuiltins();
     BuiltinRows_Add(DeviceMouseBuiltins);
+    Quoll_AddSocialNetworkBuiltins();
     BuiltinRows_Add(PauseBuiltins);
+    Quoll_AddDigestBuiltins();
     BuiltinRows_Add(DeviceStateBuiltins);
-    BuiltinRows_Add(ApplicationSurfaceBuiltins);
+    Quoll_AddAnalyticsBuiltins();
+    Quoll_AddPhoneTileBuiltins();
+    BuiltinRows_Add(ReleaseModeAndSurfaceBuiltins);
+    BuiltinRows_Add(PlayerLaunchBuiltins);
     BuiltinRows_Add(ExtensionStubBuiltins);
+    Quoll_AddConsoleServiceBuiltins();
     JS_RegisterHookBuiltins();
 }
 
 void Function_Quoll_Tick() {
+    AchievementCache_Process();
     PauseEvent_Tick();
+}
+
+void Function_Quoll_Shutdown() {
+    AchievementCache_Save();
+}
+
+const char* Platform_GetPlayerId() {
+    return "player";
 }

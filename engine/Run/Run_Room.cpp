@@ -1,5 +1,7 @@
 #include "Run/Run_Room.h"
 
+#include "Extension/Extension_Main.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -228,6 +230,7 @@ void StartRoom(int32_t index, bool gameStart) {
 
 void Run_Finish() {
     EndRoom(true);
+    Extension_RunFinalFunctions();
     DeleteRunRooms();
     Run_RoomIndex = -1;
     Audio_StopAll(true);
@@ -242,6 +245,8 @@ void Run_Restart() {
     DeleteRunRooms();
     g_runRooms.resize(static_cast<size_t>(Room_Number()));
     Run_FreeCarriedInstances();
+    // A missing initialisation function is reported with the abort flag, which ends the game.
+    Extension_RunInitFunctions();
     const int32_t first = Room_First();
     if (!Room_Exists(first)) {
         Run_EndGame();

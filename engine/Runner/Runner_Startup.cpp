@@ -23,7 +23,9 @@
 #include "Function/Function_Particle.h"
 #include "Function/Function_Physics.h"
 #include "Function/Function_Layer.h"
+#include "Extension/Extension_Main.h"
 #include "Function/Function_Quoll.h"
+#include "Support/Support_DLLM.h"
 #include "Function/Function_Resource.h"
 #include "Function/Function_Shader.h"
 #include "Function/Function_Sound.h"
@@ -167,9 +169,11 @@ void InitVELFunctions() {
              Function_Shader_Init();
              Function_VertexFormat_Init();
          }},
+        {"", InitPushFunctions},
         {"Quoll..",
          [] {
              Function_Quoll_Init();
+             Function_Win8_Init();
              Function_Layer_Init();
          }},
     };
@@ -241,6 +245,9 @@ void Runner_Shutdown() {
     Objects_DestroyAll();
     DS_DestroyAll();
     HighScore_Save();
+    Function_Quoll_Shutdown();
+    Extension_ResetBindings();
+    DLL_Reset();
     BuiltinFunction_FreeAll();
     // Instances first: they leave their classes' instance lists as they go.
     Run_FreeCarriedInstances();

@@ -42,11 +42,13 @@ void Thread_SetNice(int nice);
 bool ProgramOnPath(const char* name);
 
 // Hands an http, https or mailto address to the desktop's opener (xdg-open) as one argument, never
-// through a shell. An address of another scheme or holding control characters is refused. True when
-// the opener was started.
-bool OpenUrl(const char* url);
+// through a shell. An address of another scheme or holding control characters is refused; a "file:/"
+// address only when the caller built it for a file it found (allowFile). True when the opener was
+// started. In a test run (VEL_TEST=1) nothing is started: the command goes to standard error as
+// "url opener: xdg-open <address>" and counts as started.
+bool OpenUrl(const char* url, bool allowFile = false);
 // Whether OpenUrl would hand the address on.
-bool UrlIsOpenable(const char* url);
+bool UrlIsOpenable(const char* url, bool allowFile = false);
 // Tests replace what starts the opener (argv as OpenUrl builds it); null restores xdg-open.
 using UrlLauncher = bool (*)(const std::vector<std::string>& argv);
 void SetUrlLauncher(UrlLauncher launcher);

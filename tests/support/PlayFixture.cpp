@@ -436,6 +436,24 @@ std::vector<uint8_t> HighScoreFixturePackage() {
     return WriteFixturePackage(contents);
 }
 
+std::vector<uint8_t> ExternalFixturePackage() {
+    packer::ObjectRecord caller;
+    caller.name = "obj_caller";
+    caller.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {DialogFixtureCode(3)}}};
+    packer::PackageContents contents;
+    PlaceOneObjectRoom(contents, caller, "rm_external", kPlayFixtureWidth, kPlayFixtureHeight);
+    return WriteFixturePackage(contents);
+}
+
+std::vector<uint8_t> UrlFixturePackage() {
+    packer::ObjectRecord opener;
+    opener.name = "obj_opener";
+    opener.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {DialogFixtureCode(4)}}};
+    packer::PackageContents contents;
+    PlaceOneObjectRoom(contents, opener, "rm_url", kPlayFixtureWidth, kPlayFixtureHeight);
+    return WriteFixturePackage(contents);
+}
+
 std::vector<uint8_t> ActionFixturePackage() {
     // The code indices of the action fixture's entries in the fixture's code table.
     constexpr uint32_t kBallCreate = 18, kBallMeetsWall = 19, kBallNoMoreLives = 20, kBallDraw = 21,

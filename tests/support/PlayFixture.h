@@ -104,6 +104,14 @@ std::vector<uint8_t> DialogFixturePackage();
 // The high-score fixture: its one instance, when created, prints "highscore <name> <value>" of the first
 // place, adds "Cleo" with 7 and ends the game.
 std::vector<uint8_t> HighScoreFixturePackage();
+// The outside-call fixture: its one instance defines add2 (two numbers) of the library named below,
+// beside the package, prints "external_define <id>" and "external_call <result of add2(2, 3)>", and
+// ends the game.
+constexpr char kExternalFixtureLibrary[] = "testext.so";
+std::vector<uint8_t> ExternalFixturePackage();
+// The URL fixture: its one instance prints "url_open <result>" for url_open("http://example.com//a\\b")
+// and for url_open("javascript:alert(1)"), and ends the game.
+std::vector<uint8_t> UrlFixturePackage();
 
 // The action fixture: a room of the play fixture's size whose objects run only drag-and-drop actions.
 // A 16 x 16 ball (id 100001) starts at (kActionFixtureBallX, kActionFixtureBallY) with 3 lives and
@@ -150,7 +158,7 @@ constexpr int32_t kNetworkFixtureCodeCount = 3;
 constexpr int32_t kNetworkFixturePackets = 100;
 constexpr int32_t kNetworkFixtureDone = 1000, kNetworkFixtureBye = 2000;
 std::vector<uint8_t> NetworkFixturePackage();
-constexpr int32_t kDialogFixtureCodeCount = 3;
+constexpr int32_t kDialogFixtureCodeCount = 5;
 
 // The physics fixture: a room of kPhysicsFixtureWidth x kPhysicsFixtureHeight at speed 60 with a physics
 // world (scale 0.1, gravity (0, 10)), a static floor of physics object obj_floor whose top is at

@@ -597,10 +597,29 @@ void HighScoreCreate(CInstance* self, CInstance*) {
     Call(self, "game_end", {});
 }
 
+// The outside-call fixture: add2 of the test library beside the package, defined and called as a
+// script would, then the game ends.
+void ExternalCreate(CInstance* self, CInstance*) {
+    const vel::Value id =
+        Call(self, "external_define", {kExternalFixtureLibrary, "add2", 0.0, 0.0, 2.0, 0.0, 0.0});
+    PrintLine("external_define %d", int(id.Real()));
+    PrintLine("external_call %g", Call(self, "external_call", {id, 2.0, 3.0}).Real());
+    Call(self, "game_end", {});
+}
+
+// The URL fixture: one web address and one refused address handed to url_open, then the game ends.
+void UrlCreate(CInstance* self, CInstance*) {
+    PrintLine("url_open %g", Call(self, "url_open", {"http://example.com//a\\b"}).Real());
+    PrintLine("url_open %g", Call(self, "url_open", {"javascript:alert(1)"}).Real());
+    Call(self, "game_end", {});
+}
+
 const CompiledScriptEntry kDialogFixtureCode[] = {
     {"fixture_dialog_create", nullptr, DialogCreate},
     {"fixture_dialog_async", nullptr, DialogAsync},
     {"fixture_highscore_create", nullptr, HighScoreCreate},
+    {"fixture_external_create", nullptr, ExternalCreate},
+    {"fixture_url_create", nullptr, UrlCreate},
 };
 static_assert(std::size(kDialogFixtureCode) == kDialogFixtureCodeCount);
 

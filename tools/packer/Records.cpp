@@ -213,7 +213,20 @@ void WriteExtensions(PackageWriter& writer, const std::vector<ExtensionRecord>& 
             data.OptionalString(file.finalFunction);
             data.OptionalString(file.initFunction);
             data.I32(file.kind);
-            data.U32(0); // no functions
+            data.U32(static_cast<uint32_t>(file.functions.size()));
+            const std::vector<Label> functions = data.RefsToNewLabels(file.functions.size());
+            for (size_t f = 0; f < functions.size(); ++f) {
+                const ExtensionFunctionRecord& function = file.functions[f];
+                data.Mark(functions[f]);
+                data.OptionalString(function.name);
+                data.I32(function.id);
+                data.I32(function.kind);
+                data.I32(function.returnType);
+                data.OptionalString(function.externalName);
+                data.U32(static_cast<uint32_t>(function.argTypes.size()));
+                for (int32_t type : function.argTypes)
+                    data.I32(type);
+            }
         }
     });
 }

@@ -102,10 +102,17 @@ struct TextureRecord {
     std::vector<uint8_t> png;
 };
 
-// EXTN: an extension package with its files (functions are not written: the game defines none).
+// EXTN: an extension package with its files and their functions.
+struct ExtensionFunctionRecord {
+    std::string name, externalName;
+    int32_t id = 0, kind = 0, returnType = 2;
+    std::vector<int32_t> argTypes; // 1 a text, 2 a number
+};
+
 struct ExtensionFileRecord {
     std::string fileName, finalFunction, initFunction;
     int32_t kind = 2; // a script file
+    std::vector<ExtensionFunctionRecord> functions;
 };
 
 struct ExtensionRecord {

@@ -40,8 +40,9 @@ std::set<std::string> DecodingFamilyNames() {
 // Names that start programs, open addresses outside the game or lower the priority of the test itself
 // for good; everything else registered is called.
 bool Skipped(const std::string& name) {
-    static const char* const skipped[] = {"execute_program",     "execute_shell", "url_open",
-                                          "url_open_ext",        "url_open_full", "action_webpage",
+    static const char* const skipped[] = {"execute_program",     "execute_shell",      "url_open",
+                                          "url_open_ext",        "url_open_full",      "Quoll_OpenURL",
+                                          "Quoll_OpenURL_ext",   "Quoll_OpenURL_full", "action_webpage",
                                           "set_program_priority"};
     for (const char* s : skipped)
         if (name == s) return true;
