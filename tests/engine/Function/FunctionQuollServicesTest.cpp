@@ -65,9 +65,11 @@ int32_t IdOf(const char* name) {
 }
 
 TEST_F(QuollFamily, TheTableHoldsEveryNameInOrderThenTheHooks) {
-    // 188 family names, 279 console names, then the 26 hooks.
-    EXPECT_EQ(BuiltinFunctionCount, 188 + 279 + 26);
-    ExpectRegistrationOrder({{"Quoll_AddVirtualKey", 5},
+    // The 15 store names, 188 family names, 279 console names, then the 26 hooks.
+    EXPECT_EQ(BuiltinFunctionCount, 15 + 188 + 279 + 26);
+    ExpectRegistrationOrder({{"iap_activate", 1},
+                             {"iap_files_purchased", 0},
+                             {"Quoll_AddVirtualKey", 5},
                              {"Quoll_LoginAchievements", 0},
                              {"achievement_show_challenge_notifications", 3},
                              {"cloud_file_save", 2},
