@@ -37,6 +37,7 @@ int32_t Variable_FindGlobalName(const char* name);
 int32_t Variable_FindInstanceName(const char* name);
 int32_t Variable_GetSlotOfName(QQObjectBase* object, const char* name);
 int32_t Variable_GetOrAddSlotOfName(QQObjectBase* object, const char* name);
+int32_t Variable_FindOrAddInstanceName(const char* name);
 // Debugger scopes: 0 global, 1 instance, 2 local, 3 any.
 int32_t Variable_Resolve(const char* name, int32_t scope);
 const char* VariableName(const char* codeName, int32_t kind, int32_t id);

@@ -1,7 +1,12 @@
 #include "Javascript/JS_Conversion.h"
+#include "Code/RuntimeError.h"
 #include "Code/ScriptValue.h"
+#include "Object/QQObjectBase.h"
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -86,13 +91,14 @@ double StringToNumber(const char* text) {
         return *literal == '-' ? -std::numeric_limits<double>::infinity()
                                : std::numeric_limits<double>::infinity();
     if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        double result = 0;
+        // Hexadecimal text wraps into a signed 32-bit integer: eight digits F read as -1.
+        uint32_t result = 0;
         for (size_t i = 2; i < length; i++) {
             unsigned char c = begin[i];
-            int digit = IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+            uint32_t digit = IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
             result = result * 16 + digit;
         }
-        return result;
+        return static_cast<int32_t>(result);
     }
     return strtod(literal, nullptr);
 }
@@ -148,4 +154,193 @@ int32_t JS_ToUint32(ScriptValue* result, const ScriptValue* value) {
     int32_t status = JS_ToNumber(result, value);
     if (status == JS_CONVERT_DONE) result->real = ModuloTwo32(result->real);
     return status;
+}
+
+namespace {
+
+bool IsNumberKind(uint32_t kind) {
+    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64;
+}
+
+double NumberOf(const ScriptValue* value) {
+    switch (ValueKind(value)) {
+    case VALUE_INT32:
+        return value->i32;
+    case VALUE_INT64:
+        return double(value->i64);
+    default:
+        return value->real;
+    }
+}
+
+const char* TextOf(const ScriptValue* value) {
+    return value->str && value->str->text ? value->str->text : "";
+}
+
+// Appends count copies of a character.
+char* Repeat(char* out, char c, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+        *out++ = c;
+    return out;
+}
+
+// Kinds 0, 7, 10 and 13 are one class to the strict equality.
+bool KindsDiffer(uint32_t a, uint32_t b) {
+    auto numeric = [](uint32_t kind) { return IsNumberKind(kind) || kind == VALUE_BOOL; };
+    return a != b && !(numeric(a) && numeric(b));
+}
+
+} // namespace
+
+int32_t JS_NumberToText(double number, char (&text)[JS_NUMBER_TEXT_SIZE]) {
+    if (std::isnan(number)) return snprintf(text, sizeof text, "NaN");
+    if (std::isinf(number)) return snprintf(text, sizeof text, number < 0 ? "-Infinity" : "Infinity");
+    if (number == 0) return snprintf(text, sizeof text, "0");
+    // Shortest round-trip digits d1..dk and the point position n (value = 0.d1..dk x 10^n).
+    char scientific[JS_NUMBER_TEXT_SIZE];
+    char* end = std::to_chars(scientific, scientific + sizeof scientific, std::fabs(number),
+                              std::chars_format::scientific)
+                    .ptr;
+    *end = 0;
+    char digits[JS_NUMBER_TEXT_SIZE];
+    int32_t k = 0;
+    const char* c = scientific;
+    for (; *c != 'e'; ++c)
+        if (*c != '.') digits[k++] = *c;
+    const int32_t n = atoi(c + 1) + 1;
+    char* out = text;
+    if (number < 0) *out++ = '-';
+    if (n < -5 || n > k + 20) {
+        *out++ = digits[0];
+        if (k > 1) {
+            *out++ = '.';
+            out = std::copy(digits + 1, digits + k, out);
+        }
+        out += snprintf(out, 8, "e%c%d", n - 1 < 0 ? '-' : '+', std::abs(n - 1));
+    } else if (n <= 0) {
+        out = Repeat(std::copy_n("0.", 2, out), '0', -n);
+        out = std::copy(digits, digits + k, out);
+    } else if (k > n) {
+        out = std::copy(digits, digits + n, out);
+        *out++ = '.';
+        out = std::copy(digits + n, digits + k, out);
+    } else {
+        out = Repeat(std::copy(digits, digits + k, out), '0', n - k);
+    }
+    *out = 0;
+    return static_cast<int32_t>(out - text);
+}
+
+bool JS_ToBoolean(const ScriptValue* value) {
+    const uint32_t kind = ValueKind(value);
+    switch (kind) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        return value->real != 0 && !std::isnan(value->real);
+    case VALUE_INT32:
+        return value->i32 != 0;
+    case VALUE_INT64:
+        return value->i64 != 0;
+    case VALUE_STRING:
+        return *TextOf(value) != 0;
+    case VALUE_UNDEFINED:
+    case VALUE_NULL:
+        return false;
+    case VALUE_OBJECT:
+        return true;
+    default:
+        RuntimeError("unhandled type (%d) for JS_ToBoolean", static_cast<int>(kind));
+        return false;
+    }
+}
+
+int32_t JS_ToString(ScriptValue* result, const ScriptValue* value) {
+    const uint32_t kind = ValueKind(value);
+    char text[JS_NUMBER_TEXT_SIZE];
+    switch (kind) {
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+        JS_NumberToText(NumberOf(value), text);
+        ValueMakeString(result, text);
+        return JS_CONVERT_DONE;
+    case VALUE_STRING:
+        ValueCopy(result, value);
+        result->flags = 0;
+        return JS_CONVERT_DONE;
+    case VALUE_UNDEFINED:
+        ValueMakeString(result, "undefined");
+        return JS_CONVERT_DONE;
+    case VALUE_NULL:
+        ValueMakeString(result, "null");
+        return JS_CONVERT_DONE;
+    case VALUE_BOOL:
+        ValueMakeString(result, value->real == 0.0 ? "false" : "true");
+        return JS_CONVERT_DONE;
+    case VALUE_OBJECT:
+        // Objects convert through their default primitive value, which needs calls of script functions.
+        return JS_CONVERT_REFUSED;
+    default:
+        ValueMakeString(result, "[[unknown]]");
+        return JS_CONVERT_DONE;
+    }
+}
+
+const char* JS_TypeOf(const ScriptValue* value) {
+    const uint32_t kind = ValueKind(value);
+    if (IsNumberKind(kind)) return "number";
+    switch (kind) {
+    case VALUE_STRING:
+        return "string";
+    case VALUE_BOOL:
+        return "boolean";
+    case VALUE_UNDEFINED:
+    case VALUE_UNSET:
+        return "undefined";
+    case VALUE_NULL:
+        return "object";
+    case VALUE_OBJECT:
+        return value->obj && value->obj->objectKind == OBJECT_KIND_SCRIPT_REF ? "function" : "object";
+    default:
+        return "[[unknown]]";
+    }
+}
+
+bool JS_IsCallable(const ScriptValue* value) {
+    const uint32_t kind = ValueKind(value);
+    switch (kind) {
+    case VALUE_OBJECT:
+        return value->obj && value->obj->objectKind == OBJECT_KIND_SCRIPT_REF;
+    case VALUE_ARRAY:
+    case VALUE_PTR:
+    case VALUE_VEC3:
+    case VALUE_VEC4:
+    case VALUE_VEC44:
+    case VALUE_ACCESSOR:
+    case VALUE_ITERATOR:
+        RuntimeError("unhandled type for JS_IsCallable %d", static_cast<int>(kind));
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool JS_StrictEquals(const ScriptValue* a, const ScriptValue* b) {
+    const uint32_t kind = ValueKind(a);
+    if (KindsDiffer(kind, ValueKind(b))) return false;
+    switch (kind) {
+    case VALUE_UNDEFINED:
+    case VALUE_NULL:
+        return true;
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        // NaN compares unequal and +0 equals -0 under the plain comparison.
+        return a->real == NumberOf(b);
+    case VALUE_STRING:
+        return strcmp(TextOf(a), TextOf(b)) == 0;
+    case VALUE_OBJECT:
+        return a->obj == b->obj;
+    default:
+        return false;
+    }
 }

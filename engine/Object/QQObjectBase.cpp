@@ -402,6 +402,9 @@ QQObjectBase* QQObject_Alloc(int32_t slotCount, uint32_t defaultKind, bool alloc
         // A pooled object may have been frozen by its last user; a new object is always extensible.
         object->flags = OBJECT_FLAG_EXTENSIBLE;
         object->className = nullptr;
+        object->getOwnPropertyHandler = nullptr;
+        object->deleteHandler = nullptr;
+        object->defineOwnPropertyHandler = nullptr;
     } else {
         object = new QQObjectBase(slotCount, defaultKind);
     }

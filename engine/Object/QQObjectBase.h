@@ -9,6 +9,13 @@
 #include "Platform/Hash.h"
 
 class CScript;
+class QQObjectBase;
+
+// Property handlers of the script-object runtime; an empty one is looked for along the prototype chain.
+using JSGetOwnPropertyHandler = void (*)(QQObjectBase* object, ScriptValue* result, const char* name);
+using JSDeleteHandler = void (*)(QQObjectBase* object, ScriptValue* result, const char* name, bool strict);
+using JSDefineOwnPropertyHandler = int32_t (*)(QQObjectBase* object, const char* name,
+                                               ScriptValue* descriptor, bool throwOnRefusal);
 
 // Object kinds of the base.
 enum QQObjectKind : int32_t {
@@ -90,6 +97,9 @@ class QQObjectBase : public CInstanceBase {
     int32_t objectKind = OBJECT_KIND_PLAIN;
     uint32_t defaultKind = VALUE_UNSET;
     CHashMap* propertyMap = nullptr;
+    JSGetOwnPropertyHandler getOwnPropertyHandler = nullptr;
+    JSDeleteHandler deleteHandler = nullptr;
+    JSDefineOwnPropertyHandler defineOwnPropertyHandler = nullptr;
 
   private:
     ScriptValue* PrepareNamedProperty(const char* name, uint32_t propertyFlags);
