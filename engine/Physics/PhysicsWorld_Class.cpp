@@ -36,6 +36,9 @@ class CRunnerContactListener : public b2ContactListener {
 namespace {
 
 constexpr float DefaultGravityY = 10.0f;
+// However fast a script asks the world to update, a frame takes no more sub-steps than this, so the
+// game keeps running (and past 2^24 a float count would never go down).
+constexpr int32_t MaxSubSteps = 1000;
 
 } // namespace
 
@@ -44,7 +47,8 @@ std::vector<float> Physics_SubStepTimes(int32_t updateSpeed, int32_t speed) {
     if (updateSpeed <= 0 || speed <= 0) return times;
     const float u = static_cast<float>(updateSpeed);
     const float dt = 1.0f / u;
-    for (float n = u / static_cast<float>(speed); n > 0; n -= 1.0f)
+    float n = u / static_cast<float>(speed);
+    for (int32_t step = 0; n > 0 && step < MaxSubSteps; ++step, n -= 1.0f)
         times.push_back(n > 1.0f ? dt : n * dt);
     return times;
 }

@@ -1,4 +1,5 @@
 #include "host/dialogs/DialogsZenity.h"
+#include "host/fs/Fs.h"
 
 #include <cerrno>
 #include <csignal>
@@ -18,21 +19,6 @@ namespace {
 bool Set(const char* name) {
     const char* value = getenv(name);
     return value && *value;
-}
-
-bool OnPath(const char* program) {
-    const char* path = getenv("PATH");
-    if (!path) return false;
-    std::string folders = path;
-    size_t start = 0;
-    while (start <= folders.size()) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        const std::string folder = end > start ? folders.substr(start, end - start) : ".";
-        if (access((folder + "/" + program).c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
 }
 
 // "Text|*.txt;*.text|All|*.*" becomes "Text | *.txt *.text" and "All | *.*".
@@ -118,7 +104,7 @@ class ZenityDialog : public PendingDialog {
 } // namespace
 
 bool Zenity_Available() {
-    return (Set("DISPLAY") || Set("WAYLAND_DISPLAY")) && OnPath("zenity");
+    return (Set("DISPLAY") || Set("WAYLAND_DISPLAY")) && ProgramOnPath("zenity");
 }
 
 std::vector<std::string> Zenity_Arguments(const DialogRequest& request) {

@@ -310,7 +310,7 @@ TEST_F(Server, ANonBlockingConnectEndsWithAResultEvent) {
     const int32_t socket = int32_t(CallBuiltin("network_create_socket", {0}).real);
     EXPECT_EQ(CallBuiltin("network_connect", {socket, "127.0.0.1", ServerPort(server)}).real, 0);
     ASSERT_TRUE(PumpUntil([&] { return !EventsOfType(4).empty(); }));
-    const auto& result = EventsOfType(4)[0].map;
+    const auto result = EventsOfType(4)[0].map;
     EXPECT_EQ(result.at("socket"), std::to_string(socket));
     EXPECT_EQ(result.at("succeeded"), "1");
     EXPECT_EQ(result.at("ip"), "127.0.0.1");

@@ -46,6 +46,9 @@ TEST(PhysicsStep, SubStepsCoverOneFrameOfTheRoomSpeed) {
     for (const Case& c : cases)
         EXPECT_EQ(Physics_SubStepTimes(c.updateSpeed, c.speed), c.times)
             << c.updateSpeed << " at " << c.speed;
+    // A hostile update speed cannot stall the frame.
+    EXPECT_EQ(Physics_SubStepTimes(60000, 60).size(), 1000u);
+    EXPECT_EQ(Physics_SubStepTimes(INT32_MAX, 1).size(), 1000u);
 }
 
 TEST_F(PhysicsRoom, ASpeedOfZeroStepsNothingAndAPausedWorldKeepsItsBodies) {

@@ -14,7 +14,7 @@ using namespace host::gpu;
 // longer mapped when leaks are counted, so they cannot be told apart from ours; the device's own
 // objects are counted by the surfaceless tests.
 extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
+    return "intercept_tls_get_addr=0:detect_leaks=0";
 }
 
 namespace {

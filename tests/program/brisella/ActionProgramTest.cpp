@@ -59,9 +59,7 @@ class ActionProgram : public ::testing::Test {
     void SetUp() override {
         const std::vector<uint8_t> package = ActionFixturePackage();
         ASSERT_FALSE(package.empty());
-        std::ofstream(work / "actions.pkg", std::ios::binary)
-            .write(reinterpret_cast<const char*>(package.data()),
-                   static_cast<std::streamsize>(package.size()));
+        WritePackageFile(work / "actions.pkg", package);
     }
 
     ProgramResult Play(const std::string& log) const {

@@ -25,8 +25,7 @@ TEST(AudioProgram, AQueuesFinishedStretchesReachTheGameInOrder) {
     TempFolder home, work;
     const std::vector<uint8_t> package = AudioFixturePackage();
     ASSERT_FALSE(package.empty());
-    std::ofstream(work / "audio.pkg", std::ios::binary)
-        .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
+    WritePackageFile(work / "audio.pkg", package);
     ProgramRun run;
     run.program = "brisella_fixture_play";
     run.args = {"-headless", "-game", "audio.pkg", "-output", "run.log", "-debugoutput", "run.log"};

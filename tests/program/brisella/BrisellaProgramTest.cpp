@@ -214,8 +214,7 @@ std::vector<uint8_t> PackageWithUnknownChunk() {
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    WritePackageFile(path, bytes);
 }
 
 class FixtureProgram : public BrisellaProgram {

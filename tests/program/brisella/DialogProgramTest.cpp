@@ -23,8 +23,7 @@ std::vector<std::string> FixtureLines(const std::string& path) {
 std::vector<std::string> RunDialogFixture(const char* answers, ProgramResult* result) {
     TempFolder home, work;
     const std::vector<uint8_t> package = DialogFixturePackage();
-    std::ofstream(work / "dialog.pkg", std::ios::binary)
-        .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
+    WritePackageFile(work / "dialog.pkg", package);
     ProgramRun run;
     run.program = "brisella_fixture_play";
     run.args = {"-headless", "-game", "dialog.pkg", "-output", "run.log", "-debugoutput", "run.log"};
@@ -66,8 +65,7 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 std::string RunHighScoreFixture(const TempFolder& home) {
     TempFolder work;
     const std::vector<uint8_t> package = HighScoreFixturePackage();
-    std::ofstream(work / "scores.pkg", std::ios::binary)
-        .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
+    WritePackageFile(work / "scores.pkg", package);
     ProgramRun run;
     run.program = "brisella_fixture_play";
     run.args = {"-headless", "-game", "scores.pkg", "-output", "run.log", "-debugoutput", "run.log"};

@@ -12,8 +12,7 @@
 namespace {
 
 void WritePackage(const std::string& path, const std::vector<uint8_t>& package) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
+    WritePackageFile(path, package);
 }
 
 ProgramResult RunCapturing(const TempFolder& work, const TempFolder& home, const char* frames,

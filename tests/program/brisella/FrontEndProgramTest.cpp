@@ -51,14 +51,7 @@ class FrontEndProgram : public ::testing::Test {
         ProgramRun run;
         run.args = {"-headless", "-playback", "front_end.play", "-debugoutput", name + ".log"};
         run.folder = work.Path();
-        run.env = {{"VEL_DISPLAY", "none"},
-                   {"XDG_DATA_HOME", home.Path()},
-                   {"VEL_TEST", "1"},
-                   {"VEL_TEST_CLOCK", "virtual"},
-                   {"VEL_TEST_SEED", "7"},
-                   {"VEL_TEST_FRAMES", "800"},
-                   {"VEL_TEST_CAPTURE", work / ("shots/" + name)},
-                   {"VEL_TEST_CAPTURE_FRAMES", "100,379,390,560,780"}};
+        run.env = RepeatableRunSettings(home.Path(), 800, work / ("shots/" + name), "100,379,390,560,780");
         return RunBrisella(run);
     }
     Image Capture(const std::string& name, const char* file) const {

@@ -35,16 +35,9 @@ TEST(HeroineProgram, SheWalksThenFreezesBehindHerLookAlikeWhileTheGamePauses) {
     ProgramRun run;
     run.args = {"-headless", "-playback", "heroine.play", "-debugoutput", "heroine.log"};
     run.folder = work.Path();
-    run.env = {{"VEL_DISPLAY", "none"},
-               {"XDG_DATA_HOME", home.Path()},
-               {"VEL_TEST", "1"},
-               {"VEL_TEST_CLOCK", "virtual"},
-               {"VEL_TEST_SEED", "7"},
-               {"VEL_TEST_PACKAGE", VEL_GAME_TEST_VARIANT},
-               {"VEL_TEST_ROOM", "rm_test_heroine"},
-               {"VEL_TEST_FRAMES", "62"},
-               {"VEL_TEST_CAPTURE", work / "shots"},
-               {"VEL_TEST_CAPTURE_FRAMES", "18,25,40,60"}};
+    run.env = RepeatableRunSettings(home.Path(), 62, work / "shots", "18,25,40,60");
+    run.env.insert(run.env.end(),
+                   {{"VEL_TEST_PACKAGE", VEL_GAME_TEST_VARIANT}, {"VEL_TEST_ROOM", "rm_test_heroine"}});
     const ProgramResult result = RunBrisella(run);
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_NE(ReadText(work / "heroine.log").find("Pausing...\n"), std::string::npos);

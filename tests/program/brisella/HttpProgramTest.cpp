@@ -34,8 +34,7 @@ ProgramResult RunHttpFixture(const std::string& url, const char* frameLimit,
                              std::vector<std::string>* lines) {
     TempFolder home, work;
     const std::vector<uint8_t> package = HttpFixturePackage();
-    std::ofstream(work / "http.pkg", std::ios::binary)
-        .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
+    WritePackageFile(work / "http.pkg", package);
     ProgramRun run;
     run.program = "brisella_fixture_play";
     run.args = {"-headless", "-game", "http.pkg", "-output", "run.log", "-debugoutput", "run.log"};

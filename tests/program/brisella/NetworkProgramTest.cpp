@@ -41,9 +41,7 @@ void RunPair(const char* mode, int32_t port, const std::vector<std::pair<std::st
     const std::vector<uint8_t> package = NetworkFixturePackage();
     TempFolder serverHome, serverWork, clientHome, clientWork;
     const auto run = [&](const char* role, const TempFolder& home, const TempFolder& work, PeerRun* out) {
-        std::ofstream(work / "net.pkg", std::ios::binary)
-            .write(reinterpret_cast<const char*>(package.data()),
-                   static_cast<std::streamsize>(package.size()));
+        WritePackageFile(work / "net.pkg", package);
         ProgramRun program;
         program.program = "brisella_fixture_play";
         program.args = {"-headless", "-game", "net.pkg", "-output", "run.log", "-debugoutput", "run.log"};

@@ -40,8 +40,7 @@ TEST(PaletteProgram, TheHeroineIsEncodedAsGreyIndicesAndDrawnInTheFirePalette) {
     const std::vector<uint8_t> package =
         PaletteFixturePackage(VEL_TEST_DATA_DIR "/../../assets/game.manifest");
     ASSERT_FALSE(package.empty());
-    std::ofstream(work / "palette.pkg", std::ios::binary)
-        .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
+    WritePackageFile(work / "palette.pkg", package);
     ProgramRun run;
     run.program = "brisella_fixture_play";
     run.args = {"-headless", "-game", "palette.pkg", "-debugoutput", "debug.txt"};

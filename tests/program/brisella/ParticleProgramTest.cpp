@@ -41,9 +41,7 @@ class ParticleProgram : public ::testing::Test {
     void SetUp() override {
         const std::vector<uint8_t> package = ParticleFixturePackage();
         ASSERT_FALSE(package.empty());
-        std::ofstream(work / "particles.pkg", std::ios::binary)
-            .write(reinterpret_cast<const char*>(package.data()),
-                   static_cast<std::streamsize>(package.size()));
+        WritePackageFile(work / "particles.pkg", package);
     }
 
     ProgramResult Play(const std::string& log, const std::string& captures) const {
@@ -51,14 +49,7 @@ class ParticleProgram : public ::testing::Test {
         run.program = "brisella_fixture_play";
         run.args = {"-headless", "-game", "particles.pkg", "-output", log, "-debugoutput", log};
         run.folder = work.Path();
-        run.env = {{"VEL_DISPLAY", "none"},
-                   {"XDG_DATA_HOME", home.Path()},
-                   {"VEL_TEST", "1"},
-                   {"VEL_TEST_CLOCK", "virtual"},
-                   {"VEL_TEST_SEED", "7"},
-                   {"VEL_TEST_FRAMES", "120"},
-                   {"VEL_TEST_CAPTURE", work / captures},
-                   {"VEL_TEST_CAPTURE_FRAMES", "30,120"}};
+        run.env = RepeatableRunSettings(home.Path(), 120, work / captures, "30,120");
         return RunBrisella(run);
     }
 };

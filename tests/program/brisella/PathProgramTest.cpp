@@ -49,9 +49,7 @@ class PathProgram : public ::testing::Test {
     void SetUp() override {
         const std::vector<uint8_t> package = PathFixturePackage();
         ASSERT_FALSE(package.empty());
-        std::ofstream(work / "path.pkg", std::ios::binary)
-            .write(reinterpret_cast<const char*>(package.data()),
-                   static_cast<std::streamsize>(package.size()));
+        WritePackageFile(work / "path.pkg", package);
     }
 
     ProgramResult Play(const std::string& log, const std::string& captures) const {

@@ -43,9 +43,7 @@ class PhysicsProgram : public ::testing::Test {
     void SetUp() override {
         const std::vector<uint8_t> package = PhysicsFixturePackage();
         ASSERT_FALSE(package.empty());
-        std::ofstream(work / "physics.pkg", std::ios::binary)
-            .write(reinterpret_cast<const char*>(package.data()),
-                   static_cast<std::streamsize>(package.size()));
+        WritePackageFile(work / "physics.pkg", package);
     }
 
     ProgramResult Play(const std::string& log, const std::string& captures) const {
@@ -53,14 +51,7 @@ class PhysicsProgram : public ::testing::Test {
         run.program = "brisella_fixture_play";
         run.args = {"-headless", "-game", "physics.pkg", "-output", log, "-debugoutput", log};
         run.folder = work.Path();
-        run.env = {{"VEL_DISPLAY", "none"},
-                   {"XDG_DATA_HOME", home.Path()},
-                   {"VEL_TEST", "1"},
-                   {"VEL_TEST_CLOCK", "virtual"},
-                   {"VEL_TEST_SEED", "7"},
-                   {"VEL_TEST_FRAMES", "300"},
-                   {"VEL_TEST_CAPTURE", work / captures},
-                   {"VEL_TEST_CAPTURE_FRAMES", "300"}};
+        run.env = RepeatableRunSettings(home.Path(), 300, work / captures, "300");
         return RunBrisella(run);
     }
 };

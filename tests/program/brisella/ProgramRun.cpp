@@ -94,11 +94,29 @@ size_t PackageChunkData(const std::vector<uint8_t>& package, const char* tag) {
     return 0;
 }
 
+void WritePackageFile(const std::string& path, const std::vector<uint8_t>& package) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
+}
+
+std::vector<std::pair<std::string, std::string>> RepeatableRunSettings(const std::string& home, int lastFrame,
+                                                                       const std::string& captureFolder,
+                                                                       const std::string& captureFrames) {
+    std::vector<std::pair<std::string, std::string>> settings = {
+        {"VEL_DISPLAY", "none"}, {"XDG_DATA_HOME", home},
+        {"VEL_TEST", "1"},       {"VEL_TEST_CLOCK", "virtual"},
+        {"VEL_TEST_SEED", "7"},  {"VEL_TEST_FRAMES", std::to_string(lastFrame)}};
+    if (!captureFolder.empty()) {
+        settings.emplace_back("VEL_TEST_CAPTURE", captureFolder);
+        settings.emplace_back("VEL_TEST_CAPTURE_FRAMES", captureFrames);
+    }
+    return settings;
+}
+
 ProgramResult RunFixturePackage(const std::string& work, const std::string& home,
                                 const std::vector<uint8_t>& package,
                                 const std::vector<std::pair<std::string, std::string>>& settings) {
-    std::ofstream(work + "/game.pkg", std::ios::binary)
-        .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
+    WritePackageFile(work + "/game.pkg", package);
     ProgramRun run;
     run.program = "brisella_fixture";
     run.args = {"-game", "game.pkg", "-debugoutput", "debug.txt"};

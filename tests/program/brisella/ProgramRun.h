@@ -32,6 +32,16 @@ ProgramResult RunBrisella(const ProgramRun& run);
 // the package), "" when there is none.
 std::string FindFile(const std::string& folder, const std::string& name);
 
+// Writes package bytes to a file, for a run with "-game".
+void WritePackageFile(const std::string& path, const std::vector<uint8_t>& package);
+
+// The settings of a repeatable headless run: no window, the save area under the home folder, the virtual
+// clock, seed 7, the game ended after the last frame, and the listed frames ("30,120") captured into the
+// folder when one is given.
+std::vector<std::pair<std::string, std::string>> RepeatableRunSettings(const std::string& home, int lastFrame,
+                                                                       const std::string& captureFolder = "",
+                                                                       const std::string& captureFrames = "");
+
 // The data offset of the first chunk with the tag in package bytes, 0 when there is none.
 size_t PackageChunkData(const std::vector<uint8_t>& package, const char* tag);
 // Writes the package as game.pkg into the work folder and runs brisella_fixture on it headless and

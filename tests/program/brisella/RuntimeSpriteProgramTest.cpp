@@ -15,8 +15,7 @@ TEST(RuntimeSpriteProgram, ASpriteReadFromASurfaceIsSavedAsItWasDrawn) {
     TempFolder home, work;
     const std::vector<uint8_t> package = SheetFixturePackage();
     ASSERT_FALSE(package.empty());
-    std::ofstream(work / "sheet.pkg", std::ios::binary)
-        .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
+    WritePackageFile(work / "sheet.pkg", package);
     ProgramRun run;
     run.program = "brisella_fixture_play";
     run.args = {"-headless", "-game", "sheet.pkg", "-output", "run.log", "-debugoutput", "run.log"};

@@ -38,8 +38,7 @@ TEST(SaveGameProgram, SaveChangeLoadSaveGivesTheSameGame) {
     TempFolder home, work;
     const std::vector<uint8_t> package = SaveFixturePackage();
     ASSERT_FALSE(package.empty());
-    std::ofstream(work / "save.pkg", std::ios::binary)
-        .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
+    WritePackageFile(work / "save.pkg", package);
     ProgramRun run;
     run.program = "brisella_fixture_play";
     run.args = {"-headless", "-game", "save.pkg", "-output", "run.log", "-debugoutput", "run.log"};

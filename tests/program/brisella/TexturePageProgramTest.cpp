@@ -102,8 +102,7 @@ TEST(TexturePageProgram, TexturesMadeOnDemandDrawTheSameFirstFrames) {
     contents.rooms[0].backgrounds[0].tileHorizontally = false;
     contents.rooms[0].backgrounds[0].tileVertically = false;
     const std::vector<uint8_t> package = WritePackageOf(contents);
-    std::ofstream(work.Path() + "/game.pkg", std::ios::binary)
-        .write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
+    WritePackageFile(work.Path() + "/game.pkg", package);
     std::vector<Image> firstFrames;
     for (const char* onDemand : {"0", "1"}) {
         std::ofstream(work.Path() + "/options.ini")
