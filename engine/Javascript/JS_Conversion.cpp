@@ -1,7 +1,10 @@
 #include "Javascript/JS_Conversion.h"
 #include "Code/RuntimeError.h"
 #include "Code/ScriptValue.h"
+#include "Javascript/JS_Function.h"
+#include "Javascript/JS_Object.h"
 #include "Object/QQObjectBase.h"
+#include "Runner/Console.h"
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -114,6 +117,8 @@ uint32_t ModuloTwo32(double number) {
 
 } // namespace
 
+JSPrimitiveWrappers JS_Wrappers;
+
 int32_t JS_ToNumber(ScriptValue* result, const ScriptValue* value) {
     double number;
     switch (ValueKind(value)) {
@@ -136,9 +141,17 @@ int32_t JS_ToNumber(ScriptValue* result, const ScriptValue* value) {
     case VALUE_NULL:
         number = 0.0;
         break;
+    case VALUE_OBJECT: {
+        ScriptValue primitive;
+        const int32_t status = F_JS_ToPrimitive(&primitive, value, JS_HINT_NUMBER);
+        if (status != JS_CONVERT_DONE) return status;
+        JS_ToNumber(result, &primitive);
+        ValueFree(&primitive);
+        return JS_CONVERT_DONE;
+    }
     default:
-        // Objects convert through their default primitive value, which only the script-object runtime has.
-        return JS_CONVERT_REFUSED;
+        // Engine kinds have no number: the result stays as the caller prepared it.
+        return JS_CONVERT_DONE;
     }
     ValueSetReal(result, number);
     return JS_CONVERT_DONE;
@@ -154,6 +167,14 @@ int32_t JS_ToUint32(ScriptValue* result, const ScriptValue* value) {
     int32_t status = JS_ToNumber(result, value);
     if (status == JS_CONVERT_DONE) result->real = ModuloTwo32(result->real);
     return status;
+}
+
+double JS_ToInteger(const ScriptValue* value) {
+    ScriptValue number;
+    ValueSetReal(&number, 0.0);
+    JS_ToNumber(&number, value);
+    if (std::isnan(number.real)) return 0.0;
+    return std::isinf(number.real) ? number.real : std::trunc(number.real);
 }
 
 namespace {
@@ -182,12 +203,6 @@ char* Repeat(char* out, char c, int32_t count) {
     for (int32_t i = 0; i < count; ++i)
         *out++ = c;
     return out;
-}
-
-// Kinds 0, 7, 10 and 13 are one class to the strict equality.
-bool KindsDiffer(uint32_t a, uint32_t b) {
-    auto numeric = [](uint32_t kind) { return IsNumberKind(kind) || kind == VALUE_BOOL; };
-    return a != b && !(numeric(a) && numeric(b));
 }
 
 } // namespace
@@ -277,12 +292,173 @@ int32_t JS_ToString(ScriptValue* result, const ScriptValue* value) {
     case VALUE_BOOL:
         ValueMakeString(result, value->real == 0.0 ? "false" : "true");
         return JS_CONVERT_DONE;
-    case VALUE_OBJECT:
-        // Objects convert through their default primitive value, which needs calls of script functions.
-        return JS_CONVERT_REFUSED;
+    case VALUE_OBJECT: {
+        ScriptValue primitive;
+        const int32_t status = F_JS_ToPrimitive(&primitive, value, JS_HINT_STRING);
+        if (status != JS_CONVERT_DONE) {
+            result->i64 = 0;
+            result->flags = 0;
+            result->kind = VALUE_UNSET;
+            return status;
+        }
+        JS_ToString(result, &primitive);
+        ValueFree(&primitive);
+        return JS_CONVERT_DONE;
+    }
     default:
         ValueMakeString(result, "[[unknown]]");
         return JS_CONVERT_DONE;
+    }
+}
+
+bool JS_IsPrimitive(const ScriptValue* value) {
+    switch (ValueKind(value)) {
+    case VALUE_REAL:
+    case VALUE_STRING:
+    case VALUE_UNDEFINED:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_NULL:
+    case VALUE_BOOL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool JS_KindsDiffer(uint32_t a, uint32_t b) {
+    auto numeric = [](uint32_t kind) { return IsNumberKind(kind) || kind == VALUE_BOOL; };
+    return a != b && !(numeric(a) && numeric(b));
+}
+
+uint32_t JS_FloatClass(double number) {
+    uint64_t bits;
+    memcpy(&bits, &number, sizeof bits);
+    const uint32_t exponent = uint32_t(bits >> 32) & 0x7FF00000u;
+    return exponent == 0x7FF00000u ? exponent | 1u : exponent;
+}
+
+int32_t F_JS_ToPrimitive(ScriptValue* result, const ScriptValue* value, uint32_t hint) {
+    if (JS_IsPrimitive(value)) {
+        ValueCopy(result, value);
+        result->flags = 0;
+        return JS_CONVERT_DONE;
+    }
+    if (ValueKind(value) == VALUE_OBJECT && value->obj)
+        return JS_Object_DefaultValue(value->obj, result, hint);
+    RuntimeError("unhandled type for F_JS_ToPrimitive (%d)", static_cast<int>(ValueKind(value)));
+    return JS_CONVERT_REFUSED;
+}
+
+int32_t JS_Object_DefaultValue(QQObjectBase* object, ScriptValue* result, uint32_t hint) {
+    bool stringFirst = hint == JS_HINT_STRING;
+    if (hint != JS_HINT_STRING && hint != VALUE_REAL && hint != VALUE_INT32 && hint != VALUE_INT64)
+        stringFirst = object->className && strcmp(object->className, "Date") == 0;
+    const char* const order[2] = {stringFirst ? "toString" : "valueOf", stringFirst ? "valueOf" : "toString"};
+    for (const char* name : order) {
+        ScriptValue method;
+        JS_GetPropertyValue(object, &method, name);
+        CScriptRef* function = JS_FunctionOf(&method);
+        if (!function) {
+            if (ValueKind(&method) != VALUE_UNSET) ValueFree(&method);
+            continue;
+        }
+        ScriptValue returned;
+        ValueSetUndefined(&returned);
+        const int32_t status = JS_CallFunction(object, &returned, function, 0, nullptr);
+        if (status == JS_CONVERT_THROWN) {
+            ValueFree(&returned);
+            return JS_CONVERT_THROWN;
+        }
+        if (JS_IsPrimitive(&returned)) {
+            *result = returned;
+            return JS_CONVERT_DONE;
+        }
+        ValueFree(&returned);
+    }
+    return JS_CONVERT_REFUSED;
+}
+
+namespace {
+
+// A wrapper object for a primitive of the kind, when the library's maker exists.
+int32_t Wrap(JSWrapperMaker maker, ScriptValue* result, const ScriptValue* value) {
+    if (!maker) return JS_CONVERT_REFUSED;
+    maker(result, value);
+    return JS_CONVERT_DONE;
+}
+
+int32_t CopyObject(ScriptValue* result, const ScriptValue* value) {
+    ValueRelease(result);
+    ValueCopy(result, value);
+    result->flags = 0;
+    return JS_CONVERT_DONE;
+}
+
+} // namespace
+
+int32_t F_JS_ToObject(ScriptValue* result, const ScriptValue* value) {
+    const uint32_t kind = ValueKind(value);
+    switch (kind) {
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+        return Wrap(JS_Wrappers.number, result, value);
+    case VALUE_STRING:
+        return Wrap(JS_Wrappers.string, result, value);
+    case VALUE_BOOL:
+        return Wrap(JS_Wrappers.boolean, result, value);
+    case VALUE_OBJECT:
+        return CopyObject(result, value);
+    case VALUE_UNDEFINED:
+    case VALUE_NULL:
+        return JS_CONVERT_REFUSED;
+    default:
+        RuntimeError("unhandled type (%d) for F_JS_ToObject", static_cast<int>(kind));
+        return JS_CONVERT_REFUSED;
+    }
+}
+
+int32_t JS_ToObjectForConstructor(ScriptValue* result, const ScriptValue* value) {
+    switch (value->kind) {
+    case VALUE_REAL:
+    case VALUE_INT32:
+        return Wrap(JS_Wrappers.number, result, value);
+    case VALUE_STRING:
+        return Wrap(JS_Wrappers.string, result, value);
+    case VALUE_BOOL:
+        return Wrap(JS_Wrappers.boolean, result, value);
+    case VALUE_OBJECT:
+        return CopyObject(result, value);
+    case VALUE_UNDEFINED:
+    case VALUE_NULL:
+        return JS_CONVERT_REFUSED;
+    default:
+        // Refused rather than done: the constructor then makes an empty object instead of using a result
+        // nothing wrote.
+        RuntimeError("Calling ToObject on an unhandled type %d", static_cast<int>(value->kind));
+        return JS_CONVERT_REFUSED;
+    }
+}
+
+int32_t JS_ToObjectNoWrap(ScriptValue* result, const ScriptValue* value) {
+    switch (ValueKind(value)) {
+    case VALUE_OBJECT:
+        return CopyObject(result, value);
+    case VALUE_UNDEFINED:
+    case VALUE_NULL:
+        return JS_CONVERT_REFUSED;
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+        DebugConsole->Output("should be converting this to a Boolean or Number but they don't exist yet");
+        return JS_CONVERT_REFUSED;
+    case VALUE_STRING:
+        DebugConsole->Output("should be converting this to a String but they don't exist yet");
+        return JS_CONVERT_REFUSED;
+    default:
+        RuntimeError("unhandled type for F_JS_ToObject");
+        return JS_CONVERT_REFUSED;
     }
 }
 
@@ -306,6 +482,12 @@ const char* JS_TypeOf(const ScriptValue* value) {
     }
 }
 
+void F_JS_TypeOf(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args) {
+    ScriptValue undefined;
+    ValueSetUndefined(&undefined);
+    ValueMakeString(result, JS_TypeOf(argc > 0 ? &args[0] : &undefined));
+}
+
 bool JS_IsCallable(const ScriptValue* value) {
     const uint32_t kind = ValueKind(value);
     switch (kind) {
@@ -327,7 +509,7 @@ bool JS_IsCallable(const ScriptValue* value) {
 
 bool JS_StrictEquals(const ScriptValue* a, const ScriptValue* b) {
     const uint32_t kind = ValueKind(a);
-    if (KindsDiffer(kind, ValueKind(b))) return false;
+    if (JS_KindsDiffer(kind, ValueKind(b))) return false;
     switch (kind) {
     case VALUE_UNDEFINED:
     case VALUE_NULL:

@@ -6,6 +6,8 @@
 #include "Code/RuntimeError.h"
 #include "Code/ScriptValue.h"
 #include "Javascript/JS_Conversion.h"
+#include "Javascript/JS_Exception.h"
+#include "Javascript/JS_Function.h"
 #include "Object/QQObjectBase.h"
 
 QQObjectBase* JS_ObjectPrototype = nullptr;
@@ -52,8 +54,9 @@ bool IsElementObject(const QQObjectBase* object) {
            (strcmp(object->className, "Array") == 0 || strcmp(object->className, "Arguments") == 0);
 }
 
-// The index a name of decimal digits denotes, or -1 for any other name (and for indexes beyond int32).
-int64_t DecimalIndex(const char* name) {
+} // namespace
+
+int64_t JS_DecimalIndex(const char* name) {
     if (!name || !*name) return -1;
     int64_t index = 0;
     for (const char* c = name; *c; ++c) {
@@ -63,6 +66,8 @@ int64_t DecimalIndex(const char* name) {
     }
     return index;
 }
+
+namespace {
 
 // Deletion of an element of an Array or Arguments object: it becomes undefined, the count stays.
 bool DeleteElement(QQObjectBase* object, int64_t index) {
@@ -160,6 +165,14 @@ void JS_GetProperty(QQObjectBase* object, ScriptValue* result, const char* name)
     }
 }
 
+void JS_GetPropertyValue(QQObjectBase* object, ScriptValue* result, const char* name) {
+    JS_GetProperty(object, result, name);
+    if (!JS_IsAccessorPair(result)) return;
+    const ScriptValue pair = *result;
+    ValueSetUndefined(result);
+    JS_CallGetter(object, result, &pair);
+}
+
 bool JS_CanPut(QQObjectBase* object, const char* name) {
     ScriptValue own;
     JS_GetOwnProperty(object, &own, name);
@@ -247,7 +260,7 @@ int32_t JS_OrdinaryDefineOwnProperty(QQObjectBase* object, const char* name, Scr
 }
 
 void JS_OrdinaryDelete(QQObjectBase* object, ScriptValue* result, const char* name, bool strict) {
-    if (int64_t index = DecimalIndex(name); index >= 0 && IsElementObject(object)) {
+    if (int64_t index = JS_DecimalIndex(name); index >= 0 && IsElementObject(object)) {
         SetBool(result, DeleteElement(object, index));
         return;
     }
@@ -260,8 +273,9 @@ void JS_OrdinaryDelete(QQObjectBase* object, ScriptValue* result, const char* na
         SetUnset(cell);
         SetBool(result, true);
     } else {
-        // The strict-mode TypeError comes with the exception machinery; until then the refusal is quiet.
         SetBool(result, false);
+        if (strict)
+            JS_ThrowTypeError("Trying to delete a non-configurable variable in a strict mode script.");
     }
 }
 

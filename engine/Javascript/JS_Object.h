@@ -46,8 +46,13 @@ bool JS_IsAccessorPair(const ScriptValue* value);
 // The internal slot's cell (made when missing).
 ScriptValue* JS_InternalSlot(QQObjectBase* object, int32_t slot);
 
+// The index a name of decimal digits denotes ("00" is 0), or -1 for any other name and beyond int32.
+int64_t JS_DecimalIndex(const char* name);
+
 void JS_GetOwnProperty(QQObjectBase* object, ScriptValue* result, const char* name);
 void JS_GetProperty(QQObjectBase* object, ScriptValue* result, const char* name);
+// As JS_GetProperty, but an accessor property gives what its getter returns (undefined without a getter).
+void JS_GetPropertyValue(QQObjectBase* object, ScriptValue* result, const char* name);
 bool JS_CanPut(QQObjectBase* object, const char* name);
 int32_t JS_DefineOwnProperty(QQObjectBase* object, const char* name, ScriptValue* descriptor,
                              bool throwOnRefusal);

@@ -42,7 +42,7 @@ TEST(JS_ToNumber, ParsesNumericLiteralsAfterTrimmingWhiteSpace) {
         EXPECT_TRUE(std::isnan(NumberOfText(text))) << text;
 }
 
-TEST(JS_ToNumber, PlainKindsConvertAndOthersAreRefused) {
+TEST(JS_ToNumber, PlainKindsConvertAndEngineKindsLeaveTheResult) {
     ScriptValue result, value;
     value.flags = 0;
     value.kind = VALUE_INT32;
@@ -57,7 +57,9 @@ TEST(JS_ToNumber, PlainKindsConvertAndOthersAreRefused) {
     EXPECT_TRUE(std::isnan(result.real));
     value.kind = VALUE_ARRAY;
     value.arr = nullptr;
-    EXPECT_EQ(JS_ToNumber(&result, &value), JS_CONVERT_REFUSED);
+    ValueSetReal(&result, 7);
+    EXPECT_EQ(JS_ToNumber(&result, &value), JS_CONVERT_DONE);
+    EXPECT_EQ(result.real, 7);
 }
 
 TEST(JS_ToInt32, WrapsModuloTwoToThe32) {

@@ -103,8 +103,9 @@ TEST_F(ScriptObjects, DefinitionFollowsTheAttributeRules) {
         ScriptValue descriptor = c.value;
         descriptor.flags = c.attributes;
         EXPECT_EQ(JS_DefineOwnProperty(object, "fixed", &descriptor, false), c.quiet) << c.attributes;
-        if (c.quiet == JS_DEFINE_REFUSED)
+        if (c.quiet == JS_DEFINE_REFUSED) {
             EXPECT_EQ(JS_DefineOwnProperty(object, "fixed", &descriptor, true), JS_DEFINE_THROW);
+        }
     }
     EXPECT_EQ(Number(object, "fixed"), 1);
     object->flags &= ~OBJECT_FLAG_EXTENSIBLE;
