@@ -174,6 +174,10 @@ int32_t Variable_GetOrAddSlotOfName(QQObjectBase* object, const char* name) {
     return Variable_FindOrAddInstanceName(name);
 }
 
+const char* Variable_NameOfSlot(QQObjectBase* object, int32_t slot) {
+    return UsesGlobalTable(object) ? VariableGlobalNames.Get(slot) : VariableInstanceNames.Get(slot);
+}
+
 int32_t Variable_FindOrAddInstanceName(const char* name) {
     if (int32_t slot = Variable_FindInstanceName(name); slot >= 0) return slot;
     const int32_t slot = VariableInstanceNames.Add(StringDuplicate(name));

@@ -195,7 +195,8 @@ void JS_FinishCatch() {
 void JS_FinishFinally(ScriptValue* result) {
     if (!JS_Exception.pending) return;
     JS_FindHandler();
-    *result = JS_Exception.current;
+    // A counted copy: the interpreter releases what it is given.
+    ValueCopy(result, &JS_Exception.current);
 }
 
 void JS_ResetExceptions() {

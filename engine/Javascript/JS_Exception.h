@@ -79,8 +79,8 @@ void JS_DropHandlers(const VMExecContext* context, int32_t fromDepth);
 
 // Ends a catch block: nothing is pending any more.
 void JS_FinishCatch();
-// Ends a finally block: a pending exception is thrown on to the next handler; the result is a bitwise copy
-// of the current exception then.
+// Ends a finally block: a pending exception is thrown on to the next handler; the result is then a copy of
+// the current exception.
 void JS_FinishFinally(ScriptValue* result);
 
 // Forgets the exception state and every try block (a game restart, tests).
