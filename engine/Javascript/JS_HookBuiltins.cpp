@@ -187,9 +187,7 @@ VEL_BUILTIN(F_JS_NewObject) {
 VEL_BUILTIN(F_JS_NewProperty) {
     QQObjectBase* pair = JS_NewAccessorPair(result);
     // Only function objects become halves: any other payload would be taken for one by every later call.
-    const struct {
-        int32_t argument, slot;
-    } halves[] = {{1, JS_SLOT_GETTER}, {0, JS_SLOT_SETTER}};
+    const struct { int32_t argument, slot; } halves[] = {{1, JS_SLOT_GETTER}, {0, JS_SLOT_SETTER}};
     for (const auto& half : halves) {
         if (half.argument >= argc || !JS_FunctionOf(&args[half.argument])) continue;
         ScriptValue* cell = JS_InternalSlot(pair, half.slot);

@@ -22,4 +22,5 @@ void JS_InstanceOf(ScriptValue* result, CInstance* self, CInstance* other, int32
 // "@@NewObject@@" (name, value, name, value...): a new ordinary object with those properties (flags 7).
 void F_JS_NewObject(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc, ScriptValue* args);
 // "@@NewProperty@@" (setter, getter): a new accessor pair.
-void F_JS_NewProperty(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc, ScriptValue* args);
+void F_JS_NewProperty(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc,
+                      ScriptValue* args);

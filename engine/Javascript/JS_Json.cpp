@@ -35,7 +35,8 @@ double NumberOfArgument(int32_t argc, ScriptValue* args) {
 json_object* JS_ObjectToJson(const ScriptValue* value) {
     if (ValueKind(value) != VALUE_OBJECT || !value->obj) return nullptr;
     QQObjectBase* object = value->obj;
-    if (std::find(ObjectsBeingWritten.begin(), ObjectsBeingWritten.end(), object) != ObjectsBeingWritten.end())
+    if (std::find(ObjectsBeingWritten.begin(), ObjectsBeingWritten.end(), object) !=
+        ObjectsBeingWritten.end())
         return nullptr;
     ObjectsBeingWritten.push_back(object);
     json_object* json = json_object_new_object();

@@ -45,8 +45,8 @@ void Advance(JS_PropertyIterator* iterator, ScriptValue* name, ScriptValue* valu
     QQObjectBase* object = iterator->object;
     if (iterator->phase == PHASE_NAMED) {
         int32_t id = -1;
-        void** cell = object->propertyMap ? CHashMap_GetNthLive(object->propertyMap, iterator->position, &id)
-                                          : nullptr;
+        void** cell =
+            object->propertyMap ? CHashMap_GetNthLive(object->propertyMap, iterator->position, &id) : nullptr;
         iterator->position++;
         if (!cell) {
             iterator->phase = AfterNamed(object);

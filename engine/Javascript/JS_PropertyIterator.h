@@ -23,7 +23,7 @@ struct JS_PropertyIterator {
     uint32_t mask = 0;    // 0 lists every property; 1 only enumerable ones
     bool walkPrototypes = false;
     bool showInternal = false;
-    QQObjectBase* startingObject = nullptr;              // set on the iterators made for prototypes
+    QQObjectBase* startingObject = nullptr;           // set on the iterators made for prototypes
     JS_PropertyIterator* prototypeIterator = nullptr; // over the next prototype, while one is active
 };
 
@@ -36,7 +36,8 @@ bool JS_PropertyIterator_Next(JS_PropertyIterator* iterator, ScriptValue* name);
 // The for-in hooks of compiled code. "@@ForInIterator@@" starts a loop over a value (undefined for
 // undefined and null: the body never runs); "@@ForInIteratorGetNext@@" gives the next name (undefined at
 // the end); "@@ForInIteratorDelete@@" ends the loop.
-void JS_ForInIterator(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc, ScriptValue* args);
+void JS_ForInIterator(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc,
+                      ScriptValue* args);
 void F_JS_ForInIteratorGetNext(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc,
                                ScriptValue* args);
 void F_JS_ForInIteratorDelete(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc,

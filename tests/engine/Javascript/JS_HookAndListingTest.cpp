@@ -20,7 +20,8 @@ using namespace jstest;
 void Nothing(ScriptValue*, CInstance*, CInstance*, int32_t, ScriptValue*) {}
 
 struct Listings : RuntimeTest {
-    std::vector<std::string> List(QQObjectBase* object, uint32_t mask, bool walk = false, bool internal = false) {
+    std::vector<std::string> List(QQObjectBase* object, uint32_t mask, bool walk = false,
+                                  bool internal = false) {
         JS_PropertyIterator iterator;
         JS_PropertyIterator_Init(&iterator, object, mask);
         iterator.walkPrototypes = walk;
@@ -121,8 +122,9 @@ TEST_F(Listings, ForInHooksWalkAValueAndRefuseAnythingButTheirIterator) {
     EXPECT_TRUE(errors.texts.empty());
     ScriptValue number = Real(1);
     F_JS_ForInIteratorGetNext(&name, nullptr, nullptr, 1, &number);
-    EXPECT_EQ(errors.Text(), "For-in loop stack inbalance - expecting the iterator to be on top of the stack at "
-                             "this point");
+    EXPECT_EQ(errors.Text(),
+              "For-in loop stack inbalance - expecting the iterator to be on top of the stack at "
+              "this point");
 }
 
 // A hook as compiled code reaches it: by its name in the built-in table.
@@ -282,7 +284,8 @@ TEST_F(Hooks, JsonObjectsBecomeScriptObjects) {
     ScriptValue result = Kind(VALUE_UNDEFINED);
     JS_ObjectFromJson(parsed, &result, [](json_object* node, ScriptValue* out) {
         if (json_object_get_type(node) == json_type_int) ValueSetReal(out, json_object_get_double(node));
-        if (json_object_get_type(node) == json_type_string) ValueMakeString(out, json_object_get_string(node));
+        if (json_object_get_type(node) == json_type_string)
+            ValueMakeString(out, json_object_get_string(node));
     });
     json_object_put(parsed);
     QQObjectBase* object = Keep(result.obj);
@@ -300,8 +303,8 @@ TEST_F(Hooks, GlobalNumberTests) {
         ScriptValue argument;
         bool nan, finite;
     } cases[] = {
-        {Text("abc"), true, false}, {Text(""), false, true},          {Real(INFINITY), false, false},
-        {Real(1e308), false, true}, {Text("12"), false, true},        {Kind(VALUE_UNDEFINED), true, false},
+        {Text("abc"), true, false}, {Text(""), false, true},   {Real(INFINITY), false, false},
+        {Real(1e308), false, true}, {Text("12"), false, true}, {Kind(VALUE_UNDEFINED), true, false},
     };
     for (const auto& c : cases) {
         ScriptValue argument = c.argument, result;
