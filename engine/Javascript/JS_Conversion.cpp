@@ -1,6 +1,7 @@
 #include "Javascript/JS_Conversion.h"
 #include "Code/RuntimeError.h"
 #include "Code/ScriptValue.h"
+#include "Javascript/JS_CharClass.h"
 #include "Javascript/JS_Function.h"
 #include "Javascript/JS_Object.h"
 #include "Object/QQObjectBase.h"
@@ -15,25 +16,24 @@
 
 namespace {
 
-// Length of the white space or line terminator at text (ASCII and the UTF-8 forms of NBSP, BOM, LS, PS).
+// Length of the white space at text: characters of up to three bytes are decoded and tested.
 size_t WhiteSpaceLength(const unsigned char* text) {
-    switch (text[0]) {
-    case ' ':
-    case '\t':
-    case '\n':
-    case '\v':
-    case '\f':
-    case '\r':
-        return 1;
-    case 0xC2:
-        return text[1] == 0xA0 ? 2 : 0;
-    case 0xEF:
-        return text[1] == 0xBB && text[2] == 0xBF ? 3 : 0;
-    case 0xE2:
-        return text[1] == 0x80 && (text[2] == 0xA8 || text[2] == 0xA9) ? 3 : 0;
-    default:
+    const unsigned char lead = text[0];
+    uint32_t codePoint;
+    size_t length;
+    if (lead < 0x80) {
+        codePoint = lead;
+        length = 1;
+    } else if ((lead & 0xE0) == 0xC0 && text[1]) {
+        codePoint = (lead & 0x1Fu) << 6 | (text[1] & 0x3Fu);
+        length = 2;
+    } else if ((lead & 0xF0) == 0xE0 && text[1] && text[2]) {
+        codePoint = (lead & 0x0Fu) << 12 | (text[1] & 0x3Fu) << 6 | (text[2] & 0x3Fu);
+        length = 3;
+    } else {
         return 0;
     }
+    return codePoint != 0 && JS_IsWhiteSpace(codePoint) ? length : 0;
 }
 
 const unsigned char* SkipWhiteSpace(const unsigned char* text) {
