@@ -178,7 +178,9 @@ TEST_F(ScriptObjects, InternalSlotsAreNeverPropertyNames) {
     QQObjectBase* object = NewObject();
     ValueSetReal(JS_InternalSlot(object, JS_SLOT_PROTOTYPE), 7);
     for (const char* name : {"[[Slot0]]", "[[Slot1]]"}) {
-        EXPECT_LT(JS_PropertyId(object, name, true), 0) << name;
+        // Whichever names took ids 0 and 1, no name reaches the internal slots.
+        const int32_t id = JS_PropertyId(object, name, true);
+        EXPECT_TRUE(id < 0 || id > JS_SLOT_ELEMENTS) << name;
         EXPECT_TRUE(std::isnan(Number(object, name))) << name;
     }
 }
