@@ -1,7 +1,18 @@
 #include "Javascript/JS_Global.h"
 
 #include <cstring>
+#include "Background/Background_Main.h"
 #include "Code/Code_Constant.h"
+#include "Font/Font_Main.h"
+#include "Graphics_API/Shader_Main.h"
+#include "Object/Object_Main.h"
+#include "Path/Path_Main.h"
+#include "Room/Room_Main.h"
+#include "Script/Script_Main.h"
+#include "Sound/Audio_Main.h"
+#include "Sound/Sound_Main.h"
+#include "Sprite/Sprite_Main.h"
+#include "Timeline/Timeline_Main.h"
 #include "Code/Code_Function.h"
 #include "Code/ScriptValue.h"
 #include "Javascript/JS_Exception.h"
@@ -86,7 +97,47 @@ void AddBuiltinVariables(QQObjectBase* builtins) {
     }
 }
 
+// One asset kind as the resource object lists it.
+struct AssetKind {
+    int32_t (*count)();
+    bool (*exists)(int32_t index);
+    const char* (*name)(int32_t index);
+};
+
+const AssetKind ResourceKinds[] = {
+    {Object_Number, Object_Exists, Object_Name},
+    {Sprite_Number, Sprite_Exists, Sprite_Name},
+    {Sound_Number, Sound_Exists, Sound_GetName},
+    {Audio_SoundCount, [](int32_t index) { return Audio_GetSound(index) != nullptr; }, Audio_GetName},
+    {Background_Number, Background_Exists, Background_Name},
+    {Path_Number, Path_Exists, Path_Name},
+    {Font_Number, Font_Exists, Font_Name},
+    {TimeLine_Number, TimeLine_Exists, TimeLine_Name},
+    {Script_Number, Script_Exists, Script_Name},
+    {Room_Number, Room_Exists, Room_Name},
+    {Shader_Number, Shader_Exists,
+     [](int32_t index) -> const char* {
+         const CShader* shader = Shader_Get(index);
+         return shader ? shader->name.c_str() : nullptr;
+     }},
+};
+
 } // namespace
+
+void JS_CreateResourceObject() {
+    if (!GlobalObject) return;
+    ScriptValue resources;
+    QQObjectBase* object = JS_NewObject(&resources);
+    for (const AssetKind& kind : ResourceKinds)
+        for (int32_t index = 0; index < kind.count(); ++index) {
+            const char* name = kind.exists(index) ? kind.name(index) : nullptr;
+            if (!name || !*name) continue;
+            ScriptValue value;
+            ValueSetReal(&value, index);
+            object->SetOwnedValue(name, &value, JS_PROPERTY_ENUMERABLE);
+        }
+    GlobalObject->SetOwnedValue("resource", &resources, JS_PROPERTY_ENUMERABLE);
+}
 
 void JS_Library_Setup() {
     JS_ReserveInternalSlotNames();

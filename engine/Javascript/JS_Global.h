@@ -16,5 +16,10 @@ extern QQObjectBase* JS_BuiltinsObject;
 void JS_Library_Setup();
 // The global object's own values and functions, the built-ins object, "kj" and "global".
 void JS_GlobalObject_Setup();
+// The global "resource" object (enumerable): one property per existing asset, named after it, holding its
+// index. Kinds in order: objects, sprites, legacy sounds, audio sounds, backgrounds, paths, fonts, time
+// lines, scripts, rooms, shaders; a name in two kinds keeps the later kind's index. Made after the package
+// is read, only for object-style packages.
+void JS_CreateResourceObject();
 // Forgets the set-up's objects; the global scope is the global object again (a new package load, tests).
 void JS_Library_Reset();

@@ -423,6 +423,7 @@ bool ProcessChunks(uint8_t* start, uint32_t size) {
         reader->read(chunk);
     }
     if (walker.Damaged()) Package_ReportDamage(chunk, "chunk runs past the end of the package");
+    if (PackageHeader.objectStyle) JS_CreateResourceObject();
     char bindingError[1024];
     if (!Code_BindAfterChunks(g_compiledGame.get(), bindingError, sizeof bindingError)) {
         Code_ReportLoadError(bindingError);
