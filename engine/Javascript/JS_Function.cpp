@@ -21,6 +21,8 @@ namespace {
 // Code-record flag bits of script functions.
 constexpr int32_t CODE_USES_ARGUMENTS = 1;
 constexpr int32_t CODE_LOCALS_CAPTURED = 2;
+// An object-flags bit of locals objects a function was made in: they outlive their call.
+constexpr uint32_t OBJECT_FLAG_CAPTURED = 4;
 
 constexpr uint32_t HIDDEN_WRITABLE = JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRITABLE;
 
@@ -67,8 +69,11 @@ void RunScript(CScriptRef* function, QQObjectBase* self, ScriptValue* result, in
     OwnerStack_Push(self);
     VM_ExecuteCode(function->code, JS_AsSelf(self), JS_AsSelf(self), result, locals, argc, args);
     OwnerStack_Pop();
-    // A locals object that made a function, or that an arguments object may outlive, stays for the collector.
-    if (!(codeFlags & (CODE_USES_ARGUMENTS | CODE_LOCALS_CAPTURED))) QQObject_Free(locals);
+    // A locals object that made a function, or that an arguments object may outlive, stays for the collector;
+    // the captured mark covers code whose flags do not say so.
+    const bool kept =
+        (codeFlags & (CODE_USES_ARGUMENTS | CODE_LOCALS_CAPTURED)) || (locals->flags & OBJECT_FLAG_CAPTURED);
+    if (!kept) QQObject_Free(locals);
 }
 
 BuiltinVariableGetter BuiltinAccessorOf(QQObjectBase* function) {
@@ -321,6 +326,7 @@ void F_JS_ScriptRef(ScriptValue* result, CInstance*, CInstance*, int32_t argc, S
         function->enclosingScope.obj = context->locals;
         // The locals now outlive their frame: the collector, not the frame's return, reclaims them.
         context->localsGiven = 1;
+        if (context->locals) context->locals->flags |= OBJECT_FLAG_CAPTURED;
     }
     function->script = script;
     function->code = script->bytecode;

@@ -102,4 +102,22 @@ TEST_F(ScriptFunctions, AFunctionMadeInsideRunningCodeKeepsThatCodesLocalsAsItsS
     EXPECT_EQ(untouched.real, 6) << "no such script: the result stays";
 }
 
+TEST_F(ScriptFunctions, LocalsAFunctionWasMadeInOutliveTheCallEvenWhenTheCodeDoesNotSaySo) {
+    // The code makes a function in its own scope but its flags do not mark its locals as captured.
+    VMTestProgram body("push.i " + std::to_string(FUNCTION_ID_SCRIPT_BASE + script::fx_visit) +
+                           "\nconv.i.v\ncall.i @@script_ref@@ 1\nret.v\n",
+                       "fx_js_closure");
+    body.record.argumentFlags = 0;
+    Script_Scripts[script::fx_visit]->bytecode = &body.record;
+    ScriptValue made = Kind(VALUE_UNDEFINED);
+    EXPECT_EQ(JS_CallFunction(NewObject(), &made, ScriptFunction(), 0, nullptr), 0);
+    CScriptRef* inner = JS_FunctionOf(&made);
+    ASSERT_NE(inner, nullptr);
+    Keep(inner);
+    QQObjectBase* scope = inner->enclosingScope.obj;
+    ASSERT_NE(scope, nullptr);
+    EXPECT_GE(scope->registryIndex, 0) << "the call's locals were not freed under the function";
+    EXPECT_STREQ(scope->className, "Locals");
+}
+
 } // namespace
