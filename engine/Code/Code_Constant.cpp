@@ -673,6 +673,14 @@ int32_t Constant_Count() {
     return static_cast<int32_t>(g_constants.size());
 }
 
+const char* Constant_NameAt(int32_t index) {
+    return index >= 0 && index < Constant_Count() ? g_constants[size_t(index)].name : nullptr;
+}
+
+const ScriptValue* Constant_ValueAt(int32_t index) {
+    return index >= 0 && index < Constant_Count() ? &g_constants[size_t(index)].value : nullptr;
+}
+
 void Constant_FreeAll() {
     for (ConstantEntry& entry : g_constants) {
         MemoryManager_Free(entry.name);

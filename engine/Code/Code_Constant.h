@@ -20,6 +20,9 @@ const ScriptValue* Constant_FindExact(const char* name);
 // control characters; an invalid name is shown in a message box and answers false.
 bool Constant_DefineFromText(const char* name);
 int32_t Constant_Count();
+// The name and value of the constant at a table index; null outside the table.
+const char* Constant_NameAt(int32_t index);
+const ScriptValue* Constant_ValueAt(int32_t index);
 // Frees every name and value; the table is empty.
 void Constant_FreeAll();
 

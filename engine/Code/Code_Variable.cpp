@@ -171,7 +171,16 @@ int32_t Variable_GetOrAddSlotOfName(QQObjectBase* object, const char* name) {
     int32_t slot = Variable_GetSlotOfName(object, name);
     if (slot >= 0) return slot;
     if (UsesGlobalTable(object)) return VariableGlobalNames.Add(StringDuplicate(name));
-    slot = VariableInstanceNames.Add(StringDuplicate(name));
+    return Variable_FindOrAddInstanceName(name);
+}
+
+const char* Variable_NameOfSlot(QQObjectBase* object, int32_t slot) {
+    return UsesGlobalTable(object) ? VariableGlobalNames.Get(slot) : VariableInstanceNames.Get(slot);
+}
+
+int32_t Variable_FindOrAddInstanceName(const char* name) {
+    if (int32_t slot = Variable_FindInstanceName(name); slot >= 0) return slot;
+    const int32_t slot = VariableInstanceNames.Add(StringDuplicate(name));
     MapInstanceName(name, slot);
     return slot;
 }

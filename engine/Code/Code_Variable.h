@@ -37,6 +37,9 @@ int32_t Variable_FindGlobalName(const char* name);
 int32_t Variable_FindInstanceName(const char* name);
 int32_t Variable_GetSlotOfName(QQObjectBase* object, const char* name);
 int32_t Variable_GetOrAddSlotOfName(QQObjectBase* object, const char* name);
+int32_t Variable_FindOrAddInstanceName(const char* name);
+// The name behind an object's slot number (the table Variable_GetSlotOfName reads); null when none.
+const char* Variable_NameOfSlot(QQObjectBase* object, int32_t slot);
 // Debugger scopes: 0 global, 1 instance, 2 local, 3 any.
 int32_t Variable_Resolve(const char* name, int32_t scope);
 const char* VariableName(const char* codeName, int32_t kind, int32_t id);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "Function/Function_File_Builtins.h"
+#include "Javascript/JS_Json.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Command.h"
 #include "Support/Support_Data_Structures.h"
@@ -270,6 +271,8 @@ json_object* DsMapToJSON(const ScriptValue* value) {
         return json_object_new_string(value->str && value->str->text ? value->str->text : "");
     case VALUE_ARRAY:
         return ArrayToJson(value);
+    case VALUE_OBJECT:
+        return JS_ObjectToJson(value);
     case VALUE_PTR: {
         char text[32];
         snprintf(text, sizeof text, "%" PRIXPTR, reinterpret_cast<uintptr_t>(value->ptr));

@@ -96,6 +96,7 @@ void MarkObjectContents(QQObjectBase* object, GCMarkState* state) {
         MarkValue(&reference->boundThis, state);
     }
     if (object->prototype) GC_MarkObject(object->prototype, state);
+    if (object->outerScope) GC_MarkObject(object->outerScope, state);
     int32_t cursor = 0;
     if (object->propertyMap)
         while (void** entry = CHashMap_NextLive(object->propertyMap, &cursor, nullptr))
@@ -332,6 +333,7 @@ void QQObjectBase::ReleaseContents() {
     ReleaseMap();
     ReleaseSlots();
     prototype = nullptr;
+    outerScope = nullptr;
     slotCount = 0;
     MemoryManager_Free(creationTrace);
     creationTrace = nullptr;
@@ -341,6 +343,7 @@ void QQObjectBase::ClearForPool() {
     ReleaseSlots();
     ReleaseMap();
     prototype = nullptr;
+    outerScope = nullptr;
     slotCount = 0;
     slotCapacity = 0;
 }
@@ -402,6 +405,9 @@ QQObjectBase* QQObject_Alloc(int32_t slotCount, uint32_t defaultKind, bool alloc
         // A pooled object may have been frozen by its last user; a new object is always extensible.
         object->flags = OBJECT_FLAG_EXTENSIBLE;
         object->className = nullptr;
+        object->getOwnPropertyHandler = nullptr;
+        object->deleteHandler = nullptr;
+        object->defineOwnPropertyHandler = nullptr;
     } else {
         object = new QQObjectBase(slotCount, defaultKind);
     }

@@ -8,7 +8,22 @@
 #include "Code/ScriptValue.h"
 #include "Platform/Hash.h"
 
+class CCode;
+class CInstance;
 class CScript;
+class CScriptRef;
+class QQObjectBase;
+
+// Property handlers of the script-object runtime; an empty one is looked for along the prototype chain.
+using JSGetOwnPropertyHandler = void (*)(QQObjectBase* object, ScriptValue* result, const char* name);
+using JSDeleteHandler = void (*)(QQObjectBase* object, ScriptValue* result, const char* name, bool strict);
+using JSDefineOwnPropertyHandler = int32_t (*)(QQObjectBase* object, const char* name,
+                                               ScriptValue* descriptor, bool throwOnRefusal);
+// Routines of function objects: the instanceof test (0 false, 1 true, 2 the caller throws a TypeError) and
+// the construction that `new` runs.
+using JSHasInstanceRoutine = int32_t (*)(CScriptRef* function, const ScriptValue* value);
+using JSConstructRoutine = void (*)(ScriptValue* result, CScriptRef* function, CInstance* other, int32_t argc,
+                                    ScriptValue* args);
 
 // Object kinds of the base.
 enum QQObjectKind : int32_t {
@@ -90,6 +105,11 @@ class QQObjectBase : public CInstanceBase {
     int32_t objectKind = OBJECT_KIND_PLAIN;
     uint32_t defaultKind = VALUE_UNSET;
     CHashMap* propertyMap = nullptr;
+    QQObjectBase* outerScope =
+        nullptr; // a scope object's next scope outwards (names are looked up there next)
+    JSGetOwnPropertyHandler getOwnPropertyHandler = nullptr;
+    JSDeleteHandler deleteHandler = nullptr;
+    JSDefineOwnPropertyHandler defineOwnPropertyHandler = nullptr;
 
   private:
     ScriptValue* PrepareNamedProperty(const char* name, uint32_t propertyFlags);
@@ -104,9 +124,12 @@ class CScriptRef : public QQObjectBase {
     explicit CScriptRef(int32_t slotCount = 0, uint32_t defaultKind = VALUE_UNSET);
     ~CScriptRef() override;
     CScript* script = nullptr;
+    CCode* code = nullptr; // the script's compiled code
     BuiltinFunctionCode nativeRoutine = nullptr;
-    ScriptValue enclosingScope; // the locals object of the code that made the function
-    ScriptValue boundThis;      // replaces `this` on every call
+    JSHasInstanceRoutine hasInstance = nullptr;
+    JSConstructRoutine construct = nullptr; // none: not a constructor
+    ScriptValue enclosingScope;             // the locals object of the code that made the function
+    ScriptValue boundThis;                  // replaces `this` on every call
 };
 
 // The holder of the game's global variables; made when the game data is loaded.

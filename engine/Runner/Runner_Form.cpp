@@ -10,6 +10,7 @@
 #include "Graphics/Graphics_TextureHandle.h"
 #include "Graphics_API/Shader_Main.h"
 #include "IO/LoadSave.h"
+#include "Javascript/JS_Global.h"
 #include "Language/Language_Manager.h"
 #include "Object/Instance_Collision.h"
 #include "Object/Object_Main.h"
@@ -367,6 +368,7 @@ bool GEN8_ReadHeader(const PackageChunk& header) {
 
 bool GEN8_Load(const PackageChunk& header) {
     if (!GEN8_ReadHeader(header)) return false;
+    if (PackageHeader.objectStyle) JS_Library_Setup();
     SetLastInstanceId(PackageHeader.lastInstanceId);
     SetLastTileId(PackageHeader.lastTileId);
     if (!Room_LoadOrder(header)) return false;
@@ -403,6 +405,7 @@ bool ProcessChunks(uint8_t* start, uint32_t size) {
     Package_ClearDamage();
     if (!start) return false;
     Code_BindBeforeChunks(g_compiledGame.get());
+    JS_Library_Reset();
     bool result = Package_CheckFrame(start, size);
 
     ChunkWalker walker(start, size);
@@ -420,6 +423,7 @@ bool ProcessChunks(uint8_t* start, uint32_t size) {
         reader->read(chunk);
     }
     if (walker.Damaged()) Package_ReportDamage(chunk, "chunk runs past the end of the package");
+    if (PackageHeader.objectStyle) JS_CreateResourceObject();
     char bindingError[1024];
     if (!Code_BindAfterChunks(g_compiledGame.get(), bindingError, sizeof bindingError)) {
         Code_ReportLoadError(bindingError);
