@@ -706,10 +706,13 @@ inline int32_t CompareNumbers(double a, double b) {
     if (std::fabs(difference) <= ComparisonEpsilon) return 0;
     return difference < 0 ? -1 : 1; // a NaN difference gives 1
 }
+// Any comparison but of two numbers, out of line and out of the loops' way: a call on the path a loop
+// takes keeps its numbers in memory, a rare call that throws nothing does not (they are saved around it
+// on its own path). The comparison only reads its operands, so they go as bits.
+[[gnu::cold]] int32_t CompareOtherKinds(ScriptValue a, ScriptValue b) noexcept;
 inline int32_t Compare(const Value& a, const Value& b) {
     if (IsNumber(a) && IsNumber(b)) return CompareNumbers(a.real, b.real);
-    return OnBits(a, b,
-                  [](ScriptValue* x, ScriptValue* y) { return Value_Compare(x, y, ComparisonEpsilon); });
+    return CompareOtherKinds(BitsOf(a), BitsOf(b));
 }
 inline int32_t Compare(const Value& a, double b) {
     if (IsNumber(a)) return CompareNumbers(a.real, b);
