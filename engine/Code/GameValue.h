@@ -128,6 +128,14 @@ template <typename Operation>
     }
 }
 
+// Calls an out-of-line operation on a path the compiler is told is rare and throws nothing (the
+// operations report their errors and return): a loop then saves its numbers around the call on that
+// path alone and keeps them in registers on its own. The general paths of the number operators use it.
+template <auto Operation, typename... Operands>
+[[gnu::cold, gnu::noinline]] auto Rarely(Operands... operands) noexcept {
+    return Operation(operands...);
+}
+
 // --- compound assignment on any holder (a value, a variable's cell, an array element) ----------------
 
 inline void AddAssign(ScriptValue* left, const ScriptValue& right) {
@@ -136,7 +144,7 @@ inline void AddAssign(ScriptValue* left, const ScriptValue& right) {
     else if (IsInt32(*left) && IsInt32(right))
         SetInt32Bits(left, WrapInt32(int64_t(Int32Bits(*left)) + Int32Bits(right)));
     else
-        OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { ValueAddAssign(l, r); });
+        OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { Rarely<ValueAddAssign>(l, r); });
 }
 inline void SubAssign(ScriptValue* left, const ScriptValue& right) {
     if (IsNumber(*left) && IsNumber(right))
@@ -144,19 +152,19 @@ inline void SubAssign(ScriptValue* left, const ScriptValue& right) {
     else if (IsInt32(*left) && IsInt32(right))
         SetInt32Bits(left, WrapInt32(int64_t(Int32Bits(*left)) - Int32Bits(right)));
     else
-        OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { ValueSubAssign(l, r); });
+        OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { Rarely<ValueSubAssign>(l, r); });
 }
 inline void MulAssign(ScriptValue* left, const ScriptValue& right) {
     if (IsNumber(*left) && IsNumber(right))
         left->real *= right.real;
     else
-        OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { ValueMulAssign(l, r); });
+        OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { Rarely<ValueMulAssign>(l, r); });
 }
 inline void DivAssign(ScriptValue* left, const ScriptValue& right) {
     if (IsNumber(*left) && IsNumber(right))
         left->real /= right.real;
     else
-        OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { ValueDivAssign(l, r); });
+        OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { Rarely<ValueDivAssign>(l, r); });
 }
 // With a number of the code on the right, which takes part as a number value.
 template <void (*Assign)(ScriptValue*, const ScriptValue&)>
@@ -169,13 +177,13 @@ inline void Increment(ScriptValue* value) {
     if (IsNumber(*value))
         value->real += 1;
     else
-        OnBits(*value, ValueIncrement);
+        OnBits(*value, Rarely<ValueIncrement, ScriptValue*>);
 }
 inline void Decrement(ScriptValue* value) {
     if (IsNumber(*value))
         value->real -= 1;
     else
-        OnBits(*value, ValueDecrement);
+        OnBits(*value, Rarely<ValueDecrement, ScriptValue*>);
 }
 
 // Stores into a holder without the general path of ValueAssign when neither the old content nor the
@@ -336,7 +344,7 @@ class Value : public ScriptValue, public InPlaceOperators<Value, Value> {
         ValueSetUndefined(&other);
     }
     [[gnu::always_inline]] void Drop() {
-        if (__builtin_expect(ValueIsReleasable(this), 0)) ValueReleaseBits(*this);
+        if (__builtin_expect(ValueIsReleasable(this), 0)) Rarely<ValueReleaseBits>(ScriptValue(*this));
     }
     Value& Assign(const ScriptValue& other) {
         if (!StorePlain(this, other))
