@@ -324,8 +324,8 @@ class Frame {
     Frame(const char* name, CInstance*& self, CInstance*& other, ScriptValue& result, int32_t firstLine = 0)
         : Frame(name, self, other, firstLine) {
         result_ = &result;
-        ValueRelease(&result);
-        ValueSetReal(&result, 0);
+        if (HoldsReleasable(result)) ValueReleaseHeld(&result);
+        SetNumber(&result, 0, 0, VALUE_REAL);
     }
     ~Frame() { *StackTraceHead = record_.previous; }
     Frame(const Frame&) = delete;

@@ -36,14 +36,43 @@ namespace vel {
 
 class Element;
 
+// A value's flags and kind travel as one integer word, flags first, read and written whole (the
+// compiler joins the two stores of ValueSetReal into one as well). A read of the kind alone from the
+// upper half of a whole write, or a whole read of two narrow writes, is not forwarded from the store:
+// it waits for the write to reach the cache, several times the cost of the operation around it. So the
+// kind is taken from a whole read, which the compiler would otherwise narrow to the kind's half.
+inline uint64_t TagOf(const ScriptValue& value) {
+    uint64_t tag;
+    std::memcpy(&tag, &value.flags, sizeof tag);
+    if (!__builtin_constant_p(tag)) asm("" : "+r"(tag)); // read whole: no narrowed load
+    return tag;
+}
+inline void SetTag(ScriptValue* value, uint64_t tag) {
+    std::memcpy(&value->flags, &tag, sizeof tag);
+}
+inline uint64_t Tag(uint32_t flags, uint32_t kind) {
+    return uint64_t(kind) << 32 | flags;
+}
+// The whole kind word (with its marks) and the kind it names.
+inline uint32_t KindWord(const ScriptValue& value) {
+    return uint32_t(TagOf(value) >> 32);
+}
+inline uint32_t KindOf(const ScriptValue& value) {
+    return KindWord(value) & VALUE_KIND_MASK;
+}
+// Kinds 1 to 4 hold something to release (ValueIsReleasable from the whole word).
+inline bool HoldsReleasable(const ScriptValue& value) {
+    return ((KindWord(value) + 0xFFFFFF) & 0xFFFFFC) == 0;
+}
+
 // The fast paths test the whole kind word: a marked value takes the general path, which masks it.
 // Numbers are expected, so the compiler lays the other kinds' calls out of the way and keeps the numbers
 // of a loop in registers rather than in memory around those calls.
 inline bool IsNumber(const ScriptValue& value) {
-    return __builtin_expect(value.kind == VALUE_REAL, 1);
+    return __builtin_expect(KindWord(value) == VALUE_REAL, 1);
 }
 inline bool IsInt32(const ScriptValue& value) {
-    return value.kind == VALUE_INT32;
+    return KindWord(value) == VALUE_INT32;
 }
 inline int32_t WrapInt32(int64_t number) {
     return int32_t(uint32_t(uint64_t(number)));
@@ -59,18 +88,6 @@ inline void SetInt32Bits(ScriptValue* value, int32_t number) {
 
 // --- out-of-line operations on copies -------------------------------------------------------------
 
-// A value's flags and kind travel as one integer word, flags first, read and written whole: a wide read
-// of two narrow writes waits for both to reach memory, and two narrow words paired in a vector register
-// cost the number paths moves in and out of it. A narrow read of the kind within a whole write is free.
-inline uint64_t TagOf(const ScriptValue& value) {
-    return uint64_t(value.kind) << 32 | value.flags;
-}
-inline void SetTag(ScriptValue* value, uint64_t tag) {
-    std::memcpy(&value->flags, &tag, sizeof tag);
-}
-inline uint64_t Tag(uint32_t flags, uint32_t kind) {
-    return uint64_t(kind) << 32 | flags;
-}
 // Values are copied as their payload, read as the number it mostly is (so a number read for the fast
 // path serves the copy too), and their tag word.
 inline void CopyWords(ScriptValue* to, const ScriptValue& from) {
@@ -189,8 +206,8 @@ inline void Decrement(ScriptValue* value) {
 // Stores into a holder without the general path of ValueAssign when neither the old content nor the
 // new value holds anything to count; false leaves it to the general path.
 inline bool StorePlain(ScriptValue* holder, const ScriptValue& source) {
-    if (ValueIsReleasable(holder)) return false;
-    if (!IsNumber(source) && (ValueIsReleasable(&source) || ValueKind(&source) == VALUE_OBJECT)) return false;
+    if (HoldsReleasable(*holder)) return false;
+    if (!IsNumber(source) && (HoldsReleasable(source) || KindOf(source) == VALUE_OBJECT)) return false;
     CopyWords(holder, source);
     return true;
 }
@@ -265,12 +282,12 @@ class Value : public ScriptValue, public InPlaceOperators<Value, Value> {
     static Value FromInt64(int64_t number) {
         Value value;
         value.i64 = number;
-        value.kind = VALUE_INT64;
+        SetTag(&value, Tag(0, VALUE_INT64));
         return value;
     }
     static Value FromBool(bool truth) {
-        Value value(truth ? 1.0 : 0.0);
-        value.kind = VALUE_BOOL;
+        Value value;
+        SetNumber(&value, truth ? 1.0 : 0.0, 0, VALUE_BOOL);
         return value;
     }
     // A number result that keeps the flags of the operand it came from, as a copy of it would.
@@ -301,8 +318,8 @@ class Value : public ScriptValue, public InPlaceOperators<Value, Value> {
         return OnBits(*this, [](ScriptValue* v) { return ValueToInt64(v); });
     }
     // The text of a string value; null for any other kind.
-    const char* Text() const { return ValueKind(this) == VALUE_STRING && str ? str->text : nullptr; }
-    uint32_t Kind() const { return ValueKind(this); }
+    const char* Text() const { return KindOf(*this) == VALUE_STRING && str ? str->text : nullptr; }
+    uint32_t Kind() const { return KindOf(*this); }
 
     // Array elements: a[i], and a[i, j] as a(i, j). Reading a missing element is a run-time error; writing
     // grows the array and separates it from other holders unless this value owns it.
@@ -334,7 +351,7 @@ class Value : public ScriptValue, public InPlaceOperators<Value, Value> {
     // A copy counts what it holds; only strings, arrays, pointers and objects hold anything.
     void Copy(const ScriptValue& other) {
         CopyWords(this, other);
-        uint32_t kind = ValueKind(&other);
+        uint32_t kind = KindOf(other);
         if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR || kind == VALUE_OBJECT)
             OnBits(*this, ValueCopyHeld);
     }
@@ -344,7 +361,7 @@ class Value : public ScriptValue, public InPlaceOperators<Value, Value> {
         ValueSetUndefined(&other);
     }
     [[gnu::always_inline]] void Drop() {
-        if (__builtin_expect(ValueIsReleasable(this), 0)) Rarely<ValueReleaseBits>(ScriptValue(*this));
+        if (__builtin_expect(HoldsReleasable(*this), 0)) Rarely<ValueReleaseBits>(ScriptValue(*this));
     }
     Value& Assign(const ScriptValue& other) {
         if (!StorePlain(this, other))
@@ -383,7 +400,7 @@ inline int32_t ColumnOf(int32_t index) {
 inline ScriptValue* OwnedElement(ScriptValue* array, int32_t index) {
     // Kind, record and mark are tested apart: tested together, the compiler joins the kind and flags
     // words into one read, which stalls on a value whose words were just written one by one.
-    if (array->kind != VALUE_ARRAY || !array->arr || index < 0) return nullptr;
+    if (KindWord(*array) != VALUE_ARRAY || !array->arr || index < 0) return nullptr;
     if (!(array->flags & VALUE_FLAG_ARRAY_OWNER)) return nullptr;
     ArrayRecord* record = array->arr;
     int32_t row = RowOf(index), column = ColumnOf(index);
@@ -438,7 +455,7 @@ class Element {
     // The element when it is there to read without claiming or reporting anything; null otherwise.
     const ScriptValue* Present() const {
         // Only an array with an owner is read without claiming; a value marked as owner has one.
-        if (array_->kind == VALUE_ARRAY && array_->arr && index_ >= 0 &&
+        if (KindWord(*array_) == VALUE_ARRAY && array_->arr && index_ >= 0 &&
             ((array_->flags & VALUE_FLAG_ARRAY_OWNER) || array_->arr->owned)) {
             ArrayRecord* record = array_->arr;
             int32_t row = RowOf(index_), column = ColumnOf(index_);
