@@ -204,13 +204,11 @@ inline bool Xor(Real a, Real b) {
     [[gnu::always_inline]] inline bool operator op(Number a, Local b) {                                      \
         return Real(double(a)) op b;                                                                         \
     }                                                                                                        \
-    template <NumberLocal Local>                                                                             \
-    [[gnu::always_inline]] inline bool operator op(Local a, const Value& b) {                                \
+    template <NumberLocal Local> [[gnu::always_inline]] inline bool operator op(Local a, const Value& b) {   \
         if (IsNumber(b)) return numbers(a.Number(), b.real, ComparisonEpsilon);                              \
         return CompareNumberWithValue(a.Number(), BitsOf(b)) op 0;                                           \
     }                                                                                                        \
-    template <NumberLocal Local>                                                                             \
-    [[gnu::always_inline]] inline bool operator op(const Value& a, Local b) {                                \
+    template <NumberLocal Local> [[gnu::always_inline]] inline bool operator op(const Value& a, Local b) {   \
         if (IsNumber(a)) return numbers(a.real, b.Number(), ComparisonEpsilon);                              \
         return CompareValueWithNumber(BitsOf(a), b.Number()) op 0;                                           \
     }
