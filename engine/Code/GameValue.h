@@ -400,7 +400,7 @@ inline int32_t ColumnOf(int32_t index) {
 inline ScriptValue* OwnedElement(ScriptValue* array, int32_t index) {
     // Kind, record and mark are tested apart: tested together, the compiler joins the kind and flags
     // words into one read, which stalls on a value whose words were just written one by one.
-    if (KindWord(*array) != VALUE_ARRAY || !array->arr || index < 0) return nullptr;
+    if (array->kind != VALUE_ARRAY || !array->arr || index < 0) return nullptr;
     if (!(array->flags & VALUE_FLAG_ARRAY_OWNER)) return nullptr;
     ArrayRecord* record = array->arr;
     int32_t row = RowOf(index), column = ColumnOf(index);
@@ -455,7 +455,7 @@ class Element {
     // The element when it is there to read without claiming or reporting anything; null otherwise.
     const ScriptValue* Present() const {
         // Only an array with an owner is read without claiming; a value marked as owner has one.
-        if (KindWord(*array_) == VALUE_ARRAY && array_->arr && index_ >= 0 &&
+        if (array_->kind == VALUE_ARRAY && array_->arr && index_ >= 0 &&
             ((array_->flags & VALUE_FLAG_ARRAY_OWNER) || array_->arr->owned)) {
             ArrayRecord* record = array_->arr;
             int32_t row = RowOf(index_), column = ColumnOf(index_);
