@@ -19,12 +19,16 @@ Value& Scratch() {
 
 } // namespace
 
-ScriptValue* RefusedCell(QQObjectBase* object, Slot slot, const char* scope) {
+ScriptValue* RefusedCell(QQObjectBase* object, Slot slot, const char* scope) noexcept {
     if (!object)
         RuntimeError("Unable to access variable slot %d of a missing %s", slot.index, scope);
     else
         RuntimeError("Variable slot %d out of range (%d slots)", slot.index, object->slotCount);
     return &Scratch();
+}
+
+ScriptValue* MappedCell(QQObjectBase* object, Slot slot) noexcept {
+    return object->SlotCell(slot.index);
 }
 
 AccessRef Builtin(CInstance* instance, const CompiledNameReference& variable) {

@@ -160,9 +160,15 @@ class AccessRef {
 
 // A declared variable of an instance the code holds, or of the global object. A missing instance, or a
 // slot outside the variable range, is a run-time error; the reference is then a scratch value.
-[[gnu::cold]] ScriptValue* RefusedCell(QQObjectBase* object, Slot slot, const char* scope);
+[[gnu::cold]] ScriptValue* RefusedCell(QQObjectBase* object, Slot slot, const char* scope) noexcept;
+// A slot the object keeps in its map rather than in its slot array.
+[[gnu::cold]] ScriptValue* MappedCell(QQObjectBase* object, Slot slot) noexcept;
 inline Ref Cell(QQObjectBase* object, Slot slot, const char* scope) {
-    if (object && slot.index >= 0 && slot.index < object->slotCount) return Ref(object->SlotCell(slot.index));
+    if (object && slot.index >= 0 && slot.index < object->slotCount) {
+        if (object->slots && slot.index < object->slotCapacity) [[likely]]
+            return Ref(&object->slots[slot.index]);
+        return Ref(MappedCell(object, slot));
+    }
     return Ref(RefusedCell(object, slot, scope));
 }
 inline Ref Self(CInstance* instance, Slot slot) {
@@ -318,8 +324,8 @@ class Frame {
     Frame(const char* name, CInstance*& self, CInstance*& other, ScriptValue& result, int32_t firstLine = 0)
         : Frame(name, self, other, firstLine) {
         result_ = &result;
-        ValueRelease(&result);
-        ValueSetReal(&result, 0);
+        if (HoldsReleasable(result)) ValueReleaseHeld(&result);
+        SetNumber(&result, 0, 0, VALUE_REAL);
     }
     ~Frame() { *StackTraceHead = record_.previous; }
     Frame(const Frame&) = delete;

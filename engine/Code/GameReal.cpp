@@ -13,6 +13,22 @@ double NumberOperation(ValueOperation operation, double a, double b) {
     return result.real;
 }
 
+double RareNumberOperation(ValueOperation operation, double a, double b) noexcept {
+    return NumberOperation(operation, a, b);
+}
+
+int32_t CompareNumberWithValue(double a, ScriptValue b) noexcept {
+    ScriptValue number;
+    ValueSetReal(&number, a);
+    return CompareOtherKinds(number, b);
+}
+
+int32_t CompareValueWithNumber(ScriptValue a, double b) noexcept {
+    ScriptValue number;
+    ValueSetReal(&number, b);
+    return CompareOtherKinds(a, number);
+}
+
 double NumberBitNot(double a) {
     ScriptValue number;
     ValueSetReal(&number, a);

@@ -61,6 +61,12 @@ class Real {
 // The value layer's own operation on two numbers, for the cases the inline paths leave to it.
 using ValueOperation = ScriptValue* (*)(ScriptValue*, const ScriptValue*, const ScriptValue*);
 double NumberOperation(ValueOperation operation, double a, double b);
+// The same where the inline path leaves only the rare cases to it. Rare and throwing nothing, the call
+// lets a loop keep its numbers in registers: they are saved around it on its own path alone.
+[[gnu::cold]] double RareNumberOperation(ValueOperation operation, double a, double b) noexcept;
+// A number beside a value of any kind but a number, compared as the value layer compares them.
+[[gnu::cold]] int32_t CompareNumberWithValue(double a, ScriptValue b) noexcept;
+[[gnu::cold]] int32_t CompareValueWithNumber(ScriptValue a, double b) noexcept;
 double NumberBitNot(double a);
 
 // A number of the code (a literal) on either side of a number local. The local's side is deduced, so a
@@ -88,13 +94,13 @@ concept NumberLocal = std::same_as<T, Real>;
 [[gnu::always_inline]] inline Real operator%(Real a, Real b) {
     double remainder;
     if (WholeRemainder(a.Number(), b.Number(), &remainder)) return remainder;
-    return NumberOperation(ValueMod, a.Number(), b.Number());
+    return RareNumberOperation(ValueMod, a.Number(), b.Number());
 }
 inline Real Div(Real a, Real b) {
     double x = a.Number(), y = b.Number();
     if (std::fabs(x) < 4e18 && std::fabs(y) >= 1 && std::fabs(y) < 4e18)
         return double(int64_t(x) / int64_t(y));
-    return NumberOperation(ValueIntDiv, x, y);
+    return RareNumberOperation(ValueIntDiv, x, y);
 }
 inline Real operator&(Real a, Real b) {
     return NumberOperation(ValueBitAnd, a.Number(), b.Number());
@@ -198,11 +204,13 @@ inline bool Xor(Real a, Real b) {
     [[gnu::always_inline]] inline bool operator op(Number a, Local b) {                                      \
         return Real(double(a)) op b;                                                                         \
     }                                                                                                        \
-    template <NumberLocal Local> inline bool operator op(Local a, const Value& b) {                          \
-        return Value(a) op b;                                                                                \
+    template <NumberLocal Local> [[gnu::always_inline]] inline bool operator op(Local a, const Value& b) {   \
+        if (IsNumber(b)) return numbers(a.Number(), b.real, ComparisonEpsilon);                              \
+        return CompareNumberWithValue(a.Number(), BitsOf(b)) op 0;                                           \
     }                                                                                                        \
-    template <NumberLocal Local> inline bool operator op(const Value& a, Local b) {                          \
-        return a op Value(b);                                                                                \
+    template <NumberLocal Local> [[gnu::always_inline]] inline bool operator op(const Value& a, Local b) {   \
+        if (IsNumber(a)) return numbers(a.real, b.Number(), ComparisonEpsilon);                              \
+        return CompareValueWithNumber(BitsOf(a), b.Number()) op 0;                                           \
     }
 VEL_REAL_COMPARISON(==, EqualNumbers)
 VEL_REAL_COMPARISON(!=, UnequalNumbers)

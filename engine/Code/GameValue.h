@@ -36,14 +36,43 @@ namespace vel {
 
 class Element;
 
+// A value's flags and kind travel as one integer word, flags first, read and written whole (the
+// compiler joins the two stores of ValueSetReal into one as well). A read of the kind alone from the
+// upper half of a whole write, or a whole read of two narrow writes, is not forwarded from the store:
+// it waits for the write to reach the cache, several times the cost of the operation around it. So the
+// kind is taken from a whole read, which the compiler would otherwise narrow to the kind's half.
+inline uint64_t TagOf(const ScriptValue& value) {
+    uint64_t tag;
+    std::memcpy(&tag, &value.flags, sizeof tag);
+    if (!__builtin_constant_p(tag)) asm("" : "+r"(tag)); // read whole: no narrowed load
+    return tag;
+}
+inline void SetTag(ScriptValue* value, uint64_t tag) {
+    std::memcpy(&value->flags, &tag, sizeof tag);
+}
+inline uint64_t Tag(uint32_t flags, uint32_t kind) {
+    return uint64_t(kind) << 32 | flags;
+}
+// The whole kind word (with its marks) and the kind it names.
+inline uint32_t KindWord(const ScriptValue& value) {
+    return uint32_t(TagOf(value) >> 32);
+}
+inline uint32_t KindOf(const ScriptValue& value) {
+    return KindWord(value) & VALUE_KIND_MASK;
+}
+// Kinds 1 to 4 hold something to release (ValueIsReleasable from the whole word).
+inline bool HoldsReleasable(const ScriptValue& value) {
+    return ((KindWord(value) + 0xFFFFFF) & 0xFFFFFC) == 0;
+}
+
 // The fast paths test the whole kind word: a marked value takes the general path, which masks it.
 // Numbers are expected, so the compiler lays the other kinds' calls out of the way and keeps the numbers
 // of a loop in registers rather than in memory around those calls.
 inline bool IsNumber(const ScriptValue& value) {
-    return __builtin_expect(value.kind == VALUE_REAL, 1);
+    return __builtin_expect(KindWord(value) == VALUE_REAL, 1);
 }
 inline bool IsInt32(const ScriptValue& value) {
-    return value.kind == VALUE_INT32;
+    return KindWord(value) == VALUE_INT32;
 }
 inline int32_t WrapInt32(int64_t number) {
     return int32_t(uint32_t(uint64_t(number)));
@@ -59,18 +88,6 @@ inline void SetInt32Bits(ScriptValue* value, int32_t number) {
 
 // --- out-of-line operations on copies -------------------------------------------------------------
 
-// A value's flags and kind travel as one integer word, flags first, read and written whole: a wide read
-// of two narrow writes waits for both to reach memory, and two narrow words paired in a vector register
-// cost the number paths moves in and out of it. A narrow read of the kind within a whole write is free.
-inline uint64_t TagOf(const ScriptValue& value) {
-    return uint64_t(value.kind) << 32 | value.flags;
-}
-inline void SetTag(ScriptValue* value, uint64_t tag) {
-    std::memcpy(&value->flags, &tag, sizeof tag);
-}
-inline uint64_t Tag(uint32_t flags, uint32_t kind) {
-    return uint64_t(kind) << 32 | flags;
-}
 // Values are copied as their payload, read as the number it mostly is (so a number read for the fast
 // path serves the copy too), and their tag word.
 inline void CopyWords(ScriptValue* to, const ScriptValue& from) {
@@ -128,6 +145,14 @@ template <typename Operation>
     }
 }
 
+// Calls an out-of-line operation on a path the compiler is told is rare and throws nothing (the
+// operations report their errors and return): a loop then saves its numbers around the call on that
+// path alone and keeps them in registers on its own. The general paths of the number operators use it.
+template <auto Operation, typename... Operands>
+[[gnu::cold, gnu::noinline]] auto Rarely(Operands... operands) noexcept {
+    return Operation(operands...);
+}
+
 // --- compound assignment on any holder (a value, a variable's cell, an array element) ----------------
 
 inline void AddAssign(ScriptValue* left, const ScriptValue& right) {
@@ -136,7 +161,7 @@ inline void AddAssign(ScriptValue* left, const ScriptValue& right) {
     else if (IsInt32(*left) && IsInt32(right))
         SetInt32Bits(left, WrapInt32(int64_t(Int32Bits(*left)) + Int32Bits(right)));
     else
-        OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { ValueAddAssign(l, r); });
+        OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { Rarely<ValueAddAssign>(l, r); });
 }
 inline void SubAssign(ScriptValue* left, const ScriptValue& right) {
     if (IsNumber(*left) && IsNumber(right))
@@ -144,19 +169,19 @@ inline void SubAssign(ScriptValue* left, const ScriptValue& right) {
     else if (IsInt32(*left) && IsInt32(right))
         SetInt32Bits(left, WrapInt32(int64_t(Int32Bits(*left)) - Int32Bits(right)));
     else
-        OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { ValueSubAssign(l, r); });
+        OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { Rarely<ValueSubAssign>(l, r); });
 }
 inline void MulAssign(ScriptValue* left, const ScriptValue& right) {
     if (IsNumber(*left) && IsNumber(right))
         left->real *= right.real;
     else
-        OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { ValueMulAssign(l, r); });
+        OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { Rarely<ValueMulAssign>(l, r); });
 }
 inline void DivAssign(ScriptValue* left, const ScriptValue& right) {
     if (IsNumber(*left) && IsNumber(right))
         left->real /= right.real;
     else
-        OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { ValueDivAssign(l, r); });
+        OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { Rarely<ValueDivAssign>(l, r); });
 }
 // With a number of the code on the right, which takes part as a number value.
 template <void (*Assign)(ScriptValue*, const ScriptValue&)>
@@ -169,20 +194,20 @@ inline void Increment(ScriptValue* value) {
     if (IsNumber(*value))
         value->real += 1;
     else
-        OnBits(*value, ValueIncrement);
+        OnBits(*value, Rarely<ValueIncrement, ScriptValue*>);
 }
 inline void Decrement(ScriptValue* value) {
     if (IsNumber(*value))
         value->real -= 1;
     else
-        OnBits(*value, ValueDecrement);
+        OnBits(*value, Rarely<ValueDecrement, ScriptValue*>);
 }
 
 // Stores into a holder without the general path of ValueAssign when neither the old content nor the
 // new value holds anything to count; false leaves it to the general path.
 inline bool StorePlain(ScriptValue* holder, const ScriptValue& source) {
-    if (ValueIsReleasable(holder)) return false;
-    if (!IsNumber(source) && (ValueIsReleasable(&source) || ValueKind(&source) == VALUE_OBJECT)) return false;
+    if (HoldsReleasable(*holder)) return false;
+    if (!IsNumber(source) && (HoldsReleasable(source) || KindOf(source) == VALUE_OBJECT)) return false;
     CopyWords(holder, source);
     return true;
 }
@@ -257,12 +282,12 @@ class Value : public ScriptValue, public InPlaceOperators<Value, Value> {
     static Value FromInt64(int64_t number) {
         Value value;
         value.i64 = number;
-        value.kind = VALUE_INT64;
+        SetTag(&value, Tag(0, VALUE_INT64));
         return value;
     }
     static Value FromBool(bool truth) {
-        Value value(truth ? 1.0 : 0.0);
-        value.kind = VALUE_BOOL;
+        Value value;
+        SetNumber(&value, truth ? 1.0 : 0.0, 0, VALUE_BOOL);
         return value;
     }
     // A number result that keeps the flags of the operand it came from, as a copy of it would.
@@ -293,8 +318,8 @@ class Value : public ScriptValue, public InPlaceOperators<Value, Value> {
         return OnBits(*this, [](ScriptValue* v) { return ValueToInt64(v); });
     }
     // The text of a string value; null for any other kind.
-    const char* Text() const { return ValueKind(this) == VALUE_STRING && str ? str->text : nullptr; }
-    uint32_t Kind() const { return ValueKind(this); }
+    const char* Text() const { return KindOf(*this) == VALUE_STRING && str ? str->text : nullptr; }
+    uint32_t Kind() const { return KindOf(*this); }
 
     // Array elements: a[i], and a[i, j] as a(i, j). Reading a missing element is a run-time error; writing
     // grows the array and separates it from other holders unless this value owns it.
@@ -326,7 +351,7 @@ class Value : public ScriptValue, public InPlaceOperators<Value, Value> {
     // A copy counts what it holds; only strings, arrays, pointers and objects hold anything.
     void Copy(const ScriptValue& other) {
         CopyWords(this, other);
-        uint32_t kind = ValueKind(&other);
+        uint32_t kind = KindOf(other);
         if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR || kind == VALUE_OBJECT)
             OnBits(*this, ValueCopyHeld);
     }
@@ -336,7 +361,7 @@ class Value : public ScriptValue, public InPlaceOperators<Value, Value> {
         ValueSetUndefined(&other);
     }
     [[gnu::always_inline]] void Drop() {
-        if (__builtin_expect(ValueIsReleasable(this), 0)) ValueReleaseBits(*this);
+        if (__builtin_expect(HoldsReleasable(*this), 0)) Rarely<ValueReleaseBits>(ScriptValue(*this));
     }
     Value& Assign(const ScriptValue& other) {
         if (!StorePlain(this, other))
@@ -706,10 +731,13 @@ inline int32_t CompareNumbers(double a, double b) {
     if (std::fabs(difference) <= ComparisonEpsilon) return 0;
     return difference < 0 ? -1 : 1; // a NaN difference gives 1
 }
+// Any comparison but of two numbers, out of line and out of the loops' way: a call on the path a loop
+// takes keeps its numbers in memory, a rare call that throws nothing does not (they are saved around it
+// on its own path). The comparison only reads its operands, so they go as bits.
+[[gnu::cold]] int32_t CompareOtherKinds(ScriptValue a, ScriptValue b) noexcept;
 inline int32_t Compare(const Value& a, const Value& b) {
     if (IsNumber(a) && IsNumber(b)) return CompareNumbers(a.real, b.real);
-    return OnBits(a, b,
-                  [](ScriptValue* x, ScriptValue* y) { return Value_Compare(x, y, ComparisonEpsilon); });
+    return CompareOtherKinds(BitsOf(a), BitsOf(b));
 }
 inline int32_t Compare(const Value& a, double b) {
     if (IsNumber(a)) return CompareNumbers(a.real, b);

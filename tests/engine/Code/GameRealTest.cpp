@@ -171,6 +171,26 @@ TEST(GameReal, ComparisonsAndTruthAreTheValueLayers) {
     }
 }
 
+TEST(GameReal, ComparedWithAValueOfAnotherKindItIsANumberValueOnItsSide) {
+    const Value others[] = {Value::FromInt32(3),   Value::FromInt32(9), Value::FromInt64(7),
+                            Value::FromBool(true), Value("ab"),         Value()};
+    for (double a : {7.5, 7.0, -2.0}) {
+        const Real x = a;
+        const Value v = a;
+        for (const Value& w : others) {
+            SCOPED_TRACE(std::to_string(a) + " against a value of kind " + std::to_string(w.Kind()));
+            const bool realLeft[] = {x == w, x != w, x<w, x <= w, x> w, x >= w};
+            const bool valueLeft[] = {v == w, v != w, v<w, v <= w, v> w, v >= w};
+            const bool realRight[] = {w == x, w != x, w<x, w <= x, w> x, w >= x};
+            const bool valueRight[] = {w == v, w != v, w<v, w <= v, w> v, w >= v};
+            for (int op = 0; op < 6; ++op) {
+                EXPECT_EQ(realLeft[op], valueLeft[op]) << "operator " << op;
+                EXPECT_EQ(realRight[op], valueRight[op]) << "operator " << op;
+            }
+        }
+    }
+}
+
 TEST(GameReal, UnaryOperatorsAndStepsAreTheValueLayers) {
     for (double a : kEdges) {
         SCOPED_TRACE(a);
