@@ -8,6 +8,7 @@
 #include "Code/Code_Function.h"
 #include "Code/ScriptValue.h"
 #include "Code/VM_Exec.h"
+#include "Code/VM_Stack.h"
 #include "Javascript/JS_Conversion.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Object.h"
@@ -323,10 +324,12 @@ void F_JS_ScriptRef(ScriptValue* result, CInstance*, CInstance*, int32_t argc, S
     function->enclosingScope.flags = 0;
     function->enclosingScope.kind = VALUE_OBJECT;
     if (VMExecContext* context = VM_CurrentContext) {
-        function->enclosingScope.obj = context->locals;
+        // Locals are made at their first use, which may come after this capture.
+        QQObjectBase* locals = VM_Locals(context);
+        function->enclosingScope.obj = locals;
         // The locals now outlive their frame: the collector, not the frame's return, reclaims them.
         context->localsGiven = 1;
-        if (context->locals) context->locals->flags |= OBJECT_FLAG_CAPTURED;
+        locals->flags |= OBJECT_FLAG_CAPTURED;
     }
     function->script = script;
     function->code = script->bytecode;
