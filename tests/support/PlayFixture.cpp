@@ -427,31 +427,30 @@ std::vector<uint8_t> DialogFixturePackage() {
     return WriteFixturePackage(contents);
 }
 
-std::vector<uint8_t> HighScoreFixturePackage() {
-    packer::ObjectRecord scorer;
-    scorer.name = "obj_scorer";
-    scorer.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {DialogFixtureCode(2)}}};
+namespace {
+
+// A package whose one instance does all its work in its Create event.
+std::vector<uint8_t> CreateOnlyFixturePackage(const char* objectName, const char* roomName, uint32_t createCode) {
+    packer::ObjectRecord object;
+    object.name = objectName;
+    object.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {createCode}}};
     packer::PackageContents contents;
-    PlaceOneObjectRoom(contents, scorer, "rm_scores", kPlayFixtureWidth, kPlayFixtureHeight);
+    PlaceOneObjectRoom(contents, object, roomName, kPlayFixtureWidth, kPlayFixtureHeight);
     return WriteFixturePackage(contents);
+}
+
+} // namespace
+
+std::vector<uint8_t> HighScoreFixturePackage() {
+    return CreateOnlyFixturePackage("obj_scorer", "rm_scores", DialogFixtureCode(2));
 }
 
 std::vector<uint8_t> ExternalFixturePackage() {
-    packer::ObjectRecord caller;
-    caller.name = "obj_caller";
-    caller.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {DialogFixtureCode(3)}}};
-    packer::PackageContents contents;
-    PlaceOneObjectRoom(contents, caller, "rm_external", kPlayFixtureWidth, kPlayFixtureHeight);
-    return WriteFixturePackage(contents);
+    return CreateOnlyFixturePackage("obj_caller", "rm_external", DialogFixtureCode(3));
 }
 
 std::vector<uint8_t> UrlFixturePackage() {
-    packer::ObjectRecord opener;
-    opener.name = "obj_opener";
-    opener.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {DialogFixtureCode(4)}}};
-    packer::PackageContents contents;
-    PlaceOneObjectRoom(contents, opener, "rm_url", kPlayFixtureWidth, kPlayFixtureHeight);
-    return WriteFixturePackage(contents);
+    return CreateOnlyFixturePackage("obj_opener", "rm_url", DialogFixtureCode(4));
 }
 
 std::vector<uint8_t> ActionFixturePackage() {
