@@ -4,6 +4,7 @@
 #include "Store/IAP_Records.h"
 #include "Store/IAP_Store.h"
 
+#include "Code/ValueConversion.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_File_Json.h"
@@ -69,7 +70,7 @@ const char* TextOrNull(const IAPText& text) {
 
 // A number is an index as given (the caller checks its range); a text is a product id.
 int32_t ProductIndexOf(const ScriptValue* argument) {
-    if (ValueKind(argument) == VALUE_REAL) return int32_t(argument->real);
+    if (ValueKind(argument) == VALUE_REAL) return TruncateToInt32(argument->real);
     if (ValueKind(argument) != VALUE_STRING || !argument->str || !argument->str->text) return -1;
     for (size_t i = 0; i < Products.size(); ++i)
         if (Products[i] && Products[i]->id == argument->str->text) return int32_t(i);
@@ -81,7 +82,7 @@ bool ValidProduct(int32_t index) {
 }
 
 int32_t IAP_FindPurchase(const ScriptValue* argument) {
-    if (ValueKind(argument) == VALUE_REAL) return int32_t(argument->real);
+    if (ValueKind(argument) == VALUE_REAL) return TruncateToInt32(argument->real);
     if (ValueKind(argument) != VALUE_STRING || !argument->str || !argument->str->text) return -1;
     for (size_t i = 0; i < Purchases.size(); ++i)
         if (Purchases[i] && Purchases[i]->orderId == argument->str->text) return int32_t(i);
@@ -128,7 +129,7 @@ void IAP_SetProductsFromList(int32_t listId) {
         const ScriptValue* entry = list->GetValue(i);
         if (!entry || ValueKind(entry) != VALUE_REAL || entry->real < 0) continue;
         Products[size_t(i)] = std::make_unique<IAPProduct>();
-        Products[size_t(i)]->SetFromMap(int32_t(entry->real));
+        Products[size_t(i)]->SetFromMap(TruncateToInt32(entry->real));
     }
 }
 
@@ -152,7 +153,7 @@ void IAP_AddProductsFromJSON(const char* text) {
             if (ValueKind(&entry->key) == VALUE_STRING && entry->key.str && entry->key.str->text)
                 product->id = entry->key.str->text;
             if (ValueKind(&entry->value) == VALUE_REAL && entry->value.real >= 0)
-                product->SetFromMap(int32_t(entry->value.real));
+                product->SetFromMap(TruncateToInt32(entry->value.real));
             Products.push_back(std::move(product));
         }
     }
@@ -375,7 +376,7 @@ std::string ArgumentText(const ScriptValue* argument) {
 VEL_BUILTIN(F_IapActivate) {
     if (argc < 1) return;
     if (ValueKind(&args[0]) == VALUE_REAL)
-        IAP_SetProductsFromList(int32_t(args[0].real));
+        IAP_SetProductsFromList(TruncateToInt32(args[0].real));
     else if (ValueKind(&args[0]) == VALUE_STRING)
         IAP_AddProductsFromJSON(GivenString(args, argc, 0));
     IAP_SubmitRequest(Request(0));

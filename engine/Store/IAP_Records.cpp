@@ -1,6 +1,7 @@
 #include "Store/IAP_Records.h"
 
 #include "Code/ScriptValue.h"
+#include "Code/ValueConversion.h"
 #include "Support/Support_Data_Structures.h"
 
 #include <json-c/json.h>
@@ -145,7 +146,7 @@ int32_t IAPPurchase::SetFromJSON(json_object* object) {
         else if (NameIs(name, "response"))
             response = json_object_get_int(value);
         else if (NameIs(name, "purchaseTime"))
-            time = int32_t(json_object_get_double(value));
+            time = TruncateToInt32(json_object_get_double(value));
         else if (NameIs(name, "purchaseIndex"))
             purchaseIndex = json_object_get_int(value);
     }
