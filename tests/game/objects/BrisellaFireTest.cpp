@@ -1,10 +1,7 @@
 // The heroine's fire breath in every form, the fire form's jump in the air, spin and glide, the spin's
 // fireballs on the ground, and the crowns that change her form; driven by the keys (C skill, X jump, Z run).
 #include "IO/IO_Main.h"
-#include "Support/Support_TestSwitches.h"
-#include "tests/support/GameSession.h"
-#include "tests/support/GoldenImage.h"
-#include "tests/support/TempFolder.h"
+#include "tests/game/objects/CourseObjectTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +14,11 @@ constexpr uint32_t key_c = 67, key_x = 88, key_z = 90, key_a = 65, key_d = 68, k
 // rm_test_fire: the floor, its 6-pixel step and its 48-pixel wall (see the room).
 constexpr double floor_top = 448, step_left = 600, wall_left = 800;
 
-class BrisellaFire : public ::testing::Test {
+class BrisellaFire : public CourseObjectTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(game.Ready());
-        ASSERT_TRUE(game.GoToRoom("rm_test_fire"));
+        CourseObjectTest::SetUp();
+        ASSERT_TRUE(GoToRoom("rm_test_fire"));
         // The snow that the game's particle set-up makes at start; the ice form borrows it.
         vel::Global(global::snow_particle_system) = game.Call("part_system_create");
         vel::Global(global::snow_particle) = game.Call("part_type_create");
@@ -42,36 +39,9 @@ class BrisellaFire : public ::testing::Test {
     void Form(int index) {
         game.Run(vel_Script_powerup_switch, vel::Value(vel::Global(global::power_up)[index]));
     }
-    static CInstance* Nth(int32_t object, int n = 0) {
-        return Command_FindInstance(nullptr, nullptr, object, n);
-    }
-    double Count(int32_t object) { return game.Call("instance_number", object).Real(); }
-    bool Playing(int32_t sound) { return game.Call("audio_is_playing", sound).Real() > 0.5; }
-    static double Get(CInstance* instance, vel::Slot slot) { return vel::Self(instance, slot).Real(); }
-    static double Get(CInstance* instance, const CompiledNameReference& variable) {
-        return vel::Value(vel::Builtin(instance, variable)).Real();
-    }
+    using CourseObjectTest::Get;
     double Get(vel::Slot slot) { return Get(heroine, slot); }
     double Get(const CompiledNameReference& variable) { return Get(heroine, variable); }
-    void Step(int count = 1) {
-        ASSERT_TRUE(game.Step(count));
-        frames += count;
-    }
-    // Runs one frame and returns the picture it shows.
-    Image CaptureStep() {
-        TestSwitches.captureFolder = shots.Path();
-        TestSwitches.captureFrames = {frames + 1};
-        Step();
-        TestSwitches.captureFolder.clear();
-        TestSwitches.captureFrames.clear();
-        Image frame;
-        EXPECT_TRUE(ReadPng(shots / ("frame_" + std::to_string(frames) + ".png"), frame));
-        return frame;
-    }
-    static uint32_t Rgb(const Image& image, int x, int y) {
-        const uint8_t* p = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
-        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    }
     std::string FormName() { return vel::Value(vel::Value(vel::Global(global::current_power_up))[0]).Text(); }
     // A fire turned back by a hat, flying at the given speed: the game's own way of hurting her.
     CInstance* TurnedFire(double x, double y, double speed) {
@@ -80,10 +50,7 @@ class BrisellaFire : public ::testing::Test {
         return Command_FindInstance(nullptr, nullptr, int32_t(id), 0);
     }
 
-    GameSession game{{}, GameSession::Package::TestVariant};
     CInstance* heroine = nullptr;
-    TempFolder shots;
-    int64_t frames = 2; // the start and the room change
 };
 
 TEST_F(BrisellaFire, HeldSkillBreathesAFireballOnTheFifthCountEveryCycle) {
