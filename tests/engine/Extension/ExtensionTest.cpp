@@ -14,7 +14,6 @@
 #include "tools/packer/PackageWriter.h"
 #include "tools/packer/Records.h"
 
-#include <cstdarg>
 #include <filesystem>
 
 namespace {
@@ -72,18 +71,6 @@ TEST(ExtensionClasses, LookUpsFindTheFirstOfANameAndNeverANamelessFunction) {
     EXPECT_EQ(package.GetFile(2), nullptr);
 }
 
-struct RecordingConsole final : tagIConsole {
-    std::string text;
-    void Output(const char* format, ...) override {
-        char line[4096];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        text += line;
-    }
-};
-
 // The package's bytes and its EXTN chunk.
 struct WrittenPackage {
     std::vector<uint8_t> bytes;
@@ -120,7 +107,7 @@ packer::ExtensionRecord LibraryExtension() {
 }
 
 struct ExtensionPackages : BuiltinFamilyTest<>, SaveAreaScope {
-    RecordingConsole debug, error;
+    CaptureConsole debug, error;
     tagIConsole* savedDebug = DebugConsole;
     tagIConsole* savedError = ErrorConsole;
     std::string savedPackage = GamePackagePath;

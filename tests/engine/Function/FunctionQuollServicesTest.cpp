@@ -1,6 +1,7 @@
 // The maker-named family's registrar and the services it answers for: the name table, the stubs of
 // services this platform lacks, digests, URL opening, the achievement cache and player launch.
 #include "tests/engine/Function/BuiltinCall.h"
+#include "tests/support/PackageFixture.h"
 #include "tests/support/RuntimeErrorCapture.h"
 #include "tests/support/SaveAreaTest.h"
 
@@ -11,7 +12,6 @@
 #include "Runner/Vellmark.h"
 #include "host/fs/Fs.h"
 
-#include <cstdarg>
 #include <cstring>
 #include <fstream>
 
@@ -19,21 +19,9 @@ namespace {
 
 using vel::Value;
 
-struct RecordingConsole final : tagIConsole {
-    std::string text;
-    void Output(const char* format, ...) override {
-        char line[4096];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        text += line;
-    }
-};
-
 // The family on its own, with both consoles recorded.
 struct QuollFamily : BuiltinFamilyTest<Function_Quoll_Init> {
-    RecordingConsole debug, error;
+    CaptureConsole debug, error;
     tagIConsole* savedDebug = DebugConsole;
     tagIConsole* savedError = ErrorConsole;
     void SetUp() override {

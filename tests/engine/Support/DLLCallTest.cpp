@@ -1,6 +1,7 @@
 // Outside shared-library calls: definitions, calls of every argument form, the refusals, freeing, and
 // the rule that only libraries of the game's own folder load.
 #include "tests/engine/Function/BuiltinCall.h"
+#include "tests/support/PackageFixture.h"
 #include "tests/support/SaveAreaTest.h"
 
 #include "Function/Function_Misc.h"
@@ -8,28 +9,15 @@
 #include "Runner/VellmarkM.h"
 #include "Support/Support_DLLM.h"
 
-#include <cstdarg>
 #include <filesystem>
 
 namespace {
 
 using vel::Value;
 
-struct RecordingConsole final : tagIConsole {
-    std::string text;
-    void Output(const char* format, ...) override {
-        char line[4096];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        text += line;
-    }
-};
-
 // The test library copied into the game's folder as "testext.so".
 struct DLLCalls : BuiltinFamilyTest<Function_Misc_Init>, SaveAreaScope {
-    RecordingConsole debug, error;
+    CaptureConsole debug, error;
     tagIConsole* savedDebug = DebugConsole;
     tagIConsole* savedError = ErrorConsole;
     std::string savedPackage = GamePackagePath;
