@@ -30,7 +30,8 @@ function(vel_add_test_folder folder)
   endif()
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${folder})
   string(REPLACE "/" "_" name "test_${rel}")
-  add_executable(${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
+  add_executable(${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp
+                         ${CMAKE_SOURCE_DIR}/tests/support/TestIsolation.cpp)
   target_link_libraries(${name} PRIVATE vel_test_support vel_engine ${ARGN} GTest::gtest_main GTest::gmock)
   # Tests build fixture packages with the packer (and playback files with the playback writer). Those
   # under tests/game/ run the compiled game with its embedded package; the others the compiled game's

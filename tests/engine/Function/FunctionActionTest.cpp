@@ -1,5 +1,6 @@
 // The drag-and-drop action family, called as event code built from actions calls it: on instances of a
 // small room, with the relative flag shared between them.
+#include "Code/Value_Compare.h"
 #include "BuiltinCall.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/RendererFixture.h"
@@ -479,6 +480,7 @@ TEST_F(ActionFamily, ScoreLivesAndHealthTests) {
 
 TEST_F(ActionFamily, OtherTestsAnswerOneOrZero) {
     Random_SetSeed(7);
+    ComparisonEpsilon = 1e-10; // the default, whatever an earlier test set
     for (double sides : {0.5, 1.0, -3.0, std::nan("")})
         for (int i = 0; i < 20; ++i)
             EXPECT_EQ(Real("action_if_dice", {sides}), 1) << sides;

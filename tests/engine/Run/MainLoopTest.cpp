@@ -30,6 +30,7 @@ struct MainLoop : testing::Test {
         g_now = 5'000'000;
         Timing_Init();
         Run_PacingEnabled = false;
+        PendingRoomChange = -1; // an earlier test's ending must not end this loop
         room.speed = 60;
         SetCurrentRoom(&room);
         Run_Running = true;
@@ -38,6 +39,7 @@ struct MainLoop : testing::Test {
     void TearDown() override {
         SetCurrentRoom(nullptr);
         Run_Running = false;
+        PendingRoomChange = -1;
         Run_PacingEnabled = true;
         DisplayResetCountdown = 0;
         Timing_SetClock(nullptr, nullptr);

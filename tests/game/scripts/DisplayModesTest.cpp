@@ -82,7 +82,9 @@ TEST_F(DisplayModes, FontsFollowTheGuiWidthOnly) {
     EXPECT_EQ(Number(global::screen_height), 540);
     EXPECT_EQ(Number(global::font_course_name), Number(global::pelwick_24));
     EXPECT_EQ(Number(global::font_flavor), Number(global::pelwick_18i));
+    // The shared session is left settled at 540p for the suite's other tests, in whatever order they run.
     session->Run(vel_Script_update_resolution, 1);
+    ASSERT_TRUE(session->Step(kFramesToResize));
 }
 
 TEST_F(DisplayModes, FontsAreMadeFromTheFileAndTheSprites) {

@@ -114,6 +114,13 @@ TEST_F(WindowDeviceTest, WindowOfADriverWithoutGlOpensButTakesNoDevice) {
               NOTAVAILABLE);
     EXPECT_EQ(s_Messages, "Cannot create the OpenGL context: the window was not made for OpenGL\n");
     SetMessageSink(nullptr);
+
+    // The suite's other tests need the offscreen GL window back, whatever order they run in; the video
+    // driver is chosen again only once nothing holds it up.
+    system.reset();
+    host::Window_Close();
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_TRUE(host::Window_Open(32, 16, "gpu", false, false)) << host::Window_LastError();
 }
 
 } // namespace

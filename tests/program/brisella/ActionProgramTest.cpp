@@ -63,10 +63,7 @@ class ActionProgram : public ::testing::Test {
     }
 
     ProgramResult Play(const std::string& log) const {
-        ProgramRun run;
-        run.program = "brisella_fixture_play";
-        run.args = {"-headless", "-game", "actions.pkg", "-output", log, "-debugoutput", log};
-        run.folder = work.Path();
+        ProgramRun run = HeadlessPlayRun("actions.pkg", log, work.Path());
         run.env = {{"VEL_DISPLAY", "none"},
                    {"XDG_DATA_HOME", home.Path()},
                    {"VEL_TEST", "1"},

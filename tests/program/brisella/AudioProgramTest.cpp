@@ -26,10 +26,7 @@ TEST(AudioProgram, AQueuesFinishedStretchesReachTheGameInOrder) {
     const std::vector<uint8_t> package = AudioFixturePackage();
     ASSERT_FALSE(package.empty());
     WritePackageFile(work / "audio.pkg", package);
-    ProgramRun run;
-    run.program = "brisella_fixture_play";
-    run.args = {"-headless", "-game", "audio.pkg", "-output", "run.log", "-debugoutput", "run.log"};
-    run.folder = work.Path();
+    ProgramRun run = HeadlessPlayRun("audio.pkg", "run.log", work.Path());
     // The frame limit only ends a run whose events never came; the second event ends the game itself.
     run.env = {{"VEL_DISPLAY", "none"},       {"XDG_DATA_HOME", home.Path()}, {"VEL_TEST", "1"},
                {"VEL_TEST_CLOCK", "virtual"}, {"VEL_TEST_FRAMES", "100000"},  {"VEL_AUDIO", "none"}};

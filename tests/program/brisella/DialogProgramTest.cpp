@@ -24,10 +24,7 @@ std::vector<std::string> RunDialogFixture(const char* answers, ProgramResult* re
     TempFolder home, work;
     const std::vector<uint8_t> package = DialogFixturePackage();
     WritePackageFile(work / "dialog.pkg", package);
-    ProgramRun run;
-    run.program = "brisella_fixture_play";
-    run.args = {"-headless", "-game", "dialog.pkg", "-output", "run.log", "-debugoutput", "run.log"};
-    run.folder = work.Path();
+    ProgramRun run = HeadlessPlayRun("dialog.pkg", "run.log", work.Path());
     run.env = {{"VEL_DISPLAY", "none"},    {"XDG_DATA_HOME", home.Path()},
                {"VEL_TEST", "1"},          {"VEL_TEST_CLOCK", "virtual"},
                {"VEL_TEST_FRAMES", "300"}, {"VEL_DIALOG_ANSWERS", answers}};
@@ -66,10 +63,7 @@ std::string RunHighScoreFixture(const TempFolder& home) {
     TempFolder work;
     const std::vector<uint8_t> package = HighScoreFixturePackage();
     WritePackageFile(work / "scores.pkg", package);
-    ProgramRun run;
-    run.program = "brisella_fixture_play";
-    run.args = {"-headless", "-game", "scores.pkg", "-output", "run.log", "-debugoutput", "run.log"};
-    run.folder = work.Path();
+    ProgramRun run = HeadlessPlayRun("scores.pkg", "run.log", work.Path());
     run.env = {{"VEL_DISPLAY", "none"},
                {"XDG_DATA_HOME", home.Path()},
                {"VEL_TEST", "1"},

@@ -17,10 +17,7 @@ void WritePackage(const std::string& path, const std::vector<uint8_t>& package) 
 
 ProgramResult RunCapturing(const TempFolder& work, const TempFolder& home, const char* frames,
                            const char* lastFrame) {
-    ProgramRun run;
-    run.program = "brisella_fixture_play";
-    run.args = {"-headless", "-game", "fixture.pkg", "-output", "log", "-debugoutput", "log"};
-    run.folder = work.Path();
+    ProgramRun run = HeadlessPlayRun("fixture.pkg", "log", work.Path());
     run.env = {{"VEL_DISPLAY", "none"},
                {"XDG_DATA_HOME", home.Path()},
                {"VEL_TEST", "1"},

@@ -14,11 +14,8 @@ namespace {
 std::vector<std::string> RunExternalFixture(const TempFolder& work, std::vector<std::string> extraArgs = {}) {
     TempFolder home;
     WritePackageFile(work / "external.pkg", ExternalFixturePackage());
-    ProgramRun run;
-    run.program = "brisella_fixture_play";
-    run.args = {"-headless", "-game", "external.pkg", "-output", "run.log", "-debugoutput", "run.log"};
+    ProgramRun run = HeadlessPlayRun("external.pkg", "run.log", work.Path());
     run.args.insert(run.args.end(), extraArgs.begin(), extraArgs.end());
-    run.folder = work.Path();
     run.env = {{"VEL_DISPLAY", "none"},
                {"XDG_DATA_HOME", home.Path()},
                {"VEL_TEST", "1"},
@@ -59,10 +56,7 @@ namespace {
 TEST(UrlOpenProgram, ATestRunRecordsTheOpenerCommandInsteadOfOpening) {
     TempFolder home, work;
     WritePackageFile(work / "url.pkg", UrlFixturePackage());
-    ProgramRun run;
-    run.program = "brisella_fixture_play";
-    run.args = {"-headless", "-game", "url.pkg", "-output", "run.log", "-debugoutput", "run.log"};
-    run.folder = work.Path();
+    ProgramRun run = HeadlessPlayRun("url.pkg", "run.log", work.Path());
     run.env = {{"VEL_DISPLAY", "none"},
                {"XDG_DATA_HOME", home.Path()},
                {"VEL_TEST", "1"},

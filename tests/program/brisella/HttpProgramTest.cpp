@@ -35,10 +35,7 @@ ProgramResult RunHttpFixture(const std::string& url, const char* frameLimit,
     TempFolder home, work;
     const std::vector<uint8_t> package = HttpFixturePackage();
     WritePackageFile(work / "http.pkg", package);
-    ProgramRun run;
-    run.program = "brisella_fixture_play";
-    run.args = {"-headless", "-game", "http.pkg", "-output", "run.log", "-debugoutput", "run.log"};
-    run.folder = work.Path();
+    ProgramRun run = HeadlessPlayRun("http.pkg", "run.log", work.Path());
     run.env = {
         {"VEL_DISPLAY", "none"},       {"XDG_DATA_HOME", home.Path()},  {"VEL_TEST", "1"},
         {"VEL_TEST_CLOCK", "virtual"}, {"VEL_TEST_FRAMES", frameLimit}, {kHttpFixtureUrlVariable, url}};

@@ -45,10 +45,7 @@ class ParticleProgram : public ::testing::Test {
     }
 
     ProgramResult Play(const std::string& log, const std::string& captures) const {
-        ProgramRun run;
-        run.program = "brisella_fixture_play";
-        run.args = {"-headless", "-game", "particles.pkg", "-output", log, "-debugoutput", log};
-        run.folder = work.Path();
+        ProgramRun run = HeadlessPlayRun("particles.pkg", log, work.Path());
         run.env = RepeatableRunSettings(home.Path(), 120, work / captures, "30,120");
         return RunBrisella(run);
     }

@@ -53,10 +53,7 @@ class PathProgram : public ::testing::Test {
     }
 
     ProgramResult Play(const std::string& log, const std::string& captures) const {
-        ProgramRun run;
-        run.program = "brisella_fixture_play";
-        run.args = {"-headless", "-game", "path.pkg", "-output", log, "-debugoutput", log};
-        run.folder = work.Path();
+        ProgramRun run = HeadlessPlayRun("path.pkg", log, work.Path());
         run.env = {{"VEL_DISPLAY", "none"},
                    {"XDG_DATA_HOME", home.Path()},
                    {"VEL_TEST", "1"},

@@ -43,10 +43,7 @@ class PhysicsParticleProgram : public ::testing::Test {
     }
 
     ProgramResult Play(const std::string& log, const std::string& captures) const {
-        ProgramRun run;
-        run.program = "brisella_fixture_play";
-        run.args = {"-headless", "-game", "particles.pkg", "-output", log, "-debugoutput", log};
-        run.folder = work.Path();
+        ProgramRun run = HeadlessPlayRun("particles.pkg", log, work.Path());
         run.env = RepeatableRunSettings(home.Path(), 300, work / captures, "300");
         return RunBrisella(run);
     }

@@ -47,10 +47,7 @@ class PhysicsProgram : public ::testing::Test {
     }
 
     ProgramResult Play(const std::string& log, const std::string& captures) const {
-        ProgramRun run;
-        run.program = "brisella_fixture_play";
-        run.args = {"-headless", "-game", "physics.pkg", "-output", log, "-debugoutput", log};
-        run.folder = work.Path();
+        ProgramRun run = HeadlessPlayRun("physics.pkg", log, work.Path());
         run.env = RepeatableRunSettings(home.Path(), 300, work / captures, "300");
         return RunBrisella(run);
     }

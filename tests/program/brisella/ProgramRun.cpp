@@ -113,6 +113,14 @@ std::vector<std::pair<std::string, std::string>> RepeatableRunSettings(const std
     return settings;
 }
 
+ProgramRun HeadlessPlayRun(const std::string& package, const std::string& log, const std::string& folder) {
+    ProgramRun run;
+    run.program = "brisella_fixture_play";
+    run.args = {"-headless", "-game", package, "-output", log, "-debugoutput", log};
+    run.folder = folder;
+    return run;
+}
+
 ProgramResult RunFixturePackage(const std::string& work, const std::string& home,
                                 const std::vector<uint8_t>& package,
                                 const std::vector<std::pair<std::string, std::string>>& settings) {

@@ -24,6 +24,10 @@ struct ProgramRun {
     int timeoutSeconds = 120;
 };
 
+// A headless run of brisella_fixture_play on a package file in the folder, its output and debug output
+// both going to the log.
+ProgramRun HeadlessPlayRun(const std::string& package, const std::string& log, const std::string& folder);
+
 // The path of a built program in the build folder.
 std::string ProgramPath(const std::string& name);
 ProgramResult RunBrisella(const ProgramRun& run);

@@ -16,10 +16,7 @@ TEST(RuntimeSpriteProgram, ASpriteReadFromASurfaceIsSavedAsItWasDrawn) {
     const std::vector<uint8_t> package = SheetFixturePackage();
     ASSERT_FALSE(package.empty());
     WritePackageFile(work / "sheet.pkg", package);
-    ProgramRun run;
-    run.program = "brisella_fixture_play";
-    run.args = {"-headless", "-game", "sheet.pkg", "-output", "run.log", "-debugoutput", "run.log"};
-    run.folder = work.Path();
+    ProgramRun run = HeadlessPlayRun("sheet.pkg", "run.log", work.Path());
     run.env = {{"VEL_DISPLAY", "none"},
                {"XDG_DATA_HOME", home.Path()},
                {"VEL_TEST", "1"},

@@ -39,10 +39,7 @@ TEST(SaveGameProgram, SaveChangeLoadSaveGivesTheSameGame) {
     const std::vector<uint8_t> package = SaveFixturePackage();
     ASSERT_FALSE(package.empty());
     WritePackageFile(work / "save.pkg", package);
-    ProgramRun run;
-    run.program = "brisella_fixture_play";
-    run.args = {"-headless", "-game", "save.pkg", "-output", "run.log", "-debugoutput", "run.log"};
-    run.folder = work.Path();
+    ProgramRun run = HeadlessPlayRun("save.pkg", "run.log", work.Path());
     run.env = {{"VEL_DISPLAY", "none"},
                {"XDG_DATA_HOME", home.Path()},
                {"VEL_TEST", "1"},

@@ -63,10 +63,7 @@ TEST(StoreProgram, WithoutSteamEveryNameAnswersItsOffValueAndTheStoreIsUnavailab
     const std::string idFile = program.substr(0, program.rfind('/')) + "/steam_appid.txt";
     unlink(idFile.c_str());
 
-    ProgramRun run;
-    run.program = "brisella_fixture_play";
-    run.args = {"-headless", "-game", "store.pkg", "-output", "run.log", "-debugoutput", "run.log"};
-    run.folder = work.Path();
+    ProgramRun run = HeadlessPlayRun("store.pkg", "run.log", work.Path());
     run.env = RepeatableRunSettings(home.Path(), 60);
     const ProgramResult result = RunBrisella(run);
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
