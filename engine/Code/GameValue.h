@@ -351,7 +351,6 @@ class Value : public ScriptValue, public InPlaceOperators<Value, Value> {
     // A copy counts what it holds; only strings, arrays, pointers and objects hold anything.
     void Copy(const ScriptValue& other) {
         CopyWords(this, other);
-        if (IsNumber(other)) return;
         uint32_t kind = KindOf(other);
         if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR || kind == VALUE_OBJECT)
             OnBits(*this, ValueCopyHeld);

@@ -405,6 +405,7 @@ void VM_RunLoopFast(VMExecContext* context) {
     QQObjectBase* locals;
     VMItem* items;
     int32_t top, bytes, floor, allowance;
+    uint32_t branches; // VM_BranchCounter, counted in a register between instructions
 
 // The stack's state lives in locals between instructions and goes back into the context before anything
 // else may look at it.
@@ -412,6 +413,7 @@ void VM_RunLoopFast(VMExecContext* context) {
     do {                                                                                                     \
         context->stack.count = top;                                                                          \
         context->stackBytes = bytes;                                                                         \
+        VM_BranchCounter = branches;                                                                         \
     } while (0)
 #define LOAD()                                                                                               \
     do {                                                                                                     \
@@ -422,6 +424,7 @@ void VM_RunLoopFast(VMExecContext* context) {
         bytes = context->stackBytes;                                                                         \
         floor = context->stackFloor;                                                                         \
         allowance = context->stackSize;                                                                      \
+        branches = VM_BranchCounter;                                                                         \
     } while (0)
 #define DISPATCH()                                                                                           \
     do {                                                                                                     \
@@ -431,9 +434,10 @@ void VM_RunLoopFast(VMExecContext* context) {
     } while (0)
 #define COUNT_BRANCH()                                                                                       \
     do {                                                                                                     \
-        if ((++VM_BranchCounter & 0xFFF) == 0) [[unlikely]] {                                                \
+        if ((++branches & 0xFFF) == 0) [[unlikely]] {                                                        \
             SAVE();                                                                                          \
             ProcessMessages();                                                                               \
+            branches = VM_BranchCounter;                                                                     \
         }                                                                                                    \
     } while (0)
 

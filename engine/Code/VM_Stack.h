@@ -72,7 +72,8 @@ int32_t VM_OperandBytes(uint32_t word);
 // ---- the typed rules' number operands, shared by the operator handlers and the fast loop ------------
 
 // A value the typed rules read as a number: a real or a bool as a real, an int32 as itself.
-inline bool VM_ValueNumber(const ScriptValue& value, double& real, int32_t& i32, bool& isReal) {
+[[gnu::always_inline]] inline bool VM_ValueNumber(const ScriptValue& value, double& real, int32_t& i32,
+                                                  bool& isReal) {
     switch (ValueKind(&value)) {
     case VALUE_REAL:
     case VALUE_BOOL:
