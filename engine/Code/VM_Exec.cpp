@@ -578,6 +578,24 @@ void CallScript(VMExecContext* context, int32_t index, int32_t argc) {
     CallBytecode(context, script->bytecode, argc);
 }
 
+} // namespace
+
+int32_t VM_DirectScriptIndex(int32_t id) {
+    if (id < FUNCTION_ID_SCRIPT_BASE || id > FUNCTION_ID_EXTENSION_BASE || id == FUNCTION_ID_SCRIPT_EXECUTE)
+        return -1;
+    return id - FUNCTION_ID_SCRIPT_BASE;
+}
+
+bool VM_CallPreparedScript(VMExecContext* context, int32_t index, int32_t argc) {
+    CScript* script = Script_Data(index);
+    CCode* record = script ? script->bytecode : nullptr;
+    if (!record || !record->code || record->code->prepared <= 0) return false;
+    CallBytecode(context, record, argc);
+    return true;
+}
+
+namespace {
+
 void DoCall(VMExecContext* context, uint32_t word, const uint8_t* operand) {
     uint8_t type = VM_Type1(word);
     int32_t argc = int32_t(word & 0xFFFF);
@@ -620,6 +638,17 @@ void RestoreFrame(VMExecContext* context, const VMFrame& frame) {
     --context->depth;
 }
 
+} // namespace
+
+void VM_ReturnCall(VMExecContext* context, uint8_t type) {
+    VMItem returned;
+    if (!VM_PopTyped(context, type, &returned)) return;
+    VM_PopFrame(context);
+    VM_Push(context, returned);
+}
+
+namespace {
+
 void DoReturn(VMExecContext* context, uint32_t word) {
     uint8_t type = VM_Type1(word);
     if (type == VMT_NONE) {
@@ -632,13 +661,7 @@ void DoReturn(VMExecContext* context, uint32_t word) {
         context->pc = context->codeEnd;
         return;
     }
-    VMItem returned;
-    if (!VM_PopTyped(context, type, &returned)) return;
-    VMFrame frame = context->frames.back();
-    context->frames.pop_back();
-    PopFrameItems(context, frame.itemBase);
-    RestoreFrame(context, frame);
-    VM_Push(context, returned);
+    VM_ReturnCall(context, type);
 }
 
 // ---- with --------------------------------------------------------------------------------------------
@@ -961,10 +984,11 @@ void VM_RunLoop(VMExecContext* context) {
 
 void VM_PopFrame(VMExecContext* context) {
     if (context->frames.empty()) return;
-    VMFrame frame = context->frames.back();
+    // Restored from its place rather than from a copy: a copy's wide reads of a frame just written field
+    // by field wait for those writes to reach the cache.
+    PopFrameItems(context, context->frames.back().itemBase);
+    RestoreFrame(context, context->frames.back());
     context->frames.pop_back();
-    PopFrameItems(context, frame.itemBase);
-    RestoreFrame(context, frame);
 }
 
 // ---- stack operations --------------------------------------------------------------------------------

@@ -126,6 +126,16 @@ VMDecoded DecodeOne(const VMBuffer* buffer, int32_t offset) {
         entry.target = target >= buffer->size ? buffer->instructionCount : buffer->IndexTable()[target / 4];
         break;
     }
+    case OP_CALL & 0x1F:
+        if (type1 == VMT_INT && operand && VM_DirectScriptIndex(int32_t(w)) >= 0) {
+            entry.op = DOP_CALL;
+            entry.index = VM_DirectScriptIndex(int32_t(w));
+            entry.immediate = int32_t(word & 0xFFFF); // the argument count
+        }
+        break;
+    case OP_RET & 0x1F:
+        if (type1 == VMT_VARIABLE) entry.op = DOP_RETURN;
+        break;
     default:
         entry.op = ArithmeticEntry(handler);
         break;
@@ -223,6 +233,13 @@ inline double AsReal(const Number& n) {
 [[gnu::always_inline]] inline bool Arithmetic(uint8_t handler, const Number& a, const Number& b,
                                               Number* out) {
     if (handler == (OP_MOD & 0x1F)) {
+        // Whole reals (a loop counter) take the integer remainder inline, as the rule itself would.
+        double remainder;
+        if ((a.isReal || b.isReal) && WholeRemainder(AsReal(a), AsReal(b), &remainder)) {
+            out->isReal = true;
+            out->real = remainder;
+            return true;
+        }
         Operand result;
         Operand x = a.isReal ? Operand::OfReal(a.real) : Operand::OfInt32(a.i32);
         Operand y = b.isReal ? Operand::OfReal(b.real) : Operand::OfInt32(b.i32);
@@ -378,9 +395,9 @@ void VM_Decode(VMBuffer* buffer, const std::vector<bool>& jumpTargets) {
 
 void VM_RunLoopFast(VMExecContext* context) {
     static const void* const handlers[DOP_COUNT] = {
-        &&checked, &&end,    &&push_int, &&push_double, &&push_local, &&push_argument, &&pop_local,
-        &&op_add,  &&op_sub, &&op_mul,   &&op_div,      &&op_mod,     &&op_lt,         &&op_le,
-        &&op_eq,   &&op_ne,  &&op_ge,    &&op_gt,       &&jump,       &&branch,
+        &&checked, &&end,    &&push_int, &&push_double, &&push_local, &&push_argument, &&pop_local, &&op_add,
+        &&op_sub,  &&op_mul, &&op_div,   &&op_mod,      &&op_lt,      &&op_le,         &&op_eq,     &&op_ne,
+        &&op_ge,   &&op_gt,  &&jump,     &&branch,      &&call,       &&ret,
     };
     const uint64_t limit = VM_InstructionLimit;
     const VMDecoded* entries;
@@ -388,7 +405,7 @@ void VM_RunLoopFast(VMExecContext* context) {
     QQObjectBase* locals;
     VMItem* items;
     int32_t top, bytes, floor, allowance;
-    Number a{}, b{}, result{};
+    uint32_t branches; // VM_BranchCounter, counted in a register between instructions
 
 // The stack's state lives in locals between instructions and goes back into the context before anything
 // else may look at it.
@@ -396,6 +413,7 @@ void VM_RunLoopFast(VMExecContext* context) {
     do {                                                                                                     \
         context->stack.count = top;                                                                          \
         context->stackBytes = bytes;                                                                         \
+        VM_BranchCounter = branches;                                                                         \
     } while (0)
 #define LOAD()                                                                                               \
     do {                                                                                                     \
@@ -406,6 +424,7 @@ void VM_RunLoopFast(VMExecContext* context) {
         bytes = context->stackBytes;                                                                         \
         floor = context->stackFloor;                                                                         \
         allowance = context->stackSize;                                                                      \
+        branches = VM_BranchCounter;                                                                         \
     } while (0)
 #define DISPATCH()                                                                                           \
     do {                                                                                                     \
@@ -415,9 +434,10 @@ void VM_RunLoopFast(VMExecContext* context) {
     } while (0)
 #define COUNT_BRANCH()                                                                                       \
     do {                                                                                                     \
-        if ((++VM_BranchCounter & 0xFFF) == 0) [[unlikely]] {                                                \
+        if ((++branches & 0xFFF) == 0) [[unlikely]] {                                                        \
             SAVE();                                                                                          \
             ProcessMessages();                                                                               \
+            branches = VM_BranchCounter;                                                                     \
         }                                                                                                    \
     } while (0)
 
@@ -436,14 +456,7 @@ checked : {
     context->lastPc = ip->offset;
     context->pc = ip->offset + 4 + operandBytes;
     VM_Execute(context, word, operandBytes > 0 ? at + 4 : nullptr);
-    if (BreakpointsArmed) [[unlikely]] {
-        VM_RunLoop(context);
-        return;
-    }
-    LOAD();
-    ip = EntryAt(context);
-    if (!ip) return;
-    DISPATCH();
+    goto entered;
 }
 
 end:
@@ -520,6 +533,7 @@ pop_local : {
 // An operator with its operands from their sources and its result to its place. Operands are read before
 // anything changes, so that the checked path can take over at any refusal.
 #define READ_OPERANDS()                                                                                      \
+    Number a{}, b{};                                                                                         \
     int32_t depth = 0, taken = 0;                                                                            \
     if (!ReadOperand(ip->right, ip->type1, items, top, floor, locals, context, &depth, &taken, &b) ||        \
         !ReadOperand(ip->left, ip->type2, items, top, floor, locals, context, &depth, &taken, &a))           \
@@ -527,6 +541,7 @@ pop_local : {
 #define ARITHMETIC(HANDLER)                                                                                  \
     {                                                                                                        \
         READ_OPERANDS();                                                                                     \
+        Number result{};                                                                                     \
         if (!Arithmetic(HANDLER & 0x1F, a, b, &result)) goto checked;                                        \
         if (ip->destination == DEST_LOCAL) {                                                                 \
             if (!locals) goto checked;                                                                       \
@@ -597,6 +612,42 @@ branch : {
     ip = taken == ip->jumpWhen ? entries + ip->target : ip + 1;
     DISPATCH();
 }
+
+// A call of a script's bytecode and the return from it, without the checked dispatch; what they do not
+// cover (a compiled or missing script, an argument that is no value, the outermost code's return) is the
+// checked path's.
+call : {
+    int32_t argc = ip->immediate;
+    if (top - argc < floor) goto checked;
+    for (int32_t i = 1; i <= argc; ++i)
+        if (items[top - i].type != VMT_VARIABLE) goto checked;
+    SAVE();
+    context->lastPc = ip->offset;
+    context->pc = ip[1].offset; // an entry follows every instruction, the end's after the last
+    if (!VM_CallPreparedScript(context, ip->index, argc)) goto checked;
+    goto entered;
+}
+
+ret:
+    if (context->depth == 0 || context->frames.empty() || top - 1 < floor ||
+        items[top - 1].type != VMT_VARIABLE)
+        goto checked;
+    SAVE();
+    context->lastPc = ip->offset;
+    context->pc = ip[1].offset;
+    VM_ReturnCall(context, VMT_VARIABLE);
+    goto entered;
+
+// After code was entered or left: as after the checked path.
+entered:
+    if (BreakpointsArmed) [[unlikely]] {
+        VM_RunLoop(context);
+        return;
+    }
+    LOAD();
+    ip = EntryAt(context);
+    if (!ip) return;
+    DISPATCH();
 
 over_limit:
     SAVE();

@@ -72,7 +72,8 @@ int32_t VM_OperandBytes(uint32_t word);
 // ---- the typed rules' number operands, shared by the operator handlers and the fast loop ------------
 
 // A value the typed rules read as a number: a real or a bool as a real, an int32 as itself.
-inline bool VM_ValueNumber(const ScriptValue& value, double& real, int32_t& i32, bool& isReal) {
+[[gnu::always_inline]] inline bool VM_ValueNumber(const ScriptValue& value, double& real, int32_t& i32,
+                                                  bool& isReal) {
     switch (ValueKind(&value)) {
     case VALUE_REAL:
     case VALUE_BOOL:
@@ -126,6 +127,14 @@ inline int32_t VM_CompareDifference(uint8_t kind, double difference) {
 
 // Runs one instruction of the code by its word (the checked path every instruction can take).
 void VM_Execute(VMExecContext* context, uint32_t word, const uint8_t* operand);
+// The call path the fast loop takes without the checked dispatch. A call.i of this function id runs a
+// script directly (it is not script_execute): the script's index, else -1.
+int32_t VM_DirectScriptIndex(int32_t id);
+// Enters the bytecode of script `index` with the `argc` values on top as its arguments; false, with
+// nothing done, when the script has no prepared bytecode (the checked path then calls it).
+bool VM_CallPreparedScript(VMExecContext* context, int32_t index, int32_t argc);
+// Returns from called code with the item of this type on top, as ret does.
+void VM_ReturnCall(VMExecContext* context, uint8_t type);
 // Fetches the instruction at pc and moves pc past it; prepared code guarantees it lies inside.
 uint32_t VM_Fetch(VMExecContext* context, const uint8_t** operand);
 // Whether break words are in some code now; the fast loop then leaves the code to the checked loop.
@@ -158,6 +167,8 @@ enum VMDecodedOp : uint8_t {
     DOP_GT,
     DOP_JUMP,   // b
     DOP_BRANCH, // bt, bf
+    DOP_CALL,   // call.i of a script by its index
+    DOP_RETURN, // ret.v
     DOP_COUNT,
 };
 

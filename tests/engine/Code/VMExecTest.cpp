@@ -378,3 +378,46 @@ TEST_F(Interpreter, TheFastLoopAnswersAsTheCheckedLoopDoes) {
         if (c.expected) EXPECT_EQ(fast, c.expected) << c.text;
     }
 }
+
+// The fast loop calls a script's bytecode and returns from it on its own path; calls it does not take
+// (an argument that is no value, a script without bytecode) and the returns of other kinds go to the
+// checked path, with the same answers and errors as the checked loop.
+TEST_F(Interpreter, TheFastLoopCallsAndReturnsAsTheCheckedLoopDoes) {
+    VMTestProgram callee("push.v arg 1\npush.v arg 0\nsub.v.v\nret.v\n", "fx_vm_callee");
+    VMTestProgram falls("push.i 5\nconv.i.v\npopz.v\n", "fx_vm_falls");
+    const std::string visit = "call.i script:" + std::to_string(script::fx_visit);
+    const struct {
+        VMTestProgram* script;
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        // A counted loop of calls: sum = i - sum, three times.
+        {&callee,
+         "push.i 0\nconv.i.v\npop.v.v local 100000\npush.i 0\nconv.i.v\npop.v.v local 100001\n"
+         "top:\npush.l.v 100001\npush.v arg 0\nset.v.v lt\nbf done\n"
+         "push.l.v 100001\npush.l.v 100000\n" +
+             visit +
+             " 2\npop.v.v local 100000\n"
+             "push.l.v 100001\npush.i 1\nadd.i.v\npop.v.v local 100001\nb top\n"
+             "done:\npush.l.v 100000\nret.v\n",
+         "1"},
+        // Arguments of each kind a value holds; a string minus a number is the callee's error.
+        {&callee, "push.v arg 1\npush.v arg 0\n" + visit + " 2\nret.v\n",
+         "error: DoSub :: Execution Engine - Cannot operate on string type"},
+        {&callee, "push.i 1\npush.i 2\n" + visit + " 2\nret.v\n", nullptr},
+        {&callee, "push.v arg 0\n" + visit + " 1\nret.v\n", nullptr},
+        {&callee, visit + " 3\nret.v\n", nullptr},
+        // Called code that runs off its end gives 0; a return of another type.
+        {&falls, "push.v arg 0\n" + visit + " 1\nret.v\n", "0"},
+        {nullptr, "push.v arg 0\n" + visit + " 1\nret.v\n", "0"},
+    };
+    for (const auto& c : cases) {
+        Script_Scripts[script::fx_visit]->bytecode = c.script ? &c.script->record : nullptr;
+        std::string fast = RunThrough(false, c.text), checked = RunThrough(true, c.text);
+        EXPECT_EQ(fast, checked) << c.text;
+        if (c.expected) {
+            EXPECT_EQ(fast, c.expected) << c.text;
+        }
+    }
+    Script_Scripts[script::fx_visit]->bytecode = nullptr;
+}
