@@ -315,8 +315,9 @@ bool GradientPaint(const ShapeDraw& d, VectorFillStyle& fill, Paint& paint) {
         return true;
     }
     if (fill.texture < 0) {
-        int32_t width, height;
-        EnsureTexture(fill.texture, VectorGradient_Pixels(fill, width, height), width, height);
+        int32_t width = 0, height = 0;
+        const std::vector<uint32_t> pixels = VectorGradient_Pixels(fill, width, height);
+        EnsureTexture(fill.texture, pixels, width, height);
     }
     if (fill.texture < 0) return false;
     MapThrough(paint, Texture_GetTexture(fill.texture), t.m);
