@@ -81,11 +81,6 @@ packer::VectorItem SolidRectangle(uint32_t id, uint32_t argb, float width, float
     return ShapeItem(id, fill, Rectangle(width, height));
 }
 
-packer::VectorObject MovedTo(packer::VectorObject object, float x, float y) {
-    object.matrix[2] = x * 20, object.matrix[5] = y * 20;
-    return object;
-}
-
 TEST(VectorGolden, AClipMasksTheObjectsUpToItsClipDepth) {
     packer::VectorSprite sprite;
     sprite.items = {SolidRectangle(1, 0xFF00FF00, 640, 640), SolidRectangle(2, 0xFFFF0000, 640, 640),
@@ -93,8 +88,8 @@ TEST(VectorGolden, AClipMasksTheObjectsUpToItsClipDepth) {
     sprite.bounds = {0, 2240, 0, 1280};
     packer::VectorFrame frame;
     // The clip: the strip 0..56 x 0..16; green (depth 2) and red (3) inside its reach, blue (4) beyond.
-    frame.objects = {ObjectOf(3, 1, 3), MovedTo(ObjectOf(0, 2), 0, 0), MovedTo(ObjectOf(1, 3), 40, 0),
-                     MovedTo(ObjectOf(2, 4), 80, 0)};
+    frame.objects = {ObjectOf(3, 1, 3), MovedObject(ObjectOf(0, 2), 0, 0), MovedObject(ObjectOf(1, 3), 40, 0),
+                     MovedObject(ObjectOf(2, 4), 80, 0)};
     sprite.frames = {frame};
     const Image image = DrawnOnGl(VectorContents(sprite),
                                   [] { SpriteDraw(Sprite_Data(0), 0, 8, 8, 1, 1, 0, 0xFFFFFF, 1); });

@@ -12,8 +12,11 @@
 #include "Sprite/Sprite_Vector.h"
 #include "tests/engine/Function/BuiltinCall.h"
 #include "tests/engine/Sprite/VectorFixture.h"
+#include "tests/support/ImageFiles.h"
 #include "tests/support/RendererFixture.h"
 #include "tests/support/SaveAreaTest.h"
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -162,6 +165,71 @@ TEST(VectorData, EveryPrefixOfABlockIsRefused) {
         EXPECT_EQ(Read(prefix, &why), nullptr) << length;
         EXPECT_NE(why, nullptr) << length;
     }
+}
+
+packer::VectorItem BitmapItem(uint32_t id, uint32_t format, uint32_t width, uint32_t height,
+                              std::vector<uint8_t> image, std::vector<uint8_t> alpha = {},
+                              std::vector<uint8_t> table = {}) {
+    packer::VectorItem item;
+    item.kind = 2;
+    item.id = id;
+    item.format = format, item.width = width, item.height = height;
+    item.image = std::move(image), item.alpha = std::move(alpha), item.colourTable = std::move(table);
+    return item;
+}
+
+std::vector<uint8_t> Deflated(const std::vector<uint8_t>& bytes) {
+    uLongf size = compressBound(uLong(bytes.size()));
+    std::vector<uint8_t> out(size);
+    EXPECT_EQ(compress(out.data(), &size, bytes.data(), uLong(bytes.size())), Z_OK);
+    out.resize(size);
+    return out;
+}
+
+TEST(VectorData, BitmapItemsAreDecodedByTheirFormat) {
+    const std::vector<uint8_t> jpeg = GreyJpegFile(2, 2, 0x80);
+    const struct {
+        packer::VectorItem item;
+        int32_t width, height;
+        std::vector<uint32_t> pixels; // empty: only the size is checked
+    } cases[] = {
+        {BitmapItem(1, 6, 2, 1, {1, 2, 3, 4, 5, 6, 7, 8}), 2, 1, {0x04010203, 0x08050607}},
+        {BitmapItem(1, 9, 1, 1, {1, 2, 3, 4, 9, 9, 9, 9}), 1, 1, {0x04010203}},
+        // Indices in rows padded to 4 bytes; an index past the table is transparent.
+        {BitmapItem(1, 5, 2, 2, {0, 1, 0, 0, 1, 7, 0, 0}, {}, {10, 20, 30, 255, 40, 50, 60, 128}), 2, 2,
+         {0xFF0A141E, 0x8028323C, 0x8028323C, 0}},
+        {BitmapItem(1, 3, 2, 1, PngFileOf({0xFF112233, 0x80445566}, 2, 1)), 2, 1, {0xFF112233, 0x80445566}},
+        {BitmapItem(1, 1, 2, 2, jpeg), 2, 2, {0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080}},
+        // The zlib-packed alpha plane over the JPEG's pixels.
+        {BitmapItem(1, 2, 2, 2, jpeg, Deflated({0, 64, 128, 255})), 2, 2,
+         {0x00808080, 0x40808080, 0x80808080, 0xFF808080}},
+        {BitmapItem(1, 12, 2, 2, {}), 0, 0, {}}, // no such format: nothing
+    };
+    for (const auto& c : cases) {
+        packer::VectorSprite sprite = GradientRing(6);
+        sprite.items.insert(sprite.items.begin(), c.item);
+        sprite.frames[0].objects[0].item = 1;
+        std::unique_ptr<VectorSpriteData> data = Read(packer::VectorBlock(sprite));
+        ASSERT_NE(data, nullptr) << c.item.format;
+        const VectorItem& item = data->items[0];
+        EXPECT_EQ(item.width, c.width) << c.item.format;
+        EXPECT_EQ(item.height, c.height) << c.item.format;
+        EXPECT_EQ(item.pixels, c.pixels) << c.item.format;
+    }
+    // Shared JPEG tables in front of a format-0 image: the two streams are read as one.
+    packer::VectorSprite shared = GradientRing(6);
+    shared.jpegTables = {0xFF, 0xD8, 0xFF, 0xD9};
+    shared.items.insert(shared.items.begin(), BitmapItem(1, 0, 2, 2, jpeg));
+    shared.frames[0].objects[0].item = 1;
+    std::unique_ptr<VectorSpriteData> data = Read(packer::VectorBlock(shared));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->items[0].pixels, std::vector<uint32_t>(4, 0xFF808080));
+
+    packer::VectorSprite short6 = GradientRing(6);
+    short6.items.push_back(BitmapItem(1, 6, 2, 2, {1, 2, 3, 4}));
+    const char* why = nullptr;
+    EXPECT_EQ(Read(packer::VectorBlock(short6), &why), nullptr);
+    EXPECT_STREQ(why, "a bitmap's pixels shorter than its size");
 }
 
 // Byte offsets in GradientRing()'s block, version 8.
@@ -365,6 +433,7 @@ class VectorDrawing : public RendererTest {
         float x, y;
         uint32_t colour;
         uint32_t stride;
+        float u = 0, v = 0;
     };
     // The vertices drawn since the last call.
     std::vector<Vertex> Drawn() {
@@ -378,6 +447,10 @@ class VectorDrawing : public RendererTest {
                 memcpy(&v.y, draw.vertices.data() + at + 4, 4);
                 memcpy(&v.colour, draw.vertices.data() + at + 12, 4);
                 v.stride = draw.stride;
+                if (draw.stride == VERTEX_SIZE_TEXTURED) {
+                    memcpy(&v.u, draw.vertices.data() + at + 16, 4);
+                    memcpy(&v.v, draw.vertices.data() + at + 20, 4);
+                }
                 out.push_back(v);
             }
         }
@@ -433,6 +506,73 @@ TEST_F(VectorDrawing, APartWithTooManyPointsIsSkippedAndTheOthersDraw) {
     SpriteDraw(Sprite_Data(0), 0, 100, 50, 1, 1, 0, 0xFFFFFF, 1);
     EXPECT_EQ(Drawn().size(), 24u);
     EXPECT_EQ(consoles.debug.Lines("SWF subshape has too many verts!!\n").size(), 1u) << consoles.debug.text;
+}
+
+TEST_F(VectorDrawing, ColourTransformsLinesBitmapFillsAndFramesAreDrawnAsHeld) {
+    packer::VectorSprite sprite = GradientRing(6);
+    packer::VectorFillStyle grey;
+    grey.colour = 0xFF808080;
+    packer::VectorPart square;
+    square.fill = 0;
+    square.line = 0;
+    square.points = {{0, 0}, {200, 0}, {200, 200}, {0, 200}};
+    square.triangles = {{0, 1, 2}, {0, 2, 3}};
+    square.linePoints = {{0, 0}, {20, 0}, {0, 20}};
+    square.lineTriangles = {{0, 1, 2}};
+    packer::VectorItem greySquare = ShapeItem(2, grey, square);
+    greySquare.subshapes[0].lineColours = {0xFF00FF00};
+    // A bitmap fill: shape points to bitmap pixels by the fill matrix, then to texture coordinates.
+    packer::VectorFillStyle bitmap;
+    bitmap.kind = 3;
+    bitmap.bitmapId = 5;
+    bitmap.matrix = {0.1f, 0, 0, 0, 0.1f, 0, 0, 0, 1};
+    packer::VectorPart textured = square;
+    textured.line = -1;
+    sprite.items.push_back(greySquare);
+    sprite.items.push_back(BitmapItem(5, 6, 4, 2, std::vector<uint8_t>(32, 0xFF)));
+    sprite.items.push_back(ShapeItem(6, bitmap, textured));
+    packer::VectorObject tinted = ObjectOf(1, 1);
+    tinted.multiply = {256, 128, 0, 256}; // red, green, blue, alpha
+    tinted.add = {0, 0, 10, -55};
+    packer::VectorFrame second;
+    second.objects = {MovedObject(ObjectOf(3, 1), 100, 0)};
+    sprite.frames = {packer::VectorFrame{{}, {tinted}}, second};
+    Load(sprite);
+    CSprite* drawn = Sprite_Data(0);
+    const uint32_t addressing = GPUState.GetSamplerState(0, eGPUSS_AddressU);
+    SpriteDraw(drawn, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+    const std::vector<Vertex> first = Drawn();
+    ASSERT_EQ(first.size(), 9u);
+    // Grey 0x80 under white: blue 128 x 0 / 256 + 10, green 128 x 128 / 256, red 128, alpha 255 - 55.
+    EXPECT_EQ(first[0].colour, 0xC880400Au);
+    EXPECT_EQ(first[0].stride, VERTEX_SIZE_COLOUR);
+    EXPECT_EQ(first[8].colour, 0xC8007F0Au); // the line in its own colour under the transform
+    // Frame -1 is the last frame.
+    SpriteDraw(drawn, -1, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+    const std::vector<Vertex> last = Drawn();
+    ASSERT_EQ(last.size(), 6u);
+    EXPECT_EQ(MinimumXY(last), std::make_pair(100.0f, 0.0f));
+    EXPECT_EQ(last[0].stride, VERTEX_SIZE_TEXTURED);
+    float u = 0, v = 0;
+    for (const Vertex& vertex : last)
+        u = std::max(u, vertex.u), v = std::max(v, vertex.v);
+    // The corner (200, 200) is bitmap pixel (20, 20) of the 4 x 2 bitmap.
+    EXPECT_FLOAT_EQ(u, 5.0f);
+    EXPECT_FLOAT_EQ(v, 10.0f);
+    EXPECT_EQ(GPUState.GetSamplerState(0, eGPUSS_AddressU), addressing); // repeated while drawn, then put back
+    EXPECT_NE(Count("SetSamplerState(0,1,1)"), 0u) << "the bitmap repeats";
+}
+
+TEST_F(VectorDrawing, TooManyFringePointsSkipThePartWhenEdgesAreSmoothed) {
+    packer::VectorSprite sprite = GradientRing();
+    sprite.items[0].subshapes[0].parts[0].aaOffsets.resize(70000);
+    Load(sprite);
+    SpriteDraw(Sprite_Data(0), 0, 100, 50, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(Drawn().size(), 24u);
+    VectorSpriteAntiAlias = true;
+    SpriteDraw(Sprite_Data(0), 0, 100, 50, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_TRUE(Drawn().empty());
+    EXPECT_EQ(consoles.debug.Lines("SWF subshape has too many aa verts!!\n").size(), 1u) << consoles.debug.text;
 }
 
 TEST_F(VectorDrawing, ClipsMarkTheStencilAndEveryStateIsPutBack) {

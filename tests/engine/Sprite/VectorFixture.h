@@ -44,6 +44,12 @@ inline packer::VectorObject ObjectOf(uint32_t item, uint32_t depth, uint32_t cli
     return object;
 }
 
+// The object moved by (x, y) pixels.
+inline packer::VectorObject MovedObject(packer::VectorObject object, float x, float y) {
+    object.matrix[2] = x * 20, object.matrix[5] = y * 20;
+    return object;
+}
+
 // One frame showing the gradient ring (item 0, id 7) at depth 1; no masks; 32 x 32 pixels.
 inline packer::VectorSprite GradientRing(uint32_t version = 8) {
     packer::VectorSprite sprite;
