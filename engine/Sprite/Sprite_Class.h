@@ -161,8 +161,8 @@ class CSprite {
     // The first item with the id; null when none.
     const VectorItem* FindVectorItem(int32_t id) const;
     // Colour 0xBBGGRR (-1 white); the frame wraps.
-    void DrawVectorFrame(int32_t frame, float xorig, float yorig, float x, float y, float xscale, float yscale,
-                         float angle, uint32_t colour, float alpha);
+    void DrawVectorFrame(int32_t frame, float xorig, float yorig, float x, float y, float xscale,
+                         float yscale, float angle, uint32_t colour, float alpha);
     // One shape by id outside any frame; ids -1 and -2 begin and end a group of clipped shapes.
     // Colours 0xBBGGRR.
     void DrawShape(int32_t id, int32_t depth, int32_t clipDepth, float x, float y, float xscale, float yscale,

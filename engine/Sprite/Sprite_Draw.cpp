@@ -78,7 +78,8 @@ void SpriteDrawSimple(CSprite* sprite, int32_t frame, float x, float y) {
 void CSprite::DrawStretched(int32_t frame, float x, float y, float w, float h, uint32_t colour, float alpha) {
     if (frameCount <= 0 || !(w > 0) || !(h > 0) || width <= 0 || height <= 0) return;
     const float xscale = w / float(width), yscale = h / float(height);
-    if (kind == SPRITE_KIND_VECTOR) return DrawVectorFrame(frame, 0, 0, x, y, xscale, yscale, 0, colour, alpha);
+    if (kind == SPRITE_KIND_VECTOR)
+        return DrawVectorFrame(frame, 0, 0, x, y, xscale, yscale, 0, colour, alpha);
     if (!IsBitmap(*this)) return;
     const bool drawn =
         pageEntries.empty()

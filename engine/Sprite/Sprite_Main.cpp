@@ -81,10 +81,9 @@ int32_t AddFromFile(const char* name, int32_t frames, bool precise, bool transpa
     if (!LocalFileExists(name)) return -1;
     const size_t index = AppendSlot();
     CSprite* sprite = sprites[index].sprite;
-    const bool loaded = IsVectorSpriteFile(name)
-                            ? sprite->LoadFromDisk(name, xorig, yorig)
-                            : sprite->LoadFromFile(name, frames, precise, transparent, smooth, xorig, yorig,
-                                                   keepAlpha);
+    const bool loaded = IsVectorSpriteFile(name) ? sprite->LoadFromDisk(name, xorig, yorig)
+                                                 : sprite->LoadFromFile(name, frames, precise, transparent,
+                                                                        smooth, xorig, yorig, keepAlpha);
     if (!loaded) {
         DropLastSlot();
         return -1;

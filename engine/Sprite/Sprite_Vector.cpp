@@ -165,9 +165,9 @@ bool ReadPart(ReadContext& c, VectorPart& part) {
                    lineTriangles = counts[7], aaEdges = counts[8], aaOffsets = counts[9],
                    lineAaEdges = counts[10], lineAaOffsets = counts[11];
     // Every array follows the counts: together they must fit what is left.
-    const uint64_t bytes = 8 * (uint64_t(points) + edges + linePoints + aaEdges + aaOffsets + lineAaEdges +
-                                lineAaOffsets) +
-                           12 * (uint64_t(triangles) + lineTriangles);
+    const uint64_t bytes =
+        8 * (uint64_t(points) + edges + linePoints + aaEdges + aaOffsets + lineAaEdges + lineAaOffsets) +
+        12 * (uint64_t(triangles) + lineTriangles);
     if (bytes > in.Left()) return in.Fail("part counts larger than the data holds");
     const uint64_t fringePoints = std::min(points, aaOffsets);
     const uint64_t lineFringePoints = std::min(linePoints, lineAaOffsets);
@@ -210,7 +210,8 @@ bool DecodeEncoded(const ReadContext& c, int32_t format, const uint8_t* image, u
     if (format == 0 && c.tablesLength > 0) {
         joined.assign(c.jpegTables, c.jpegTables + c.tablesLength);
         // The tables end their own stream and the image starts another: one stream is decoded.
-        const bool tablesEnd = joined.size() >= 2 && joined[joined.size() - 2] == 0xFF && joined.back() == 0xD9;
+        const bool tablesEnd =
+            joined.size() >= 2 && joined[joined.size() - 2] == 0xFF && joined.back() == 0xD9;
         const bool imageStarts = length >= 2 && image[0] == 0xFF && image[1] == 0xD8;
         if (tablesEnd && imageStarts) {
             joined.resize(joined.size() - 2);
@@ -242,8 +243,9 @@ uint32_t PixelOfBytes(const uint8_t* rgba) {
     return uint32_t(rgba[3]) << 24 | uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2];
 }
 
-bool DecodeBitmap(ReadContext& c, VectorItem& item, int32_t format, const uint8_t* image, uint32_t imageLength,
-                  const uint8_t* alpha, uint32_t alphaLength, const uint8_t* table, uint32_t tableLength) {
+bool DecodeBitmap(ReadContext& c, VectorItem& item, int32_t format, const uint8_t* image,
+                  uint32_t imageLength, const uint8_t* alpha, uint32_t alphaLength, const uint8_t* table,
+                  uint32_t tableLength) {
     const int64_t w = item.width, h = item.height;
     switch (format) {
     case 0:
@@ -347,7 +349,8 @@ bool ReadFrameSet(BlockReader& in, VectorFrameSet& set) {
     for (VectorFrame& frame : set.frames) {
         uint32_t objects;
         if (!in.Word(objects) || !in.Floats(frame.bounds, 4)) return false;
-        if (uint64_t(objects) * 4 * kObjectWords > in.Left()) return in.Fail("more objects than the data holds");
+        if (uint64_t(objects) * 4 * kObjectWords > in.Left())
+            return in.Fail("more objects than the data holds");
         for (float& value : frame.bounds)
             value *= VECTOR_UNIT_SCALE;
         frame.objects.resize(objects);

@@ -27,18 +27,18 @@ struct VectorMatrix {
 };
 
 struct VectorGradientStop {
-    int32_t ratio; // 0..255
+    int32_t ratio;   // 0..255
     uint32_t colour; // 0xAARRGGBB
 };
 
 struct VectorFillStyle {
-    int32_t kind = 0; // another value than the three kinds: an empty style
+    int32_t kind = 0;    // another value than the three kinds: an empty style
     uint32_t colour = 0; // solid: 0xAARRGGBB
     int32_t gradientKind = VECTOR_GRADIENT_LINEAR;
     int32_t pageEntry = -1; // gradient: the sprite's page entry holding its colour strip
     std::vector<VectorGradientStop> stops;
-    int32_t texture = -1;   // gradient without a page entry: its own texture, made when first drawn
-    int32_t bitmapMode = 0; // bitmap: 0 and 2 repeat, 1 and 3 clamp
+    int32_t texture = -1;    // gradient without a page entry: its own texture, made when first drawn
+    int32_t bitmapMode = 0;  // bitmap: 0 and 2 repeat, 1 and 3 clamp
     int32_t bitmapItem = -1; // bitmap: the index of the first earlier item with the style's id
     VectorMatrix matrix{};
 };
@@ -54,9 +54,9 @@ struct VectorPart {
     std::vector<uint32_t> triangles;
     std::vector<VectorPoint> linePoints;
     std::vector<uint32_t> lineTriangles;
-    std::vector<uint32_t> aaEdges;         // pairs of points whose fringe is drawn
-    std::vector<VectorPoint> aaOffsets;    // one a point: where its fringe point lies
-    std::vector<uint32_t> lineAaEdges;     // pairs of line points
+    std::vector<uint32_t> aaEdges;          // pairs of points whose fringe is drawn
+    std::vector<VectorPoint> aaOffsets;     // one a point: where its fringe point lies
+    std::vector<uint32_t> lineAaEdges;      // pairs of line points
     std::vector<VectorPoint> lineAaOffsets; // one a line point
 };
 
@@ -99,7 +99,7 @@ struct VectorFrame {
 };
 
 struct VectorFrameSet {
-    uint32_t first = 0; // stored, not used
+    uint32_t first = 0;                           // stored, not used
     float minX = 0, maxX = 0, minY = 0, maxY = 0; // pixels
     int32_t maskWidth = 0, maskHeight = 0;
     std::vector<VectorFrame> frames;

@@ -33,14 +33,11 @@ struct SavedStates {
 };
 
 SavedStates SaveStates() {
-    return SavedStates{GPUState.GetSamplerState(0, eGPUSS_AddressU),
-                       GPUState.GetSamplerState(0, eGPUSS_AddressV),
-                       GPUState.GetRenderState(eGPURS_StencilRef),
-                       GPUState.GetRenderState(eGPURS_StencilEnable),
-                       GPUState.GetRenderState(eGPURS_StencilFunc),
-                       GPUState.GetRenderState(eGPURS_StencilPass),
-                       GPUState.GetRenderState(eGPURS_ColourWriteEnable),
-                       GPUState.GetRenderState(eGPURS_ZWriteEnable)};
+    return SavedStates{
+        GPUState.GetSamplerState(0, eGPUSS_AddressU),      GPUState.GetSamplerState(0, eGPUSS_AddressV),
+        GPUState.GetRenderState(eGPURS_StencilRef),        GPUState.GetRenderState(eGPURS_StencilEnable),
+        GPUState.GetRenderState(eGPURS_StencilFunc),       GPUState.GetRenderState(eGPURS_StencilPass),
+        GPUState.GetRenderState(eGPURS_ColourWriteEnable), GPUState.GetRenderState(eGPURS_ZWriteEnable)};
 }
 
 void RestoreStates(const SavedStates& saved) {
@@ -143,8 +140,8 @@ struct Channels {
 };
 
 Channels ChannelsOf(uint32_t argb) {
-    return Channels{{int32_t(argb & 0xFF), int32_t(argb >> 8 & 0xFF), int32_t(argb >> 16 & 0xFF),
-                     int32_t(argb >> 24)}};
+    return Channels{
+        {int32_t(argb & 0xFF), int32_t(argb >> 8 & 0xFF), int32_t(argb >> 16 & 0xFF), int32_t(argb >> 24)}};
 }
 
 Channels MultipliedBy(Channels a, uint32_t argb) {
@@ -197,13 +194,12 @@ class VertexWriter {
     void Put(const VectorPoint& placed, const VectorPoint& local, uint32_t colour) {
         if (paint_.textured) {
             const float* m = paint_.uv;
-            *reinterpret_cast<VertexTextured*>(at_) =
-                VertexTextured{placed.x,
-                               placed.y,
-                               g_DrawDepth,
-                               colour,
-                               m[0] * local.x + m[1] * local.y + m[2],
-                               m[3] * local.x + m[4] * local.y + m[5]};
+            *reinterpret_cast<VertexTextured*>(at_) = VertexTextured{placed.x,
+                                                                     placed.y,
+                                                                     g_DrawDepth,
+                                                                     colour,
+                                                                     m[0] * local.x + m[1] * local.y + m[2],
+                                                                     m[3] * local.x + m[4] * local.y + m[5]};
             at_ += sizeof(VertexTextured);
         } else {
             *reinterpret_cast<VertexColour*>(at_) = VertexColour{placed.x, placed.y, g_DrawDepth, colour};
@@ -216,7 +212,8 @@ class VertexWriter {
     uint8_t* at_ = nullptr;
 };
 
-void EmitTriangles(const Paint& paint, const std::vector<VectorPoint>& local, const std::vector<uint32_t>& indices) {
+void EmitTriangles(const Paint& paint, const std::vector<VectorPoint>& local,
+                   const std::vector<uint32_t>& indices) {
     const size_t perChunk = Graphics_MaxBatchVertices() / 3;
     const size_t triangles = indices.size() / 3;
     for (size_t first = 0; first < triangles; first += perChunk) {
@@ -229,7 +226,8 @@ void EmitTriangles(const Paint& paint, const std::vector<VectorPoint>& local, co
 }
 
 // Two triangles an edge: the edge itself in the fill colour and its fringe points in the edge colour.
-void EmitFringe(const Paint& paint, const std::vector<VectorPoint>& local, const std::vector<uint32_t>& edges) {
+void EmitFringe(const Paint& paint, const std::vector<VectorPoint>& local,
+                const std::vector<uint32_t>& edges) {
     const size_t perChunk = Graphics_MaxBatchVertices() / 6;
     const size_t pairs = edges.size() / 2;
     for (size_t first = 0; first < pairs; first += perChunk) {
@@ -261,7 +259,8 @@ struct ShapeDraw {
 };
 
 const TexturePageEntry* SpriteEntry(const CSprite& sprite, int32_t index) {
-    return index >= 0 && size_t(index) < sprite.pageEntries.size() ? sprite.pageEntries[size_t(index)] : nullptr;
+    return index >= 0 && size_t(index) < sprite.pageEntries.size() ? sprite.pageEntries[size_t(index)]
+                                                                   : nullptr;
 }
 
 const TextureSlot* EntrySlot(const TexturePageEntry* entry) {
@@ -370,7 +369,8 @@ bool PlacePoints(const ShapeDraw& d, const std::vector<VectorPoint>& points,
         g_placed[i] = Apply(d.matrix, points[i].x, points[i].y);
     if (!fringe) return true;
     for (size_t i = 0; i < offsets.size() && i < points.size(); ++i) {
-        g_fringeLocal[i] = {points[i].x + offsets[i].x * d.fringeScale, points[i].y + offsets[i].y * d.fringeScale};
+        g_fringeLocal[i] = {points[i].x + offsets[i].x * d.fringeScale,
+                            points[i].y + offsets[i].y * d.fringeScale};
         g_fringePlaced[i] = Apply(d.matrix, g_fringeLocal[i].x, g_fringeLocal[i].y);
     }
     return true;
@@ -379,7 +379,8 @@ bool PlacePoints(const ShapeDraw& d, const std::vector<VectorPoint>& points,
 void DrawFill(const ShapeDraw& d, VectorSubshape& subshape, const VectorPart& part) {
     if (part.fill < 0 || size_t(part.fill) >= subshape.fills.size() || part.triangles.empty()) return;
     VectorFillStyle& fill = subshape.fills[size_t(part.fill)];
-    if (fill.kind != VECTOR_FILL_SOLID && fill.kind != VECTOR_FILL_GRADIENT && fill.kind != VECTOR_FILL_BITMAP)
+    if (fill.kind != VECTOR_FILL_SOLID && fill.kind != VECTOR_FILL_GRADIENT &&
+        fill.kind != VECTOR_FILL_BITMAP)
         return;
     const bool fringe = d.antiAlias && !part.aaEdges.empty();
     if (!PlacePoints(d, part.points, part.aaOffsets, fringe)) return;
@@ -388,7 +389,8 @@ void DrawFill(const ShapeDraw& d, VectorSubshape& subshape, const VectorPart& pa
         SolidPaint(d, paint);
         PaintColours(d, &fill.colour, paint);
     } else {
-        if (!(fill.kind == VECTOR_FILL_GRADIENT ? GradientPaint(d, fill, paint) : BitmapPaint(d, fill, paint)))
+        if (!(fill.kind == VECTOR_FILL_GRADIENT ? GradientPaint(d, fill, paint)
+                                                : BitmapPaint(d, fill, paint)))
             return;
         PaintColours(d, nullptr, paint);
     }
@@ -397,7 +399,8 @@ void DrawFill(const ShapeDraw& d, VectorSubshape& subshape, const VectorPart& pa
 }
 
 void DrawLine(const ShapeDraw& d, const VectorSubshape& subshape, const VectorPart& part) {
-    if (part.line < 0 || size_t(part.line) >= subshape.lineColours.size() || part.lineTriangles.empty()) return;
+    if (part.line < 0 || size_t(part.line) >= subshape.lineColours.size() || part.lineTriangles.empty())
+        return;
     const bool fringe = d.antiAlias && !part.lineAaEdges.empty();
     if (!PlacePoints(d, part.linePoints, part.lineAaOffsets, fringe)) return;
     Paint paint;
@@ -409,7 +412,8 @@ void DrawLine(const ShapeDraw& d, const VectorSubshape& subshape, const VectorPa
 
 void DrawShapeItem(const ShapeDraw& d, const VectorItem& item) {
     for (const VectorSubshape& constSubshape : item.subshapes) {
-        auto& subshape = const_cast<VectorSubshape&>(constSubshape); // gradient textures are made on first use
+        auto& subshape =
+            const_cast<VectorSubshape&>(constSubshape); // gradient textures are made on first use
         for (const VectorPart& part : subshape.parts) {
             DrawFill(d, subshape, part);
             DrawLine(d, subshape, part);
@@ -438,7 +442,12 @@ struct PlacedShape {
 
 void DrawPlaced(const CSprite& sprite, const PlacedShape& shape, const Channels& drawColour,
                 const Channels& edgeColour, bool antiAlias) {
-    const ShapeDraw d{sprite,      shape.matrix.m, drawColour, edgeColour, shape.transform, antiAlias,
+    const ShapeDraw d{sprite,
+                      shape.matrix.m,
+                      drawColour,
+                      edgeColour,
+                      shape.transform,
+                      antiAlias,
                       antiAlias ? FringeScale(shape.matrix.m) : 0.0f};
     DrawShapeItem(d, *shape.item);
 }
@@ -502,16 +511,20 @@ void CSprite::DrawVectorFrame(int32_t frame, float xorig, float yorig, float x, 
         }
         const VectorItem* item = ShapeOfObject(*vector, object);
         if (object.clipDepth > 0 && item && object.visible) {
-            clips.push_back(PlacedShape{item, Multiplied(object.matrix.m, frameMatrix.m),
-                                        {object.multiply, object.add, object.edgeAdd}, object.clipDepth});
+            clips.push_back(PlacedShape{item,
+                                        Multiplied(object.matrix.m, frameMatrix.m),
+                                        {object.multiply, object.add, object.edgeAdd},
+                                        object.clipDepth});
             DrawClipGeometry(*this, clips.back(), gpu::STENCILOP_INCR);
             ClippedDrawingStates(saved, clips.size());
             continue;
         }
         if (clips.empty()) GPUState.SetRenderState(eGPURS_StencilEnable, 0);
         if (!object.visible || !item) continue;
-        const PlacedShape placed{item, Multiplied(object.matrix.m, frameMatrix.m),
-                                 {object.multiply, object.add, object.edgeAdd}, 0};
+        const PlacedShape placed{item,
+                                 Multiplied(object.matrix.m, frameMatrix.m),
+                                 {object.multiply, object.add, object.edgeAdd},
+                                 0};
         DrawPlaced(*this, placed, drawColour, edgeColour, VectorSpriteAntiAlias);
     }
     for (const PlacedShape& clip : clips)
@@ -543,8 +556,8 @@ void CSprite::DrawShape(int32_t id, int32_t depth, int32_t clipDepth, float x, f
     }
     const VectorItem* item = FindVectorItem(id);
     if (!item || item->kind != VECTOR_ITEM_SHAPE) return;
-    const PlacedShape placed{item, Placement(Identity(), x, y, xscale, yscale, angle),
-                             {kNoMultiply, kNoAdd, kNoAdd}, clipDepth};
+    const PlacedShape placed{
+        item, Placement(Identity(), x, y, xscale, yscale, angle), {kNoMultiply, kNoAdd, kNoAdd}, clipDepth};
     if (clipDepth > 0) {
         g_pendingClips.push_back(PendingClip{index, id, placed.matrix, clipDepth});
         DrawClipGeometry(*this, placed, gpu::STENCILOP_INCR);
@@ -556,9 +569,9 @@ void CSprite::DrawShape(int32_t id, int32_t depth, int32_t clipDepth, float x, f
                EdgeOf(ColourToARGB(edgeColour, alpha)), VectorSpriteAntiAlias);
 }
 
-void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileHorizontal,
-                              bool tileVertical, float areaLeft, float areaTop, float areaWidth,
-                              float areaHeight, uint32_t colour, float alpha) {
+void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale,
+                              bool tileHorizontal, bool tileVertical, float areaLeft, float areaTop,
+                              float areaWidth, float areaHeight, uint32_t colour, float alpha) {
     if (xscale == 0 || yscale == 0) return;
     const float tw = std::fabs(xscale) * float(width), th = std::fabs(yscale) * float(height);
     float ox = float(originX) * xscale, oy = float(originY) * yscale;
@@ -579,6 +592,6 @@ void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xscale, flo
     const int64_t nx = tiles(tileHorizontal, areaWidth, tw), ny = tiles(tileVertical, areaHeight, th);
     for (int64_t j = 0; j < ny; ++j)
         for (int64_t i = 0; i < nx; ++i)
-            DrawVectorFrame(frame, float(originX), float(originY), sx + float(i) * tw, sy + float(j) * th, xscale,
-                            yscale, 0, colour, alpha);
+            DrawVectorFrame(frame, float(originX), float(originY), sx + float(i) * tw, sy + float(j) * th,
+                            xscale, yscale, 0, colour, alpha);
 }

@@ -180,7 +180,7 @@ VectorPart VectorSquareRing(float outer, float inset, int32_t fill) {
     part.fill = fill;
     const float inner0 = inset, inner1 = outer - inset;
     // Outer corners 0-3 and inner corners 4-7, both clockwise from the top-left.
-    part.points = {{0, 0},           {outer, 0},      {outer, outer},  {0, outer},
+    part.points = {{0, 0},           {outer, 0},       {outer, outer},   {0, outer},
                    {inner0, inner0}, {inner1, inner0}, {inner1, inner1}, {inner0, inner1}};
     for (uint32_t side = 0; side < 4; ++side) {
         const uint32_t next = (side + 1) % 4;

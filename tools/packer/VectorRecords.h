@@ -26,8 +26,8 @@ struct VectorGradientStop {
 struct VectorFillStyle {
     uint32_t kind = 1;
     uint32_t colour = 0xFFFFFFFF;
-    uint32_t gradientKind = 0;   // 0 linear, 1 radial
-    int32_t gradientEntry = -1;  // version 8 and later: the sprite's page entry with the colour strip
+    uint32_t gradientKind = 0;  // 0 linear, 1 radial
+    int32_t gradientEntry = -1; // version 8 and later: the sprite's page entry with the colour strip
     VectorMatrix matrix = kVectorIdentity;
     std::vector<VectorGradientStop> stops;
     uint32_t bitmapMode = 0;

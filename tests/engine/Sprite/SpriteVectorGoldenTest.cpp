@@ -55,8 +55,8 @@ TEST(VectorGolden, AGradientRingWithAHoleScaledThreeTimes) {
                                   [] { SpriteDraw(Sprite_Data(0), 0, 16, 16, 3, 3, 0, 0xFFFFFF, 1); });
     VectorSpriteAntiAlias = false;
     ASSERT_EQ(image.width, uint32_t(kSide));
-    ExpectPixels(image, {{64, 64, 0x202020, "the hole shows what lies behind"},
-                         {4, 4, 0x202020, "outside the ring"}});
+    ExpectPixels(
+        image, {{64, 64, 0x202020, "the hole shows what lies behind"}, {4, 4, 0x202020, "outside the ring"}});
     // Red on the left border fading to blue on the right one.
     const uint32_t left = RgbAt(image, 17, 64), right = RgbAt(image, 110, 64);
     EXPECT_GT(left >> 16, 0xE0u) << std::hex << left;
@@ -91,8 +91,8 @@ TEST(VectorGolden, AClipMasksTheObjectsUpToItsClipDepth) {
     frame.objects = {ObjectOf(3, 1, 3), MovedObject(ObjectOf(0, 2), 0, 0), MovedObject(ObjectOf(1, 3), 40, 0),
                      MovedObject(ObjectOf(2, 4), 80, 0)};
     sprite.frames = {frame};
-    const Image image = DrawnOnGl(VectorContents(sprite),
-                                  [] { SpriteDraw(Sprite_Data(0), 0, 8, 8, 1, 1, 0, 0xFFFFFF, 1); });
+    const Image image =
+        DrawnOnGl(VectorContents(sprite), [] { SpriteDraw(Sprite_Data(0), 0, 8, 8, 1, 1, 0, 0xFFFFFF, 1); });
     ASSERT_EQ(image.width, uint32_t(kSide));
     ExpectPixels(image, {{16, 16, 0x00FF00, "green inside the clip"},
                          {16, 32, 0x202020, "green below the clip is masked"},

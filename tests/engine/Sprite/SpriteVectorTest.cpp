@@ -138,7 +138,7 @@ TEST(VectorData, GradientColoursFollowTheirStops) {
     ASSERT_EQ(width, 64);
     ASSERT_EQ(height, 64);
     EXPECT_EQ(pixels[31 * 64 + 31], 0xFF000000u); // ratio 0 at the centre
-    EXPECT_EQ(pixels[0], 0xFFFFFFFFu);             // ratio 360 clamped to 255
+    EXPECT_EQ(pixels[0], 0xFFFFFFFFu);            // ratio 360 clamped to 255
     VectorFillStyle linear;
     linear.stops = {{0, 0xFF0000FF}, {100, 0xFFFF0000}, {200, 0xFF00FF00}};
     EXPECT_EQ(VectorGradient_Pixels(linear, width, height).size(), 256u);
@@ -196,12 +196,16 @@ TEST(VectorData, BitmapItemsAreDecodedByTheirFormat) {
         {BitmapItem(1, 6, 2, 1, {1, 2, 3, 4, 5, 6, 7, 8}), 2, 1, {0x04010203, 0x08050607}},
         {BitmapItem(1, 9, 1, 1, {1, 2, 3, 4, 9, 9, 9, 9}), 1, 1, {0x04010203}},
         // Indices in rows padded to 4 bytes; an index past the table is transparent.
-        {BitmapItem(1, 5, 2, 2, {0, 1, 0, 0, 1, 7, 0, 0}, {}, {10, 20, 30, 255, 40, 50, 60, 128}), 2, 2,
+        {BitmapItem(1, 5, 2, 2, {0, 1, 0, 0, 1, 7, 0, 0}, {}, {10, 20, 30, 255, 40, 50, 60, 128}),
+         2,
+         2,
          {0xFF0A141E, 0x8028323C, 0x8028323C, 0}},
         {BitmapItem(1, 3, 2, 1, PngFileOf({0xFF112233, 0x80445566}, 2, 1)), 2, 1, {0xFF112233, 0x80445566}},
         {BitmapItem(1, 1, 2, 2, jpeg), 2, 2, {0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080}},
         // The zlib-packed alpha plane over the JPEG's pixels.
-        {BitmapItem(1, 2, 2, 2, jpeg, Deflated({0, 64, 128, 255})), 2, 2,
+        {BitmapItem(1, 2, 2, 2, jpeg, Deflated({0, 64, 128, 255})),
+         2,
+         2,
          {0x00808080, 0x40808080, 0x80808080, 0xFF808080}},
         {BitmapItem(1, 12, 2, 2, {}), 0, 0, {}}, // no such format: nothing
     };
@@ -234,8 +238,8 @@ TEST(VectorData, BitmapItemsAreDecodedByTheirFormat) {
 
 // Byte offsets in GradientRing()'s block, version 8.
 constexpr size_t kItemCount = 8, kItemKind = 12, kSubshapeCount = 36, kStopCount = 100, kPointCount = 132,
-                 kTriangles = 296, kFringeEdges = 392, kFrameCount = 524, kMaskCount = 544, kObjectCount = 556,
-                 kBlockSize = 676;
+                 kTriangles = 296, kFringeEdges = 392, kFrameCount = 524, kMaskCount = 544,
+                 kObjectCount = 556, kBlockSize = 676;
 
 struct WrongCount {
     size_t at;
@@ -286,7 +290,8 @@ TEST_F(VectorRecords, ARecordGivesTheSpriteItsFramesSizeBoxAndRadius) {
         record.originX = 2, record.originY = 30;
         if (c.version >= 8) {
             contents.textures.push_back({0, 0, packer::SolidPng(64, 64, 0xFFFFFFFF)});
-            contents.texturePageEntries = {{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}, {8, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}};
+            contents.texturePageEntries = {{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0},
+                                           {8, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0}};
             record.vectorEntries = {0, 1};
         }
         ASSERT_TRUE(LoadPackageBytes(WritePackageOf(contents)).secondPass) << consoles.error.text;
@@ -298,7 +303,8 @@ TEST_F(VectorRecords, ARecordGivesTheSpriteItsFramesSizeBoxAndRadius) {
         EXPECT_EQ(sprite->width, 32);
         EXPECT_EQ(sprite->height, 32);
         EXPECT_EQ(sprite->pageEntries.size(), c.version >= 8 ? 2u : 0u);
-        const std::vector<int32_t> box = {sprite->bboxLeft, sprite->bboxTop, sprite->bboxRight, sprite->bboxBottom};
+        const std::vector<int32_t> box = {sprite->bboxLeft, sprite->bboxTop, sprite->bboxRight,
+                                          sprite->bboxBottom};
         const std::vector<int32_t> expected =
             c.boxFromFrames ? std::vector<int32_t>{0, 0, 32, 32} : std::vector<int32_t>{3, 6, 4, 5};
         EXPECT_EQ(box, expected);
@@ -348,8 +354,9 @@ TEST_F(VectorRecords, ARecordWithoutItsVersionOrEntriesFailsTheLoad) {
     EXPECT_EQ(U32(package, record + 4 * 17), 8u); // the format version
     PutU32(package, record + 4 * 18, 0x7FFFFFFF); // the entry count
     EXPECT_FALSE(LoadPackageBytes(package).secondPass);
-    EXPECT_NE(consoles.error.text.find("Damaged game package: chunk SPRT: sprite frame list outside the record\n"),
-              std::string::npos)
+    EXPECT_NE(
+        consoles.error.text.find("Damaged game package: chunk SPRT: sprite frame list outside the record\n"),
+        std::string::npos)
         << consoles.error.text;
 }
 
@@ -416,7 +423,8 @@ class VectorDrawing : public RendererTest {
     void Load(const packer::VectorSprite& vector) {
         CommandLine_ResetAll();
         consoles.Install();
-        ASSERT_TRUE(LoadPackageBytes(WritePackageOf(VectorContents(vector))).secondPass) << consoles.error.text;
+        ASSERT_TRUE(LoadPackageBytes(WritePackageOf(VectorContents(vector))).secondPass)
+            << consoles.error.text;
         Graphics_SetViewport(0, 0, 640, 480);
         Graphics_SetupView2D(0, 0, 640, 480, 0);
         Graphics_SetViewRect(0, 0, 640, 480, 0);
@@ -559,7 +567,8 @@ TEST_F(VectorDrawing, ColourTransformsLinesBitmapFillsAndFramesAreDrawnAsHeld) {
     // The corner (200, 200) is bitmap pixel (20, 20) of the 4 x 2 bitmap.
     EXPECT_FLOAT_EQ(u, 5.0f);
     EXPECT_FLOAT_EQ(v, 10.0f);
-    EXPECT_EQ(GPUState.GetSamplerState(0, eGPUSS_AddressU), addressing); // repeated while drawn, then put back
+    EXPECT_EQ(GPUState.GetSamplerState(0, eGPUSS_AddressU),
+              addressing); // repeated while drawn, then put back
     EXPECT_NE(Count("SetSamplerState(0,1,1)"), 0u) << "the bitmap repeats";
 }
 
@@ -572,7 +581,8 @@ TEST_F(VectorDrawing, TooManyFringePointsSkipThePartWhenEdgesAreSmoothed) {
     VectorSpriteAntiAlias = true;
     SpriteDraw(Sprite_Data(0), 0, 100, 50, 1, 1, 0, 0xFFFFFF, 1);
     EXPECT_TRUE(Drawn().empty());
-    EXPECT_EQ(consoles.debug.Lines("SWF subshape has too many aa verts!!\n").size(), 1u) << consoles.debug.text;
+    EXPECT_EQ(consoles.debug.Lines("SWF subshape has too many aa verts!!\n").size(), 1u)
+        << consoles.debug.text;
 }
 
 TEST_F(VectorDrawing, ClipsMarkTheStencilAndEveryStateIsPutBack) {
@@ -582,8 +592,8 @@ TEST_F(VectorDrawing, ClipsMarkTheStencilAndEveryStateIsPutBack) {
     sprite.frames[0].objects = {ObjectOf(1, 1, 3), ObjectOf(0, 2), ObjectOf(0, 3), ObjectOf(0, 4)};
     Load(sprite);
     GPUState.Flush();
-    const uint32_t states[] = {eGPURS_StencilEnable, eGPURS_StencilFunc, eGPURS_StencilPass, eGPURS_StencilRef,
-                               eGPURS_ColourWriteEnable, eGPURS_ZWriteEnable};
+    const uint32_t states[] = {eGPURS_StencilEnable, eGPURS_StencilFunc,       eGPURS_StencilPass,
+                               eGPURS_StencilRef,    eGPURS_ColourWriteEnable, eGPURS_ZWriteEnable};
     std::vector<uint32_t> before;
     for (uint32_t state : states)
         before.push_back(GPUState.GetRenderState(state));

@@ -39,7 +39,7 @@ TEST(VectorSpriteProgram, AnInstanceShowsItsVectorSpriteAndDamagedRecordsFailThe
     ExpectPixels(frame, {{116, 116, 0x204020, "the hole shows the room's colour"},
                          {300, 300, 0x204020, "the room beside the sprite"}});
     const uint32_t left = RgbAt(frame, 101, 116), right = RgbAt(frame, 130, 116);
-    EXPECT_GT(left >> 16, 0xC0u) << std::hex << left;   // red at the left border
+    EXPECT_GT(left >> 16, 0xC0u) << std::hex << left;    // red at the left border
     EXPECT_GT(right & 0xFF, 0xC0u) << std::hex << right; // blue at the right one
 
     // The frame's object count (byte 556 of the block) names more objects than there are.
