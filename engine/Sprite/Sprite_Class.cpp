@@ -348,7 +348,8 @@ void CSprite::ComputeBoundingBox() {
         bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
         if (kind == SPRITE_KIND_BITMAP) return;
     }
-    if (kind != SPRITE_KIND_BITMAP) return; // vector frame sets come with their own drawing
+    if (kind == SPRITE_KIND_VECTOR) BoxFromVectorFrames();
+    if (kind != SPRITE_KIND_BITMAP) return;
     bboxLeft = width - 1, bboxTop = height - 1, bboxRight = 0, bboxBottom = 0;
     if (bitmaps.empty()) {
         ComputeBoxFromPackage();

@@ -208,6 +208,8 @@ class CSprite {
     void ComputeRadius();
     bool LoadPageEntries(const PackageChunk& chunk, uint64_t firstEntryOffset, int32_t count);
     bool LoadVectorRecord(const PackageChunk& chunk, uint64_t versionOffset);
+    // The box of the vector frames' bounds, truncated; nothing without vector frames.
+    void BoxFromVectorFrames();
     void DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileHorizontal,
                          bool tileVertical, float areaLeft, float areaTop, float areaWidth, float areaHeight,
                          uint32_t colour, float alpha);

@@ -490,8 +490,7 @@ bool CSprite::ReadVectorData(const uint8_t* block, uint64_t size, int32_t xorig,
     }
     if (!vectorFromPackage) bboxMode = 0, preload = true;
     if (!vectorFromPackage || precise) {
-        bboxLeft = TruncateToInt32(set.minX), bboxTop = TruncateToInt32(set.minY);
-        bboxRight = TruncateToInt32(set.maxX), bboxBottom = TruncateToInt32(set.maxY);
+        BoxFromVectorFrames();
         originX = xorig, originY = yorig;
     }
     frameCount = int32_t(set.frames.size());
@@ -504,6 +503,13 @@ bool CSprite::ReadVectorData(const uint8_t* block, uint64_t size, int32_t xorig,
         }
     radius = TruncateToInt32(farthest);
     return true;
+}
+
+void CSprite::BoxFromVectorFrames() {
+    if (!vector || !vector->frameSet) return;
+    const VectorFrameSet& set = *vector->frameSet;
+    bboxLeft = TruncateToInt32(set.minX), bboxTop = TruncateToInt32(set.minY);
+    bboxRight = TruncateToInt32(set.maxX), bboxBottom = TruncateToInt32(set.maxY);
 }
 
 void CSprite::FreeVectorData() {

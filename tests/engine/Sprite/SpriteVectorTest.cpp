@@ -312,6 +312,14 @@ TEST_F(VectorRecords, ARecordGivesTheSpriteItsFramesSizeBoxAndRadius) {
         // The farthest box corner from the origin, truncated.
         EXPECT_EQ(sprite->radius, c.boxFromFrames ? 42 : 25) << c.version << " " << c.collisionKind;
         EXPECT_EQ(sprite->GetTexture(0), -1);
+        // A box computed again is the frames' bounds, unless it is set by hand.
+        CSprite* changed = Sprite_Data(0);
+        changed->SetBoundingBoxMode(1);
+        EXPECT_EQ(changed->bboxRight, 32);
+        changed->SetBoundingBoxMode(2);
+        changed->SetBoundingBox(1, 2, 3, 4);
+        changed->ComputeBoundingBox();
+        EXPECT_EQ(changed->bboxRight, 3);
     }
 }
 
@@ -570,6 +578,34 @@ TEST_F(VectorDrawing, ColourTransformsLinesBitmapFillsAndFramesAreDrawnAsHeld) {
     EXPECT_EQ(GPUState.GetSamplerState(0, eGPUSS_AddressU),
               addressing); // repeated while drawn, then put back
     EXPECT_NE(Count("SetSamplerState(0,1,1)"), 0u) << "the bitmap repeats";
+}
+
+TEST_F(VectorDrawing, AGradientOnAPageEntryIsPlacedInTheEntrysRectangle) {
+    packer::VectorSprite ring = GradientRing(8);
+    ring.items[0].subshapes[0].fills[0].gradientEntry = 1;
+    packer::PackageContents contents = VectorContents(ring);
+    contents.textures.push_back({0, 0, packer::SolidPng(64, 64, 0xFFFFFFFF)});
+    const auto page = int16_t(contents.textures.size() - 1);
+    const int first = int(contents.texturePageEntries.size());
+    contents.texturePageEntries.push_back({0, 0, 8, 8, 0, 0, 8, 8, 8, 8, page});
+    contents.texturePageEntries.push_back({8, 16, 33, 1, 0, 0, 33, 1, 33, 1, page}); // the colour strip
+    contents.sprites[0].vectorEntries = {first, first + 1};
+    CommandLine_ResetAll();
+    consoles.Install();
+    ASSERT_TRUE(LoadPackageBytes(WritePackageOf(contents)).secondPass) << consoles.error.text;
+    Graphics_SetViewRect(0, 0, 640, 480, 0);
+    Drawn();
+    SpriteDraw(Sprite_Data(0), 0, 100, 50, 1, 1, 0, 0xFFFFFF, 1);
+    const std::vector<Vertex> vertices = Drawn();
+    ASSERT_EQ(vertices.size(), 24u);
+    float low = 1, high = 0;
+    for (const Vertex& v : vertices) {
+        low = std::min(low, v.u), high = std::max(high, v.u);
+        EXPECT_FLOAT_EQ(v.v, 16.0f / 64) << "the strip's row";
+    }
+    // Gradient 0..1 across the ring onto x 8 .. 8 + (33 - 1) of the 64-wide page.
+    EXPECT_FLOAT_EQ(low, 8.0f / 64);
+    EXPECT_FLOAT_EQ(high, 40.0f / 64);
 }
 
 TEST_F(VectorDrawing, TooManyFringePointsSkipThePartWhenEdgesAreSmoothed) {
