@@ -37,7 +37,8 @@ struct VectorFillStyle {
     int32_t gradientKind = VECTOR_GRADIENT_LINEAR;
     int32_t pageEntry = -1; // gradient: the sprite's page entry holding its colour strip
     std::vector<VectorGradientStop> stops;
-    int32_t texture = -1;    // gradient without a page entry: its own texture, made when first drawn
+    // Gradient without a page entry: its own texture, made when first drawn.
+    mutable int32_t texture = -1;
     int32_t bitmapMode = 0;  // bitmap: 0 and 2 repeat, 1 and 3 clamp
     int32_t bitmapItem = -1; // bitmap: the index of the first earlier item with the style's id
     VectorMatrix matrix{};
@@ -76,7 +77,7 @@ struct VectorItem {
     int32_t width = 0, height = 0;
     int32_t pageEntry = -1;
     std::vector<uint32_t> pixels;
-    int32_t texture = -1;
+    mutable int32_t texture = -1;
 };
 
 struct VectorObject {

@@ -295,7 +295,7 @@ void EnsureTexture(int32_t& texture, const std::vector<uint32_t>& pixels, int32_
     texture = Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), width, height);
 }
 
-bool GradientPaint(const ShapeDraw& d, VectorFillStyle& fill, Paint& paint) {
+bool GradientPaint(const ShapeDraw& d, const VectorFillStyle& fill, Paint& paint) {
     SetAddressing(true);
     float mapping[16];
     Matrix_BuildScaling(mapping, 1.0f / 32768.0f, 1.0f / 32768.0f, 1);
@@ -323,10 +323,10 @@ bool GradientPaint(const ShapeDraw& d, VectorFillStyle& fill, Paint& paint) {
     return true;
 }
 
-bool BitmapPaint(const ShapeDraw& d, VectorFillStyle& fill, Paint& paint) {
+bool BitmapPaint(const ShapeDraw& d, const VectorFillStyle& fill, Paint& paint) {
     const VectorSpriteData* data = d.sprite.VectorData();
     if (fill.bitmapItem < 0 || size_t(fill.bitmapItem) >= data->items.size()) return false;
-    auto& item = const_cast<VectorItem&>(data->items[size_t(fill.bitmapItem)]);
+    const VectorItem& item = data->items[size_t(fill.bitmapItem)];
     SetAddressing(fill.bitmapMode == 1 || fill.bitmapMode == 3);
     float place[16];
     const TexturePageEntry* entry = SpriteEntry(d.sprite, item.pageEntry);
@@ -376,9 +376,9 @@ bool PlacePoints(const ShapeDraw& d, const std::vector<VectorPoint>& points,
     return true;
 }
 
-void DrawFill(const ShapeDraw& d, VectorSubshape& subshape, const VectorPart& part) {
+void DrawFill(const ShapeDraw& d, const VectorSubshape& subshape, const VectorPart& part) {
     if (part.fill < 0 || size_t(part.fill) >= subshape.fills.size() || part.triangles.empty()) return;
-    VectorFillStyle& fill = subshape.fills[size_t(part.fill)];
+    const VectorFillStyle& fill = subshape.fills[size_t(part.fill)];
     if (fill.kind != VECTOR_FILL_SOLID && fill.kind != VECTOR_FILL_GRADIENT &&
         fill.kind != VECTOR_FILL_BITMAP)
         return;
@@ -411,14 +411,11 @@ void DrawLine(const ShapeDraw& d, const VectorSubshape& subshape, const VectorPa
 }
 
 void DrawShapeItem(const ShapeDraw& d, const VectorItem& item) {
-    for (const VectorSubshape& constSubshape : item.subshapes) {
-        auto& subshape =
-            const_cast<VectorSubshape&>(constSubshape); // gradient textures are made on first use
+    for (const VectorSubshape& subshape : item.subshapes)
         for (const VectorPart& part : subshape.parts) {
             DrawFill(d, subshape, part);
             DrawLine(d, subshape, part);
         }
-    }
 }
 
 float FringeScale(const float* matrix) {
