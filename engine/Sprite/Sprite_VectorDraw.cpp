@@ -449,9 +449,10 @@ void DrawPlaced(const CSprite& sprite, const PlacedShape& shape, const Channels&
     DrawShapeItem(d, *shape.item);
 }
 
-// Marks or unmarks a clip shape in the stencil.
+// Marks or unmarks a clip shape in the stencil; a clip without a shape to draw marks nothing.
 void DrawClipGeometry(const CSprite& sprite, const PlacedShape& shape, uint32_t pass) {
     ClipDrawingStates(pass);
+    if (!shape.item) return;
     DrawPlaced(sprite, shape, ChannelsOf(0xFFFFFFFF), ChannelsOf(0x00FFFFFF), false);
 }
 
@@ -506,8 +507,8 @@ void CSprite::DrawVectorFrame(int32_t frame, float xorig, float yorig, float x, 
             clips.erase(clips.begin() + ptrdiff_t(i));
             ClippedDrawingStates(saved, clips.size());
         }
-        const VectorItem* item = ShapeOfObject(*vector, object);
-        if (object.clipDepth > 0 && item && object.visible) {
+        const VectorItem* item = object.visible ? ShapeOfObject(*vector, object) : nullptr;
+        if (object.clipDepth > 0) {
             clips.push_back(PlacedShape{item,
                                         Multiplied(object.matrix.m, frameMatrix.m),
                                         {object.multiply, object.add, object.edgeAdd},
@@ -517,7 +518,7 @@ void CSprite::DrawVectorFrame(int32_t frame, float xorig, float yorig, float x, 
             continue;
         }
         if (clips.empty()) GPUState.SetRenderState(eGPURS_StencilEnable, 0);
-        if (!object.visible || !item) continue;
+        if (!item) continue;
         const PlacedShape placed{item,
                                  Multiplied(object.matrix.m, frameMatrix.m),
                                  {object.multiply, object.add, object.edgeAdd},
