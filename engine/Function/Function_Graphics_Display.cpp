@@ -16,7 +16,7 @@
 
 int32_t DisplayTimingMethod = 0;
 bool VectorSpriteAntiAlias = false;
-float VectorSpriteAALevel = 0.0f;
+float VectorSpriteAALevel = 1.0f;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "Sprite/Sprite_Main.h"
 
 #include <cmath>
+#include <cstring>
 
 float CurrentAlpha() {
     return float(Draw_GetColour() >> 24) / 255.0f;
@@ -64,14 +65,33 @@ CSprite* BitmapSpriteToDraw(int32_t index, const char* builtin) {
     return sprite;
 }
 
+// The sub-image argument of the shape built-ins names the shape.
 VEL_BUILTIN(F_CollisionShape) {
-    // Vector sprites, whose shapes this tests, have no frames drawn yet: nothing is hit.
     ValueSetReal(result, 0);
-    SpriteToDraw(GivenInt32(args, argc, 0));
+    const CSprite* sprite = SpriteToDraw(GivenInt32(args, argc, 0));
+    if (!sprite) return;
+    float values[7];
+    for (int32_t i = 0; i < 7; ++i)
+        values[i] = GivenFloat(args, argc, 2 + i);
+    ResultBool(result, sprite->CollisionShape(GivenInt32(args, argc, 1), values[0], values[1], values[2],
+                                              values[3], values[4], values[5], values[6]));
 }
 
 VEL_BUILTIN(F_DrawShape) {
-    SpriteToDraw(GivenInt32(args, argc, 0));
+    CSprite* sprite = SpriteToDraw(GivenInt32(args, argc, 0));
+    if (!sprite) return;
+    sprite->DrawShape(GivenInt32(args, argc, 1), GivenInt32(args, argc, 2), GivenInt32(args, argc, 3),
+                      GivenFloat(args, argc, 4), GivenFloat(args, argc, 5), GivenFloat(args, argc, 6),
+                      GivenFloat(args, argc, 7), GivenFloat(args, argc, 8), GivenUInt32(args, argc, 9),
+                      GivenUInt32(args, argc, 10), GivenFloat(args, argc, 11));
+}
+
+// Text drawn from a vector sprite's glyph shapes: the characters are looked up, and nothing is drawn.
+VEL_BUILTIN(F_DrawShapeString) {
+    if (!SpriteToDraw(GivenInt32(args, argc, 0))) return;
+    static const char kGlyphs[] = " %,./0123456789=?ACDEGILMNOPQRSTUVY";
+    for (const char* c = GivenString(args, argc, 2); c && *c; ++c)
+        (void)strchr(kGlyphs, *c);
 }
 
 VEL_BUILTIN(F_DrawSprite) {
@@ -281,7 +301,7 @@ const BuiltinRow CollisionShapeBuiltins[] = {
 const BuiltinRow SpriteDrawingBuiltins[] = {
     {"draw_sprite", F_DrawSprite, 4, 1},
     {"draw_shape", F_DrawShape, 11, 1},
-    {"draw_shape_string", F_DrawShape, 10, 1},
+    {"draw_shape_string", F_DrawShapeString, 10, 1},
     {"draw_sprite_ext", F_DrawSpriteExt, 9, 1},
     {"draw_sprite_pos", F_DrawSpritePos, 11, 1},
     {"draw_sprite_stretched", F_DrawSpriteStretched, 6, 1},

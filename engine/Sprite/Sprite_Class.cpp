@@ -6,9 +6,11 @@
 #include "Graphics/Graphics_TextureHandle.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/Runner_Package.h"
+#include "Sprite/Sprite_Vector.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -54,6 +56,7 @@ void CSprite::FreeOwnEntries() {
 }
 
 void CSprite::Clear() {
+    FreeVectorData();
     FreeOwnEntries();
     bitmaps.clear();
     FreeTextures();
@@ -101,12 +104,12 @@ bool CSprite::LoadMasks(const PackageChunk& chunk, uint64_t maskCountOffset) {
 
 // The frames' entry offsets from the given place: each a 22-byte entry inside the package at an even
 // offset (entries are read in place), or 0 for a frame without one.
-bool CSprite::LoadPageEntries(const PackageChunk& chunk, uint64_t firstEntryOffset) {
+bool CSprite::LoadPageEntries(const PackageChunk& chunk, uint64_t firstEntryOffset, int32_t count) {
     const uint64_t chunkEnd = uint64_t(chunk.DataOffset()) + chunk.Length();
-    if (firstEntryOffset + uint64_t(frameCount) * 4 > chunkEnd)
+    if (count < 0 || firstEntryOffset + uint64_t(count) * 4 > chunkEnd)
         return Package_ReportDamage(chunk, "sprite frame list outside the record");
-    pageEntries.assign(size_t(frameCount), nullptr);
-    for (int32_t frame = 0; frame < frameCount; ++frame) {
+    pageEntries.assign(size_t(count), nullptr);
+    for (int32_t frame = 0; frame < count; ++frame) {
         uint32_t offset = 0;
         chunk.FileWord(static_cast<uint32_t>(firstEntryOffset + 4 * uint64_t(frame)), offset);
         if (offset == 0) continue;
@@ -156,7 +159,7 @@ bool CSprite::LoadFromChunk(const PackageChunk& chunk, uint32_t record) {
             playbackSpeedType = static_cast<int32_t>(type);
             at += 8;
         }
-        if (kind == SPRITE_KIND_VECTOR) vectorFromPackage = true;
+        if (kind == SPRITE_KIND_VECTOR) return LoadVectorRecord(chunk, at);
         if (kind == SPRITE_KIND_SKELETON) frameCount = SPRITE_SKELETON_FRAMES;
         if (kind != SPRITE_KIND_BITMAP) return true;
     } else {
@@ -171,8 +174,30 @@ bool CSprite::LoadFromChunk(const PackageChunk& chunk, uint32_t record) {
         at += 4;
     }
     if (frameCount < 0) return Package_ReportDamage(chunk, "sprite with a negative frame count");
-    if (!LoadPageEntries(chunk, at)) return false;
+    if (!LoadPageEntries(chunk, at, frameCount)) return false;
     return LoadMasks(chunk, at + 4 * uint64_t(frameCount));
+}
+
+// The format version, the page entries of the bitmap fills (version 8 and later), then the vector data
+// up to the chunk's end at most.
+bool CSprite::LoadVectorRecord(const PackageChunk& chunk, uint64_t versionOffset) {
+    vectorFromPackage = true;
+    const uint64_t chunkEnd = uint64_t(chunk.DataOffset()) + chunk.Length();
+    uint32_t version = 0, entries = 0;
+    if (versionOffset + 4 > chunkEnd || !chunk.FileWord(uint32_t(versionOffset), version))
+        return Package_ReportDamage(chunk, "vector sprite without its format version");
+    uint64_t at = versionOffset + 4;
+    if (version >= 8) {
+        if (at + 4 > chunkEnd || !chunk.FileWord(uint32_t(at), entries) || entries > 0x7FFFFFFF)
+            return Package_ReportDamage(chunk, "vector sprite page entries outside the record");
+        if (!LoadPageEntries(chunk, at + 4, int32_t(entries))) return false;
+        at += 4 + 4 * uint64_t(entries);
+    }
+    const char* failure = nullptr;
+    if (ReadVectorData(chunk.File() + at, chunkEnd - at, originX, originY, failure)) return true;
+    char what[160];
+    snprintf(what, sizeof what, "vector sprite data: %s", failure);
+    return Package_ReportDamage(chunk, what);
 }
 
 int32_t CSprite::WrapFrame(int32_t frame) const {
@@ -227,6 +252,7 @@ void CSprite::CreateTextures() {
 }
 
 void CSprite::FreeTextures() {
+    if (vector) VectorData_FreeTextures(*vector);
     for (int32_t& id : textures) {
         if (id >= 0) Texture_FreeSlot(id);
         id = -1;
@@ -322,7 +348,8 @@ void CSprite::ComputeBoundingBox() {
         bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
         if (kind == SPRITE_KIND_BITMAP) return;
     }
-    if (kind != SPRITE_KIND_BITMAP) return; // vector frame sets come with their own drawing
+    if (kind == SPRITE_KIND_VECTOR) BoxFromVectorFrames();
+    if (kind != SPRITE_KIND_BITMAP) return;
     bboxLeft = width - 1, bboxTop = height - 1, bboxRight = 0, bboxBottom = 0;
     if (bitmaps.empty()) {
         ComputeBoxFromPackage();

@@ -12,6 +12,8 @@ class CBitmap32;
 class IBitmap;
 class IBitmapLoader;
 struct TexturePageEntry;
+struct VectorItem;
+struct VectorSpriteData;
 
 // A box in room pixels, inclusive.
 struct CollisionBox {
@@ -146,6 +148,29 @@ class CSprite {
                    bool tileVertical, float areaLeft, float areaTop, float areaWidth, float areaHeight,
                    uint32_t colour, float alpha);
 
+    // ---- vector sprites (Sprite_Vector.cpp, Sprite_VectorDraw.cpp); angles in degrees ----
+    // Reads a vector data block of `size` bytes with the origin; false, with the reason in `failure`,
+    // when the block is damaged (the sprite is then as it was).
+    bool ReadVectorData(const uint8_t* block, uint64_t size, int32_t xorig, int32_t yorig,
+                        const char*& failure);
+    void FreeVectorData();
+    // A ".qqs" vector sprite file from the save area, else the program's folder; false (a damaged file
+    // reported on the debug console) when it is in neither place or does not read.
+    bool LoadFromDisk(const char* path, int32_t xorig, int32_t yorig);
+    const VectorSpriteData* VectorData() const { return vector.get(); }
+    // The first item with the id; null when none.
+    const VectorItem* FindVectorItem(int32_t id) const;
+    // Colour 0xBBGGRR (-1 white); the frame wraps.
+    void DrawVectorFrame(int32_t frame, float xorig, float yorig, float x, float y, float xscale,
+                         float yscale, float angle, uint32_t colour, float alpha);
+    // One shape by id outside any frame; ids -1 and -2 begin and end a group of clipped shapes.
+    // Colours 0xBBGGRR.
+    void DrawShape(int32_t id, int32_t depth, int32_t clipDepth, float x, float y, float xscale, float yscale,
+                   float angle, uint32_t fillColour, uint32_t edgeColour, float alpha);
+    // Whether the point lies in a fill triangle of the shape placed at (x, y).
+    bool CollisionShape(int32_t id, float x, float y, float angle, float xscale, float yscale, float px,
+                        float py) const;
+
     int32_t bboxMode = 0;
     int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
     int32_t frameCount = 0;
@@ -181,7 +206,13 @@ class CSprite {
     // True without masks, false without frames: the pixel tests' answer before any pixel is read.
     std::optional<bool> DecidedWithoutPixels() const;
     void ComputeRadius();
-    bool LoadPageEntries(const PackageChunk& chunk, uint64_t firstEntryOffset);
+    bool LoadPageEntries(const PackageChunk& chunk, uint64_t firstEntryOffset, int32_t count);
+    bool LoadVectorRecord(const PackageChunk& chunk, uint64_t versionOffset);
+    // The box of the vector frames' bounds, truncated; nothing without vector frames.
+    void BoxFromVectorFrames();
+    void DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileHorizontal,
+                         bool tileVertical, float areaLeft, float areaTop, float areaWidth, float areaHeight,
+                         uint32_t colour, float alpha);
     void FreeOwnEntries();
     void MasksFromPackage() const;
     void ComputeBoxFromPackage();
@@ -189,6 +220,7 @@ class CSprite {
     std::vector<std::unique_ptr<CBitmap32>> bitmaps;
     std::vector<std::unique_ptr<TexturePageEntry>> ownEntries;
     mutable std::vector<std::vector<uint8_t>> masks;
+    std::unique_ptr<VectorSpriteData> vector;
 };
 
 // The radius that drawing culls with: the farthest frame corner from the origin, rounded up.

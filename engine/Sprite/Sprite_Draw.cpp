@@ -48,6 +48,9 @@ void SpriteDraw(CSprite* sprite, int32_t frame, float x, float y, float xscale, 
     const float extent =
         std::max(std::fabs(float(sprite->radius) * xscale), std::fabs(float(sprite->radius) * yscale));
     if (CullingApplies(*sprite) && !g_3DMode && !InView(x, y, extent)) return;
+    if (sprite->kind == SPRITE_KIND_VECTOR)
+        return sprite->DrawVectorFrame(frame, float(sprite->originX), float(sprite->originY), x, y, xscale,
+                                       yscale, angle, colour, alpha);
     if (!IsBitmap(*sprite)) return; // vector and skeleton frames have their own drawing
     const float radians = angle * DegreesToRadians;
     const float ox = float(sprite->originX), oy = float(sprite->originY);
@@ -62,6 +65,9 @@ void SpriteDraw(CSprite* sprite, int32_t frame, float x, float y, float xscale, 
 void SpriteDrawSimple(CSprite* sprite, int32_t frame, float x, float y) {
     if (!HasFrames(sprite)) return;
     if (CullingApplies(*sprite) && !InView(x, y, float(sprite->radius))) return;
+    if (sprite->kind == SPRITE_KIND_VECTOR)
+        return sprite->DrawVectorFrame(frame, float(sprite->originX), float(sprite->originY), x, y, 1, 1, 0,
+                                       0xFFFFFFFFu, 1);
     if (!IsBitmap(*sprite)) return;
     const float left = x - float(sprite->originX), top = y - float(sprite->originY);
     const bool drawn = sprite->pageEntries.empty() ? Texture_Draw(sprite->GetFrameTexture(frame), left, top)
@@ -70,8 +76,11 @@ void SpriteDrawSimple(CSprite* sprite, int32_t frame, float x, float y) {
 }
 
 void CSprite::DrawStretched(int32_t frame, float x, float y, float w, float h, uint32_t colour, float alpha) {
-    if (frameCount <= 0 || !(w > 0) || !(h > 0) || width <= 0 || height <= 0 || !IsBitmap(*this)) return;
+    if (frameCount <= 0 || !(w > 0) || !(h > 0) || width <= 0 || height <= 0) return;
     const float xscale = w / float(width), yscale = h / float(height);
+    if (kind == SPRITE_KIND_VECTOR)
+        return DrawVectorFrame(frame, 0, 0, x, y, xscale, yscale, 0, colour, alpha);
+    if (!IsBitmap(*this)) return;
     const bool drawn =
         pageEntries.empty()
             ? Texture_DrawExt(GetFrameTexture(frame), 0, 0, x, y, xscale, yscale, 0, colour, alpha)
@@ -114,7 +123,11 @@ void CSprite::DrawPos(int32_t frame, const float points[8], uint32_t colour, flo
 void CSprite::DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileHorizontal,
                         bool tileVertical, float areaLeft, float areaTop, float areaWidth, float areaHeight,
                         uint32_t colour, float alpha) {
-    if (frameCount <= 0 || !IsBitmap(*this)) return;
+    if (frameCount <= 0) return;
+    if (kind == SPRITE_KIND_VECTOR)
+        return DrawVectorTiled(frame, x, y, xscale, yscale, tileHorizontal, tileVertical, areaLeft, areaTop,
+                               areaWidth, areaHeight, colour, alpha);
+    if (!IsBitmap(*this)) return;
     const float ox = float(originX), oy = float(originY);
     const bool drawn =
         pageEntries.empty()

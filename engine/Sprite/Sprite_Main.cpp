@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -68,12 +70,21 @@ bool LocalFileExists(const char* name) {
     return name && (LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name));
 }
 
+// Vector sprite files end in ".qqs", in any case.
+bool IsVectorSpriteFile(const char* name) {
+    const size_t length = strlen(name);
+    return length >= 4 && strcasecmp(name + length - 4, ".qqs") == 0;
+}
+
 int32_t AddFromFile(const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
                     bool keepAlpha, int32_t xorig, int32_t yorig) {
     if (!LocalFileExists(name)) return -1;
     const size_t index = AppendSlot();
-    if (!sprites[index].sprite->LoadFromFile(name, frames, precise, transparent, smooth, xorig, yorig,
-                                             keepAlpha)) {
+    CSprite* sprite = sprites[index].sprite;
+    const bool loaded = IsVectorSpriteFile(name) ? sprite->LoadFromDisk(name, xorig, yorig)
+                                                 : sprite->LoadFromFile(name, frames, precise, transparent,
+                                                                        smooth, xorig, yorig, keepAlpha);
+    if (!loaded) {
         DropLastSlot();
         return -1;
     }

@@ -80,6 +80,21 @@ void EntryRef(ChunkData& data, int entry, const std::vector<Label>& entryLabels)
     data.Ref(entry >= 0 && size_t(entry) < entryLabels.size() ? entryLabels[size_t(entry)] : Label{});
 }
 
+// The extended layout's kind-1 words after the origin.
+void WriteVectorKind(ChunkData& data, const SpriteRecord& sprite, const std::vector<Label>& entryLabels) {
+    data.I32(-1); // extended layout
+    data.U32(1);  // layout version
+    data.U32(1);  // kind: vector
+    data.U32(sprite.vectorVersion);
+    if (sprite.vectorVersion >= 8) {
+        data.U32(uint32_t(sprite.vectorEntries.size()));
+        for (int entry : sprite.vectorEntries)
+            EntryRef(data, entry, entryLabels);
+    }
+    data.Bytes(sprite.vectorBlock.data(), sprite.vectorBlock.size());
+    data.Align(4);
+}
+
 } // namespace
 
 void WriteSprites(PackageWriter& writer, const std::vector<SpriteRecord>& sprites,
@@ -99,6 +114,10 @@ void WriteSprites(PackageWriter& writer, const std::vector<SpriteRecord>& sprite
         data.I32(sprite.collisionKind);
         data.I32(sprite.originX);
         data.I32(sprite.originY);
+        if (!sprite.vectorBlock.empty()) {
+            WriteVectorKind(data, sprite, entryLabels);
+            return;
+        }
         data.I32(sprite.frameCount);
         for (int32_t frame = 0; frame < sprite.frameCount; ++frame)
             EntryRef(data,

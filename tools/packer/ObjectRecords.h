@@ -61,6 +61,11 @@ struct SpriteRecord {
     // pixel in the top bit. The bytes are written as given, so a test can write a damaged block.
     uint32_t maskCount = 0;
     std::vector<uint8_t> maskBits;
+    // A vector sprite (kind 1 of the extended layout) when the block is not empty: the format version,
+    // the TPAG entries of its bitmap fills (version 8 and later) and the data block (VectorRecords.h).
+    std::vector<uint8_t> vectorBlock;
+    uint32_t vectorVersion = 8;
+    std::vector<int> vectorEntries;
 };
 
 // Masks of the sprite's size solid everywhere, packed.

@@ -1,7 +1,8 @@
 // libFuzzer target: the readers of image files that sprites and backgrounds load at run time, each as
 // its loader runs it: the JPEG and GIF decoders alone, and a whole sprite and a whole background made
-// from the bytes (content sniffing, PNG included, strip cutting and the frames' finishing). The first
-// byte picks the reader and, for the sprite, the frame count. Seed with any JPEG, GIF and PNG files.
+// from the bytes (content sniffing, PNG included, strip cutting and the frames' finishing), and a vector
+// sprite read from ".qqs" bytes and hit-tested. The first byte picks the reader and, for the sprite, the
+// frame count. Seed with any JPEG, GIF and PNG files and vector blocks of the package writer.
 #include <cstdint>
 #include "Background/Background_Class.h"
 #include "Graphics/Graphics_JPEG.h"
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* bytes = data + 1;
     const auto length = static_cast<uint32_t>(size - 1);
     int32_t width = 0, height = 0;
-    switch (pick % 4) {
+    switch (pick % 5) {
     case 0:
         MemoryManager_Free(JPEG_Decode(bytes, length, &width, &height));
         break;
@@ -31,6 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CSprite sprite;
         sprite.LoadFromImageData(bytes, length, pick / 4, false, (pick & 4) != 0, (pick & 8) != 0, 0, 0,
                                  (pick & 4) == 0);
+        break;
+    }
+    case 3: {
+        CSprite sprite;
+        const char* failure = nullptr;
+        if (sprite.ReadVectorData(bytes, length, 0, 0, failure))
+            sprite.CollisionShape(pick / 5, 0, 0, 30, 1, 1, 4, 4);
         break;
     }
     default: {
