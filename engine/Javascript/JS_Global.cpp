@@ -15,6 +15,7 @@
 #include "Timeline/Timeline_Main.h"
 #include "Code/Code_Function.h"
 #include "Code/ScriptValue.h"
+#include "Javascript/JS_Array.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Function.h"
 #include "Javascript/JS_Json.h"
@@ -142,6 +143,7 @@ void JS_CreateResourceObject() {
 void JS_Library_Setup() {
     JS_ReserveInternalSlotNames();
     JS_GlobalObject_Setup();
+    Array_Setup();
 }
 
 void JS_GlobalObject_Setup() {
