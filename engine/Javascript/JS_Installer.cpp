@@ -50,3 +50,30 @@ void JS_LinkConstructor(CScriptRef* constructor, QQObjectBase* prototype, const 
     slot->flags = slotAttributes;
     if (GlobalObject) JS_SetObjectProperty(GlobalObject, globalName, constructor, 0);
 }
+
+const ScriptValue* JS_Argument(int32_t argc, const ScriptValue* args, int32_t index) {
+    static const ScriptValue undefined{{0}, 0, VALUE_UNDEFINED};
+    return index < argc && args ? &args[index] : &undefined;
+}
+
+QQObjectBase* JS_ArgumentObject(int32_t argc, const ScriptValue* args, int32_t index) {
+    const ScriptValue* value = JS_Argument(argc, args, index);
+    return ValueKind(value) == VALUE_OBJECT ? value->obj : nullptr;
+}
+
+void JS_ResultBool(ScriptValue* result, bool truth) {
+    ValueSetReal(result, truth ? 1.0 : 0.0);
+    result->kind = VALUE_BOOL;
+}
+
+void JS_ResultText(ScriptValue* result, const char* text) {
+    ValueSetUndefined(result);
+    ValueMakeString(result, text ? text : "");
+}
+
+void JS_ResultObject(ScriptValue* result, QQObjectBase* object) {
+    result->i64 = 0;
+    result->obj = object;
+    result->flags = 0;
+    result->kind = object ? VALUE_OBJECT : VALUE_NULL;
+}
