@@ -41,25 +41,45 @@ int32_t GroupOrder(const ScriptValue& a, const ScriptValue& b, bool* decided) {
     return lastB ? -1 : 0;
 }
 
-int32_t Array_DefaultCompare(const ScriptValue* context, const ScriptValue* a, const ScriptValue* b) {
-    (void)context;
+// The text a value sorts by; numbers and strings are read without making a new string value.
+struct SortText {
+    SortText() { ValueSetUndefined(&converted); }
+    ~SortText() {
+        if (ValueKind(&converted) != VALUE_UNSET) ValueFree(&converted);
+    }
+    SortText(const SortText&) = delete;
+    SortText& operator=(const SortText&) = delete;
+    // A conversion status (0 done).
+    int32_t Read(const ScriptValue* value) {
+        if (ValueKind(value) == VALUE_REAL) {
+            JS_NumberToText(value->real, number);
+            text = number;
+            return JS_CONVERT_DONE;
+        }
+        const ScriptValue* source = value;
+        if (ValueKind(value) != VALUE_STRING) {
+            const int32_t status = JS_ToString(&converted, value);
+            if (status != JS_CONVERT_DONE) return status;
+            source = &converted;
+        }
+        text = source->str && source->str->text ? source->str->text : "";
+        return JS_CONVERT_DONE;
+    }
+    char number[JS_NUMBER_TEXT_SIZE];
+    ScriptValue converted;
+    const char* text = "";
+};
+
+int32_t Array_DefaultCompare(const ScriptValue*, const ScriptValue* a, const ScriptValue* b) {
     bool decided;
     const int32_t order = GroupOrder(*a, *b, &decided);
     if (decided) return order;
-    ScriptValue textA, textB;
-    ValueSetUndefined(&textA);
-    ValueSetUndefined(&textB);
-    int32_t code = Array_CompareStatus(JS_ToString(&textA, a));
-    if (code == 0) code = Array_CompareStatus(JS_ToString(&textB, b));
-    if (code == 0) {
-        const char* left = textA.str && textA.str->text ? textA.str->text : "";
-        const char* right = textB.str && textB.str->text ? textB.str->text : "";
-        const int compared = strcmp(left, right);
-        code = compared < 0 ? -1 : compared > 0 ? 1 : 0;
-    }
-    if (ValueKind(&textA) != VALUE_UNSET) ValueFree(&textA);
-    if (ValueKind(&textB) != VALUE_UNSET) ValueFree(&textB);
-    return code;
+    SortText textA, textB;
+    int32_t code = Array_CompareStatus(textA.Read(a));
+    if (code == 0) code = Array_CompareStatus(textB.Read(b));
+    if (code != 0) return code;
+    const int compared = strcmp(textA.text, textB.text);
+    return compared < 0 ? -1 : compared > 0 ? 1 : 0;
 }
 
 int32_t Array_UserCompare(const ScriptValue* function, const ScriptValue* a, const ScriptValue* b) {
