@@ -29,14 +29,7 @@ struct ElementName {
     char text[32];
 };
 
-// A value read from a property, released when it goes.
-struct Held {
-    Held() { ValueSetUndefined(&value); }
-    ~Held() { ValueFree(&value); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ScriptValue value;
-};
+using Held = JSHeldValue;
 
 uint32_t LengthOf(QQObjectBase* object) {
     Held length;

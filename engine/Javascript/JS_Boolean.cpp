@@ -67,12 +67,7 @@ void Boolean_Construct(ScriptValue* result, CInstance*, CInstance*, int32_t argc
     ScriptValue truth;
     PrimitiveTruth(&truth, JS_ToBoolean(JS_Argument(argc, args, 0)));
     wrapper->SetOwnedValue("[[PrimitiveValue]]", &truth, 0);
-    ScriptValue holderValue;
-    QQObjectBase* holder = JS_NewObject(&holderValue);
-    JS_DefineValue(holder, "constructor", result, HIDDEN_WRITABLE);
-    ScriptValue* slot = JS_InternalSlot(wrapper, JS_SLOT_PROTOTYPE);
-    *slot = holderValue;
-    slot->flags = HIDDEN_WRITABLE;
+    JS_SetConstructorHolder(wrapper, result, HIDDEN_WRITABLE);
 }
 
 void Boolean_Setup() {

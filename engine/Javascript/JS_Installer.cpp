@@ -1,5 +1,6 @@
 #include "Javascript/JS_Installer.h"
 
+#include <cstring>
 #include "Code/ScriptValue.h"
 #include "Javascript/JS_Function.h"
 #include "Javascript/JS_Object.h"
@@ -76,4 +77,21 @@ void JS_ResultObject(ScriptValue* result, QQObjectBase* object) {
     result->obj = object;
     result->flags = 0;
     result->kind = object ? VALUE_OBJECT : VALUE_NULL;
+}
+
+JSHeldValue::JSHeldValue() {
+    ValueSetUndefined(&value);
+}
+JSHeldValue::~JSHeldValue() {
+    if (ValueKind(&value) != VALUE_UNSET) ValueFree(&value);
+}
+bool JSHeldValue::Present() const {
+    return ValueKind(&value) != VALUE_UNSET;
+}
+
+double JS_NotANumber() {
+    double number;
+    const uint64_t bits = 0x7FFFFFFFFFFFFFFFull;
+    memcpy(&number, &bits, sizeof number);
+    return number;
 }

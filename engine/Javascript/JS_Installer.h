@@ -5,9 +5,8 @@
 
 #include <cstdint>
 #include "Code/Code_Function.h"
+#include "Code/ScriptValue.h"
 #include "Object/QQObjectBase.h"
-
-struct ScriptValue;
 
 // A new plain object (Object prototype, extensible, ordinary handlers) with the class name.
 QQObjectBase* JS_NewKindPrototype(const char* className);
@@ -24,6 +23,19 @@ CScriptRef* JS_NewConstructor(BuiltinFunctionCode routine, JSConstructRoutine co
 // prototype (with its own attributes); the global object gets the constructor under the name (flags 0).
 void JS_LinkConstructor(CScriptRef* constructor, QQObjectBase* prototype, const char* globalName,
                         uint32_t constructorAttributes, uint32_t slotAttributes);
+
+// A value read from a property or a conversion, released when it goes.
+struct JSHeldValue {
+    JSHeldValue();
+    ~JSHeldValue();
+    JSHeldValue(const JSHeldValue&) = delete;
+    JSHeldValue& operator=(const JSHeldValue&) = delete;
+    bool Present() const;
+    ScriptValue value;
+};
+
+// The NaN the runtime gives (bits 0x7FFFFFFFFFFFFFFF).
+double JS_NotANumber();
 
 // Argument `index`, or undefined when the call has fewer arguments.
 const ScriptValue* JS_Argument(int32_t argc, const ScriptValue* args, int32_t index);

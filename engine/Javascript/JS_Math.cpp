@@ -15,13 +15,6 @@
 
 namespace {
 
-double NotANumber() {
-    double number;
-    const uint64_t bits = 0x7FFFFFFFFFFFFFFFull;
-    memcpy(&number, &bits, sizeof number);
-    return number;
-}
-
 // The argument as a number; false after the TypeError (or with an exception of its own pending).
 bool NumberArgument(const ScriptValue* value, double* number) {
     ScriptValue converted;
@@ -45,7 +38,7 @@ double RoundToInt32(double number) {
 
 template <double (*Function)(double)>
 void OneArgument(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args) {
-    ValueSetReal(result, NotANumber());
+    ValueSetReal(result, JS_NotANumber());
     double number;
     if (argc < 1 || !NumberArgument(&args[0], &number)) return;
     ValueSetReal(result, Function(number));
@@ -62,15 +55,15 @@ bool IsInt32(double y, int32_t* asInt) {
 }
 
 double Power(double x, double y) {
-    if (std::isnan(y)) return NotANumber();
+    if (std::isnan(y)) return JS_NotANumber();
     if (y == 0) return 1;
-    if (std::isnan(x)) return NotANumber();
+    if (std::isnan(x)) return JS_NotANumber();
     int32_t whole = 0;
     const bool integer = IsInt32(y, &whole);
     const bool odd = integer && (whole & 1);
     if (std::isinf(y)) {
         const double size = std::fabs(x);
-        if (size == 1) return NotANumber();
+        if (size == 1) return JS_NotANumber();
         return (size > 1) == (y > 0) ? INFINITY : 0.0;
     }
     if (std::isinf(x)) {
@@ -84,18 +77,18 @@ double Power(double x, double y) {
         return odd ? -INFINITY : INFINITY;
     }
     if (JS_SignBitClear(x) || integer) return std::pow(x, y);
-    return NotANumber();
+    return JS_NotANumber();
 }
 
 VEL_BUILTIN(Math_Atan2) {
-    ValueSetReal(result, NotANumber());
+    ValueSetReal(result, JS_NotANumber());
     double y, x;
     if (argc < 2 || !NumberArgument(&args[0], &y) || !NumberArgument(&args[1], &x)) return;
     ValueSetReal(result, std::atan2(y, x));
 }
 
 VEL_BUILTIN(Math_Pow) {
-    ValueSetReal(result, NotANumber());
+    ValueSetReal(result, JS_NotANumber());
     double x, y;
     if (argc < 2 || !NumberArgument(&args[1], &y) || !NumberArgument(&args[0], &x)) return;
     ValueSetReal(result, Power(x, y));

@@ -22,15 +22,7 @@ constexpr uint32_t HIDDEN_WRITABLE = JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRIT
 constexpr uint32_t EVERY_PROPERTY = 0;
 constexpr uint32_t ENUMERABLE_ONLY = 1;
 
-// A value read from a property, released when it goes.
-struct Held {
-    Held() { ValueSetUndefined(&value); }
-    ~Held() { ValueFree(&value); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    bool Present() const { return ValueKind(&value) != VALUE_UNSET; }
-    ScriptValue value;
-};
+using Held = JSHeldValue;
 
 // The first argument as an object; anything else throws the TypeError the statics share.
 QQObjectBase* ObjectArgument(int32_t argc, ScriptValue* args) {

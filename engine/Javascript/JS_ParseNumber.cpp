@@ -14,19 +14,12 @@
 
 namespace {
 
-double NotANumber() {
-    double number;
-    const uint64_t bits = 0x7FFFFFFFFFFFFFFFull;
-    memcpy(&number, &bits, sizeof number);
-    return number;
-}
-
 // The first argument as text with the leading white space (not vertical tab) skipped; false when the call
 // ends (no argument gives NaN; a refused conversion throws the text).
 bool LeadingText(ScriptValue* result, int32_t argc, ScriptValue* args, const char* refusal,
                  std::string* text) {
     if (argc < 1) {
-        ValueSetReal(result, NotANumber());
+        ValueSetReal(result, JS_NotANumber());
         return false;
     }
     ScriptValue converted;
@@ -88,13 +81,13 @@ void JS_ParseInt(ScriptValue* result, CInstance*, CInstance*, int32_t argc, Scri
     if (JS_ToInt32(&radixValue, JS_Argument(argc, args, 1)) == JS_CONVERT_DONE)
         radix = int32_t(radixValue.real);
     if (JS_Exception.pending) return;
-    if (radix != 0 && (radix < 2 || radix > 36)) return ValueSetReal(result, NotANumber());
+    if (radix != 0 && (radix < 2 || radix > 36)) return ValueSetReal(result, JS_NotANumber());
     if ((radix == 16 || radix == 0) && at[0] == '0' && (at[1] == 'x' || at[1] == 'X')) {
         at += 2;
         radix = 16;
     }
     if (radix == 0) radix = 10;
-    if (!JS_IsDigit(uint8_t(*at), radix)) return ValueSetReal(result, NotANumber());
+    if (!JS_IsDigit(uint8_t(*at), radix)) return ValueSetReal(result, JS_NotANumber());
     uint32_t accumulated = 0;
     for (; *at && JS_IsDigit(uint8_t(*at), radix); ++at)
         accumulated = accumulated * uint32_t(radix) + uint32_t(JS_DigitValue(uint8_t(*at), radix));
@@ -105,10 +98,10 @@ void JS_ParseFloat(ScriptValue* result, CInstance*, CInstance*, int32_t argc, Sc
     std::string text;
     if (!LeadingText(result, argc, args, "parseFloat expects a string as the first argument", &text)) return;
     const size_t length = DecimalPrefix(text.c_str());
-    if (length == 0) return ValueSetReal(result, NotANumber());
+    if (length == 0) return ValueSetReal(result, JS_NotANumber());
     const std::string number = text.substr(0, length);
     errno = 0;
     const double read = strtod(number.c_str(), nullptr);
     const bool overflow = errno == ERANGE && std::isinf(read);
-    ValueSetReal(result, overflow ? NotANumber() : read);
+    ValueSetReal(result, overflow ? JS_NotANumber() : read);
 }
