@@ -34,28 +34,27 @@ void ConstructRoutine(ScriptValue* result, CScriptRef*, CInstance* other, int32_
     Error_Construct<Kind>(result, nullptr, other, argc, args);
 }
 
-// The text of a name or message property read along the chain; "undefined" when absent.
-std::string FieldText(QQObjectBase* error, const char* name) {
+// The text of a name or message property read along the chain ("undefined" when absent); false when its
+// conversion threw.
+bool FieldText(QQObjectBase* error, const char* name, std::string* shown) {
     ScriptValue field, text;
     ValueSetUndefined(&field);
     ValueSetUndefined(&text);
     JS_GetPropertyValue(error, &field, name);
     if (ValueKind(&field) == VALUE_UNSET) ValueSetUndefined(&field);
-    JS_ToString(&text, &field);
-    std::string shown = ValueKind(&text) == VALUE_STRING && text.str && text.str->text ? text.str->text : "";
+    const bool converted = JS_ToString(&text, &field) != JS_CONVERT_THROWN;
+    *shown = ValueKind(&text) == VALUE_STRING && text.str && text.str->text ? text.str->text : "";
     ValueFree(&field);
-    ValueFree(&text);
-    return shown;
+    if (ValueKind(&text) != VALUE_UNSET) ValueFree(&text);
+    return converted;
 }
 
 VEL_BUILTIN(ErrorProto_ToString) {
     QQObjectBase* error = JS_ThisObject(self);
     if (!error || !error->className || strcmp(error->className, "Error") != 0)
         return JS_ThrowTypeError("NoMessage");
-    const std::string name = FieldText(error, "name");
-    if (JS_Exception.pending) return;
-    const std::string message = FieldText(error, "message");
-    if (JS_Exception.pending) return;
+    std::string name, message;
+    if (!FieldText(error, "name", &name) || !FieldText(error, "message", &message)) return;
     const std::string text = name.empty() ? message : message.empty() ? name : name + ": " + message;
     JS_ResultText(result, text.c_str());
 }

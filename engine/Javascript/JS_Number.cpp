@@ -76,7 +76,7 @@ std::string RadixText(double number, int32_t radix) {
 // A digit count argument as an integer; false after the RangeError when outside [low, 20].
 bool DigitCount(const ScriptValue* value, int32_t low, const char* refusal, int32_t* count) {
     const double digits = JS_ToInteger(value);
-    if (JS_Exception.pending) return false;
+    if (JS_ExceptionUnwinding()) return false;
     if (digits < low || digits > 20) {
         JS_ThrowRangeError(refusal);
         return false;
@@ -100,6 +100,7 @@ VEL_BUILTIN(NumberProto_ToString) {
     int32_t radix = 10;
     if (argc == 1 && ValueKind(&args[0]) != VALUE_UNDEFINED) {
         const double asked = std::trunc(JS_ToInteger(&args[0]));
+        if (JS_ExceptionUnwinding()) return;
         if (asked < 2 || asked > 36)
             return JS_ThrowRangeError("Number.prototype.toString radix must be between 2 and 36 inclusive.");
         radix = int32_t(asked);

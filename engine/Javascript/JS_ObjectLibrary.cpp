@@ -71,10 +71,14 @@ void NameList(ScriptValue* result, QQObjectBase* object, uint32_t mask) {
     }
 }
 
-// Defines every enumerable own property of the list object on the object as the descriptor it holds.
-void DefineFromList(QQObjectBase* object, const ScriptValue* list) {
+// Defines every enumerable own property of the list object on the object as the descriptor it holds; false
+// after the TypeError.
+bool DefineFromList(QQObjectBase* object, const ScriptValue* list) {
     Held listObject;
-    if (JS_ToObjectNoWrap(&listObject.value, list) != JS_CONVERT_DONE) return JS_ThrowTypeError("NoMessage");
+    if (JS_ToObjectNoWrap(&listObject.value, list) != JS_CONVERT_DONE) {
+        JS_ThrowTypeError("NoMessage");
+        return false;
+    }
     std::vector<std::pair<std::string, ScriptValue>> descriptors;
     auto discard = [&] {
         for (auto& entry : descriptors)
@@ -88,7 +92,8 @@ void DefineFromList(QQObjectBase* object, const ScriptValue* list) {
         ValueSetUndefined(&descriptor);
         if (JS_ToPropertyDescriptor(&descriptor, &field.value) != 0) {
             discard();
-            return JS_ThrowTypeError("NoMessage");
+            JS_ThrowTypeError("NoMessage");
+            return false;
         }
         descriptors.emplace_back(name, descriptor);
     }
@@ -98,6 +103,7 @@ void DefineFromList(QQObjectBase* object, const ScriptValue* list) {
             refused = true;
     discard();
     if (refused) JS_ThrowTypeError("NoMessage");
+    return !refused;
 }
 
 // Seal and freeze: every own property defined again without the attribute bits, then no extensions.
@@ -188,8 +194,7 @@ VEL_BUILTIN(Object_Create) {
     QQObjectBase* object = JS_NewObject(&made);
     object->prototype = isNull ? nullptr : prototype->obj;
     const ScriptValue* properties = JS_Argument(argc, args, 1);
-    if (ValueKind(properties) != VALUE_UNDEFINED) DefineFromList(object, properties);
-    if (!JS_Exception.pending) *result = made;
+    if (ValueKind(properties) == VALUE_UNDEFINED || DefineFromList(object, properties)) *result = made;
 }
 
 VEL_BUILTIN(Object_DefineProperty) {
@@ -211,8 +216,7 @@ VEL_BUILTIN(Object_DefineProperty) {
 VEL_BUILTIN(Object_DefineProperties) {
     QQObjectBase* object = ObjectArgument(argc, args);
     if (!object) return;
-    DefineFromList(object, JS_Argument(argc, args, 1));
-    if (!JS_Exception.pending) JS_ResultObject(result, object);
+    if (DefineFromList(object, JS_Argument(argc, args, 1))) JS_ResultObject(result, object);
 }
 
 VEL_BUILTIN(Object_Seal) {

@@ -80,7 +80,7 @@ void JS_ParseInt(ScriptValue* result, CInstance*, CInstance*, int32_t argc, Scri
     int32_t radix = 0;
     if (JS_ToInt32(&radixValue, JS_Argument(argc, args, 1)) == JS_CONVERT_DONE)
         radix = int32_t(radixValue.real);
-    if (JS_Exception.pending) return;
+    if (JS_ExceptionUnwinding()) return;
     if (radix != 0 && (radix < 2 || radix > 36)) return ValueSetReal(result, JS_NotANumber());
     if ((radix == 16 || radix == 0) && at[0] == '0' && (at[1] == 'x' || at[1] == 'X')) {
         at += 2;

@@ -89,7 +89,8 @@ TEST_F(LibrarySetup, TheGlobalObjectsOwnValuesAreFixedAndKjAndGlobalAreEnumerabl
     EXPECT_EQ(global->prototype, JS_ObjectPrototype);
     EXPECT_EQ(JS_BuiltinsObject->prototype, JS_ObjectPrototype);
     EXPECT_EQ(JS_FunctionPrototype->prototype, JS_ObjectPrototype);
-    for (const char* name : {"Object", "Function", "Array", "Math", "Boolean", "Error", "TypeError", "Number"}) {
+    for (const char* name :
+         {"Object", "Function", "Array", "Math", "Boolean", "Error", "TypeError", "Number"}) {
         ScriptValue constructor = strings.emplace_back(Own(global, name));
         EXPECT_EQ(ValueKind(&constructor), VALUE_OBJECT) << name;
         EXPECT_EQ(constructor.flags & JS_PROPERTY_ALL, 0u) << name;

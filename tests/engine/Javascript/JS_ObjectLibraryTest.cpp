@@ -189,6 +189,11 @@ TEST_F(ObjectLibrary, ErrorTextsChainsAndClass) {
     EXPECT_EQ(errorPrototype->prototype, JS_ObjectPrototype);
     EXPECT_EQ(Show(Call(errorPrototype, "toString", Construct("Error", {Kind(VALUE_UNDEFINED)}).obj)),
               "\"Error\"");
+    // Inside a catch block the caught exception is still pending: the text is made all the same.
+    JS_Exception.pending = true;
+    ScriptValue text = Call(errorPrototype, "toString", bad.obj);
+    JS_Exception.pending = false;
+    EXPECT_EQ(TextOf(text), "TypeError: bad");
 }
 
 } // namespace

@@ -18,7 +18,7 @@ namespace {
 constexpr int32_t kBytecodeIndex = 1000;
 
 // Runs the program on a package whose first room's creation code is the bytecode; what it printed.
-std::string RunRoomBytecode(const std::string& text, ProgramResult* ran) {
+std::string RunRoomBytecode(const std::string& text, ProgramResult* ran, uint32_t extraInfoFlags = 0) {
     InitVELFunctions(); // the runner's function ids, which the bytecode calls by
     AssembledCode code = VM_Assemble(text);
     EXPECT_EQ(code.error, "");
@@ -27,6 +27,7 @@ std::string RunRoomBytecode(const std::string& text, ProgramResult* ran) {
     contents.code[kBytecodeIndex] = {"gml_RoomCC_rm_first_Create", code.bytes, 0, 0};
     contents.rooms[0].creationCode = kBytecodeIndex;
     contents.header.roomOrder = {0};
+    contents.header.infoFlags |= extraInfoFlags;
     std::vector<std::string> order = packer::GameChunkOrder();
     order.insert(order.begin() + 1, "CODE");
     std::vector<uint8_t> package;
@@ -67,6 +68,26 @@ TEST(BytecodeProgram, AThrowIsCaughtByItsTryBlockAndAnUncaughtOneEndsTheProgram)
     EXPECT_NE(ran.exitCode, 0);
     EXPECT_NE((ran.out + ran.err + printed).find("Unable to find a handler for exception 7\nNO CALLSTACK"),
               std::string::npos)
+        << ran.out << ran.err << printed;
+}
+
+// With the object-style flag the library is set up: a TypeError thrown by `new` of a number, uncaught, is
+// reported with the Error kind's own text.
+TEST(BytecodeProgram, AnObjectStylePackageReportsAnUncaughtLibraryErrorByItsText) {
+    ProgramResult ran;
+    constexpr uint32_t kObjectStyle = 0x8000;
+    const std::string printed =
+        RunRoomBytecode("push.d 1\nconv.d.v\npush.d 2\nconv.d.v\ncall.i @@NewArray@@ 2\npopz.v\n"
+                        "push.d 5\nconv.d.v\ncall.i @@new@@ 1\npopz.v\n"
+                        "push.d 99\nconv.d.v\ncall.i show_debug_message 1\npopz.v\n",
+                        &ran, kObjectStyle);
+    EXPECT_NE(ran.exitCode, 0);
+    EXPECT_EQ(printed.find("99\n"), std::string::npos);
+    EXPECT_NE(
+        (ran.out + ran.err + printed)
+            .find("Unable to find a handler for exception TypeError: Trying to construct something which "
+                  "isn't an object\n"),
+        std::string::npos)
         << ran.out << ran.err << printed;
 }
 
