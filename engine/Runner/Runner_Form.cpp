@@ -368,7 +368,6 @@ bool GEN8_ReadHeader(const PackageChunk& header) {
 
 bool GEN8_Load(const PackageChunk& header) {
     if (!GEN8_ReadHeader(header)) return false;
-    if (PackageHeader.objectStyle) JS_Library_Setup();
     SetLastInstanceId(PackageHeader.lastInstanceId);
     SetLastTileId(PackageHeader.lastTileId);
     if (!Room_LoadOrder(header)) return false;
@@ -423,7 +422,12 @@ bool ProcessChunks(uint8_t* start, uint32_t size) {
         reader->read(chunk);
     }
     if (walker.Damaged()) Package_ReportDamage(chunk, "chunk runs past the end of the package");
-    if (PackageHeader.objectStyle) JS_CreateResourceObject();
+    // The library names its properties in the variable-name tables, which the variable chunk makes anew: it is
+    // set up once every chunk is read.
+    if (PackageHeader.objectStyle) {
+        JS_Library_Setup();
+        JS_CreateResourceObject();
+    }
     char bindingError[1024];
     if (!Code_BindAfterChunks(g_compiledGame.get(), bindingError, sizeof bindingError)) {
         Code_ReportLoadError(bindingError);
