@@ -26,6 +26,9 @@ class CourseObjectTest : public ::testing::Test {
     static double Get(CInstance* instance, const CompiledNameReference& variable) {
         return vel::Value(vel::Builtin(instance, variable)).Real();
     }
+    static std::string TextOf(CInstance* instance, vel::Slot slot) {
+        return vel::Value(vel::Self(instance, slot)).Text();
+    }
     static double Global(vel::Slot slot) { return vel::Value(vel::Global(slot)).Real(); }
     bool Playing(int32_t sound) { return game.Call("audio_is_playing", sound).Real() > 0.5; }
     CInstance* Heroine(double x, double y) {
@@ -60,8 +63,7 @@ class CourseObjectTest : public ::testing::Test {
     std::vector<Text> Texts() {
         std::vector<Text> texts;
         for (int n = 0; CInstance* text = Nth(game_assets::obj_fluctuating_text, n); ++n)
-            texts.push_back(
-                {vel::Value(vel::Self(text, slot::text)).Text(), Get(text, var::x), Get(text, var::y)});
+            texts.push_back({TextOf(text, slot::text), Get(text, var::x), Get(text, var::y)});
         return texts;
     }
     void ClearTexts() {
