@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -203,6 +204,35 @@ TEST_F(CourseHints, APageBobsOnAnEasedSine) {
     EXPECT_EQ(expected(90), page_y);
     for (size_t i = 0; i + 182 < ys.size(); ++i)
         ASSERT_EQ(ys[i], ys[i + 182]) << i;
+}
+
+// The box is drawn at the GUI scale: twice as wide at 2 as at 1, and at 0.5 (the 270p factor) while the
+// scale still holds the settings' option index 0, never at size 0.
+TEST_F(CourseHints, TheMessageBoxIsDrawnAtTheGuiScale) {
+    struct Case {
+        double scale, width;
+    } cases[] = {{1, 480}, {2, 960}, {0, 240}};
+    const int row = int(Global(global::screen_height) / 2) + 10;
+    const int centre = int(Global(global::screen_width) / 2);
+    // The pixels of a row that the box changes, left and right of the screen's centre.
+    auto span = [&](const Image& without, const Image& with) {
+        int left = centre, right = centre;
+        while (left > 0 && Rgb(with, left - 1, row) != Rgb(without, left - 1, row))
+            --left;
+        while (right < int(with.width) - 1 && Rgb(with, right + 1, row) != Rgb(without, right + 1, row))
+            ++right;
+        return right - left + 1;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        vel::Global(global::scale) = c.scale;
+        const Image without = CaptureStep();
+        const double id = game.Run(vel_Script_instance_create_v, 0, 0, game_assets::obj_message, "").Real();
+        vel::Self(Nth(int32_t(id)), slot::size) = 1;
+        const Image with = CaptureStep();
+        EXPECT_NEAR(span(without, with), std::min(c.width, double(with.width)), c.width / 10);
+        game.Call("instance_destroy", id);
+    }
 }
 
 } // namespace
