@@ -6,8 +6,3 @@
 VEL_SCRIPT(particle_init_all) {
     vel::Frame f(__func__, self, other, result);
 }
-
-// The bump of a block hit from below.
-VEL_SCRIPT(surprise_block_bump) {
-    vel::Frame f(__func__, self, other, result);
-}

@@ -1,6 +1,7 @@
 #pragma once
 // The in-process fixture of the course objects' tests: the test variant of the game started, and the
-// look-ups and steps those tests share (instances by object or id, variables, sounds, a captured frame).
+// look-ups and steps those tests share (instances by object or id, variables, sounds, floating texts, a
+// captured frame).
 
 #include "Support/Support_TestSwitches.h"
 #include "tests/support/GameSession.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 class CourseObjectTest : public ::testing::Test {
   protected:
@@ -23,6 +25,9 @@ class CourseObjectTest : public ::testing::Test {
     static double Get(CInstance* instance, vel::Slot slot) { return vel::Self(instance, slot).Real(); }
     static double Get(CInstance* instance, const CompiledNameReference& variable) {
         return vel::Value(vel::Builtin(instance, variable)).Real();
+    }
+    static std::string TextOf(CInstance* instance, vel::Slot slot) {
+        return vel::Value(vel::Self(instance, slot)).Text();
     }
     static double Global(vel::Slot slot) { return vel::Value(vel::Global(slot)).Real(); }
     bool Playing(int32_t sound) { return game.Call("audio_is_playing", sound).Real() > 0.5; }
@@ -49,6 +54,30 @@ class CourseObjectTest : public ::testing::Test {
         Image frame;
         EXPECT_TRUE(ReadPng(shots / ("frame_" + std::to_string(frames) + ".png"), frame));
         return frame;
+    }
+    // The floating texts in the room: their words and where they stand.
+    struct Text {
+        std::string words;
+        double x, y;
+    };
+    std::vector<Text> Texts() {
+        std::vector<Text> texts;
+        for (int n = 0; CInstance* text = Nth(game_assets::obj_fluctuating_text, n); ++n)
+            texts.push_back({TextOf(text, slot::text), Get(text, var::x), Get(text, var::y)});
+        return texts;
+    }
+    void ClearTexts() {
+        std::vector<double> ids;
+        for (int n = 0; CInstance* text = Nth(game_assets::obj_fluctuating_text, n); ++n)
+            ids.push_back(text->id);
+        for (double id : ids)
+            game.Call("instance_destroy", id);
+    }
+    std::vector<std::string> Words() {
+        std::vector<std::string> words;
+        for (const Text& text : Texts())
+            words.push_back(text.words);
+        return words;
     }
     static uint32_t Rgb(const Image& image, int x, int y) {
         const uint8_t* p = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];

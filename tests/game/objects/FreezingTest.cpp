@@ -102,8 +102,10 @@ TEST_F(Freezing, AKeeperReleasesItsEnemyOnlyWithinNineHundredAndSixtyPixels) {
 }
 
 TEST_F(Freezing, GenericGravityFallsLandsAndStopsUnderCeilings) {
-    // A mover with a tile-sized box, moved by the script directly.
-    CInstance* mover = Create(game_assets::obj_base_mushroom, 200, 300);
+    // A mover with a tile-sized box (made as a block makes it), moved by the script directly.
+    const double id =
+        game.Run(vel_Script_instance_create_v, 200, 300, game_assets::obj_base_mushroom, 1).Real();
+    CInstance* mover = Command_FindInstance(nullptr, nullptr, int32_t(id), 0);
     vel::Self(mover, slot::vsp) = 0;
     vel::Self(mover, slot::on_floor) = 0;
     std::vector<double> ys;

@@ -16,32 +16,6 @@ class Pickups : public CourseObjectTest {
         vel::Global(global::coins_this_course) = 0; // as the course card leaves it
         ASSERT_TRUE(GoToRoom("rm_test_items"));
     }
-
-    // The floating texts in the room: their words and where they stand.
-    struct Text {
-        std::string words;
-        double x, y;
-    };
-    std::vector<Text> Texts() {
-        std::vector<Text> texts;
-        for (int n = 0; CInstance* text = Nth(game_assets::obj_fluctuating_text, n); ++n)
-            texts.push_back(
-                {vel::Value(vel::Self(text, slot::text)).Text(), Get(text, var::x), Get(text, var::y)});
-        return texts;
-    }
-    void ClearTexts() {
-        std::vector<double> ids;
-        for (int n = 0; CInstance* text = Nth(game_assets::obj_fluctuating_text, n); ++n)
-            ids.push_back(text->id);
-        for (double id : ids)
-            game.Call("instance_destroy", id);
-    }
-    std::vector<std::string> Words() {
-        std::vector<std::string> words;
-        for (const Text& text : Texts())
-            words.push_back(text.words);
-        return words;
-    }
 };
 
 TEST_F(Pickups, TheHundredthCoinGivesALifeAndStillCountsAndScores) {
