@@ -61,6 +61,12 @@ class CSkeletonSprite {
               bool report);
 };
 
+// Where and how a skeleton is posed: the frame number, position, scales and angle in degrees.
+struct CSkeletonPlacement {
+    int32_t frame;
+    float x, y, xscale, yscale, angle;
+};
+
 class CSkeletonInstance {
   public:
     explicit CSkeletonInstance(const CSkeletonSprite* sprite);
@@ -110,10 +116,7 @@ class CSkeletonInstance {
     bool GetBounds(int32_t index, std::string& name, int32_t& pointCount, std::vector<float>& points);
 
     // ---- collision (SkeletonAnimation_Collision.cpp); each poses first ----
-    struct Placement {
-        int32_t frame;
-        float x, y, xscale, yscale, angle;
-    };
+    using Placement = CSkeletonPlacement;
     bool CollidePoint(const Placement& pose, float px, float py);
     bool CollideLine(const Placement& pose, float x1, float y1, float x2, float y2);
     bool CollideRectangle(const Placement& pose, float x1, float y1, float x2, float y2);

@@ -1,5 +1,6 @@
 #include "Sprite/Sprite_Class.h"
 
+#include "Animation/SkeletonAnimation_Class.h"
 #include "Code/ValueConversion.h"
 #include "Graphics/Graphics_Bitmap32.h"
 #include "Graphics/Graphics_Texture.h"
@@ -54,6 +55,7 @@ void CSprite::FreeOwnEntries() {
 }
 
 void CSprite::Clear() {
+    skeleton.reset();
     FreeOwnEntries();
     bitmaps.clear();
     FreeTextures();
@@ -157,7 +159,7 @@ bool CSprite::LoadFromChunk(const PackageChunk& chunk, uint32_t record) {
             at += 8;
         }
         if (kind == SPRITE_KIND_VECTOR) vectorFromPackage = true;
-        if (kind == SPRITE_KIND_SKELETON) frameCount = SPRITE_SKELETON_FRAMES;
+        if (kind == SPRITE_KIND_SKELETON) return LoadSkeletonRecord(chunk, at);
         if (kind != SPRITE_KIND_BITMAP) return true;
     } else {
         frameCount = count;

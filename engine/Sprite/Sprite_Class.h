@@ -8,6 +8,7 @@
 #include <vector>
 
 class PackageChunk;
+class CSkeletonSprite;
 class CBitmap32;
 class IBitmap;
 class IBitmapLoader;
@@ -55,6 +56,9 @@ class CSprite {
     // Textures of the frame images (none for frames on the package's pages).
     void CreateTextures();
     void FreeTextures();
+    // A ".json" path: the skeleton's atlas and JSON files beside it; false (nothing kept) when they do
+    // not load (Sprite_Skeleton.cpp).
+    bool LoadSkeletonFromFile(const char* path);
     // One own page entry a frame image; nothing for frames on the package's pages.
     void BuildTexturePageEntries();
     // The script's texture handle of the frame (wrapped): the page entry's handle, else the frame
@@ -166,6 +170,7 @@ class CSprite {
     mutable bool masksBuilt = false;
     int32_t index = -1;
     const char* name = nullptr; // the sprite table's copy
+    std::unique_ptr<CSkeletonSprite> skeleton; // a skeleton sprite's data; null when it did not load
 
     // One a frame: the package's (borrowed) or the sprite's own (ownEntries).
     std::vector<TexturePageEntry*> pageEntries;
@@ -182,6 +187,7 @@ class CSprite {
     std::optional<bool> DecidedWithoutPixels() const;
     void ComputeRadius();
     bool LoadPageEntries(const PackageChunk& chunk, uint64_t firstEntryOffset);
+    bool LoadSkeletonRecord(const PackageChunk& chunk, uint64_t dataOffset);
     void FreeOwnEntries();
     void MasksFromPackage() const;
     void ComputeBoxFromPackage();

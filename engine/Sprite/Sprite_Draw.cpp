@@ -1,5 +1,6 @@
 #include "Sprite/Sprite_Draw.h"
 
+#include "Animation/SkeletonAnimation_Class.h"
 #include "Graphics/Graphics_Support.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_3D.h"
@@ -48,6 +49,8 @@ void SpriteDraw(CSprite* sprite, int32_t frame, float x, float y, float xscale, 
     const float extent =
         std::max(std::fabs(float(sprite->radius) * xscale), std::fabs(float(sprite->radius) * yscale));
     if (CullingApplies(*sprite) && !g_3DMode && !InView(x, y, extent)) return;
+    if (sprite->kind == SPRITE_KIND_SKELETON && sprite->skeleton)
+        sprite->skeleton->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
     if (!IsBitmap(*sprite)) return; // vector and skeleton frames have their own drawing
     const float radians = angle * DegreesToRadians;
     const float ox = float(sprite->originX), oy = float(sprite->originY);
@@ -62,6 +65,8 @@ void SpriteDraw(CSprite* sprite, int32_t frame, float x, float y, float xscale, 
 void SpriteDrawSimple(CSprite* sprite, int32_t frame, float x, float y) {
     if (!HasFrames(sprite)) return;
     if (CullingApplies(*sprite) && !InView(x, y, float(sprite->radius))) return;
+    if (sprite->kind == SPRITE_KIND_SKELETON && sprite->skeleton)
+        sprite->skeleton->Draw(frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
     if (!IsBitmap(*sprite)) return;
     const float left = x - float(sprite->originX), top = y - float(sprite->originY);
     const bool drawn = sprite->pageEntries.empty() ? Texture_Draw(sprite->GetFrameTexture(frame), left, top)
