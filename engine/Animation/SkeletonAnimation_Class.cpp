@@ -42,8 +42,8 @@ int32_t TextureFromPng(const uint8_t* bytes, uint32_t length, int32_t& width, in
     if (!image.block || image.width <= 0 || image.height <= 0) return 0;
     std::vector<uint8_t> rows(size_t(image.width) * size_t(image.height) * 4);
     for (int32_t y = 0; y < image.height; ++y)
-        memcpy(rows.data() + size_t(y) * size_t(image.width) * 4, image.pixels + size_t(y) * size_t(image.pitch),
-               size_t(image.width) * 4);
+        memcpy(rows.data() + size_t(y) * size_t(image.width) * 4,
+               image.pixels + size_t(y) * size_t(image.pitch), size_t(image.width) * 4);
     width = image.width, height = image.height;
     const int32_t id = Texture_CreateFromPixels(rows.data(), image.width, image.height);
     return id < 0 ? 0 : id;
@@ -52,7 +52,8 @@ int32_t TextureFromPng(const uint8_t* bytes, uint32_t length, int32_t& width, in
 // A page image named by the atlas may only be a plain name below the read location: no absolute path and
 // no step up, so a skeleton's files cannot reach other files.
 bool IsSafePageName(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos) return false;
+    if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos)
+        return false;
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = name.find_first_of("/\\", start);
@@ -125,8 +126,8 @@ void AnimationListener(CSkAnimationState&, int32_t track, int32_t type, const CS
     if (type != SK_EVENT_KEY || !event || !event->data || !instance) return;
     const std::string& text = !event->stringValue.empty() ? event->stringValue : event->data->stringValue;
     EventDataMap = CreateDsMap(5, "name", 0.0, event->data->name.c_str(), "track", double(track), nullptr,
-                               "integer", double(event->intValue), nullptr, "float", double(event->floatValue),
-                               nullptr, "string", 0.0, text.c_str());
+                               "integer", double(event->intValue), nullptr, "float",
+                               double(event->floatValue), nullptr, "string", 0.0, text.c_str());
     PerformEventForInstance(instance, instance, kOtherEvent, kAnimationEvent);
     {
         DsMutex_Lock lock;
@@ -142,7 +143,8 @@ int32_t Skeleton_FrameRate() {
     return Run_Room ? Run_Room->speed : 30;
 }
 
-// ---- CSkeletonSprite -----------------------------------------------------------------------------------------
+// ---- CSkeletonSprite
+// -----------------------------------------------------------------------------------------
 
 CSkeletonSprite::CSkeletonSprite(const uint8_t* jsonBytes, uint32_t jsonLength, uint32_t atlasLength,
                                  uint32_t textureLength, int32_t textureWidth, int32_t textureHeight) {
@@ -176,8 +178,10 @@ void CSkeletonSprite::Load(const char* jsonText, size_t jsonLength, const char* 
     if (atlas && report) {
         const CSkAtlasRegion& region = atlas->regions.front();
         const CSkAtlasPage& page = atlas->pages.front();
-        DebugConsole->Output("First region name: %s, x: %d, y: %d\n", region.name.c_str(), region.x, region.y);
-        DebugConsole->Output("First page name: %s, size: %d, %d\n", page.name.c_str(), page.width, page.height);
+        DebugConsole->Output("First region name: %s, x: %d, y: %d\n", region.name.c_str(), region.x,
+                             region.y);
+        DebugConsole->Output("First page name: %s, size: %d, %d\n", page.name.c_str(), page.width,
+                             page.height);
     }
     if (atlas) skeletonData = CSkSkeletonData::Read(jsonText, jsonLength, atlas.get(), lastError);
     if (report && skeletonData && skeletonData->defaultSkin)
@@ -215,15 +219,17 @@ void CSkeletonSprite::SlotData(int32_t list) const {
     if (!skeletonData || !DS_GetList(list)) return;
     for (const CSkSlotData& slot : skeletonData->slots) {
         const std::string& bone = skeletonData->bones[size_t(slot.bone)].name;
-        const int32_t map = CreateDsMap(3, "name", 0.0, slot.name.c_str(), "bone", 0.0, bone.c_str(), "attachment",
-                                        0.0, slot.hasAttachment ? slot.attachmentName.c_str() : "(none)");
+        const int32_t map =
+            CreateDsMap(3, "name", 0.0, slot.name.c_str(), "bone", 0.0, bone.c_str(), "attachment", 0.0,
+                        slot.hasAttachment ? slot.attachmentName.c_str() : "(none)");
         ScriptValue value;
         ValueSetReal(&value, map);
         DS_GetList(list)->Add(&value);
     }
 }
 
-// ---- CSkeletonInstance: life -----------------------------------------------------------------------------------
+// ---- CSkeletonInstance: life
+// -----------------------------------------------------------------------------------
 
 CSkeletonInstance::CSkeletonInstance(const CSkeletonSprite* sprite) {
     if (sprite && sprite->skeletonData) Init(sprite->skeletonData.get());
@@ -264,22 +270,26 @@ CSkeletonInstance::CSkeletonInstance(const CSkeletonInstance& source) {
         const CSkAttachment& made = *source.createdAttachments[i];
         const CSkAtlas& madeAtlas = *source.createdAtlases[i];
         const CSkAtlasRegion& region = madeAtlas.regions.front();
-        CreateRegionAttachment(made.name.c_str(), madeAtlas.pages.front().name.c_str(), madeAtlas.pages.front().texture,
-                               float(region.width), float(region.height), region.u, region.v, region.u2, region.v2,
-                               made.x, made.y, made.scaleX, made.scaleY, made.rotation);
+        CreateRegionAttachment(made.name.c_str(), madeAtlas.pages.front().name.c_str(),
+                               madeAtlas.pages.front().texture, float(region.width), float(region.height),
+                               region.u, region.v, region.u2, region.v2, made.x, made.y, made.scaleX,
+                               made.scaleY, made.rotation);
     }
     for (const CSkSlot& slot : source.skeleton->slots)
-        SetAttachment(slot.data->name.c_str(), slot.attachment ? slot.attachment->name.c_str() : nullptr, false);
+        SetAttachment(slot.data->name.c_str(), slot.attachment ? slot.attachment->name.c_str() : nullptr,
+                      false);
     stateData->mixes = source.stateData->mixes;
     drawCollision = source.drawCollision;
     const CSkBone& root = *source.skeleton->bones.data();
-    Pose(source.lastFrame, source.skeleton->x, source.skeleton->y, root.scaleX, root.scaleY, root.rotation, nullptr);
+    Pose(source.lastFrame, source.skeleton->x, source.skeleton->y, root.scaleX, root.scaleY, root.rotation,
+         nullptr);
     dirty = false;
 }
 
 CSkeletonInstance::~CSkeletonInstance() = default;
 
-// ---- pose and frames ----------------------------------------------------------------------------------------
+// ---- pose and frames
+// ----------------------------------------------------------------------------------------
 
 void CSkeletonInstance::Pose(int32_t frame, float x, float y, float xscale, float yscale, float angle,
                              CInstance* instance) {
@@ -335,7 +345,8 @@ void CSkeletonInstance::SetFrame(int32_t track, float frame) {
     dirty = true;
 }
 
-// ---- animation, skin and attachments --------------------------------------------------------------------------
+// ---- animation, skin and attachments
+// --------------------------------------------------------------------------
 
 void CSkeletonInstance::SetAnimation(const char* name, int32_t track) {
     if (!skeletonData || !state) return;
@@ -392,7 +403,8 @@ int32_t CSkeletonInstance::GetAnimationFrames(const char* name) const {
 
 void CSkeletonInstance::SetSkin(const char* name) {
     if (!skeleton) return;
-    const char* wanted = name ? name : (skeletonData->defaultSkin ? skeletonData->defaultSkin->name.c_str() : nullptr);
+    const char* wanted =
+        name ? name : (skeletonData->defaultSkin ? skeletonData->defaultSkin->name.c_str() : nullptr);
     if (wanted) skeleton->SetSkinByName(wanted);
     skeleton->SetSlotsToSetupPose();
 }
@@ -425,7 +437,8 @@ void CSkeletonInstance::SetAttachment(const char* slotName, const char* attachme
             return;
         }
     }
-    if (const CSkAttachment* made = FindCreated(attachmentName)) slot->attachment = const_cast<CSkAttachment*>(made);
+    if (const CSkAttachment* made = FindCreated(attachmentName))
+        slot->attachment = const_cast<CSkAttachment*>(made);
 }
 
 std::string CSkeletonInstance::GetSlotAttachmentName(const char* slotName) const {
@@ -441,8 +454,8 @@ const char* CSkeletonInstance::FindAttachment(const char* slotName, const char* 
     return FindCreated(attachmentName) ? attachmentName : nullptr;
 }
 
-bool CSkeletonInstance::SetAttachmentFromSprite(const char* name, int32_t spriteIndex, int32_t frame, float x, float y,
-                                                float xscale, float yscale, float rotation) {
+bool CSkeletonInstance::SetAttachmentFromSprite(const char* name, int32_t spriteIndex, int32_t frame, float x,
+                                                float y, float xscale, float yscale, float rotation) {
     CSprite* sprite = Sprite_Data(spriteIndex);
     if (!sprite) return false;
     if (sprite->pageEntries.empty() || sprite->frameCount <= 0) {
@@ -454,20 +467,22 @@ bool CSkeletonInstance::SetAttachmentFromSprite(const char* name, int32_t sprite
     const TextureSlot* texture = entry ? Texture_GetSlot(entry->texture) : nullptr;
     if (!entry || !texture || texture->width <= 0 || texture->height <= 0) return false;
     const float w = texture->width, h = texture->height;
-    CreateRegionAttachment(name, sprite->name ? sprite->name : "", entry->texture, entry->width, entry->height,
-                           entry->x / w, entry->y / h, (entry->x + entry->width) / w, (entry->y + entry->height) / h,
-                           x - entry->xOffset, y - entry->yOffset, xscale, yscale, rotation);
+    CreateRegionAttachment(name, sprite->name ? sprite->name : "", entry->texture, entry->width,
+                           entry->height, entry->x / w, entry->y / h, (entry->x + entry->width) / w,
+                           (entry->y + entry->height) / h, x - entry->xOffset, y - entry->yOffset, xscale,
+                           yscale, rotation);
     return true;
 }
 
-void CSkeletonInstance::CreateRegionAttachment(const char* name, const char* pageName, int32_t texture, float width,
-                                               float height, float u, float v, float u2, float v2, float x, float y,
-                                               float xscale, float yscale, float rotation) {
+void CSkeletonInstance::CreateRegionAttachment(const char* name, const char* pageName, int32_t texture,
+                                               float width, float height, float u, float v, float u2,
+                                               float v2, float x, float y, float xscale, float yscale,
+                                               float rotation) {
     if (!skeletonData || !name) return;
     auto atlas = std::make_unique<CSkAtlas>(); // its page points at a sprite's texture and never frees it
     const TextureSlot* slot = Texture_GetSlot(texture);
-    atlas->pages.push_back(CSkAtlasPage{pageName ? pageName : "", slot ? slot->width : 0, slot ? slot->height : 0,
-                                        texture, false});
+    atlas->pages.push_back(CSkAtlasPage{pageName ? pageName : "", slot ? slot->width : 0,
+                                        slot ? slot->height : 0, texture, false});
     CSkAtlasRegion region;
     region.name = name;
     region.width = region.originalWidth = static_cast<int32_t>(width);
@@ -487,7 +502,8 @@ void CSkeletonInstance::CreateRegionAttachment(const char* name, const char* pag
     createdAtlases.push_back(std::move(atlas));
 }
 
-// ---- bones ------------------------------------------------------------------------------------------------------
+// ---- bones
+// ------------------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -515,7 +531,8 @@ bool CSkeletonInstance::BoneDataGet(const char* boneName, int32_t mapId) const {
     Put(mapId, "angle", bone.rotation);
     Put(mapId, "xscale", bone.scaleX);
     Put(mapId, "yscale", bone.scaleY);
-    if (bone.parent >= 0) DS_MapAddStringLocked(mapId, "parent", skeletonData->bones[size_t(bone.parent)].name.c_str());
+    if (bone.parent >= 0)
+        DS_MapAddStringLocked(mapId, "parent", skeletonData->bones[size_t(bone.parent)].name.c_str());
     return true;
 }
 
@@ -538,7 +555,8 @@ bool CSkeletonInstance::BoneStateGet(const char* boneName, int32_t mapId) const 
     Put(mapId, "appliedAngle", bone->appliedRotation);
     Put(mapId, "worldSignX", bone->worldSignX);
     Put(mapId, "worldSignY", bone->worldSignY);
-    if (bone->parent >= 0) DS_MapAddStringLocked(mapId, "parent", skeleton->bones[size_t(bone->parent)].data->name.c_str());
+    if (bone->parent >= 0)
+        DS_MapAddStringLocked(mapId, "parent", skeleton->bones[size_t(bone->parent)].data->name.c_str());
     return true;
 }
 
@@ -571,10 +589,12 @@ bool CSkeletonInstance::BoneStateSet(const char* boneName, int32_t mapId) {
     return true;
 }
 
-// ---- bounds -----------------------------------------------------------------------------------------------------
+// ---- bounds
+// -----------------------------------------------------------------------------------------------------
 
-bool CSkeletonInstance::GetBoundingBox(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom, int32_t frame,
-                                       float x, float y, float xscale, float yscale, float angle) {
+bool CSkeletonInstance::GetBoundingBox(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom,
+                                       int32_t frame, float x, float y, float xscale, float yscale,
+                                       float angle) {
     if (bounds.Count() == 0) return false;
     Pose(frame, x, y, xscale, yscale, angle, nullptr);
     left = static_cast<int32_t>(bounds.minX + 0.5f);
@@ -598,7 +618,8 @@ int32_t CSkeletonInstance::GetNumBounds() {
     return bounds.Count();
 }
 
-bool CSkeletonInstance::GetBounds(int32_t index, std::string& name, int32_t& pointCount, std::vector<float>& points) {
+bool CSkeletonInstance::GetBounds(int32_t index, std::string& name, int32_t& pointCount,
+                                  std::vector<float>& points) {
     if (!skeleton || index < 0 || index >= bounds.Count()) return false;
     name = bounds.boxes[size_t(index)]->name;
     skeleton->UpdateWorldTransform();

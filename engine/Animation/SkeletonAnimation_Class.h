@@ -20,8 +20,8 @@ class CSkeletonSprite {
   public:
     // A package record: the JSON and atlas texts stored scrambled, back to back, then the texture's PNG
     // bytes. The record's bytes are read, not changed.
-    CSkeletonSprite(const uint8_t* jsonBytes, uint32_t jsonLength, uint32_t atlasLength, uint32_t textureLength,
-                    int32_t textureWidth, int32_t textureHeight);
+    CSkeletonSprite(const uint8_t* jsonBytes, uint32_t jsonLength, uint32_t atlasLength,
+                    uint32_t textureLength, int32_t textureWidth, int32_t textureHeight);
     // sprite_add of a ".json" path: the atlas and JSON files of that folder and name.
     explicit CSkeletonSprite(const char* path);
     ~CSkeletonSprite();
@@ -46,8 +46,8 @@ class CSkeletonSprite {
     void DrawAtTime(const char* animation, const char* skin, float time, float x, float y, float xscale,
                     float yscale, float angle, uint32_t colour, float alpha);
     void DrawInstance(const class CSkeletonInstance& source, const char* animation, const char* skin,
-                      int32_t frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
-                      float alpha);
+                      int32_t frame, float x, float y, float xscale, float yscale, float angle,
+                      uint32_t colour, float alpha);
     void DrawCollision(const char* animation, int32_t frame, float x, float y, float xscale, float yscale,
                        float angle, uint32_t colour);
     static void DrawSkeleton(const CSkSkeleton& skeleton, uint32_t colour, float alpha);
@@ -98,11 +98,11 @@ class CSkeletonInstance {
     // The name when a skin of the data or a created attachment has it for the slot; else null.
     const char* FindAttachment(const char* slot, const char* attachment) const;
     // False (reported) when the sprite has no page entries.
-    bool SetAttachmentFromSprite(const char* name, int32_t sprite, int32_t frame, float x, float y, float xscale,
-                                 float yscale, float rotation);
-    void CreateRegionAttachment(const char* name, const char* pageName, int32_t texture, float width, float height,
-                                float u, float v, float u2, float v2, float x, float y, float xscale, float yscale,
-                                float rotation);
+    bool SetAttachmentFromSprite(const char* name, int32_t sprite, int32_t frame, float x, float y,
+                                 float xscale, float yscale, float rotation);
+    void CreateRegionAttachment(const char* name, const char* pageName, int32_t texture, float width,
+                                float height, float u, float v, float u2, float v2, float x, float y,
+                                float xscale, float yscale, float rotation);
 
     bool BoneDataGet(const char* bone, int32_t map) const;
     bool BoneStateGet(const char* bone, int32_t map) const;
@@ -140,6 +140,8 @@ class CSkeletonInstance {
     const CSkSkeletonData* skeletonData = nullptr;
 
   private:
-    void PoseAt(const Placement& pose) { Pose(pose.frame, pose.x, pose.y, pose.xscale, pose.yscale, pose.angle, nullptr); }
+    void PoseAt(const Placement& pose) {
+        Pose(pose.frame, pose.x, pose.y, pose.xscale, pose.yscale, pose.angle, nullptr);
+    }
     const CSkAttachment* FindCreated(const std::string& name) const;
 };

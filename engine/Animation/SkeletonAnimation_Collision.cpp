@@ -11,7 +11,8 @@ namespace {
 
 constexpr double kDegreesToRadians = 0.01745329238474369;
 
-bool PolygonHasPointInside(const std::vector<float>& polygon, float left, float top, float right, float bottom) {
+bool PolygonHasPointInside(const std::vector<float>& polygon, float left, float top, float right,
+                           float bottom) {
     for (size_t i = 0; i + 1 < polygon.size(); i += 2)
         if (polygon[i] >= left && polygon[i] <= right && polygon[i + 1] >= top && polygon[i + 1] <= bottom)
             return true;
@@ -84,14 +85,16 @@ bool CSkeletonInstance::CollideEllipse(const Placement& pose, float x1, float y1
     return false;
 }
 
-bool CSkeletonInstance::CollideSkeleton(const Placement& pose, CSkeletonInstance& other, const Placement& otherPose) {
+bool CSkeletonInstance::CollideSkeleton(const Placement& pose, CSkeletonInstance& other,
+                                        const Placement& otherPose) {
     PoseAt(pose);
     other.PoseAt(otherPose);
     for (const auto& polygon : other.bounds.polygons) {
         const size_t n = polygon.size() & ~size_t(1);
         for (size_t k = 0; k + 1 < n; k += 2) {
             const size_t next = (k + 2) % n;
-            if (bounds.IntersectsSegment(polygon[k], polygon[k + 1], polygon[next], polygon[next + 1])) return true;
+            if (bounds.IntersectsSegment(polygon[k], polygon[k + 1], polygon[next], polygon[next + 1]))
+                return true;
         }
     }
     return false;

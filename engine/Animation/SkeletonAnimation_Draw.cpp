@@ -52,8 +52,12 @@ void DrawRegion(const CSkSkeleton& skeleton, const CSkSlot& slot, uint32_t argb)
     // Corners 1 to 4 are BL, UL, UR, BR: the triangles UL, UR, BR and BR, BL, UL.
     static constexpr int kOrder[6] = {1, 2, 3, 3, 0, 1};
     for (int corner : kOrder)
-        *vertex++ = VertexTextured{corners[2 * corner], corners[2 * corner + 1], g_DrawDepth, argb,
-                                   region.uvs[2 * corner] * page.uScale, region.uvs[2 * corner + 1] * page.vScale};
+        *vertex++ = VertexTextured{corners[2 * corner],
+                                   corners[2 * corner + 1],
+                                   g_DrawDepth,
+                                   argb,
+                                   region.uvs[2 * corner] * page.uScale,
+                                   region.uvs[2 * corner + 1] * page.vScale};
 }
 
 void DrawMesh(const CSkSkeleton& skeleton, const CSkSlot& slot, uint32_t argb) {
@@ -65,12 +69,15 @@ void DrawMesh(const CSkSkeleton& skeleton, const CSkSlot& slot, uint32_t argb) {
     constexpr size_t kChunk = (Graphics_MaxBatchVertices() - 1) / 3 * 3;
     for (size_t start = 0; start < mesh.triangles.size(); start += kChunk) {
         const size_t count = std::min(kChunk, mesh.triangles.size() - start);
-        auto* vertex = static_cast<VertexTextured*>(
-            Graphics_AllocVerts(PRIMITIVE_TRIANGLE_LIST, page.texture, VERTEX_SIZE_TEXTURED, uint32_t(count)));
+        auto* vertex = static_cast<VertexTextured*>(Graphics_AllocVerts(
+            PRIMITIVE_TRIANGLE_LIST, page.texture, VERTEX_SIZE_TEXTURED, uint32_t(count)));
         if (!vertex) return;
         for (size_t i = start; i < start + count; ++i) {
             const size_t index = mesh.triangles[i];
-            *vertex++ = VertexTextured{world[2 * index], world[2 * index + 1], g_DrawDepth, argb,
+            *vertex++ = VertexTextured{world[2 * index],
+                                       world[2 * index + 1],
+                                       g_DrawDepth,
+                                       argb,
                                        mesh.regionUVs[2 * index] * page.uScale,
                                        mesh.regionUVs[2 * index + 1] * page.vScale};
         }
@@ -129,9 +136,9 @@ void CSkeletonSprite::Draw(int32_t frame, float x, float y, float xscale, float 
     if (own->drawCollision) DrawBounds(own->bounds);
 }
 
-void CSkeletonSprite::DrawWithAnimation(const char* animation, const char* skin, int32_t frame, float x, float y,
-                                        float xscale, float yscale, float angle, uint32_t colour, float alpha,
-                                        CInstance* instance) {
+void CSkeletonSprite::DrawWithAnimation(const char* animation, const char* skin, int32_t frame, float x,
+                                        float y, float xscale, float yscale, float angle, uint32_t colour,
+                                        float alpha, CInstance* instance) {
     SkBone_SetYDown(true);
     auto* own = instance ? static_cast<CSkeletonInstance*>(instance->GetSkeleton()) : nullptr;
     std::unique_ptr<CSkeletonInstance> temporary;
@@ -145,8 +152,8 @@ void CSkeletonSprite::DrawWithAnimation(const char* animation, const char* skin,
     if (own->skeleton) DrawSkeleton(*own->skeleton, colour, alpha);
 }
 
-void CSkeletonSprite::DrawAtTime(const char* animation, const char* skin, float time, float x, float y, float xscale,
-                                 float yscale, float angle, uint32_t colour, float alpha) {
+void CSkeletonSprite::DrawAtTime(const char* animation, const char* skin, float time, float x, float y,
+                                 float xscale, float yscale, float angle, uint32_t colour, float alpha) {
     SkBone_SetYDown(true);
     CSkeletonInstance temporary(this);
     temporary.SetTrack0Animation(animation);
@@ -167,7 +174,8 @@ void CSkeletonSprite::DrawInstance(const CSkeletonInstance& source, const char* 
     copy.Pose(frame, x, y, xscale, yscale, angle, nullptr);
     if (!copy.skeleton || !source.skeleton) return;
     for (const CSkSlot& slot : source.skeleton->slots)
-        copy.SetAttachment(slot.data->name.c_str(), slot.attachment ? slot.attachment->name.c_str() : nullptr, true);
+        copy.SetAttachment(slot.data->name.c_str(), slot.attachment ? slot.attachment->name.c_str() : nullptr,
+                           true);
     DrawSkeleton(*copy.skeleton, colour, alpha);
 }
 

@@ -153,8 +153,7 @@ VEL_BUILTIN(F_SkeletonCollisionDrawSet) {
 
 // ---- bones ----
 
-template <bool (CSkeletonInstance::*Operation)(const char*, int32_t)>
-VEL_BUILTIN(F_SkeletonBoneWrite) {
+template <bool (CSkeletonInstance::*Operation)(const char*, int32_t)> VEL_BUILTIN(F_SkeletonBoneWrite) {
     CSkeletonInstance* skeleton = SkeletonOf(self);
     if (!skeleton) {
         ValueSetReal(result, -1);
@@ -163,8 +162,7 @@ VEL_BUILTIN(F_SkeletonBoneWrite) {
     ResultBool(result, (skeleton->*Operation)(GivenString(args, argc, 0), GivenInt32(args, argc, 1)));
 }
 
-template <bool (CSkeletonInstance::*Operation)(const char*, int32_t) const>
-VEL_BUILTIN(F_SkeletonBoneRead) {
+template <bool (CSkeletonInstance::*Operation)(const char*, int32_t) const> VEL_BUILTIN(F_SkeletonBoneRead) {
     CSkeletonInstance* skeleton = SkeletonOf(self);
     if (!skeleton) {
         ValueSetReal(result, -1);
@@ -178,7 +176,8 @@ VEL_BUILTIN(F_SkeletonBoneRead) {
 VEL_BUILTIN(F_SkeletonGetMinMax) {
     double values[4] = {0, 0, 0, 0};
     float minX, minY, maxX, maxY;
-    if (CSkeletonInstance* skeleton = SkeletonOf(self); skeleton && skeleton->GetMinMax(minX, minY, maxX, maxY)) {
+    if (CSkeletonInstance* skeleton = SkeletonOf(self);
+        skeleton && skeleton->GetMinMax(minX, minY, maxX, maxY)) {
         values[0] = minX, values[1] = minY, values[2] = maxX, values[3] = maxY;
     }
     ResultArrayOfReals(result, values, 4);
@@ -213,10 +212,11 @@ VEL_BUILTIN(F_SkeletonGetBounds) {
 VEL_BUILTIN(F_DrawSkeleton) {
     ValueSetReal(result, -1);
     if (CSkeletonSprite* sprite = SkeletonSpriteOf(GivenInt32(args, argc, 0)))
-        sprite->DrawWithAnimation(NameOrNone(args, argc, 1), NameOrNone(args, argc, 2), GivenInt32(args, argc, 3),
-                                  GivenFloat(args, argc, 4), GivenFloat(args, argc, 5), GivenFloat(args, argc, 6),
-                                  GivenFloat(args, argc, 7), GivenFloat(args, argc, 8), GivenUInt32(args, argc, 9),
-                                  GivenFloat(args, argc, 10), nullptr);
+        sprite->DrawWithAnimation(NameOrNone(args, argc, 1), NameOrNone(args, argc, 2),
+                                  GivenInt32(args, argc, 3), GivenFloat(args, argc, 4),
+                                  GivenFloat(args, argc, 5), GivenFloat(args, argc, 6),
+                                  GivenFloat(args, argc, 7), GivenFloat(args, argc, 8),
+                                  GivenUInt32(args, argc, 9), GivenFloat(args, argc, 10), nullptr);
 }
 
 VEL_BUILTIN(F_DrawSkeletonTime) {
@@ -246,7 +246,8 @@ VEL_BUILTIN(F_DrawSkeletonInstance) {
     }
     CSkeletonInstance* skeleton = instance->GetSkeleton();
     if (!skeleton) {
-        DebugConsole->Output("skeleton_draw_instance: specified instance %d does not have skeleton data\n", id);
+        DebugConsole->Output("skeleton_draw_instance: specified instance %d does not have skeleton data\n",
+                             id);
         return;
     }
     CSkeletonSprite* sprite = SkeletonSpriteOf(instance->spriteIndex);
@@ -273,15 +274,17 @@ void SkeletonList(ScriptValue* result, int32_t argc, ScriptValue* args, const ch
 
 VEL_BUILTIN(F_SkeletonAnimationList) {
     SkeletonList<&CSkeletonSprite::AnimationList>(result, argc, args,
-                                                   "skeleton_animation_list: Sprite is not a Skeleton");
+                                                  "skeleton_animation_list: Sprite is not a Skeleton");
 }
 
 VEL_BUILTIN(F_SkeletonSkinList) {
-    SkeletonList<&CSkeletonSprite::SkinList>(result, argc, args, "skeleton_skin_list: Sprite is not a Skeleton");
+    SkeletonList<&CSkeletonSprite::SkinList>(result, argc, args,
+                                             "skeleton_skin_list: Sprite is not a Skeleton");
 }
 
 VEL_BUILTIN(F_SkeletonSlotData) {
-    SkeletonList<&CSkeletonSprite::SlotData>(result, argc, args, "skeleton_slot_map: Sprite is not a Skeleton");
+    SkeletonList<&CSkeletonSprite::SlotData>(result, argc, args,
+                                             "skeleton_slot_map: Sprite is not a Skeleton");
 }
 
 const BuiltinRow SkeletonBuiltins[] = {

@@ -150,7 +150,7 @@ struct CSkTimeline {
     std::vector<float> times;
     std::vector<float> values; // per key: 1 (rotate), 2 (translate, scale, shear), 4 (colour)
     std::vector<CSkCurve> curves;
-    std::vector<std::string> names;          // attachment keys ("" for none)
+    std::vector<std::string> names;           // attachment keys ("" for none)
     std::vector<std::vector<int32_t>> orders; // draw-order keys: slot indices in draw order, empty: setup
 };
 

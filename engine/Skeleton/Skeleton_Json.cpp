@@ -56,7 +56,8 @@ class JsonReader {
         }
         if (!IsNumber(value)) return Fail(std::string("Not a number: ") + key);
         const double number = json_object_get_double(value);
-        if (!std::isfinite(number) || std::fabs(number) > 1e30) return Fail(std::string("Bad number: ") + key);
+        if (!std::isfinite(number) || std::fabs(number) > 1e30)
+            return Fail(std::string("Bad number: ") + key);
         out = static_cast<float>(number);
         return true;
     }
@@ -100,7 +101,8 @@ class JsonReader {
         return true;
     }
     bool Array(json_object* value, const char* what, size_t& length) {
-        if (!value || !json_object_is_type(value, json_type_array)) return Fail(std::string("Not an array: ") + what);
+        if (!value || !json_object_is_type(value, json_type_array))
+            return Fail(std::string("Not an array: ") + what);
         length = json_object_array_length(value);
         return true;
     }
@@ -117,7 +119,8 @@ class JsonReader {
         for (size_t i = 0; i < length; ++i) {
             json_object* item = json_object_array_get_idx(value, i);
             const double number = IsNumber(item) ? json_object_get_double(item) : NAN;
-            if (!std::isfinite(number) || std::fabs(number) > 1e30) return Fail(std::string("Not a number in ") + what);
+            if (!std::isfinite(number) || std::fabs(number) > 1e30)
+                return Fail(std::string("Not a number in ") + what);
             out[i] = static_cast<float>(number);
         }
         return true;
@@ -171,7 +174,8 @@ class JsonReader {
                 path.push_back(at);
                 at = data.bones[size_t(at)].parent;
             }
-            if (state[size_t(at)] == 1) return Fail("Bone parents form a cycle: " + data.bones[size_t(at)].name);
+            if (state[size_t(at)] == 1)
+                return Fail("Bone parents form a cycle: " + data.bones[size_t(at)].name);
             for (auto it = path.rbegin(); it != path.rend(); ++it) {
                 state[size_t(*it)] = 2;
                 data.updateOrder.push_back(*it);
@@ -192,8 +196,9 @@ class JsonReader {
             std::string bone;
             bool named = false;
             float rgba[4];
-            if (!Object(item, "slot") || !Text(item, "name", "", slot.name, &named) || !Text(item, "bone", "", bone) ||
-                !Colour(item, "color", rgba) || !Text(item, "attachment", "", slot.attachmentName, &slot.hasAttachment))
+            if (!Object(item, "slot") || !Text(item, "name", "", slot.name, &named) ||
+                !Text(item, "bone", "", bone) || !Colour(item, "color", rgba) ||
+                !Text(item, "attachment", "", slot.attachmentName, &slot.hasAttachment))
                 return false;
             if (!named) return Fail("Slot has no name");
             slot.bone = data.FindBone(bone);
@@ -282,15 +287,16 @@ class JsonReader {
 
     bool ReadRegion(CSkAttachment& attachment, json_object* map) {
         if (!Number(map, "x", 0, attachment.x) || !Number(map, "y", 0, attachment.y) ||
-            !Number(map, "rotation", 0, attachment.rotation) || !Number(map, "scaleX", 1, attachment.scaleX) ||
-            !Number(map, "scaleY", 1, attachment.scaleY) || !Number(map, "width", 32, attachment.width) ||
-            !Number(map, "height", 32, attachment.height))
+            !Number(map, "rotation", 0, attachment.rotation) ||
+            !Number(map, "scaleX", 1, attachment.scaleX) || !Number(map, "scaleY", 1, attachment.scaleY) ||
+            !Number(map, "width", 32, attachment.width) || !Number(map, "height", 32, attachment.height))
             return false;
         const CSkAtlasRegion* region = FindRegion(attachment, map);
         if (!region) return false;
         attachment.SetUVs(region->u, region->v, region->u2, region->v2, region->rotate);
         attachment.UpdateOffset(float(region->width), float(region->height), float(region->originalWidth),
-                                float(region->originalHeight), float(region->offsetX), float(region->offsetY));
+                                float(region->originalHeight), float(region->offsetX),
+                                float(region->offsetY));
         return true;
     }
 
@@ -298,7 +304,8 @@ class JsonReader {
     // of -1 takes "vertexCount" from the map.
     bool ReadVertices(CSkAttachment& attachment, json_object* map, int32_t vertexCount) {
         if (vertexCount < 0 && !Integer(map, "vertexCount", 0, vertexCount)) return false;
-        if (vertexCount < 0 || size_t(vertexCount) > kMaxVertices) return Fail("Invalid vertex count: " + attachment.name);
+        if (vertexCount < 0 || size_t(vertexCount) > kMaxVertices)
+            return Fail("Invalid vertex count: " + attachment.name);
         std::vector<float> values;
         if (!Floats(Member(map, "vertices"), "vertices", values)) return false;
         attachment.worldVerticesLength = vertexCount * 2;
@@ -308,18 +315,20 @@ class JsonReader {
         }
         size_t at = 0;
         for (int32_t vertex = 0; vertex < vertexCount; ++vertex) {
-            if (at >= values.size()) return Fail("Vertex count does not match the vertices: " + attachment.name);
+            if (at >= values.size())
+                return Fail("Vertex count does not match the vertices: " + attachment.name);
             const float boneCount = values[at++];
-            if (!(boneCount >= 0) || boneCount > float(data.bones.size()) || boneCount != std::floor(boneCount) ||
-                at + size_t(boneCount) * 4 > values.size())
-                return Fail("Invalid weighted vertices: " + attachment.name);
+            if (!(boneCount >= 0) || boneCount > float(data.bones.size()) ||
+                boneCount != std::floor(boneCount) || at + size_t(boneCount) * 4 > values.size())
+                return Fail("Vertex count does not match the vertices: " + attachment.name);
             attachment.bones.push_back(static_cast<int32_t>(boneCount));
             for (int32_t k = 0; k < int32_t(boneCount); ++k, at += 4) {
                 const float bone = values[at];
                 if (!(bone >= 0) || bone >= float(data.bones.size()) || bone != std::floor(bone))
                     return Fail("Invalid weighted vertices: " + attachment.name);
                 attachment.bones.push_back(static_cast<int32_t>(bone));
-                attachment.vertices.insert(attachment.vertices.end(), {values[at + 1], values[at + 2], values[at + 3]});
+                attachment.vertices.insert(attachment.vertices.end(),
+                                           {values[at + 1], values[at + 2], values[at + 3]});
             }
         }
         if (at != values.size()) return Fail("Vertex count does not match the vertices: " + attachment.name);
@@ -385,7 +394,8 @@ class JsonReader {
             if (!Object(map, "animation") || !ReadBoneTimelines(*animation, Member(map, "bones")) ||
                 !ReadSlotTimelines(*animation, Member(map, "slots")) ||
                 !ReadEventKeys(*animation, Member(map, "events")) ||
-                !ReadDrawOrder(*animation, Member(map, "drawOrder") ? Member(map, "drawOrder") : Member(map, "draworder")))
+                !ReadDrawOrder(*animation, Member(map, "drawOrder") ? Member(map, "drawOrder")
+                                                                    : Member(map, "draworder")))
                 return false;
             data.animations.push_back(std::move(animation));
         }
@@ -404,7 +414,8 @@ class JsonReader {
             // The newer form: cx1 here, the other three beside it.
             c.push_back(float(json_object_get_double(value)));
             float rest[3];
-            if (!Number(key, "c2", 0, rest[0]) || !Number(key, "c3", 1, rest[1]) || !Number(key, "c4", 1, rest[2]))
+            if (!Number(key, "c2", 0, rest[0]) || !Number(key, "c3", 1, rest[1]) ||
+                !Number(key, "c4", 1, rest[2]))
                 return false;
             c.insert(c.end(), rest, rest + 3);
         } else if (!Floats(value, "curve", c) || c.size() != 4) {
@@ -519,7 +530,8 @@ class JsonReader {
             json_object* key = json_object_array_get_idx(keys, i);
             CSkEvent event;
             std::string name;
-            if (!Object(key, "event key") || !Number(key, "time", 0, event.time) || !Text(key, "name", "", name))
+            if (!Object(key, "event key") || !Number(key, "time", 0, event.time) ||
+                !Text(key, "name", "", name))
                 return false;
             event.data = data.FindEvent(name);
             if (!event.data) return Fail("Event not found: " + name);
@@ -565,7 +577,8 @@ class JsonReader {
             json_object* item = json_object_array_get_idx(offsets, i);
             std::string slotName;
             int32_t offset;
-            if (!Object(item, "offset") || !Text(item, "slot", "", slotName) || !Integer(item, "offset", 0, offset))
+            if (!Object(item, "offset") || !Text(item, "slot", "", slotName) ||
+                !Integer(item, "offset", 0, offset))
                 return false;
             const int32_t slot = data.FindSlot(slotName);
             if (slot < 0) return Fail("Draw order slot not found: " + slotName);

@@ -17,7 +17,8 @@ void SkBone_SetYDown(bool yDown) {
     s_YDown = yDown;
 }
 
-// ---- bones -------------------------------------------------------------------------------------------------
+// ---- bones
+// -------------------------------------------------------------------------------------------------
 
 void CSkBone::SetToSetupPose() {
     x = data->x, y = data->y, rotation = data->rotation;
@@ -37,7 +38,8 @@ float CSkBone::WorldScaleY() const {
     return std::sqrt(b * b + d * d);
 }
 
-// ---- skeleton ----------------------------------------------------------------------------------------------
+// ---- skeleton
+// ----------------------------------------------------------------------------------------------
 
 CSkSkeleton::CSkSkeleton(const CSkSkeletonData* skeletonData) : data(skeletonData) {
     bones.resize(data->bones.size());
@@ -97,7 +99,8 @@ void CSkSkeleton::SetSlotsToSetupPose() {
         drawOrder[i] = static_cast<int32_t>(i);
         CSkSlot& slot = slots[i];
         slot.r = slot.data->r, slot.g = slot.data->g, slot.b = slot.data->b, slot.a = slot.data->a;
-        slot.attachment = slot.data->hasAttachment ? GetAttachment(int32_t(i), slot.data->attachmentName) : nullptr;
+        slot.attachment =
+            slot.data->hasAttachment ? GetAttachment(int32_t(i), slot.data->attachmentName) : nullptr;
     }
 }
 
@@ -148,7 +151,8 @@ int32_t CSkSkeleton::FindSlotIndex(const std::string& name) const {
     return data->FindSlot(name);
 }
 
-// ---- timelines ---------------------------------------------------------------------------------------------
+// ---- timelines
+// ---------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -180,7 +184,8 @@ float Interpolated(const CSkTimeline& timeline, size_t k, float time, size_t wid
     return from + (to - from) * Progress(timeline, k, time);
 }
 
-void ApplyTimeline(const CSkTimeline& timeline, CSkSkeleton& skeleton, float time, float alpha, bool current) {
+void ApplyTimeline(const CSkTimeline& timeline, CSkSkeleton& skeleton, float time, float alpha,
+                   bool current) {
     if (timeline.times.empty() || time < timeline.times[0]) return;
     const size_t k = KeyBefore(timeline.times, time);
     switch (timeline.kind) {
@@ -250,13 +255,14 @@ float AnimationTime(float time, float duration, bool loop) {
 void FireEvents(const CSkAnimation& animation, float from, float to, bool inclusiveStart,
                 std::vector<const CSkEvent*>& fired) {
     for (const CSkEvent& event : animation.events)
-        if ((inclusiveStart ? event.time >= from : event.time > from) && event.time <= to) fired.push_back(&event);
+        if ((inclusiveStart ? event.time >= from : event.time > from) && event.time <= to)
+            fired.push_back(&event);
 }
 
 } // namespace
 
-void SkAnimation_Apply(const CSkAnimation& animation, CSkSkeleton& skeleton, float lastTime, float time, bool loop,
-                       std::vector<const CSkEvent*>* fired, float alpha) {
+void SkAnimation_Apply(const CSkAnimation& animation, CSkSkeleton& skeleton, float lastTime, float time,
+                       bool loop, std::vector<const CSkEvent*>* fired, float alpha) {
     const float at = AnimationTime(time, animation.duration, loop);
     if (fired && time > lastTime && animation.duration > 0) {
         // Only forward motion fires keys: those after the last time up to this one, across a loop's end.
@@ -264,7 +270,8 @@ void SkAnimation_Apply(const CSkAnimation& animation, CSkSkeleton& skeleton, flo
             FireEvents(animation, 0, at, true, *fired);
         } else {
             const float last = AnimationTime(lastTime, animation.duration, loop);
-            const bool wrapped = loop && std::floor(time / animation.duration) > std::floor(lastTime / animation.duration);
+            const bool wrapped =
+                loop && std::floor(time / animation.duration) > std::floor(lastTime / animation.duration);
             if (wrapped) {
                 FireEvents(animation, last, animation.duration, false, *fired);
                 FireEvents(animation, 0, at, true, *fired);
@@ -277,7 +284,40 @@ void SkAnimation_Apply(const CSkAnimation& animation, CSkSkeleton& skeleton, flo
         ApplyTimeline(timeline, skeleton, at, alpha, fired != nullptr);
 }
 
-// ---- animation state ---------------------------------------------------------------------------------------
+void SkAnimation_ReturnToSetup(const CSkAnimation& animation, const CSkAnimation* except,
+                               CSkSkeleton& skeleton, float alpha) {
+    for (const CSkTimeline& timeline : animation.timelines) {
+        if (except &&
+            std::any_of(except->timelines.begin(), except->timelines.end(), [&](const CSkTimeline& other) {
+                return other.kind == timeline.kind && other.target == timeline.target;
+            }))
+            continue;
+        if (timeline.kind == SK_TIMELINE_DRAW_ORDER || timeline.kind == SK_TIMELINE_ATTACHMENT ||
+            timeline.kind == SK_TIMELINE_COLOUR) {
+            if (timeline.kind != SK_TIMELINE_COLOUR) continue; // the new entry decides these at once
+            CSkSlot& slot = skeleton.slots[size_t(timeline.target)];
+            slot.r += (slot.data->r - slot.r) * alpha, slot.g += (slot.data->g - slot.g) * alpha;
+            slot.b += (slot.data->b - slot.b) * alpha, slot.a += (slot.data->a - slot.a) * alpha;
+            continue;
+        }
+        CSkBone& bone = skeleton.bones[size_t(timeline.target)];
+        const CSkBoneData& setup = *bone.data;
+        if (timeline.kind == SK_TIMELINE_ROTATE) {
+            bone.rotation = MixAngle(bone.rotation, setup.rotation, alpha);
+        } else if (timeline.kind == SK_TIMELINE_TRANSLATE) {
+            bone.x += (setup.x - bone.x) * alpha, bone.y += (setup.y - bone.y) * alpha;
+        } else if (timeline.kind == SK_TIMELINE_SCALE) {
+            bone.scaleX += (setup.scaleX - bone.scaleX) * alpha,
+                bone.scaleY += (setup.scaleY - bone.scaleY) * alpha;
+        } else {
+            bone.shearX += (setup.shearX - bone.shearX) * alpha,
+                bone.shearY += (setup.shearY - bone.shearY) * alpha;
+        }
+    }
+}
+
+// ---- animation state
+// ---------------------------------------------------------------------------------------
 
 bool CSkAnimationStateData::SetMixByName(const std::string& from, const std::string& to, float duration) {
     const CSkAnimation* fromAnimation = data->FindAnimation(from);
@@ -309,6 +349,8 @@ CSkTrackEntry* CSkAnimationState::SetAnimation(int32_t track, const CSkAnimation
         if (entry->mixDuration > 0) {
             previous->mixingFrom.reset(); // one level of mixing is kept
             entry->mixingFrom = std::move(previous);
+        } else {
+            entry->replaced = previous->animation;
         }
     }
     tracks[size_t(track)] = std::move(entry);
@@ -330,7 +372,10 @@ void CSkAnimationState::Update(float delta) {
         if (!entry->mixingFrom) continue;
         entry->mixingFrom->time += delta;
         entry->mixTime += delta;
-        if (entry->mixTime >= entry->mixDuration) entry->mixingFrom.reset();
+        if (entry->mixTime < entry->mixDuration) continue;
+        // The mix is over: what the old animation keyed goes back to the setup pose at the next apply.
+        entry->replaced = entry->mixingFrom->animation;
+        entry->mixingFrom.reset();
     }
 }
 
@@ -339,13 +384,21 @@ void CSkAnimationState::Apply(CSkSkeleton& skeleton) {
         CSkTrackEntry* entry = tracks[track].get();
         if (!entry || !entry->animation) continue;
         float alpha = 1;
+        if (entry->replaced) {
+            SkAnimation_ReturnToSetup(*entry->replaced, nullptr, skeleton, 1);
+            entry->replaced = nullptr;
+        }
         if (CSkTrackEntry* from = entry->mixingFrom.get()) {
+            // Both keyed: from the old pose to the new; keyed by the old alone: back towards the setup pose.
+            alpha =
+                entry->mixDuration > 0 ? std::clamp(entry->mixTime / entry->mixDuration, 0.0f, 1.0f) : 1.0f;
             SkAnimation_Apply(*from->animation, skeleton, from->lastTime, from->time, from->loop, nullptr, 1);
+            SkAnimation_ReturnToSetup(*from->animation, entry->animation, skeleton, alpha);
             from->lastTime = from->time;
-            alpha = entry->mixDuration > 0 ? std::clamp(entry->mixTime / entry->mixDuration, 0.0f, 1.0f) : 1.0f;
         }
         std::vector<const CSkEvent*> fired;
-        SkAnimation_Apply(*entry->animation, skeleton, entry->lastTime, entry->time, entry->loop, &fired, alpha);
+        SkAnimation_Apply(*entry->animation, skeleton, entry->lastTime, entry->time, entry->loop, &fired,
+                          alpha);
         const float duration = entry->animation->duration;
         const auto loops = static_cast<int32_t>(duration > 0 ? std::floor(entry->time / duration) : 0);
         entry->lastTime = entry->time;
@@ -355,7 +408,8 @@ void CSkAnimationState::Apply(CSkSkeleton& skeleton) {
     }
 }
 
-// ---- bounds ------------------------------------------------------------------------------------------------
+// ---- bounds
+// ------------------------------------------------------------------------------------------------
 
 void CSkBounds::Update(const CSkSkeleton& skeleton, bool updateAabb) {
     polygons.clear();
@@ -418,11 +472,13 @@ bool SegmentsMeet(double x1, double y1, double x2, double y2, double x3, double 
 
 } // namespace
 
-bool CSkBounds::PolygonIntersectsSegment(const std::vector<float>& polygon, float x1, float y1, float x2, float y2) {
+bool CSkBounds::PolygonIntersectsSegment(const std::vector<float>& polygon, float x1, float y1, float x2,
+                                         float y2) {
     const size_t n = polygon.size() & ~size_t(1);
     if (n < 4) return false;
     for (size_t i = 0, previous = n - 2; i < n; previous = i, i += 2)
-        if (SegmentsMeet(x1, y1, x2, y2, polygon[previous], polygon[previous + 1], polygon[i], polygon[i + 1]))
+        if (SegmentsMeet(x1, y1, x2, y2, polygon[previous], polygon[previous + 1], polygon[i],
+                         polygon[i + 1]))
             return true;
     return false;
 }

@@ -72,6 +72,8 @@ struct CSkTrackEntry {
     // The entry this one mixes from, with the mix's progress and length.
     std::unique_ptr<CSkTrackEntry> mixingFrom;
     float mixTime = 0, mixDuration = 0;
+    // The animation this entry replaced without a mix: what it keyed goes back to the setup pose once.
+    const CSkAnimation* replaced = nullptr;
 };
 
 class CSkAnimationStateData {
@@ -119,6 +121,10 @@ class CSkAnimationState {
 // (lastTime, time] (wrapped for loops) are appended to `fired`.
 void SkAnimation_Apply(const CSkAnimation& animation, CSkSkeleton& skeleton, float lastTime, float time,
                        bool loop, std::vector<const CSkEvent*>* fired, float alpha);
+
+// Moves what the animation keys (apart from what `except` keys too) towards the setup pose by alpha.
+void SkAnimation_ReturnToSetup(const CSkAnimation& animation, const CSkAnimation* except,
+                               CSkSkeleton& skeleton, float alpha);
 
 // ---- bounds ----------------------------------------------------------------------------------------------
 

@@ -21,17 +21,18 @@ bool CSprite::LoadSkeletonRecord(const PackageChunk& chunk, uint64_t dataOffset)
     frameCount = SPRITE_SKELETON_FRAMES;
     uint32_t words[5];
     for (uint32_t i = 0; i < 5; ++i)
-        if (dataOffset + 4 * (i + 2) > UINT32_MAX ||
+        if (dataOffset + 4 * (i + 2) > uint64_t(chunk.DataOffset()) + chunk.Length() ||
             !chunk.FileWord(static_cast<uint32_t>(dataOffset + 4 * (i + 1)), words[i]))
             return Package_ReportDamage(chunk, "skeleton sprite record outside the package");
     const uint64_t bytesOffset = dataOffset + 24;
     const uint64_t total = uint64_t(words[0]) + words[1] + words[2];
-    uint8_t* bytes = bytesOffset + total <= UINT32_MAX
+    const uint64_t chunkEnd = uint64_t(chunk.DataOffset()) + chunk.Length();
+    uint8_t* bytes = bytesOffset + total <= chunkEnd
                          ? chunk.Record(static_cast<uint32_t>(bytesOffset), static_cast<uint32_t>(total))
                          : nullptr;
     if (!bytes) return Package_ReportDamage(chunk, "skeleton sprite data outside the package");
-    skeleton = std::make_unique<CSkeletonSprite>(bytes, words[0], words[1], words[2], static_cast<int32_t>(words[3]),
-                                                 static_cast<int32_t>(words[4]));
+    skeleton = std::make_unique<CSkeletonSprite>(
+        bytes, words[0], words[1], words[2], static_cast<int32_t>(words[3]), static_cast<int32_t>(words[4]));
     // A skeleton that did not read (its error is printed) leaves a skeleton sprite that draws nothing.
     if (!skeleton->IsValid()) skeleton.reset();
     return true;
