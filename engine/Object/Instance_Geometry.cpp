@@ -260,8 +260,8 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
     if (!coarse) return false;
     if (!preciseTest || !precise) return true;
     if (skeleton)
-        return skeleton->CollideEllipse(SkeletonPlacement(), float(rect.left), float(rect.top), float(rect.right),
-                                        float(rect.bottom));
+        return skeleton->CollideEllipse(SkeletonPlacement(), float(rect.left), float(rect.top),
+                                        float(rect.right), float(rect.bottom));
     const CSprite* sprite = MaskSprite(this);
     if (!sprite || !sprite->HasMasks()) return false;
     return sprite->CollisionEllipse(Frame(this), BoxOf(this), RoundToInt32(x), RoundToInt32(y), imageXScale,
@@ -290,7 +290,8 @@ bool CInstance::CollisionSegment(float x1, float y1, float x2, float y2, bool pr
     if ((float(bboxTop) > y1 && float(bboxTop) > y2) ||
         (y1 >= float(Next(bboxBottom)) && y2 >= float(Next(bboxBottom))))
         return false;
-    if (skeleton) return !preciseTest || !precise || skeleton->CollideLine(SkeletonPlacement(), x1, y1, x2, y2);
+    if (skeleton)
+        return !preciseTest || !precise || skeleton->CollideLine(SkeletonPlacement(), x1, y1, x2, y2);
     const CSprite* sprite = MaskSprite(this);
     if (!sprite || sprite->frameCount <= 0) return false;
     if (TestsOrientedBox(sprite) && !OrientedBoxOverlapsSegment(x1, y1, x2, y2)) return false;
@@ -339,6 +340,7 @@ bool Collision_InstanceSkeleton(CInstance* self, CInstance* other, bool precise)
     if (other->skeleton)
         return self->skeleton->CollideSkeleton(self->SkeletonPlacement(), *other->skeleton,
                                                other->SkeletonPlacement());
-    return self->skeleton->CollideSprite(self->SkeletonPlacement(), *otherSprite, other->bboxLeft, other->bboxTop,
-                                         other->bboxRight, other->bboxBottom, other->SkeletonPlacement());
+    return self->skeleton->CollideSprite(self->SkeletonPlacement(), *otherSprite, other->bboxLeft,
+                                         other->bboxTop, other->bboxRight, other->bboxBottom,
+                                         other->SkeletonPlacement());
 }

@@ -170,7 +170,8 @@ class CSprite {
     mutable bool masksBuilt = false;
     int32_t index = -1;
     const char* name = nullptr; // the sprite table's copy
-    std::unique_ptr<CSkeletonSprite> skeleton; // a skeleton sprite's data; null when it did not load
+    // A skeleton sprite's data; null when it did not load.
+    std::unique_ptr<CSkeletonSprite> skeleton;
 
     // One a frame: the package's (borrowed) or the sprite's own (ownEntries).
     std::vector<TexturePageEntry*> pageEntries;
