@@ -236,6 +236,8 @@ CSkeletonInstance::CSkeletonInstance(const CSkeletonSprite* sprite) {
 }
 
 void CSkeletonInstance::Init(const CSkSkeletonData* data) {
+    // Room y grows downwards for every pose, also one made for a collision test before anything is drawn.
+    SkBone_SetYDown(true);
     skeletonData = data;
     skeleton = std::make_unique<CSkSkeleton>(data);
     baseXScale = skeleton->RootBone()->scaleX;

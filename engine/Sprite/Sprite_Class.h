@@ -198,5 +198,9 @@ class CSprite {
     mutable std::vector<std::vector<uint8_t>> masks;
 };
 
+// Whether sprite_add reads the path as a skeleton: it ends in ".json" in any case. The file itself need
+// not exist under that name: its atlas and JSON are looked up by the name without the extension.
+bool Sprite_IsSkeletonPath(const char* path);
+
 // The radius that drawing culls with: the farthest frame corner from the origin, rounded up.
 int32_t Sprite_ComputeRadius(int32_t width, int32_t height, int32_t originX, int32_t originY);

@@ -6,14 +6,10 @@
 #include <cstring>
 #include <strings.h>
 
-namespace {
-
-bool EndsWithJson(const char* path) {
+bool Sprite_IsSkeletonPath(const char* path) {
     const size_t length = path ? strlen(path) : 0;
     return length >= 5 && strcasecmp(path + length - 5, ".json") == 0;
 }
-
-} // namespace
 
 // After one word that is not read: the JSON, atlas and texture lengths, the texture's width and height,
 // then the three blocks back to back.
@@ -39,7 +35,7 @@ bool CSprite::LoadSkeletonRecord(const PackageChunk& chunk, uint64_t dataOffset)
 }
 
 bool CSprite::LoadSkeletonFromFile(const char* path) {
-    if (!EndsWithJson(path)) return false;
+    if (!Sprite_IsSkeletonPath(path)) return false;
     auto loaded = std::make_unique<CSkeletonSprite>(path);
     if (!loaded->IsValid()) return false;
     skeleton = std::move(loaded);
