@@ -35,8 +35,8 @@ packer::PackageContents HeroGame(const SkeletonFixture& fixture) {
     packer::ObjectRecord hero = room_game::LoggingObject("obj_hero", {kAnimationUpdate, kAnimationEvent});
     hero.spriteWord = 0;
     contents.objects = {hero};
-    packer::RoomRecord room = room_game::RoomWith("room_walk", {room_game::InstanceOf(0, kHero, 50, 50),
-                                                                room_game::InstanceOf(0, kOther, 80, 50)});
+    packer::RoomRecord room = room_game::RoomWith(
+        "room_walk", {room_game::InstanceOf(0, kHero, 50, 50), room_game::InstanceOf(0, kOther, 80, 50)});
     room.speed = 30;
     contents.rooms = {room};
     return contents;
@@ -50,7 +50,8 @@ class SkeletonGame : public RendererTest {
         CommandLine.headless = true;
         consoles.Install();
         InitVELFunctions();
-        ASSERT_TRUE(game.Load(HeroGame(MakeSkeletonFixture()), packer::GameChunkOrder())) << consoles.error.text;
+        ASSERT_TRUE(game.Load(HeroGame(MakeSkeletonFixture()), packer::GameChunkOrder()))
+            << consoles.error.text;
         Run_Restart();
         hero = InstanceById(kHero);
         ASSERT_NE(hero, nullptr);
@@ -64,7 +65,9 @@ class SkeletonGame : public RendererTest {
         RendererTest::TearDown();
     }
     float TrackTime() const { return skeleton->state->Track(0)->time; }
-    void PoseAt(int32_t frame, CInstance* instance = nullptr) { skeleton->Pose(frame, 50, 50, 1, 1, 0, instance); }
+    void PoseAt(int32_t frame, CInstance* instance = nullptr) {
+        skeleton->Pose(frame, 50, 50, 1, 1, 0, instance);
+    }
 
     room_game::RoomGame game;
     CInstance* hero = nullptr;
@@ -240,10 +243,12 @@ TEST_F(SkeletonGame, SkinsAttachmentsAndBoundsThroughTheBuiltins) {
     const vel::Value box = CallBuiltin("skeleton_get_minmax", {}, hero);
     const double expected[4] = {66, 42, 82, 58};
     for (int32_t i = 0; i < 4; ++i)
-        EXPECT_FLOAT_EQ(float(ValueArrayRead(const_cast<vel::Value*>(&box), i)->real), float(expected[i])) << i;
+        EXPECT_FLOAT_EQ(float(ValueArrayRead(const_cast<vel::Value*>(&box), i)->real), float(expected[i]))
+            << i;
     // A sprite with no page entries cannot become an attachment; a bitmap sprite can, once.
     EXPECT_EQ(CallBuiltin("skeleton_attachment_create", {"head", 0, 0, 0, 0, 1, 1, 0}, hero).real, -1);
-    EXPECT_EQ(consoles.error.Lines("ERROR: Sprite 'spr_hero' is not valid for use as an attachment\n").size(), 1u);
+    EXPECT_EQ(consoles.error.Lines("ERROR: Sprite 'spr_hero' is not valid for use as an attachment\n").size(),
+              1u);
 }
 
 TEST_F(SkeletonGame, ARegionIsSixVerticesInCornerOrderAndSlotAlphaMultiplies) {
@@ -265,8 +270,8 @@ TEST_F(SkeletonGame, ARegionIsSixVerticesInCornerOrderAndSlotAlphaMultiplies) {
     std::vector<Vertex> vertices(6);
     memcpy(vertices.data(), draw.vertices.data(), draw.vertices.size());
     // UL, UR, BR, BR, BL, UL around (50, 50).
-    const float expected[6][4] = {{50, 42, 0, 0}, {66, 42, 0.5f, 0}, {66, 58, 0.5f, 1},
-                                  {66, 58, 0.5f, 1}, {50, 58, 0, 1},  {50, 42, 0, 0}};
+    const float expected[6][4] = {{50, 42, 0, 0},    {66, 42, 0.5f, 0}, {66, 58, 0.5f, 1},
+                                  {66, 58, 0.5f, 1}, {50, 58, 0, 1},    {50, 42, 0, 0}};
     for (int i = 0; i < 6; ++i) {
         EXPECT_NEAR(vertices[size_t(i)].x, expected[i][0], 1e-3) << i;
         EXPECT_NEAR(vertices[size_t(i)].y, expected[i][1], 1e-3) << i;
@@ -292,9 +297,9 @@ TEST_F(SkeletonGame, TheBoxCollidesByPointLineRectangleAndContainmentBothWays) {
     EXPECT_FALSE(skeleton->CollidePoint(pose, 60, 50));
     EXPECT_TRUE(skeleton->CollideLine(pose, 60, 50, 70, 50));
     EXPECT_FALSE(skeleton->CollideLine(pose, 60, 30, 90, 30));
-    EXPECT_TRUE(skeleton->CollideRectangle(pose, 60, 40, 70, 45));   // an edge crosses
-    EXPECT_TRUE(skeleton->CollideRectangle(pose, 72, 48, 74, 52));   // wholly inside the polygon
-    EXPECT_TRUE(skeleton->CollideRectangle(pose, 60, 30, 100, 70));  // the polygon wholly inside
+    EXPECT_TRUE(skeleton->CollideRectangle(pose, 60, 40, 70, 45));  // an edge crosses
+    EXPECT_TRUE(skeleton->CollideRectangle(pose, 72, 48, 74, 52));  // wholly inside the polygon
+    EXPECT_TRUE(skeleton->CollideRectangle(pose, 60, 30, 100, 70)); // the polygon wholly inside
     EXPECT_FALSE(skeleton->CollideRectangle(pose, 20, 20, 40, 40));
     EXPECT_TRUE(skeleton->CollideEllipse(pose, 60, 40, 80, 60));
     EXPECT_FALSE(skeleton->CollideEllipse(pose, 20, 20, 40, 40));
