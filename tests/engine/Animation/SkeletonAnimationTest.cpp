@@ -281,6 +281,40 @@ TEST_F(SkeletonGame, ARegionIsSixVerticesInCornerOrderAndSlotAlphaMultiplies) {
     }
 }
 
+TEST_F(SkeletonGame, AMeshIsAVertexATriangleIndexAndOtherKindsDrawNothing) {
+    SkeletonFixture fixture = MakeSkeletonFixture();
+    const std::string box = R"("hitbox": { "box": )";
+    fixture.json.replace(fixture.json.find(box), box.size(),
+                         R"("hitbox": { "cape": { "type": "mesh", "path": "body", "uvs": [ 0, 0, 1, 0, 1, 1, 0, 1 ],)"
+                         R"( "triangles": [ 0, 1, 2, 2, 3, 0 ], "vertices": [ 0, 0, 8, 0, 8, 8, 0, 8 ], "hull": 4 },)"
+                         R"( "link": { "type": "linkedmesh", "parent": "cape" },)"
+                         R"( "trail": { "type": "path", "vertexCount": 2, "vertices": [ 0, 0, 5, 5 ] }, "box": )");
+    const std::vector<uint8_t> data = packer::SkeletonSpriteData(fixture.json, fixture.atlas, fixture.png, 32, 16);
+    CSkeletonSprite sprite(data.data() + 24, uint32_t(fixture.json.size()), uint32_t(fixture.atlas.size()),
+                           uint32_t(fixture.png.size()), 32, 16);
+    ASSERT_TRUE(sprite.IsValid()) << sprite.lastError;
+    CSkeletonInstance instance(&sprite);
+    instance.Pose(0, 10, 10, 1, 1, 0, nullptr);
+    auto drawnVertices = [&](const char* attachment) {
+        instance.SetAttachment("hitbox", attachment, false);
+        const size_t before = device->Draws().size();
+        GraphicsFlush();
+        CSkeletonSprite::DrawSkeleton(*instance.skeleton, 0xFFFFFF, 1);
+        GraphicsFlush();
+        size_t count = 0;
+        for (size_t i = before; i < device->Draws().size(); ++i)
+            count += device->Draws()[i].vertices.size() / device->Draws()[i].stride;
+        return count;
+    };
+    EXPECT_EQ(drawnVertices("cape"), 12u); // the region's six and one a triangle index
+    EXPECT_EQ(drawnVertices("link"), 6u);
+    EXPECT_EQ(drawnVertices("trail"), 6u);
+    EXPECT_EQ(drawnVertices("box"), 6u);
+    const CSkAttachment* cape = sprite.skeletonData->defaultSkin->Get(1, "cape");
+    ASSERT_NE(cape, nullptr);
+    EXPECT_FLOAT_EQ(cape->regionUVs[2], 0.5f); // the mesh's (1, 0) on the body region of the page
+}
+
 TEST_F(SkeletonGame, CollisionDrawingUsesTheDrawingColourWhateverIsPassed) {
     Draw_SetColour(0x00FF00);
     (void)DrawnColours();
