@@ -118,11 +118,11 @@ bool ReadMapReal(CDS_Map* map, const char* key, float& out) {
     return true;
 }
 
-// The instance that key events reach: the one posed for drawing, else the one being drawn.
-CInstance* s_PosingInstance = nullptr;
+// The instance that key events reach: the one posed or tested, else the one being drawn.
+CInstance* s_EventInstance = nullptr;
 
 void AnimationListener(CSkAnimationState&, int32_t track, int32_t type, const CSkEvent* event, int32_t) {
-    CInstance* instance = s_PosingInstance ? s_PosingInstance : g_CurrentDrawInstance;
+    CInstance* instance = s_EventInstance ? s_EventInstance : g_CurrentDrawInstance;
     if (type != SK_EVENT_KEY || !event || !event->data || !instance) return;
     const std::string& text = !event->stringValue.empty() ? event->stringValue : event->data->stringValue;
     EventDataMap = CreateDsMap(5, "name", 0.0, event->data->name.c_str(), "track", double(track), nullptr,
@@ -137,6 +137,14 @@ void AnimationListener(CSkAnimationState&, int32_t track, int32_t type, const CS
 }
 
 } // namespace
+
+SkeletonEventScope::SkeletonEventScope(CInstance* instance) : previous(s_EventInstance) {
+    s_EventInstance = instance;
+}
+
+SkeletonEventScope::~SkeletonEventScope() {
+    s_EventInstance = previous;
+}
 
 int32_t Skeleton_FrameRate() {
     if (PackageIsVersion2) return static_cast<int32_t>(Timer_GetFPS(&GameTimer));
@@ -301,8 +309,7 @@ void CSkeletonInstance::Pose(int32_t frame, float x, float y, float xscale, floa
     const bool unchanged = !dirty && frame == lastFrame && skeleton->x == x && skeleton->y == y &&
                            root.scaleX == sx && root.scaleY == sy && root.rotation == angle;
     if (unchanged && !instance) return;
-    CInstance* previous = s_PosingInstance;
-    s_PosingInstance = instance;
+    SkeletonEventScope events(instance ? instance : s_EventInstance);
     if (!unchanged) {
         const int32_t n = GetFrameCount(0);
         if (n > 0 && currentAnimation) {
@@ -321,7 +328,6 @@ void CSkeletonInstance::Pose(int32_t frame, float x, float y, float xscale, floa
         dirty = false;
     }
     if (instance) PerformEventForInstance(instance, instance, kOtherEvent, kAnimationUpdateEvent);
-    s_PosingInstance = previous;
     skeleton->UpdateWorldTransform();
     bounds.Update(*skeleton, true);
 }

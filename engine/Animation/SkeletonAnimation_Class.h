@@ -16,6 +16,19 @@ class CSprite;
 // else the current room's speed (30 without a room).
 int32_t Skeleton_FrameRate();
 
+// For its lifetime, the key events of skeletons posed without an instance reach this one (the instance
+// whose box or collision is being worked out).
+class SkeletonEventScope {
+  public:
+    explicit SkeletonEventScope(CInstance* instance);
+    ~SkeletonEventScope();
+    SkeletonEventScope(const SkeletonEventScope&) = delete;
+    SkeletonEventScope& operator=(const SkeletonEventScope&) = delete;
+
+  private:
+    CInstance* previous;
+};
+
 class CSkeletonSprite {
   public:
     // A package record: the JSON and atlas texts stored scrambled, back to back, then the texture's PNG

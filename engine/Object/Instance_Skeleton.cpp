@@ -27,6 +27,7 @@ CSkeletonPlacement CInstance::SkeletonPlacement() const {
 
 bool CInstance::SkeletonIntoBox() {
     if (!GetSkeleton()) return false;
+    SkeletonEventScope events(this);
     const CSkeletonPlacement pose = SkeletonPlacement();
     return skeleton->GetBoundingBox(bboxLeft, bboxTop, bboxRight, bboxBottom, pose.frame, pose.x, pose.y,
                                     pose.xscale, pose.yscale, pose.angle);
