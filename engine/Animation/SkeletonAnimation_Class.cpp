@@ -525,6 +525,23 @@ void Put(int32_t map, const char* key, double number) {
     DS_MapAddDoubleLocked(map, key, number);
 }
 
+// The local values bone data and bone state share, under the maps' keys.
+template <typename Bone> void PutLocal(int32_t map, const Bone& bone) {
+    Put(map, "x", bone.x);
+    Put(map, "y", bone.y);
+    Put(map, "angle", bone.rotation);
+    Put(map, "xscale", bone.scaleX);
+    Put(map, "yscale", bone.scaleY);
+}
+
+template <typename Bone> void ReadLocal(CDS_Map* map, Bone& bone) {
+    ReadMapReal(map, "x", bone.x);
+    ReadMapReal(map, "y", bone.y);
+    ReadMapReal(map, "angle", bone.rotation);
+    ReadMapReal(map, "xscale", bone.scaleX);
+    ReadMapReal(map, "yscale", bone.scaleY);
+}
+
 } // namespace
 
 bool CSkeletonInstance::BoneDataGet(const char* boneName, int32_t mapId) const {
@@ -534,11 +551,7 @@ bool CSkeletonInstance::BoneDataGet(const char* boneName, int32_t mapId) const {
     ClearedMap(mapId);
     const CSkBoneData& bone = skeletonData->bones[size_t(index)];
     Put(mapId, "length", bone.length);
-    Put(mapId, "x", bone.x);
-    Put(mapId, "y", bone.y);
-    Put(mapId, "angle", bone.rotation);
-    Put(mapId, "xscale", bone.scaleX);
-    Put(mapId, "yscale", bone.scaleY);
+    PutLocal(mapId, bone);
     if (bone.parent >= 0)
         DS_MapAddStringLocked(mapId, "parent", skeletonData->bones[size_t(bone.parent)].name.c_str());
     return true;
@@ -549,11 +562,7 @@ bool CSkeletonInstance::BoneStateGet(const char* boneName, int32_t mapId) const 
     DsMutex_Lock lock;
     if (!bone || !DS_Maps.Get(mapId)) return false;
     ClearedMap(mapId);
-    Put(mapId, "x", bone->x);
-    Put(mapId, "y", bone->y);
-    Put(mapId, "angle", bone->rotation);
-    Put(mapId, "xscale", bone->scaleX);
-    Put(mapId, "yscale", bone->scaleY);
+    PutLocal(mapId, *bone);
     Put(mapId, "worldX", bone->worldX);
     Put(mapId, "worldY", bone->worldY);
     Put(mapId, "worldAngleX", bone->WorldRotationX());
@@ -576,11 +585,7 @@ bool CSkeletonInstance::BoneDataSet(const char* boneName, int32_t mapId) {
     // The setup values are the sprite's, shared by every instance that shows it.
     auto& bone = const_cast<CSkBoneData&>(skeletonData->bones[size_t(index)]);
     ReadMapReal(map, "length", bone.length);
-    ReadMapReal(map, "x", bone.x);
-    ReadMapReal(map, "y", bone.y);
-    ReadMapReal(map, "angle", bone.rotation);
-    ReadMapReal(map, "xscale", bone.scaleX);
-    ReadMapReal(map, "yscale", bone.scaleY);
+    ReadLocal(map, bone);
     return true;
 }
 
@@ -589,11 +594,7 @@ bool CSkeletonInstance::BoneStateSet(const char* boneName, int32_t mapId) {
     DsMutex_Lock lock;
     CDS_Map* map = DS_Maps.Get(mapId);
     if (!bone || !map) return false;
-    ReadMapReal(map, "x", bone->x);
-    ReadMapReal(map, "y", bone->y);
-    ReadMapReal(map, "angle", bone->rotation);
-    ReadMapReal(map, "xscale", bone->scaleX);
-    ReadMapReal(map, "yscale", bone->scaleY);
+    ReadLocal(map, *bone);
     return true;
 }
 
