@@ -158,5 +158,6 @@ void Function_Graphics_Init() {
     Function_Graphics_Sprite_AddDrawing();
     Function_Graphics_AddTiles();
     Function_Graphics_AddSurfaces();
+    Function_Graphics_AddSkeletons();
     Function_Graphics_AddVectorSpriteSettings();
 }

@@ -8,6 +8,7 @@ void Function_Graphics_Init();
 // The family's runs kept in files of their own, each added at its place by Function_Graphics_Init.
 void Function_Graphics_AddDisplay();
 void Function_Graphics_AddSurfaces();
+void Function_Graphics_AddSkeletons();
 void Function_Graphics_AddVectorSpriteSettings();
 void Function_Graphics_AddShapes();
 void Function_Graphics_AddTextures();

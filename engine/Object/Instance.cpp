@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#include "Animation/SkeletonAnimation_Class.h"
 #include "Object/Instance_Collision.h"
 #include "Object/Object_Class.h"
 #include "Physics/PhysicsObject_Class.h"
@@ -42,6 +43,7 @@ CInstance::~CInstance() {
     RTree_RemoveInstance(this);
     Run_DropPendingInstance(this);
     LeaveObjectLists();
+    FreeSkeleton();
     if (InstanceById(id) == this) CHashChain_Remove(&InstanceIdMap, id);
     ObjectRegistry_Remove(&ObjectRegistry, this);
 }
@@ -58,7 +60,11 @@ void CInstance::LeaveObjectLists() {
 void CInstance::SetSpriteIndex(int32_t index) {
     spriteIndex = index;
     int32_t frames = 0;
-    if (const CSprite* sprite = Sprite_Data(index)) frames = sprite->frameCount;
+    if (const CSprite* sprite = Sprite_Data(index)) {
+        frames = sprite->frameCount;
+        FreeSkeleton();
+        GetSkeleton();
+    }
     // Compared truncated but as a float: a huge frame number has no int to become.
     if (std::trunc(imageIndex) >= static_cast<float>(frames)) imageIndex = 0;
     MarkGeometryDirty();
@@ -66,6 +72,7 @@ void CInstance::SetSpriteIndex(int32_t index) {
 
 int32_t CInstance::GetImageNumber() const {
     const CSprite* sprite = Sprite_Data(spriteIndex);
+    if (sprite && sprite->kind == SPRITE_KIND_SKELETON) return skeleton ? skeleton->GetFrameCount(0) : 0;
     return sprite ? sprite->frameCount : 0;
 }
 
@@ -159,6 +166,10 @@ void CInstance::CopyFrom(const CInstance* source, bool joinObjectLists) {
     preCreateCode = source->preCreateCode;
     wasOutside = source->wasOutside;
     layer = source->layer;
+    if (source->skeleton) {
+        FreeSkeleton();
+        skeleton = new CSkeletonInstance(*source->skeleton);
+    }
     RTree_MarkInstanceDirty(this);
 }
 

@@ -12,6 +12,8 @@
 
 class CObject;
 class CPhysicsObject;
+class CSkeletonInstance;
+struct CSkeletonPlacement;
 class CInstance;
 class CRoom;
 class IBuffer;
@@ -94,7 +96,13 @@ class CInstance : public QQObjectBase {
     void SetPathPosition(float position);
     void SetPathPositionPrevious(float position);
     void SetPathSpeed(float speed);
-    void* GetSkeleton();
+    // The skeleton of a skeleton sprite, made on first use; null for other sprites (Instance_Skeleton.cpp).
+    CSkeletonInstance* GetSkeleton();
+    void FreeSkeleton();
+    // The pose the instance shows: frame image_index truncated, position, scales and angle.
+    CSkeletonPlacement SkeletonPlacement() const;
+    // Poses the skeleton into the box; false when it has no bounding polygons.
+    bool SkeletonIntoBox();
     // Marks the box for recomputation and the instance for the spatial index.
     void MarkGeometryDirty();
 
@@ -134,7 +142,7 @@ class CInstance : public QQObjectBase {
     int32_t objectIndex = 0;
     CObject* object = nullptr;
     CPhysicsObject* physicsBody = nullptr; // owned
-    void* skeleton = nullptr;
+    CSkeletonInstance* skeleton = nullptr; // owned
     int32_t spriteIndex = -1;
     float imageIndex = 0, imageSpeed = 1, imageXScale = 1, imageYScale = 1, imageAngle = 0, imageAlpha = 1;
     uint32_t imageBlend = 0xFFFFFF;

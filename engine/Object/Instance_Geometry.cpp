@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "Animation/SkeletonAnimation_Class.h"
 #include "Code/ValueConversion.h"
 #include "Object/Instance.h"
 #include "Object/Instance_Collision.h"
@@ -112,7 +113,9 @@ int32_t Box_Convert(double value) {
 void CInstance::Compute_BoundingBox(bool updateSpatialIndex) {
     const CollisionBox old = BoxOf(this);
     const CSprite* sprite = MaskSprite(this);
-    if (!sprite) {
+    if (SkeletonIntoBox()) {
+        precise = true;
+    } else if (!sprite) {
         bboxLeft = bboxRight = TruncateToInt32(x);
         bboxTop = bboxBottom = TruncateToInt32(y);
         precise = false;
@@ -140,13 +143,14 @@ void CInstance::Compute_BoundingBox(bool updateSpatialIndex) {
         bboxTop = Box_Convert(y + std::min(c * ya, c * yb) - std::max(s * xa, s * xb));
         bboxBottom = LessOne(Box_Convert(y + std::max(c * ya, c * yb) - std::min(s * xa, s * xb)));
     }
-    if (sprite) precise = sprite->precise;
+    if (sprite && !skeleton) precise = sprite->precise;
     bboxDirty = false;
     if (updateSpatialIndex) RTree_UpdateInstance(this, old);
 }
 
 void CInstance::RefreshBoundingBox() {
-    if (bboxDirty) Compute_BoundingBox(true);
+    // A skeleton's box follows its animation, which no setter marks.
+    if (bboxDirty || skeleton) Compute_BoundingBox(true);
 }
 
 void CInstance::GetOrientedBox(double corners[8]) {
@@ -222,6 +226,7 @@ bool CInstance::CollisionPoint(float px, float py, bool preciseTest) {
     RefreshBoundingBox();
     if (marked || !RangeMeets(px, px, bboxLeft, bboxRight) || !RangeMeets(py, py, bboxTop, bboxBottom))
         return false;
+    if (skeleton) return !preciseTest || !precise || skeleton->CollidePoint(SkeletonPlacement(), px, py);
     const CSprite* sprite = MaskSprite(this);
     if (!sprite || !sprite->HasMasks()) return false;
     if (!preciseTest || !sprite->precise) return true;
@@ -233,6 +238,7 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
     RefreshBoundingBox();
     if (marked || !RectangleMeetsBox(this, x1, y1, x2, y2)) return false;
     if (!preciseTest || !precise) return true;
+    if (skeleton) return skeleton->CollideRectangle(SkeletonPlacement(), x1, y1, x2, y2);
     const CSprite* sprite = MaskSprite(this);
     if (!sprite || !sprite->HasMasks()) return false;
     return sprite->CollisionRectangle(Frame(this), BoxOf(this), RoundToInt32(x), RoundToInt32(y), imageXScale,
@@ -253,6 +259,9 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
         EllipseContainsPoint(rect, bboxRight, bboxBottom);
     if (!coarse) return false;
     if (!preciseTest || !precise) return true;
+    if (skeleton)
+        return skeleton->CollideEllipse(SkeletonPlacement(), float(rect.left), float(rect.top),
+                                        float(rect.right), float(rect.bottom));
     const CSprite* sprite = MaskSprite(this);
     if (!sprite || !sprite->HasMasks()) return false;
     return sprite->CollisionEllipse(Frame(this), BoxOf(this), RoundToInt32(x), RoundToInt32(y), imageXScale,
@@ -281,6 +290,8 @@ bool CInstance::CollisionSegment(float x1, float y1, float x2, float y2, bool pr
     if ((float(bboxTop) > y1 && float(bboxTop) > y2) ||
         (y1 >= float(Next(bboxBottom)) && y2 >= float(Next(bboxBottom))))
         return false;
+    if (skeleton)
+        return !preciseTest || !precise || skeleton->CollideLine(SkeletonPlacement(), x1, y1, x2, y2);
     const CSprite* sprite = MaskSprite(this);
     if (!sprite || sprite->frameCount <= 0) return false;
     if (TestsOrientedBox(sprite) && !OrientedBoxOverlapsSegment(x1, y1, x2, y2)) return false;
@@ -297,6 +308,8 @@ bool Collision_Instance(CInstance* self, CInstance* other, bool precise) {
     if (!(other->bboxLeft < Next(self->bboxRight) && Next(other->bboxRight) > self->bboxLeft &&
           other->bboxTop < Next(self->bboxBottom) && Next(other->bboxBottom) > self->bboxTop))
         return false;
+    if (self->skeleton) return Collision_InstanceSkeleton(self, other, precise);
+    if (other->skeleton) return Collision_InstanceSkeleton(other, self, precise);
     const CSprite* selfSprite = MaskSprite(self);
     const CSprite* otherSprite = MaskSprite(other);
     if (!selfSprite || !otherSprite || selfSprite->frameCount < 1 || otherSprite->frameCount < 1)
@@ -313,4 +326,21 @@ bool Collision_Instance(CInstance* self, CInstance* other, bool precise) {
                             self->imageXScale, self->imageYScale, self->imageAngle, otherSprite, Frame(other),
                             BoxOf(other), position(other->x), position(other->y), other->imageXScale,
                             other->imageYScale, other->imageAngle);
+}
+
+bool Collision_InstanceSkeleton(CInstance* self, CInstance* other, bool precise) {
+    self->RefreshBoundingBox();
+    other->RefreshBoundingBox();
+    if (!(other->bboxLeft < Next(self->bboxRight) && Next(other->bboxRight) > self->bboxLeft &&
+          other->bboxTop < Next(self->bboxBottom) && Next(other->bboxBottom) > self->bboxTop))
+        return false;
+    const CSprite* otherSprite = MaskSprite(other);
+    if (!other->skeleton && (!otherSprite || otherSprite->frameCount < 1)) return false;
+    if (!precise || (!self->precise && !other->precise)) return true;
+    if (other->skeleton)
+        return self->skeleton->CollideSkeleton(self->SkeletonPlacement(), *other->skeleton,
+                                               other->SkeletonPlacement());
+    return self->skeleton->CollideSprite(self->SkeletonPlacement(), *otherSprite, other->bboxLeft,
+                                         other->bboxTop, other->bboxRight, other->bboxBottom,
+                                         other->SkeletonPlacement());
 }

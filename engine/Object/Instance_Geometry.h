@@ -17,3 +17,5 @@ void OBB_EdgeNormals(const double corners[8], float normals[4]);
 // Whether the point lies in the ellipse inscribed in the rectangle.
 bool EllipseContainsPoint(const CollisionBox& rect, double x, double y);
 bool Collision_Instance(CInstance* self, CInstance* other, bool precise);
+// The test when self shows a skeleton sprite: its bounding polygons against the other's skeleton or mask.
+bool Collision_InstanceSkeleton(CInstance* self, CInstance* other, bool precise);

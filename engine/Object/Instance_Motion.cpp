@@ -147,11 +147,6 @@ void CInstance::SetPathSpeed(float value) {
     pathSpeed = value;
 }
 
-// Skeleton sprites are not loaded yet, so no instance has a skeleton.
-void* CInstance::GetSkeleton() {
-    return skeleton;
-}
-
 void CInstance::StartPath(int32_t path, float speedValue, float scale, float orientation, bool relative,
                           int32_t endAction) {
     pathIndex = path;

@@ -1,5 +1,6 @@
 #include "Sprite/Sprite_Class.h"
 
+#include "Animation/SkeletonAnimation_Class.h"
 #include "Code/ValueConversion.h"
 #include "Graphics/Graphics_Bitmap32.h"
 #include "Graphics/Graphics_Texture.h"
@@ -57,6 +58,7 @@ void CSprite::FreeOwnEntries() {
 
 void CSprite::Clear() {
     FreeVectorData();
+    skeleton.reset();
     FreeOwnEntries();
     bitmaps.clear();
     FreeTextures();
@@ -160,7 +162,7 @@ bool CSprite::LoadFromChunk(const PackageChunk& chunk, uint32_t record) {
             at += 8;
         }
         if (kind == SPRITE_KIND_VECTOR) return LoadVectorRecord(chunk, at);
-        if (kind == SPRITE_KIND_SKELETON) frameCount = SPRITE_SKELETON_FRAMES;
+        if (kind == SPRITE_KIND_SKELETON) return LoadSkeletonRecord(chunk, at);
         if (kind != SPRITE_KIND_BITMAP) return true;
     } else {
         frameCount = count;

@@ -8,6 +8,7 @@
 #include <vector>
 
 class PackageChunk;
+class CSkeletonSprite;
 class CBitmap32;
 class IBitmap;
 class IBitmapLoader;
@@ -57,6 +58,9 @@ class CSprite {
     // Textures of the frame images (none for frames on the package's pages).
     void CreateTextures();
     void FreeTextures();
+    // A ".json" path: the skeleton's atlas and JSON files beside it; false (nothing kept) when they do
+    // not load (Sprite_Skeleton.cpp).
+    bool LoadSkeletonFromFile(const char* path);
     // One own page entry a frame image; nothing for frames on the package's pages.
     void BuildTexturePageEntries();
     // The script's texture handle of the frame (wrapped): the page entry's handle, else the frame
@@ -191,6 +195,8 @@ class CSprite {
     mutable bool masksBuilt = false;
     int32_t index = -1;
     const char* name = nullptr; // the sprite table's copy
+    // A skeleton sprite's data; null when it did not load.
+    std::unique_ptr<CSkeletonSprite> skeleton;
 
     // One a frame: the package's (borrowed) or the sprite's own (ownEntries).
     std::vector<TexturePageEntry*> pageEntries;
@@ -213,6 +219,7 @@ class CSprite {
     void DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileHorizontal,
                          bool tileVertical, float areaLeft, float areaTop, float areaWidth, float areaHeight,
                          uint32_t colour, float alpha);
+    bool LoadSkeletonRecord(const PackageChunk& chunk, uint64_t dataOffset);
     void FreeOwnEntries();
     void MasksFromPackage() const;
     void ComputeBoxFromPackage();
@@ -222,6 +229,10 @@ class CSprite {
     mutable std::vector<std::vector<uint8_t>> masks;
     std::unique_ptr<VectorSpriteData> vector;
 };
+
+// Whether sprite_add reads the path as a skeleton: it ends in ".json" in any case. The file itself need
+// not exist under that name: its atlas and JSON are looked up by the name without the extension.
+bool Sprite_IsSkeletonPath(const char* path);
 
 // The radius that drawing culls with: the farthest frame corner from the origin, rounded up.
 int32_t Sprite_ComputeRadius(int32_t width, int32_t height, int32_t originX, int32_t originY);

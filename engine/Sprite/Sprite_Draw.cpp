@@ -1,5 +1,6 @@
 #include "Sprite/Sprite_Draw.h"
 
+#include "Animation/SkeletonAnimation_Class.h"
 #include "Graphics/Graphics_Support.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_3D.h"
@@ -51,6 +52,8 @@ void SpriteDraw(CSprite* sprite, int32_t frame, float x, float y, float xscale, 
     if (sprite->kind == SPRITE_KIND_VECTOR)
         return sprite->DrawVectorFrame(frame, float(sprite->originX), float(sprite->originY), x, y, xscale,
                                        yscale, angle, colour, alpha);
+    if (sprite->kind == SPRITE_KIND_SKELETON && sprite->skeleton)
+        sprite->skeleton->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
     if (!IsBitmap(*sprite)) return; // vector and skeleton frames have their own drawing
     const float radians = angle * DegreesToRadians;
     const float ox = float(sprite->originX), oy = float(sprite->originY);
@@ -68,6 +71,8 @@ void SpriteDrawSimple(CSprite* sprite, int32_t frame, float x, float y) {
     if (sprite->kind == SPRITE_KIND_VECTOR)
         return sprite->DrawVectorFrame(frame, float(sprite->originX), float(sprite->originY), x, y, 1, 1, 0,
                                        0xFFFFFFFFu, 1);
+    if (sprite->kind == SPRITE_KIND_SKELETON && sprite->skeleton)
+        sprite->skeleton->Draw(frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
     if (!IsBitmap(*sprite)) return;
     const float left = x - float(sprite->originX), top = y - float(sprite->originY);
     const bool drawn = sprite->pageEntries.empty() ? Texture_Draw(sprite->GetFrameTexture(frame), left, top)

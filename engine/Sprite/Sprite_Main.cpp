@@ -78,7 +78,7 @@ bool IsVectorSpriteFile(const char* name) {
 
 int32_t AddFromFile(const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
                     bool keepAlpha, int32_t xorig, int32_t yorig) {
-    if (!LocalFileExists(name)) return -1;
+    if (!LocalFileExists(name) && !Sprite_IsSkeletonPath(name)) return -1;
     const size_t index = AppendSlot();
     CSprite* sprite = sprites[index].sprite;
     const bool loaded = IsVectorSpriteFile(name) ? sprite->LoadFromDisk(name, xorig, yorig)
@@ -94,7 +94,8 @@ int32_t AddFromFile(const char* name, int32_t frames, bool precise, bool transpa
 
 bool ReplaceFromFile(int32_t index, const char* name, int32_t frames, bool precise, bool transparent,
                      bool smooth, bool keepAlpha, int32_t xorig, int32_t yorig) {
-    if (index < 0 || index >= Sprite_Number() || !LocalFileExists(name)) return false;
+    if (index < 0 || index >= Sprite_Number() || (!LocalFileExists(name) && !Sprite_IsSkeletonPath(name)))
+        return false;
     SpriteSlot& slot = sprites[size_t(index)];
     if (!slot.name) {
         char text[256];

@@ -36,6 +36,7 @@ void CSprite::FinishFrames() {
 
 bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise, bool removeBackground, bool smooth,
                            int32_t xorig, int32_t yorig, bool keepAlpha) {
+    if (LoadSkeletonFromFile(path)) return true;
     int size = 0;
     void* bytes = path ? LoadSave_ReadSaveOrBundleFile(path, &size) : nullptr;
     if (!bytes) return false;

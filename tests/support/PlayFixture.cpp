@@ -1,4 +1,5 @@
 #include "tests/support/PlayFixture.h"
+#include "tests/support/SkeletonFixture.h"
 
 #include "Object/Object_Class.h"
 #include "tests/support/DisplayFixture.h"
@@ -273,6 +274,27 @@ int32_t WaterFixtureFirstCode() {
     return PhysicsFixtureFirstCode() + kPhysicsFixtureCodeCount + kStoreFixtureCodeCount;
 }
 
+int32_t SkeletonFixtureFirstCode() {
+    return WaterFixtureFirstCode() + kWaterFixtureCodeCount;
+}
+
+std::vector<uint8_t> SkeletonFixturePackage(const std::string& json) {
+    SkeletonFixture fixture = MakeSkeletonFixture();
+    if (!json.empty()) fixture.json = json;
+    packer::PackageContents contents = SkeletonFixtureContents(fixture);
+    packer::ObjectRecord walker;
+    walker.name = "obj_walker";
+    walker.spriteWord = 0;
+    const auto code = [](int32_t n) { return uint32_t(SkeletonFixtureFirstCode() + n); };
+    walker.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{59, {code(0)}}};
+    walker.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {code(1)}}};
+    PlaceOneObjectRoom(contents, walker, "rm_walker", kPlayFixtureWidth, kPlayFixtureHeight);
+    contents.rooms[0].speed = 30;
+    contents.rooms[0].instances[0].x = kSkeletonFixtureX;
+    contents.rooms[0].instances[0].y = kSkeletonFixtureY;
+    return WriteFixturePackage(contents);
+}
+
 std::vector<uint8_t> WaterFixturePackage() {
     packer::PackageContents contents;
     const int32_t side = kPhysicsFixtureBoxSide, wall = kWaterFixtureWall;
@@ -430,7 +452,8 @@ std::vector<uint8_t> DialogFixturePackage() {
 namespace {
 
 // A package whose one instance does all its work in its Create event.
-std::vector<uint8_t> CreateOnlyFixturePackage(const char* objectName, const char* roomName, uint32_t createCode) {
+std::vector<uint8_t> CreateOnlyFixturePackage(const char* objectName, const char* roomName,
+                                              uint32_t createCode) {
     packer::ObjectRecord object;
     object.name = objectName;
     object.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {createCode}}};

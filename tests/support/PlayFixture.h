@@ -194,5 +194,15 @@ int32_t WaterFixtureFirstCode();
 constexpr int32_t kWaterFixtureCodeCount = 3;
 std::vector<uint8_t> WaterFixturePackage();
 
+// The skeleton fixture: a room of the play fixture's size at speed 30 whose one instance, at
+// (kSkeletonFixtureX, kSkeletonFixtureY), shows the project's fixture skeleton (SkeletonFixture.h) as a
+// package sprite, drawn with draw_self on a window cleared black each frame; its animation event prints
+// "skeleton event <name> <string> <track>". `json` replaces the skeleton's JSON text when given. Its code
+// follows the water fixture's.
+constexpr int32_t kSkeletonFixtureX = 60, kSkeletonFixtureY = 80;
+int32_t SkeletonFixtureFirstCode();
+constexpr int32_t kSkeletonFixtureCodeCount = 2;
+std::vector<uint8_t> SkeletonFixturePackage(const std::string& json = "");
+
 // The fixture's compiled-code table, for the descriptor of the program that runs it.
 void PlayFixture_DescribeCode(CompiledGameInfo* info);

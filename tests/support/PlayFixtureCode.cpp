@@ -5,6 +5,7 @@
 #include "Code/Code_Function.h"
 #include "Code/GameValue.h"
 #include "Code/ScriptValue.h"
+#include "Function/Function_Graphics.h"
 #include "Function/Function_Misc.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
@@ -531,6 +532,25 @@ void WaterGameEnd(CInstance* self, CInstance*) {
               int(Call(self, "physics_particle_group_count", {g_waterGroup}).Real()), lowest, left, right);
 }
 
+void SkeletonEvent(CInstance* self, CInstance*) {
+    auto text = [&](const char* key) {
+        const vel::Value value = Call(self, "string", {Call(self, "ds_map_find_value", {EventDataMap, key})});
+        return std::string(value.Text() ? value.Text() : "");
+    };
+    PrintLine("skeleton event %s %s %s", text("name").c_str(), text("string").c_str(), text("track").c_str());
+}
+
+void SkeletonDraw(CInstance* self, CInstance*) {
+    Graphics_Clear(0x000000, 1.0f, 0, 1);
+    DrawSelf(self);
+}
+
+const CompiledScriptEntry kSkeletonFixtureCode[] = {
+    {"fixture_skeleton_event", nullptr, SkeletonEvent},
+    {"fixture_skeleton_draw", nullptr, SkeletonDraw},
+};
+static_assert(std::size(kSkeletonFixtureCode) == kSkeletonFixtureCodeCount);
+
 const CompiledScriptEntry kWaterFixtureCode[] = {
     {"fixture_particle_water_create", nullptr, WaterCreate},
     {"fixture_particle_water_draw", nullptr, WaterDraw},
@@ -734,7 +754,7 @@ static_assert(std::size(kFixtureCode) == kDisplayFixtureFirstCode);
 
 // The play fixture's code, then the display fixtures', the saved-game fixture's, the audio fixture's,
 // the network fixture's, the dialog fixture's, the physics fixture's, the store fixture's and the water
-// fixture's.
+// fixture's, then the skeleton fixture's.
 std::vector<CompiledScriptEntry> AllFixtureCode() {
     std::vector<CompiledScriptEntry> all(std::begin(kFixtureCode), std::end(kFixtureCode));
     all.insert(all.end(), kDisplayFixtureCode, kDisplayFixtureCode + kDisplayFixtureCodeCount);
@@ -745,6 +765,7 @@ std::vector<CompiledScriptEntry> AllFixtureCode() {
     all.insert(all.end(), std::begin(kPhysicsFixtureCode), std::end(kPhysicsFixtureCode));
     all.insert(all.end(), std::begin(kStoreFixtureCode), std::end(kStoreFixtureCode));
     all.insert(all.end(), std::begin(kWaterFixtureCode), std::end(kWaterFixtureCode));
+    all.insert(all.end(), std::begin(kSkeletonFixtureCode), std::end(kSkeletonFixtureCode));
     return all;
 }
 

@@ -61,7 +61,9 @@ const char* const kLabels[kCodeCount] = {"create",
                                          "boundary view 1",
                                          "end of path",
                                          "collision",
-                                         "user 3"};
+                                         "user 3",
+                                         "animation update",
+                                         "animation event"};
 
 std::string NameOf(const CInstance* instance) {
     if (instance->id == 0) return "room";
@@ -115,6 +117,8 @@ const EventPlace kEventPlaces[] = {
     {kCollisionOther, EVENT_COLLISION, 1},
     {kGuiEnd, EVENT_DRAW, 75},
     {kUser3, EVENT_OTHER, 13},
+    {kAnimationUpdate, EVENT_OTHER, 58},
+    {kAnimationEvent, EVENT_OTHER, 59},
 };
 
 } // namespace

@@ -52,6 +52,8 @@ enum Code : int32_t {
     kEndOfPath,
     kCollisionOther, // with an instance of object 1; only on objects that ask for it
     kUser3,
+    kAnimationUpdate, // other event 58 of skeleton sprites
+    kAnimationEvent,  // other event 59
     kCodeCount
 };
 

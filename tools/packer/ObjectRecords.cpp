@@ -1,4 +1,6 @@
 #include "tools/packer/ObjectRecords.h"
+
+#include "Skeleton/Skeleton_Scramble.h"
 #include "tools/packer/ResourceChunk.h"
 
 namespace packer {
@@ -118,6 +120,14 @@ void WriteSprites(PackageWriter& writer, const std::vector<SpriteRecord>& sprite
             WriteVectorKind(data, sprite, entryLabels);
             return;
         }
+        if (sprite.extendedKind >= 0) {
+            data.I32(-1);
+            data.I32(1); // layout version
+            data.I32(sprite.extendedKind);
+            data.Bytes(sprite.kindData.data(), sprite.kindData.size());
+            data.Align(4);
+            return;
+        }
         data.I32(sprite.frameCount);
         for (int32_t frame = 0; frame < sprite.frameCount; ++frame)
             EntryRef(data,
@@ -164,6 +174,28 @@ void WriteBackgrounds(PackageWriter& writer, const std::vector<BackgroundRecord>
         for (uint32_t frame : tiles.frames)
             data.U32(frame);
     });
+}
+
+std::vector<uint8_t> SkeletonSpriteData(const std::string& json, const std::string& atlas,
+                                        const std::vector<uint8_t>& png, int32_t width, int32_t height) {
+    std::vector<uint8_t> bytes;
+    auto word = [&bytes](uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(value >> (8 * i)));
+    };
+    word(0);
+    word(uint32_t(json.size()));
+    word(uint32_t(atlas.size()));
+    word(uint32_t(png.size()));
+    word(uint32_t(width));
+    word(uint32_t(height));
+    for (const std::string* text : {&json, &atlas}) {
+        std::vector<uint8_t> scrambled(text->begin(), text->end());
+        Skeleton_Scramble(scrambled.data(), scrambled.size());
+        bytes.insert(bytes.end(), scrambled.begin(), scrambled.end());
+    }
+    bytes.insert(bytes.end(), png.begin(), png.end());
+    return bytes;
 }
 
 } // namespace packer

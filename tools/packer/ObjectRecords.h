@@ -66,7 +66,15 @@ struct SpriteRecord {
     std::vector<uint8_t> vectorBlock;
     uint32_t vectorVersion = 8;
     std::vector<int> vectorEntries;
+    // A sprite of another kind in the extended layout: the kind, then its data as written.
+    int32_t extendedKind = -1; // -1: the older layout
+    std::vector<uint8_t> kindData;
 };
+
+// The data of a skeleton sprite (kind 2): an unread word, the three lengths, the texture size, then the
+// JSON and atlas texts scrambled as the loader expects and the texture's PNG bytes.
+std::vector<uint8_t> SkeletonSpriteData(const std::string& json, const std::string& atlas,
+                                        const std::vector<uint8_t>& png, int32_t width, int32_t height);
 
 // Masks of the sprite's size solid everywhere, packed.
 std::vector<uint8_t> SolidMaskBits(const SpriteRecord& sprite, uint32_t maskCount);

@@ -1,0 +1,641 @@
+// The skeleton JSON reader. Every name, index and count of the text is checked before it is used, so a
+// damaged text gives an error text and never a skeleton that could read outside its tables.
+#include "Skeleton/Skeleton_Data.h"
+
+#include <json-c/json.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Bounds on what one skeleton may hold: far above any real skeleton, low enough that no damaged count
+// makes a huge allocation.
+constexpr size_t kMaxVertices = 1 << 16;
+
+struct JsonDeleter {
+    void operator()(json_object* object) const { json_object_put(object); }
+};
+using JsonPtr = std::unique_ptr<json_object, JsonDeleter>;
+
+json_object* Member(json_object* object, const char* key) {
+    json_object* value = nullptr;
+    if (!object || !json_object_is_type(object, json_type_object)) return nullptr;
+    return json_object_object_get_ex(object, key, &value) ? value : nullptr;
+}
+
+bool IsNumber(json_object* value) {
+    return json_object_is_type(value, json_type_double) || json_object_is_type(value, json_type_int);
+}
+
+class JsonReader {
+  public:
+    JsonReader(CSkSkeletonData& data, const CSkAtlas* atlas, std::string& error)
+        : data(data), atlas(atlas), error(error) {}
+
+    bool Read(json_object* root) {
+        if (!json_object_is_type(root, json_type_object)) return Fail("Skeleton JSON is not an object");
+        return ReadBones(Member(root, "bones")) && ReadSlots(Member(root, "slots")) &&
+               ReadSkins(Member(root, "skins")) && ReadEvents(Member(root, "events")) &&
+               ReadAnimations(Member(root, "animations"));
+    }
+
+  private:
+    bool Fail(const std::string& text) {
+        if (error.empty()) error = text;
+        return false;
+    }
+
+    // A number member, or the fallback when it is missing; a member of another kind is an error.
+    bool Number(json_object* object, const char* key, float fallback, float& out) {
+        json_object* value = Member(object, key);
+        if (!value) {
+            out = fallback;
+            return true;
+        }
+        if (!IsNumber(value)) return Fail(std::string("Not a number: ") + key);
+        const double number = json_object_get_double(value);
+        if (!std::isfinite(number) || std::fabs(number) > 1e30)
+            return Fail(std::string("Bad number: ") + key);
+        out = static_cast<float>(number);
+        return true;
+    }
+    bool Integer(json_object* object, const char* key, int32_t fallback, int32_t& out) {
+        float number;
+        if (!Number(object, key, float(fallback), number)) return false;
+        if (std::fabs(number) > 2147483520.0f) return Fail(std::string("Bad number: ") + key);
+        out = static_cast<int32_t>(number);
+        return true;
+    }
+    // A string member or the fallback; another kind is an error.
+    bool Text(json_object* object, const char* key, const std::string& fallback, std::string& out,
+              bool* present = nullptr) {
+        json_object* value = Member(object, key);
+        if (present) *present = value != nullptr && !json_object_is_type(value, json_type_null);
+        if (!value || json_object_is_type(value, json_type_null)) {
+            out = fallback;
+            return true;
+        }
+        if (!json_object_is_type(value, json_type_string)) return Fail(std::string("Not a string: ") + key);
+        out.assign(json_object_get_string(value), size_t(json_object_get_string_len(value)));
+        return true;
+    }
+    bool Colour(json_object* object, const char* key, float rgba[4]) {
+        std::string text;
+        if (!Text(object, key, "ffffffff", text)) return false;
+        if (text.size() != 8) return Fail("Invalid color: " + text);
+        for (int i = 0; i < 4; ++i) {
+            unsigned value = 0;
+            for (int k = 0; k < 2; ++k) {
+                const char ch = text[size_t(2 * i + k)];
+                const int digit = ch >= '0' && ch <= '9'   ? ch - '0'
+                                  : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                                  : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                                           : -1;
+                if (digit < 0) return Fail("Invalid color: " + text);
+                value = value * 16 + unsigned(digit);
+            }
+            rgba[i] = float(value) / 255.0f;
+        }
+        return true;
+    }
+    bool Array(json_object* value, const char* what, size_t& length) {
+        if (!value || !json_object_is_type(value, json_type_array))
+            return Fail(std::string("Not an array: ") + what);
+        length = json_object_array_length(value);
+        return true;
+    }
+    bool Object(json_object* value, const char* what) {
+        if (!value || !json_object_is_type(value, json_type_object))
+            return Fail(std::string("Not an object: ") + what);
+        return true;
+    }
+    bool Floats(json_object* value, const char* what, std::vector<float>& out) {
+        size_t length;
+        if (!Array(value, what, length)) return false;
+        if (length > 4 * kMaxVertices) return Fail(std::string("Too many values: ") + what);
+        out.resize(length);
+        for (size_t i = 0; i < length; ++i) {
+            json_object* item = json_object_array_get_idx(value, i);
+            const double number = IsNumber(item) ? json_object_get_double(item) : NAN;
+            if (!std::isfinite(number) || std::fabs(number) > 1e30)
+                return Fail(std::string("Not a number in ") + what);
+            out[i] = static_cast<float>(number);
+        }
+        return true;
+    }
+
+    // ---- bones and slots ----
+
+    bool ReadBones(json_object* bones) {
+        size_t count;
+        if (!Array(bones, "bones", count)) return false;
+        if (count == 0) return Fail("Skeleton has no bones");
+        std::vector<std::string> parents(count);
+        data.bones.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            json_object* item = json_object_array_get_idx(bones, i);
+            CSkBoneData& bone = data.bones[i];
+            bone.index = static_cast<int32_t>(i);
+            bool named = false;
+            if (!Object(item, "bone") || !Text(item, "name", "", bone.name, &named) ||
+                !Text(item, "parent", "", parents[i]) || !Number(item, "length", 0, bone.length) ||
+                !Number(item, "x", 0, bone.x) || !Number(item, "y", 0, bone.y) ||
+                !Number(item, "rotation", 0, bone.rotation) || !Number(item, "scaleX", 1, bone.scaleX) ||
+                !Number(item, "scaleY", 1, bone.scaleY) || !Number(item, "shearX", 0, bone.shearX) ||
+                !Number(item, "shearY", 0, bone.shearY))
+                return false;
+            if (!named) return Fail("Bone has no name");
+        }
+        for (size_t i = 0; i < count; ++i) {
+            if (parents[i].empty()) {
+                if (i != 0) return Fail("Bone has no parent: " + data.bones[i].name);
+                continue;
+            }
+            if (i == 0) return Fail("The first bone must be the root: " + data.bones[i].name);
+            data.bones[i].parent = data.FindBone(parents[i]);
+            if (data.bones[i].parent < 0) return Fail("Parent bone not found: " + parents[i]);
+        }
+        return OrderBones();
+    }
+
+    // Every bone must reach the root through its parents; a loop of parents is refused.
+    bool OrderBones() {
+        const size_t count = data.bones.size();
+        std::vector<int8_t> state(count, 0); // 0 unvisited, 1 on the current path, 2 ordered
+        state[0] = 2;
+        data.updateOrder = {0};
+        for (size_t start = 1; start < count; ++start) {
+            std::vector<int32_t> path;
+            int32_t at = static_cast<int32_t>(start);
+            while (state[size_t(at)] == 0) {
+                state[size_t(at)] = 1;
+                path.push_back(at);
+                at = data.bones[size_t(at)].parent;
+            }
+            if (state[size_t(at)] == 1)
+                return Fail("Bone parents form a cycle: " + data.bones[size_t(at)].name);
+            for (auto it = path.rbegin(); it != path.rend(); ++it) {
+                state[size_t(*it)] = 2;
+                data.updateOrder.push_back(*it);
+            }
+        }
+        return true;
+    }
+
+    bool ReadSlots(json_object* slots) {
+        if (!slots) return true;
+        size_t count;
+        if (!Array(slots, "slots", count)) return false;
+        data.slots.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            json_object* item = json_object_array_get_idx(slots, i);
+            CSkSlotData& slot = data.slots[i];
+            slot.index = static_cast<int32_t>(i);
+            std::string bone;
+            bool named = false;
+            float rgba[4];
+            if (!Object(item, "slot") || !Text(item, "name", "", slot.name, &named) ||
+                !Text(item, "bone", "", bone) || !Colour(item, "color", rgba) ||
+                !Text(item, "attachment", "", slot.attachmentName, &slot.hasAttachment))
+                return false;
+            if (!named) return Fail("Slot has no name");
+            slot.bone = data.FindBone(bone);
+            if (slot.bone < 0) return Fail("Slot bone not found: " + bone);
+            slot.r = rgba[0], slot.g = rgba[1], slot.b = rgba[2], slot.a = rgba[3];
+        }
+        return true;
+    }
+
+    // ---- skins and attachments ----
+
+    bool ReadSkins(json_object* skins) {
+        if (!skins) return true;
+        if (json_object_is_type(skins, json_type_array)) {
+            const size_t count = json_object_array_length(skins);
+            for (size_t i = 0; i < count; ++i) {
+                json_object* item = json_object_array_get_idx(skins, i);
+                std::string name;
+                bool named = false;
+                if (!Object(item, "skin") || !Text(item, "name", "", name, &named)) return false;
+                if (!named) return Fail("Skin has no name");
+                if (!ReadSkin(name, Member(item, "attachments"))) return false;
+            }
+            return true;
+        }
+        if (!Object(skins, "skins")) return false;
+        json_object_object_foreach(skins, name, slots) {
+            if (!ReadSkin(name, slots)) return false;
+        }
+        return true;
+    }
+
+    bool ReadSkin(const std::string& name, json_object* slots) {
+        auto skin = std::make_unique<CSkSkin>();
+        skin->name = name;
+        if (slots) {
+            if (!Object(slots, "skin slots")) return false;
+            json_object_object_foreach(slots, slotName, attachments) {
+                const int32_t slot = data.FindSlot(slotName);
+                if (slot < 0) return Fail(std::string("Skin slot not found: ") + slotName);
+                if (!Object(attachments, "skin attachments")) return false;
+                json_object_object_foreach(attachments, attachmentName, map) {
+                    std::unique_ptr<CSkAttachment> attachment = ReadAttachment(attachmentName, map);
+                    if (!attachment) return false;
+                    skin->Add(slot, std::move(attachment));
+                }
+            }
+        }
+        if (name == "default") data.defaultSkin = skin.get();
+        data.skins.push_back(std::move(skin));
+        return true;
+    }
+
+    std::unique_ptr<CSkAttachment> ReadAttachment(const std::string& key, json_object* map) {
+        auto attachment = std::make_unique<CSkAttachment>();
+        std::string type;
+        if (!Object(map, "attachment") || !Text(map, "name", key, attachment->name) ||
+            !Text(map, "type", "region", type))
+            return nullptr;
+        bool read = false;
+        if (type == "region")
+            read = ReadRegion(*attachment, map);
+        else if (type == "boundingbox")
+            attachment->kind = SK_ATTACHMENT_BOUNDING_BOX, read = ReadVertices(*attachment, map, -1);
+        else if (type == "mesh")
+            attachment->kind = SK_ATTACHMENT_MESH, read = ReadMesh(*attachment, map);
+        else if (type == "linkedmesh")
+            attachment->kind = SK_ATTACHMENT_LINKED_MESH, read = true;
+        else if (type == "path")
+            attachment->kind = SK_ATTACHMENT_PATH, read = ReadVertices(*attachment, map, -1);
+        else if (type == "point" || type == "clipping")
+            attachment->kind = SK_ATTACHMENT_OTHER, read = true;
+        else
+            Fail("Unknown attachment type: " + type);
+        return read ? std::move(attachment) : nullptr;
+    }
+
+    const CSkAtlasRegion* FindRegion(CSkAttachment& attachment, json_object* map) {
+        std::string path;
+        if (!Text(map, "path", attachment.name, path)) return nullptr;
+        const CSkAtlasRegion* region = atlas ? atlas->FindRegion(path) : nullptr;
+        if (!region) Fail("Region not found in atlas: " + path + " (attachment: " + attachment.name + ")");
+        if (region) attachment.texture = atlas->pages[size_t(region->page)].texture;
+        return region;
+    }
+
+    bool ReadRegion(CSkAttachment& attachment, json_object* map) {
+        if (!Number(map, "x", 0, attachment.x) || !Number(map, "y", 0, attachment.y) ||
+            !Number(map, "rotation", 0, attachment.rotation) ||
+            !Number(map, "scaleX", 1, attachment.scaleX) || !Number(map, "scaleY", 1, attachment.scaleY) ||
+            !Number(map, "width", 32, attachment.width) || !Number(map, "height", 32, attachment.height))
+            return false;
+        const CSkAtlasRegion* region = FindRegion(attachment, map);
+        if (!region) return false;
+        attachment.SetUVs(region->u, region->v, region->u2, region->v2, region->rotate);
+        attachment.UpdateOffset(float(region->width), float(region->height), float(region->originalWidth),
+                                float(region->originalHeight), float(region->offsetX),
+                                float(region->offsetY));
+        return true;
+    }
+
+    // The vertices of a bounding box, path or mesh: `vertexCount` x, y pairs, or weighted runs. A count
+    // of -1 takes "vertexCount" from the map.
+    bool ReadVertices(CSkAttachment& attachment, json_object* map, int32_t vertexCount) {
+        if (vertexCount < 0 && !Integer(map, "vertexCount", 0, vertexCount)) return false;
+        if (vertexCount < 0 || size_t(vertexCount) > kMaxVertices)
+            return Fail("Invalid vertex count: " + attachment.name);
+        std::vector<float> values;
+        if (!Floats(Member(map, "vertices"), "vertices", values)) return false;
+        attachment.worldVerticesLength = vertexCount * 2;
+        if (values.size() == size_t(vertexCount) * 2) {
+            attachment.vertices = std::move(values);
+            return true;
+        }
+        size_t at = 0;
+        for (int32_t vertex = 0; vertex < vertexCount; ++vertex) {
+            if (at >= values.size())
+                return Fail("Vertex count does not match the vertices: " + attachment.name);
+            const float boneCount = values[at++];
+            if (!(boneCount >= 0) || boneCount > float(data.bones.size()) ||
+                boneCount != std::floor(boneCount) || at + size_t(boneCount) * 4 > values.size())
+                return Fail("Vertex count does not match the vertices: " + attachment.name);
+            attachment.bones.push_back(static_cast<int32_t>(boneCount));
+            for (int32_t k = 0; k < int32_t(boneCount); ++k, at += 4) {
+                const float bone = values[at];
+                if (!(bone >= 0) || bone >= float(data.bones.size()) || bone != std::floor(bone))
+                    return Fail("Invalid weighted vertices: " + attachment.name);
+                attachment.bones.push_back(static_cast<int32_t>(bone));
+                attachment.vertices.insert(attachment.vertices.end(),
+                                           {values[at + 1], values[at + 2], values[at + 3]});
+            }
+        }
+        if (at != values.size()) return Fail("Vertex count does not match the vertices: " + attachment.name);
+        return true;
+    }
+
+    bool ReadMesh(CSkAttachment& attachment, json_object* map) {
+        std::vector<float> triangles;
+        if (!Floats(Member(map, "uvs"), "uvs", attachment.regionUVs) ||
+            !Floats(Member(map, "triangles"), "triangles", triangles))
+            return false;
+        if (attachment.regionUVs.size() % 2 != 0) return Fail("Mesh uvs are not pairs: " + attachment.name);
+        const size_t vertexCount = attachment.regionUVs.size() / 2;
+        if (triangles.size() % 3 != 0) return Fail("Mesh triangles are not triples: " + attachment.name);
+        for (float index : triangles) {
+            if (!(index >= 0) || index >= float(vertexCount) || index != std::floor(index))
+                return Fail("Mesh triangle index out of range: " + attachment.name);
+            attachment.triangles.push_back(static_cast<uint16_t>(index));
+        }
+        if (!ReadVertices(attachment, map, static_cast<int32_t>(vertexCount))) return false;
+        const CSkAtlasRegion* region = FindRegion(attachment, map);
+        if (!region) return false;
+        // The mesh's own texture coordinates are within its region; scale them onto the page.
+        const float width = region->u2 - region->u, height = region->v2 - region->v;
+        for (size_t i = 0; i + 1 < attachment.regionUVs.size(); i += 2) {
+            float& u = attachment.regionUVs[i];
+            float& v = attachment.regionUVs[i + 1];
+            if (region->rotate) {
+                const float ru = u, rv = v;
+                u = region->u + rv * width;
+                v = region->v + height - ru * height;
+            } else {
+                u = region->u + u * width;
+                v = region->v + v * height;
+            }
+        }
+        return true;
+    }
+
+    // ---- events and animations ----
+
+    bool ReadEvents(json_object* events) {
+        if (!events) return true;
+        if (!Object(events, "events")) return false;
+        json_object_object_foreach(events, name, map) {
+            auto event = std::make_unique<CSkEventData>();
+            event->name = name;
+            if (!Object(map, "event") || !Integer(map, "int", 0, event->intValue) ||
+                !Number(map, "float", 0, event->floatValue) ||
+                !Text(map, "string", "", event->stringValue, &event->hasString))
+                return false;
+            data.events.push_back(std::move(event));
+        }
+        return true;
+    }
+
+    bool ReadAnimations(json_object* animations) {
+        if (!animations) return true;
+        if (!Object(animations, "animations")) return false;
+        json_object_object_foreach(animations, name, map) {
+            auto animation = std::make_unique<CSkAnimation>();
+            animation->name = name;
+            if (!Object(map, "animation") || !ReadBoneTimelines(*animation, Member(map, "bones")) ||
+                !ReadSlotTimelines(*animation, Member(map, "slots")) ||
+                !ReadEventKeys(*animation, Member(map, "events")) ||
+                !ReadDrawOrder(*animation, Member(map, "drawOrder") ? Member(map, "drawOrder")
+                                                                    : Member(map, "draworder")))
+                return false;
+            data.animations.push_back(std::move(animation));
+        }
+        return true;
+    }
+
+    bool ReadCurve(json_object* key, CSkCurve& curve) {
+        json_object* value = Member(key, "curve");
+        if (!value) return true;
+        if (json_object_is_type(value, json_type_string)) {
+            if (std::strcmp(json_object_get_string(value), "stepped") == 0) curve.type = CSkCurve::STEPPED;
+            return true;
+        }
+        std::vector<float> c;
+        if (IsNumber(value)) {
+            // The newer form: cx1 here, the other three beside it.
+            c.push_back(float(json_object_get_double(value)));
+            float rest[3];
+            if (!Number(key, "c2", 0, rest[0]) || !Number(key, "c3", 1, rest[1]) ||
+                !Number(key, "c4", 1, rest[2]))
+                return false;
+            c.insert(c.end(), rest, rest + 3);
+        } else if (!Floats(value, "curve", c) || c.size() != 4) {
+            return Fail("Invalid curve");
+        }
+        curve.type = CSkCurve::BEZIER;
+        for (int i = 1; i <= 9; ++i) {
+            const float s = float(i) / 10, r = 1 - s;
+            curve.samples[2 * (i - 1)] = 3 * r * r * s * c[0] + 3 * r * s * s * c[2] + s * s * s;
+            curve.samples[2 * (i - 1) + 1] = 3 * r * r * s * c[1] + 3 * r * s * s * c[3] + s * s * s;
+        }
+        return true;
+    }
+
+    // Keys common to every timeline: time (never going back) and curve.
+    bool ReadKeyTime(json_object* key, CSkTimeline& timeline, CSkAnimation& animation) {
+        float time;
+        if (!Object(key, "key") || !Number(key, "time", 0, time)) return false;
+        if (time < 0 || (!timeline.times.empty() && time < timeline.times.back()))
+            return Fail("Timeline keys out of order in animation: " + animation.name);
+        timeline.times.push_back(time);
+        CSkCurve curve;
+        if (!ReadCurve(key, curve)) return false;
+        timeline.curves.push_back(curve);
+        animation.duration = std::max(animation.duration, time);
+        return true;
+    }
+
+    bool ReadBoneTimelines(CSkAnimation& animation, json_object* bones) {
+        if (!bones) return true;
+        if (!Object(bones, "animation bones")) return false;
+        json_object_object_foreach(bones, boneName, timelines) {
+            const int32_t bone = data.FindBone(boneName);
+            if (bone < 0) return Fail(std::string("Animation bone not found: ") + boneName);
+            if (!Object(timelines, "bone timelines")) return false;
+            json_object_object_foreach(timelines, kindName, keys) {
+                CSkTimeline timeline;
+                timeline.target = bone;
+                const std::string kind = kindName;
+                const char *first = "x", *second = "y";
+                float fallback = 0;
+                if (kind == "rotate")
+                    timeline.kind = SK_TIMELINE_ROTATE, first = "angle", second = nullptr;
+                else if (kind == "translate")
+                    timeline.kind = SK_TIMELINE_TRANSLATE;
+                else if (kind == "scale")
+                    timeline.kind = SK_TIMELINE_SCALE, fallback = 1;
+                else if (kind == "shear")
+                    timeline.kind = SK_TIMELINE_SHEAR;
+                else
+                    return Fail("Invalid timeline type for a bone: " + kind);
+                size_t count;
+                if (!Array(keys, kindName, count)) return false;
+                for (size_t i = 0; i < count; ++i) {
+                    json_object* key = json_object_array_get_idx(keys, i);
+                    float a, b = 0;
+                    if (!ReadKeyTime(key, timeline, animation) || !Number(key, first, fallback, a) ||
+                        (second && !Number(key, second, fallback, b)))
+                        return false;
+                    timeline.values.push_back(a);
+                    if (second) timeline.values.push_back(b);
+                }
+                if (!timeline.times.empty()) animation.timelines.push_back(std::move(timeline));
+            }
+        }
+        return true;
+    }
+
+    bool ReadSlotTimelines(CSkAnimation& animation, json_object* slots) {
+        if (!slots) return true;
+        if (!Object(slots, "animation slots")) return false;
+        json_object_object_foreach(slots, slotName, timelines) {
+            const int32_t slot = data.FindSlot(slotName);
+            if (slot < 0) return Fail(std::string("Animation slot not found: ") + slotName);
+            if (!Object(timelines, "slot timelines")) return false;
+            json_object_object_foreach(timelines, kindName, keys) {
+                CSkTimeline timeline;
+                timeline.target = slot;
+                const std::string kind = kindName;
+                if (kind == "attachment")
+                    timeline.kind = SK_TIMELINE_ATTACHMENT;
+                else if (kind == "color")
+                    timeline.kind = SK_TIMELINE_COLOUR;
+                else
+                    return Fail("Invalid timeline type for a slot: " + kind);
+                size_t count;
+                if (!Array(keys, kindName, count)) return false;
+                for (size_t i = 0; i < count; ++i) {
+                    json_object* key = json_object_array_get_idx(keys, i);
+                    if (!ReadKeyTime(key, timeline, animation)) return false;
+                    if (timeline.kind == SK_TIMELINE_ATTACHMENT) {
+                        std::string name;
+                        if (!Text(key, "name", "", name)) return false;
+                        timeline.names.push_back(name);
+                    } else {
+                        float rgba[4];
+                        if (!Colour(key, "color", rgba)) return false;
+                        timeline.values.insert(timeline.values.end(), rgba, rgba + 4);
+                    }
+                }
+                if (!timeline.times.empty()) animation.timelines.push_back(std::move(timeline));
+            }
+        }
+        return true;
+    }
+
+    bool ReadEventKeys(CSkAnimation& animation, json_object* keys) {
+        if (!keys) return true;
+        size_t count;
+        if (!Array(keys, "events", count)) return false;
+        for (size_t i = 0; i < count; ++i) {
+            json_object* key = json_object_array_get_idx(keys, i);
+            CSkEvent event;
+            std::string name;
+            if (!Object(key, "event key") || !Number(key, "time", 0, event.time) ||
+                !Text(key, "name", "", name))
+                return false;
+            event.data = data.FindEvent(name);
+            if (!event.data) return Fail("Event not found: " + name);
+            if (event.time < 0 || (!animation.events.empty() && event.time < animation.events.back().time))
+                return Fail("Event keys out of order in animation: " + animation.name);
+            if (!Integer(key, "int", event.data->intValue, event.intValue) ||
+                !Number(key, "float", event.data->floatValue, event.floatValue) ||
+                !Text(key, "string", "", event.stringValue))
+                return false;
+            animation.duration = std::max(animation.duration, event.time);
+            animation.events.push_back(std::move(event));
+        }
+        return true;
+    }
+
+    bool ReadDrawOrder(CSkAnimation& animation, json_object* keys) {
+        if (!keys) return true;
+        size_t count;
+        if (!Array(keys, "drawOrder", count)) return false;
+        CSkTimeline timeline;
+        timeline.kind = SK_TIMELINE_DRAW_ORDER;
+        for (size_t i = 0; i < count; ++i) {
+            json_object* key = json_object_array_get_idx(keys, i);
+            if (!ReadKeyTime(key, timeline, animation)) return false;
+            std::vector<int32_t> order;
+            if (json_object* offsets = Member(key, "offsets"); offsets && !DrawOrderKey(offsets, order))
+                return false;
+            timeline.orders.push_back(std::move(order));
+        }
+        if (!timeline.times.empty()) animation.timelines.push_back(std::move(timeline));
+        return true;
+    }
+
+    // The slots moved by their offsets, the others keeping their relative order in the gaps.
+    bool DrawOrderKey(json_object* offsets, std::vector<int32_t>& order) {
+        size_t count;
+        if (!Array(offsets, "offsets", count)) return false;
+        const auto slotCount = static_cast<int32_t>(data.slots.size());
+        order.assign(size_t(slotCount), -1);
+        std::vector<int32_t> unchanged;
+        int32_t original = 0;
+        for (size_t i = 0; i < count; ++i) {
+            json_object* item = json_object_array_get_idx(offsets, i);
+            std::string slotName;
+            int32_t offset;
+            if (!Object(item, "offset") || !Text(item, "slot", "", slotName) ||
+                !Integer(item, "offset", 0, offset))
+                return false;
+            const int32_t slot = data.FindSlot(slotName);
+            if (slot < 0) return Fail("Draw order slot not found: " + slotName);
+            if (slot < original) return Fail("Draw order offsets out of order: " + slotName);
+            while (original != slot)
+                unchanged.push_back(original++);
+            const int64_t place = int64_t(original) + offset;
+            if (place < 0 || place >= slotCount || order[size_t(place)] != -1)
+                return Fail("Invalid draw order offset: " + slotName);
+            order[size_t(place)] = original++;
+        }
+        while (original < slotCount)
+            unchanged.push_back(original++);
+        for (int32_t i = slotCount - 1; i >= 0; --i)
+            if (order[size_t(i)] == -1) {
+                order[size_t(i)] = unchanged.back();
+                unchanged.pop_back();
+            }
+        return true;
+    }
+
+    CSkSkeletonData& data;
+    const CSkAtlas* atlas;
+    std::string& error;
+};
+
+} // namespace
+
+std::unique_ptr<CSkSkeletonData> CSkSkeletonData::Read(const char* text, size_t length, const CSkAtlas* atlas,
+                                                       std::string& error) {
+    error.clear();
+    if (!text || length == 0) {
+        error = "Invalid skeleton JSON: empty";
+        return nullptr;
+    }
+    if (length > size_t(INT32_MAX)) {
+        error = "Invalid skeleton JSON: too long";
+        return nullptr;
+    }
+    json_tokener* tokener = json_tokener_new();
+    if (!tokener) {
+        error = "Invalid skeleton JSON: out of memory";
+        return nullptr;
+    }
+    JsonPtr root(json_tokener_parse_ex(tokener, text, static_cast<int>(length)));
+    const json_tokener_error status = json_tokener_get_error(tokener);
+    size_t used = json_tokener_get_parse_end(tokener);
+    json_tokener_free(tokener);
+    while (used < length && (std::isspace(static_cast<unsigned char>(text[used])) || text[used] == '\0'))
+        ++used;
+    if (!root || status != json_tokener_success || used != length) {
+        error = std::string("Invalid skeleton JSON: ") +
+                (status != json_tokener_success ? json_tokener_error_desc(status) : "text after the end");
+        return nullptr;
+    }
+    auto data = std::make_unique<CSkSkeletonData>();
+    JsonReader reader(*data, atlas, error);
+    if (!reader.Read(root.get())) return nullptr;
+    return data;
+}

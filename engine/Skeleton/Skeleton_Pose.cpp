@@ -1,0 +1,496 @@
+#include "Skeleton/Skeleton_Pose.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+constexpr float kDegreesToRadians = kPi / 180.0f;
+constexpr float kRadiansToDegrees = 180.0f / kPi;
+
+bool s_YDown = false;
+
+} // namespace
+
+void SkBone_SetYDown(bool yDown) {
+    s_YDown = yDown;
+}
+
+// ---- bones
+// -------------------------------------------------------------------------------------------------
+
+void CSkBone::SetToSetupPose() {
+    x = data->x, y = data->y, rotation = data->rotation;
+    scaleX = data->scaleX, scaleY = data->scaleY, shearX = data->shearX, shearY = data->shearY;
+}
+
+float CSkBone::WorldRotationX() const {
+    return std::atan2(c, a) * kRadiansToDegrees;
+}
+float CSkBone::WorldRotationY() const {
+    return std::atan2(d, b) * kRadiansToDegrees;
+}
+float CSkBone::WorldScaleX() const {
+    return std::sqrt(a * a + c * c);
+}
+float CSkBone::WorldScaleY() const {
+    return std::sqrt(b * b + d * d);
+}
+
+// ---- skeleton
+// ----------------------------------------------------------------------------------------------
+
+CSkSkeleton::CSkSkeleton(const CSkSkeletonData* skeletonData) : data(skeletonData) {
+    bones.resize(data->bones.size());
+    for (size_t i = 0; i < bones.size(); ++i) {
+        bones[i].data = &data->bones[i];
+        bones[i].parent = data->bones[i].parent;
+    }
+    slots.resize(data->slots.size());
+    for (size_t i = 0; i < slots.size(); ++i) {
+        slots[i].data = &data->slots[i];
+        slots[i].bone = data->slots[i].bone;
+    }
+    SetBonesToSetupPose();
+    SetSlotsToSetupPose();
+}
+
+void CSkSkeleton::UpdateWorldTransform() {
+    for (int32_t index : data->updateOrder) {
+        CSkBone& bone = bones[size_t(index)];
+        bone.appliedRotation = bone.rotation;
+        const float rotationX = (bone.rotation + bone.shearX) * kDegreesToRadians;
+        const float rotationY = (bone.rotation + 90 + bone.shearY) * kDegreesToRadians;
+        float la = std::cos(rotationX) * bone.scaleX, lb = std::cos(rotationY) * bone.scaleY;
+        float lc = std::sin(rotationX) * bone.scaleX, ld = std::sin(rotationY) * bone.scaleY;
+        const float signX = bone.scaleX < 0 ? -1.0f : 1.0f, signY = bone.scaleY < 0 ? -1.0f : 1.0f;
+        if (bone.parent < 0) {
+            float bx = bone.x, by = bone.y;
+            bone.worldSignX = signX * (flipX ? -1.0f : 1.0f);
+            bone.worldSignY = signY * (flipY ? -1.0f : 1.0f);
+            if (flipX) bx = -bx, la = -la, lb = -lb;
+            if (flipY != s_YDown) by = -by, lc = -lc, ld = -ld;
+            bone.a = la, bone.b = lb, bone.c = lc, bone.d = ld;
+            bone.worldX = bx + x;
+            bone.worldY = by + y;
+            continue;
+        }
+        const CSkBone& parent = bones[size_t(bone.parent)];
+        bone.worldSignX = parent.worldSignX * signX;
+        bone.worldSignY = parent.worldSignY * signY;
+        bone.a = parent.a * la + parent.b * lc;
+        bone.b = parent.a * lb + parent.b * ld;
+        bone.c = parent.c * la + parent.d * lc;
+        bone.d = parent.c * lb + parent.d * ld;
+        bone.worldX = parent.a * bone.x + parent.b * bone.y + parent.worldX;
+        bone.worldY = parent.c * bone.x + parent.d * bone.y + parent.worldY;
+    }
+}
+
+void CSkSkeleton::SetBonesToSetupPose() {
+    for (CSkBone& bone : bones)
+        bone.SetToSetupPose();
+}
+
+void CSkSkeleton::SetSlotsToSetupPose() {
+    drawOrder.resize(slots.size());
+    for (size_t i = 0; i < slots.size(); ++i) {
+        drawOrder[i] = static_cast<int32_t>(i);
+        CSkSlot& slot = slots[i];
+        slot.r = slot.data->r, slot.g = slot.data->g, slot.b = slot.data->b, slot.a = slot.data->a;
+        slot.attachment =
+            slot.data->hasAttachment ? GetAttachment(int32_t(i), slot.data->attachmentName) : nullptr;
+    }
+}
+
+bool CSkSkeleton::SetSkinByName(const std::string& name) {
+    CSkSkin* found = data->FindSkin(name);
+    if (!found) return false;
+    SetSkin(found);
+    return true;
+}
+
+void CSkSkeleton::SetSkin(CSkSkin* newSkin) {
+    if (newSkin && skin) {
+        // Slots showing an attachment of the old skin show the new skin's one of the same name.
+        for (const CSkSkin::Entry& entry : skin->entries) {
+            CSkSlot& slot = slots[size_t(entry.slot)];
+            if (slot.attachment != entry.attachment.get()) continue;
+            if (CSkAttachment* replacement = newSkin->Get(entry.slot, entry.attachment->name))
+                slot.attachment = replacement;
+        }
+    } else if (newSkin) {
+        for (size_t i = 0; i < slots.size(); ++i) {
+            const CSkSlotData& slotData = *slots[i].data;
+            if (!slotData.hasAttachment) continue;
+            if (CSkAttachment* attachment = newSkin->Get(int32_t(i), slotData.attachmentName))
+                slots[i].attachment = attachment;
+        }
+    }
+    skin = newSkin;
+}
+
+CSkAttachment* CSkSkeleton::GetAttachment(int32_t slot, const std::string& name) const {
+    if (skin)
+        if (CSkAttachment* attachment = skin->Get(slot, name)) return attachment;
+    return data->defaultSkin ? data->defaultSkin->Get(slot, name) : nullptr;
+}
+
+CSkBone* CSkSkeleton::FindBone(const std::string& name) {
+    const int32_t index = data->FindBone(name);
+    return index < 0 ? nullptr : &bones[size_t(index)];
+}
+
+CSkSlot* CSkSkeleton::FindSlot(const std::string& name) {
+    const int32_t index = data->FindSlot(name);
+    return index < 0 ? nullptr : &slots[size_t(index)];
+}
+
+int32_t CSkSkeleton::FindSlotIndex(const std::string& name) const {
+    return data->FindSlot(name);
+}
+
+// ---- timelines
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The key at or before the time (the time is at or after the first key).
+size_t KeyBefore(const std::vector<float>& times, float time) {
+    const auto after = std::upper_bound(times.begin(), times.end(), time);
+    return size_t(after - times.begin()) - 1;
+}
+
+// Where the time lies between key k and the next, through key k's curve; 0 at the last key.
+float Progress(const CSkTimeline& timeline, size_t k, float time) {
+    if (k + 1 >= timeline.times.size()) return 0;
+    const float span = timeline.times[k + 1] - timeline.times[k];
+    const float t = span > 0 ? std::clamp((time - timeline.times[k]) / span, 0.0f, 1.0f) : 1.0f;
+    return timeline.curves[k].Percent(t);
+}
+
+// value + (target - value) * alpha, the angle difference taken the short way round.
+float MixAngle(float value, float target, float alpha) {
+    float difference = target - value;
+    difference -= std::round(difference / 360) * 360;
+    return value + difference * alpha;
+}
+
+float Interpolated(const CSkTimeline& timeline, size_t k, float time, size_t width, size_t component) {
+    const float from = timeline.values[k * width + component];
+    if (k + 1 >= timeline.times.size()) return from;
+    const float to = timeline.values[(k + 1) * width + component];
+    return from + (to - from) * Progress(timeline, k, time);
+}
+
+void ApplyTimeline(const CSkTimeline& timeline, CSkSkeleton& skeleton, float time, float alpha,
+                   bool current) {
+    if (timeline.times.empty() || time < timeline.times[0]) return;
+    const size_t k = KeyBefore(timeline.times, time);
+    switch (timeline.kind) {
+    case SK_TIMELINE_ROTATE: {
+        CSkBone& bone = skeleton.bones[size_t(timeline.target)];
+        float angle = timeline.values[k];
+        if (k + 1 < timeline.times.size()) {
+            float difference = timeline.values[k + 1] - angle;
+            difference -= std::round(difference / 360) * 360;
+            angle += difference * Progress(timeline, k, time);
+        }
+        bone.rotation = MixAngle(bone.rotation, bone.data->rotation + angle, alpha);
+        break;
+    }
+    case SK_TIMELINE_TRANSLATE:
+    case SK_TIMELINE_SCALE:
+    case SK_TIMELINE_SHEAR: {
+        CSkBone& bone = skeleton.bones[size_t(timeline.target)];
+        const float vx = Interpolated(timeline, k, time, 2, 0), vy = Interpolated(timeline, k, time, 2, 1);
+        float *outX, *outY, targetX, targetY;
+        if (timeline.kind == SK_TIMELINE_TRANSLATE)
+            outX = &bone.x, outY = &bone.y, targetX = bone.data->x + vx, targetY = bone.data->y + vy;
+        else if (timeline.kind == SK_TIMELINE_SCALE)
+            outX = &bone.scaleX, outY = &bone.scaleY, targetX = bone.data->scaleX * vx,
+            targetY = bone.data->scaleY * vy;
+        else
+            outX = &bone.shearX, outY = &bone.shearY, targetX = bone.data->shearX + vx,
+            targetY = bone.data->shearY + vy;
+        *outX += (targetX - *outX) * alpha;
+        *outY += (targetY - *outY) * alpha;
+        break;
+    }
+    case SK_TIMELINE_COLOUR: {
+        CSkSlot& slot = skeleton.slots[size_t(timeline.target)];
+        float* channels[4] = {&slot.r, &slot.g, &slot.b, &slot.a};
+        for (size_t i = 0; i < 4; ++i)
+            *channels[i] += (Interpolated(timeline, k, time, 4, i) - *channels[i]) * alpha;
+        break;
+    }
+    case SK_TIMELINE_ATTACHMENT: {
+        if (!current) break; // the entry mixed out keeps its attachments off the skeleton
+        CSkSlot& slot = skeleton.slots[size_t(timeline.target)];
+        const std::string& name = timeline.names[k];
+        slot.attachment = name.empty() ? nullptr : skeleton.GetAttachment(timeline.target, name);
+        break;
+    }
+    case SK_TIMELINE_DRAW_ORDER: {
+        if (!current) break;
+        const std::vector<int32_t>& order = timeline.orders[k];
+        if (order.size() == skeleton.drawOrder.size())
+            skeleton.drawOrder = order;
+        else
+            for (size_t i = 0; i < skeleton.drawOrder.size(); ++i)
+                skeleton.drawOrder[i] = static_cast<int32_t>(i);
+        break;
+    }
+    }
+}
+
+// The time wrapped into [0, duration) for a loop, else held inside [0, duration].
+float AnimationTime(float time, float duration, bool loop) {
+    if (!(duration > 0)) return 0;
+    if (loop) return time - std::floor(time / duration) * duration;
+    return std::clamp(time, 0.0f, duration);
+}
+
+void FireEvents(const CSkAnimation& animation, float from, float to, bool inclusiveStart,
+                std::vector<const CSkEvent*>& fired) {
+    for (const CSkEvent& event : animation.events)
+        if ((inclusiveStart ? event.time >= from : event.time > from) && event.time <= to)
+            fired.push_back(&event);
+}
+
+} // namespace
+
+void SkAnimation_Apply(const CSkAnimation& animation, CSkSkeleton& skeleton, float lastTime, float time,
+                       bool loop, std::vector<const CSkEvent*>* fired, float alpha) {
+    const float at = AnimationTime(time, animation.duration, loop);
+    if (fired && time > lastTime && animation.duration > 0) {
+        // Only forward motion fires keys: those after the last time up to this one, across a loop's end.
+        if (lastTime < 0) {
+            FireEvents(animation, 0, at, true, *fired);
+        } else {
+            const float last = AnimationTime(lastTime, animation.duration, loop);
+            const bool wrapped =
+                loop && std::floor(time / animation.duration) > std::floor(lastTime / animation.duration);
+            if (wrapped) {
+                FireEvents(animation, last, animation.duration, false, *fired);
+                FireEvents(animation, 0, at, true, *fired);
+            } else {
+                FireEvents(animation, last, at, false, *fired);
+            }
+        }
+    }
+    for (const CSkTimeline& timeline : animation.timelines)
+        ApplyTimeline(timeline, skeleton, at, alpha, fired != nullptr);
+}
+
+void SkAnimation_ReturnToSetup(const CSkAnimation& animation, const CSkAnimation* except,
+                               CSkSkeleton& skeleton, float alpha) {
+    for (const CSkTimeline& timeline : animation.timelines) {
+        if (except &&
+            std::any_of(except->timelines.begin(), except->timelines.end(), [&](const CSkTimeline& other) {
+                return other.kind == timeline.kind && other.target == timeline.target;
+            }))
+            continue;
+        if (timeline.kind == SK_TIMELINE_DRAW_ORDER || timeline.kind == SK_TIMELINE_ATTACHMENT ||
+            timeline.kind == SK_TIMELINE_COLOUR) {
+            if (timeline.kind != SK_TIMELINE_COLOUR) continue; // the new entry decides these at once
+            CSkSlot& slot = skeleton.slots[size_t(timeline.target)];
+            slot.r += (slot.data->r - slot.r) * alpha, slot.g += (slot.data->g - slot.g) * alpha;
+            slot.b += (slot.data->b - slot.b) * alpha, slot.a += (slot.data->a - slot.a) * alpha;
+            continue;
+        }
+        CSkBone& bone = skeleton.bones[size_t(timeline.target)];
+        const CSkBoneData& setup = *bone.data;
+        if (timeline.kind == SK_TIMELINE_ROTATE) {
+            bone.rotation = MixAngle(bone.rotation, setup.rotation, alpha);
+        } else if (timeline.kind == SK_TIMELINE_TRANSLATE) {
+            bone.x += (setup.x - bone.x) * alpha, bone.y += (setup.y - bone.y) * alpha;
+        } else if (timeline.kind == SK_TIMELINE_SCALE) {
+            bone.scaleX += (setup.scaleX - bone.scaleX) * alpha,
+                bone.scaleY += (setup.scaleY - bone.scaleY) * alpha;
+        } else {
+            bone.shearX += (setup.shearX - bone.shearX) * alpha,
+                bone.shearY += (setup.shearY - bone.shearY) * alpha;
+        }
+    }
+}
+
+// ---- animation state
+// ---------------------------------------------------------------------------------------
+
+bool CSkAnimationStateData::SetMixByName(const std::string& from, const std::string& to, float duration) {
+    const CSkAnimation* fromAnimation = data->FindAnimation(from);
+    const CSkAnimation* toAnimation = data->FindAnimation(to);
+    if (!fromAnimation || !toAnimation) return false;
+    for (Mix& mix : mixes)
+        if (mix.from == fromAnimation && mix.to == toAnimation) {
+            mix.duration = duration;
+            return true;
+        }
+    mixes.push_back(Mix{fromAnimation, toAnimation, duration});
+    return true;
+}
+
+float CSkAnimationStateData::GetMix(const CSkAnimation* from, const CSkAnimation* to) const {
+    for (const Mix& mix : mixes)
+        if (mix.from == from && mix.to == to) return mix.duration;
+    return 0;
+}
+
+CSkTrackEntry* CSkAnimationState::SetAnimation(int32_t track, const CSkAnimation* animation, bool loop) {
+    if (track < 0 || !animation || track > 1023) return nullptr;
+    if (size_t(track) >= tracks.size()) tracks.resize(size_t(track) + 1);
+    auto entry = std::make_unique<CSkTrackEntry>();
+    entry->animation = animation;
+    entry->loop = loop;
+    if (std::unique_ptr<CSkTrackEntry>& previous = tracks[size_t(track)]) {
+        entry->mixDuration = data->GetMix(previous->animation, animation);
+        if (entry->mixDuration > 0) {
+            previous->mixingFrom.reset(); // one level of mixing is kept
+            entry->mixingFrom = std::move(previous);
+        } else {
+            entry->replaced = previous->animation;
+        }
+    }
+    tracks[size_t(track)] = std::move(entry);
+    return tracks[size_t(track)].get();
+}
+
+void CSkAnimationState::ClearTrack(int32_t track) {
+    if (track >= 0 && size_t(track) < tracks.size()) tracks[size_t(track)].reset();
+}
+
+CSkTrackEntry* CSkAnimationState::Track(int32_t track) const {
+    return track >= 0 && size_t(track) < tracks.size() ? tracks[size_t(track)].get() : nullptr;
+}
+
+void CSkAnimationState::Update(float delta) {
+    for (auto& entry : tracks) {
+        if (!entry) continue;
+        entry->time += delta;
+        if (!entry->mixingFrom) continue;
+        entry->mixingFrom->time += delta;
+        entry->mixTime += delta;
+        if (entry->mixTime < entry->mixDuration) continue;
+        // The mix is over: what the old animation keyed goes back to the setup pose at the next apply.
+        entry->replaced = entry->mixingFrom->animation;
+        entry->mixingFrom.reset();
+    }
+}
+
+void CSkAnimationState::Apply(CSkSkeleton& skeleton) {
+    for (size_t track = 0; track < tracks.size(); ++track) {
+        CSkTrackEntry* entry = tracks[track].get();
+        if (!entry || !entry->animation) continue;
+        float alpha = 1;
+        if (entry->replaced) {
+            SkAnimation_ReturnToSetup(*entry->replaced, nullptr, skeleton, 1);
+            entry->replaced = nullptr;
+        }
+        if (CSkTrackEntry* from = entry->mixingFrom.get()) {
+            // Both keyed: from the old pose to the new; keyed by the old alone: back towards the setup pose.
+            alpha =
+                entry->mixDuration > 0 ? std::clamp(entry->mixTime / entry->mixDuration, 0.0f, 1.0f) : 1.0f;
+            SkAnimation_Apply(*from->animation, skeleton, from->lastTime, from->time, from->loop, nullptr, 1);
+            SkAnimation_ReturnToSetup(*from->animation, entry->animation, skeleton, alpha);
+            from->lastTime = from->time;
+        }
+        std::vector<const CSkEvent*> fired;
+        SkAnimation_Apply(*entry->animation, skeleton, entry->lastTime, entry->time, entry->loop, &fired,
+                          alpha);
+        const float duration = entry->animation->duration;
+        const auto loops = static_cast<int32_t>(duration > 0 ? std::floor(entry->time / duration) : 0);
+        entry->lastTime = entry->time;
+        // The listener may set or clear this track: nothing of the entry is read after it runs.
+        for (const CSkEvent* event : fired)
+            if (listener) listener(*this, static_cast<int32_t>(track), SK_EVENT_KEY, event, loops);
+    }
+}
+
+// ---- bounds
+// ------------------------------------------------------------------------------------------------
+
+void CSkBounds::Update(const CSkSkeleton& skeleton, bool updateAabb) {
+    polygons.clear();
+    boxes.clear();
+    minX = minY = maxX = maxY = 0;
+    bool first = true;
+    for (const CSkSlot& slot : skeleton.slots) {
+        const CSkAttachment* attachment = slot.attachment;
+        if (!attachment || attachment->kind != SK_ATTACHMENT_BOUNDING_BOX) continue;
+        std::vector<float> polygon(size_t(attachment->worldVerticesLength));
+        attachment->ComputeWorldVertices(skeleton.bones, skeleton.bones[size_t(slot.bone)], polygon.data());
+        if (updateAabb)
+            for (size_t i = 0; i + 1 < polygon.size(); i += 2) {
+                const float px = polygon[i], py = polygon[i + 1];
+                minX = first ? px : std::min(minX, px), maxX = first ? px : std::max(maxX, px);
+                minY = first ? py : std::min(minY, py), maxY = first ? py : std::max(maxY, py);
+                first = false;
+            }
+        polygons.push_back(std::move(polygon));
+        boxes.push_back(attachment);
+    }
+}
+
+bool CSkBounds::AabbContainsPoint(float px, float py) const {
+    return px >= minX && px <= maxX && py >= minY && py <= maxY;
+}
+
+bool CSkBounds::PolygonContainsPoint(const std::vector<float>& polygon, float px, float py) {
+    bool inside = false;
+    const size_t n = polygon.size() & ~size_t(1);
+    if (n < 6) return false;
+    for (size_t i = 0, previous = n - 2; i < n; previous = i, i += 2) {
+        const float x1 = polygon[i], y1 = polygon[i + 1], x0 = polygon[previous], y0 = polygon[previous + 1];
+        if ((y1 < py && y0 >= py) || (y0 < py && y1 >= py))
+            if (x1 + (py - y1) / (y0 - y1) * (x0 - x1) < px) inside = !inside;
+    }
+    return inside;
+}
+
+namespace {
+
+double Cross(double ax, double ay, double bx, double by, double cx, double cy) {
+    return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+}
+
+bool Between(double a, double b, double value) {
+    return value >= std::min(a, b) && value <= std::max(a, b);
+}
+
+// Whether segments p1-p2 and p3-p4 share a point (touching counts).
+bool SegmentsMeet(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4) {
+    const double d1 = Cross(x3, y3, x4, y4, x1, y1), d2 = Cross(x3, y3, x4, y4, x2, y2);
+    const double d3 = Cross(x1, y1, x2, y2, x3, y3), d4 = Cross(x1, y1, x2, y2, x4, y4);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
+    if (d1 == 0 && Between(x3, x4, x1) && Between(y3, y4, y1)) return true;
+    if (d2 == 0 && Between(x3, x4, x2) && Between(y3, y4, y2)) return true;
+    if (d3 == 0 && Between(x1, x2, x3) && Between(y1, y2, y3)) return true;
+    return d4 == 0 && Between(x1, x2, x4) && Between(y1, y2, y4);
+}
+
+} // namespace
+
+bool CSkBounds::PolygonIntersectsSegment(const std::vector<float>& polygon, float x1, float y1, float x2,
+                                         float y2) {
+    const size_t n = polygon.size() & ~size_t(1);
+    if (n < 4) return false;
+    for (size_t i = 0, previous = n - 2; i < n; previous = i, i += 2)
+        if (SegmentsMeet(x1, y1, x2, y2, polygon[previous], polygon[previous + 1], polygon[i],
+                         polygon[i + 1]))
+            return true;
+    return false;
+}
+
+bool CSkBounds::ContainsPoint(float px, float py) const {
+    for (const auto& polygon : polygons)
+        if (PolygonContainsPoint(polygon, px, py)) return true;
+    return false;
+}
+
+bool CSkBounds::IntersectsSegment(float x1, float y1, float x2, float y2) const {
+    for (const auto& polygon : polygons)
+        if (PolygonIntersectsSegment(polygon, x1, y1, x2, y2)) return true;
+    return false;
+}

@@ -1,0 +1,148 @@
+#pragma once
+// A posed skeleton of the skeleton layer: bones with local and world transforms, slots, the skin,
+// the animation state with its tracks and mixing, and the bounding polygons.
+
+#include "Skeleton/Skeleton_Data.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// World y grows downwards for every skeleton when set (the screen's axes).
+void SkBone_SetYDown(bool yDown);
+
+class CSkBone {
+  public:
+    const CSkBoneData* data = nullptr;
+    int32_t parent = -1;
+    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
+    float appliedRotation = 0;
+    float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
+    float worldSignX = 1, worldSignY = 1;
+
+    void SetToSetupPose();
+    float WorldRotationX() const;
+    float WorldRotationY() const;
+    float WorldScaleX() const;
+    float WorldScaleY() const;
+};
+
+struct CSkSlot {
+    const CSkSlotData* data = nullptr;
+    int32_t bone = 0;
+    float r = 1, g = 1, b = 1, a = 1;
+    CSkAttachment* attachment = nullptr;
+};
+
+class CSkSkeleton {
+  public:
+    explicit CSkSkeleton(const CSkSkeletonData* data);
+
+    void UpdateWorldTransform();
+    void SetBonesToSetupPose();
+    void SetSlotsToSetupPose();
+    // False (nothing changes) when no skin has the name.
+    bool SetSkinByName(const std::string& name);
+    void SetSkin(CSkSkin* skin);
+    // The attachment of that name for the slot in the skin, else in the default skin.
+    CSkAttachment* GetAttachment(int32_t slot, const std::string& name) const;
+    CSkBone* FindBone(const std::string& name);
+    CSkSlot* FindSlot(const std::string& name);
+    int32_t FindSlotIndex(const std::string& name) const;
+    CSkBone* RootBone() { return bones.empty() ? nullptr : &bones[0]; }
+
+    const CSkSkeletonData* data;
+    std::vector<CSkBone> bones;
+    std::vector<CSkSlot> slots;
+    std::vector<int32_t> drawOrder; // slot indices
+    CSkSkin* skin = nullptr;
+    float r = 1, g = 1, b = 1, a = 1;
+    float x = 0, y = 0;
+    bool flipX = false, flipY = false;
+};
+
+// ---- animation state -------------------------------------------------------------------------------------
+
+struct CSkTrackEntry {
+    const CSkAnimation* animation = nullptr;
+    bool loop = true;
+    float time = 0, lastTime = -1;
+    // The entry this one mixes from, with the mix's progress and length.
+    std::unique_ptr<CSkTrackEntry> mixingFrom;
+    float mixTime = 0, mixDuration = 0;
+    // The animation this entry replaced without a mix: what it keyed goes back to the setup pose once.
+    const CSkAnimation* replaced = nullptr;
+};
+
+class CSkAnimationStateData {
+  public:
+    explicit CSkAnimationStateData(const CSkSkeletonData* data) : data(data) {}
+    // False when either name names no animation.
+    bool SetMixByName(const std::string& from, const std::string& to, float duration);
+    float GetMix(const CSkAnimation* from, const CSkAnimation* to) const;
+
+    const CSkSkeletonData* data;
+    struct Mix {
+        const CSkAnimation* from;
+        const CSkAnimation* to;
+        float duration;
+    };
+    std::vector<Mix> mixes;
+};
+
+// Event type the listener receives for a key event.
+constexpr int32_t SK_EVENT_KEY = 3;
+
+class CSkAnimationState {
+  public:
+    using Listener = std::function<void(CSkAnimationState& state, int32_t track, int32_t type,
+                                        const CSkEvent* event, int32_t loopCount)>;
+    explicit CSkAnimationState(const CSkAnimationStateData* data) : data(data) {}
+
+    // The track grows to hold the index; a negative index does nothing.
+    CSkTrackEntry* SetAnimation(int32_t track, const CSkAnimation* animation, bool loop);
+    void ClearTrack(int32_t track);
+    // Moves every track on by delta seconds (a negative delta moves back).
+    void Update(float delta);
+    // Poses the skeleton from the tracks and fires the key events passed since the last apply.
+    void Apply(CSkSkeleton& skeleton);
+    CSkTrackEntry* Track(int32_t track) const;
+    int32_t TrackCount() const { return static_cast<int32_t>(tracks.size()); }
+
+    const CSkAnimationStateData* data;
+    std::vector<std::unique_ptr<CSkTrackEntry>> tracks;
+    Listener listener;
+    void* rendererObject = nullptr;
+};
+
+// Applies an animation at a time to the skeleton, mixed by alpha over what is there; the key events of
+// (lastTime, time] (wrapped for loops) are appended to `fired`.
+void SkAnimation_Apply(const CSkAnimation& animation, CSkSkeleton& skeleton, float lastTime, float time,
+                       bool loop, std::vector<const CSkEvent*>* fired, float alpha);
+
+// Moves what the animation keys (apart from what `except` keys too) towards the setup pose by alpha.
+void SkAnimation_ReturnToSetup(const CSkAnimation& animation, const CSkAnimation* except,
+                               CSkSkeleton& skeleton, float alpha);
+
+// ---- bounds ----------------------------------------------------------------------------------------------
+
+class CSkBounds {
+  public:
+    // Rebuilds the polygons from the slots' bounding boxes; updateAabb also gives the rectangle.
+    void Update(const CSkSkeleton& skeleton, bool updateAabb);
+    bool AabbContainsPoint(float px, float py) const;
+    // Even-odd test over every polygon.
+    bool ContainsPoint(float px, float py) const;
+    bool IntersectsSegment(float x1, float y1, float x2, float y2) const;
+    static bool PolygonContainsPoint(const std::vector<float>& polygon, float px, float py);
+    // Whether any edge of the polygon meets the segment.
+    static bool PolygonIntersectsSegment(const std::vector<float>& polygon, float x1, float y1, float x2,
+                                         float y2);
+    int32_t Count() const { return static_cast<int32_t>(polygons.size()); }
+
+    std::vector<std::vector<float>> polygons;
+    std::vector<const CSkAttachment*> boxes;
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
