@@ -15,10 +15,12 @@
 #include "Timeline/Timeline_Main.h"
 #include "Code/Code_Function.h"
 #include "Code/ScriptValue.h"
+#include "Javascript/JS_Date.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Function.h"
 #include "Javascript/JS_Json.h"
 #include "Javascript/JS_Object.h"
+#include "Javascript/JS_String.h"
 #include "Object/QQObjectBase.h"
 #include "Variable/Variable_BuiltIn.h"
 
@@ -28,11 +30,6 @@ QQObjectBase* JS_BuiltinsObject = nullptr;
 namespace {
 
 constexpr uint32_t HIDDEN_WRITABLE = JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRITABLE;
-
-// The URI functions are not provided: a call throws.
-void JS_UnimplementedFunction(ScriptValue*, CInstance*, CInstance*, int32_t, ScriptValue*) {
-    JS_ThrowReferenceError("unimplemented function");
-}
 
 void SetRealBits(QQObjectBase* object, const char* name, uint64_t bits) {
     ScriptValue value;
@@ -57,10 +54,10 @@ void AddGlobalFunctions(QQObjectBase* global) {
     } functions[] = {
         {"isNaN", JS_IsNaN},
         {"isFinite", JS_IsFinite},
-        {"decodeURI", JS_UnimplementedFunction},
-        {"decodeURIComponent", JS_UnimplementedFunction},
-        {"encodeURI", JS_UnimplementedFunction},
-        {"encodeURIComponent", JS_UnimplementedFunction},
+        {"decodeURI", JS_Unimplemented},
+        {"decodeURIComponent", JS_Unimplemented},
+        {"encodeURI", JS_Unimplemented},
+        {"encodeURIComponent", JS_Unimplemented},
     };
     for (const auto& function : functions) {
         ScriptValue value;
@@ -142,6 +139,8 @@ void JS_CreateResourceObject() {
 void JS_Library_Setup() {
     JS_ReserveInternalSlotNames();
     JS_GlobalObject_Setup();
+    String_Setup();
+    Date_Setup();
 }
 
 void JS_GlobalObject_Setup() {

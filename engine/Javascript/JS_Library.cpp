@@ -1,0 +1,92 @@
+#include "Javascript/JS_Library.h"
+
+#include <cmath>
+#include "Javascript/JS_Conversion.h"
+#include "Javascript/JS_Exception.h"
+#include "Javascript/JS_Function.h"
+#include "Javascript/JS_Object.h"
+
+namespace {
+
+const ScriptValue& Undefined() {
+    static ScriptValue undefined = [] {
+        ScriptValue value;
+        ValueSetUndefined(&value);
+        return value;
+    }();
+    return undefined;
+}
+
+bool ConvertToText(const ScriptValue* value, JSText* text) {
+    const int32_t status = JS_ToString(&text->value, value);
+    if (status == JS_CONVERT_DONE) return true;
+    text->value.kind = VALUE_UNSET;
+    if (status == JS_CONVERT_REFUSED && !JS_ExceptionUnwinding()) JS_ThrowTypeError("NoMessage");
+    return false;
+}
+
+} // namespace
+
+bool JS_TextOfThis(CInstance* self, JSText* text) {
+    QQObjectBase* object = JS_ThisObject(self);
+    if (!object) {
+        JS_ThrowTypeError("NoMessage");
+        return false;
+    }
+    ScriptValue value;
+    JS_SetObjectValue(&value, object);
+    return ConvertToText(&value, text);
+}
+
+bool JS_TextOfArgument(int32_t argc, ScriptValue* args, int32_t index, JSText* text) {
+    return ConvertToText(JS_Argument(argc, args, index), text);
+}
+
+const ScriptValue* JS_Argument(int32_t argc, ScriptValue* args, int32_t index) {
+    return index < argc && args ? &args[index] : &Undefined();
+}
+
+int32_t JS_IntegerArgument(int32_t argc, ScriptValue* args, int32_t index) {
+    const double integer = JS_ToInteger(JS_Argument(argc, args, index));
+    return integer >= INT32_MIN && integer <= INT32_MAX ? int32_t(integer) : INT32_MIN;
+}
+
+void JS_ResultBool(ScriptValue* result, bool truth) {
+    result->real = truth ? 1.0 : 0.0;
+    result->flags = 0;
+    result->kind = VALUE_BOOL;
+}
+
+void JS_SetObjectValue(ScriptValue* value, QQObjectBase* object) {
+    value->obj = object;
+    value->flags = 0;
+    value->kind = VALUE_OBJECT;
+}
+
+QQObjectBase* JS_NewPrototypeObject(const char* className) {
+    ScriptValue value;
+    QQObjectBase* prototype = JS_NewObject(&value);
+    prototype->className = className;
+    return prototype;
+}
+
+void JS_AddMethod(QQObjectBase* holder, const char* name, BuiltinFunctionCode routine, int32_t length,
+                  uint32_t attributes) {
+    ScriptValue function;
+    JS_NewBuiltinFunction(&function, routine, length, false);
+    holder->SetOwnedValue(name, &function, attributes);
+}
+
+CScriptRef* JS_InstallConstructor(QQObjectBase* prototype, const char* name, BuiltinFunctionCode call,
+                                  JSConstructRoutine construct, int32_t length,
+                                  uint32_t constructorAttributes, uint32_t slotAttributes) {
+    ScriptValue constructorValue;
+    CScriptRef* constructor = JS_NewBuiltinFunction(&constructorValue, call, length, false);
+    constructor->construct = construct;
+    prototype->SetOwnedValue("constructor", &constructorValue, constructorAttributes);
+    ScriptValue* slot = JS_InternalSlot(constructor, JS_SLOT_PROTOTYPE);
+    JS_SetObjectValue(slot, prototype);
+    slot->flags = slotAttributes;
+    if (GlobalObject) GlobalObject->SetOwnedValue(name, &constructorValue, 0);
+    return constructor;
+}
