@@ -51,13 +51,23 @@ void RuntimeError(const char* format, ...) {
     if (endProcess) exit(1);
 }
 
+namespace {
+void StopContext(VMExecContext* context) {
+    context->pc = context->codeEnd;
+    context->depth = 0;
+}
+} // namespace
+
+void VMStopAll() {
+    RunErrorOccurred = true;
+    for (VMExecContext* context = VM_CurrentContext; context; context = context->previous)
+        StopContext(context);
+}
+
 void VMError(VMExecContext* context, const char* format, ...) {
     RunErrorOccurred = true;
     // Whenever the report returns, the context stops before its next instruction.
-    if (context) {
-        context->pc = context->codeEnd;
-        context->depth = 0;
-    }
+    if (context) StopContext(context);
     if (ErrorSuppressed) return;
     va_list args;
     va_start(args, format);

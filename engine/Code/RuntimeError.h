@@ -17,6 +17,10 @@ void RuntimeError(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // a reported one ends the process with exit code -1.
 void VMError(VMExecContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Stops every running interpreter context before its next instruction and marks the error (an error that
+// ends the program, when its report returns).
+void VMStopAll();
+
 // Tests divert run-time errors to a sink: the formatted text is handed over and the call returns.
 using RuntimeErrorSink = void (*)(const char* text, void* user);
 void RuntimeError_SetSink(RuntimeErrorSink sink, void* user);

@@ -10,6 +10,7 @@
 #include "Code/VM_Opcodes.h"
 #include "Code/VM_Stack.h"
 #include "Code/ValueConversion.h"
+#include "Javascript/JS_Exception.h"
 #include "Object/Instance.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
@@ -55,6 +56,8 @@ constexpr int32_t SCOPE_NOONE = -4;
 constexpr int32_t SCOPE_LOCAL_OR_SELF = -8;
 constexpr int32_t SCOPE_ARGUMENT = -13;
 constexpr int32_t SCOPE_NONE = -14;
+// Enumerable and writable: what a script sees of the bound object in local 0.
+constexpr uint32_t ARGUMENTS_LOCAL_FLAGS = 5;
 
 uint32_t ReadWord(const uint8_t* at) {
     uint32_t word;
@@ -107,6 +110,23 @@ void PopFrameItems(VMExecContext* context, int32_t downTo) {
             VM_ReleaseItem(&item);
         }
     }
+}
+
+void EndWith(VMExecContext* context);
+
+// Local 0 of script-object code holds the object its caller binds to the run (a function's arguments).
+void BindLocalZero(VMExecContext* context, QQObjectBase* bound) {
+    ScriptValue value;
+    value.obj = bound;
+    value.flags = 0;
+    value.kind = VALUE_OBJECT;
+    QQObjectBase* locals = VM_Locals(context);
+    ScriptValue* cell = locals->SlotCell(0);
+    ValueRelease(cell);
+    OwnerStack_Push(locals);
+    ValueCopy(cell, &value);
+    OwnerStack_Pop();
+    ValueSetAttributes(cell, ARGUMENTS_LOCAL_FLAGS);
 }
 
 // ---- variables ---------------------------------------------------------------------------------------
@@ -503,8 +523,14 @@ void CallBuiltin(VMExecContext* context, int32_t index, int32_t argc) {
         args[i] = &VM_Peek(context, i)->value;
     ScriptValue result;
     ValueSetUndefined(&result);
+    const size_t stackBefore = context->stack.size();
     CallBuiltinByIndex(context->self, context->other, &result, argc, index, args);
     VM_CurrentContext = context;
+    if (JS_ExceptionUnwinding() || context->stack.size() != stackBefore) [[unlikely]] {
+        // A throw's handler search owns the stack now: it may have unwound frames past these arguments.
+        ValueFree(&result);
+        return;
+    }
     PopFrameItems(context, int32_t(context->stack.size()) - argc);
     VM_PushValue(context, result);
 }
@@ -617,6 +643,7 @@ void RestoreFrame(VMExecContext* context, const VMFrame& frame) {
     context->name = frame.name;
     context->stackFloor = frame.stackFloor;
     context->stackBytes -= FRAME_BYTES;
+    JS_DropFrameHandlers(context, context->depth);
     --context->depth;
 }
 
@@ -956,7 +983,23 @@ void VM_RunLoop(VMExecContext* context) {
         const uint8_t* operand;
         uint32_t word = VM_Fetch(context, &operand);
         VM_Execute(context, word, operand);
+        if (JS_ExceptionUnwinding() && !VM_TakeException(context)) break;
     }
+}
+
+bool VM_TakeException(VMExecContext* context) {
+    if (JS_Exception.handlerContext != context) return false;
+    // Back to the try block's stack; a `with` left on the way gives self and other back.
+    while (int32_t(context->stack.size()) > JS_Exception.handlerStackPosition) {
+        if (context->stack.back().type == VM_ITEM_WITH && !context->withs.empty())
+            EndWith(context);
+        else
+            PopFrameItems(context, int32_t(context->stack.size()) - 1);
+    }
+    JS_Exception.unwinding = false;
+    ScriptValue exception;
+    ValueCopy(&exception, &JS_Exception.current);
+    return VM_PushValue(context, exception);
 }
 
 void VM_PopFrame(VMExecContext* context) {
@@ -1149,7 +1192,7 @@ int32_t VMBuffer_InstructionAt(const VMBuffer* buffer, int32_t offset) {
 }
 
 bool VM_ExecuteCode(CCode* record, CInstance* self, CInstance* other, ScriptValue* result,
-                    QQObjectBase* locals, int32_t argc, const ScriptValue* args) {
+                    QQObjectBase* locals, int32_t argc, const ScriptValue* args, QQObjectBase* bound) {
     if (!record || !record->code) return true;
     if (VM_Trace) DebugConsole->Output("script = %s\n", record->name ? record->name : "");
     VMExecContext context;
@@ -1185,6 +1228,7 @@ bool VM_ExecuteCode(CCode* record, CInstance* self, CInstance* other, ScriptValu
         context.locals = nullptr; // made at the first use of a local
         context.localsGiven = 0;
     }
+    if (bound) BindLocalZero(&context, bound);
     bool failedBefore = RunErrorOccurred;
     RunErrorOccurred = false;
     if (VM_DebuggerConnected)
@@ -1193,13 +1237,14 @@ bool VM_ExecuteCode(CCode* record, CInstance* self, CInstance* other, ScriptValu
         VM_RunLoopFast(&context);
     bool failed = RunErrorOccurred;
     RunErrorOccurred = failedBefore || failed;
-    // Frames an error left behind unwind here, each freeing its locals.
+    // Frames an error or a propagating exception left behind unwind here, each freeing its locals.
     while (!context.frames.empty())
         VM_PopFrame(&context);
+    JS_DropFrameHandlers(&context, 0);
     if (context.previous) context.previous->next = nullptr;
     VM_CurrentContext = context.previous;
     VM_ArgumentCount = savedArgumentCount;
-    if (!failed && result && int32_t(context.stack.size()) > bottom &&
+    if (!failed && !JS_ExceptionUnwinding() && result && int32_t(context.stack.size()) > bottom &&
         context.stack.back().type != VM_ITEM_WITH) {
         VMItem top = context.stack.back();
         context.stack.pop_back();

@@ -138,10 +138,12 @@ extern uint64_t VM_InstructionLimit;
 extern uint32_t VM_BranchCounter;
 
 // Runs the record's bytecode for self and other with argc arguments (consecutive values, borrowed) and
-// copies the value the code leaves on top of its stack into the result (untouched when it leaves none).
-// A record without bytecode runs nothing. False when the code failed its check or raised an error.
+// copies the value the code leaves on top of its stack into the result (untouched when it leaves none, or
+// when an exception propagates out of it). A bound object (a script function's arguments object) is local 0
+// of the run. A record without bytecode runs nothing. False when the code failed its check or raised an
+// error.
 bool VM_ExecuteCode(CCode* record, CInstance* self, CInstance* other, ScriptValue* result,
-                    QQObjectBase* locals, int32_t argc, const ScriptValue* args);
+                    QQObjectBase* locals, int32_t argc, const ScriptValue* args, QQObjectBase* bound = nullptr);
 
 // The two loops over a prepared context: the debugger loop checks the debugger between instructions.
 void VM_RunLoop(VMExecContext* context);
@@ -149,6 +151,10 @@ void VM_RunLoopFast(VMExecContext* context);
 
 // Unwinds the innermost call frame without a returned item.
 void VM_PopFrame(VMExecContext* context);
+// After an instruction during which a script exception began to propagate: the context that holds the
+// handler goes back to the try block's stack, pushes the exception and goes on at the handler (already its
+// pc); false for any other context, which leaves its loop.
+bool VM_TakeException(VMExecContext* context);
 
 // The prepared form of a code buffer: checks the code once and builds its index table. False (and the
 // buffer marked bad) when an instruction runs past the code or a jump lands off an instruction.

@@ -12,6 +12,7 @@
 #include "Code/VM_Opcodes.h"
 #include "Code/VM_Stack.h"
 #include "Code/Code_Variable.h"
+#include "Javascript/JS_Exception.h"
 #include "Object/QQObjectBase.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/VellmarkM.h"
@@ -436,6 +437,8 @@ checked : {
     context->lastPc = ip->offset;
     context->pc = ip->offset + 4 + operandBytes;
     VM_Execute(context, word, operandBytes > 0 ? at + 4 : nullptr);
+    if (JS_ExceptionUnwinding() && !VM_TakeException(context)) [[unlikely]]
+        return;
     if (BreakpointsArmed) [[unlikely]] {
         VM_RunLoop(context);
         return;

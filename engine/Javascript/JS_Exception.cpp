@@ -15,6 +15,7 @@ const char* const JS_ErrorKindNames[JS_ERROR_KIND_COUNT] = {
 };
 QQObjectBase* JS_ErrorPrototypes[JS_ERROR_KIND_COUNT] = {};
 JSExceptionState JS_Exception = {ScriptValue{{0}, 0, VALUE_UNDEFINED}};
+int32_t JS_FramesWithHandlers = 0;
 
 namespace {
 
@@ -84,6 +85,8 @@ void ReportUncaught() {
     ExceptionText(text, sizeof text);
     CallstackText(callstack, sizeof callstack);
     RuntimeError("Unable to find a handler for exception %s\n%s\n", text, callstack);
+    // When the report returns (a capture, a game switch, a watch) no code of the abandoned program goes on.
+    VMStopAll();
 }
 
 } // namespace
@@ -153,15 +156,17 @@ void JS_FindHandler() {
     ReportUncaught();
 }
 
-void JS_PushHandler(VMExecContext* context, int32_t catchTarget, int32_t finallyTarget) {
+void JS_PushHandler(VMExecContext* context, int32_t catchTarget, int32_t finallyTarget,
+                    int32_t hookCallItems) {
     if (!context) return;
     FrameHandlers* frame = HandlersOf(context, context->depth);
     if (!frame) {
         Handlers.push_back({context, context->depth, nullptr});
         frame = &Handlers.back();
+        JS_FramesWithHandlers = int32_t(Handlers.size());
     }
-    frame->newest =
-        new JSHandlerRecord{frame->newest, catchTarget, finallyTarget, int32_t(context->stack.size())};
+    const int32_t position = std::max(context->stackFloor, int32_t(context->stack.size()) - hookCallItems);
+    frame->newest = new JSHandlerRecord{frame->newest, catchTarget, finallyTarget, position};
 }
 
 void JS_PopHandler(VMExecContext* context) {
@@ -185,6 +190,7 @@ void JS_DropHandlers(const VMExecContext* context, int32_t fromDepth) {
     for (FrameHandlers& frame : Handlers)
         if (gone(frame)) FreeList(frame.newest);
     Handlers.erase(std::remove_if(Handlers.begin(), Handlers.end(), gone), Handlers.end());
+    JS_FramesWithHandlers = int32_t(Handlers.size());
 }
 
 void JS_FinishCatch() {
@@ -208,4 +214,5 @@ void JS_ResetExceptions() {
     for (FrameHandlers& frame : Handlers)
         FreeList(frame.newest);
     Handlers.clear();
+    JS_FramesWithHandlers = 0;
 }

@@ -70,12 +70,20 @@ inline int32_t JS_CallStatus() {
     return JS_Exception.unwinding ? JS_STATUS_THROWN : 0;
 }
 
-// Try blocks of the call frame a context runs (by its call depth); the list is newest first.
-void JS_PushHandler(VMExecContext* context, int32_t catchTarget, int32_t finallyTarget);
+// Try blocks of the call frame a context runs (by its call depth); the list is newest first. The try block's
+// stack position leaves out the items of the hook call that makes it (still on the stack while it runs).
+void JS_PushHandler(VMExecContext* context, int32_t catchTarget, int32_t finallyTarget,
+                    int32_t hookCallItems = 0);
 void JS_PopHandler(VMExecContext* context);
 JSHandlerRecord* JS_CurrentHandler(const VMExecContext* context);
 // Frees the try blocks of a context's frames at or above the depth (a frame returning, a context ending).
 void JS_DropHandlers(const VMExecContext* context, int32_t fromDepth);
+// Frames that hold try blocks; while there are none a returning frame has nothing to drop.
+extern int32_t JS_FramesWithHandlers;
+inline void JS_DropFrameHandlers(const VMExecContext* context, int32_t fromDepth) {
+    if (JS_FramesWithHandlers != 0) [[unlikely]]
+        JS_DropHandlers(context, fromDepth);
+}
 
 // Ends a catch block: nothing is pending any more.
 void JS_FinishCatch();

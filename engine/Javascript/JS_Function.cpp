@@ -62,13 +62,16 @@ void RunScript(CScriptRef* function, QQObjectBase* self, ScriptValue* result, in
                ScriptValue* args) {
     QQObjectBase* locals = NewCallLocals(function);
     const int32_t codeFlags = function->code ? function->code->argumentFlags : 0;
+    // The code reads its arguments object as local 0.
+    QQObjectBase* argumentsObject = nullptr;
     if (codeFlags & CODE_USES_ARGUMENTS) {
         ScriptValue arguments;
         JS_CreateArgumentsObject(&arguments, function, argc, args, false);
-        JS_DefineValue(locals, "arguments", &arguments, HIDDEN_WRITABLE);
+        argumentsObject = arguments.obj;
     }
     OwnerStack_Push(self);
-    VM_ExecuteCode(function->code, JS_AsSelf(self), JS_AsSelf(self), result, locals, argc, args);
+    VM_ExecuteCode(function->code, JS_AsSelf(self), JS_AsSelf(self), result, locals, argc, args,
+                   argumentsObject);
     OwnerStack_Pop();
     // A locals object that made a function, or that an arguments object may outlive, stays for the collector;
     // the captured mark covers code whose flags do not say so.

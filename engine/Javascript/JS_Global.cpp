@@ -15,6 +15,7 @@
 #include "Timeline/Timeline_Main.h"
 #include "Code/Code_Function.h"
 #include "Code/ScriptValue.h"
+#include "Javascript/JS_Array.h"
 #include "Javascript/JS_Date.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Function.h"
@@ -139,6 +140,7 @@ void JS_CreateResourceObject() {
 void JS_Library_Setup() {
     JS_ReserveInternalSlotNames();
     JS_GlobalObject_Setup();
+    Array_Setup();
     String_Setup();
     Date_Setup();
 }

@@ -50,7 +50,7 @@ VEL_BUILTIN(F_JS_Delete) {
 
 VEL_BUILTIN(F_JS_TryHook) {
     if (argc < 2) return;
-    JS_PushHandler(VM_CurrentContext, ArgInt32(args, 0), ArgInt32(args, 1));
+    JS_PushHandler(VM_CurrentContext, ArgInt32(args, 0), ArgInt32(args, 1), argc);
 }
 
 VEL_BUILTIN(F_JS_TryUnhook) {

@@ -84,6 +84,7 @@ class Assembler {
         for (int pass = 0; pass < 2 && out.error.empty(); ++pass) {
             out.bytes.clear();
             out.strings.clear();
+            passNumber = pass;
             for (const Line& line : lines) {
                 current = &line;
                 Assemble(pass, line.words);
@@ -200,9 +201,16 @@ class Assembler {
         }
         default:
             Emit32(word);
-            Emit32(uint32_t(Integer(value)));
+            Emit32(uint32_t(value[0] == '@' ? LabelOffset(value.substr(1)) : Integer(value)));
             return;
         }
+    }
+    // The byte offset of a label (what the try hooks take as their targets).
+    int32_t LabelOffset(const std::string& label) {
+        if (passNumber == 0) return 0;
+        auto found = labels.find(label);
+        if (found == labels.end()) Fail("no label " + label);
+        return found == labels.end() ? 0 : found->second;
     }
     std::string Argument(const std::vector<std::string>& words, size_t at) {
         if (at >= words.size()) {
@@ -318,6 +326,7 @@ class Assembler {
 
     std::vector<Line> lines;
     const Line* current = nullptr;
+    int passNumber = 0;
     std::map<std::string, int32_t> labels;
     AssembledCode out;
 };

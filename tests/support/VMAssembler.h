@@ -5,6 +5,7 @@
 //
 //   label:                      a jump target
 //   push.<t> <value>            d f i l b: a number; s: "text" (kept in the program's string table) or #index
+//                               i: @label gives the label's byte offset
 //   push.v <scope> <id>[[]] [stacked]   a variable: scope self other all noone global any local arg or a
 //   number;
 //                               [] takes the array index from the stack, `stacked` the instance kind too

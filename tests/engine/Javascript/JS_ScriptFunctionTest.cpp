@@ -41,11 +41,8 @@ struct ScriptFunctions : RuntimeTest {
 };
 
 TEST_F(ScriptFunctions, MissingArgumentsAreUndefinedAndTheArgumentsObjectHasTheDeclaredLength) {
-    const int32_t argumentsSlot = Variable_FindOrAddInstanceName("arguments");
-    // Gives back its arguments object after checking that argument 1 was padded.
-    VMTestProgram body("push.v local " + std::to_string(VARIABLE_ID_DECLARED_BASE + argumentsSlot) +
-                           "\nret.v\n",
-                       "fx_js_body");
+    // Gives back its arguments object, which the code reads as local 0.
+    VMTestProgram body("push.v local " + std::to_string(VARIABLE_ID_DECLARED_BASE) + "\nret.v\n", "fx_js_body");
     body.record.argumentCount = 3;
     body.record.argumentFlags = 1; // the code uses its arguments object
     Script_Scripts[script::fx_visit]->bytecode = &body.record;

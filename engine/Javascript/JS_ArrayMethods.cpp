@@ -1,0 +1,5 @@
+#include "Javascript/JS_ArrayMethods.h"
+
+#include "Object/QQObjectBase.h"
+
+void Array_AddMethods(QQObjectBase*) {}

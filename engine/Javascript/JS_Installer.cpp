@@ -1,0 +1,52 @@
+#include "Javascript/JS_Installer.h"
+
+#include "Code/ScriptValue.h"
+#include "Javascript/JS_Function.h"
+#include "Javascript/JS_Object.h"
+#include "Object/QQObjectBase.h"
+
+QQObjectBase* JS_NewKindPrototype(const char* className) {
+    ScriptValue value;
+    QQObjectBase* prototype = JS_NewObject(&value);
+    prototype->className = className;
+    return prototype;
+}
+
+CScriptRef* JS_AddMethod(QQObjectBase* holder, const char* name, BuiltinFunctionCode routine, int32_t length,
+                         uint32_t attributes) {
+    ScriptValue value;
+    CScriptRef* function = JS_NewBuiltinFunction(&value, routine, length, false);
+    holder->SetOwnedValue(name, &value, attributes);
+    return function;
+}
+
+void JS_SetObjectProperty(QQObjectBase* holder, const char* name, QQObjectBase* object, uint32_t attributes) {
+    ScriptValue value;
+    value.obj = object;
+    value.flags = 0;
+    value.kind = VALUE_OBJECT;
+    holder->SetOwnedValue(name, &value, attributes);
+}
+
+void JS_SetNumberProperty(QQObjectBase* holder, const char* name, double number, uint32_t attributes) {
+    ScriptValue value;
+    ValueSetReal(&value, number);
+    holder->SetOwnedValue(name, &value, attributes);
+}
+
+CScriptRef* JS_NewConstructor(BuiltinFunctionCode routine, JSConstructRoutine construct, int32_t length) {
+    ScriptValue value;
+    CScriptRef* constructor = JS_NewBuiltinFunction(&value, routine, length, false);
+    constructor->construct = construct;
+    return constructor;
+}
+
+void JS_LinkConstructor(CScriptRef* constructor, QQObjectBase* prototype, const char* globalName,
+                        uint32_t constructorAttributes, uint32_t slotAttributes) {
+    JS_SetObjectProperty(prototype, "constructor", constructor, constructorAttributes);
+    ScriptValue* slot = JS_InternalSlot(constructor, JS_SLOT_PROTOTYPE);
+    slot->obj = prototype;
+    slot->kind = VALUE_OBJECT;
+    slot->flags = slotAttributes;
+    if (GlobalObject) JS_SetObjectProperty(GlobalObject, globalName, constructor, 0);
+}
