@@ -11,7 +11,8 @@
 #include "Javascript/JS_Conversion.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Function.h"
-#include "Javascript/JS_Library.h"
+#include "Javascript/JS_Installer.h"
+#include "Javascript/JS_Natives.h"
 #include "Javascript/JS_Object.h"
 #include "Javascript/JS_Text.h"
 #include "Object/QQObjectBase.h"
@@ -255,7 +256,7 @@ void JS_Unimplemented(ScriptValue*, CInstance*, CInstance*, int32_t, ScriptValue
 
 void Date_Setup() {
     Date_InvalidTime = std::numeric_limits<double>::quiet_NaN();
-    QQObjectBase* prototype = JS_NewPrototypeObject("Date");
+    QQObjectBase* prototype = JS_NewKindPrototype("Date");
     JS_DatePrototype = prototype;
     static const char* const methods[] = {
         "toString",
@@ -307,9 +308,9 @@ void Date_Setup() {
         JS_AddMethod(prototype, name, iso ? DateProto_ToISOString : JS_Unimplemented, 0,
                      JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRITABLE);
     }
-    CScriptRef* constructor = JS_InstallConstructor(prototype, "Date", Date_Call, Date_Construct, 7, 0,
-                                                    JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRITABLE);
+    CScriptRef* constructor = JS_NewConstructor(Date_Call, Date_Construct, 7);
     JS_AddMethod(constructor, "now", Date_Now, 0, 0);
     JS_AddMethod(constructor, "UTC", Date_UTC, 7, 0);
     JS_AddMethod(constructor, "parse", Date_Parse, 0, 0);
+    JS_LinkConstructor(constructor, prototype, "Date", 0, JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRITABLE);
 }

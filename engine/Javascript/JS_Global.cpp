@@ -20,7 +20,9 @@
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Function.h"
 #include "Javascript/JS_Json.h"
+#include "Javascript/JS_JsonParse.h"
 #include "Javascript/JS_Object.h"
+#include "Javascript/JS_RegExp.h"
 #include "Javascript/JS_String.h"
 #include "Object/QQObjectBase.h"
 #include "Variable/Variable_BuiltIn.h"
@@ -143,6 +145,8 @@ void JS_Library_Setup() {
     Array_Setup();
     String_Setup();
     Date_Setup();
+    RegExp_Setup();
+    JSON_Setup();
 }
 
 void JS_GlobalObject_Setup() {

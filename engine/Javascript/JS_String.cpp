@@ -10,8 +10,10 @@
 #include "Javascript/JS_Date.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Function.h"
-#include "Javascript/JS_Library.h"
+#include "Javascript/JS_Installer.h"
+#include "Javascript/JS_Natives.h"
 #include "Javascript/JS_Object.h"
+#include "Javascript/JS_StringRegExp.h"
 #include "Javascript/JS_Text.h"
 #include "Javascript/JS_Unicode.h"
 #include "Object/QQObjectBase.h"
@@ -310,7 +312,7 @@ void String_Trim(ScriptValue* result, CInstance* self, CInstance*, int32_t, Scri
 }
 
 void String_Setup() {
-    QQObjectBase* prototype = JS_NewPrototypeObject("[[String]]");
+    QQObjectBase* prototype = JS_NewKindPrototype("[[String]]");
     JS_StringPrototype = prototype;
     static const struct {
         const char* name;
@@ -325,7 +327,11 @@ void String_Setup() {
         {"indexOf", String_IndexOf, 1},
         {"lastIndexOf", String_LastIndexOf, 1},
         {"localeCompare", String_LocaleCompare, 1},
+        {"match", String_Match, 1},
+        {"replace", String_Replace, 2},
+        {"search", String_Search, 1},
         {"slice", String_Slice, 2},
+        {"split", String_Split, 2},
         {"substring", String_Substring, 2},
         {"toLowerCase", String_ToLowerCase, 0},
         {"toLocaleLowerCase", JS_Unimplemented, 0},
@@ -337,8 +343,8 @@ void String_Setup() {
         JS_AddMethod(prototype, method.name, method.routine, method.length, METHOD_ATTRIBUTES);
     prototype->AddReal("length", 0, 0);
     prototype->AddString(PRIMITIVE_VALUE, "", 0);
-    CScriptRef* constructor =
-        JS_InstallConstructor(prototype, "String", String_Call, String_Construct, 1, 0, 0);
+    CScriptRef* constructor = JS_NewConstructor(String_Call, String_Construct, 1);
     JS_AddMethod(constructor, "fromCharCode", String_FromCharCode, 1, 0);
+    JS_LinkConstructor(constructor, prototype, "String", 0, 0);
     JS_Wrappers.string = WrapString;
 }

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 #include "Code/ScriptValue.h"
-#include "Javascript/JS_Library.h"
+#include "Javascript/JS_Natives.h"
 #include "Javascript/JS_Text.h"
 
 namespace {

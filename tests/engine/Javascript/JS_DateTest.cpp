@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include "tests/engine/Javascript/JS_LibraryTestSupport.h"
+#include "tests/engine/Javascript/JS_NativeFixture.h"
 
 namespace {
 
@@ -12,17 +12,17 @@ using namespace jstest;
 
 constexpr double Day = MS_PER_DAY;
 
-struct Dates : LibraryTest {
+struct Dates : NativeTest {
     void SetUp() override {
         const char* zone = getenv("TZ");
         savedZone = zone ? zone : "";
         hadZone = zone != nullptr;
         setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
         tzset();
-        LibraryTest::SetUp();
+        NativeTest::SetUp();
     }
     void TearDown() override {
-        LibraryTest::TearDown();
+        NativeTest::TearDown();
         if (hadZone)
             setenv("TZ", savedZone.c_str(), 1);
         else
@@ -133,7 +133,7 @@ TEST_F(Dates, ToISOString) {
         EXPECT_EQ(Iso(invalid), "");
         EXPECT_EQ(Thrown(), "RangeError: NoMessage");
     }
-    Call(DateProto_ToISOString, JS_DatePrototype);
+    CallNative(DateProto_ToISOString, JS_DatePrototype);
     EXPECT_EQ(Thrown(), "RangeError: NoMessage") << "the prototype holds no time value";
 }
 
@@ -147,7 +147,7 @@ TEST_F(Dates, EveryOtherMethodAndCallingDateThrow) {
         EXPECT_EQ(Thrown(), "ReferenceError: unimplemented function") << name;
         ValueFree(&method);
     }
-    Call(Date_Call, nullptr, {Real(0)});
+    CallNative(Date_Call, nullptr, {Real(0)});
     EXPECT_EQ(Thrown(), "ReferenceError: unimplemented function");
 }
 

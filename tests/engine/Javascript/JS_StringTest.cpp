@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 #include "Javascript/JS_Conversion.h"
-#include "tests/engine/Javascript/JS_LibraryTestSupport.h"
+#include "tests/engine/Javascript/JS_NativeFixture.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ using namespace jstest;
 const char* const Hello = "h\xC3\xA9llo";    // héllo: six bytes, five units
 const char* const Grin = "\xF0\x9F\x98\x80"; // U+1F600: four bytes, two units
 
-struct Strings : LibraryTest {
+struct Strings : NativeTest {
     ScriptValue Own(QQObjectBase* object, const char* name) {
         strings.emplace_back();
         JS_GetOwnProperty(object, &strings.back(), name);
@@ -64,7 +64,7 @@ TEST_F(Strings, TheConstructorCalledAndConstructed) {
 TEST_F(Strings, ToStringOnlyOnStringObjects) {
     EXPECT_EQ(CallText(String_ToString, StringObject("x")), "x");
     for (QQObjectBase* other : {JS_StringPrototype, NewObject()}) {
-        Call(String_ToString, other);
+        CallNative(String_ToString, other);
         EXPECT_EQ(Thrown(), "TypeError: NoMessage");
     }
 }
@@ -120,7 +120,7 @@ TEST_F(Strings, CharactersCountUnits) {
     EXPECT_EQ(CallNumber(String_CharCodeAt, grin, {Real(0)}), 0xD83D);
     EXPECT_EQ(CallNumber(String_CharCodeAt, grin, {Real(1)}), 0xDE00);
     EXPECT_EQ(CallText(String_CharAt, grin, {Real(0)}), "\xED\xA0\xBD");
-    Call(String_CharAt, nullptr, {Real(0)});
+    CallNative(String_CharAt, nullptr, {Real(0)});
     EXPECT_EQ(Thrown(), "TypeError: NoMessage");
 }
 

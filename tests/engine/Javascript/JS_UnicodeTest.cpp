@@ -8,7 +8,7 @@
 #include <vector>
 #include "Javascript/JS_Text.h"
 #include "Javascript/JS_Unicode.h"
-#include "tests/engine/Javascript/JS_LibraryTestSupport.h"
+#include "tests/engine/Javascript/JS_NativeFixture.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ TEST(UnicodeTable, RecordsCarryTheDatabaseFields) {
     EXPECT_EQ(&Unicode_GetRecord(0x4E00), &Unicode_GetRecord(0x9000)) << "a range shares one record";
 }
 
-struct CaseMapping : LibraryTest {
+struct CaseMapping : NativeTest {
     std::string Upper(const std::string& text) {
         return CallText(String_ToUpperCase, StringObject(text.c_str()));
     }
@@ -183,7 +183,7 @@ TEST_F(CaseMapping, SimpleOneToOneMappingsWithoutContextOrLocale) {
 }
 
 TEST_F(CaseMapping, AThisWithoutTextThrows) {
-    ScriptValue result = Call(String_ToUpperCase, nullptr);
+    ScriptValue result = CallNative(String_ToUpperCase, nullptr);
     EXPECT_EQ(ValueKind(&result), VALUE_UNDEFINED);
     EXPECT_EQ(Thrown(), "TypeError: NoMessage");
 }

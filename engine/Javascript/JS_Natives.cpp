@@ -1,4 +1,4 @@
-#include "Javascript/JS_Library.h"
+#include "Javascript/JS_Natives.h"
 
 #include <cmath>
 #include "Javascript/JS_Conversion.h"
@@ -61,32 +61,4 @@ void JS_SetObjectValue(ScriptValue* value, QQObjectBase* object) {
     value->obj = object;
     value->flags = 0;
     value->kind = VALUE_OBJECT;
-}
-
-QQObjectBase* JS_NewPrototypeObject(const char* className) {
-    ScriptValue value;
-    QQObjectBase* prototype = JS_NewObject(&value);
-    prototype->className = className;
-    return prototype;
-}
-
-void JS_AddMethod(QQObjectBase* holder, const char* name, BuiltinFunctionCode routine, int32_t length,
-                  uint32_t attributes) {
-    ScriptValue function;
-    JS_NewBuiltinFunction(&function, routine, length, false);
-    holder->SetOwnedValue(name, &function, attributes);
-}
-
-CScriptRef* JS_InstallConstructor(QQObjectBase* prototype, const char* name, BuiltinFunctionCode call,
-                                  JSConstructRoutine construct, int32_t length,
-                                  uint32_t constructorAttributes, uint32_t slotAttributes) {
-    ScriptValue constructorValue;
-    CScriptRef* constructor = JS_NewBuiltinFunction(&constructorValue, call, length, false);
-    constructor->construct = construct;
-    prototype->SetOwnedValue("constructor", &constructorValue, constructorAttributes);
-    ScriptValue* slot = JS_InternalSlot(constructor, JS_SLOT_PROTOTYPE);
-    JS_SetObjectValue(slot, prototype);
-    slot->flags = slotAttributes;
-    if (GlobalObject) GlobalObject->SetOwnedValue(name, &constructorValue, 0);
-    return constructor;
 }

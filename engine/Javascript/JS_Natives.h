@@ -1,11 +1,11 @@
 #pragma once
-// Shared steps of the library's installers and natives: the prototype and constructor of a kind, methods as
-// function objects, and the texts of `this` and of arguments that the library's methods read.
+// What the library's natives share: the texts of `this` and of arguments, integer arguments, and results.
 
 #include <cstdint>
-#include "Code/Code_Function.h"
 #include "Code/ScriptValue.h"
-#include "Object/QQObjectBase.h"
+
+class CInstance;
+class QQObjectBase;
 
 // A string value released when it goes out of scope; unset until a conversion fills it.
 struct JSText {
@@ -39,15 +39,3 @@ int32_t JS_IntegerArgument(int32_t argc, ScriptValue* args, int32_t index);
 void JS_ResultBool(ScriptValue* result, bool truth);
 // value := an object value of the object.
 void JS_SetObjectValue(ScriptValue* value, QQObjectBase* object);
-
-// A new prototype object for a kind: ordinary set-up, then the class name.
-QQObjectBase* JS_NewPrototypeObject(const char* className);
-// Adds a function object over the routine with the declared length as the holder's property.
-void JS_AddMethod(QQObjectBase* holder, const char* name, BuiltinFunctionCode routine, int32_t length,
-                  uint32_t attributes);
-// The constructor of a kind: a function object whose plain call runs the routine and `new` the construct
-// routine. Its slot 0 holds the prototype (slot attributes), the prototype's "constructor" holds it, and
-// the global object gets it under the name with attributes 0.
-CScriptRef* JS_InstallConstructor(QQObjectBase* prototype, const char* name, BuiltinFunctionCode call,
-                                  JSConstructRoutine construct, int32_t length,
-                                  uint32_t constructorAttributes, uint32_t slotAttributes);
