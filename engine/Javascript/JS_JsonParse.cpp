@@ -23,7 +23,9 @@ void JSON_Parse(ScriptValue* result, CInstance*, CInstance*, int32_t argc, Scrip
         return;
     }
     json_tokener* tokener = json_tokener_new();
-    json_object* tree = json_tokener_parse_ex(tokener, text.Text(), text.Length());
+    // With the terminating zero the tokener knows the text has ended, so a number or word at the end is
+    // complete rather than waiting for more digits.
+    json_object* tree = json_tokener_parse_ex(tokener, text.Text(), text.Length() + 1);
     const int32_t stop = int32_t(json_tokener_get_parse_end(tokener));
     const bool failed = json_tokener_get_error(tokener) != json_tokener_success;
     json_tokener_free(tokener);
