@@ -91,12 +91,7 @@ QQObjectBase* Array_New(ScriptValue* result, uint32_t capacity) {
     JS_MakeNativeAccessorPair(&pair, Array_GetLength, Array_SetLength);
     array->SetOwnedValue("length", &pair, HIDDEN_WRITABLE);
     // Slot 0 names the Array as its own constructor, as every object made by a constructor does.
-    ScriptValue holderValue;
-    QQObjectBase* holder = JS_NewObject(&holderValue);
-    JS_DefineValue(holder, "constructor", result, HIDDEN_WRITABLE);
-    ScriptValue* slot = JS_InternalSlot(array, JS_SLOT_PROTOTYPE);
-    *slot = holderValue;
-    slot->flags = 0;
+    JS_SetConstructorHolder(array, result, 0);
     ScriptValue* elements = JS_InternalSlot(array, JS_SLOT_ELEMENTS);
     elements->obj = NewElementStore(capacity);
     elements->kind = VALUE_OBJECT;

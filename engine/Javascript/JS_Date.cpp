@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <ctime>
 #include <initializer_list>
-#include <limits>
 #include <string_view>
 #include "Code/ArgReaders.h"
 #include "Code/ScriptValue.h"
@@ -18,7 +17,7 @@
 #include "Object/QQObjectBase.h"
 
 QQObjectBase* JS_DatePrototype = nullptr;
-double Date_InvalidTime = std::numeric_limits<double>::quiet_NaN();
+double Date_InvalidTime = JS_NotANumber();
 
 namespace {
 
@@ -208,10 +207,7 @@ void Date_Call(ScriptValue* result, CInstance*, CInstance* other, int32_t argc, 
     ScriptValue date;
     Date_Construct(&date, nullptr, other, argc, args);
     JSText text;
-    if (JS_ToString(&text.value, &date) == JS_CONVERT_DONE)
-        ValueCopy(result, &text.value);
-    else
-        text.value.kind = VALUE_UNSET;
+    if (JS_ToString(&text.value, &date) == JS_CONVERT_DONE) ValueCopy(result, &text.value);
 }
 
 void Date_Now(ScriptValue* result, CInstance*, CInstance*, int32_t, ScriptValue*) {
@@ -255,7 +251,7 @@ void JS_Unimplemented(ScriptValue*, CInstance*, CInstance*, int32_t, ScriptValue
 }
 
 void Date_Setup() {
-    Date_InvalidTime = std::numeric_limits<double>::quiet_NaN();
+    Date_InvalidTime = JS_NotANumber();
     QQObjectBase* prototype = JS_NewKindPrototype("Date");
     JS_DatePrototype = prototype;
     static const char* const methods[] = {

@@ -98,12 +98,7 @@ void JS_NewErrorObject(ScriptValue* result, JSErrorKind kind, const char* messag
     DefineText(error, "message", message, 0);
     DefineText(error, "name", JS_ErrorKindNames[kind], 0);
     DefineText(error, "callstack", CallStack_TopName(), 0);
-    ScriptValue holder;
-    QQObjectBase* constructorHolder = JS_NewObject(&holder);
-    JS_DefineValue(constructorHolder, "constructor", result, JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRITABLE);
-    ScriptValue* slot = JS_InternalSlot(error, JS_SLOT_PROTOTYPE);
-    *slot = holder;
-    slot->flags = JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRITABLE;
+    JS_SetConstructorHolder(error, result, JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRITABLE);
 }
 
 void JS_Throw(const ScriptValue* value) {

@@ -16,12 +16,19 @@
 #include "Code/Code_Function.h"
 #include "Code/ScriptValue.h"
 #include "Javascript/JS_Array.h"
+#include "Javascript/JS_Boolean.h"
+#include "Javascript/JS_Conversion.h"
 #include "Javascript/JS_Date.h"
+#include "Javascript/JS_Error.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Function.h"
+#include "Javascript/JS_FunctionLibrary.h"
 #include "Javascript/JS_Json.h"
 #include "Javascript/JS_JsonParse.h"
+#include "Javascript/JS_Math.h"
+#include "Javascript/JS_Number.h"
 #include "Javascript/JS_Object.h"
+#include "Javascript/JS_ObjectLibrary.h"
 #include "Javascript/JS_RegExp.h"
 #include "Javascript/JS_String.h"
 #include "Object/QQObjectBase.h"
@@ -50,13 +57,14 @@ void SetObject(QQObjectBase* holder, const char* name, QQObjectBase* object, uin
 }
 
 void AddGlobalFunctions(QQObjectBase* global) {
-    // parseInt and parseFloat join these with the Number library's routines.
     static const struct {
         const char* name;
         BuiltinFunctionCode routine;
     } functions[] = {
         {"isNaN", JS_IsNaN},
         {"isFinite", JS_IsFinite},
+        {"parseInt", JS_ParseInt},
+        {"parseFloat", JS_ParseFloat},
         {"decodeURI", JS_Unimplemented},
         {"decodeURIComponent", JS_Unimplemented},
         {"encodeURI", JS_Unimplemented},
@@ -141,9 +149,15 @@ void JS_CreateResourceObject() {
 
 void JS_Library_Setup() {
     JS_ReserveInternalSlotNames();
+    Function_Setup();
     JS_GlobalObject_Setup();
+    Object_Setup();
     Array_Setup();
     String_Setup();
+    Math_Setup();
+    Boolean_Setup();
+    Error_Setup();
+    Number_Setup();
     Date_Setup();
     RegExp_Setup();
     JSON_Setup();
@@ -175,4 +189,10 @@ void JS_GlobalObject_Setup() {
 void JS_Library_Reset() {
     JS_GlobalScope = GlobalObject;
     JS_BuiltinsObject = nullptr;
+    JS_FunctionPrototype = nullptr;
+    JS_ObjectPrototype = nullptr;
+    JS_ArrayPrototype = nullptr;
+    for (QQObjectBase*& prototype : JS_ErrorPrototypes)
+        prototype = nullptr;
+    JS_Wrappers = {};
 }

@@ -1,5 +1,6 @@
 #include "Javascript/JS_Installer.h"
 
+#include <cstring>
 #include "Code/ScriptValue.h"
 #include "Javascript/JS_Function.h"
 #include "Javascript/JS_Object.h"
@@ -49,4 +50,48 @@ void JS_LinkConstructor(CScriptRef* constructor, QQObjectBase* prototype, const 
     slot->kind = VALUE_OBJECT;
     slot->flags = slotAttributes;
     if (GlobalObject) JS_SetObjectProperty(GlobalObject, globalName, constructor, 0);
+}
+
+const ScriptValue* JS_Argument(int32_t argc, const ScriptValue* args, int32_t index) {
+    static const ScriptValue undefined{{0}, 0, VALUE_UNDEFINED};
+    return index < argc && args ? &args[index] : &undefined;
+}
+
+QQObjectBase* JS_ArgumentObject(int32_t argc, const ScriptValue* args, int32_t index) {
+    const ScriptValue* value = JS_Argument(argc, args, index);
+    return ValueKind(value) == VALUE_OBJECT ? value->obj : nullptr;
+}
+
+void JS_ResultBool(ScriptValue* result, bool truth) {
+    ValueSetReal(result, truth ? 1.0 : 0.0);
+    result->kind = VALUE_BOOL;
+}
+
+void JS_ResultText(ScriptValue* result, const char* text) {
+    ValueSetUndefined(result);
+    ValueMakeString(result, text ? text : "");
+}
+
+void JS_ResultObject(ScriptValue* result, QQObjectBase* object) {
+    result->i64 = 0;
+    result->obj = object;
+    result->flags = 0;
+    result->kind = object ? VALUE_OBJECT : VALUE_NULL;
+}
+
+JSHeldValue::JSHeldValue() {
+    ValueSetUndefined(&value);
+}
+JSHeldValue::~JSHeldValue() {
+    if (ValueKind(&value) != VALUE_UNSET) ValueFree(&value);
+}
+bool JSHeldValue::Present() const {
+    return ValueKind(&value) != VALUE_UNSET;
+}
+
+double JS_NotANumber() {
+    double number;
+    const uint64_t bits = 0x7FFFFFFFFFFFFFFFull;
+    memcpy(&number, &bits, sizeof number);
+    return number;
 }

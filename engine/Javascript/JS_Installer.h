@@ -1,12 +1,12 @@
 #pragma once
-// What the library installers share: a kind's prototype object, its methods, and its constructor linked
-// both ways to the prototype and published on the global object.
+// What the library's kinds share: the installers (a kind's prototype object, its methods, its constructor
+// linked both ways to the prototype and published on the global object) and the small pieces of their
+// routines (arguments that may be missing, results of each kind).
 
 #include <cstdint>
 #include "Code/Code_Function.h"
+#include "Code/ScriptValue.h"
 #include "Object/QQObjectBase.h"
-
-struct ScriptValue;
 
 // A new plain object (Object prototype, extensible, ordinary handlers) with the class name.
 QQObjectBase* JS_NewKindPrototype(const char* className);
@@ -23,3 +23,25 @@ CScriptRef* JS_NewConstructor(BuiltinFunctionCode routine, JSConstructRoutine co
 // prototype (with its own attributes); the global object gets the constructor under the name (flags 0).
 void JS_LinkConstructor(CScriptRef* constructor, QQObjectBase* prototype, const char* globalName,
                         uint32_t constructorAttributes, uint32_t slotAttributes);
+
+// A value read from a property or a conversion, released when it goes.
+struct JSHeldValue {
+    JSHeldValue();
+    ~JSHeldValue();
+    JSHeldValue(const JSHeldValue&) = delete;
+    JSHeldValue& operator=(const JSHeldValue&) = delete;
+    bool Present() const;
+    ScriptValue value;
+};
+
+// The NaN the runtime gives (bits 0x7FFFFFFFFFFFFFFF).
+double JS_NotANumber();
+
+// Argument `index`, or undefined when the call has fewer arguments.
+const ScriptValue* JS_Argument(int32_t argc, const ScriptValue* args, int32_t index);
+// The object an argument holds, or null for any other value.
+QQObjectBase* JS_ArgumentObject(int32_t argc, const ScriptValue* args, int32_t index);
+void JS_ResultBool(ScriptValue* result, bool truth);
+void JS_ResultText(ScriptValue* result, const char* text);
+// An object value; a null object gives null.
+void JS_ResultObject(ScriptValue* result, QQObjectBase* object);

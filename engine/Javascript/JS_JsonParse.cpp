@@ -17,7 +17,6 @@ void JSON_Parse(ScriptValue* result, CInstance*, CInstance*, int32_t argc, Scrip
     JSText text;
     const int32_t status = JS_ToString(&text.value, JS_Argument(argc, args, 0));
     if (status != JS_CONVERT_DONE) {
-        text.value.kind = VALUE_UNSET;
         if (status == JS_CONVERT_REFUSED)
             JS_ThrowTypeError("Could not convert JSON.parse argument to string before parsing");
         return;

@@ -8,19 +8,9 @@
 
 namespace {
 
-const ScriptValue& Undefined() {
-    static ScriptValue undefined = [] {
-        ScriptValue value;
-        ValueSetUndefined(&value);
-        return value;
-    }();
-    return undefined;
-}
-
 bool ConvertToText(const ScriptValue* value, JSText* text) {
     const int32_t status = JS_ToString(&text->value, value);
     if (status == JS_CONVERT_DONE) return true;
-    text->value.kind = VALUE_UNSET;
     if (status == JS_CONVERT_REFUSED && !JS_ExceptionUnwinding()) JS_ThrowTypeError("NoMessage");
     return false;
 }
@@ -34,7 +24,7 @@ bool JS_TextOfThis(CInstance* self, JSText* text) {
         return false;
     }
     ScriptValue value;
-    JS_SetObjectValue(&value, object);
+    JS_ResultObject(&value, object);
     return ConvertToText(&value, text);
 }
 
@@ -42,23 +32,7 @@ bool JS_TextOfArgument(int32_t argc, ScriptValue* args, int32_t index, JSText* t
     return ConvertToText(JS_Argument(argc, args, index), text);
 }
 
-const ScriptValue* JS_Argument(int32_t argc, ScriptValue* args, int32_t index) {
-    return index < argc && args ? &args[index] : &Undefined();
-}
-
 int32_t JS_IntegerArgument(int32_t argc, ScriptValue* args, int32_t index) {
     const double integer = JS_ToInteger(JS_Argument(argc, args, index));
     return integer >= INT32_MIN && integer <= INT32_MAX ? int32_t(integer) : INT32_MIN;
-}
-
-void JS_ResultBool(ScriptValue* result, bool truth) {
-    result->real = truth ? 1.0 : 0.0;
-    result->flags = 0;
-    result->kind = VALUE_BOOL;
-}
-
-void JS_SetObjectValue(ScriptValue* value, QQObjectBase* object) {
-    value->obj = object;
-    value->flags = 0;
-    value->kind = VALUE_OBJECT;
 }

@@ -127,6 +127,15 @@ void JS_StandardBuiltInObjectInit(QQObjectBase* object) {
     object->defineOwnPropertyHandler = JS_OrdinaryDefineOwnProperty;
 }
 
+void JS_SetConstructorHolder(QQObjectBase* object, const ScriptValue* objectValue, uint32_t attributes) {
+    ScriptValue holderValue;
+    QQObjectBase* holder = JS_NewObject(&holderValue);
+    JS_DefineValue(holder, "constructor", objectValue, JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRITABLE);
+    ScriptValue* slot = JS_InternalSlot(object, JS_SLOT_PROTOTYPE);
+    *slot = holderValue;
+    slot->flags = attributes;
+}
+
 QQObjectBase* JS_NewObject(ScriptValue* value) {
     ValueSetNewObject(value);
     JS_StandardBuiltInObjectInit(value->obj);

@@ -45,6 +45,9 @@ QQObjectBase* JS_NewAccessorPair(ScriptValue* value);
 bool JS_IsAccessorPair(const ScriptValue* value);
 // The internal slot's cell (made when missing).
 ScriptValue* JS_InternalSlot(QQObjectBase* object, int32_t slot);
+// Slot 0 of an object a constructor made: a new plain object whose "constructor" (flags 6) is the object
+// itself, held with the attributes.
+void JS_SetConstructorHolder(QQObjectBase* object, const ScriptValue* objectValue, uint32_t attributes);
 
 // The index a name of decimal digits denotes ("00" is 0), or -1 for any other name and beyond int32.
 int64_t JS_DecimalIndex(const char* name);

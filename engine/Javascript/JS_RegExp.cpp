@@ -11,6 +11,7 @@
 #include "Javascript/JS_Installer.h"
 #include "Javascript/JS_Natives.h"
 #include "Javascript/JS_Object.h"
+#include "Javascript/JS_ObjectLibrary.h"
 #include "Object/QQObjectBase.h"
 #include "Runner/Console.h"
 
@@ -143,7 +144,6 @@ bool ConstructionTexts(int32_t argc, ScriptValue* args, std::string* pattern, st
         JSText text;
         const int32_t status = JS_ToString(&text.value, part.argument);
         if (status != JS_CONVERT_DONE) {
-            text.value.kind = VALUE_UNSET;
             if (status == JS_CONVERT_REFUSED) JS_ThrowTypeError(part.failure);
             return false;
         }
@@ -156,7 +156,6 @@ bool ConstructionTexts(int32_t argc, ScriptValue* args, std::string* pattern, st
 bool SubjectOf(int32_t argc, ScriptValue* args, JSText* subject) {
     const int32_t status = JS_ToString(&subject->value, JS_Argument(argc, args, 0));
     if (status == JS_CONVERT_DONE) return true;
-    subject->value.kind = VALUE_UNSET;
     if (status == JS_CONVERT_REFUSED)
         JS_ThrowTypeError("Could not convert pattern argument to a string in new RegExp");
     return false;
@@ -178,19 +177,9 @@ int32_t RegExp_LastIndex(QQObjectBase* regExp) {
 }
 
 void RegExp_PutLastIndex(QQObjectBase* regExp, double index, bool throwOnRefusal) {
-    // "lastIndex" is an own data property that cannot be made an accessor (it is not configurable), so the
-    // put is a definition of the new value with the property's attributes kept.
-    if (!JS_CanPut(regExp, "lastIndex")) {
-        if (throwOnRefusal) JS_ThrowTypeError("NoMessage");
-        return;
-    }
-    ScriptValue current, value;
-    JS_GetOwnProperty(regExp, &current, "lastIndex");
+    ScriptValue value;
     ValueSetReal(&value, index);
-    value.flags = ValueKind(&current) == VALUE_UNSET ? JS_PROPERTY_ALL : current.flags;
-    if (ValueKind(&current) != VALUE_UNSET) ValueFree(&current);
-    if (JS_DefineOwnProperty(regExp, "lastIndex", &value, throwOnRefusal) == JS_DEFINE_THROW)
-        JS_ThrowTypeError("NoMessage");
+    JS_Put(regExp, &value, "lastIndex", throwOnRefusal);
 }
 
 const JSRegExpPattern* RegExp_PatternOf(const QQObjectBase* object) {

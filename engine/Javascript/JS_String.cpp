@@ -124,7 +124,6 @@ void String_Construct(ScriptValue* result, CScriptRef*, CInstance*, int32_t argc
     JSText text;
     const int32_t status = JS_ToString(&text.value, &args[0]);
     if (status != JS_CONVERT_DONE) {
-        text.value.kind = VALUE_UNSET;
         if (status == JS_CONVERT_REFUSED)
             JS_ThrowTypeError("Could not convert argument to a string in new String");
         return;

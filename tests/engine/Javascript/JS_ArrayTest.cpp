@@ -114,6 +114,11 @@ TEST_F(Arrays, IndexNamesReadTheCellsAndHolesAreAbsent) {
     JS_DefineValue(array, "-1", &value, JS_PROPERTY_ALL);
     EXPECT_EQ(Length(array), "6");
     EXPECT_EQ(Show(Get(array, "-1")), "9");
+    // A name of digits beyond int32 is an ordinary name: it never sizes the cells.
+    JS_DefineValue(array, "3000000000", &value, JS_PROPERTY_ALL);
+    EXPECT_EQ(Length(array), "6");
+    EXPECT_EQ(Array_ElementStore(array)->slotCapacity, 8);
+    EXPECT_EQ(Show(Get(array, "3000000000")), "9");
 }
 
 TEST_F(Arrays, IsArrayAndTheConstructorsShape) {

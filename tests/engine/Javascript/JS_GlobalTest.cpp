@@ -86,8 +86,14 @@ TEST_F(LibrarySetup, TheGlobalObjectsOwnValuesAreFixedAndKjAndGlobalAreEnumerabl
     EXPECT_EQ(JS_GlobalScope, global);
     EXPECT_EQ(global->outerScope, JS_BuiltinsObject) << "names not found globally are looked up in kj";
     EXPECT_EQ(JS_BuiltinsObject->outerScope, nullptr);
-    EXPECT_EQ(ValueKind(&(strings.emplace_back(Own(global, "Object")))), VALUE_UNSET)
-        << "the library's constructors come with their own set-up";
+    EXPECT_EQ(global->prototype, JS_ObjectPrototype);
+    EXPECT_EQ(JS_BuiltinsObject->prototype, JS_ObjectPrototype);
+    EXPECT_EQ(JS_FunctionPrototype->prototype, JS_ObjectPrototype);
+    for (const char* name : {"Object", "Function", "Array", "Math", "Boolean", "Error", "TypeError", "Number"}) {
+        ScriptValue constructor = strings.emplace_back(Own(global, name));
+        EXPECT_EQ(ValueKind(&constructor), VALUE_OBJECT) << name;
+        EXPECT_EQ(constructor.flags & JS_PROPERTY_ALL, 0u) << name;
+    }
 }
 
 TEST_F(LibrarySetup, TheBuiltinsObjectCarriesFunctionsConstantsAndListedVariables) {

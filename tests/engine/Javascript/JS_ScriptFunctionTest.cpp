@@ -42,7 +42,8 @@ struct ScriptFunctions : RuntimeTest {
 
 TEST_F(ScriptFunctions, MissingArgumentsAreUndefinedAndTheArgumentsObjectHasTheDeclaredLength) {
     // Gives back its arguments object, which the code reads as local 0.
-    VMTestProgram body("push.v local " + std::to_string(VARIABLE_ID_DECLARED_BASE) + "\nret.v\n", "fx_js_body");
+    VMTestProgram body("push.v local " + std::to_string(VARIABLE_ID_DECLARED_BASE) + "\nret.v\n",
+                       "fx_js_body");
     body.record.argumentCount = 3;
     body.record.argumentFlags = 1; // the code uses its arguments object
     Script_Scripts[script::fx_visit]->bytecode = &body.record;
