@@ -273,9 +273,7 @@ void RegExp_Exec(ScriptValue* result, CInstance* self, CInstance*, int32_t argc,
                       (RegExp_Global(regExp) ? RegExp_LastIndex(regExp) : 0), vector, EXEC_VECTOR_SIZE);
     if (count < 0) {
         RegExp_PutLastIndex(regExp, 0, false);
-        result->i64 = 0;
-        result->flags = 0;
-        result->kind = VALUE_NULL;
+        JS_ResultObject(result, nullptr);
         return;
     }
     RegExp_PutLastIndex(regExp, vector[1], true);

@@ -26,12 +26,6 @@ constexpr int32_t MATCH_VECTOR_SIZE = 100;
 constexpr int32_t SEARCH_VECTOR_SIZE = 30;
 constexpr int32_t MAX_REPLACED_MATCHES = 100;
 
-void SetNull(ScriptValue* result) {
-    result->i64 = 0;
-    result->flags = 0;
-    result->kind = VALUE_NULL;
-}
-
 // The RegExp of argument 0: itself, or one constructed from it as a pattern; null when that construction
 // threw (the method then ends).
 QQObjectBase* RegExpArgument(int32_t argc, ScriptValue* args) {
@@ -274,7 +268,7 @@ void String_Match(ScriptValue* result, CInstance* self, CInstance*, int32_t argc
         if (ValueKind(&whole) != VALUE_UNSET) ValueFree(&whole);
     }
     if (n == 0)
-        SetNull(result);
+        JS_ResultObject(result, nullptr);
     else
         *result = matches;
 }
