@@ -44,5 +44,8 @@ target_link_libraries(vel_external INTERFACE JPEG::JPEG GIF::GIF)
 # HTTP and HTTPS requests: only host/http includes curl and links it.
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 
+# Regular expressions of the script-object runtime: only engine/Javascript includes PCRE and links it.
+pkg_check_modules(PCRE REQUIRED IMPORTED_TARGET libpcre)
+
 # Physics: only engine/Physics includes Box2D and links it.
 find_package(box2d REQUIRED)

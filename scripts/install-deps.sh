@@ -10,6 +10,8 @@ packages=(
   libcurl4-openssl-dev libbox2d-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core node-hash-test-vectors
+  # The script-object runtime's Unicode table is generated from its files.
+  unicode-data
   # Tests: the WAV reader reads alsa-utils' Front_Center.wav.
   alsa-utils
 )

@@ -1,22 +1,7 @@
 #include "Javascript/JS_CharClass.h"
 
-#include <algorithm>
 #include <cmath>
-#include <iterator>
-
-namespace {
-
-struct CodePointRange {
-    uint32_t first, last;
-};
-
-// Until the full character table is part of the runtime, only the categories read as white space are
-// kept, as ranges.
-const CodePointRange WhiteSpaceCategoryRanges[] = {
-#include "Javascript/JS_WhiteSpaceTable.inc"
-};
-
-} // namespace
+#include "Javascript/JS_Unicode.h"
 
 bool JS_IsWhiteSpace(uint32_t codePoint) {
     switch (codePoint) {
@@ -32,11 +17,9 @@ bool JS_IsWhiteSpace(uint32_t codePoint) {
     default:
         break;
     }
-    if (codePoint < 161) return false;
-    const auto* end = std::end(WhiteSpaceCategoryRanges);
-    const auto* range = std::upper_bound(std::begin(WhiteSpaceCategoryRanges), end, codePoint,
-                                         [](uint32_t cp, const CodePointRange& r) { return cp < r.first; });
-    return range != std::begin(WhiteSpaceCategoryRanges) && codePoint <= (range - 1)->last;
+    if (codePoint < 161 || codePoint >= 0x110000) return false;
+    const int32_t category = Unicode_Category(Unicode_GetRecord(int32_t(codePoint)));
+    return category == UNICODE_Mc || (category >= UNICODE_Zs && category <= UNICODE_Co);
 }
 
 int32_t JS_DigitValue(uint32_t character, int32_t radix) {

@@ -18,15 +18,19 @@
 #include "Javascript/JS_Array.h"
 #include "Javascript/JS_Boolean.h"
 #include "Javascript/JS_Conversion.h"
+#include "Javascript/JS_Date.h"
 #include "Javascript/JS_Error.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Function.h"
 #include "Javascript/JS_FunctionLibrary.h"
 #include "Javascript/JS_Json.h"
+#include "Javascript/JS_JsonParse.h"
 #include "Javascript/JS_Math.h"
 #include "Javascript/JS_Number.h"
 #include "Javascript/JS_Object.h"
 #include "Javascript/JS_ObjectLibrary.h"
+#include "Javascript/JS_RegExp.h"
+#include "Javascript/JS_String.h"
 #include "Object/QQObjectBase.h"
 #include "Variable/Variable_BuiltIn.h"
 
@@ -36,11 +40,6 @@ QQObjectBase* JS_BuiltinsObject = nullptr;
 namespace {
 
 constexpr uint32_t HIDDEN_WRITABLE = JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRITABLE;
-
-// The URI functions are not provided: a call throws.
-void JS_UnimplementedFunction(ScriptValue*, CInstance*, CInstance*, int32_t, ScriptValue*) {
-    JS_ThrowReferenceError("unimplemented function");
-}
 
 void SetRealBits(QQObjectBase* object, const char* name, uint64_t bits) {
     ScriptValue value;
@@ -66,10 +65,10 @@ void AddGlobalFunctions(QQObjectBase* global) {
         {"isFinite", JS_IsFinite},
         {"parseInt", JS_ParseInt},
         {"parseFloat", JS_ParseFloat},
-        {"decodeURI", JS_UnimplementedFunction},
-        {"decodeURIComponent", JS_UnimplementedFunction},
-        {"encodeURI", JS_UnimplementedFunction},
-        {"encodeURIComponent", JS_UnimplementedFunction},
+        {"decodeURI", JS_Unimplemented},
+        {"decodeURIComponent", JS_Unimplemented},
+        {"encodeURI", JS_Unimplemented},
+        {"encodeURIComponent", JS_Unimplemented},
     };
     for (const auto& function : functions) {
         ScriptValue value;
@@ -154,10 +153,14 @@ void JS_Library_Setup() {
     JS_GlobalObject_Setup();
     Object_Setup();
     Array_Setup();
+    String_Setup();
     Math_Setup();
     Boolean_Setup();
     Error_Setup();
     Number_Setup();
+    Date_Setup();
+    RegExp_Setup();
+    JSON_Setup();
 }
 
 void JS_GlobalObject_Setup() {

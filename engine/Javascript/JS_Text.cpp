@@ -190,12 +190,12 @@ uint16_t JS_UTF8CodeUnitAt(const ScriptValue* string, int32_t index) {
     return found;
 }
 
-JS_SplitMatchResult* JS_SplitMatch(const char* text, int32_t position, const char* separator) {
-    const size_t textLength = strlen(text), separatorLength = strlen(separator);
-    if (position < 0 || size_t(position) + separatorLength > textLength) return nullptr;
-    if (memcmp(text + position, separator, separatorLength) != 0) return nullptr;
+JS_SplitMatchResult* JS_SplitMatch(const char* text, int32_t textLength, int32_t position,
+                                   const char* separator, int32_t separatorLength) {
+    if (position < 0 || int64_t(position) + separatorLength > textLength) return nullptr;
+    if (memcmp(text + position, separator, size_t(separatorLength)) != 0) return nullptr;
     auto* result = new JS_SplitMatchResult;
-    result->endIndex = position + int32_t(separatorLength);
+    result->endIndex = position + separatorLength;
     return result;
 }
 

@@ -47,8 +47,10 @@ struct JS_SplitMatchResult {
     int32_t endIndex;
     void* captures = nullptr; // always none for a text separator
 };
-// The match of the separator at a byte position of the text, or null (the caller deletes a result).
-JS_SplitMatchResult* JS_SplitMatch(const char* text, int32_t position, const char* separator);
+// The match of the separator at a byte position of the text, or null (the caller deletes a result). Both
+// lengths are in bytes, so a split's scan stays linear.
+JS_SplitMatchResult* JS_SplitMatch(const char* text, int32_t textLength, int32_t position,
+                                   const char* separator, int32_t separatorLength);
 
 // One capture of a regular-expression match: byte offsets into the subject and a copy of the text.
 struct JS_Capture {

@@ -80,12 +80,12 @@ TEST(UTF16String, IndexOfAndSplitMatch) {
     EXPECT_EQ(short3.IndexOf(needle, 7), -1);
     EXPECT_EQ(short3.IndexOf(C_UTF16String("abcd"), 0), -1) << "a needle longer than the rest never matches";
 
-    JS_SplitMatchResult* match = JS_SplitMatch("a,b", 1, ",");
+    JS_SplitMatchResult* match = JS_SplitMatch("a,b", 3, 1, ",", 1);
     ASSERT_NE(match, nullptr);
     EXPECT_EQ(match->endIndex, 2);
     delete match;
-    EXPECT_EQ(JS_SplitMatch("a,b", 2, ","), nullptr);
-    EXPECT_EQ(JS_SplitMatch("a,b", 2, "b,"), nullptr) << "the separator would run past the end";
+    EXPECT_EQ(JS_SplitMatch("a,b", 3, 2, ",", 1), nullptr);
+    EXPECT_EQ(JS_SplitMatch("a,b", 3, 2, "b,", 2), nullptr) << "the separator would run past the end";
 }
 
 struct Replacement : RuntimeTest {
