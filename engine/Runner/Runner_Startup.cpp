@@ -1,3 +1,5 @@
+#include "Debug/DebugLink.h"
+#include "Debug/Profiler.h"
 #include "Runner/Runner_Startup.h"
 
 #include "Code/Code_Constant.h"
@@ -223,6 +225,7 @@ void Runner_Startup() {
     StartupLog->Output("Part Create Textures\n");
     Particle_CreateTextures();
     StartupLog->Output("Debug Init Remote Interface\n");
+    Debug_InitRemoteInterface();
     StartupLog->Output("VM Init\n");
     StartupLog->Output("Create Score Form\n");
     StartupLog->Output("Create Load Form\n");
@@ -231,6 +234,7 @@ void Runner_Startup() {
 }
 
 void Runner_EndLoop() {
+    Profiler.DumpIfEnabled();
     IO_Shutdown();
     Sound_End();
 }
@@ -239,6 +243,8 @@ void Runner_Shutdown() {
     // Transfers still running are stopped and their workers waited for before anything they write to
     // (records, maps, the memory manager's blocks) goes; then every request record is freed.
     Http_Shutdown();
+    Debug_Reset();
+    Profiler.Shutdown();
     Network_Reset();
     Steam_Shutdown();
     Gestures_Shutdown();
