@@ -1255,6 +1255,10 @@ void Breakpoint_ArmAll() {
         }
 }
 
+bool Breakpoint_Armed() {
+    return BreakpointsArmed;
+}
+
 void Breakpoint_DisarmAll() {
     for (int32_t i = BREAKPOINT_RECORDS - 1; i >= 0; --i)
         if (Breakpoints[i].code)

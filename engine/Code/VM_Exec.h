@@ -196,3 +196,5 @@ void Breakpoint_Remove(VMBuffer* code, int32_t offset);
 Breakpoint* Breakpoint_Find(const VMBuffer* code, int32_t offset);
 void Breakpoint_ArmAll();
 void Breakpoint_DisarmAll();
+// Whether the break words are in the code now.
+bool Breakpoint_Armed();

@@ -243,6 +243,9 @@ void Debug_SetBreakpoints(const uint8_t* packet, int32_t length) {
     const size_t entryBytes = PackageIsVersion2 ? 16 : 12;
     const uint32_t count = request.Count(request.U32(), entryBytes);
     DebugState.breakpointsReceived = true;
+    // The table changes only with the code free of break words; they go back in if they were in.
+    const bool armed = Breakpoint_Armed();
+    Breakpoint_DisarmAll();
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t address = request.U64();
         const uint32_t enabled = request.U32();
@@ -254,20 +257,17 @@ void Debug_SetBreakpoints(const uint8_t* packet, int32_t length) {
         if (!FindCodeAt(address, &code, &offset)) continue;
         const auto key = std::make_pair(static_cast<const VMBuffer*>(code), offset);
         if (!enabled) {
-            Breakpoint_DisarmAll();
             Breakpoint_Remove(code, offset);
             Conditions.erase(key);
-            Breakpoint_ArmAll();
             continue;
         }
         if (Breakpoint_Find(code, offset)) continue;
         std::vector<uint8_t>& kept = Conditions[key];
         kept = std::move(condition);
-        Breakpoint_DisarmAll();
         if (!Breakpoint_Add(code, offset, kept.empty() ? nullptr : kept.data(), uint32_t(kept.size())))
             Conditions.erase(key);
-        Breakpoint_ArmAll();
     }
+    if (armed) Breakpoint_ArmAll();
 }
 
 void Debug_ClearBreakpoints() {
