@@ -8,6 +8,7 @@
 #include "Code/CCode.h"
 #include "Code/Code_Function.h"
 #include "Debug/DebugWire.h"
+#include "Function/Function_File.h"
 #include "IO/LoadSave.h"
 #include "Runner/Console.h"
 #include "Runner/Runner_Form.h"
@@ -343,6 +344,7 @@ std::string CProfiler::DumpText() {
 void CProfiler::Dump() {
     DebugConsole->Output("Dumping profile data to %s\n", dumpPath.c_str());
     const std::string text = DumpText();
+    if (!dumpPath.empty()) File_CreateParentDirectory(dumpPath.c_str());
     if (dumpPath.empty() || !LoadSave_WriteFileAtomic(dumpPath.c_str(), text.data(), text.size()))
         DebugConsole->Output("...FAILED to open file\n");
 }

@@ -13,6 +13,8 @@
 #include "tools/packer/Samples.h"
 
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 #include <regex>
 #include <thread>
@@ -193,6 +195,49 @@ TEST(DebuggerProgram, WithoutTheSwitchNoServerListens) {
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_EQ((result.out + result.err).find("Debug server listening"), std::string::npos);
     EXPECT_EQ((result.out + result.err).find("Waiting for debugger"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// "-profiledump" writes its report into the save area, at the end of the main loop with interval 0,
+// and only for a package whose debug-disabled flag is clear.
+TEST(ProfileDumpProgram, TheReportIsWrittenOnlyWhenThePackageAllowsDebugging) {
+    for (const uint8_t disabled : {0, 1}) {
+        SCOPED_TRACE(int(disabled));
+        packer::PackageContents contents = PlayFixtureContents();
+        contents.header.debugDisabled = disabled;
+        TempFolder work, home;
+        WritePackageFile(work.Path() + "/fixture.pkg", WriteFixturePackage(contents));
+        ProgramRun run;
+        run.program = "brisella_fixture_play";
+        run.args = {"-headless", "-game", "fixture.pkg", "-profiledump", "profile.txt", "0",
+                    "-debugoutput", "debug.txt", "-output", "debug.txt"};
+        run.folder = work.Path();
+        run.env = RepeatableRunSettings(home.Path(), 30);
+        run.env.emplace_back("VEL_AUDIO", "none");
+        ProgramResult result = RunBrisella(run);
+        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+        std::ifstream log(work.Path() + "/debug.txt");
+        std::stringstream logged;
+        logged << log.rdbuf();
+        const std::string printed = result.out + result.err + logged.str();
+        EXPECT_NE(printed.find("Entering main loop."), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("Entering main loop."), printed.rfind("Entering main loop.")) << printed;
+        const std::string report = FindFile(home.Path(), "profile.txt");
+        if (disabled) {
+            EXPECT_EQ(report, "") << printed;
+            continue;
+        }
+        ASSERT_NE(report, "") << printed;
+        std::ifstream in(report);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find("Frame Count:                   30\n"), std::string::npos) << text.str();
+        EXPECT_NE(text.str().find("[DoAStep]"), std::string::npos) << text.str();
+        EXPECT_EQ(printed.find("Dumping profile data"), printed.rfind("Dumping profile data")) << printed;
+    }
 }
 
 } // namespace
