@@ -3,6 +3,7 @@
 // debugger packets and reads the raw replies. `pump` runs between waits (in-process tests tick the
 // link there); every wait is bounded by a count of short polls.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -179,6 +180,13 @@ class ReplyReader {
         std::vector<uint8_t> block(bytes.begin() + long(at), bytes.begin() + long(at + count));
         at += (count + 3) & ~3u;
         return block;
+    }
+    std::vector<uint8_t> Raw(size_t count) {
+        const size_t taken = std::min(count, bytes.size() - std::min(at, bytes.size()));
+        if (taken < count) shortRead = true;
+        std::vector<uint8_t> raw(bytes.begin() + long(at), bytes.begin() + long(at + taken));
+        at += count;
+        return raw;
     }
     bool AtEnd() const { return at == bytes.size(); }
     bool Short() const { return shortRead; }

@@ -108,6 +108,13 @@ TEST(DebuggerProgram, ADebuggerPausesReadsInstancesAndStopsAtABreakpoint) {
             if (event.object == kProbeObject && event.type == EVENT_STEP && event.codeIndex == kStepCode)
                 stepAddress = event.address;
         EXPECT_NE(stepAddress, 0u);
+        // The room has no creation code: its code word is 0xFFFFFFFF and its instance count follows.
+        ASSERT_EQ(structure.rooms.size(), 1u);
+        EXPECT_EQ(structure.rooms[0].name, "rm_play");
+        EXPECT_EQ(structure.rooms[0].codeIndex, 0xFFFFFFFFu);
+        EXPECT_EQ(structure.rooms[0].instanceCount, 0u);
+        ASSERT_EQ(structure.codes.size(), 1u);
+        EXPECT_EQ(structure.codes[0].index, kStepCode);
 
         // The waiting start goes on: the first room starts in the tick that answers this status request.
         ASSERT_TRUE(client.Send(4));
