@@ -296,6 +296,10 @@ void Debug_AddTag(uint32_t category, const char* text) {
     Tags.push_back(Tag{category, std::move(copy)});
 }
 
+void Debug_AddGameTag(uint32_t category, const char* text) {
+    if (PackageIsVersion2 && !(PackageHeader.debugDisabled & 1)) Debug_AddTag(category, text);
+}
+
 void Debug_AppendOutput(const char* text) {
     if (!text) return;
     if (OutputBuffer.empty()) OutputBuffer.assign(DEBUG_OUTPUT_CAPACITY, 0);

@@ -77,8 +77,25 @@ bool Debug_PausedLoop();
 bool Debug_IsConnected();
 void Debug_StartKeepAliveThread();
 void Debug_StopKeepAliveThread();
+// Keeps the link served while a modal dialog holds the main thread (only while a debugger is connected).
+class DebugKeepAlive {
+  public:
+    DebugKeepAlive() : started(Debug_IsConnected()) {
+        if (started) Debug_StartKeepAliveThread();
+    }
+    ~DebugKeepAlive() {
+        if (started) Debug_StopKeepAliveThread();
+    }
+    DebugKeepAlive(const DebugKeepAlive&) = delete;
+    DebugKeepAlive& operator=(const DebugKeepAlive&) = delete;
+
+  private:
+    bool started;
+};
 // The text is taken as it is (never as a format).
 void Debug_AddTag(uint32_t category, const char* text);
+// A tag of the game's own: kept only for packages of version 2 or later that allow debugging.
+void Debug_AddGameTag(uint32_t category, const char* text);
 void Debug_AppendOutput(const char* text);
 // ShowErrorForm while connected: the report waits for the next paused-state reply.
 void Debug_SetPendingError(const char* text);

@@ -251,6 +251,10 @@ bool End_Frame(bool present) {
     return true;
 }
 
+int64_t Display_LastPresentTime() {
+    return g_WaitAndPresentTime;
+}
+
 int64_t Display_PresentedFrames() {
     return g_PresentedFrames;
 }

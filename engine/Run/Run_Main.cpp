@@ -150,14 +150,20 @@ namespace {
 
 void FrameWork() {
     TickDisplayReset();
-    Start_Frame();
+    {
+        const ProfileScope marker(PROFILE_ENGINE, PROFILE_START_FRAME);
+        Start_Frame();
+    }
     if (profilerActive) Profiler.StepBegin();
     DoAStep();
     if (profilerActive) Profiler.StepEnd();
     IO_DrawVirtualKeys();
     const int64_t frame = ++g_framesStepped;
     Display_CaptureAtFrameEnd(TestSwitches_CapturePath(frame));
-    End_Frame(PendingRoomChange < 0 && DrawEventEnabled);
+    {
+        const ProfileScope marker(PROFILE_ENGINE, PROFILE_END_FRAME);
+        End_Frame(PendingRoomChange < 0 && DrawEventEnabled);
+    }
     if (TestSwitches_LastFrame(frame)) Run_EndGame();
     if (frame == 1 && !TestSwitches.room.empty()) GoToTestRoom();
     if (GameSwitch.requested) PendingRoomChange = -400;
@@ -181,7 +187,10 @@ void MainLoop_Pass() {
     if (iterationStart < g_lastFrameTime) g_lastFrameTime = iterationStart;
     Run_TargetRate = TargetRate();
     Run_FrameWait = FrameWait(iterationStart - g_lastFrameTime);
-    if (Run_PacingEnabled) Timing_Wait(Run_FrameWait);
+    if (Run_PacingEnabled) {
+        const ProfileScope marker(PROFILE_ENGINE, PROFILE_ROOM_SPEED_SYNC);
+        Timing_Wait(Run_FrameWait);
+    }
     if (!Run_Running) return;
     g_lastFrameTime = Timing_Time();
     CountFrame(g_lastFrameTime);
