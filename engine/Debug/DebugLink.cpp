@@ -60,8 +60,15 @@ const char PingText[] = "KJA:Ping";
 constexpr int32_t PING_TEXT_BYTES = 8;
 constexpr int32_t MOUSE_LEFT = 1;
 
+// Requests are handled inside a poll; one that runs code may reach the link again (a long watch ticks
+// it, a breakpoint pauses): the server is never polled inside its own poll, whose packet it would overwrite.
+int32_t PollDepth = 0;
+
 void PollServer() {
-    if (DebugServer) DebugServer->Poll();
+    if (!DebugServer || PollDepth > 0) return;
+    ++PollDepth;
+    DebugServer->Poll();
+    --PollDepth;
 }
 
 int64_t Now() {
@@ -177,6 +184,7 @@ int32_t Debug_ServerPort() {
 
 void Debug_Reset() {
     Debug_StopKeepAliveThread();
+    Debug_ClearBreakpoints();
     DestroyServer();
     Network_FreeRetired();
     DebugState = DebugLinkState{};
@@ -212,7 +220,13 @@ void TickDebugger() {
     if (!DebugState.connected && DebugState.quitRequested) KillServerAfterQuit();
 }
 
+bool Debug_InsideRequest() {
+    return PollDepth > 0;
+}
+
 bool Debug_PausedLoop() {
+    // Inside a request nothing could resume the game: it goes on.
+    if (PollDepth > 0) return false;
     VM_StepRequest.breakRequested = false;
     Run_DebuggerPaused = true;
     while (DebugServer) {

@@ -74,6 +74,8 @@ void Debug_Reset();
 // ---- entry points of the other subsystems -----------------------------------------------------------
 void TickDebugger();
 bool Debug_PausedLoop();
+// Whether a request of the debugger is being handled now.
+bool Debug_InsideRequest();
 bool Debug_IsConnected();
 void Debug_StartKeepAliveThread();
 void Debug_StopKeepAliveThread();

@@ -292,6 +292,7 @@ void Debug_Step(int32_t kind) {
 }
 
 void Debug_BeforeInstruction(VMExecContext* context) {
+    if (Debug_InsideRequest()) return;
     if (++InstructionCounter > uint32_t(TICK_CHECK_INSTRUCTIONS)) {
         InstructionCounter = 0;
         if (Timing_Time() - DebugState.lastTickTime > DEBUG_TICK_INTERVAL) TickDebugger();
