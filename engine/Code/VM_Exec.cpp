@@ -887,7 +887,8 @@ namespace {
 
 // A condition that cannot be evaluated, or whose evaluation fails, stops like a plain breakpoint.
 bool ConditionHolds(Breakpoint* breakpoint) {
-    if (!breakpoint || breakpoint->conditionLength == 0 || !breakpoint->conditionCode || !VM_EvaluateCondition)
+    if (!breakpoint || breakpoint->conditionLength == 0 || !breakpoint->conditionCode ||
+        !VM_EvaluateCondition)
         return true;
     ScriptValue result;
     ValueSetReal(&result, 0.0);

@@ -382,7 +382,8 @@ void Debug_SendImages(IBuffer* reply, DebugRequest& request) {
             surface = record ? id : -1;
             if (!record) texture = -1;
         }
-        CNativeTexture* native = texture >= 0 && Texture_Exists(texture) ? Texture_GetTexture(texture) : nullptr;
+        CNativeTexture* native =
+            texture >= 0 && Texture_Exists(texture) ? Texture_GetTexture(texture) : nullptr;
         if (!native || native->width <= 0 || native->height <= 0) {
             Wire_S32(reply, -1);
             continue;

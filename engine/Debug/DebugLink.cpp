@@ -115,7 +115,8 @@ void ProcessTypedRequest(int32_t command, DebugLink* link, IBuffer* reply, const
 void RecordFrameHistory() {
     if (PackageIsVersion2) {
         if (FrameHistory.empty()) FrameHistory.assign(DEBUG_HISTORY_CAPACITY, 0.0f);
-        if (HistoryCount < DEBUG_HISTORY_CAPACITY) FrameHistory[size_t(HistoryCount++)] = FrameMarkers_RealFps();
+        if (HistoryCount < DEBUG_HISTORY_CAPACITY)
+            FrameHistory[size_t(HistoryCount++)] = FrameMarkers_RealFps();
         return;
     }
     HistorySum = float(double(HistorySum) + double(FrameMarkers_RealFps()));
@@ -300,8 +301,9 @@ void Debug_PickInstanceAtMouse() {
 void Debug_AddTag(uint32_t category, const char* text) {
     if (int32_t(Tags.size()) >= DEBUG_TAG_LIMIT) {
         if (!TagOverflowReported)
-            ErrorConsole->Output("Tag name array exceeds max length of %i per frame (reduce calls to debug_event)\n",
-                                 DEBUG_TAG_LIMIT);
+            ErrorConsole->Output(
+                "Tag name array exceeds max length of %i per frame (reduce calls to debug_event)\n",
+                DEBUG_TAG_LIMIT);
         TagOverflowReported = true;
         return;
     }

@@ -54,7 +54,8 @@ CNativeTexture* FontTexture = nullptr;
 struct SequenceStep {
     uint8_t column, row, tolerance;
 };
-constexpr SequenceStep HeaderSequence[7] = {{0, 0, 1}, {9, 0, 1}, {9, 9, 1}, {0, 9, 1}, {0, 0, 1}, {9, 9, 1}, {5, 5, 1}};
+constexpr SequenceStep HeaderSequence[7] = {{0, 0, 1}, {9, 0, 1}, {9, 9, 1}, {0, 9, 1},
+                                            {0, 0, 1}, {9, 9, 1}, {5, 5, 1}};
 constexpr SequenceStep SwitchSequence[8] = {{5, 5, 1}, {0, 0, 1}, {9, 0, 1}, {5, 5, 1},
                                             {0, 9, 1}, {9, 9, 1}, {5, 5, 1}, {5, 0, 1}};
 int32_t SequencePosition = 0; // shared by both sequences
@@ -103,7 +104,8 @@ void DrawTimingBars(const FrameMarker* markers, int32_t count, int64_t frameStar
         const float left = float(markers[i].start - frameStart) / OVERLAY_BAR_SCALE * width;
         const float right = float(markers[i].end - frameStart) / OVERLAY_BAR_SCALE * width;
         if (right <= left) continue;
-        auto* v = static_cast<VertexColour*>(Graphics_AllocVerts(PRIMITIVE_TRIANGLE_LIST, nullptr, VERTEX_SIZE_COLOUR, 6));
+        auto* v = static_cast<VertexColour*>(
+            Graphics_AllocVerts(PRIMITIVE_TRIANGLE_LIST, nullptr, VERTEX_SIZE_COLOUR, 6));
         if (!v) return;
         const uint32_t colour = ToVertexColour(markers[i].colour);
         v[0] = {left, 10, BAR_DEPTH, colour};
@@ -115,7 +117,8 @@ void DrawTimingBars(const FrameMarker* markers, int32_t count, int64_t frameStar
     }
     const int32_t w = int32_t(width);
     for (int32_t x : {0, w / 4, 2 * w / 4, 3 * w / 4, w}) {
-        auto* v = static_cast<VertexColour*>(Graphics_AllocVerts(PRIMITIVE_LINE_LIST, nullptr, VERTEX_SIZE_COLOUR, 2));
+        auto* v = static_cast<VertexColour*>(
+            Graphics_AllocVerts(PRIMITIVE_LINE_LIST, nullptr, VERTEX_SIZE_COLOUR, 2));
         if (!v) return;
         v[0] = {float(x), 8, TICK_DEPTH, WHITE};
         v[1] = {float(x), 20, TICK_DEPTH, WHITE};
@@ -192,9 +195,10 @@ int32_t Debug_DrawText(float x, float y, float xscale, float yscale, uint32_t co
     const float penY = float(int32_t(y));
     const uint32_t vertexColour = ToVertexColour(colour);
     CNativeTexture* texture = DebugFontTexture();
-    auto* v = count && texture ? static_cast<VertexTextured*>(Graphics_AllocVerts(
-                                     PRIMITIVE_TRIANGLE_LIST, texture, VERTEX_SIZE_TEXTURED, uint32_t(count * 6)))
-                               : nullptr;
+    auto* v = count && texture
+                  ? static_cast<VertexTextured*>(Graphics_AllocVerts(
+                        PRIMITIVE_TRIANGLE_LIST, texture, VERTEX_SIZE_TEXTURED, uint32_t(count * 6)))
+                  : nullptr;
     uint32_t used = 0;
     for (size_t i = 0; i < count; ++i) {
         const uint8_t code = uint8_t(text[i]);
@@ -256,7 +260,8 @@ void Debug_DrawTextOutlined(float x, float y, uint32_t outline, uint32_t colour,
 }
 
 void Debug_DrawRect(float x, float y, float w, float h, uint32_t colour) {
-    auto* v = static_cast<VertexColour*>(Graphics_AllocVerts(PRIMITIVE_TRIANGLE_LIST, nullptr, VERTEX_SIZE_COLOUR, 6));
+    auto* v = static_cast<VertexColour*>(
+        Graphics_AllocVerts(PRIMITIVE_TRIANGLE_LIST, nullptr, VERTEX_SIZE_COLOUR, 6));
     if (!v) return;
     const uint32_t c = ToVertexColour(colour);
     v[0] = {x, y, BAR_DEPTH, c};
@@ -315,7 +320,8 @@ void DebugOverlay_HandleInput() {
             areaHeight = float(room->views[0].hport);
         }
     }
-    const float windowWidth = float(DisplayState.backBufferWidth), windowHeight = float(DisplayState.backBufferHeight);
+    const float windowWidth = float(DisplayState.backBufferWidth),
+                windowHeight = float(DisplayState.backBufferHeight);
     if (windowWidth <= 0 || windowHeight <= 0 || areaWidth <= 0 || areaHeight <= 0) return;
     const int32_t x = int32_t(float(IOState.mouseX) * areaWidth / windowWidth * float(width) / areaWidth);
     const int32_t y = int32_t(float(IOState.mouseY) * areaHeight / windowHeight * float(height) / areaHeight);

@@ -23,7 +23,8 @@ void DebugOverlay_End();
 // Colours are 0xAABBGGRR. The width drawn.
 int32_t Debug_DrawText(float x, float y, float xscale, float yscale, uint32_t colour, const char* text,
                        int32_t maximum);
-void Debug_DrawTextf(float x, float y, uint32_t colour, const char* format, ...) __attribute__((format(printf, 4, 5)));
+void Debug_DrawTextf(float x, float y, uint32_t colour, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 void Debug_DrawTextCentred(float y, float areaWidth, uint32_t colour, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 void Debug_DrawTextOutlined(float x, float y, uint32_t outline, uint32_t colour, const char* format, ...)

@@ -56,7 +56,8 @@ class DebugRequest {
     uint32_t U32() {
         uint8_t bytes[4] = {};
         Take(bytes, 4);
-        return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+        return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+               uint32_t(bytes[3]) << 24;
     }
     int32_t S32() { return int32_t(U32()); }
     uint64_t U64() {

@@ -22,19 +22,39 @@ uint64_t Profiler_LastOverhead = 0;
 namespace {
 
 constexpr const char* EngineMarkerNames[PROFILE_ENGINE_MARKER_COUNT] = {
-    "HandleCollision",  "Collision_Instance",       "Compute_BoundingBox", "PreciseCollision",
-    "HandleStep",       "HandleInstanceMovement",   "PhysicsWorldUpdate",  "UpdateActiveLists",
-    "HandleAlarm",      "HandleMouse",              "HandleOther",         "ParticleSystem_UpdateAll",
-    "DrawRoom",         "DrawTheRoom",              "GraphicsFlush",       "SpriteDraw",
-    "SpriteDrawSimple", "SoundTick",                "ProcessMessages",     "Mainloop_Process",
-    "RoomSpeedSync",    "DoAStep",                  "RoundTrip",           "ProfileCode",
-    "TickDebugger",     "Start_Frame",              "End_Frame",
+    "HandleCollision",
+    "Collision_Instance",
+    "Compute_BoundingBox",
+    "PreciseCollision",
+    "HandleStep",
+    "HandleInstanceMovement",
+    "PhysicsWorldUpdate",
+    "UpdateActiveLists",
+    "HandleAlarm",
+    "HandleMouse",
+    "HandleOther",
+    "ParticleSystem_UpdateAll",
+    "DrawRoom",
+    "DrawTheRoom",
+    "GraphicsFlush",
+    "SpriteDraw",
+    "SpriteDrawSimple",
+    "SoundTick",
+    "ProcessMessages",
+    "Mainloop_Process",
+    "RoomSpeedSync",
+    "DoAStep",
+    "RoundTrip",
+    "ProfileCode",
+    "TickDebugger",
+    "Start_Frame",
+    "End_Frame",
 };
 
-constexpr const char* PlatformNames[] = {"Win32",   "MacOSX",         "PSP",  "iOS",      "Android",
-                                         "Symbian", "Linux",          "WindowsPhone", "Tizen",
-                                         "Windows8Native", "WiiU",   "3DS",  "PSVita",   "BB10",
-                                         "PS4",     "XboxOne",        "PS3",  "Xbox360",  "Windows UWP"};
+constexpr const char* PlatformNames[] = {"Win32",   "MacOSX", "PSP",          "iOS",        "Android",
+                                         "Symbian", "Linux",  "WindowsPhone", "Tizen",      "Windows8Native",
+                                         "WiiU",    "3DS",    "PSVita",       "BB10",       "PS4",
+                                         "XboxOne", "PS3",    "Xbox360",      "Windows UWP"};
 constexpr int32_t PLATFORM_NUMBER = 0;
 
 constexpr uint32_t KEY_CATEGORY_SHIFT = 28;
@@ -179,7 +199,8 @@ void CProfiler::AppendSamples(uint64_t frameTime) {
         samples.push_back(category * 100000u + id);
         samples.push_back(node.frameTime);
         node.frameTime = 0;
-        samples.push_back((uint32_t(node.nextSibling) & 0xFFFFu) * 65536u + (uint32_t(node.firstChild) & 0xFFFFu));
+        samples.push_back((uint32_t(node.nextSibling) & 0xFFFFu) * 65536u +
+                          (uint32_t(node.firstChild) & 0xFFFFu));
     }
 }
 
@@ -333,10 +354,11 @@ std::string CProfiler::DumpText() {
     const double frames = double(frameCount);
     for (const MergedEntry& entry : merged) {
         const float perFrame = frameCount ? float(double(entry.time) / frames * SINGLE_THOUSANDTH) : 0.0f;
-        const float perCall = entry.calls ? float(double(entry.time) / double(entry.calls) * SINGLE_THOUSANDTH) : 0.0f;
+        const float perCall =
+            entry.calls ? float(double(entry.time) / double(entry.calls) * SINGLE_THOUSANDTH) : 0.0f;
         const float callsPerFrame = frameCount ? float(double(entry.calls) / frames) : 0.0f;
-        AppendLine(text, "%-50s %-12.3f %-12.3f %.3f", MarkerName(entry.key, codeNames).c_str(), double(perFrame),
-                   double(perCall), double(callsPerFrame));
+        AppendLine(text, "%-50s %-12.3f %-12.3f %.3f", MarkerName(entry.key, codeNames).c_str(),
+                   double(perFrame), double(perCall), double(callsPerFrame));
     }
     return text;
 }

@@ -22,7 +22,8 @@ class DebugClient {
 
     bool Connect(int32_t port) {
         handle = host::net::CreateStream();
-        return handle >= 0 && host::net::Connect(handle, host::net::Address{host::net::LoopbackAddress()}, port) == 0;
+        return handle >= 0 &&
+               host::net::Connect(handle, host::net::Address{host::net::LoopbackAddress()}, port) == 0;
     }
     void Close() {
         if (handle >= 0) host::net::Close(handle);
@@ -31,7 +32,8 @@ class DebugClient {
     // The greeting, the proof and the server's answer.
     bool Login() {
         std::vector<uint8_t> greeting;
-        if (!ReadExactly(18, greeting) || std::memcmp(greeting.data(), "KJ:Ardent-Connect", 18) != 0) return false;
+        if (!ReadExactly(18, greeting) || std::memcmp(greeting.data(), "KJ:Ardent-Connect", 18) != 0)
+            return false;
         std::vector<uint8_t> proof;
         for (uint32_t word : {0xCAFEBABEu, 0xDEADB00Bu, 16u, 1u})
             Put(proof, word);
@@ -49,7 +51,9 @@ class DebugClient {
         packet.insert(packet.end(), payload.begin(), payload.end());
         return packet;
     }
-    bool Send(uint32_t command, const std::vector<uint8_t>& payload = {}) { return SendBytes(Packet(command, payload)); }
+    bool Send(uint32_t command, const std::vector<uint8_t>& payload = {}) {
+        return SendBytes(Packet(command, payload));
+    }
     bool SendBytes(const std::vector<uint8_t>& bytes) {
         return host::net::Send(handle, bytes.data(), int32_t(bytes.size()), 0) == int32_t(bytes.size());
     }

@@ -309,7 +309,7 @@ TEST(DebugState, WithoutAnInterpreterOnlyTheVariablesFollowTheMarker) {
     reply.Rewind();
     EXPECT_EQ(reply.U64(), ~0ull);
     EXPECT_EQ(reply.U32(), 0u); // no globals asked for
-    EXPECT_EQ(reply.Text(), "");  // no captured console output
+    EXPECT_EQ(reply.Text(), ""); // no captured console output
     for (int i = 0; i < 6; ++i)
         reply.U32();            // the six table counts
     EXPECT_EQ(reply.U32(), 0u); // no room instances asked for

@@ -79,7 +79,8 @@ struct DebugLinkTest : testing::Test {
 TEST_F(DebugLinkTest, ABatchOfNoRequestsIsTheSixteenByteHeader) {
     Attach();
     ASSERT_TRUE(client.Send(19, Words({0})));
-    EXPECT_EQ(client.Reply(), std::vector<uint8_t>({0xDE, 0xC0, 0x11, 0xBE, 0x10, 0, 0, 0, 0x13, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(client.Reply(),
+              std::vector<uint8_t>({0xDE, 0xC0, 0x11, 0xBE, 0x10, 0, 0, 0, 0x13, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(DebugLinkTest, AnUnknownCommandIsOnlyReported) {
@@ -148,7 +149,8 @@ TEST_F(DebugLinkTest, BuffersArePagedByKilobyteBlocks) {
     ASSERT_GE(big, 0);
     for (int32_t i = 0; i < 3000; ++i)
         Buffer_GetById(big)->data[i] = uint8_t(i);
-    ReplyReader reply = Typed(16, Words({4, uint32_t(big), 5, uint32_t(empty), 0, 4242, 0, uint32_t(big), 0xFFFFFFFFu}));
+    ReplyReader reply =
+        Typed(16, Words({4, uint32_t(big), 5, uint32_t(empty), 0, 4242, 0, uint32_t(big), 0xFFFFFFFFu}));
     EXPECT_EQ(reply.U32(), 4u);
     const struct {
         int32_t id;
@@ -309,7 +311,7 @@ TEST_F(DebugGameTest, ArrayRowsComeInWindowsOfTen) {
         uint64_t reference;
         int32_t start;
         uint32_t rows, startUsed, shown;
-    } cases[] = {{twelve, -1, 12, 0, 0}, {seven, -1, 7, 0, 7}, {twelve, 8, 12, 8, 4},
+    } cases[] = {{twelve, -1, 12, 0, 0},  {seven, -1, 7, 0, 7},   {twelve, 8, 12, 8, 4},
                  {twelve, 20, 12, 20, 0}, {twelve, 0, 12, 0, 10}, {0xBADBADull, 0, 0, 0, 0}};
     for (const auto& c : cases) {
         DebugClient::Put64(request, c.reference);
@@ -401,7 +403,7 @@ TEST_F(DebugGameTest, TheGameStructureListsItsSectionsInOrder) {
     EXPECT_EQ(structure.tags[0], 0xBE11C0DEu);
     structure.tags.erase(structure.tags.begin(), structure.tags.begin() + 2); // the magic and the length
     EXPECT_EQ(structure.tags, std::vector<uint32_t>({2, 0x5645525F, 9, 0, 0x434F4445, 0x4F424A5F, 0x53435254,
-                                                      0x46554E43, 0x43434F44, 0x544D4C4E}));
+                                                     0x46554E43, 0x43434F44, 0x544D4C4E}));
     EXPECT_EQ(structure.objectCount, 3u);
     EXPECT_EQ(structure.scriptCount, 3u);
     EXPECT_EQ(structure.functionNames.size(), size_t(BuiltinFunctionCount));

@@ -144,9 +144,11 @@ TEST_F(DebugRequestBounds, CountsPastThePacketReadOnlyWhatIsThere) {
     }
     const bool wasVersion2 = PackageIsVersion2;
     PackageIsVersion2 = true;
-    const std::vector<uint8_t> breakpoints = DebugClient::Packet(9, Join({Words({1}), U64(0x10), Words({1, 0xFFFFFFFFu, 5})}));
+    const std::vector<uint8_t> breakpoints =
+        DebugClient::Packet(9, Join({Words({1}), U64(0x10), Words({1, 0xFFFFFFFFu, 5})}));
     Deliver(breakpoints, breakpoints.size());
-    const std::vector<uint8_t> text = DebugClient::Packet(17, Join({Words({1, 0, 0, 0, 1, 0xFFFFFFFFu}), {'x'}}));
+    const std::vector<uint8_t> text =
+        DebugClient::Packet(17, Join({Words({1, 0, 0, 0, 1, 0xFFFFFFFFu}), {'x'}}));
     Deliver(text, text.size());
     PackageIsVersion2 = wasVersion2;
 }

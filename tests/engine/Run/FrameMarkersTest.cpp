@@ -110,7 +110,9 @@ TEST_F(FrameMarkers, ATabInOverlayTextMovesToTheNextMultipleOf64) {
 // the audio overlay; the close button hides header and switches.
 TEST_F(FrameMarkers, TheOverlaysSwitchesAnswerTheirPlaces) {
     const int32_t w = 400, h = 300;
-    auto cell = [&](int column, int row) { DebugOverlay_Release(column * w / 10 + 5, row * h / 10 + 5, w, h); };
+    auto cell = [&](int column, int row) {
+        DebugOverlay_Release(column * w / 10 + 5, row * h / 10 + 5, w, h);
+    };
     CommandLine.debugOverlayFlags = 0;
     for (auto [c, r] : {std::pair{0, 0}, {9, 0}, {9, 9}, {0, 9}, {0, 0}, {9, 9}})
         cell(c, r);

@@ -219,8 +219,8 @@ TEST(ProfileDumpProgram, TheReportIsWrittenOnlyWhenThePackageAllowsDebugging) {
         WritePackageFile(work.Path() + "/fixture.pkg", WriteFixturePackage(contents));
         ProgramRun run;
         run.program = "brisella_fixture_play";
-        run.args = {"-headless", "-game", "fixture.pkg", "-profiledump", "profile.txt", "0",
-                    "-debugoutput", "debug.txt", "-output", "debug.txt"};
+        run.args = {"-headless", "-game",        "fixture.pkg", "-profiledump", "profile.txt",
+                    "0",         "-debugoutput", "debug.txt",   "-output",      "debug.txt"};
         run.folder = work.Path();
         run.env = RepeatableRunSettings(home.Path(), 30);
         run.env.emplace_back("VEL_AUDIO", "none");
