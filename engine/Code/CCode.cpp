@@ -4,6 +4,7 @@
 #include "Code/VM_Exec.h"
 #include "Code/RuntimeError.h"
 #include "Code/VMBuffer.h"
+#include "Debug/Profiler.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/CompiledGameInfo.h"
 #include "Runner/Runner_Form.h"
@@ -126,6 +127,7 @@ void Code_Shutdown() {}
 
 bool CodeExecute(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int32_t argument) {
     if (!CommandLine.newExecution || !code) return true;
+    const ProfileScope marker(PROFILE_CODE, code->index);
     RunErrorOccurred = false;
     if (code->kind == CODE_KIND_CODE || code->kind == CODE_KIND_CODE_FLAGGED) {
         if (code->compiled && code->compiled->event) {

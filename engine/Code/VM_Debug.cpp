@@ -1,9 +1,11 @@
 #include "Code/VM_Debug.h"
+#include <algorithm>
 #include <cstring>
 #include <vector>
 #include "Buffer/IBuffer.h"
 #include "Code/Code_Variable.h"
 #include "Code/VMBuffer.h"
+#include "Debug/DebugLink.h"
 #include "Code/VM_Exec.h"
 #include "Code/VM_Opcodes.h"
 #include "Object/Instance.h"
@@ -161,6 +163,10 @@ bool StoreCopy(ScriptValue* element, const ScriptValue* value) {
 
 } // namespace
 
+void Debug_ForEachVariable(QQObjectBase* object, const std::function<void(int32_t, ScriptValue*)>& visit) {
+    ForEachSlot(object, visit);
+}
+
 void Debug_WriteString(IBuffer* buffer, const char* text) {
     if (!text) text = "<null>";
     uint32_t length = uint32_t(strlen(text)) + 1;
@@ -181,7 +187,7 @@ void Debug_WriteValue(const ScriptValue* value, IBuffer* buffer) {
     case VALUE_ARRAY:
     case VALUE_PTR:
     case VALUE_OBJECT:
-        WriteU64(buffer, uint64_t(reinterpret_cast<uintptr_t>(value->ptr)));
+        WriteU64(buffer, Debug_HandOutReference(value));
         break;
     case VALUE_INT32:
         WriteS32(buffer, value->i32);
@@ -339,6 +345,18 @@ void Debug_ForgetGlobalNames() {
     GlobalNameSent.clear();
 }
 
+void Debug_MakeNamesSent(int32_t size) {
+    GlobalNameSent.assign(size_t(std::max(size, 0)), 0);
+}
+
+bool Debug_MarkNameSent(int32_t id) {
+    if (id < 0 || id >= VARIABLE_ID_DECLARED_BASE) return true;
+    if (size_t(id) >= GlobalNameSent.size()) GlobalNameSent.resize(size_t(id) + 64, 0);
+    if (GlobalNameSent[size_t(id)]) return false;
+    GlobalNameSent[size_t(id)] = 1;
+    return true;
+}
+
 void Debug_WriteGlobals(IBuffer* buffer, bool enabled) {
     CountedList list(buffer);
     if (!enabled || !GlobalObject) return;
@@ -346,13 +364,11 @@ void Debug_WriteGlobals(IBuffer* buffer, bool enabled) {
         if (ValueKind(value) == VALUE_UNSET || slot < 0 || slot >= VARIABLE_ID_DECLARED_BASE) return;
         WriteS32(buffer, slot);
         if (PackageIsVersion2) {
-            if (size_t(slot) >= GlobalNameSent.size()) GlobalNameSent.resize((size_t(slot) / 64 + 1) * 64, 0);
-            if (!GlobalNameSent[size_t(slot)]) {
+            if (Debug_MarkNameSent(slot)) {
                 const char* name = slot < VariableGlobalNames.used ? VariableGlobalNames.Get(slot) : nullptr;
                 DebugConsole->Output("Sending global name: varind:%d name:%s\n", slot,
                                      name ? name : "<null>");
                 Debug_WriteString(buffer, name);
-                GlobalNameSent[size_t(slot)] = 1;
             } else {
                 WriteU32(buffer, 0);
             }
@@ -428,6 +444,7 @@ void Debug_WriteCallStack(IBuffer* buffer, VMExecContext* context, bool enabled)
 
 void Debug_WriteVariables(IBuffer* buffer, uint32_t flags) {
     Debug_WriteGlobals(buffer, (flags & 8) != 0);
+    Debug_WriteOutputText(buffer);
     int counts[6];
     counts[0] = DS_Lists.count;
     counts[1] = DS_Stacks.count;
@@ -438,6 +455,10 @@ void Debug_WriteVariables(IBuffer* buffer, uint32_t flags) {
     for (int count : counts)
         WriteU32(buffer, uint32_t(count));
     Debug_WriteRoomInstances(buffer, (flags & 1) != 0);
+    // The renderer keeps no debug-state block: the graphics summary goes as not asked for.
+    WriteU32(buffer, 0);
+    Debug_WriteTextureList(buffer, (flags & 4) != 0);
+    Debug_WritePendingError(buffer);
 }
 
 void Debug_WriteInstanceBuiltins(IBuffer* buffer, CInstance* instance) {

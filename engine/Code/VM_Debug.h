@@ -4,6 +4,7 @@
 // instances, and setters through which the client changes an element of a data structure.
 
 #include <cstdint>
+#include <functional>
 #include "Code/ScriptValue.h"
 
 class CInstance;
@@ -41,6 +42,9 @@ bool Debug_SetDsPriorityValue(int32_t id, int32_t index, const ScriptValue* valu
 bool Debug_SetDsMapValue(int32_t id, int32_t index, const ScriptValue* value); // index-th key
 bool Debug_SetDsGridValue(int32_t id, int32_t x, int32_t y, const ScriptValue* value);
 
+// Every slot and property of an object, with its slot number or property key.
+void Debug_ForEachVariable(QQObjectBase* object, const std::function<void(int32_t, ScriptValue*)>& visit);
+
 // Counted lists of {slot, value} over an object's variables (only the count 0 when disabled).
 void Debug_WriteObjectVariables(IBuffer* buffer, QQObjectBase* object, bool enabled);
 void Debug_WriteObjectVariablesSet(IBuffer* buffer, QQObjectBase* object, bool enabled, int32_t idOffset);
@@ -48,6 +52,11 @@ void Debug_WriteObjectVariablesSet(IBuffer* buffer, QQObjectBase* object, bool e
 void Debug_WriteGlobals(IBuffer* buffer, bool enabled);
 // Forgets which global names were sent (a new debugging session).
 void Debug_ForgetGlobalNames();
+// A fresh names-sent set of that many global slots, none sent.
+void Debug_MakeNamesSent(int32_t size);
+// Whether a global's name must go with its value: true for an id of 100,000 or more and for an id not
+// sent before (marked now), false once it was sent.
+bool Debug_MarkNameSent(int32_t id);
 void Debug_WriteRoomInstances(IBuffer* buffer, bool enabled);
 void Debug_WriteCallStack(IBuffer* buffer, VMExecContext* context, bool enabled);
 // An instance's built-in variables in the record's fixed layout (zeros where it has no sprite or physics
@@ -55,5 +64,6 @@ void Debug_WriteCallStack(IBuffer* buffer, VMExecContext* context, bool enabled)
 void Debug_WriteInstanceBuiltins(IBuffer* buffer, CInstance* instance);
 // The interpreter's state (u64 -1 when none runs), then the variables part.
 void Debug_WriteVMState(IBuffer* buffer, uint32_t flags);
-// Globals (flag bit 3), the data-structure table counts and the room's instances (flag bit 0).
+// Globals (flag bit 3), the captured console output, the data-structure table counts, the room's
+// instances (flag bit 0), the graphics summary (bit 1), the texture list (bit 2) and a pending error.
 void Debug_WriteVariables(IBuffer* buffer, uint32_t flags);

@@ -29,6 +29,9 @@ int32_t VM_ArgumentCount = 0;
 bool VM_TargetNotFound = false;
 bool VM_DebuggerConnected = false;
 void (*VM_PausedLoop)() = nullptr;
+VMStepRequest VM_StepRequest;
+void (*VM_BeforeInstruction)(VMExecContext* context) = nullptr;
+bool (*VM_EvaluateCondition)(const uint8_t* bytes, uint32_t length, ScriptValue* result) = nullptr;
 bool VM_Trace = false;
 uint64_t VM_InstructionLimit = 0;
 uint32_t VM_BranchCounter = 0;
@@ -932,24 +935,17 @@ uint32_t VM_Fetch(VMExecContext* context, const uint8_t** operand) {
 
 namespace {
 
+// A condition that cannot be evaluated, or whose evaluation fails, stops like a plain breakpoint.
 bool ConditionHolds(Breakpoint* breakpoint) {
-    if (!breakpoint || breakpoint->conditionLength == 0 || !breakpoint->conditionCode) return true;
-    uint8_t* bytes = static_cast<uint8_t*>(VEL_ALLOC(breakpoint->conditionLength, false));
-    memcpy(bytes, breakpoint->conditionCode, breakpoint->conditionLength);
-    CCode condition(-1, 0);
-    condition.kind = CODE_KIND_CODE;
-    condition.watch = true;
-    condition.code = new VMBuffer(bytes, int32_t(breakpoint->conditionLength & ~3u), true);
+    if (!breakpoint || breakpoint->conditionLength == 0 || !breakpoint->conditionCode ||
+        !VM_EvaluateCondition)
+        return true;
     ScriptValue result;
     ValueSetReal(&result, 0.0);
-    bool wasSuppressed = ErrorSuppressed;
-    ErrorSuppressed = true;
-    RunErrorOccurred = false;
     VMExecContext* current = VM_CurrentContext;
-    VM_ExecuteCode(&condition, current ? current->self : nullptr, current ? current->other : nullptr, &result,
-                   nullptr, 0, nullptr);
-    ErrorSuppressed = wasSuppressed;
-    bool take = RunErrorOccurred || ValueToReal(&result) > 0.5;
+    bool evaluated = VM_EvaluateCondition(breakpoint->conditionCode, breakpoint->conditionLength, &result);
+    VM_CurrentContext = current;
+    bool take = !evaluated || ValueToReal(&result) > 0.5;
     RunErrorOccurred = false;
     ValueFree(&result);
     return take;
@@ -1003,6 +999,7 @@ void VM_RunLoop(VMExecContext* context) {
                     static_cast<unsigned long long>(VM_InstructionLimit));
             break;
         }
+        if (VM_DebuggerConnected && VM_BeforeInstruction) VM_BeforeInstruction(context);
         const uint8_t* operand;
         uint32_t word = VM_Fetch(context, &operand);
         VM_Execute(context, word, operand);
@@ -1283,6 +1280,10 @@ bool VM_ExecuteCode(CCode* record, CInstance* self, CInstance* other, ScriptValu
 
 // ---- breakpoints -------------------------------------------------------------------------------------
 
+const char* VM_PackageString(uint32_t index) {
+    return PackageString(index);
+}
+
 void Breakpoint_ClearAll() {
     for (Breakpoint& breakpoint : Breakpoints)
         breakpoint = Breakpoint{0, nullptr, -1, nullptr, 0};
@@ -1322,6 +1323,10 @@ void Breakpoint_ArmAll() {
             memcpy(breakpoint.code->code + breakpoint.offset, &BREAK_WORD, 4);
             BreakpointsArmed = true;
         }
+}
+
+bool Breakpoint_Armed() {
+    return BreakpointsArmed;
 }
 
 void Breakpoint_DisarmAll() {

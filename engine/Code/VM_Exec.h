@@ -129,6 +129,20 @@ extern bool VM_TargetNotFound;
 // that a breakpoint enters.
 extern bool VM_DebuggerConnected;
 extern void (*VM_PausedLoop)();
+// The remote debugger's step request (kind 0 into, 1 over, 2 out, -1 none) with where it started, and
+// its request to stop at the next instruction.
+struct VMStepRequest {
+    int32_t kind = -1;
+    int32_t startLine = -1;
+    const VMBuffer* startCode = nullptr;
+    int32_t startDepth = 0;
+    bool breakRequested = false;
+};
+extern VMStepRequest VM_StepRequest;
+// Set by the debugger: checked before each instruction of the debugger loop, and evaluates a
+// breakpoint's condition (false when the evaluation raised an error).
+extern void (*VM_BeforeInstruction)(VMExecContext* context);
+extern bool (*VM_EvaluateCondition)(const uint8_t* bytes, uint32_t length, ScriptValue* result);
 // Whether "-trace" prints the names of interpreted code.
 extern bool VM_Trace;
 // A bound on the instructions one context runs (0: none); reaching it is a run-time error. Tests bound
@@ -162,6 +176,9 @@ bool VMBuffer_Prepare(VMBuffer* buffer);
 // The instruction number that starts at a byte offset, -1 when none does.
 int32_t VMBuffer_InstructionAt(const VMBuffer* buffer, int32_t offset);
 
+// The package string of that index; null when there is none.
+const char* VM_PackageString(uint32_t index);
+
 // --- breakpoints --------------------------------------------------------------------------------------
 
 constexpr int32_t BREAKPOINT_RECORDS = 256;
@@ -185,3 +202,5 @@ void Breakpoint_Remove(VMBuffer* code, int32_t offset);
 Breakpoint* Breakpoint_Find(const VMBuffer* code, int32_t offset);
 void Breakpoint_ArmAll();
 void Breakpoint_DisarmAll();
+// Whether the break words are in the code now.
+bool Breakpoint_Armed();

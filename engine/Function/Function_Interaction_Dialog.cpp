@@ -1,6 +1,7 @@
 // The dialog built-ins of the interaction family: modal ones stand the frame loop still until they are
 // closed, asynchronous ones answer a request id at once and hand the answer to the dialog event later.
 // Where nobody could answer (headless and test runs) the scripted dialogs answer at once.
+#include "Debug/DebugLink.h"
 #include "Debug/Dialog_FileName.h"
 #include "Debug/InputQuery.h"
 #include "Function/Function_Builtin.h"
@@ -35,12 +36,14 @@ std::string DialogArgument(ScriptValue* args, int32_t argc, int32_t index) {
 VEL_BUILTIN(F_ShowMessage) {
     const std::string text = DialogArgument(args, argc, 0);
     Display_LeaveFullscreenForDialog();
+    const DebugKeepAlive link;
     host::ShowMessage(Window_GetCaption(), text.c_str());
     IO_Clear();
 }
 
 VEL_BUILTIN(F_ShowQuestion) {
     char* printed = Value_PrintToText(GivenValue(args, argc, 0));
+    const DebugKeepAlive link;
     ResultBool(result, Dialog_AskQuestion(printed));
     MemoryManager_Free(printed);
 }
@@ -48,6 +51,7 @@ VEL_BUILTIN(F_ShowQuestion) {
 // The prompt as it is given, the default printed and converted; true after OK with the entered text.
 bool AskForText(ScriptValue* args, int32_t argc, std::string& entered) {
     const std::string defaultText = DialogArgument(args, argc, 1);
+    const DebugKeepAlive link;
     const bool ok =
         InputQueryDialog(Window_GetCaption(), GivenString(args, argc, 0), defaultText.c_str(), entered);
     IO_Clear();

@@ -9,6 +9,7 @@
 #include "Code/ValueConversion.h"
 #include "Code/VM_Exec.h"
 #include "Code/VM_GC.h"
+#include "Debug/DebugLink.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Math.h"
 #include "Graphics_API/Graphics_DisplayM.h"
@@ -233,10 +234,12 @@ void ShowDebugMessage(ScriptValue* value) {
     if (ValueKind(value) == VALUE_STRING) {
         const char* text = ValueGetStringText(value);
         PrintDebugText(text ? text : "");
+        Debug_AddGameTag(DEBUG_TAG_MESSAGE, text ? text : "");
         return;
     }
     char* printed = Value_PrintToText(value);
     PrintDebugText(printed ? printed : "");
+    Debug_AddGameTag(DEBUG_TAG_MESSAGE, printed ? printed : "");
     MemoryManager_Free(printed);
 }
 
@@ -254,6 +257,7 @@ VEL_BUILTIN(F_ShowDebugOverlay) {
 VEL_BUILTIN(F_DebugEvent) {
     const char* text = GivenString(args, argc, 0);
     MemoryManager_LogEvent("%s", text);
+    Debug_AddGameTag(DEBUG_TAG_MESSAGE, text);
     for (const DebugCommand& command : DebugCommands) {
         if (strncmp(text, command.text, command.comparedBytes) == 0) {
             command.act();

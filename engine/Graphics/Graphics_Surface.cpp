@@ -92,6 +92,13 @@ int32_t Surface_CreateWithFormat(int32_t width, int32_t height, int32_t id, int 
     return id;
 }
 
+std::vector<int32_t> Surface_Ids() {
+    std::vector<int32_t> ids;
+    for (const auto& [id, surface] : g_Surfaces)
+        if (surface) ids.push_back(id);
+    return ids;
+}
+
 bool Surface_Exists(int32_t id) {
     return Surface_Get(id) != nullptr;
 }

@@ -3,6 +3,7 @@
 // switches drawing to a surface and back.
 
 #include <cstdint>
+#include <vector>
 
 constexpr int32_t SURFACE_NONE = -17899859;
 constexpr int SURFACE_STACK_SIZE = 36;
@@ -24,6 +25,8 @@ int32_t Surface_CreateWithFormat(int32_t width, int32_t height, int32_t id, int 
 // Newly made surfaces get a depth buffer (surface_depth_disable clears it); set at start-up.
 extern bool SurfaceDepthBuffers;
 bool Surface_Exists(int32_t id);
+// The ids of the surfaces in the table's order.
+std::vector<int32_t> Surface_Ids();
 CSurface* Surface_Get(int32_t id);
 int32_t Surface_GetWidth(int32_t id);
 int32_t Surface_GetHeight(int32_t id);

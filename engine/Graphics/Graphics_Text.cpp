@@ -225,6 +225,11 @@ void Text_Shutdown() {
     Text_ResetDrawState();
 }
 
+CFontKJ* Text_DebugFont() {
+    MakeDebugFont();
+    return g_debugFont.get();
+}
+
 CFontKJ* Text_ActiveFont() {
     if (CFontKJ* font = Font_Data(g_font)) return font;
     MakeDebugFont();

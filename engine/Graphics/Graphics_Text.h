@@ -27,6 +27,8 @@ void Text_ResetDrawState();
 void Text_Shutdown();
 // The current font, or the debug font (made on first need) when the current one is gone.
 CFontKJ* Text_ActiveFont();
+// The debug font (embedded image 15), made on first use.
+CFontKJ* Text_DebugFont();
 
 // Splits the text (rewritten in place: '#' line breaks become CR) with the active font's advances.
 // A wrap width below 0 wraps nothing.

@@ -1,6 +1,7 @@
 #include "Graphics_API/Graphics_Batch.h"
 
 #include "Code/RuntimeError.h"
+#include "Debug/Profiler.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
 #include "Graphics_API/TexturesM.h"
@@ -359,6 +360,7 @@ void Graphics_UnallocVerts(uint32_t count) {
 }
 
 void GraphicsFlush() {
+    const ProfileScope marker(PROFILE_ENGINE, PROFILE_GRAPHICS_FLUSH);
     if (!GraphicsDevice) return;
     if (g_Batch.type >= 0) {
         // At the stage the current shader samples its base texture from; nowhere for a shader without one.

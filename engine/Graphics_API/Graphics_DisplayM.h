@@ -159,6 +159,8 @@ void Display_ForgetScene();
 void Graphics_Clear(uint32_t colour, float z, uint32_t stencil, uint32_t flags);
 // Frames presented since the display came up.
 int64_t Display_PresentedFrames();
+// Microseconds the last frame's wait and present took.
+int64_t Display_LastPresentTime();
 // The anti-aliasing levels the device offers, as a bit set (2, 4, 8 and 16 for those sample counts).
 int32_t Display_AALevels();
 // Set when a view's rectangle, port or angle changed: the view bounds are worked out again.

@@ -12,6 +12,7 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/TBitmap.h"
 #include "Run/FrameMarkers.h"
+#include "Support/Support_Various.h"
 #include "host/gpu/Gpu.h"
 #include "host/window/Window.h"
 
@@ -35,6 +36,8 @@ int64_t g_PresentedFrames = 0;
 int64_t g_LastVBlank = -1;
 int64_t g_Correction = 0;
 int64_t g_WaitAndPresentTime = 0;
+// The same span on the runner's clock, which a test run can make virtual: frame figures repeat.
+int64_t g_PresentTimeOnRunnerClock = 0;
 std::string g_CapturePath;
 
 int64_t NowMicroseconds() {
@@ -245,10 +248,16 @@ bool End_Frame(bool present) {
     Display_EndScene();
     CaptureFrame(capturePath);
     const int64_t start = NowMicroseconds();
+    const int64_t runnerStart = Timing_Time();
     Display_WaitForVBlank();
     if (present) Display_Present();
     g_WaitAndPresentTime = NowMicroseconds() - start;
+    g_PresentTimeOnRunnerClock = Timing_Time() - runnerStart;
     return true;
+}
+
+int64_t Display_LastPresentTime() {
+    return g_PresentTimeOnRunnerClock;
 }
 
 int64_t Display_PresentedFrames() {

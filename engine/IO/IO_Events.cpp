@@ -1,5 +1,6 @@
 #include "IO/IO_Events.h"
 
+#include "Debug/Profiler.h"
 #include "Graphics/Graphics_Window.h"
 #include "IO/IO_Gesture.h"
 #include "IO/IO_Main.h"
@@ -132,6 +133,7 @@ void HandleMouseEnterLeave() {
 }
 
 void HandleMouse() {
+    const ProfileScope marker(PROFILE_ENGINE, PROFILE_HANDLE_MOUSE);
     if (!WindowVisibleFlag) return;
     Gestures_Step();
     GetMouseRoomPos(&MouseRoomX, &MouseRoomY, 0);

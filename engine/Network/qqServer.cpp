@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include "Buffer/IBuffer.h"
+#include "Debug/DebugLink.h"
 #include "Network/Network.h"
 #include "Network/qqSocket.h"
 #include "Runner/Console.h"
@@ -187,6 +189,11 @@ void qqServer::Disconnect(qqSocket* client) {
     client->Close();
     client->state = SOCKET_STATE_CLOSED;
     if (client->isDebugger) {
+        if (oldState >= SOCKET_STATE_CONNECTED) {
+            Debug_ClearBreakpoints();
+            Debug_SetPaused(false);
+            Debug_SetConnected(false);
+        }
         Network_Retire(client);
         return;
     }
@@ -212,8 +219,10 @@ void qqServer::PollDatagram() {
 
 void qqServer::HandleClientData(qqSocket* client, const uint8_t* data, int32_t length) {
     if (SocketKind_IsDatagram(kind) || client->state == SOCKET_STATE_CONNECTED) {
-        // Debugger packets belong to the debugger link, which reads its own clients.
-        if (client->isDebugger) return;
+        if (client->isDebugger) {
+            HandleDebuggerPacket(client, data, length);
+            return;
+        }
         client->DeliverData(length, data);
         return;
     }
@@ -226,13 +235,28 @@ void qqServer::HandleClientData(qqSocket* client, const uint8_t* data, int32_t l
         Network_WriteWord(answer + 8, SERVER_ANSWER_SIZE);
         client->Send(answer, int32_t(sizeof answer));
         client->state = SOCKET_STATE_CONNECTED;
-        if (!client->isDebugger)
+        if (client->isDebugger) {
+            DebuggerDestroyIPSocket();
+            Debug_SetConnected(true);
+        } else {
             Network_PostConnectEvent(id, client->id, client->port, client->peerPort, client->ipText.c_str(),
                                      true);
+        }
         return;
     }
     DebugConsole->Output("ERROR: login failed\n");
     DropClient(client);
+}
+
+// Only whole debugger packets reach the link; the reply buffer starts empty for each.
+void qqServer::HandleDebuggerPacket(qqSocket* client, const uint8_t* data, int32_t length) {
+    if (length < 8 || Network_ReadWord(data) != DEBUG_PACKET_MAGIC ||
+        Network_ReadWord(data + 4) != DEBUG_PACKET_HEADER_WORD)
+        return;
+    if (!client->replyBuffer) client->replyBuffer = new IBuffer(1024, BUFFER_GROW, 1);
+    client->replyBuffer->Seek(0, 0);
+    DebugLink link{client, 0};
+    ProcessDebugPacket(&link, client->replyBuffer, data, length);
 }
 
 bool qqServer::RemoveClient(qqSocket* client) {

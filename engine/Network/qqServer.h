@@ -53,4 +53,5 @@ class qqServer {
     void Refuse(qqSocket* client);
     void Disconnect(qqSocket* client);
     void DropClient(qqSocket* client);
+    void HandleDebuggerPacket(qqSocket* client, const uint8_t* data, int32_t length);
 };

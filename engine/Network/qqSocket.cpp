@@ -137,6 +137,7 @@ qqSocket::qqSocket(int handle, int32_t kind, bool withBuffer) : qqSocket(kind) {
 }
 
 qqSocket::~qqSocket() {
+    delete replyBuffer;
     host::net::Close(handle);
     host::net::Close(broadcastHandle);
 }

@@ -1,6 +1,7 @@
 #include "Object/Instance_Collision.h"
 
 #include <vector>
+#include "Debug/Profiler.h"
 #include "Object/Instance.h"
 #include "Object/Instance_Geometry.h"
 #include "Object/Object_Class.h"
@@ -269,6 +270,7 @@ void RTree_Free() {
 }
 
 void HandleCollision() {
+    const ProfileScope marker(PROFILE_ENGINE, PROFILE_HANDLE_COLLISION);
     if (SpatialIndexOn())
         HandleSpatialCollision();
     else

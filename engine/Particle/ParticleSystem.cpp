@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "Debug/Profiler.h"
 #include "Graphics/Graphics_Window.h"
 #include "Particle/Effect.h"
 #include "Particle/ParticleType.h"
@@ -489,6 +490,7 @@ void ParticleSystem_Update(int32_t id) {
 }
 
 void ParticleSystem_UpdateAll() {
+    const ProfileScope marker(PROFILE_ENGINE, PROFILE_PARTICLE_UPDATE);
     for (size_t i = 0; i < g_systems.size(); ++i)
         if (g_systems[i].used && g_systems[i].system.automaticUpdate) ParticleSystem_Update(int32_t(i));
 }

@@ -1,6 +1,7 @@
 #include "Room/Room_Draw.h"
 
 #include "Code/ValueConversion.h"
+#include "Debug/Profiler.h"
 #include "Graphics/Graphics_Camera.h"
 #include "Graphics/Graphics_Draw.h"
 #include "Graphics/Graphics_Surface.h"
@@ -308,6 +309,7 @@ void Room_SetWindowSizeFromViews() {
 }
 
 void DrawRoom() {
+    const ProfileScope marker(PROFILE_ENGINE, PROFILE_DRAW_ROOM);
     CRoom* room = Run_Room;
     if (!room) return;
     ManageApplicationSurface();

@@ -21,8 +21,21 @@ void FrameMarkers_BeginFrame();
 void FrameMarkers_Begin(uint32_t colour, const char* name);
 // Closes the innermost open marker; nothing when none is open.
 void FrameMarkers_End();
-// The end of a scene, before the present: closes the innermost marker and keeps the frame rate that
-// the root marker's span allows; the frame is no longer begun. (The overlay itself is not drawn yet.)
+// The end of a scene, before the present: closes the innermost marker, counts the frame rate (the root
+// span plus the previous present), keeps fps_real and draws the debug overlay the flags ask for; the
+// frame is no longer begun.
 void FrameMarkers_DrawOverlay();
 // The last frame's rate without the present (fps_real); 0 before the first frame.
 float FrameMarkers_RealFps();
+
+// Minimum, maximum and average frame rate over the run, once its first 100 frames have passed.
+struct FrameRateFigures {
+    int32_t minimum = 0x7FFFFFFF;
+    int32_t maximum = int32_t(0x80000000);
+    int32_t average = 30;
+};
+void FrameMarkers_CountFrameRate(int32_t fps);
+FrameRateFigures FrameMarkers_FrameRateFigures();
+void FrameMarkers_ResetFrameRateFigures();
+// The figures on the debug console at shutdown (the average where one was never set).
+void FrameMarkers_PrintFPSStats();

@@ -1,7 +1,11 @@
 #include "Run/Run_Main.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
+#include "Debug/DebugLink.h"
+#include "Debug/Profiler.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/Gamepad_Class.h"
 #include "IO/IO_Main.h"
@@ -14,6 +18,7 @@
 #include "Runner/Console.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/Runner_Startup.h"
+#include "Runner/Vellmark.h"
 #include "Runner/VellmarkM.h"
 #include "Sound/Sound_Main.h"
 #include "Support/Support_TestSwitches.h"
@@ -130,29 +135,66 @@ void Run_Start() {
     Run_Running = true;
     Run_DebuggerPaused = false;
     MainLoop_Enter();
+    if (!(PackageHeader.debugDisabled & 1)) {
+        const bool withFile = !CommandLine.profileDumpFile.empty();
+        Profiler.Init(withFile ? CommandLine.profileDumpFile.c_str() : nullptr,
+                      withFile ? CommandLine.profileDumpFrames : 0);
+    }
+    if (waitingForDebugger) {
+        Run_DebuggerPaused = true;
+        ErrorConsole->Output("...Waiting for debugger to connect...\n");
+    }
 }
 
+namespace {
+
+void FrameWork() {
+    TickDisplayReset();
+    {
+        const ProfileScope marker(PROFILE_ENGINE, PROFILE_START_FRAME);
+        Start_Frame();
+    }
+    if (profilerActive) Profiler.StepBegin();
+    DoAStep();
+    if (profilerActive) Profiler.StepEnd();
+    IO_DrawVirtualKeys();
+    const int64_t frame = ++g_framesStepped;
+    Display_CaptureAtFrameEnd(TestSwitches_CapturePath(frame));
+    {
+        const ProfileScope marker(PROFILE_ENGINE, PROFILE_END_FRAME);
+        End_Frame(PendingRoomChange < 0 && DrawEventEnabled);
+    }
+    if (TestSwitches_LastFrame(frame)) Run_EndGame();
+    if (frame == 1 && !TestSwitches.room.empty()) GoToTestRoom();
+    if (GameSwitch.requested) PendingRoomChange = -400;
+    ActOnPendingRoomChange();
+}
+
+} // namespace
+
 void MainLoop_Iteration() {
+    Profiler.FrameBegin();
+    MainLoop_Pass();
+    Profiler.FrameEnd();
+    TickDebugger();
+    // A game held by the debugger waits for it without taking a whole processor.
+    if (Run_DebuggerPaused && Debug_ServerExists()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void MainLoop_Pass() {
     MemoryManager_FrameTick();
     const int64_t iterationStart = Timing_Time();
     if (iterationStart < g_lastFrameTime) g_lastFrameTime = iterationStart;
     Run_TargetRate = TargetRate();
     Run_FrameWait = FrameWait(iterationStart - g_lastFrameTime);
-    if (Run_PacingEnabled) Timing_Wait(Run_FrameWait);
+    if (Run_PacingEnabled) {
+        const ProfileScope marker(PROFILE_ENGINE, PROFILE_ROOM_SPEED_SYNC);
+        Timing_Wait(Run_FrameWait);
+    }
     if (!Run_Running) return;
     g_lastFrameTime = Timing_Time();
     CountFrame(g_lastFrameTime);
     Sound_Tick();
     if (Run_DebuggerPaused) return;
-    TickDisplayReset();
-    Start_Frame();
-    DoAStep();
-    IO_DrawVirtualKeys();
-    const int64_t frame = ++g_framesStepped;
-    Display_CaptureAtFrameEnd(TestSwitches_CapturePath(frame));
-    End_Frame(PendingRoomChange < 0 && DrawEventEnabled);
-    if (TestSwitches_LastFrame(frame)) Run_EndGame();
-    if (frame == 1 && !TestSwitches.room.empty()) GoToTestRoom();
-    if (GameSwitch.requested) PendingRoomChange = -400;
-    ActOnPendingRoomChange();
+    FrameWork();
 }

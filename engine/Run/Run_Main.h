@@ -22,5 +22,8 @@ extern int32_t Run_FPS;
 void Run_Start();
 // Resets the loop's clocks and logs the entry.
 void MainLoop_Enter();
-// One frame: wait, begin, step, end, then the pending room change.
+// One frame: wait, begin, step, end, then the pending room change; the profiler's frame around it and
+// the debugger's tick after it.
 void MainLoop_Iteration();
+// The frame without the profiler and the debugger.
+void MainLoop_Pass();

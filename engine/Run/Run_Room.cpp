@@ -1,4 +1,5 @@
 #include "Run/Run_Room.h"
+#include "Debug/DebugLink.h"
 
 #include "Extension/Extension_Main.h"
 
@@ -247,6 +248,11 @@ void Run_Restart() {
     Run_FreeCarriedInstances();
     // A missing initialisation function is reported with the abort flag, which ends the game.
     Extension_RunInitFunctions();
+    // A run held for the debugger starts its first room when the debugger resumes it.
+    if (!waitingForDebugger) Run_StartFirstRoom();
+}
+
+void Run_StartFirstRoom() {
     const int32_t first = Room_First();
     if (!Room_Exists(first)) {
         Run_EndGame();

@@ -23,6 +23,8 @@ void StartRoom(int32_t index, bool gameStart);
 void Run_Finish();
 // (Re)starts the game at the first room of the order; with none the game ends after the current frame.
 void Run_Restart();
+// Starts the first room with the game-start flag (ends the game when there is none).
+void Run_StartFirstRoom();
 // The clean-up event for every persistent instance of the room.
 void PerformCleanUpForPersistent(CRoom* room);
 // Deletes the carried copies (shutdown).

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include "Code/VM_GC.h"
+#include "Debug/Profiler.h"
 #include "Function/Function_Quoll.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/LoadSave.h"
@@ -240,6 +241,7 @@ void Run_ClearPendingLists() {
 }
 
 void UpdateActiveLists() {
+    const ProfileScope marker(PROFILE_ENGINE, PROFILE_UPDATE_ACTIVE_LISTS);
     if (Run_ActivationChangeList.count > 0) {
         if (Run_Room) Run_Room->UpdateActivation();
         Run_ActivationChangeList.count = 0;
@@ -263,12 +265,14 @@ void Instance_AnimationStep(CInstance* instance) {
 }
 
 void HandleStep(int32_t subtype) {
+    const ProfileScope marker(PROFILE_ENGINE, PROFILE_HANDLE_STEP);
     Run_ForEachListed(EVENT_STEP, subtype, BeginPhase(), [&](CInstance* instance) {
         PerformEventForInstance(instance, instance, EVENT_STEP, subtype);
     });
 }
 
 void HandleAlarm() {
+    const ProfileScope marker(PROFILE_ENGINE, PROFILE_HANDLE_ALARM);
     const uint64_t phaseStamp = BeginPhase();
     for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) {
         Run_ForEachListed(EVENT_ALARM, a, phaseStamp, [&](CInstance* instance) {
@@ -309,6 +313,7 @@ bool AnyInstanceOnPath(const CRoom* room) {
 
 // Marked and deactivated instances move too; only instances made in this phase miss their path's end.
 bool HandleInstanceMovement(bool) {
+    const ProfileScope marker(PROFILE_ENGINE, PROFILE_HANDLE_INSTANCE_MOVEMENT);
     CRoom* room = Run_Room;
     if (!room) return false;
     if (room->physics) {
@@ -329,6 +334,7 @@ bool HandleInstanceMovement(bool) {
 }
 
 void HandleOther() {
+    const ProfileScope marker(PROFILE_ENGINE, PROFILE_HANDLE_OTHER);
     CRoom* room = Run_Room;
     if (!room) return;
     const Bounds bounds{0, 0, double(room->width), double(room->height)};

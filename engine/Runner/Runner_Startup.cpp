@@ -1,3 +1,6 @@
+#include "Debug/DebugLink.h"
+#include "Debug/Profiler.h"
+#include "Run/FrameMarkers.h"
 #include "Runner/Runner_Startup.h"
 
 #include "Code/Code_Constant.h"
@@ -223,6 +226,7 @@ void Runner_Startup() {
     StartupLog->Output("Part Create Textures\n");
     Particle_CreateTextures();
     StartupLog->Output("Debug Init Remote Interface\n");
+    Debug_InitRemoteInterface();
     StartupLog->Output("VM Init\n");
     StartupLog->Output("Create Score Form\n");
     StartupLog->Output("Create Load Form\n");
@@ -233,12 +237,15 @@ void Runner_Startup() {
 void Runner_EndLoop() {
     IO_Shutdown();
     Sound_End();
+    Profiler.DumpIfEnabled();
 }
 
 void Runner_Shutdown() {
     // Transfers still running are stopped and their workers waited for before anything they write to
     // (records, maps, the memory manager's blocks) goes; then every request record is freed.
     Http_Shutdown();
+    // The debugger's keep-alive thread and its server go before the sockets and the game state.
+    Debug_Reset();
     Network_Reset();
     Steam_Shutdown();
     Gestures_Shutdown();
@@ -261,12 +268,14 @@ void Runner_Shutdown() {
     Buffer_DeleteAll();
     VertexBuffer_FreeAll();
     VertexFormat_FreeAll();
+    FrameMarkers_PrintFPSStats();
     Text_Shutdown();
     Sprite_FreeAll();
     Background_Shutdown();
     Texture_Shutdown();
     Variable_BuiltIn_Free();
     FreeGameData();
+    Profiler.Shutdown();
     Display_Shutdown();
     Window_Destroy();
     Win32_Shutdown();

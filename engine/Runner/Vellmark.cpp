@@ -4,6 +4,7 @@
 #include <cstring>
 #include "Code/ScriptTraceFrame.h"
 #include "Code/TErrStreamConsole.h"
+#include "Debug/DebugLink.h"
 #include "Graphics_API/Graphics_DisplayDialog.h"
 #include "IO/IO_Main.h"
 #include "Object/Object_Main.h"
@@ -242,6 +243,12 @@ std::string ErrorForm_Layout(const char* text) {
 }
 
 bool ShowErrorForm(const char* text, bool mayContinue) {
+    // A connected debugger gets the report with its next paused-state reply; the game waits for it.
+    if (Debug_IsConnected()) {
+        Debug_SetPendingError(text);
+        Debug_PausedLoop();
+        return false;
+    }
     Display_LeaveFullscreenForDialog();
     ErrorForm.text = ErrorForm_Layout(text);
     ErrorForm.mayContinue = mayContinue;

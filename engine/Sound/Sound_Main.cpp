@@ -1,5 +1,6 @@
 #include "Sound/Sound_Main.h"
 
+#include "Debug/Profiler.h"
 #include "IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Console.h"
@@ -285,6 +286,7 @@ const char* Sound_MusicName() {
 }
 
 void Sound_Tick() {
+    const ProfileScope marker(PROFILE_ENGINE, PROFILE_SOUND_TICK);
     if (Audio_Off()) return;
     SoundHardware::Tick();
     Audio_Tick();

@@ -41,7 +41,7 @@ std::vector<uint8_t> WriteFixturePackage(const packer::PackageContents& contents
     return bytes;
 }
 
-std::vector<uint8_t> PlayFixturePackage() {
+packer::PackageContents PlayFixtureContents() {
     packer::ObjectRecord player;
     player.name = "obj_player";
     player.eventTypes[EVENT_KEYBOARD] = {packer::ObjectEventRecord{39, {0}}};
@@ -75,10 +75,11 @@ std::vector<uint8_t> PlayFixturePackage() {
     contents.header.roomOrder = {0};
     contents.objects = {player, probe};
     contents.rooms = {room};
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) bytes.clear();
-    return bytes;
+    return contents;
+}
+
+std::vector<uint8_t> PlayFixturePackage() {
+    return WriteFixturePackage(PlayFixtureContents());
 }
 
 bool WritePlayFixturePackage(const std::string& path) {

@@ -33,7 +33,8 @@ void PlaceOneObjectRoom(packer::PackageContents& contents, const packer::ObjectR
                         const char* roomName, int32_t width, int32_t height);
 std::vector<uint8_t> WriteFixturePackage(const packer::PackageContents& contents);
 
-// The package (built with the package writer).
+// The package's contents, and the package (built with the package writer).
+packer::PackageContents PlayFixtureContents();
 std::vector<uint8_t> PlayFixturePackage();
 // The package written to a file; false when it cannot be built or written.
 bool WritePlayFixturePackage(const std::string& path);

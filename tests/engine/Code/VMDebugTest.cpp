@@ -5,6 +5,7 @@
 #include "Code/Code_Variable.h"
 #include "Code/VM_Debug.h"
 #include "Code/VM_Exec.h"
+#include "Debug/DebugLink.h"
 #include "Object/Instance.h"
 #include "Object/QQObjectBase.h"
 #include "Runner/Runner_Form.h"
@@ -116,7 +117,8 @@ TEST(DebugValues, EachKindHasItsWrittenForm) {
     EXPECT_EQ(reply.Value(), "7:5");
     EXPECT_EQ(reply.Value(), "5");
     EXPECT_EQ(reply.Value(), "1:<null>");
-    EXPECT_EQ(reply.Value(), "6:" + std::to_string(0x1234));
+    // A reference goes as the number the debugger link hands out for it, never as an address.
+    EXPECT_EQ(reply.Value(), "6:" + std::to_string(Debug_HandOutReference(&object)));
     EXPECT_EQ(reply.Value(), std::to_string(0x80000000u) + ":2.5");
     EXPECT_TRUE(reply.AtEnd());
 }
@@ -309,9 +311,13 @@ TEST(DebugState, WithoutAnInterpreterOnlyTheVariablesFollowTheMarker) {
     reply.Rewind();
     EXPECT_EQ(reply.U64(), ~0ull);
     EXPECT_EQ(reply.U32(), 0u); // no globals asked for
+    EXPECT_EQ(reply.Text(), ""); // no captured console output
     for (int i = 0; i < 6; ++i)
         reply.U32();            // the six table counts
     EXPECT_EQ(reply.U32(), 0u); // no room instances asked for
+    EXPECT_EQ(reply.U32(), 0u); // no graphics summary
+    EXPECT_EQ(reply.U32(), 0u); // no texture list asked for
+    EXPECT_EQ(reply.Text(), ""); // no pending error
     EXPECT_TRUE(reply.AtEnd());
 }
 

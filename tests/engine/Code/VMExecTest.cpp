@@ -280,6 +280,15 @@ TEST_F(Interpreter, BreakpointsHoldAtMost255AndConditionsDecideThePause) {
     PackageIsVersion2 = true;
     VM_DebuggerConnected = true;
     VM_PausedLoop = [] { ++pauses; };
+    // The debugger evaluates conditions; here a condition is plain code run for its value.
+    VM_EvaluateCondition = [](const uint8_t* bytes, uint32_t length, ScriptValue* result) {
+        VMTestProgram condition(VM_Assemble(""));
+        uint8_t* code = static_cast<uint8_t*>(VEL_ALLOC(length + 4, false));
+        memcpy(code, bytes, length);
+        delete condition.record.code;
+        condition.record.code = new VMBuffer(code, int32_t(length), true);
+        return condition.Run(result);
+    };
     for (auto [condition, expected] : {std::pair{"0.5", 0}, {"0.51", 1}}) {
         AssembledCode test = VM_Assemble(std::string("push.d ") + condition + "\nret.d\n");
         ASSERT_TRUE(Breakpoint_Add(program.record.code, 12, test.bytes.data(), uint32_t(test.bytes.size())));
@@ -295,6 +304,7 @@ TEST_F(Interpreter, BreakpointsHoldAtMost255AndConditionsDecideThePause) {
     }
     VM_DebuggerConnected = false;
     VM_PausedLoop = nullptr;
+    VM_EvaluateCondition = nullptr;
     PackageIsVersion2 = wasVersion2;
 }
 

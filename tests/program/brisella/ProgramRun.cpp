@@ -74,6 +74,7 @@ ProgramResult RunBrisella(const ProgramRun& run) {
         if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
         if (outOpen && fds[0].revents) ReadInto(outPipe[0], result.out, outOpen);
         if (errOpen && fds[1].revents) ReadInto(errPipe[0], result.err, errOpen);
+        if (run.onOutput) run.onOutput(result.out, result.err);
     }
     close(outPipe[0]);
     close(errPipe[0]);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,8 @@ struct ProgramRun {
     // A run still going after this is taken for a hang and killed; far above any run's length, since a
     // loaded machine runs several times slower (ctest's timeout still bounds the whole test).
     int timeoutSeconds = 120;
+    // Sees the output gathered so far each time more arrives (on the thread that runs the program).
+    std::function<void(const std::string& out, const std::string& err)> onOutput;
 };
 
 // A headless run of brisella_fixture_play on a package file in the folder, its output and debug output

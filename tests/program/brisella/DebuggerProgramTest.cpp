@@ -1,0 +1,250 @@
+// The program with its debug server switched on: a debugger on loopback logs in, lets the waiting start
+// go on, pauses the game, reads its instances, sets a breakpoint on an object's bytecode step event,
+// resumes, and finds the game stopped at the breakpoint.
+#include "ProgramRun.h"
+#include "tests/support/DebugClient.h"
+#include "tests/support/PlayFixture.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/VMAssembler.h"
+
+#include "Object/Object_Class.h"
+#include "Run/Run_Event.h"
+#include "Runner/Runner_Startup.h"
+#include "tools/packer/Samples.h"
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <thread>
+
+namespace {
+
+// A code index beyond the play program's compiled code, so that the index has only bytecode.
+constexpr uint32_t kStepCode = 1000;
+constexpr uint32_t kProbeObject = 2;
+constexpr uint32_t kProbeId = 100003;
+
+std::vector<uint8_t> PackageWithBytecodeStep() {
+    InitVELFunctions();
+    AssembledCode code = VM_Assemble("push.d 6\npush.d 7\nmul.d.d\nconv.d.v\npopz.v\n");
+    EXPECT_EQ(code.error, "");
+    packer::PackageContents contents = PlayFixtureContents();
+    packer::ObjectRecord stepper;
+    stepper.name = "obj_bytecode_step";
+    stepper.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_NORMAL, {int32_t(kStepCode)}}};
+    contents.objects.push_back(stepper);
+    packer::RoomInstanceRecord instance;
+    instance.objectIndex = int32_t(kProbeObject);
+    instance.id = int32_t(kProbeId);
+    contents.rooms[0].instances.push_back(instance);
+    contents.header.lastInstanceId = kProbeId;
+    contents.code.resize(kStepCode + 1);
+    contents.code[kStepCode] = {"gml_Object_obj_bytecode_step_Step_0", code.bytes, 0, 0};
+    std::vector<std::string> order = packer::GameChunkOrder();
+    order.insert(order.begin() + 1, "CODE");
+    std::vector<uint8_t> package;
+    std::string error;
+    EXPECT_TRUE(packer::WritePackage(contents, order, package, error)) << error;
+    return package;
+}
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t word : words)
+        DebugClient::Put(bytes, word);
+    return bytes;
+}
+
+// Asks for the status until the game reports itself paused (bounded by a count of requests).
+bool WaitUntilPaused(DebugClient& client) {
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        if (!client.Send(1, Words({attempt, 0}))) return false;
+        ReplyReader status(client.Reply(), 12);
+        if (status.U32() == 1) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+TEST(DebuggerProgram, ADebuggerPausesReadsInstancesAndStopsAtABreakpoint) {
+    const std::vector<uint8_t> package = PackageWithBytecodeStep();
+    ASSERT_FALSE(package.empty());
+    TempFolder work, home;
+    WritePackageFile(work.Path() + "/fixture.pkg", package);
+
+    std::atomic<int> port{0};
+    ProgramRun run;
+    run.program = "brisella_fixture_play";
+    run.args = {"-headless", "-game", "fixture.pkg", "-debugoutput", "debug.txt"};
+    run.folder = work.Path();
+    run.env = RepeatableRunSettings(home.Path(), 600);
+    run.env.emplace_back("VEL_AUDIO", "none");
+    run.env.emplace_back("VEL_DEBUG_SERVER", "0");
+    run.onOutput = [&](const std::string& out, const std::string& err) {
+        std::smatch found;
+        const std::string both = out + err;
+        static const std::regex listening("Debug server listening on 127\\.0\\.0\\.1:([0-9]+)");
+        if (port == 0 && std::regex_search(both, found, listening)) port = std::stoi(found[1]);
+    };
+    ProgramResult result;
+    std::thread program([&] { result = RunBrisella(run); });
+
+    for (int wait = 0; wait < 2000 && port == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    DebugClient client;
+    bool tested = false;
+    // The session's failures end it; the program then runs on to its last frame.
+    auto session = [&] {
+        if (port == 0 || !client.Connect(port) || !client.Login()) return;
+        tested = true;
+        // The game structure names the step event's bytecode and where it lies.
+        ASSERT_TRUE(client.Send(2));
+        GameStructure structure = ReadGameStructure(client.Reply(), false);
+        EXPECT_TRUE(structure.complete);
+        uint64_t stepAddress = 0;
+        for (const GameStructure::EventCode& event : structure.eventCodes)
+            if (event.object == kProbeObject && event.type == EVENT_STEP && event.codeIndex == kStepCode)
+                stepAddress = event.address;
+        EXPECT_NE(stepAddress, 0u);
+        // The room has no creation code: its code word is 0xFFFFFFFF and its instance count follows.
+        ASSERT_EQ(structure.rooms.size(), 1u);
+        EXPECT_EQ(structure.rooms[0].name, "rm_play");
+        EXPECT_EQ(structure.rooms[0].codeIndex, 0xFFFFFFFFu);
+        EXPECT_EQ(structure.rooms[0].instanceCount, 0u);
+        ASSERT_EQ(structure.codes.size(), 1u);
+        EXPECT_EQ(structure.codes[0].index, kStepCode);
+
+        // The waiting start goes on: the first room starts in the tick that answers this status request.
+        ASSERT_TRUE(client.Send(4));
+        ASSERT_TRUE(client.Send(1, Words({0, 0})));
+        ReplyReader running(client.Reply(), 12);
+        EXPECT_EQ(running.U32(), 0u);
+        ASSERT_TRUE(client.Send(3)); // pause
+        EXPECT_TRUE(WaitUntilPaused(client));
+
+        // The room's instances, then the probe's own record.
+        ASSERT_TRUE(client.Send(11, Words({1})));
+        ReplyReader variables(client.Reply(), 8);
+        EXPECT_EQ(variables.U32(), 11u);
+        EXPECT_EQ(variables.U32(), 1u); // paused
+        variables.U32();                // memory in use
+        variables.U64();
+        EXPECT_EQ(variables.U64(), ~0ull); // no interpreter running
+        EXPECT_EQ(variables.U32(), 0u);    // no globals asked for
+        variables.String();                // captured output
+        for (int table = 0; table < 6; ++table)
+            variables.U32();
+        const uint32_t instances = variables.U32();
+        std::vector<uint32_t> ids;
+        for (uint32_t i = 0; i < instances && !variables.Short(); ++i) {
+            ids.push_back(variables.U32());
+            variables.U32();
+        }
+        EXPECT_EQ(instances, 3u);
+        EXPECT_NE(std::find(ids.begin(), ids.end(), kProbeId), ids.end());
+        ASSERT_TRUE(client.Send(7, Words({1, kProbeId})));
+        ReplyReader probe(client.Reply(), 12);
+        EXPECT_EQ(probe.U32(), 1u);
+        EXPECT_EQ(probe.U32(), kProbeId);
+        EXPECT_EQ(probe.U32(), 1u); // found
+        EXPECT_EQ(probe.U32(), kProbeId);
+        EXPECT_EQ(probe.U32(), kProbeObject);
+
+        // A breakpoint on the step event's first instruction, then resume.
+        std::vector<uint8_t> breakpoints = Words({1});
+        DebugClient::Put64(breakpoints, stepAddress);
+        DebugClient::Put(breakpoints, 1);
+        ASSERT_TRUE(client.Send(9, breakpoints));
+        ASSERT_TRUE(client.Send(4));
+        EXPECT_TRUE(WaitUntilPaused(client));
+
+        // Stopped inside the step event's code.
+        ASSERT_TRUE(client.Send(11, Words({0})));
+        ReplyReader stopped(client.Reply(), 12);
+        EXPECT_EQ(stopped.U32(), 1u);
+        stopped.U32();
+        stopped.U64();
+        EXPECT_EQ(stopped.U64(), stepAddress);
+        EXPECT_LT(stopped.U32(), 32u);
+
+        // The breakpoint goes, the game goes on and ends by itself.
+        std::vector<uint8_t> clear = Words({1});
+        DebugClient::Put64(clear, stepAddress);
+        DebugClient::Put(clear, 0);
+        ASSERT_TRUE(client.Send(9, clear));
+        ASSERT_TRUE(client.Send(4));
+        client.Close();
+    };
+    session();
+    client.Close();
+    program.join();
+    EXPECT_TRUE(tested) << "no debugger session\n" << result.out << result.err;
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    const std::string printed = result.out + result.err;
+    EXPECT_NE(printed.find("...Waiting for debugger to connect..."), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Debugger connected"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Debugger disconnected"), std::string::npos) << printed;
+}
+
+TEST(DebuggerProgram, WithoutTheSwitchNoServerListens) {
+    TempFolder work, home;
+    WritePackageFile(work.Path() + "/fixture.pkg", PlayFixturePackage());
+    ProgramRun run;
+    run.program = "brisella_fixture_play";
+    run.args = {"-headless", "-game", "fixture.pkg"};
+    run.folder = work.Path();
+    run.env = RepeatableRunSettings(home.Path(), 3);
+    run.env.emplace_back("VEL_AUDIO", "none");
+    run.unset = {"VEL_DEBUG_SERVER"};
+    ProgramResult result = RunBrisella(run);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ((result.out + result.err).find("Debug server listening"), std::string::npos);
+    EXPECT_EQ((result.out + result.err).find("Waiting for debugger"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// "-profiledump" writes its report into the save area, at the end of the main loop with interval 0,
+// and only for a package whose debug-disabled flag is clear.
+TEST(ProfileDumpProgram, TheReportIsWrittenOnlyWhenThePackageAllowsDebugging) {
+    for (const uint8_t disabled : {0, 1}) {
+        SCOPED_TRACE(int(disabled));
+        packer::PackageContents contents = PlayFixtureContents();
+        contents.header.debugDisabled = disabled;
+        TempFolder work, home;
+        WritePackageFile(work.Path() + "/fixture.pkg", WriteFixturePackage(contents));
+        ProgramRun run;
+        run.program = "brisella_fixture_play";
+        run.args = {"-headless", "-game",        "fixture.pkg", "-profiledump", "profile.txt",
+                    "0",         "-debugoutput", "debug.txt",   "-output",      "debug.txt"};
+        run.folder = work.Path();
+        run.env = RepeatableRunSettings(home.Path(), 30);
+        run.env.emplace_back("VEL_AUDIO", "none");
+        ProgramResult result = RunBrisella(run);
+        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+        std::ifstream log(work.Path() + "/debug.txt");
+        std::stringstream logged;
+        logged << log.rdbuf();
+        const std::string printed = result.out + result.err + logged.str();
+        EXPECT_NE(printed.find("Entering main loop."), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("Entering main loop."), printed.rfind("Entering main loop.")) << printed;
+        const std::string report = FindFile(home.Path(), "profile.txt");
+        if (disabled) {
+            EXPECT_EQ(report, "") << printed;
+            continue;
+        }
+        ASSERT_NE(report, "") << printed;
+        std::ifstream in(report);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find("Frame Count:                   30\n"), std::string::npos) << text.str();
+        EXPECT_NE(text.str().find("[DoAStep]"), std::string::npos) << text.str();
+        EXPECT_EQ(printed.find("Dumping profile data"), printed.rfind("Dumping profile data")) << printed;
+    }
+}
+
+} // namespace
