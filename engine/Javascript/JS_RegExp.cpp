@@ -258,19 +258,29 @@ void RegExp_New(ScriptValue* result, CScriptRef*, CInstance* other, int32_t argc
     RegExp_Construct(result, nullptr, other, argc, args);
 }
 
-void RegExp_Exec(ScriptValue* result, CInstance* self, CInstance*, int32_t argc, ScriptValue* args) {
+// exec and test: `this`'s pattern searched in argument 0, from lastIndex when global; false when the
+// search could not run (no pattern: TypeError; or argument 0's conversion threw).
+static bool SearchThis(CInstance* self, int32_t argc, ScriptValue* args, JSText* subject, int32_t* vector,
+                       int32_t vectorSize, int32_t* count) {
     QQObjectBase* regExp = JS_ThisObject(self);
     const JSRegExpPattern* pattern = RegExp_PatternOf(regExp);
     if (!pattern) {
         JS_ThrowTypeError("NoMessage");
-        return;
+        return false;
     }
+    if (!SubjectOf(argc, args, subject)) return false;
+    *count = RegExp_Search(pattern, subject->Text(), subject->Length(),
+                           (RegExp_Global(regExp) ? RegExp_LastIndex(regExp) : 0), vector, vectorSize);
+    return true;
+}
+
+void RegExp_Exec(ScriptValue* result, CInstance* self, CInstance*, int32_t argc, ScriptValue* args) {
     JSText subject;
-    if (!SubjectOf(argc, args, &subject)) return;
     int32_t vector[EXEC_VECTOR_SIZE];
-    const int32_t count =
-        RegExp_Search(pattern, subject.Text(), subject.Length(),
-                      (RegExp_Global(regExp) ? RegExp_LastIndex(regExp) : 0), vector, EXEC_VECTOR_SIZE);
+    int32_t count = 0;
+    if (!SearchThis(self, argc, args, &subject, vector, EXEC_VECTOR_SIZE, &count)) return;
+    QQObjectBase* regExp = JS_ThisObject(self);
+    const JSRegExpPattern* pattern = RegExp_PatternOf(regExp);
     if (count < 0) {
         RegExp_PutLastIndex(regExp, 0, false);
         JS_ResultObject(result, nullptr);
@@ -299,18 +309,10 @@ void RegExp_Exec(ScriptValue* result, CInstance* self, CInstance*, int32_t argc,
 }
 
 void RegExp_Test(ScriptValue* result, CInstance* self, CInstance*, int32_t argc, ScriptValue* args) {
-    QQObjectBase* regExp = JS_ThisObject(self);
-    const JSRegExpPattern* pattern = RegExp_PatternOf(regExp);
-    if (!pattern) {
-        JS_ThrowTypeError("NoMessage");
-        return;
-    }
     JSText subject;
-    if (!SubjectOf(argc, args, &subject)) return;
     int32_t vector[TEST_VECTOR_SIZE];
-    const int32_t count =
-        RegExp_Search(pattern, subject.Text(), subject.Length(),
-                      (RegExp_Global(regExp) ? RegExp_LastIndex(regExp) : 0), vector, TEST_VECTOR_SIZE);
+    int32_t count = 0;
+    if (!SearchThis(self, argc, args, &subject, vector, TEST_VECTOR_SIZE, &count)) return;
     JS_ResultBool(result, count >= 0);
 }
 
