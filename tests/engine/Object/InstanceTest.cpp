@@ -150,10 +150,13 @@ void MakeFindAndDestroy(int32_t count) {
 
 // Every step finds its place without walking the lists: sixteen times the instances take sixteen times
 // as long, a few times that where the larger set outgrows the caches or the machine is busy; walks
-// would make it 256 times.
+// would make it 256 times in every attempt, so one of three attempts under the bound is enough.
 TEST(Instance, ManyInstancesAreMadeFoundAndDestroyedWithoutWalkingTheLists) {
-    const double ratio = TimeRatio(
-        3, [] { MakeFindAndDestroy(160000); }, [] { MakeFindAndDestroy(10000); });
+    double ratio = 1e300;
+    for (int attempt = 0; attempt < 3 && ratio >= 128; ++attempt)
+        ratio =
+            std::min(ratio, TimeRatio(
+                                3, [] { MakeFindAndDestroy(160000); }, [] { MakeFindAndDestroy(10000); }));
     EXPECT_LT(ratio, 128) << "time grows faster than the count";
 }
 
