@@ -188,6 +188,21 @@ std::vector<uint8_t> PathFixturePackage() {
 
 namespace {
 
+// The room of the physics fixtures: the fixture's size, a world at 10 pixels a metre, gravity downwards.
+packer::RoomRecord PhysicsFixtureRoom(const char* name) {
+    packer::RoomRecord room;
+    room.name = name;
+    room.speed = 60;
+    room.width = kPhysicsFixtureWidth;
+    room.height = kPhysicsFixtureHeight;
+    room.colour = 0x202020;
+    room.physicsWorld = true;
+    room.pixelsToMetres = 0.1f;
+    room.gravityX = 0;
+    room.gravityY = 10;
+    return room;
+}
+
 packer::ObjectRecord PhysicsBlock(const char* name, int32_t sprite, float density, float width,
                                   float height) {
     packer::ObjectRecord object;
@@ -234,16 +249,7 @@ std::vector<uint8_t> PhysicsFixturePackage() {
         packer::ObjectEventRecord{OTHER_GAME_END, {uint32_t(PhysicsFixtureFirstCode() + 1)}}};
     contents.objects = {floorObject, boxObject};
 
-    packer::RoomRecord room;
-    room.name = "rm_physics";
-    room.speed = 60;
-    room.width = kPhysicsFixtureWidth;
-    room.height = kPhysicsFixtureHeight;
-    room.colour = 0x202020;
-    room.physicsWorld = true;
-    room.pixelsToMetres = 0.1f;
-    room.gravityX = 0;
-    room.gravityY = 10;
+    packer::RoomRecord room = PhysicsFixtureRoom("rm_physics");
     room.instances = {room_game::InstanceOf(0, 100001, 0, kPhysicsFixtureFloorY)};
     for (int32_t i = 0; i < kPhysicsFixtureBoxes; ++i) {
         // Two staggered layers, so that boxes land on boxes as well as on the floor.
@@ -331,16 +337,7 @@ std::vector<uint8_t> WaterFixturePackage() {
     water.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{OTHER_GAME_END, {code(2)}}};
     contents.objects = {floorObject, wallObject, water};
 
-    packer::RoomRecord room;
-    room.name = "rm_particles";
-    room.speed = 60;
-    room.width = kPhysicsFixtureWidth;
-    room.height = kPhysicsFixtureHeight;
-    room.colour = 0x202020;
-    room.physicsWorld = true;
-    room.pixelsToMetres = 0.1f;
-    room.gravityX = 0;
-    room.gravityY = 10;
+    packer::RoomRecord room = PhysicsFixtureRoom("rm_particles");
     room.instances = {room_game::InstanceOf(0, 100001, 0, kPhysicsFixtureFloorY),
                       room_game::InstanceOf(1, 100002, 0, 0),
                       room_game::InstanceOf(1, 100003, kPhysicsFixtureWidth - wall, 0),
