@@ -84,7 +84,9 @@ TEST_F(Blocks, TheCoinBlockBumpsOnceThrowsItsCoinAndStaysEmpty) {
         Step();
         ys.push_back(Get(block, var::y) - block_y);
         // Floating on the held key, her head stays where the block comes home: a new contact.
-        if (step < 9) EXPECT_FALSE(Playing(game_assets::snd_bump)) << "once per contact, step " << step;
+        if (step < 9) {
+            EXPECT_FALSE(Playing(game_assets::snd_bump)) << "once per contact, step " << step;
+        }
     }
     EXPECT_EQ(ys, (std::vector<double>{-4, -8, -12, -16, -16, -12, -8, -4, 0}));
     EXPECT_EQ(Get(block, var::sprite_index), game_assets::spr_block_empty);
@@ -277,8 +279,9 @@ TEST_F(Blocks, EachBlockReleasesItsContent) {
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(Get(item, var::x), c.x);
         EXPECT_EQ(Get(item, var::depth), 1);
-        if (c.item != game_assets::obj_fire_crown && c.item != game_assets::obj_ice_crown)
+        if (c.item != game_assets::obj_fire_crown && c.item != game_assets::obj_ice_crown) {
             EXPECT_EQ(Get(item, slot::dir), 1);
+        }
         EXPECT_EQ(Get(BlockAt(c.x), var::sprite_index), game_assets::spr_block_empty);
         game.Call("instance_destroy", double(item->id));
         game.Call("instance_destroy", double(heroine->id));

@@ -215,7 +215,9 @@ TEST_F(BrisellaFire, AHitInTheFireFormCostsTheFormThrowsHerBackAndLeavesHerInvul
     do {
         const double x = Get(var::x);
         Step();
-        if (Get(slot::damaged) == 1) EXPECT_EQ(Get(var::x), x - 2);
+        if (Get(slot::damaged) == 1) {
+            EXPECT_EQ(Get(var::x), x - 2);
+        }
         ++pushed;
     } while (Get(slot::on_floor) != 1 && pushed < 60);
     EXPECT_GT(pushed, 5);
@@ -237,7 +239,9 @@ TEST_F(BrisellaFire, WalkingIntoThePitTakesALifeAndLeadsToTheCourseCardOrTheGame
     } cases[] = {{5, game_assets::rm_show_course, 0}, {1, game_assets::rm_game_over, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lives);
-        if (c.lives == 1) ASSERT_TRUE(game.GoToRoom("rm_test_fire"));
+        if (c.lives == 1) {
+            ASSERT_TRUE(game.GoToRoom("rm_test_fire"));
+        }
         vel::Global(global::live_count) = c.lives;
         vel::Global(global::game_over) = 0;
         Heroine(900);

@@ -302,7 +302,9 @@ TEST_F(BrisellaOnSlopes, HillsAreWalkedAndRunBothWaysWithoutStopping) {
                     const double x = X(), y = Y();
                     Step();
                     EXPECT_NE(X(), x) << "stopped at " << x << "," << y;
-                    if (Y() > y) EXPECT_EQ(Get(slot::on_floor), 1) << "downhill at " << X();
+                    if (Y() > y) {
+                        EXPECT_EQ(Get(slot::on_floor), 1) << "downhill at " << X();
+                    }
                 }
                 EXPECT_EQ(Y(), floor_top) << "back on the floor";
                 Win32Input_KeyUp(key);

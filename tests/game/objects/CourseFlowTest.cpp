@@ -281,7 +281,9 @@ TEST_F(CourseFlow, CrouchingOnTheRisenPipeTakesHerToTheYellowPalace) {
     for (; Count(game_assets::obj_brisella_pipe) == 1 && steps < 100; ++steps) {
         const double y = Get(look, var::y);
         Step();
-        if (Count(game_assets::obj_brisella_pipe) == 1) ASSERT_EQ(Get(look, var::y) - y, 2) << steps;
+        if (Count(game_assets::obj_brisella_pipe) == 1) {
+            ASSERT_EQ(Get(look, var::y) - y, 2) << steps;
+        }
     }
     Win32Input_KeyUp(key_s);
     EXPECT_EQ(steps, int(608 + 94 - start) / 2 + 1) << "sinks to 94 px below the pipe's top";

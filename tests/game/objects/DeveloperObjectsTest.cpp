@@ -39,7 +39,9 @@ class DeveloperObjects : public testing::Test {
     }
     void SetUp() override {
         ASSERT_TRUE(game->Started()) << consoles->error.text;
-        if (game->Frames() == 0) ASSERT_TRUE(game->Step());
+        if (game->Frames() == 0) {
+            ASSERT_TRUE(game->Step());
+        }
         consoles->debug.text.clear();
     }
 

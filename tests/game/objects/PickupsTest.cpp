@@ -155,7 +155,9 @@ TEST_F(Pickups, AStompChainPaysMoreEachTimeThenLives) {
         EXPECT_EQ(Global(global::live_count), life ? 4 : 3);
         EXPECT_EQ(Words(), life ? std::vector<std::string>{"1UP!"}
                                 : std::vector<std::string>{game.Call("string", gained[stomp]).Text()});
-        if (life) EXPECT_TRUE(Playing(game_assets::snd_1up_mushroom));
+        if (life) {
+            EXPECT_TRUE(Playing(game_assets::snd_1up_mushroom));
+        }
         EXPECT_TRUE(Playing(game_assets::snd_kill_enemy));
     }
 }

@@ -120,8 +120,9 @@ TEST_F(GameScripts, CurvesMeetTheirEndsExactly) {
             found != exceptions.end() ? found->second : std::make_pair(10.0, 110.0);
         EXPECT_EQ(Ease(named.curve, 0), ends.first) << named.name;
         EXPECT_EQ(Ease(named.curve, 4), ends.second) << named.name;
-        if (std::string(named.name).find("InOut") != std::string::npos)
+        if (std::string(named.name).find("InOut") != std::string::npos) {
             EXPECT_EQ(Ease(named.curve, 2), 60) << named.name;
+        }
     }
     EXPECT_EQ(Ease(vel_Script_EaseInOutQuad, 1), 22.5);
     EXPECT_EQ(Ease(vel_Script_EaseInOutQuad, 3), 97.5);
