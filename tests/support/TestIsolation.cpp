@@ -1,12 +1,17 @@
 // Every test starts as if no earlier test in the program had ended the game: an aborting error leaves a
 // room change that ends the run and posts a quit, and a game switch stays requested, either of which
-// would end the next test's run at its first frame or message pump.
+// would end the next test's run at its first frame or message pump. And no test program writes into
+// the user's own save area: games run by a test (in process or as a child program) save under a
+// folder of the test program's own unless the test names another.
 #include "Run/Run_Command.h"
 #include "Runner/Runner_Startup.h"
 #include "Runner/Vellmark.h"
 #include "host/window/Window.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -21,7 +26,10 @@ class ForgetEarlierEndings : public testing::EmptyTestEventListener {
     }
 };
 
+TempFolder s_SaveArea;
+
 const bool s_Registered = [] {
+    if (!s_SaveArea.Path().empty()) setenv("XDG_DATA_HOME", s_SaveArea.Path().c_str(), 1);
     testing::UnitTest::GetInstance()->listeners().Append(new ForgetEarlierEndings);
     return true;
 }();
