@@ -45,6 +45,10 @@ TEST_F(Switches, ThePalaceSwitchPressedFromAboveLeadsToTheNextCourse) {
     MoveHeroine(switch_x - 100,
                 palace_ground); // the view's first step there is slow; sounds run in real time
     Step(2);
+    // The course music, looping, as the card would have started it.
+    const vel::Value song = game.Call("audio_play_sound", game_assets::snd_coin, 0, true);
+    vel::Global(global::song) = song;
+    auto gain = [&] { return game.Call("audio_sound_get_gain", song).Real(); };
     MoveHeroine(switch_x + 24, switch_y - 20);
     for (int step = 0; step < 30 && Get(palace_switch, slot::stomped) == 0; ++step)
         Step();
@@ -72,9 +76,13 @@ TEST_F(Switches, ThePalaceSwitchPressedFromAboveLeadsToTheNextCourse) {
     vel::Self(box, slot::state) = 1;
     int steps = 0;
     bool jingle = false;
+    double previous_gain = gain();
+    EXPECT_GT(previous_gain, 0.9);
     for (; steps < 80; ++steps) {
         Step();
         jingle = jingle || Playing(game_assets::snd_switch_jingle);
+        EXPECT_LT(gain(), previous_gain) << "the music fades over 2000 ms, step " << steps;
+        previous_gain = gain();
         if (steps == 24) {
             EXPECT_EQ(Count(game_assets::obj_message), 0);
             EXPECT_EQ(Count(game_assets::obj_brisella), 0);
@@ -82,6 +90,12 @@ TEST_F(Switches, ThePalaceSwitchPressedFromAboveLeadsToTheNextCourse) {
         }
     }
     EXPECT_TRUE(jingle) << "78 steps after the press";
+    // 2000 ms of 16 ms frames: silent 125 steps after the press.
+    Step(125 - 80 - 1);
+    EXPECT_GT(gain(), 0);
+    Step();
+    EXPECT_EQ(gain(), 0);
+    steps = 125;
     const double card = game.Call("asset_get_index", vel::Value("rm_show_course")).Real();
     for (; steps < 800 && Run_RoomIndex != int32_t(card); ++steps)
         Step();
