@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,245 @@ TEST_F(Enemies, TheOrangeTintBlendsThreeQuartersAndTheBurnPaintsItGrey) {
             EXPECT_EQ(Rgb(grey, px, py), 0x808080u) << px << "," << py;
         }
     EXPECT_GT(sprite, 100);
+}
+
+// The fairies.
+
+TEST_F(Enemies, TheBlueFlyingFairyPatrolsFromItsStartLeftByItsDistance) {
+    struct Case {
+        double max_distance, lowest;
+    } cases[] = {{128, 370}, {160, 338}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.max_distance);
+        CInstance* fairy = Create(game_assets::obj_fairy, 500, 200);
+        if (c.max_distance != 128) vel::Self(fairy, slot::max_distance) = c.max_distance;
+        double lowest = 500, highest = 0;
+        int turns = 0;
+        double speed = Get(fairy, var::hspeed);
+        for (int step = 0; step < 200; ++step) {
+            Step();
+            lowest = std::min(lowest, Get(fairy, var::x));
+            if (Get(fairy, var::hspeed) != speed) {
+                speed = Get(fairy, var::hspeed);
+                ++turns;
+                EXPECT_EQ(Get(fairy, var::image_xscale), speed > 0 ? 1 : -1);
+            }
+            if (turns == 1) highest = std::max(highest, Get(fairy, var::x));
+        }
+        EXPECT_EQ(lowest, c.lowest);
+        EXPECT_EQ(highest, 500);
+        EXPECT_GE(turns, 2);
+        game.Call("instance_destroy", double(fairy->id));
+    }
+}
+
+TEST_F(Enemies, TheBlueFlyingFairyTurnsBackAtAWalkingFairyAndMirrorsIt) {
+    // Its own box is on its edge line too, and which of the two the line finds first is the spatial
+    // index's order: a walker held still (no step of its own moves it) stays ahead of the moving fairy.
+    CInstance* fairy = Create(game_assets::obj_fairy, 900, floor_top - 18);
+    CInstance* walker = Create(game_assets::obj_enemy, 800, floor_top);
+    vel::Self(walker, slot::falling) = 1;
+    int steps = 0;
+    for (; Get(fairy, var::hspeed) < 0 && steps < 60; ++steps)
+        Step();
+    EXPECT_LT(steps, 60);
+    EXPECT_GT(Get(fairy, var::x), 900 - 128) << "turned before its patrol's end";
+    EXPECT_EQ(Get(fairy, var::image_xscale), 1);
+    EXPECT_EQ(Get(walker, var::image_xscale), 1) << "mirrored";
+    EXPECT_EQ(Get(walker, var::hspeed), 0);
+    EXPECT_EQ(Get(walker, slot::hs), -2) << "its walk untouched";
+}
+
+TEST_F(Enemies, AStompedFairyOfEachKindDropsSixPixelsAStepAndLeavesWithTheRoom) {
+    for (int32_t object : {game_assets::obj_enemy, game_assets::obj_red_enemy, game_assets::obj_fairy,
+                           game_assets::obj_red_fairy}) {
+        SCOPED_TRACE(object);
+        CInstance* fairy = Create(
+            object, 600,
+            object == game_assets::obj_enemy || object == game_assets::obj_red_enemy ? floor_top : 300);
+        const double id = fairy->id;
+        heroine = Heroine(600, Get(fairy, var::bbox_top) + 3);
+        EXPECT_EQ(Run(fairy, vel_Script_enemy_handle_brisella_collision), 1);
+        game.Call("instance_destroy", double(heroine->id));
+        double y = Get(fairy, var::y);
+        int steps = 0;
+        for (; Exists(id) && steps < 100; ++steps) {
+            Step();
+            if (!Exists(id)) break;
+            EXPECT_EQ(Get(fairy, var::y), y + 6);
+            EXPECT_EQ(Get(fairy, var::x), 600);
+            y = Get(fairy, var::y);
+        }
+        EXPECT_FALSE(Exists(id));
+        EXPECT_GT(y, 540 - 32) << "gone only once outside the room";
+    }
+}
+
+// The zoobat and the spooky.
+
+TEST_F(Enemies, TheZoobatWaitsForTheViewThenFliesAtHerAndDashesOnce) {
+    struct Case {
+        double heroine_x, speed;
+    } cases[] = {{1200, 3}, {400, -3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heroine_x);
+        vel::Builtin(game.Self(), var::view_xview)[0] = 0;
+        heroine = Heroine(c.heroine_x, floor_top);
+        CInstance* bat = Create(game_assets::obj_zoobat, 960 + 40, 200);
+        for (double view_x : {0.0, 7.0}) {
+            vel::Builtin(game.Self(), var::view_xview)[0] = view_x;
+            Step();
+            EXPECT_EQ(Get(bat, slot::state), 0);
+            EXPECT_EQ(Get(bat, var::y), -32) << "just above the view";
+            EXPECT_EQ(Get(bat, var::hspeed), 0);
+        }
+        vel::Builtin(game.Self(), var::view_xview)[0] = 8;
+        Step();
+        EXPECT_EQ(Get(bat, slot::state), 1);
+        EXPECT_EQ(Get(bat, var::hspeed), c.speed);
+        EXPECT_EQ(Get(bat, var::image_xscale), c.speed > 0 ? 1 : -1);
+        if (c.speed > 0) {
+            game.Call("instance_destroy", double(bat->id));
+            game.Call("instance_destroy", double(heroine->id));
+            continue;
+        }
+        int steps = 0;
+        for (; Get(bat, slot::speed_up) == 0 && steps < 200; ++steps)
+            Step();
+        ASSERT_LT(steps, 200);
+        EXPECT_EQ(Get(bat, var::hspeed), -9);
+        EXPECT_EQ(Get(bat, var::sprite_index), game_assets::spr_zoobat_dash);
+        EXPECT_TRUE(Playing(game_assets::snd_zoobat_dashing));
+        EXPECT_EQ(Count(game_assets::obj_afterimage), 0);
+        std::vector<int> images;
+        double newest = 0;
+        for (int step = 1; step <= 20; ++step) {
+            Step();
+            for (int n = 0; CInstance* image = Nth(game_assets::obj_afterimage, n); ++n)
+                if (image->id > newest) {
+                    newest = image->id;
+                    images.push_back(step);
+                }
+            EXPECT_EQ(Get(bat, var::hspeed), -9) << "dashes once";
+        }
+        EXPECT_EQ(images, (std::vector<int>{1, 9, 17}));
+    }
+}
+
+TEST_F(Enemies, TheSpookyPausesAfterItsFirstStompAndFadesAfterItsSecond) {
+    CInstance* spooky = Create(game_assets::obj_spooky, 600, floor_top);
+    const double id = spooky->id;
+    Step();
+    const auto stomp = [&] {
+        heroine = Heroine(Get(spooky, var::x), Get(spooky, var::bbox_top) + 3);
+        Step();
+        EXPECT_LT(Get(heroine, slot::vsp), 0) << "she bounced";
+        EXPECT_EQ(Get(heroine, slot::damaged), 0);
+        game.Call("instance_destroy", double(heroine->id));
+    };
+    stomp();
+    EXPECT_EQ(Get(spooky, slot::hp), 1);
+    EXPECT_EQ(Get(spooky, slot::brief_pause), 10);
+    EXPECT_EQ(Get(spooky, slot::old_hs), -2.5);
+    EXPECT_EQ(Get(spooky, var::vspeed), 0);
+    EXPECT_EQ(Get(spooky, var::image_yscale), 1);
+    const double x = Get(spooky, var::x);
+    for (int step = 1; step <= 10; ++step) {
+        Step();
+        EXPECT_EQ(Get(spooky, var::x), x) << step;
+        EXPECT_EQ(Get(spooky, var::y), floor_top);
+    }
+    EXPECT_EQ(Get(spooky, var::sprite_index), game_assets::spr_spooky_2);
+    std::vector<double> moves;
+    for (int step = 0; step < 4; ++step) {
+        const double before = Get(spooky, var::x);
+        Step();
+        moves.push_back(before - Get(spooky, var::x));
+    }
+    EXPECT_EQ(moves, (std::vector<double>{3, 2, 3, 2}));
+    stomp();
+    EXPECT_EQ(Get(spooky, slot::stomped), 1);
+    EXPECT_EQ(Get(spooky, slot::died), 1);
+    EXPECT_EQ(Get(spooky, var::sprite_index), game_assets::spr_spooky_3);
+    int fading = 0;
+    for (; Exists(id) && fading < 200; ++fading)
+        Step();
+    EXPECT_EQ(fading, 101);
+}
+
+TEST_F(Enemies, OneFireballBurnsASpookyWithHitPointsToSpare) {
+    heroine = Heroine(900, floor_top);
+    CInstance* spooky = Create(game_assets::obj_spooky, 400, floor_top);
+    const double id = spooky->id;
+    Step();
+    const double fire = Fireball(spooky, 1)->id;
+    Step();
+    EXPECT_FALSE(Exists(fire));
+    EXPECT_EQ(Get(spooky, slot::burned), 1);
+    EXPECT_EQ(Get(spooky, slot::died), 1);
+    EXPECT_EQ(Get(spooky, slot::hp), 2);
+    int steps = 0;
+    for (; Exists(id) && steps < 300; ++steps)
+        Step();
+    EXPECT_FALSE(Exists(id)) << "burnt to dust";
+}
+
+// The sheer heart attack.
+
+TEST_F(Enemies, TheMissileStartsAtEveryWholeSpeedOfItsRanges) {
+    std::set<double> across, up;
+    for (int n = 0; n < 200; ++n) {
+        CInstance* missile = Create(game_assets::obj_sheer_heart_attack, 600, 300);
+        across.insert(Get(missile, slot::hspd));
+        up.insert(Get(missile, slot::vsp));
+        EXPECT_EQ(Get(missile, var::image_speed), 0);
+        game.Call("instance_destroy", double(missile->id));
+    }
+    EXPECT_EQ(across, (std::set<double>{-6, -5, -4, -3}));
+    EXPECT_EQ(up, (std::set<double>{-7, -6, -5, -4, -3}));
+}
+
+TEST_F(Enemies, AStompedMissileDropsFasterAndHarmlessWhileATouchHurtsAndUsesItUp) {
+    CInstance* missile = Create(game_assets::obj_sheer_heart_attack, 600, 200);
+    const double id = missile->id;
+    vel::Self(missile, slot::hspd) = 0;
+    vel::Self(missile, slot::vsp) = 0;
+    heroine = Heroine(600, Get(missile, var::bbox_top) + 3);
+    Step();
+    EXPECT_EQ(Get(missile, slot::falling), 1);
+    EXPECT_EQ(Get(missile, var::image_yscale), -1);
+    EXPECT_EQ(Get(missile, var::vspeed), 6);
+    EXPECT_LT(Get(heroine, slot::vsp), 0);
+    EXPECT_EQ(Get(heroine, slot::damaged), 0);
+    std::vector<double> drops;
+    for (int step = 0; step < 4; ++step) {
+        const double y = Get(missile, var::y);
+        vel::Builtin(heroine, var::x) = Get(missile, var::x) + 20; // touching its side on the way down
+        vel::Builtin(heroine, var::y) = Get(missile, var::y) + 30;
+        Step();
+        drops.push_back(std::round((Get(missile, var::y) - y) * 10) / 10);
+        EXPECT_EQ(Get(heroine, slot::damaged), 0);
+    }
+    EXPECT_EQ(drops, (std::vector<double>{6.1, 6.2, 6.3, 6.4}));
+    EXPECT_TRUE(Exists(id));
+    game.Call("instance_destroy", double(heroine->id));
+    game.Call("instance_destroy", id);
+
+    struct Case {
+        double invulnerable, hurt;
+    } cases[] = {{0, 1}, {1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.invulnerable);
+        heroine = Heroine(600, floor_top);
+        vel::Self(heroine, slot::invulnerable) = c.invulnerable;
+        CInstance* flying = Create(game_assets::obj_sheer_heart_attack, 630, floor_top - 30);
+        vel::Self(flying, slot::vsp) = 0;
+        const double flying_id = flying->id, hp = Global(global::hp);
+        Step();
+        EXPECT_FALSE(Exists(flying_id)) << "used up in that step";
+        EXPECT_EQ(Global(global::hp), hp - c.hurt);
+        game.Call("instance_destroy", double(heroine->id));
+    }
 }
 
 } // namespace
