@@ -561,7 +561,8 @@ TEST_F(Enemies, AStompedMissileDropsFasterAndHarmlessWhileATouchHurtsAndUsesItUp
         SCOPED_TRACE(c.invulnerable);
         heroine = Heroine(600, floor_top);
         vel::Self(heroine, slot::invulnerable) = c.invulnerable;
-        CInstance* flying = Create(game_assets::obj_sheer_heart_attack, 630, floor_top - 30);
+        CInstance* flying = Create(game_assets::obj_sheer_heart_attack, 625, floor_top - 30);
+        vel::Self(flying, slot::hspd) = -3; // into her right side
         vel::Self(flying, slot::vsp) = 0;
         const double flying_id = flying->id, hp = Global(global::hp);
         Step();
