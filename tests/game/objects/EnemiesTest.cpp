@@ -362,6 +362,28 @@ TEST_F(Enemies, TheBlueFlyingFairyPatrolsFromItsStartLeftByItsDistance) {
     }
 }
 
+// The flying fairies repeat the far freeze on their own, so one freeze leaves two keepers, either of
+// which wakes the fairy.
+TEST_F(Enemies, AFarFlyingFairyFreezesBehindTwoKeepers) {
+    heroine = Heroine(1800, floor_top);
+    for (int32_t object : {game_assets::obj_fairy, game_assets::obj_red_fairy}) {
+        SCOPED_TRACE(object);
+        vel::Builtin(heroine, var::x) = 1800;
+        CInstance* fairy = Create(object, 300, 200);
+        const double id = fairy->id;
+        Step();
+        EXPECT_FALSE(Exists(id));
+        ASSERT_EQ(Count(game_assets::obj_fake), 2);
+        EXPECT_EQ(Get(Nth(game_assets::obj_fake, 0), slot::original), id);
+        EXPECT_EQ(Get(Nth(game_assets::obj_fake, 1), slot::original), id);
+        vel::Builtin(heroine, var::x) = 400;
+        Step();
+        EXPECT_TRUE(Exists(id));
+        EXPECT_EQ(Count(game_assets::obj_fake), 0);
+        game.Call("instance_destroy", id);
+    }
+}
+
 TEST_F(Enemies, TheBlueFlyingFairyTurnsBackAtAWalkingFairyAndMirrorsIt) {
     // Its own box is on its edge line too, and which of the two the line finds first is the spatial
     // index's order: a walker held still (no step of its own moves it) stays ahead of the moving fairy.
