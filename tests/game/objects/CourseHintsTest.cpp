@@ -131,11 +131,13 @@ TEST_F(CourseHints, TheSignsBalloonFadesInNearAndOutAway) {
         MoveHeroine(near_x, ground);
         Step();
         EXPECT_NEAR(Get(balloon, var::image_alpha), 0.1 * step, 1e-6) << step;
+        EXPECT_EQ(Get(sign, var::image_alpha), 1) << "the balloon fades, never the sign";
     }
     int steps = 0;
     for (; steps < 20 && Count(game_assets::obj_info_sign_message) == 1; ++steps) {
         MoveHeroine(far_x, ground);
         Step();
+        EXPECT_EQ(Get(sign, var::image_alpha), 1);
     }
     EXPECT_EQ(steps, 10);
     EXPECT_EQ(Get(sign, slot::balloon), -1);

@@ -10,13 +10,16 @@
 
 namespace {
 
-constexpr uint32_t key_a = 65;
+constexpr uint32_t key_a = 65, key_x = 88;
 // rm_yellow_palace's switch and ground.
 constexpr double switch_x = 3976, switch_y = 656, palace_ground = 704;
 
 class Switches : public CourseObjectTest {
   protected:
-    void TearDown() override { Win32Input_KeyUp(key_a); }
+    void TearDown() override {
+        Win32Input_KeyUp(key_a);
+        Win32Input_KeyUp(key_x);
+    }
     void MoveHeroine(double x, double y) {
         vel::Builtin(heroine, var::x) = x;
         vel::Builtin(heroine, var::y) = y;
@@ -45,6 +48,10 @@ TEST_F(Switches, ThePalaceSwitchPressedFromAboveLeadsToTheNextCourse) {
     MoveHeroine(switch_x - 100,
                 palace_ground); // the view's first step there is slow; sounds run in real time
     Step(2);
+    // The course music, looping, as the card would have started it.
+    const vel::Value song = game.Call("audio_play_sound", game_assets::snd_coin, 0, true);
+    vel::Global(global::song) = song;
+    auto gain = [&] { return game.Call("audio_sound_get_gain", song).Real(); };
     MoveHeroine(switch_x + 24, switch_y - 20);
     for (int step = 0; step < 30 && Get(palace_switch, slot::stomped) == 0; ++step)
         Step();
@@ -72,9 +79,13 @@ TEST_F(Switches, ThePalaceSwitchPressedFromAboveLeadsToTheNextCourse) {
     vel::Self(box, slot::state) = 1;
     int steps = 0;
     bool jingle = false;
+    double previous_gain = gain();
+    EXPECT_GT(previous_gain, 0.9);
     for (; steps < 80; ++steps) {
         Step();
         jingle = jingle || Playing(game_assets::snd_switch_jingle);
+        EXPECT_LT(gain(), previous_gain) << "the music fades over 2000 ms, step " << steps;
+        previous_gain = gain();
         if (steps == 24) {
             EXPECT_EQ(Count(game_assets::obj_message), 0);
             EXPECT_EQ(Count(game_assets::obj_brisella), 0);
@@ -82,6 +93,12 @@ TEST_F(Switches, ThePalaceSwitchPressedFromAboveLeadsToTheNextCourse) {
         }
     }
     EXPECT_TRUE(jingle) << "78 steps after the press";
+    // 2000 ms of 16 ms frames: silent 125 steps after the press.
+    Step(125 - 80 - 1);
+    EXPECT_GT(gain(), 0);
+    Step();
+    EXPECT_EQ(gain(), 0);
+    steps = 125;
     const double card = game.Call("asset_get_index", vel::Value("rm_show_course")).Real();
     for (; steps < 800 && Run_RoomIndex != int32_t(card); ++steps)
         Step();
@@ -90,6 +107,30 @@ TEST_F(Switches, ThePalaceSwitchPressedFromAboveLeadsToTheNextCourse) {
               game.Run(vel_Script_game_get_course, vel::Value("Mysterious Cavern")));
     EXPECT_EQ(Global(global::bonus_course), 0);
     EXPECT_EQ(Global(global::lock_controls), 0) << "given back at the palace's Room End";
+}
+
+// The keys are locked for the whole scene, so the box she cannot close stays open; the scene still ends
+// with the room change 7.75 s after the press, which takes the box and gives the keys back.
+TEST_F(Switches, TheSwitchScenesBoxStaysOpenUntilTheRoomChanges) {
+    EnterThePalace();
+    MoveHeroine(switch_x - 100, palace_ground);
+    Step(2);
+    MoveHeroine(switch_x + 24, switch_y - 20);
+    for (int step = 0; step < 30 && Get(palace_switch, slot::stomped) == 0; ++step)
+        Step();
+    ASSERT_EQ(Get(palace_switch, slot::stomped), 1);
+    CInstance* box = Nth(game_assets::obj_message);
+    ASSERT_NE(box, nullptr);
+    Win32Input_KeyDown(key_x, false);
+    Step(100);
+    EXPECT_EQ(Get(box, slot::state), 0) << "jump held, but the keys are locked";
+    EXPECT_NEAR(Get(box, slot::size), 1, 1e-9);
+    const double card = game.Call("asset_get_index", vel::Value("rm_show_course")).Real();
+    for (int step = 0; step < 800 && Run_RoomIndex != int32_t(card); ++step)
+        Step();
+    ASSERT_EQ(Run_RoomIndex, int32_t(card));
+    EXPECT_EQ(Count(game_assets::obj_message), 0);
+    EXPECT_EQ(Global(global::lock_controls), 0);
 }
 
 // Walking into its side presses nothing.
