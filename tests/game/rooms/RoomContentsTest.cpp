@@ -2,6 +2,7 @@
 // creation codes set.
 #include "Code/CCode.h"
 #include "Object/Instance.h"
+#include "Object/Object_Class.h"
 #include "Room/CRoom.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Command.h"
@@ -203,6 +204,43 @@ TEST_F(RoomContents, DiamondsKeptAtTheLastCheckpointAreNotPlacedAgain) {
     Enter(game_assets::rm_course3);
     At(game_assets::obj_diamond, 6016, 1568);
     At(game_assets::obj_diamond, 8416, 544);
+}
+
+// The enemies of the first three courses, awake or frozen by their keepers: walkers on the ground,
+// flying fairies above her head, none near enough to her start to come at her there.
+TEST_F(RoomContents, TheFirstCoursesPlaceEnemiesThatLeaveHerAWay) {
+    struct Course {
+        int32_t room;
+        float ground, start;
+    } courses[] = {{game_assets::rm_course1, 704, 128},
+                   {game_assets::rm_course2, 1568, 96},
+                   {game_assets::rm_course3, 1696, 96}};
+    const std::set<int32_t> walkers = {game_assets::obj_enemy, game_assets::obj_red_enemy,
+                                       game_assets::obj_spooky};
+    std::set<int32_t> kinds;
+    for (const Course& course : courses) {
+        SCOPED_TRACE(course.room);
+        Enter(course.room);
+        std::vector<CInstance*> all = Instances();
+        for (CInstance* at = Run_Room->deactivatedInstances.head; at; at = at->depthNext)
+            all.push_back(at);
+        int enemies = 0;
+        for (CInstance* at : all) {
+            if (!at->object || !at->object->IsChildOf(game_assets::obj_basic_enemy)) continue;
+            ++enemies;
+            kinds.insert(at->objectIndex);
+            EXPECT_GT(at->x - course.start, 1000) << "far from her start";
+            if (walkers.count(at->objectIndex)) EXPECT_EQ(at->y, course.ground) << at->x;
+            if (at->objectIndex == game_assets::obj_fairy) {
+                at->RefreshBoundingBox();
+                EXPECT_LT(at->bboxBottom, course.ground - 62) << at->x;
+            }
+        }
+        EXPECT_GE(enemies, 3);
+    }
+    for (int32_t kind : {game_assets::obj_enemy, game_assets::obj_red_enemy, game_assets::obj_fairy,
+                         game_assets::obj_red_fairy, game_assets::obj_zoobat, game_assets::obj_spooky})
+        EXPECT_EQ(kinds.count(kind), 1u) << kind;
 }
 
 } // namespace
