@@ -1,10 +1,12 @@
 #pragma once
 // The device over OpenGL 3.3 core. Every target is a texture in a framebuffer object whose row 0 is the
-// top (y turned over in the vertex stage, depth 0 to 1). The back buffer is one too, except in frames that
-// begin by clearing it whole while the window's buffers match it: those draw straight into the window with
-// an upper-left clip origin, which puts every pixel where the texture would have it, so Present only swaps.
-// Anything the window cannot serve (several targets, another depth surface, a read, a program reading
-// window positions) first copies the window into the texture, where the frame then goes on.
+// top (y turned over in the vertex stage, depth 0 to 1). The back buffer is one too, except from a frame
+// that begins by clearing it whole while the window's buffers match it: such frames draw straight into
+// the window with an upper-left clip origin, which puts every pixel where the texture would have it, so
+// Present only swaps; a frame that begins without a clear draws over the last one where it is (the window
+// keeps its back buffer over a swap). Anything the window cannot serve (several targets, another depth
+// surface, a read, a program reading window positions, a resized window) first copies the window into the
+// texture, where the frame then goes on.
 
 #include "host/gpu/GlContext.h"
 #include "host/gpu/GlHeaders.h"
