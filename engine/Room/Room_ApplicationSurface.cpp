@@ -70,16 +70,6 @@ void Graphics_DrawApplicationSurface(int32_t surface, float x, float y, float w,
     if (resetStates) GPUState.ForceFlushAll();
 }
 
-bool Graphics_ApplicationSurfaceHidesWindow(int32_t surface, float w, float h, bool keepAspect) {
-    if (!Texture_GetTexture(Surface_GetTexture(surface))) return false;
-    if (GPUState.GetRenderState(eGPURS_ColourWriteEnable) != 15) return false;
-    const FittedRect image = keepAspect
-                                 ? Window_FitAspect(static_cast<float>(Surface_GetWidth(surface)),
-                                                    static_cast<float>(Surface_GetHeight(surface)), w, h)
-                                 : FittedRect{0, 0, w, h};
-    return image.x <= 0 && image.y <= 0 && image.width >= w && image.height >= h;
-}
-
 void Graphics_ComputeGUITransform(float* matrix, float* inverse, float& scaleX, float& scaleY, float& offsetX,
                                   float& offsetY) {
     Matrix_Identity(matrix);

@@ -38,9 +38,6 @@ extern GuiSettings g_GuiSettings;
 // without culling, depth, lighting, fog, blending, alpha or stencil tests.
 void Graphics_DrawApplicationSurface(int32_t surface, float x, float y, float w, float h, bool keepAspect,
                                      bool resetStates);
-// Whether drawing the surface at (0, 0) over w by h writes every pixel there, every channel, opaque (its
-// states off), so that nothing drawn there before it shows.
-bool Graphics_ApplicationSurfaceHidesWindow(int32_t surface, float w, float h, bool keepAspect);
 // The GUI view matrix and its inverse (window pixels to GUI coordinates), with the scales and offsets.
 void Graphics_ComputeGUITransform(float* matrix, float* inverse, float& scaleX, float& scaleY, float& offsetX,
                                   float& offsetY);

@@ -189,21 +189,6 @@ void DrawGUI() {
     g_DrawingGUI = 0;
 }
 
-// The window's clear before the application surface goes onto it. Its colour cannot show when nothing
-// draws there first and the surface then covers every pixel, so only depth and stencil are cleared:
-// one full-screen colour pass a frame fewer.
-void ClearWindow() {
-    const bool hidden =
-        g_ApplicationSurfaceDrawEnabled && g_ApplicationSurfaceInUse &&
-        !Room_AnyObjectHasEvent(DRAW_EVENTS, DRAW_POST) &&
-        Graphics_ApplicationSurfaceHidesWindow(ApplicationSurfaceId, float(WindowWidth()),
-                                               float(WindowHeight()), DisplayState.keepAspect);
-    if (hidden)
-        Graphics_Clear(0, 1.0f, 0, 6);
-    else
-        Draw_Clear(Window_GetColour());
-}
-
 } // namespace
 
 void Room_PerformDrawEvent(const ViewBounds& viewBounds, int32_t type, int32_t subtype) {
@@ -338,7 +323,7 @@ void DrawRoom() {
     Graphics_SetupView2D(0, 0, float(WindowWidth()), float(WindowHeight()), 0);
     const float scaleX = g_PortScaleX, scaleY = g_PortScaleY;
     g_PortScaleX = g_PortScaleY = 1;
-    if (clearLater) ClearWindow();
+    if (clearLater) Draw_Clear(Window_GetColour());
     Room_PerformDrawEvent(WholeWindow(), DRAW_EVENTS, DRAW_POST);
     if (Surface_StackDepth() != 0) {
         g_3DMode = mode3DAfterViews;

@@ -132,6 +132,7 @@ int AttributeLocation(const VertexElement& element) {
 }
 
 std::atomic<uint64_t> s_DebugErrors{0};
+std::atomic<uint64_t> s_DirectPresents{0};
 
 void GlDebugMessage(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void*) {
     if (type != GL_DEBUG_TYPE_ERROR) return;
@@ -158,10 +159,42 @@ void UnmaskColour() {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
+// Whether the window's framebuffer stores what the back buffer and its depth surface do: 8-bit colour
+// channels with alpha, 24-bit depth, 8-bit stencil, one sample.
+bool WindowMatchesBackBuffer() {
+    glGetError();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    struct Wanted {
+        GLenum attachment, parameter;
+        GLint bits;
+    };
+    const Wanted wanted[] = {
+        {GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, 8},
+        {GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE, 8},
+        {GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, 8},
+        {GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, 8},
+        {GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, 24},
+        {GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, 8},
+    };
+    bool match = true;
+    for (const Wanted& each : wanted) {
+        GLint bits = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, each.attachment, each.parameter, &bits);
+        match = match && bits == each.bits;
+    }
+    GLint sampleBuffers = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    return glGetError() == GL_NO_ERROR && match && sampleBuffers == 0;
+}
+
 } // namespace
 
 uint64_t DebugErrorCount() {
     return s_DebugErrors.load();
+}
+
+uint64_t DirectPresentCount() {
+    return s_DirectPresents.load();
 }
 
 GlDevice::GlDevice(std::unique_ptr<GlContext> glContext, const Caps& deviceCaps, const DisplayMode& mode)
@@ -217,6 +250,7 @@ bool GlDevice::Init(PresentParameters& params) {
         return false;
     }
     InitGlState();
+    windowMatchesBackBuffer = context->HasWindow() && WindowMatchesBackBuffer();
     present = params;
     if (!MakeBackBuffer(params)) return false;
     context->SetSwapInterval(params.presentationInterval != PRESENT_INTERVAL_IMMEDIATE);
@@ -296,6 +330,7 @@ bool GlDevice::MakeBackBuffer(const PresentParameters& params) {
         target.Reset();
     targets[0] = backBuffer;
     depthStencil = autoDepthStencil;
+    backBufferInWindow = backBufferUsed = false;
     shadow.render[RS_ZENABLE] = params.enableAutoDepthStencil ? 1 : 0;
     viewport = Viewport{0, 0, width, height, 0.0f, 1.0f};
     dirty |= DIRTY_FRAMEBUFFER | DIRTY_VIEWPORT | DIRTY_DEPTH;
@@ -349,20 +384,85 @@ Result GlDevice::EndScene() {
 
 Result GlDevice::Present() {
     if (!context->HasWindow()) return OK;
+    if (!backBufferInWindow) {
+        int width = 0, height = 0;
+        context->DrawableSize(width, height);
+        const SurfaceDesc& desc = backBuffer->Desc();
+        BindForRead(*backBuffer.Get());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        UnmaskColour();
+        // Row 0 of every target is the top; row 0 of the window is its bottom.
+        bool sameSize =
+            static_cast<uint32_t>(width) == desc.width && static_cast<uint32_t>(height) == desc.height;
+        glBlitFramebuffer(0, 0, desc.width, desc.height, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
+                          sameSize ? GL_NEAREST : GL_LINEAR);
+    } else {
+        ++s_DirectPresents;
+    }
+    context->Swap();
+    backBufferUsed = false;
+    dirty |= DIRTY_FRAMEBUFFER | DIRTY_RASTER;
+    return OK;
+}
+
+void GlDevice::PlaceBackBuffer(bool clearsWholeTarget) {
+    if (targets[0].Get() != backBuffer.Get()) return;
+    if (!backBufferUsed) {
+        backBufferUsed = true;
+        const bool fits = WindowFitsBackBuffer();
+        // A whole clear leaves nothing of the frame before, so the frame can start in the window. A frame
+        // that keeps the one before goes on where that one is, unless the window was resized since.
+        if (clearsWholeTarget && fits && WindowServesTargets())
+            backBufferInWindow = true;
+        else if (!fits)
+            MoveBackBufferToTexture();
+    }
+    if (backBufferInWindow && !WindowServesTargets()) MoveBackBufferToTexture();
+}
+
+bool GlDevice::WindowFitsBackBuffer() const {
+    if (!windowMatchesBackBuffer || !autoDepthStencil || autoDepthStencil->Desc().format != FMT_D24S8)
+        return false;
     int width = 0, height = 0;
     context->DrawableSize(width, height);
     const SurfaceDesc& desc = backBuffer->Desc();
-    BindForRead(*backBuffer.Get());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    return static_cast<uint32_t>(width) == desc.width && static_cast<uint32_t>(height) == desc.height;
+}
+
+bool GlDevice::WindowServesTargets() const {
+    for (size_t slot = 1; slot < targets.size(); ++slot)
+        if (targets[slot]) return false;
+    return depthStencil.Get() == autoDepthStencil.Get() &&
+           !(packageProgram && packageProgram->ReadsWindowPosition());
+}
+
+void GlDevice::MoveBackBufferToTexture() {
+    if (!backBufferInWindow) return;
+    backBufferInWindow = false;
+    const GLint width = static_cast<GLint>(backBuffer->Desc().width);
+    const GLint height = static_cast<GLint>(backBuffer->Desc().height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
+    for (GLenum slot = 1; slot < 4; ++slot)
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + slot, GL_TEXTURE_2D, 0, 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBuffer->Name(), 0);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              autoDepthStencil->Name());
+    GLenum first = GL_COLOR_ATTACHMENT0;
+    glDrawBuffers(1, &first);
     UnmaskColour();
-    // Row 0 of every target is the top; row 0 of the window is its bottom.
-    bool sameSize =
-        static_cast<uint32_t>(width) == desc.width && static_cast<uint32_t>(height) == desc.height;
-    glBlitFramebuffer(0, 0, desc.width, desc.height, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
-                      sameSize ? GL_NEAREST : GL_LINEAR);
-    context->Swap();
-    dirty |= DIRTY_FRAMEBUFFER | DIRTY_RASTER;
-    return OK;
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    // The window's row 0 is its bottom.
+    glBlitFramebuffer(0, 0, width, height, 0, height, width, 0,
+                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+    dirty |= DIRTY_FRAMEBUFFER | DIRTY_VIEWPORT | DIRTY_RASTER | DIRTY_DEPTH | DIRTY_STENCIL;
+}
+
+GLint GlDevice::FramebufferY(int64_t top, int64_t height) const {
+    if (!drawingToWindow) return static_cast<GLint>(top);
+    return static_cast<GLint>(int64_t(backBuffer->Desc().height) - top - height);
 }
 
 Result GlDevice::ReadWindow(std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height) {
@@ -391,7 +491,12 @@ Result GlDevice::ReadWindow(std::vector<uint8_t>& pixels, uint32_t& width, uint3
 
 Result GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) {
     if ((flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) && !depthStencil) return INVALIDCALL;
-    ApplyFramebuffer();
+    const SurfaceDesc& target = targets[0]->Desc();
+    const bool whole = (flags & (CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL)) ==
+                           (CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL) &&
+                       viewport.x == 0 && viewport.y == 0 && viewport.width >= target.width &&
+                       viewport.height >= target.height;
+    ApplyFramebuffer(whole);
     GLbitfield mask = 0;
     if (flags & CLEAR_TARGET) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -412,7 +517,7 @@ Result GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stenci
     if (mask == 0) return OK;
     // Only the viewport's rectangle is cleared.
     glEnable(GL_SCISSOR_TEST);
-    glScissor(viewport.x, viewport.y, viewport.width, viewport.height);
+    glScissor(viewport.x, FramebufferY(viewport.y, viewport.height), viewport.width, viewport.height);
     glClear(mask);
     glDisable(GL_SCISSOR_TEST);
     dirty |= DIRTY_RASTER | DIRTY_DEPTH | DIRTY_STENCIL;
@@ -737,9 +842,21 @@ void GlDevice::ApplyDrawState() {
     dirty &= DIRTY_VERTEX_INPUT;
 }
 
-void GlDevice::ApplyFramebuffer() {
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
+void GlDevice::ApplyFramebuffer(bool clearsWholeTarget) {
+    if (dirty & DIRTY_FRAMEBUFFER) {
+        PlaceBackBuffer(clearsWholeTarget);
+        if (DrawsToWindow() != drawingToWindow) {
+            drawingToWindow = DrawsToWindow();
+            // The window counts rows from its bottom: with the upper-left origin the image lands with its
+            // top row on top and GL's edge rule falls on the same pixels as in a texture.
+            glClipControl(drawingToWindow ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+            dirty |= DIRTY_VIEWPORT;
+        }
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawingToWindow ? 0 : drawFramebuffer);
     if (!(dirty & DIRTY_FRAMEBUFFER)) return;
+    dirty &= ~DIRTY_FRAMEBUFFER;
+    if (drawingToWindow) return;
     GLenum drawBuffers[4];
     for (uint32_t slot = 0; slot < targets.size(); ++slot) {
         GLuint name = targets[slot] ? targets[slot]->Name() : 0;
@@ -753,11 +870,10 @@ void GlDevice::ApplyFramebuffer() {
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,
                               hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                               depth);
-    dirty &= ~DIRTY_FRAMEBUFFER;
 }
 
 void GlDevice::ApplyViewport() {
-    glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+    glViewport(viewport.x, FramebufferY(viewport.y, viewport.height), viewport.width, viewport.height);
     glDepthRange(viewport.minZ, viewport.maxZ);
     SetFixup(linesDrawn);
     uniforms.viewport[0] = static_cast<float>(viewport.x);
@@ -1065,6 +1181,7 @@ Result GlDevice::GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t, Sur
 }
 
 void GlDevice::BindForRead(const GlSurface& surface) {
+    if (&surface == backBuffer.Get()) MoveBackBufferToTexture();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface.Name(), 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -1079,6 +1196,7 @@ Result GlDevice::StretchRect(Surface* source, const Rect* sourceRect, Surface* d
     if (!ResolveRect(sourceRect, from->Desc().width, from->Desc().height, a) ||
         !ResolveRect(destinationRect, to->Desc().width, to->Desc().height, b))
         return INVALIDCALL;
+    if (to == backBuffer.Get()) MoveBackBufferToTexture();
     from->EnsureStorage();
     to->EnsureStorage();
     BindForRead(*from);

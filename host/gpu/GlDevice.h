@@ -1,7 +1,12 @@
 #pragma once
-// The device over OpenGL 3.3 core. Every target, the back buffer too, is a texture in a framebuffer
-// object whose row 0 is the top (y turned over in the vertex stage, depth 0 to 1); the only flip is Present's
-// blit.
+// The device over OpenGL 3.3 core. Every target is a texture in a framebuffer object whose row 0 is the
+// top (y turned over in the vertex stage, depth 0 to 1). The back buffer is one too, except from a frame
+// that begins by clearing it whole while the window's buffers match it: such frames draw straight into
+// the window with an upper-left clip origin, which puts every pixel where the texture would have it, so
+// Present only swaps; a frame that begins without a clear draws over the last one where it is (the window
+// keeps its back buffer over a swap). Anything the window cannot serve (several targets, another depth
+// surface, a read, a program reading window positions, a resized window) first copies the window into the
+// texture, where the frame then goes on.
 
 #include "host/gpu/GlContext.h"
 #include "host/gpu/GlHeaders.h"
@@ -213,7 +218,17 @@ class GlDevice : public DeviceBase {
     void InitGlState();
     void MarkRenderState(uint32_t state);
     void ApplyDrawState();
-    void ApplyFramebuffer();
+    void ApplyFramebuffer(bool clearsWholeTarget = false);
+    // Where the back buffer's pixels live this frame; decided at its first use after Present.
+    void PlaceBackBuffer(bool clearsWholeTarget);
+    bool WindowFitsBackBuffer() const;
+    bool WindowServesTargets() const;
+    bool DrawsToWindow() const { return backBufferInWindow && targets[0].Get() == backBuffer.Get(); }
+    // Copies the window's colour, depth and stencil into the back buffer's texture and depth surface, where
+    // the frame goes on.
+    void MoveBackBufferToTexture();
+    // A rectangle's y from the top of a target, as GL's framebuffer of the current draw counts it.
+    GLint FramebufferY(int64_t top, int64_t height) const;
     void ApplyViewport();
     void SetFixup(bool lines);
     void ApplyBlend();
@@ -270,6 +285,11 @@ class GlDevice : public DeviceBase {
     GLuint arrayBufferBinding = 0;
     bool inScene = false;
     bool linesDrawn = false;
+    // The window's colour, depth and stencil formats are the back buffer's.
+    bool windowMatchesBackBuffer = false;
+    bool backBufferInWindow = false; // the back buffer's pixels are the window's
+    bool backBufferUsed = false;     // since the last Present
+    bool drawingToWindow = false;    // what the bound draw framebuffer and clip origin are set for
     std::set<GlSurface*> surfaces;
     std::set<GlVertexBuffer*> buffers;
     std::set<GlPackageProgram*> packagePrograms;

@@ -17,6 +17,7 @@ Result GlDevice::SetProgram(Program* program) {
     if (program && !own) return INVALIDCALL;
     if (own) own->AddRef();
     packageProgram = Ref<GlPackageProgram>(own);
+    if (own && own->ReadsWindowPosition()) dirty |= DIRTY_FRAMEBUFFER; // may need the back buffer's texture
     return OK;
 }
 

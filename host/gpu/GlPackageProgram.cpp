@@ -187,6 +187,8 @@ Result GlPackageProgram::Create(GlDevice* device, const char* vertex, const char
         return FAIL;
     }
     program->DescribeUniforms(vertexText);
+    for (const char* word : {"gl_FragCoord", "gl_PointCoord", "dFdy", "fwidth"})
+        if (fragmentText.find(word) != std::string::npos) program->readsWindowPosition = true;
     device->Track(program);
     *out = program;
     return OK;

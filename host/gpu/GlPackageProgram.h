@@ -20,6 +20,9 @@ class GlPackageProgram : public RefCounted<Program> {
     const std::vector<UniformDesc>& Uniforms() override { return uniforms; }
 
     GLuint Name() const { return name; }
+    // Whether the fragment stage reads where it is in the window (gl_FragCoord, gl_PointCoord or screen-space
+    // derivatives), which the window's own framebuffer counts from its bottom.
+    bool ReadsWindowPosition() const { return readsWindowPosition; }
     // The fix-up in clip units, sent when its version moved since the last draw.
     void UploadFixup(const float* fixup, uint64_t version);
     // The program must be in use. INVALIDCALL when no uniform of the stage starts an element there.
@@ -37,6 +40,7 @@ class GlPackageProgram : public RefCounted<Program> {
     GLuint name = 0;
     std::vector<UniformDesc> uniforms;
     std::vector<GLint> locations;
+    bool readsWindowPosition = false;
     GLint fixupLocation = -1;
     uint64_t fixupVersion = 0;
 };

@@ -462,6 +462,8 @@ std::unique_ptr<System> CreateSystem(Backend backend);
 void SetMessageSink(void (*sink)(const char* line));
 // GL errors the driver reported since the process started (counted with VEL_GL_DEBUG=1).
 uint64_t DebugErrorCount();
+// Presents that showed a frame drawn straight into the window, with no copy, since the process started.
+uint64_t DirectPresentCount();
 
 // Reads what the window of an SDL device shows after Present, as B, G, R, A rows from the top.
 Result ReadWindowPixels(Device* device, std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height);

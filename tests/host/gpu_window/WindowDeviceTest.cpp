@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 using namespace host::gpu;
@@ -83,6 +84,259 @@ TEST_F(WindowDeviceTest, PresentShowsRowZeroAtTheTopOfTheWindow) {
     EXPECT_EQ(pixel(5, 7), (std::array<int, 3>{255, 0, 0}));
     EXPECT_EQ(pixel(5, 8), (std::array<int, 3>{0, 0, 255}));
     EXPECT_EQ(pixel(5, 15), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_EQ(DebugErrorCount(), 0u) << "GL reported errors";
+}
+
+// A frame that begins by clearing the back buffer whole is drawn straight into the window; one that does
+// not goes through the back buffer's texture and Present's copy. Both must put the same pixels on the
+// window, whatever the edge rules, viewports, depth, stencil and blending of the frame.
+class DirectPresentTest : public WindowDeviceTest {
+  protected:
+    static constexpr uint32_t W = 64, H = 48;
+
+    struct TexturedVertex {
+        float x, y, z;
+        uint32_t colour;
+        float u, v;
+    };
+    struct ScreenVertex {
+        float x, y, z, rhw;
+        uint32_t colour;
+    };
+
+    // How a frame starts and what it does on the way.
+    enum class Start { WholeClear, PartialClearFirst, NoClear };
+    struct Frame {
+        Start start = Start::WholeClear;
+        bool readMidway = false;       // reads the back buffer's rows half-way through
+        bool otherDepthMidway = false; // draws once with a depth surface of its own
+        bool scene = true;
+    };
+    struct Shown {
+        std::vector<uint8_t> window, midway;
+    };
+
+    void SetUp() override {
+        host::Window_Close();
+        ASSERT_TRUE(host::Window_Open(W, H, "gpu", false, false)) << host::Window_LastError();
+        system = CreateSystem(Backend::Sdl);
+        PresentParameters params;
+        ASSERT_EQ(system->CreateDevice(0, DEVTYPE_HAL, host::Window_Handle(),
+                                       CREATE_HARDWARE_VERTEXPROCESSING, params, device.Out()),
+                  OK);
+        ASSERT_EQ(params.backBufferWidth, W);
+        ASSERT_EQ(
+            device->CreateTexture(16, 16, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, target.Out()),
+            OK);
+        ASSERT_EQ(device->CreateDepthStencilSurface(W, H, FMT_D24S8, 0, 0, true, otherDepth.Out()), OK);
+    }
+    void TearDown() override {
+        target.Reset();
+        otherDepth.Reset();
+        device.Reset();
+        system.reset();
+        host::Window_Close();
+        ASSERT_TRUE(host::Window_Open(32, 16, "gpu", false, false)) << host::Window_LastError();
+    }
+
+    void Ortho(float width, float height) {
+        const float projection[16] = {2.0f / width, 0, 0, 0, 0, -2.0f / height, 0, 0, 0, 0, 1, 0,
+                                      -1,           1, 0, 1};
+        device->SetTransform(TS_PROJECTION, projection);
+    }
+    void Draw(uint32_t type, std::vector<TexturedVertex> vertices) {
+        device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+        const uint32_t count = uint32_t(vertices.size());
+        const uint32_t primitives = type == PT_TRIANGLELIST ? count / 3
+                                    : type == PT_LINELIST   ? count / 2
+                                    : type == PT_POINTLIST  ? count
+                                                            : count - 2;
+        ASSERT_EQ(device->DrawPrimitiveUP(type, primitives, vertices.data(), sizeof(TexturedVertex)), OK);
+    }
+    void Quad(float left, float top, float right, float bottom, float z, uint32_t colour) {
+        Draw(PT_TRIANGLESTRIP, {{left, top, z, colour, 0, 0},
+                                {right, top, z, colour, 1, 0},
+                                {left, bottom, z, colour, 0, 1},
+                                {right, bottom, z, colour, 1, 1}});
+    }
+    std::vector<uint8_t> ReadBackBuffer() {
+        Ref<Surface> backBuffer;
+        EXPECT_EQ(device->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, backBuffer.Out()), OK);
+        LockedRect locked;
+        EXPECT_EQ(backBuffer->LockRect(locked, nullptr, LOCK_READONLY), OK);
+        std::vector<uint8_t> rows(size_t(W) * H * 4);
+        for (uint32_t y = 0; y < H; ++y)
+            std::memcpy(&rows[size_t(y) * W * 4],
+                        static_cast<uint8_t*>(locked.bits) + int64_t(y) * locked.pitch, size_t(W) * 4);
+        backBuffer->UnlockRect();
+        return rows;
+    }
+
+    Shown DrawFrame(const Frame& frame) {
+        Shown shown;
+        Ref<Surface> backBuffer, autoDepth, level;
+        device->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, backBuffer.Out());
+        device->GetDepthStencilSurface(autoDepth.Out());
+        target->GetSurfaceLevel(0, level.Out());
+        device->BeginScene();
+        device->SetRenderState(RS_LIGHTING, 0);
+        device->SetRenderState(RS_CULLMODE, CULL_NONE);
+        device->SetRenderState(RS_ZENABLE, 0);
+        device->SetRenderState(RS_ALPHABLENDENABLE, 0);
+        device->SetRenderState(RS_STENCILENABLE, 0);
+        device->SetTexture(0, nullptr);
+        Ortho(W, H);
+        if (frame.start == Start::PartialClearFirst) {
+            device->SetViewport(Viewport{0, 0, W, H - 1, 0, 1});
+            device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, 0x80203040, 1.0f, 0);
+            device->SetViewport(Viewport{0, 0, W, H, 0, 1});
+        }
+        if (frame.start != Start::NoClear)
+            device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, 0x80203040, 1.0f, 0);
+        if (frame.scene)
+            DrawScene(frame, shown, backBuffer.Get(), autoDepth.Get(), level.Get());
+        else
+            Quad(20.5f, 20.5f, 30.5f, 44.5f, 0, 0xFF00FF00);
+        device->EndScene();
+        EXPECT_EQ(device->Present(), OK);
+        uint32_t width = 0, height = 0;
+        EXPECT_EQ(ReadWindowPixels(device.Get(), shown.window, width, height), OK);
+        return shown;
+    }
+
+    void DrawScene(const Frame& frame, Shown& shown, Surface* backBuffer, Surface* autoDepth,
+                   Surface* level) {
+
+        // A render target drawn, then drawn stretched onto the back buffer with linear filtering.
+        device->SetRenderTarget(0, level);
+        device->Clear(CLEAR_TARGET, 0xFF000080, 1.0f, 0);
+        Ortho(16, 16);
+        Draw(PT_TRIANGLELIST, {{1.5f, 1.5f, 0, 0xFFFF0000, 0, 0},
+                               {14.5f, 3.5f, 0, 0xFF00FF00, 0, 0},
+                               {4.5f, 15.0f, 0, 0xFFFFFFFF, 0, 0}});
+        device->SetRenderTarget(0, backBuffer);
+        Ortho(W, H);
+        device->SetTexture(0, target.Get());
+        for (uint32_t type : {SAMP_MAGFILTER, SAMP_MINFILTER})
+            device->SetSamplerState(0, type, TEXF_LINEAR);
+        Quad(3.5f, 2.25f, 43.5f, 30.75f, 0, 0xFFFFFFFF);
+        device->SetTexture(0, nullptr);
+
+        // Edges through pixel centres, both windings, one culled.
+        device->SetRenderState(RS_CULLMODE, CULL_CCW);
+        Draw(PT_TRIANGLELIST, {{10.5f, 5.5f, 0, 0xFFFFFF00, 0, 0},
+                               {30.5f, 5.5f, 0, 0xFFFFFF00, 0, 0},
+                               {10.5f, 25.5f, 0, 0xFFFFFF00, 0, 0},
+                               {40.5f, 5.5f, 0, 0xFF00FFFF, 0, 0},
+                               {40.5f, 25.5f, 0, 0xFF00FFFF, 0, 0},
+                               {60.5f, 5.5f, 0, 0xFF00FFFF, 0, 0}});
+        device->SetRenderState(RS_CULLMODE, CULL_NONE);
+        Draw(PT_LINELIST, {{2, 40.5f, 0, 0xFFFF00FF, 0, 0},
+                           {60, 40.5f, 0, 0xFFFF00FF, 0, 0},
+                           {50.5f, 3, 0, 0xFFFFFFFF, 0, 0},
+                           {50.5f, 45, 0, 0xFFFFFFFF, 0, 0},
+                           {2, 44, 0, 0xFF80FF80, 0, 0},
+                           {30, 33, 0, 0xFF80FF80, 0, 0}});
+        Draw(PT_POINTLIST, {{1.5f, 1.5f, 0, 0xFFFFFFFF, 0, 0},
+                            {62, 46, 0, 0xFFFFFFFF, 0, 0},
+                            {33.25f, 36.75f, 0, 0xFFFFFFFF, 0, 0}});
+        if (frame.readMidway) shown.midway = ReadBackBuffer();
+
+        // An off-centre viewport: its clear and a triangle in pixels of the viewport.
+        device->SetViewport(Viewport{40, 28, 20, 12, 0, 1});
+        device->Clear(CLEAR_TARGET, 0xFF404040, 1.0f, 0);
+        ScreenVertex screen[3] = {{41.5f, 29.5f, 0, 1, 0xFFFF8000},
+                                  {58.5f, 31.5f, 0, 1, 0xFFFF8000},
+                                  {45.5f, 38.5f, 0, 1, 0xFFFF8000}};
+        device->SetFVF(FVF_XYZRHW | FVF_DIFFUSE);
+        device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, screen, sizeof(ScreenVertex));
+        device->SetViewport(Viewport{0, 0, W, H, 0, 1});
+
+        // Depth: the farther quad shows only outside the nearer one.
+        device->SetRenderState(RS_ZENABLE, 1);
+        device->SetRenderState(RS_ZWRITEENABLE, 1);
+        device->SetRenderState(RS_ZFUNC, CMP_LESS);
+        Quad(4, 32, 20, 46, 0.5f, 0xFF0000FF);
+        Quad(8, 28, 28, 40, 0.7f, 0xFFFF8080);
+        if (frame.otherDepthMidway) {
+            device->SetDepthStencilSurface(otherDepth.Get());
+            device->Clear(CLEAR_ZBUFFER, 0, 1.0f, 0);
+            Quad(14, 30, 18, 47, 0.9f, 0xFF808000);
+            device->SetDepthStencilSurface(autoDepth);
+        }
+        device->SetRenderState(RS_ZENABLE, 0);
+
+        // Stencil: a mark, then a colour only where it is.
+        device->SetRenderState(RS_STENCILENABLE, 1);
+        device->SetRenderState(RS_STENCILFUNC, CMP_ALWAYS);
+        device->SetRenderState(RS_STENCILREF, 1);
+        device->SetRenderState(RS_STENCILPASS, STENCILOP_REPLACE);
+        device->SetRenderState(RS_COLORWRITEENABLE, 0);
+        Quad(22.5f, 12.5f, 34.5f, 20.5f, 0, 0xFFFFFFFF);
+        device->SetRenderState(RS_COLORWRITEENABLE, 15);
+        device->SetRenderState(RS_STENCILFUNC, CMP_EQUAL);
+        device->SetRenderState(RS_STENCILPASS, STENCILOP_KEEP);
+        Quad(0, 0, W, H, 0, 0xFF10E0A0);
+        device->SetRenderState(RS_STENCILENABLE, 0);
+
+        // Blending that reads the destination's alpha.
+        device->SetRenderState(RS_ALPHABLENDENABLE, 1);
+        device->SetRenderState(RS_SRCBLEND, BLEND_INVDESTALPHA);
+        device->SetRenderState(RS_DESTBLEND, BLEND_DESTALPHA);
+        Quad(0, 0, 64, 6, 0, 0x40FFFFFF);
+        device->SetRenderState(RS_ALPHABLENDENABLE, 0);
+    }
+
+    std::unique_ptr<System> system;
+    Ref<Device> device;
+    Ref<Texture> target;
+    Ref<Surface> otherDepth;
+};
+
+// The first pixel where two images differ, for the failure message.
+std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uint32_t width) {
+    if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return "pixel (" + std::to_string(i / 4 % width) + ", " + std::to_string(i / 4 / width) + ")";
+    return "none";
+}
+
+TEST_F(DirectPresentTest, AFrameDrawnIntoTheWindowShowsWhatTheBackBufferTextureWould) {
+    const uint64_t direct = DirectPresentCount();
+    const Shown copied = DrawFrame({Start::PartialClearFirst});
+    EXPECT_EQ(DirectPresentCount(), direct) << "a frame not begun by a whole clear is copied";
+    const Shown straight = DrawFrame({Start::WholeClear});
+    ASSERT_EQ(DirectPresentCount(), direct + 1) << "the window's buffers should match the back buffer's";
+    EXPECT_TRUE(straight.window == copied.window) << FirstDifference(straight.window, copied.window, W);
+    // The scene is no blank: its corners and middle differ.
+    EXPECT_NE(std::memcmp(&straight.window[0], &straight.window[(size_t(W) * 20 + 30) * 4], 4), 0);
+    EXPECT_EQ(DebugErrorCount(), 0u) << "GL reported errors";
+}
+
+TEST_F(DirectPresentTest, ReadsAndOtherDepthSurfacesTakeTheFrameToTheTextureWithItsRowsInPlace) {
+    const uint64_t direct = DirectPresentCount();
+    for (auto [read, otherDepth] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+        const Shown copied = DrawFrame({Start::PartialClearFirst, read, otherDepth});
+        const Shown straight = DrawFrame({Start::WholeClear, read, otherDepth});
+        EXPECT_TRUE(straight.window == copied.window)
+            << read << otherDepth << FirstDifference(straight.window, copied.window, W);
+        EXPECT_TRUE(straight.midway == copied.midway)
+            << read << otherDepth << FirstDifference(straight.midway, copied.midway, W);
+    }
+    EXPECT_EQ(DirectPresentCount(), direct) << "each of these frames left the window for the texture";
+    EXPECT_EQ(DebugErrorCount(), 0u) << "GL reported errors";
+}
+
+// A frame that does not clear draws over the one before, wherever that one was drawn.
+TEST_F(DirectPresentTest, AFrameWithoutAClearDrawsOverTheFrameBefore) {
+    DrawFrame({Start::PartialClearFirst});
+    const Shown copied = DrawFrame({Start::NoClear, false, false, false});
+    const uint64_t direct = DirectPresentCount();
+    DrawFrame({Start::WholeClear});
+    const Shown straight = DrawFrame({Start::NoClear, false, false, false});
+    EXPECT_EQ(DirectPresentCount(), direct + 2) << "the frame goes on in the window";
+    EXPECT_TRUE(straight.window == copied.window) << FirstDifference(straight.window, copied.window, W);
     EXPECT_EQ(DebugErrorCount(), 0u) << "GL reported errors";
 }
 

@@ -124,4 +124,35 @@ TEST(DisplayProgram, ModelFilesLoadWhenWholeAndLeaveTheModelEmptyWhenDamaged) {
     EXPECT_EQ(log.find("damaged.txt"), std::string::npos) << "a damaged file is found: no message";
 }
 
+// The game drawn in a window (SDL's offscreen driver), where frames that begin by clearing the window go
+// straight into it, captures the same frames as the game drawn without one: the fading intro text and the
+// title with its sprites.
+TEST(DisplayProgram, FramesDrawnIntoTheWindowEqualTheHeadlessOnes) {
+    std::vector<std::vector<Image>> runs;
+    for (const bool window : {false, true}) {
+        TempFolder work, home;
+        ProgramRun run;
+        run.folder = work.Path();
+        run.env = RepeatableRunSettings(home.Path(), 400, work / "shots", "40,400");
+        run.env.push_back({"VEL_AUDIO", "none"});
+        if (window) {
+            std::erase_if(run.env, [](const auto& setting) { return setting.first == "VEL_DISPLAY"; });
+            run.env.push_back({"SDL_VIDEODRIVER", "offscreen"});
+            run.env.push_back({"LIBGL_ALWAYS_SOFTWARE", "1"});
+            run.unset = {"VEL_DISPLAY", "DISPLAY", "WAYLAND_DISPLAY"};
+        }
+        const ProgramResult ran = RunBrisella(run);
+        ASSERT_EQ(ran.exitCode, 0) << window << ran.out << ran.err;
+        std::vector<Image>& frames = runs.emplace_back();
+        for (const char* frame : {"frame_40.png", "frame_400.png"})
+            ASSERT_TRUE(ReadPng(work / "shots" + "/" + frame, frames.emplace_back())) << window << frame;
+    }
+    for (size_t frame = 0; frame < runs[0].size(); ++frame) {
+        const Image &headless = runs[0][frame], &windowed = runs[1][frame];
+        EXPECT_EQ(windowed.width, headless.width) << frame;
+        EXPECT_EQ(windowed.height, headless.height) << frame;
+        EXPECT_TRUE(windowed.bgra == headless.bgra) << "frame " << frame;
+    }
+}
+
 } // namespace
