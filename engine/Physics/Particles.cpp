@@ -69,8 +69,9 @@ int32_t ParticleSystem::Capacity() const {
     return maxCount > 0 ? std::min(maxCount, PARTICLE_HARD_LIMIT) : PARTICLE_HARD_LIMIT;
 }
 
-void ParticleSystem::Append(const ParticleDefinition& definition, ParticleGroup* owner) {
+void ParticleSystem::Append(const ParticleDefinition& definition, ParticleGroup* owner, ParticleVec rest) {
     flags.push_back(definition.flags);
+    rest_.push_back(rest);
     position.push_back(definition.position);
     velocity.push_back(definition.velocity);
     colour.push_back(definition.colour);
@@ -121,7 +122,23 @@ ParticleGroup* ParticleSystem::CreateGroup(const ParticleGroupDefinition& d, con
     made->position = d.position;
     made->angle = d.angle;
     const float c = std::cos(d.angle), s = std::sin(d.angle);
-    for (int64_t row = lattice.firstRow; row < lattice.endRow; ++row)
+    // Spring and barrier particles are bonded to their lattice neighbours, across and diagonally.
+    const bool bonded = d.flags & (PARTICLE_SPRING | PARTICLE_BARRIER);
+    const size_t columns = size_t(lattice.endColumn - lattice.firstColumn);
+    std::vector<int32_t> previousRow(bonded ? columns : 0, -1), thisRow(bonded ? columns : 0, -1);
+    const float strength = std::isfinite(d.strength) ? std::clamp(d.strength, 0.0f, 1.0f) : 0.0f;
+    const auto bond = [&](int32_t a, const std::vector<int32_t>& row, int64_t at) {
+        if (at < 0 || at >= int64_t(columns) || row[size_t(at)] < 0) return;
+        const int32_t b = row[size_t(at)];
+        const float dx = position[size_t(b)].x - position[size_t(a)].x,
+                    dy = position[size_t(b)].y - position[size_t(a)].y;
+        pairs.push_back(Pair{a, b, std::sqrt(dx * dx + dy * dy), strength, false});
+    };
+    for (int64_t row = lattice.firstRow; row < lattice.endRow; ++row) {
+        if (bonded) {
+            previousRow.swap(thisRow);
+            std::fill(thisRow.begin(), thisRow.end(), -1);
+        }
         for (int64_t column = lattice.firstColumn; column < lattice.endColumn; ++column) {
             const ParticleVec local{float(column) * stride, float(row) * stride};
             if (!test.Contains(local)) continue;
@@ -135,15 +152,31 @@ ParticleGroup* ParticleSystem::CreateGroup(const ParticleGroupDefinition& d, con
                                  d.linearVelocity.y + d.angularVelocity * r.x};
             particle.colour = d.colour;
             particle.userData = d.userData;
-            Append(particle, made);
+            Append(particle, made, local);
             ++made->count;
+            if (!bonded) continue;
+            const int64_t at = column - lattice.firstColumn;
+            const int32_t index = Count() - 1;
+            thisRow[size_t(at)] = index;
+            bond(index, thisRow, at - 1);
+            for (int64_t other : {at - 1, at, at + 1})
+                bond(index, previousRow, other);
         }
+    }
     return made;
 }
 
 void ParticleSystem::JoinGroups(ParticleGroup* a, ParticleGroup* b) {
     if (!a || !b || a == b) return;
     if (a->count > 0 && b->count > 0) {
+        // b's particles take their places in a's rest shape where they are now.
+        const MatchedFrame frame = MatchFrame(*a);
+        const float c = std::cos(frame.angle), s = std::sin(frame.angle);
+        for (int32_t i = b->first; i < b->first + b->count; ++i) {
+            const float rx = position[size_t(i)].x - frame.centre.x,
+                        ry = position[size_t(i)].y - frame.centre.y;
+            rest_[size_t(i)] = {frame.restCentre.x + c * rx + s * ry, frame.restCentre.y - s * rx + c * ry};
+        }
         std::vector<int32_t> order;
         order.reserve(flags.size());
         const int32_t lastOfA = a->first + a->count - 1;
@@ -196,6 +229,17 @@ ParticleGroupStatistics ParticleSystem::Statistics(const ParticleGroup& g) const
 }
 
 void ParticleSystem::Reorder(const std::vector<int32_t>& order) {
+    // Bonds follow their particles; a bond to a particle that went goes with it.
+    std::vector<int32_t> moved(flags.size(), -1);
+    for (size_t i = 0; i < order.size(); ++i)
+        moved[size_t(order[i])] = int32_t(i);
+    size_t kept = 0;
+    for (const Pair& pair : pairs) {
+        const int32_t a = moved[size_t(pair.a)], b = moved[size_t(pair.b)];
+        if (a >= 0 && b >= 0) pairs[kept++] = Pair{a, b, pair.length, pair.strength, pair.reacted};
+    }
+    pairs.resize(kept);
+    Permute(rest_, order);
     Permute(flags, order);
     Permute(position, order);
     Permute(velocity, order);
