@@ -29,7 +29,7 @@ constexpr int64_t MaxRowsNear = 8;
 constexpr float TensileStrength = 1.0f, TensileRestWeight = 0.25f;
 // How hard a solid group's particles push those of another group, and a repulsive particle those of
 // any other group, at full overlap, in diameters a step.
-constexpr float SolidStrength = 0.5f, RepulsiveStrength = 1.0f;
+constexpr float SolidStrength = 0.5f, RepulsiveStrength = 0.5f;
 // The share of their difference two colour-mixing neighbours exchange each step.
 constexpr int32_t ColourMixingDivisor = 4;
 // Static pressure: relaxation rounds, and how much of the neighbours' pressure a particle takes on.
