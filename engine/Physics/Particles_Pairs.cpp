@@ -93,8 +93,10 @@ void ParticleSystem::MakeReactiveBonds() {
     constexpr uint32_t Bondable = PARTICLE_REACTIVE | PARTICLE_SPRING;
     std::unordered_set<uint64_t> bonded;
     std::vector<int32_t> reacted(flags.size(), 0);
+    // Only a pair with a reactive end could be made again.
     for (const Pair& pair : pairs) {
-        bonded.insert(PairKey(pair.a, pair.b));
+        if ((flags[size_t(pair.a)] | flags[size_t(pair.b)]) & PARTICLE_REACTIVE)
+            bonded.insert(PairKey(pair.a, pair.b));
         if (pair.reacted) ++reacted[size_t(pair.a)], ++reacted[size_t(pair.b)];
     }
     for (const Contact& c : contacts_) {

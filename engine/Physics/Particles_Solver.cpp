@@ -1,6 +1,9 @@
-// One sub-step of the particles: neighbours found on a sorted grid of one diameter, pressure and damping
-// between neighbours (SPH-like), viscosity, a speed limit of one diameter a step, rigid groups, walls,
-// and collision with the world's fixtures by casting each particle's motion against them.
+// One sub-step of the particles: neighbours found on a sorted grid of one diameter and the fixtures
+// within a diameter of each particle; bonds (springs, elastic shapes, reactive bonds); pressure and
+// damping between neighbours and against surfaces (SPH-like), with the bodies taking the push;
+// viscosity and the neighbour flags (tensile, solid groups, repulsive, colour mixing); a speed limit of
+// one diameter a step; rigid groups as bodies against the fixtures; walls; barriers; and last each
+// particle's motion cast against the fixtures, so that none crosses a surface.
 #include "Physics/Particles.h"
 
 #include "Physics/Particles_Shapes.h"
