@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -189,10 +190,46 @@ void ParticleSystem::JoinGroups(ParticleGroup* a, ParticleGroup* b) {
         }
         Reorder(order);
     }
+    const int32_t joining = b->count;
     for (ParticleGroup*& owner : group)
         if (owner == b) owner = a;
     FreeGroup(b);
     RenumberGroups();
+    if (a->count > joining && joining > 0) BondAcross(*a, a->count - joining);
+}
+
+// The particles of a group from `seam` on joined the ones before it: spring and barrier particles on
+// both sides within a lattice diagonal of each other are bonded, as the group's own lattice is.
+void ParticleSystem::BondAcross(const ParticleGroup& g, int32_t seam) {
+    constexpr uint32_t Bondable = PARTICLE_SPRING | PARTICLE_BARRIER;
+    constexpr int32_t MaxBondsAcross = 4; // a joining particle's new bonds
+    const float reach = 1.5f * LatticeStride * Diameter();
+    const auto cell = [reach](ParticleVec p) {
+        return std::pair{int64_t(std::floor(double(p.x) / reach)), int64_t(std::floor(double(p.y) / reach))};
+    };
+    std::map<std::pair<int64_t, int64_t>, std::vector<int32_t>> cells;
+    for (int32_t i = g.first; i < g.first + seam; ++i)
+        if (flags[size_t(i)] & Bondable) cells[cell(position[size_t(i)])].push_back(i);
+    if (cells.empty()) return;
+    const float strength = std::isfinite(g.strength) ? std::clamp(g.strength, 0.0f, 1.0f) : 0.0f;
+    for (int32_t i = g.first + seam; i < g.first + g.count; ++i) {
+        if (!(flags[size_t(i)] & Bondable)) continue;
+        const auto [column, row] = cell(position[size_t(i)]);
+        int32_t made = 0;
+        for (int64_t dy = -1; dy <= 1; ++dy)
+            for (int64_t dx = -1; dx <= 1; ++dx) {
+                const auto found = cells.find({column + dx, row + dy});
+                if (found == cells.end()) continue;
+                for (int32_t j : found->second) {
+                    const float x = position[size_t(j)].x - position[size_t(i)].x,
+                                y = position[size_t(j)].y - position[size_t(i)].y;
+                    const float distance = std::sqrt(x * x + y * y);
+                    if (!(distance < reach) || made >= MaxBondsAcross) continue;
+                    pairs.push_back(Pair{j, i, distance, strength, false});
+                    ++made;
+                }
+            }
+    }
 }
 
 void ParticleSystem::DestroyParticlesInGroup(ParticleGroup* g) {

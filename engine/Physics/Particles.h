@@ -186,6 +186,7 @@ class ParticleSystem {
     // Puts the particles in the given order and renumbers the groups.
     void Reorder(const std::vector<int32_t>& order);
     void RenumberGroups();
+    void BondAcross(const ParticleGroup& group, int32_t seam);
     void FreeGroup(ParticleGroup* group);
     void RemoveZombies();
 

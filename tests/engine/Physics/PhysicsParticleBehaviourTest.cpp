@@ -212,6 +212,27 @@ TEST_F(Weightless, BondsFollowTheirParticlesAndGoWithThem) {
     EXPECT_TRUE(System().pairs.empty());
 }
 
+// Two spring groups side by side, the second pulled away at 1 m/s: joined, they hold together.
+TEST_F(Weightless, JoinedSpringGroupsHoldTogetherAcrossTheSeam) {
+    for (const bool joined : {false, true}) {
+        Call("physics_particle_delete_region_circle", {0, 0, 1e5});
+        Frames(1);
+        const double a = GroupOf(*this, kSpring, 0, 200, 200, 6, 6);
+        const double b = GroupOf(*this, kSpring, 0, 215, 200, 6, 6);
+        if (joined) Call("physics_particle_group_join", {a, b});
+        const int32_t half = System().Count() / 2;
+        for (int32_t i = half; i < System().Count(); ++i)
+            System().velocity[size_t(i)] = {1, 0};
+        Frames(120);
+        const double gap = X(half) - X(0);
+        if (joined) {
+            EXPECT_NEAR(gap, 15, 2);
+        } else {
+            EXPECT_GT(gap, 30);
+        }
+    }
+}
+
 TEST_F(Weightless, AHeapOfReactiveParticlesTakesABoundedNumberOfBonds) {
     for (int32_t i = 0; i < 400; ++i)
         Create(200 + (i % 7) * 0.1, 200 + (i % 5) * 0.1, kReactive);
@@ -281,10 +302,11 @@ TEST_F(Ramp, ARigidGroupSlidesDownASmoothSlopeAndHoldsOnARoughOne) {
                 ASSERT_LT(Y(i), SlopeY(X(i)) + 0.5) << friction << " frame " << frame;
         }
         const double moved = Call("physics_particle_group_get_x", {id}) - 150;
-        if (slides)
+        if (slides) {
             EXPECT_GT(moved, 10) << friction;
-        else
+        } else {
             EXPECT_LT(std::fabs(moved), 1) << friction;
+        }
         EXPECT_NEAR(Call("physics_particle_group_get_angle", {id}), 30, 1) << friction;
     }
 }

@@ -356,8 +356,9 @@ TEST_F(Particles, EveryParticleBuiltinNamesTheMissingWorld) {
                   std::string::npos)
             << name;
         if (std::string(name).find("_get_") != std::string::npos ||
-            std::string(name) == "physics_particle_create")
+            std::string(name) == "physics_particle_create") {
             EXPECT_EQ(answer.Real(), -1) << name;
+        }
     }
 }
 
