@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -69,8 +70,9 @@ int32_t ParticleSystem::Capacity() const {
     return maxCount > 0 ? std::min(maxCount, PARTICLE_HARD_LIMIT) : PARTICLE_HARD_LIMIT;
 }
 
-void ParticleSystem::Append(const ParticleDefinition& definition, ParticleGroup* owner) {
+void ParticleSystem::Append(const ParticleDefinition& definition, ParticleGroup* owner, ParticleVec rest) {
     flags.push_back(definition.flags);
+    rest_.push_back(rest);
     position.push_back(definition.position);
     velocity.push_back(definition.velocity);
     colour.push_back(definition.colour);
@@ -121,7 +123,23 @@ ParticleGroup* ParticleSystem::CreateGroup(const ParticleGroupDefinition& d, con
     made->position = d.position;
     made->angle = d.angle;
     const float c = std::cos(d.angle), s = std::sin(d.angle);
-    for (int64_t row = lattice.firstRow; row < lattice.endRow; ++row)
+    // Spring and barrier particles are bonded to their lattice neighbours, across and diagonally.
+    const bool bonded = d.flags & (PARTICLE_SPRING | PARTICLE_BARRIER);
+    const size_t columns = size_t(lattice.endColumn - lattice.firstColumn);
+    std::vector<int32_t> previousRow(bonded ? columns : 0, -1), thisRow(bonded ? columns : 0, -1);
+    const float strength = std::isfinite(d.strength) ? std::clamp(d.strength, 0.0f, 1.0f) : 0.0f;
+    const auto bond = [&](int32_t a, const std::vector<int32_t>& row, int64_t at) {
+        if (at < 0 || at >= int64_t(columns) || row[size_t(at)] < 0) return;
+        const int32_t b = row[size_t(at)];
+        const float dx = position[size_t(b)].x - position[size_t(a)].x,
+                    dy = position[size_t(b)].y - position[size_t(a)].y;
+        pairs.push_back(Pair{a, b, std::sqrt(dx * dx + dy * dy), strength, false});
+    };
+    for (int64_t row = lattice.firstRow; row < lattice.endRow; ++row) {
+        if (bonded) {
+            previousRow.swap(thisRow);
+            std::fill(thisRow.begin(), thisRow.end(), -1);
+        }
         for (int64_t column = lattice.firstColumn; column < lattice.endColumn; ++column) {
             const ParticleVec local{float(column) * stride, float(row) * stride};
             if (!test.Contains(local)) continue;
@@ -135,15 +153,31 @@ ParticleGroup* ParticleSystem::CreateGroup(const ParticleGroupDefinition& d, con
                                  d.linearVelocity.y + d.angularVelocity * r.x};
             particle.colour = d.colour;
             particle.userData = d.userData;
-            Append(particle, made);
+            Append(particle, made, local);
             ++made->count;
+            if (!bonded) continue;
+            const int64_t at = column - lattice.firstColumn;
+            const int32_t index = Count() - 1;
+            thisRow[size_t(at)] = index;
+            bond(index, thisRow, at - 1);
+            for (int64_t other : {at - 1, at, at + 1})
+                bond(index, previousRow, other);
         }
+    }
     return made;
 }
 
 void ParticleSystem::JoinGroups(ParticleGroup* a, ParticleGroup* b) {
     if (!a || !b || a == b) return;
     if (a->count > 0 && b->count > 0) {
+        // b's particles take their places in a's rest shape where they are now.
+        const MatchedFrame frame = MatchFrame(*a);
+        const float c = std::cos(frame.angle), s = std::sin(frame.angle);
+        for (int32_t i = b->first; i < b->first + b->count; ++i) {
+            const float rx = position[size_t(i)].x - frame.centre.x,
+                        ry = position[size_t(i)].y - frame.centre.y;
+            rest_[size_t(i)] = {frame.restCentre.x + c * rx + s * ry, frame.restCentre.y - s * rx + c * ry};
+        }
         std::vector<int32_t> order;
         order.reserve(flags.size());
         const int32_t lastOfA = a->first + a->count - 1;
@@ -156,10 +190,46 @@ void ParticleSystem::JoinGroups(ParticleGroup* a, ParticleGroup* b) {
         }
         Reorder(order);
     }
+    const int32_t joining = b->count;
     for (ParticleGroup*& owner : group)
         if (owner == b) owner = a;
     FreeGroup(b);
     RenumberGroups();
+    if (a->count > joining && joining > 0) BondAcross(*a, a->count - joining);
+}
+
+// The particles of a group from `seam` on joined the ones before it: spring and barrier particles on
+// both sides within a lattice diagonal of each other are bonded, as the group's own lattice is.
+void ParticleSystem::BondAcross(const ParticleGroup& g, int32_t seam) {
+    constexpr uint32_t Bondable = PARTICLE_SPRING | PARTICLE_BARRIER;
+    constexpr int32_t MaxBondsAcross = 4; // a joining particle's new bonds
+    const float reach = 1.5f * LatticeStride * Diameter();
+    const auto cell = [reach](ParticleVec p) {
+        return std::pair{int64_t(std::floor(double(p.x) / reach)), int64_t(std::floor(double(p.y) / reach))};
+    };
+    std::map<std::pair<int64_t, int64_t>, std::vector<int32_t>> cells;
+    for (int32_t i = g.first; i < g.first + seam; ++i)
+        if (flags[size_t(i)] & Bondable) cells[cell(position[size_t(i)])].push_back(i);
+    if (cells.empty()) return;
+    const float strength = std::isfinite(g.strength) ? std::clamp(g.strength, 0.0f, 1.0f) : 0.0f;
+    for (int32_t i = g.first + seam; i < g.first + g.count; ++i) {
+        if (!(flags[size_t(i)] & Bondable)) continue;
+        const auto [column, row] = cell(position[size_t(i)]);
+        int32_t made = 0;
+        for (int64_t dy = -1; dy <= 1; ++dy)
+            for (int64_t dx = -1; dx <= 1; ++dx) {
+                const auto found = cells.find({column + dx, row + dy});
+                if (found == cells.end()) continue;
+                for (int32_t j : found->second) {
+                    const float x = position[size_t(j)].x - position[size_t(i)].x,
+                                y = position[size_t(j)].y - position[size_t(i)].y;
+                    const float distance = std::sqrt(x * x + y * y);
+                    if (!(distance < reach) || made >= MaxBondsAcross) continue;
+                    pairs.push_back(Pair{j, i, distance, strength, false});
+                    ++made;
+                }
+            }
+    }
 }
 
 void ParticleSystem::DestroyParticlesInGroup(ParticleGroup* g) {
@@ -196,6 +266,17 @@ ParticleGroupStatistics ParticleSystem::Statistics(const ParticleGroup& g) const
 }
 
 void ParticleSystem::Reorder(const std::vector<int32_t>& order) {
+    // Bonds follow their particles; a bond to a particle that went goes with it.
+    std::vector<int32_t> moved(flags.size(), -1);
+    for (size_t i = 0; i < order.size(); ++i)
+        moved[size_t(order[i])] = int32_t(i);
+    size_t kept = 0;
+    for (const Pair& pair : pairs) {
+        const int32_t a = moved[size_t(pair.a)], b = moved[size_t(pair.b)];
+        if (a >= 0 && b >= 0) pairs[kept++] = Pair{a, b, pair.length, pair.strength, pair.reacted};
+    }
+    pairs.resize(kept);
+    Permute(rest_, order);
     Permute(flags, order);
     Permute(position, order);
     Permute(velocity, order);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class b2Body;
 class b2World;
 
 // The particle flags, bit for bit as scripts pass them.
@@ -20,6 +21,11 @@ constexpr uint32_t PARTICLE_ELASTIC = 1u << 4;
 constexpr uint32_t PARTICLE_VISCOUS = 1u << 5;
 constexpr uint32_t PARTICLE_POWDER = 1u << 6;
 constexpr uint32_t PARTICLE_TENSILE = 1u << 7;
+constexpr uint32_t PARTICLE_COLOUR_MIXING = 1u << 8;
+constexpr uint32_t PARTICLE_BARRIER = 1u << 10;
+constexpr uint32_t PARTICLE_STATIC_PRESSURE = 1u << 11;
+constexpr uint32_t PARTICLE_REACTIVE = 1u << 12;
+constexpr uint32_t PARTICLE_REPULSIVE = 1u << 13;
 // The group flags.
 constexpr uint32_t PARTICLE_GROUP_SOLID = 1u << 0;
 constexpr uint32_t PARTICLE_GROUP_RIGID = 1u << 1;
@@ -138,23 +144,65 @@ class ParticleSystem {
     std::vector<int32_t> userData;
     std::vector<ParticleGroup*> group;
 
+    // Bonds between two particles: lattice neighbours of a group made with the spring or barrier
+    // flag, and particles a reactive particle touched. Indices follow the particles as they move.
+    struct Pair {
+        int32_t a, b;
+        float length;   // the distance the spring holds
+        float strength; // the group's strength, 0 to 1
+        bool reacted;   // made by a reactive particle's touch: a spring whatever the flags
+    };
+    std::vector<Pair> pairs;
+
   private:
     struct Contact {
         int32_t a, b;
         float weight;
         ParticleVec normal; // from a towards b
     };
+    // A particle near a fixture: how far its centre is from the surface (below 0 inside), the
+    // surface's normal towards the particle, and the body it belongs to.
+    struct BodyContact {
+        int32_t index;
+        float distance, weight, friction;
+        ParticleVec normal;
+        b2Body* body;
+    };
+    struct Proxy {
+        int64_t tag;
+        int32_t index;
+        bool operator<(const Proxy& other) const { return tag < other.tag; }
+    };
+    // The frame an elastic group's shape is matched in: its rest centre, where that centre is now and
+    // how far the group has turned from its rest shape.
+    struct MatchedFrame {
+        ParticleVec restCentre, centre;
+        float angle = 0;
+    };
     int32_t Capacity() const;
-    void Append(const ParticleDefinition& definition, ParticleGroup* owner);
+    void Append(const ParticleDefinition& definition, ParticleGroup* owner, ParticleVec rest = {});
     // Keeps the particles for which keep is true, in order, and renumbers the groups.
     void Compact(const std::vector<uint8_t>& keep);
     // Puts the particles in the given order and renumbers the groups.
     void Reorder(const std::vector<int32_t>& order);
     void RenumberGroups();
+    void BondAcross(const ParticleGroup& group, int32_t seam);
     void FreeGroup(ParticleGroup* group);
     void RemoveZombies();
 
     void FindContacts();
+    // Calls visit(index) for the particles whose cells meet the box, at most a bounded number a row.
+    template <typename Visit> void ForParticlesNear(ParticleVec low, ParticleVec high, Visit visit) const;
+    void FindBodyContacts();
+    MatchedFrame MatchFrame(const ParticleGroup& group) const;
+    void MakeReactiveBonds();
+    void SolveSprings(float dt);
+    void SolveElastic(float dt);
+    void SolveStaticPressure();
+    void SolveContactFlags(float dt);
+    void SolveBodyContacts(float dt);
+    void SolveRigidBodyContacts(float dt);
+    void SolveBarriers(float dt);
     void SolvePressure(float dt);
     void SolveDamping(float dt);
     void SolveViscous();
@@ -166,14 +214,19 @@ class ParticleSystem {
     b2World* world_;
     std::vector<std::unique_ptr<ParticleGroup>> groups_;
     std::vector<Contact> contacts_;
+    std::vector<BodyContact> bodyContacts_;
+    std::vector<Proxy> proxies_; // the particles sorted by grid cell, from the last neighbour search
     std::vector<float> weight_;
     std::vector<float> pressure_;
+    std::vector<ParticleVec> rest_;              // a group particle's place in its group's rest shape
+    std::vector<std::pair<float, int32_t>> byX_; // the particles sorted by x, for the fixtures' columns
     // A rigid group's motion this step, and its particles' velocities before collision.
     struct RigidMotion {
         ParticleGroup* group;
         ParticleVec centre, linearVelocity;
-        float angularVelocity;
+        float angularVelocity, mass, inertia;
     };
+    void MoveAsOne(const RigidMotion& motion, float dt);
     std::vector<RigidMotion> rigid_;
     std::vector<ParticleVec> rigidVelocity_;
     // Per particle: how much of its motion the fixtures let it make, and the last surface it met.

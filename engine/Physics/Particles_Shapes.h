@@ -29,3 +29,11 @@ class ParticleShapeTest {
     const b2Shape* shape_ = nullptr;
     b2Transform transform_;
 };
+
+// Every non-sensor fixture whose box meets the box.
+std::vector<b2Fixture*> Particles_FixturesIn(b2World* world, const b2AABB& box);
+
+// How far the point lies from the surface of the fixture's child (below 0 inside it, the fixture's skin
+// counted), and the surface's normal towards the point.
+void Particles_SurfaceDistance(const b2Fixture* fixture, int32_t child, b2Vec2 point, float& distance,
+                               b2Vec2& normal);

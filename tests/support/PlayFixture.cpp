@@ -320,7 +320,10 @@ std::vector<uint8_t> WaterFixturePackage() {
     wallSprite.maskBits = packer::SolidMaskBits(wallSprite, 1);
     wallSprite.frameEntries = {
         packer::AddTexturePage(contents, packer::SolidPng(wall, kPhysicsFixtureFloorY, 0xFFFFFFFF), 256)};
-    contents.sprites = {drop, floor, wallSprite};
+    packer::SpriteRecord floatSprite = room_game::SolidSquareSprite("spr_float", side);
+    floatSprite.frameEntries = {
+        packer::AddTexturePage(contents, packer::SolidPng(side, side, 0xFF40C0FF), 16)};
+    contents.sprites = {drop, floor, wallSprite, floatSprite};
 
     const packer::ObjectRecord floorObject =
         PhysicsBlock("obj_floor", 1, 0, float(kPhysicsFixtureWidth), float(side));
@@ -335,14 +338,19 @@ std::vector<uint8_t> WaterFixturePackage() {
     water.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, {code(0)}}};
     water.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {code(1)}}};
     water.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{OTHER_GAME_END, {code(2)}}};
-    contents.objects = {floorObject, wallObject, water};
+    // Lighter than the water, and with no collision event it meets no other body; damped, so that it
+    // sinks slowly and the water has spread beneath it by the time it gets there.
+    packer::ObjectRecord floatObject = PhysicsBlock("obj_float", 3, 0.2f, float(side), float(side));
+    floatObject.linearDamping = 4;
+    contents.objects = {floorObject, wallObject, water, floatObject};
 
     packer::RoomRecord room = PhysicsFixtureRoom("rm_particles");
-    room.instances = {room_game::InstanceOf(0, 100001, 0, kPhysicsFixtureFloorY),
-                      room_game::InstanceOf(1, 100002, 0, 0),
-                      room_game::InstanceOf(1, 100003, kPhysicsFixtureWidth - wall, 0),
-                      room_game::InstanceOf(2, 100004, 0, 0)};
-    contents.header.lastInstanceId = 100004;
+    room.instances = {
+        room_game::InstanceOf(0, 100001, 0, kPhysicsFixtureFloorY), room_game::InstanceOf(1, 100002, 0, 0),
+        room_game::InstanceOf(1, 100003, kPhysicsFixtureWidth - wall, 0),
+        room_game::InstanceOf(2, 100004, 0, 0),
+        room_game::InstanceOf(3, kWaterFixtureFloatId, kWaterFixtureFloatX, kWaterFixtureFloatY)};
+    contents.header.lastInstanceId = kWaterFixtureFloatId;
     contents.header.windowWidth = kPhysicsFixtureWidth;
     contents.header.windowHeight = kPhysicsFixtureHeight;
     contents.header.roomOrder = {0};

@@ -530,6 +530,8 @@ void WaterGameEnd(CInstance* self, CInstance*) {
     Call(self, "buffer_delete", {buffer});
     PrintLine("particles %d group %d lowest %.9g left %.9g right %.9g", int(count),
               int(Call(self, "physics_particle_group_count", {g_waterGroup}).Real()), lowest, left, right);
+    if (const CInstance* box = InstanceById(kWaterFixtureFloatId))
+        PrintLine("float %.9g %.9g", box->x, box->y);
 }
 
 void SkeletonEvent(CInstance* self, CInstance*) {

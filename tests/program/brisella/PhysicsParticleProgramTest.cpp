@@ -1,6 +1,7 @@
 // Physics particles in the whole program: a water group and single drops fall into a walled physics
-// room, run headless on the virtual clock for 300 frames; the water object prints where the particles
-// came to rest, read back through a buffer, and a captured frame shows them drawn on the floor.
+// room, with a light box that only the water can hold up, run headless on the virtual clock for 300
+// frames; the water object prints where the particles and the box came to rest, and a captured frame
+// shows the water drawn on the floor.
 #include "ProgramRun.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/PlayFixture.h"
@@ -21,14 +22,17 @@ std::string ReadText(const std::string& path) {
 struct WaterLine {
     int count = -1, group = -1;
     double lowest = 0, left = 0, right = 0;
+    double floatX = 0, floatY = 0;
 };
 
 WaterLine PrintedWater(const std::string& log) {
     WaterLine water;
     std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);)
+    for (std::string line; std::getline(lines, line);) {
         std::sscanf(line.c_str(), "particles %d group %d lowest %lf left %lf right %lf", &water.count,
                     &water.group, &water.lowest, &water.left, &water.right);
+        std::sscanf(line.c_str(), "float %lf %lf", &water.floatX, &water.floatY);
+    }
     return water;
 }
 
@@ -64,6 +68,10 @@ TEST_F(PhysicsParticleProgram, WaterFallsIntoTheWalledRoomAndRestsOnItsFloorTheS
     EXPECT_GT(water.lowest, kPhysicsFixtureFloorY - 2 * kWaterFixtureRadius) << log;
     EXPECT_GT(water.left, kWaterFixtureWall) << log;
     EXPECT_LT(water.right, kPhysicsFixtureWidth - kWaterFixtureWall) << log;
+    // The box meets no body, so the water alone holds it: it lies in the water above the floor.
+    EXPECT_LT(water.floatY + kPhysicsFixtureBoxSide, kPhysicsFixtureFloorY) << log;
+    EXPECT_GT(water.floatY + kPhysicsFixtureBoxSide, kPhysicsFixtureFloorY - 4 * kWaterFixtureGroupHalf)
+        << log;
 
     Image frame;
     ASSERT_TRUE(ReadPng(work / "shots/first/frame_300.png", frame));
