@@ -3,9 +3,11 @@
 // callv, the call of a function value (natives, bound functions, script functions run in the caller's
 // context). Refusals a script can catch are thrown; malformed operands are run-time errors. Every case runs
 // in both interpreter loops.
+#include "tests/support/BytecodeFuzz.h"
 #include "tests/support/FixtureGame.h"
 #include "tests/support/VMAssembler.h"
 
+#include <random>
 #include <string>
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
@@ -234,6 +236,63 @@ TEST_P(BytecodeObjects, MalformedOperandsAreRunTimeErrors) {
         EXPECT_EQ(Run(c.text + "ret.v\n"), "failed") << c.text;
         EXPECT_NE(errors.Text().find(c.error), std::string::npos) << c.text << errors.Text();
     }
+}
+
+// Every prefix and thousands of seeded mutations of a program that calls a method and reads and writes
+// properties by every script-object scope run or stop with an error, never reaching outside the code, the
+// stack or an object (the sanitizer build watches).
+struct BytecodeObjectsFuzz : LibraryTest {
+    void SetUp() override {
+        ASSERT_TRUE(game.Load()) << game.bindingMessage;
+        LibraryTest::SetUp();
+    }
+    FixtureGame game;
+};
+
+TEST_F(BytecodeObjectsFuzz, PrefixesAndMutationsRunOrFailCleanly) {
+    const std::string program =
+        PushString("b") + "push.v arg 2\ndup.v 0\npush.v -9 " + Number(Id("indexOf")) +
+        "\ncall.v 1\npush.v arg 0\npop.v.v -9 " + Number(Id("bx")) + "\npush.v arg 0\npush.v -9 " +
+        Number(Id("bx")) +
+        "\npush.d 2\nconv.d.v\n"
+        "push.v arg 1\npop.v.v -10 0\npush.d 0\nconv.d.v\npush.v arg 1\npush.v -10 0\n"
+        "pop.v.v -11 " +
+        Number(Id("bglobal")) + "\npush.v -11 " + Number(Id("bglobal")) +
+        "\npush.v arg 1\npush.v arg 2\npush.v arg 3\ncall.v 1\npopz.v\npush.d 5\nconv.d.v\npop.v.v local " +
+        Number(VARIABLE_ID_DECLARED_BASE + 1) + "\npush.v -12 " + Number(VARIABLE_ID_DECLARED_BASE + 1) +
+        "\npopz.v\nret.v\n";
+    AssembledCode code = VM_Assemble(program);
+    ASSERT_EQ(code.error, "");
+    ScriptValue concat = Get(JS_StringPrototype, "concat");
+    std::vector<ScriptValue> args = {ObjectValue(NewObject()), ObjectValue(ArrayOf({Real(1), Real(2)})),
+                                     Text("abc"), concat};
+    fuzz_support::HarmlessBuiltins builtins;
+    VM_InstructionLimit = 2000;
+    auto run = [&](const AssembledCode& assembled) {
+        VMTestProgram code(assembled);
+        code.record.localsCount = 2;
+        ScriptValue result = Kind(VALUE_UNDEFINED);
+        bool ran = code.Run(&result, nullptr, nullptr, int32_t(args.size()), args.data());
+        JS_ResetExceptions();
+        ValueFree(&result);
+        return ran;
+    };
+    EXPECT_TRUE(run(code)) << errors.Text();
+    for (size_t length = 0; length <= code.bytes.size(); ++length) {
+        AssembledCode prefix = code;
+        prefix.bytes.resize(length);
+        run(prefix);
+    }
+    std::mt19937 random(68);
+    int ran = 0;
+    for (int round = 0; round < 3000; ++round) {
+        AssembledCode mutated = code;
+        fuzz_support::MutateWords(mutated.bytes, random);
+        ran += run(mutated);
+        errors.texts.clear();
+    }
+    VM_InstructionLimit = 0;
+    EXPECT_GT(ran, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLoops, BytecodeObjects, testing::Values(false, true),
