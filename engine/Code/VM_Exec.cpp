@@ -9,7 +9,10 @@
 #include "Code/VMBuffer.h"
 #include "Code/VM_Opcodes.h"
 #include "Code/VM_Stack.h"
+#include "Code/ScriptTraceFrame.h"
+#include "Code/RuntimeRoutines.h"
 #include "Code/ValueConversion.h"
+#include "Extension/Extension_Main.h"
 #include "Javascript/JS_Exception.h"
 #include "Object/Instance.h"
 #include "Object/Object_Lists.h"
@@ -145,11 +148,7 @@ const char* PackageString(uint32_t index) {
     return reinterpret_cast<const char*>(text);
 }
 
-struct VariableRef {
-    int32_t scope;
-    int32_t id;
-    int32_t arrayIndex;
-};
+using VariableRef = VMVariableRef;
 
 // Decodes the variable reference of `push` and `pop` type 5, taking the index and the instance kind
 // from the stack as the operand word asks.
@@ -157,7 +156,9 @@ bool DecodeVariable(VMExecContext* context, uint32_t word, const uint8_t* operan
     ref->scope = int16_t(word & 0xFFFF);
     ref->id = -1;
     ref->arrayIndex = ARRAY_INDEX_NONE;
-    if (!operand) return true;
+    ValueSetUndefined(&ref->object);
+    ValueSetUndefined(&ref->key);
+    if (!operand) return !VM_IsObjectScope(ref->scope) || VM_TakeObjectOperands(context, ref);
     uint32_t w = ReadWord(operand);
     VMItem item;
     if (!(w & 0x80000000u)) {
@@ -170,7 +171,7 @@ bool DecodeVariable(VMExecContext* context, uint32_t word, const uint8_t* operan
     }
     if (w & 0x40000000u) ref->scope += 100000;
     ref->id = int32_t(w & 0x0FFFFFFF);
-    return true;
+    return !VM_IsObjectScope(ref->scope) || VM_TakeObjectOperands(context, ref);
 }
 
 const char* TargetName(VMExecContext* context, int32_t scope) {
@@ -228,7 +229,7 @@ bool ReadVariable(VMExecContext* context, const VariableRef& ref, ScriptValue* r
         if (!found && !ArrayIndexError.raised) VM_TargetNotFound = true;
         return found;
     }
-    return false; // the script-object scopes
+    return VM_IsObjectScope(ref.scope) && VM_ReadObjectScope(context, ref, result);
 }
 
 void PushVariable(VMExecContext* context, uint32_t word, const uint8_t* operand) {
@@ -241,7 +242,17 @@ void PushVariable(VMExecContext* context, uint32_t word, const uint8_t* operand)
     VM_TargetNotFound = false;
     ArrayIndexError.raised = false;
     bool read = ReadVariable(context, ref, &value);
+    VM_ReleaseObjectOperands(&ref);
     if (read && ValueKind(&value) != VALUE_UNSET) [[likely]] {
+        VM_PushValue(context, value);
+        return;
+    }
+    if (JS_ExceptionUnwinding()) {
+        ValueRelease(&value);
+        return;
+    }
+    // Script-object code reads a missing variable as the unset value.
+    if (read && ObjectStyleMode) {
         VM_PushValue(context, value);
         return;
     }
@@ -300,6 +311,7 @@ bool WriteVariable(VMExecContext* context, const VariableRef& ref, ScriptValue* 
         break;
     }
     if (ref.scope >= 0) return Variable_SetValue(ref.scope, ref.id, ref.arrayIndex, value);
+    if (VM_IsObjectScope(ref.scope)) return VM_WriteObjectScope(context, ref, value);
     VMError(context, "Pop :: Execution Error - Variable references invalid object (%d).%s", ref.scope,
             VariableName(context->name, ref.scope, ref.id));
     return true;
@@ -365,7 +377,11 @@ void PopVariable(VMExecContext* context, uint32_t word, const uint8_t* operand) 
     if (localPop) {
         // The local pop skips the instance word without reading it.
         uint32_t w = ReadWord(operand);
-        ref = {VARIABLE_SCOPE_LOCAL, int32_t(w & 0x0FFFFFFF), ARRAY_INDEX_NONE};
+        ref.scope = VARIABLE_SCOPE_LOCAL;
+        ref.id = int32_t(w & 0x0FFFFFFF);
+        ref.arrayIndex = ARRAY_INDEX_NONE;
+        ValueSetUndefined(&ref.object);
+        ValueSetUndefined(&ref.key);
         VMItem item;
         if (!(w & 0x80000000u)) {
             if (!VM_PopTyped(context, VMT_INT, &item)) return;
@@ -376,11 +392,15 @@ void PopVariable(VMExecContext* context, uint32_t word, const uint8_t* operand) 
         return;
     }
     ScriptValue value;
-    if (!PopSource(context, type1, type2, &value)) return;
+    if (!PopSource(context, type1, type2, &value)) {
+        VM_ReleaseObjectOperands(&ref);
+        return;
+    }
     if (operand && (ReadWord(operand) & 0x10000000u)) value.flags &= ~2u;
     ArrayIndexError.raised = false;
     bool stored = WriteVariable(context, ref, &value);
-    if (!stored) {
+    VM_ReleaseObjectOperands(&ref);
+    if (!stored && !JS_ExceptionUnwinding()) {
         const char* name = VariableName(context->name, ref.scope, ref.id);
         if (ArrayIndexError.raised)
             VMError(context,
@@ -527,15 +547,28 @@ void CallBuiltin(VMExecContext* context, int32_t index, int32_t argc) {
     ScriptValue result;
     ValueSetUndefined(&result);
     const size_t stackBefore = context->stack.size();
+    // The stack trace names the built-in while it runs (its line unknown).
+    ScriptTraceFrame trace{*StackTraceHead, BuiltinFunctions[index].name, -1};
+    *StackTraceHead = &trace;
     CallBuiltinByIndex(context->self, context->other, &result, argc, index, args);
-    VM_CurrentContext = context;
-    if (JS_ExceptionUnwinding() || context->stack.size() != stackBefore) [[unlikely]] {
-        // A throw's handler search owns the stack now: it may have unwound frames past these arguments.
-        ValueFree(&result);
+    StackTrace_Unlink(&trace);
+    VM_FinishNativeCall(context, argc, stackBefore, &result);
+}
+
+// An extension function (id 500000 and above) with the argc values on top as its arguments.
+void CallExtension(VMExecContext* context, int32_t id, int32_t argc) {
+    if (!PeekArguments(context, argc)) return;
+    std::vector<ScriptValue> args(static_cast<size_t>(argc));
+    for (int32_t i = 0; i < argc; ++i)
+        args[size_t(i)] = VM_Peek(context, i)->value; // borrowed
+    ScriptValue result;
+    ValueSetUndefined(&result);
+    const size_t stackBefore = context->stack.size();
+    if (!Extension_CallById(id, argc, args.data(), &result)) {
+        VMError(context, "Unable to find function index %d", id);
         return;
     }
-    PopFrameItems(context, int32_t(context->stack.size()) - argc);
-    VM_PushValue(context, result);
+    VM_FinishNativeCall(context, argc, stackBefore, &result);
 }
 
 void DropArgumentsPushZero(VMExecContext* context, int32_t argc) {
@@ -610,7 +643,7 @@ void CallScript(VMExecContext* context, int32_t index, int32_t argc) {
 } // namespace
 
 int32_t VM_DirectScriptIndex(int32_t id) {
-    if (id < FUNCTION_ID_SCRIPT_BASE || id > FUNCTION_ID_EXTENSION_BASE || id == FUNCTION_ID_SCRIPT_EXECUTE)
+    if (id < FUNCTION_ID_SCRIPT_BASE || id >= FUNCTION_ID_EXTENSION_BASE || id == FUNCTION_ID_SCRIPT_EXECUTE)
         return -1;
     return id - FUNCTION_ID_SCRIPT_BASE;
 }
@@ -629,8 +662,7 @@ void DoCall(VMExecContext* context, uint32_t word, const uint8_t* operand) {
     uint8_t type = VM_Type1(word);
     int32_t argc = int32_t(word & 0xFFFF);
     if (type == VMT_VARIABLE) {
-        // Calls of values belong to the script-object runtime, which this game does not run.
-        if (!IgnoreBadRefsFlag) VMError(context, "Invalid callv target #2");
+        VM_CallValue(context, argc);
         return;
     }
     if (type != VMT_INT || !operand) {
@@ -640,8 +672,10 @@ void DoCall(VMExecContext* context, uint32_t word, const uint8_t* operand) {
     int32_t id = int32_t(ReadWord(operand));
     if (id >= 0 && id < FUNCTION_ID_SCRIPT_BASE)
         CallBuiltin(context, id, argc);
-    else if (id >= FUNCTION_ID_SCRIPT_BASE && id <= FUNCTION_ID_EXTENSION_BASE)
+    else if (id >= FUNCTION_ID_SCRIPT_BASE && id < FUNCTION_ID_EXTENSION_BASE)
         CallScript(context, id - FUNCTION_ID_SCRIPT_BASE, argc);
+    else if (id >= FUNCTION_ID_EXTENSION_BASE)
+        CallExtension(context, id, argc);
     else
         VMError(context, "Unable to find function index %d", id);
 }
@@ -1065,6 +1099,33 @@ QQObjectBase* VM_Locals(VMExecContext* context) {
         context->localsGiven = 0;
     }
     return context->locals;
+}
+
+void VM_FinishNativeCall(VMExecContext* context, int32_t argc, size_t stackBefore, ScriptValue* result) {
+    VM_CurrentContext = context;
+    if (JS_ExceptionUnwinding() || context->stack.size() != stackBefore) [[unlikely]] {
+        // A throw's handler search owns the stack now: it may have unwound frames past these arguments.
+        ValueFree(result);
+        return;
+    }
+    PopFrameItems(context, int32_t(context->stack.size()) - argc);
+    VM_PushValue(context, *result);
+}
+
+bool VM_PeekArguments(VMExecContext* context, int32_t argc) {
+    return PeekArguments(context, argc);
+}
+
+void VM_EnterBytecode(VMExecContext* context, CCode* record, int32_t argc) {
+    CallBytecode(context, record, argc);
+}
+
+void VM_DropArgumentsPushZero(VMExecContext* context, int32_t argc) {
+    DropArgumentsPushZero(context, argc);
+}
+
+void VM_BindLocalZero(VMExecContext* context, QQObjectBase* bound) {
+    BindLocalZero(context, bound);
 }
 
 void VM_BytecodeError(VMExecContext* context, const char* what) {

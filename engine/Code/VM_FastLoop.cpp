@@ -641,9 +641,10 @@ ret:
     VM_ReturnCall(context, VMT_VARIABLE);
     goto entered;
 
-// After code was entered or left: as after the checked path.
+// After code was entered or left: as after the checked path. A debugger that connected meanwhile (while a
+// built-in ran) steps and pauses the code from here on, which only the debugger loop does.
 entered:
-    if (BreakpointsArmed) [[unlikely]] {
+    if (BreakpointsArmed || VM_DebuggerConnected) [[unlikely]] {
         VM_RunLoop(context);
         return;
     }

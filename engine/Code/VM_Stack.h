@@ -125,6 +125,49 @@ inline int32_t VM_CompareDifference(uint8_t kind, double difference) {
     }
 }
 
+// ---- calls, shared by the call instructions ----------------------------------------------------------
+
+// Whether the argc items on top are values above the floor; else the bytecode error.
+bool VM_PeekArguments(VMExecContext* context, int32_t argc);
+// After a native call whose argc arguments are on top: the arguments give way to its result, unless a
+// throw took the stack over (the result is then released).
+void VM_FinishNativeCall(VMExecContext* context, int32_t argc, size_t stackBefore, ScriptValue* result);
+// Enters the record's prepared bytecode with the argc values on top as its arguments (a new frame).
+void VM_EnterBytecode(VMExecContext* context, CCode* record, int32_t argc);
+// A call of code without bytecode: the arguments are dropped and 0 stands for the result.
+void VM_DropArgumentsPushZero(VMExecContext* context, int32_t argc);
+// Local 0 of the running code becomes the object (a script function's arguments object).
+void VM_BindLocalZero(VMExecContext* context, QQObjectBase* bound);
+
+// ---- the script-object forms (VM_ScriptObjects) -------------------------------------------------------
+
+constexpr int32_t VM_SCOPE_PROPERTY = -9; // a property of an object value taken from the stack
+constexpr int32_t VM_SCOPE_KEYED = -10;   // an element or property by a key value, both from the stack
+constexpr int32_t VM_SCOPE_CHAIN = -11;   // the scope chain from the global scope outwards
+constexpr int32_t VM_SCOPE_CLOSURE = -12; // the running locals and the locals they were made in
+inline bool VM_IsObjectScope(int32_t scope) {
+    return scope <= VM_SCOPE_PROPERTY && scope >= VM_SCOPE_CLOSURE;
+}
+
+// The variable of a push or pop: its instance kind, id and array index, and for -9 and -10 the values
+// taken from the stack, which the reference owns until VM_ReleaseObjectOperands.
+struct VMVariableRef {
+    int32_t scope;
+    int32_t id;
+    int32_t arrayIndex;
+    ScriptValue object;
+    ScriptValue key;
+};
+// Takes the object (and for -10 then the key) from the stack; false after the bytecode error.
+bool VM_TakeObjectOperands(VMExecContext* context, VMVariableRef* ref);
+void VM_ReleaseObjectOperands(VMVariableRef* ref);
+// Reads and writes of scopes -9 to -12. A read that finds nothing leaves the result unset; a refusal may
+// throw a script exception instead (the caller then does nothing more).
+bool VM_ReadObjectScope(VMExecContext* context, const VMVariableRef& ref, ScriptValue* result);
+bool VM_WriteObjectScope(VMExecContext* context, const VMVariableRef& ref, ScriptValue* value);
+// callv: calls the value on top with the value below it as `this` and the argc values below that.
+void VM_CallValue(VMExecContext* context, int32_t argc);
+
 // Runs one instruction of the code by its word (the checked path every instruction can take).
 void VM_Execute(VMExecContext* context, uint32_t word, const uint8_t* operand);
 // The call path the fast loop takes without the checked dispatch. A call.i of this function id runs a

@@ -49,35 +49,17 @@ void SetAccessorHalf(QQObjectBase* pair, int32_t slot, const ScriptValue& functi
     cell->kind = VALUE_ACCESSOR;
 }
 
-// A locals object for one run of a script function, linked to the scope it was made in.
-QQObjectBase* NewCallLocals(const CScriptRef* function) {
-    QQObjectBase* locals = NewLocalsObject(function->code ? function->code->localsCount : 0);
-    if (ValueKind(&function->enclosingScope) == VALUE_OBJECT)
-        locals->outerScope = function->enclosingScope.obj;
-    return locals;
-}
-
 // Runs a script function's code for self with the arguments (already padded to its declared length).
 void RunScript(CScriptRef* function, QQObjectBase* self, ScriptValue* result, int32_t argc,
                ScriptValue* args) {
-    QQObjectBase* locals = NewCallLocals(function);
-    const int32_t codeFlags = function->code ? function->code->argumentFlags : 0;
-    // The code reads its arguments object as local 0.
-    QQObjectBase* argumentsObject = nullptr;
-    if (codeFlags & CODE_USES_ARGUMENTS) {
-        ScriptValue arguments;
-        JS_CreateArgumentsObject(&arguments, function, argc, args, false);
-        argumentsObject = arguments.obj;
-    }
+    QQObjectBase* locals = JS_NewCallLocals(function);
+    QQObjectBase* argumentsObject = JS_CallArgumentsObject(function, argc, args);
     OwnerStack_Push(self);
     VM_ExecuteCode(function->code, JS_AsSelf(self), JS_AsSelf(self), result, locals, argc, args,
                    argumentsObject);
     OwnerStack_Pop();
-    // A locals object that made a function, or that an arguments object may outlive, stays for the collector;
-    // the captured mark covers code whose flags do not say so.
-    const bool kept =
-        (codeFlags & (CODE_USES_ARGUMENTS | CODE_LOCALS_CAPTURED)) || (locals->flags & OBJECT_FLAG_CAPTURED);
-    if (!kept) QQObject_Free(locals);
+    // The captured mark covers code whose flags do not say that it makes a function.
+    if (!JS_CallKeepsLocals(function) && !(locals->flags & OBJECT_FLAG_CAPTURED)) QQObject_Free(locals);
 }
 
 BuiltinVariableGetter BuiltinAccessorOf(QQObjectBase* function) {
@@ -119,6 +101,30 @@ QQObjectBase* ElementStore(QQObjectBase* object) {
 }
 
 } // namespace
+
+QQObjectBase* JS_NewCallLocals(const CScriptRef* function) {
+    QQObjectBase* locals = NewLocalsObject(function->code ? function->code->localsCount : 0);
+    if (ValueKind(&function->enclosingScope) == VALUE_OBJECT)
+        locals->outerScope = function->enclosingScope.obj;
+    return locals;
+}
+
+bool JS_CallKeepsLocals(const CScriptRef* function) {
+    const int32_t codeFlags = function->code ? function->code->argumentFlags : 0;
+    return (codeFlags & (CODE_USES_ARGUMENTS | CODE_LOCALS_CAPTURED)) != 0;
+}
+
+QQObjectBase* JS_CallArgumentsObject(CScriptRef* function, int32_t argc, const ScriptValue* args) {
+    if (!function->code || !(function->code->argumentFlags & CODE_USES_ARGUMENTS)) return nullptr;
+    ScriptValue arguments;
+    JS_CreateArgumentsObject(&arguments, function, argc, args, false);
+    return arguments.obj;
+}
+
+int32_t JS_PaddedArgumentCount(CScriptRef* function, int32_t argc) {
+    const double declared = DeclaredLength(function);
+    return declared > argc && declared <= INT32_MAX ? int32_t(declared) : argc;
+}
 
 bool JS_IsFunction(const QQObjectBase* object) {
     return object->objectKind == OBJECT_KIND_SCRIPT_REF;
@@ -366,14 +372,14 @@ int32_t JS_CallFunction(QQObjectBase* self, ScriptValue* result, CScriptRef* fun
     }
     // Arguments the caller left out are undefined up to the declared count.
     std::vector<ScriptValue> padded;
-    const double declared = DeclaredLength(function);
-    if (declared > argc && declared <= INT32_MAX) {
+    const int32_t declared = JS_PaddedArgumentCount(function, argc);
+    if (declared > argc) {
         padded.resize(size_t(declared));
         for (ScriptValue& value : padded)
             ValueSetUndefined(&value);
         for (int32_t i = 0; i < argc; ++i)
             padded[size_t(i)] = args[i];
-        argc = int32_t(declared);
+        argc = declared;
         args = padded.data();
     }
     RunScript(function, self, result, argc, args);

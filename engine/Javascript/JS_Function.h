@@ -56,6 +56,14 @@ int32_t JS_Call(QQObjectBase* self, ScriptValue* result, const ScriptValue* func
 // exception is propagating after the call.
 int32_t JS_CallFunction(QQObjectBase* self, ScriptValue* result, CScriptRef* function, int32_t argc,
                         ScriptValue* args);
+// The parts of a call of a script function, shared by JS_CallFunction and the interpreter's callv: a locals
+// object for one run, linked to the scope the function was made in; whether the run's locals outlive it
+// (its code makes functions or an arguments object); the arguments object its code reads as local 0, or
+// null when the code reads none; the argument count padded to the declared length.
+QQObjectBase* JS_NewCallLocals(const CScriptRef* function);
+bool JS_CallKeepsLocals(const CScriptRef* function);
+QQObjectBase* JS_CallArgumentsObject(CScriptRef* function, int32_t argc, const ScriptValue* args);
+int32_t JS_PaddedArgumentCount(CScriptRef* function, int32_t argc);
 // Run the getter (or setter, with the value) of an accessor pair with `this` = self; nothing happens for a
 // value that is no accessor pair or a pair without that half.
 void JS_CallGetter(QQObjectBase* self, ScriptValue* result, const ScriptValue* accessor);

@@ -285,8 +285,9 @@ class Assembler {
             return;
         case OP_CALL:
         case OP_CALLV:
-            if (e.type1 == VMT_VARIABLE) {
-                Emit32(word | (uint32_t(Integer(Argument(words, 1))) & 0xFFFF));
+            if (e.type1 == VMT_VARIABLE) { // callv: the callee comes from the stack, no operand follows
+                Emit32((word & ~(0xFFu << 24)) | uint32_t(OP_CALLV) << 24 |
+                       (uint32_t(Integer(Argument(words, 1))) & 0xFFFF));
                 return;
             }
             Emit32(word | VM_OPERAND_FLAG | (uint32_t(Integer(Argument(words, 2))) & 0xFFFF));

@@ -6,6 +6,7 @@
 #include "tests/support/VMAssembler.h"
 
 #include "Code/Code_Function.h"
+#include "Code/ScriptTraceFrame.h"
 #include "Code/VMBuffer.h"
 #include "Code/VM_Exec.h"
 #include "Object/Instance.h"
@@ -33,6 +34,20 @@ void F_Sum(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValu
         sum = sum * 10 + args[i].real; // keeps the argument order visible
     ValueSetReal(result, sum);
 }
+// Where the stack trace stood while the built-in ran.
+std::string traceSeen;
+void F_TraceProbe(ScriptValue* result, CInstance*, CInstance*, int32_t, ScriptValue*) {
+    const ScriptTraceFrame* top = *StackTraceHead;
+    traceSeen = top ? std::string(top->name) + ":" + std::to_string(top->line) : "none";
+    ValueSetReal(result, 0);
+}
+// The debugger connects while the built-in runs (a dialog kept its link alive) and asks for a stop.
+void F_ConnectDebugger(ScriptValue* result, CInstance*, CInstance*, int32_t, ScriptValue*) {
+    VM_DebuggerConnected = true;
+    VM_StepRequest.breakRequested = true;
+    ValueSetReal(result, 0);
+}
+std::vector<int32_t> stopsAt;
 void F_StackProbe(ScriptValue* result, CInstance*, CInstance*, int32_t, ScriptValue*) {
     stackSizeSeen = VM_CurrentContext ? VM_CurrentContext->stackSize : -1;
     ValueSetReal(result, 0);
@@ -258,6 +273,31 @@ TEST_F(Interpreter, BadBytecodeIsAnErrorBeforeOrWhileItRuns) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Run(c.text), std::string("error: ") + c.error) << c.text;
+}
+
+TEST_F(Interpreter, ABuiltinCalledFromBytecodeIsNamedInTheStackTraceWhileItRuns) {
+    BuiltinId("fx_vm_trace", F_TraceProbe);
+    const ScriptTraceFrame* before = *StackTraceHead;
+    traceSeen.clear();
+    EXPECT_EQ(Run("call.i fx_vm_trace 0\nret.v\n"), "0");
+    EXPECT_EQ(traceSeen, "fx_vm_trace:-1");
+    EXPECT_EQ(*StackTraceHead, before);
+}
+
+TEST_F(Interpreter, ADebuggerThatConnectsDuringABuiltinStopsTheCodeAtItsNextInstruction) {
+    BuiltinId("fx_vm_connect", F_ConnectDebugger);
+    stopsAt.clear();
+    VM_BeforeInstruction = [](VMExecContext* context) {
+        if (!VM_StepRequest.breakRequested) return;
+        VM_StepRequest.breakRequested = false;
+        stopsAt.push_back(context->pc);
+    };
+    // The run starts in the fast loop; the stop comes at the popz after the 8-byte call.
+    EXPECT_EQ(Run("call.i fx_vm_connect 0\npopz.v\npush.d 4\nret.d\n"), "4");
+    EXPECT_EQ(stopsAt, std::vector<int32_t>{8});
+    VM_DebuggerConnected = false;
+    VM_BeforeInstruction = nullptr;
+    VM_StepRequest = VMStepRequest{};
 }
 
 TEST_F(Interpreter, BreakpointsHoldAtMost255AndConditionsDecideThePause) {

@@ -2,7 +2,9 @@
 // binding and calling their functions through the test library in the game's folder.
 #include "tests/engine/Function/BuiltinCall.h"
 #include "tests/support/PackageFixture.h"
+#include "tests/support/RuntimeErrorCapture.h"
 #include "tests/support/SaveAreaTest.h"
+#include "tests/support/VMAssembler.h"
 
 #include "Extension/Extension_Class.h"
 #include "Extension/Extension_Load.h"
@@ -221,6 +223,31 @@ TEST_F(ExtensionPackages, PreparedFunctionsAreFoundAndCalledByTheirIds) {
         EXPECT_FALSE(Extension_CallFunction(unbound, 0, nullptr, &result)) << unbound;
     EXPECT_TRUE(Extension_CallFunction(2, 0, nullptr, &result));
     EXPECT_EQ(result.Real(), 0);
+}
+
+TEST_F(ExtensionPackages, BytecodeCallsExtensionFunctionsByTheirIds) {
+    std::filesystem::copy_file(VEL_TEST_EXT_LIBRARY, game / "testext.so");
+    packer::ExtensionRecord extension = LibraryExtension();
+    extension.files[0].functions.push_back({"ext_length_plus", "text_length_plus", 7, 1, 2, {1, 2}});
+    WrittenPackage package;
+    ASSERT_TRUE(package.Write({extension}));
+    ASSERT_TRUE(EXTN_Load(package.chunk));
+    ASSERT_TRUE(Extension_Prepare());
+    RuntimeErrorCapture errors;
+    auto run = [](const std::string& text) {
+        VMTestProgram program(text);
+        Value result;
+        return program.Run(&result) ? result.Real() : -999.0;
+    };
+    // Argument 0 is on top; id 500000 is the first extension function, not a script.
+    EXPECT_EQ(run("push.d 10\nconv.d.v\npush.s \"abc\"\nconv.s.v\ncall.i ext_length_plus 2\nret.v\n"), 13);
+    EXPECT_EQ(run("push.d 2\nconv.d.v\npush.d 3\nconv.d.v\ncall.i 500000 2\nret.v\n"), 5);
+    EXPECT_TRUE(errors.texts.empty()) << errors.Text();
+    EXPECT_EQ(run("push.d 2\nconv.d.v\ncall.i 500001 1\nret.v\n"), -999.0) << "unbound";
+    EXPECT_EQ(errors.Text(), "Unable to find function index 500001");
+    errors.texts.clear();
+    EXPECT_EQ(run("push.i 2\ncall.i 500000 1\nret.v\n"), -999.0) << "an argument that is no value";
+    EXPECT_NE(errors.Text().find("call argument is not a value"), std::string::npos) << errors.Text();
 }
 
 TEST_F(ExtensionPackages, AMissingInitialisationFunctionIsReportedAndStopsTheWalk) {

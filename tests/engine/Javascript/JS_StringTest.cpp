@@ -199,4 +199,21 @@ TEST_F(Strings, ConcatCompareAndTrim) {
         EXPECT_EQ(CallText(String_Trim, StringObject(c.text)), c.trimmed) << c.text;
 }
 
+// A method called on a long text wraps it in a String object with a property per code unit; the name
+// table behind those properties must take a million new names without rescanning itself each time.
+TEST_F(Strings, AMegabyteTextWrapsAndAnswersAMethod) {
+    constexpr int32_t Units = 1 << 20;
+    std::string text(Units - 1, 'a');
+    text += 'b';
+    for (int pass = 0; pass < 2; ++pass) { // the second wrap finds every index name made by the first
+        const ScriptValue primitive = Text(text.c_str());
+        ScriptValue wrapped;
+        ASSERT_EQ(F_JS_ToObject(&wrapped, &primitive), JS_CONVERT_DONE);
+        QQObjectBase* object = Keep(wrapped.obj);
+        EXPECT_EQ(CallNumber(String_IndexOf, object, {Text("b")}), Units - 1);
+        EXPECT_EQ(Own(object, "length").real, Units);
+        EXPECT_EQ(TextOf(Own(object, std::to_string(Units - 1).c_str())), "b");
+    }
+}
+
 } // namespace
