@@ -10,6 +10,7 @@
 #include "Code/VM_Opcodes.h"
 #include "Code/VM_Stack.h"
 #include "Code/ValueConversion.h"
+#include "Debug/Profiler.h"
 #include "Javascript/JS_Exception.h"
 #include "Object/Instance.h"
 #include "Object/Object_Lists.h"
@@ -527,7 +528,10 @@ void CallBuiltin(VMExecContext* context, int32_t index, int32_t argc) {
     ScriptValue result;
     ValueSetUndefined(&result);
     const size_t stackBefore = context->stack.size();
-    CallBuiltinByIndex(context->self, context->other, &result, argc, index, args);
+    {
+        const ProfileScope marker(PROFILE_BUILTIN, index);
+        CallBuiltinByIndex(context->self, context->other, &result, argc, index, args);
+    }
     VM_CurrentContext = context;
     if (JS_ExceptionUnwinding() || context->stack.size() != stackBefore) [[unlikely]] {
         // A throw's handler search owns the stack now: it may have unwound frames past these arguments.
