@@ -13,6 +13,7 @@
 #include "Room/CRoom.h"
 #include "Room/Room_Draw.h"
 #include "Room/Room_Main.h"
+#include "Run/FrameMarkers.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Step.h"
 #include "Runner/Console.h"
@@ -190,6 +191,7 @@ void MainLoop_Pass() {
     const int64_t profilerTime = profilerActive ? int64_t(Profiler_LastOverhead) : 0;
     Run_FrameWait = FrameWait(iterationStart - g_lastFrameTime - profilerTime);
     if (Run_PacingEnabled) {
+        const FrameMarkerScope timing(0xFF804040, "TimingWait");
         const ProfileScope marker(PROFILE_ENGINE, PROFILE_ROOM_SPEED_SYNC);
         Timing_Wait(Run_FrameWait);
     }
