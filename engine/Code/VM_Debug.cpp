@@ -455,8 +455,7 @@ void Debug_WriteVariables(IBuffer* buffer, uint32_t flags) {
     for (int count : counts)
         WriteU32(buffer, uint32_t(count));
     Debug_WriteRoomInstances(buffer, (flags & 1) != 0);
-    // The renderer keeps no debug-state block: the graphics summary goes as not asked for.
-    WriteU32(buffer, 0);
+    Debug_WriteGraphicsSummary(buffer, (flags & 2) != 0);
     Debug_WriteTextureList(buffer, (flags & 4) != 0);
     Debug_WritePendingError(buffer);
 }

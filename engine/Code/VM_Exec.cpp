@@ -12,6 +12,7 @@
 #include "Code/ScriptTraceFrame.h"
 #include "Code/RuntimeRoutines.h"
 #include "Code/ValueConversion.h"
+#include "Debug/Profiler.h"
 #include "Extension/Extension_Main.h"
 #include "Javascript/JS_Exception.h"
 #include "Object/Instance.h"
@@ -550,7 +551,10 @@ void CallBuiltin(VMExecContext* context, int32_t index, int32_t argc) {
     // The stack trace names the built-in while it runs (its line unknown).
     ScriptTraceFrame trace{*StackTraceHead, BuiltinFunctions[index].name, -1};
     *StackTraceHead = &trace;
-    CallBuiltinByIndex(context->self, context->other, &result, argc, index, args);
+    {
+        const ProfileScope marker(PROFILE_BUILTIN, index);
+        CallBuiltinByIndex(context->self, context->other, &result, argc, index, args);
+    }
     StackTrace_Unlink(&trace);
     VM_FinishNativeCall(context, argc, stackBefore, &result);
 }

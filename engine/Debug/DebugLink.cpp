@@ -1,5 +1,7 @@
 #include "Debug/DebugLink.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
 #include <cstring>
@@ -312,8 +314,26 @@ void Debug_AddTag(uint32_t category, const char* text) {
     Tags.push_back(Tag{category, std::move(copy)});
 }
 
+namespace {
+
+bool GameTagsOn() {
+    return PackageIsVersion2 && !(PackageHeader.debugDisabled & 1);
+}
+
+} // namespace
+
 void Debug_AddGameTag(uint32_t category, const char* text) {
-    if (PackageIsVersion2 && !(PackageHeader.debugDisabled & 1)) Debug_AddTag(category, text);
+    if (GameTagsOn()) Debug_AddTag(category, text);
+}
+
+void Debug_AddGameTagf(uint32_t category, const char* format, ...) {
+    if (!GameTagsOn()) return;
+    char text[DEBUG_TAG_TEXT_LIMIT + 1];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    Debug_AddTag(category, text);
 }
 
 void Debug_AppendOutput(const char* text) {

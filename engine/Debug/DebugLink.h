@@ -26,6 +26,10 @@ constexpr int32_t DEBUG_HISTORY_CAPACITY = 128;
 constexpr int64_t DEBUG_TICK_INTERVAL = 500000;
 constexpr int64_t DEBUG_PING_INTERVAL = 500000;
 
+// The graphics summary: its word count, of which the render states are the first.
+constexpr uint32_t DEBUG_GRAPHICS_SUMMARY_WORDS = 38;
+constexpr uint32_t DEBUG_RENDER_STATE_WORDS = 35;
+
 // Tag categories.
 constexpr uint32_t DEBUG_TAG_MESSAGE = 1;
 constexpr uint32_t DEBUG_TAG_ROOM = 2;
@@ -98,6 +102,8 @@ class DebugKeepAlive {
 void Debug_AddTag(uint32_t category, const char* text);
 // A tag of the game's own: kept only for packages of version 2 or later that allow debugging.
 void Debug_AddGameTag(uint32_t category, const char* text);
+// The same with a text made from a format of the runner's own (never one from a script or a file).
+void Debug_AddGameTagf(uint32_t category, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Debug_AppendOutput(const char* text);
 // ShowErrorForm while connected: the report waits for the next paused-state reply.
 void Debug_SetPendingError(const char* text);
@@ -130,6 +136,8 @@ void Debug_SendImages(IBuffer* reply, DebugRequest& request);
 void Debug_SendPickedInstance(DebugLink* link, IBuffer* reply);
 // Writers of the paused-state reply.
 void Debug_WriteOutputText(IBuffer* reply);
+// The renderer's state: render states 1 to 35, this frame's texture changes and draw calls, 3D mode.
+void Debug_WriteGraphicsSummary(IBuffer* reply, bool wanted);
 void Debug_WriteTextureList(IBuffer* reply, bool wanted);
 void Debug_WritePendingError(IBuffer* reply);
 void Debug_WriteFrameHistory(IBuffer* reply);

@@ -16,6 +16,7 @@
 #include "Debug/Profiler.h"
 #include "Graphics/Graphics_Surface.h"
 #include "Graphics/Graphics_Texture.h"
+#include "Graphics_API/Graphics_3D.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
 #include "Graphics_API/TexturesM.h"
@@ -403,6 +404,19 @@ void Debug_SendImages(IBuffer* reply, DebugRequest& request) {
         Wire_Bytes(reply, pixels, bytes);
         MemoryManager_Free(pixels);
     }
+}
+
+void Debug_WriteGraphicsSummary(IBuffer* reply, bool wanted) {
+    if (!wanted) {
+        Wire_U32(reply, 0);
+        return;
+    }
+    Wire_U32(reply, DEBUG_GRAPHICS_SUMMARY_WORDS);
+    for (uint32_t state = 1; state <= DEBUG_RENDER_STATE_WORDS; ++state)
+        Wire_U32(reply, GPUState.GetRenderState(state));
+    Wire_U32(reply, NativeTexture_ChangeCount());
+    Wire_U32(reply, Graphics_DrawCallCount());
+    Wire_U32(reply, g_3DMode ? 1 : 0);
 }
 
 void Debug_WriteTextureList(IBuffer* reply, bool wanted) {

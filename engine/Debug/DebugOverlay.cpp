@@ -15,6 +15,7 @@
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
+#include "Graphics_API/TexturesM.h"
 #include "IO/IO_Main.h"
 #include "Object/Object_Class.h"
 #include "Room/CRoom.h"
@@ -328,6 +329,13 @@ void DebugOverlay_HandleInput() {
     DebugOverlay_Release(x, y, width, height);
 }
 
+std::string DebugOverlay_FrameRateLine(int32_t fps) {
+    char line[64];
+    snprintf(line, sizeof line, "%dfps\t\t(%d)(%d)", fps, int32_t(NativeTexture_ChangeCount()),
+             int32_t(Graphics_DrawCallCount()));
+    return line;
+}
+
 void DebugOverlay_Draw(int32_t fps, const FrameMarker* markers, int32_t count, int64_t frameStart) {
     DebugOverlay_HandleInput();
     if (!DebugOverlay_Begin()) return;
@@ -336,7 +344,7 @@ void DebugOverlay_Draw(int32_t fps, const FrameMarker* markers, int32_t count, i
     const uint32_t flags = uint32_t(CommandLine.debugOverlayFlags);
     if (flags & OVERLAY_FRAME_TIME) {
         if (!Run_DebuggerPaused) DrawTimingBars(markers, count, frameStart, float(width));
-        Debug_DrawTextOutlined(0, 0, BLACK, WHITE, "%dfps\t\t(%d)(%d)", fps, 0, 0);
+        Debug_DrawTextOutlined(0, 0, BLACK, WHITE, "%s", DebugOverlay_FrameRateLine(fps).c_str());
     }
     if (flags & OVERLAY_HEADER) DrawHeader(float(width));
     OverlayCanvas canvas;

@@ -4,6 +4,7 @@
 // audio overlays. Text goes through the debug font (embedded image 15).
 
 #include <cstdint>
+#include <string>
 
 struct FrameMarker;
 
@@ -39,5 +40,7 @@ void DebugOverlay_HandleInput();
 // A left-button release at surface position (x, y) of a surface of that size.
 void DebugOverlay_Release(int32_t x, int32_t y, int32_t width, int32_t height);
 
+// The frame-rate line: fps, then this frame's texture changes and draw calls so far.
+std::string DebugOverlay_FrameRateLine(int32_t fps);
 // The overlay of one frame: fps and the two counters, the markers of the frame.
 void DebugOverlay_Draw(int32_t fps, const FrameMarker* markers, int32_t count, int64_t frameStart);

@@ -109,8 +109,15 @@ void Debug_WriteObjectSection(IBuffer* reply) {
 void Debug_WriteScriptSection(IBuffer* reply) {
     PatchedCount scripts(reply);
     for (int32_t index = 0; index < Script_Number(); ++index) {
-        // Compiled scripts hold no code record: no addresses go with them.
-        Wire_S32(reply, -1);
+        const CScript* script = Script_Data(index);
+        const int32_t codeIndex = script ? script->codeIndex : -1;
+        Wire_S32(reply, codeIndex);
+        if (codeIndex >= 0) {
+            // Each code owns its block, so the code starts where its block does; compiled code has none.
+            const uint64_t block = BlockAddress(script->bytecode);
+            Wire_U64(reply, block);
+            Wire_U64(reply, block);
+        }
         Debug_WriteString(reply, Script_Name(index));
         scripts.Add();
     }
@@ -169,7 +176,7 @@ void Debug_WriteCreationCodeSection(IBuffer* reply) {
             const CCode* code = Code_GetByIndex(entry.creationCode);
             if (!code) continue;
             WriteCodeReference(reply, code);
-            Debug_WriteString(reply, nullptr);
+            Debug_WriteString(reply, DebugInfo_InstanceName(instanceCode));
             Wire_U32(reply, uint32_t(entry.objectIndex));
             ++instanceCode;
             count.Add();

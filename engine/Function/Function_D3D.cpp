@@ -4,6 +4,7 @@
 
 #include "Code/RuntimeError.h"
 #include "Code/ValueConversion.h"
+#include "Debug/DebugLink.h"
 #include "Function/Function_Builtin.h"
 #include "Buffer/Buffer_Manager.h"
 #include "Buffer/IBuffer.h"
@@ -686,6 +687,7 @@ VEL_BUILTIN(F_DrawTextureFlush) {
     (void)args, (void)argc;
     GraphicsFlush();
     Texture_FlushAll(false);
+    Debug_AddGameTag(DEBUG_TAG_SURFACE, "Flushed all textures");
     ValueSetReal(result, 0);
 }
 

@@ -1,6 +1,7 @@
 // The surface built-ins of the graphics family: making, resizing and freeing surfaces, drawing into them
 // and drawing them, saving them as PNG files, reading their pixels and copying between them.
 #include "Code/RuntimeError.h"
+#include "Debug/DebugLink.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Graphics.h"
 #include "Graphics/Graphics_PNG.h"
@@ -32,7 +33,9 @@ int32_t CreateSurface(ScriptValue* args, int32_t argc, int kind) {
         RuntimeError("Can't create a surface with either a width or height of 0");
         return -1;
     }
-    return Surface_CreateWithFormat(width, height, -1, kind);
+    const int32_t id = Surface_CreateWithFormat(width, height, -1, kind);
+    Debug_AddGameTagf(DEBUG_TAG_SURFACE, "Create %ix%i surface (id %i)", width, height, id);
+    return id;
 }
 
 VEL_BUILTIN(F_SurfaceCreate) {
@@ -65,14 +68,18 @@ VEL_BUILTIN(F_SurfaceResize) {
         ReportScriptError("Surface does not exist", false);
         return;
     }
-    if (Surface_Resize(id, width, height)) ValueSetReal(result, 1);
+    if (!Surface_Resize(id, width, height)) return;
+    ValueSetReal(result, 1);
+    Debug_AddGameTagf(DEBUG_TAG_SURFACE, "Resize surface to %ix%i (id %i)", width, height, id);
 }
 
 VEL_BUILTIN(F_SurfaceExists) {
     ResultBool(result, Surface_Exists(GivenInt32(args, argc, 0)));
 }
 VEL_BUILTIN(F_SurfaceFree) {
-    Surface_Free(GivenInt32(args, argc, 0), false);
+    const int32_t id = GivenInt32(args, argc, 0);
+    Surface_Free(id, false);
+    Debug_AddGameTagf(DEBUG_TAG_SURFACE, "Free surface (id %i)", id);
 }
 VEL_BUILTIN(F_SurfaceGetWidth) {
     ValueSetReal(result, Surface_GetWidth(GivenInt32(args, argc, 0)));

@@ -37,6 +37,7 @@ VEL_BUILTIN(F_ShowMessage) {
     const std::string text = DialogArgument(args, argc, 0);
     Display_LeaveFullscreenForDialog();
     const DebugKeepAlive link;
+    Debug_AddGameTag(DEBUG_TAG_MESSAGE, "Show modal dialog");
     host::ShowMessage(Window_GetCaption(), text.c_str());
     IO_Clear();
 }
@@ -44,6 +45,7 @@ VEL_BUILTIN(F_ShowMessage) {
 VEL_BUILTIN(F_ShowQuestion) {
     char* printed = Value_PrintToText(GivenValue(args, argc, 0));
     const DebugKeepAlive link;
+    Debug_AddGameTag(DEBUG_TAG_MESSAGE, "Show modal dialog");
     ResultBool(result, Dialog_AskQuestion(printed));
     MemoryManager_Free(printed);
 }

@@ -1,6 +1,7 @@
 // The interaction family's built-ins from older platforms: splash screens, image, video and text
 // windows, message-box styling, menus, the colour and folder pickers and the error report. On this
 // platform most of them store a setting, print a notice or do nothing.
+#include "Debug/DebugLink.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Interaction.h"
 #include "IO/IO_Main.h"
@@ -94,6 +95,7 @@ VEL_BUILTIN(F_ShowText) {
 
 VEL_BUILTIN(F_ShowError) {
     ReportScriptError(GivenString(args, argc, 0), GivenBool(args, argc, 1));
+    Debug_AddGameTag(DEBUG_TAG_MESSAGE, "Show error");
 }
 
 // ---- Notices: a line on the debug console, then the result and the input clear of the row ----

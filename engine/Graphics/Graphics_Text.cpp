@@ -4,6 +4,7 @@
 #include "Font/Font_Main.h"
 #include "Function/Function_Math_UTF8.h"
 #include "Graphics/Graphics_Draw.h"
+#include "Run/FrameMarkers.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Support/Support_Various.h"
@@ -15,6 +16,9 @@
 #include <string>
 
 namespace {
+
+// The colour of the timing marker of text drawing.
+constexpr uint32_t TEXT_MARKER_COLOUR = 0xFFFF00;
 
 constexpr int32_t kNoWrap = 10000000;
 constexpr uint16_t kCR = 13, kLF = 10, kSpace = 32;
@@ -271,6 +275,7 @@ int32_t Text_StringHeight(const char* text, int32_t separation, int32_t wrapWidt
 }
 
 void Text_Draw(float x, float y, const char* text, int32_t separation, int32_t wrapWidth) {
+    const FrameMarkerScope marker(TEXT_MARKER_COLOUR, "Text");
     const uint32_t colour = Draw_GetColour() & 0xFFFFFF;
     const float alpha = DrawAlpha();
     DrawLines(x, y, text, separation, wrapWidth,
@@ -281,6 +286,7 @@ void Text_Draw(float x, float y, const char* text, int32_t separation, int32_t w
 
 void Text_DrawTransformed(float x, float y, const char* text, int32_t separation, int32_t wrapWidth,
                           float xscale, float yscale, float angle) {
+    const FrameMarkerScope marker(TEXT_MARKER_COLOUR, "Text");
     const uint32_t colour = Draw_GetColour() & 0xFFFFFF;
     const float alpha = DrawAlpha();
     DrawLinesTransformed(x, y, text, separation, wrapWidth, xscale, yscale, angle,

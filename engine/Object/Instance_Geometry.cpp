@@ -7,6 +7,7 @@
 #include <cmath>
 #include "Animation/SkeletonAnimation_Class.h"
 #include "Code/ValueConversion.h"
+#include "Debug/Profiler.h"
 #include "Object/Instance.h"
 #include "Object/Instance_Collision.h"
 #include "Option/Option_Main.h"
@@ -111,6 +112,7 @@ int32_t Box_Convert(double value) {
 }
 
 void CInstance::Compute_BoundingBox(bool updateSpatialIndex) {
+    const ProfileScope marker(PROFILE_ENGINE, PROFILE_COMPUTE_BOUNDING_BOX);
     const CollisionBox old = BoxOf(this);
     const CSprite* sprite = MaskSprite(this);
     if (SkeletonIntoBox()) {
@@ -302,6 +304,7 @@ bool CInstance::CollisionSegment(float x1, float y1, float x2, float y2, bool pr
 }
 
 bool Collision_Instance(CInstance* self, CInstance* other, bool precise) {
+    const ProfileScope marker(PROFILE_ENGINE, PROFILE_COLLISION_INSTANCE);
     if (self == other || self->marked || other->marked) return false;
     other->RefreshBoundingBox();
     self->RefreshBoundingBox();

@@ -1,5 +1,6 @@
 #include "Physics/PhysicsWorld_Class.h"
 
+#include "Debug/Profiler.h"
 #include "Object/Instance.h"
 #include "Object/Instance_Collision.h"
 #include "Object/Object_Lists.h"
@@ -147,6 +148,7 @@ float CPhysicsWorld::GravityY() const {
 }
 
 void CPhysicsWorld::Step(int32_t speed, bool anyPaths) {
+    const ProfileScope marker(PROFILE_ENGINE, PROFILE_PHYSICS_WORLD_UPDATE);
     if (speed <= 0) return;
     if (anyPaths) UpdatePaths();
     if (paused) return;

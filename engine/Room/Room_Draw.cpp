@@ -222,6 +222,7 @@ bool Room_PerformPreDrawEvent(const ViewBounds& viewBounds, int32_t type, int32_
 }
 
 void DrawTheRoom(const ViewBounds& viewBounds) {
+    const ProfileScope marker(PROFILE_ENGINE, PROFILE_DRAW_THE_ROOM);
     SetViewBounds(viewBounds);
     CRoom* room = Run_Room;
     uint32_t flags = (g_3DMode || PackageIsVersion2) ? 2 : 0;

@@ -90,6 +90,11 @@ void FrameMarkers_PrintFPSStats() {
     DebugConsole->Output("%s\n", line.c_str());
 }
 
+const FrameMarker* FrameMarkers_Records(int32_t* count) {
+    *count = g_recordCount;
+    return g_records;
+}
+
 float FrameMarkers_RealFps() {
     return g_realFps;
 }

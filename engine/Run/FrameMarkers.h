@@ -21,10 +21,20 @@ void FrameMarkers_BeginFrame();
 void FrameMarkers_Begin(uint32_t colour, const char* name);
 // Closes the innermost open marker; nothing when none is open.
 void FrameMarkers_End();
+// A marker for the length of a scope.
+class FrameMarkerScope {
+  public:
+    FrameMarkerScope(uint32_t colour, const char* name) { FrameMarkers_Begin(colour, name); }
+    ~FrameMarkerScope() { FrameMarkers_End(); }
+    FrameMarkerScope(const FrameMarkerScope&) = delete;
+    FrameMarkerScope& operator=(const FrameMarkerScope&) = delete;
+};
 // The end of a scene, before the present: closes the innermost marker, counts the frame rate (the root
 // span plus the previous present), keeps fps_real and draws the debug overlay the flags ask for; the
 // frame is no longer begun.
 void FrameMarkers_DrawOverlay();
+// The records of the frame so far, in the order they were opened.
+const FrameMarker* FrameMarkers_Records(int32_t* count);
 // The last frame's rate without the present (fps_real); 0 before the first frame.
 float FrameMarkers_RealFps();
 

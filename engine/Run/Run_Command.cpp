@@ -5,6 +5,7 @@
 #include "Code/RuntimeError.h"
 #include "Code/ScriptValue.h"
 #include "Code/ValueConversion.h"
+#include "Debug/DebugLink.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Lists.h"
@@ -60,6 +61,7 @@ void Command_RoomRestart() {
 
 void Command_GameRestart() {
     PendingRoomChange = -200;
+    Debug_AddGameTag(DEBUG_TAG_ROOM, "Game restarted");
 }
 
 namespace {

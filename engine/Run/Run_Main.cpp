@@ -13,6 +13,7 @@
 #include "Room/CRoom.h"
 #include "Room/Room_Draw.h"
 #include "Room/Room_Main.h"
+#include "Run/FrameMarkers.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Step.h"
 #include "Runner/Console.h"
@@ -186,8 +187,11 @@ void MainLoop_Pass() {
     const int64_t iterationStart = Timing_Time();
     if (iterationStart < g_lastFrameTime) g_lastFrameTime = iterationStart;
     Run_TargetRate = TargetRate();
-    Run_FrameWait = FrameWait(iterationStart - g_lastFrameTime);
+    // The profiler's own time in the last frame is not the game's: pacing leaves it out.
+    const int64_t profilerTime = profilerActive ? int64_t(Profiler_LastOverhead) : 0;
+    Run_FrameWait = FrameWait(iterationStart - g_lastFrameTime - profilerTime);
     if (Run_PacingEnabled) {
+        const FrameMarkerScope timing(0xFF804040, "TimingWait");
         const ProfileScope marker(PROFILE_ENGINE, PROFILE_ROOM_SPEED_SYNC);
         Timing_Wait(Run_FrameWait);
     }

@@ -152,6 +152,8 @@ CRoom* Run_RoomAt(int32_t index) {
 }
 
 void SwitchRoom(int32_t index) {
+    Debug_AddGameTagf(DEBUG_TAG_ROOM, "Room switch from %s to %s", Room_Name(Run_RoomIndex),
+                      Room_Name(index));
     MemoryManager_LogEvent("SwitchRoom to %s", Room_Name(index));
     EndRoom(false);
     StartRoom(index, false);

@@ -7,6 +7,7 @@
 #include "Buffer/Buffer_Manager.h"
 #include "Buffer/IBuffer.h"
 #include "Code/Code_ValueStream.h"
+#include "Debug/DebugLink.h"
 #include "Graphics/Graphics_Camera.h"
 #include "IO/IO_Main.h"
 #include "IO/LoadSave.h"
@@ -233,6 +234,7 @@ void SaveGameState(IBuffer* buffer) {
     g_CameraManager.SaveState(buffer);
     SaveGameRooms(buffer);
     IO_SaveState(buffer);
+    Debug_AddGameTag(DEBUG_TAG_ROOM, "Save game");
 }
 
 bool SaveGameState(int32_t bufferId) {
@@ -278,6 +280,7 @@ bool LoadGameFromBuffer(int32_t bufferId) {
         return false;
     }
     g_queuedBuffer = bufferId;
+    Debug_AddGameTag(DEBUG_TAG_ROOM, "Load game");
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "Physics/PhysicsWorld_Class.h"
 #include "Room/CRoom.h"
 #include "Room/Room_Draw.h"
+#include "Run/FrameMarkers.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Event.h"
 #include "Run/Run_Room.h"
@@ -359,23 +360,36 @@ void DoAStep() {
     const int64_t now = Timing_Time();
     Run_DeltaTime = now - Run_LastStepStart;
     Run_LastStepStart = now;
-    GC_MarkAndSweep(nullptr);
+    {
+        const FrameMarkerScope marker(0xFF808080, "Garbage Collector");
+        GC_MarkAndSweep(nullptr);
+    }
     ApplyPendingLoad();
-    IO_Update();
-    Function_Quoll_Tick();
+    {
+        const FrameMarkerScope marker(0xFF00FF00, "IO&Quoll");
+        IO_Update();
+        Function_Quoll_Tick();
+    }
     if (Options.pauseWhenInactive && !WindowActive) return;
     CRoom* room = Run_Room;
     if (!room) return;
-    const bool timeLineRuns = PrepareInstancesForStep(room);
-    Layer_UpdateRoom(room);
-    if (!RunEventPhases(room, timeLineRuns)) return;
+    {
+        const FrameMarkerScope marker(0xFF0000FF, "Update");
+        const bool timeLineRuns = PrepareInstancesForStep(room);
+        Layer_UpdateRoom(room);
+        if (!RunEventPhases(room, timeLineRuns)) return;
+    }
     room = Run_Room;
     if (!room) return;
-    room->DeleteMarkedInstances();
-    if (DrawEventEnabled) {
-        DrawRoom();
-        UpdateActiveLists();
+    {
+        const FrameMarkerScope marker(0xFF00FFFF, "Draw");
+        room->DeleteMarkedInstances();
+        if (DrawEventEnabled) {
+            DrawRoom();
+            UpdateActiveLists();
+        }
     }
+    const FrameMarkerScope marker(0xFF008080, "Scroll");
     if (Run_Room) Run_Room->ScrollBackgrounds();
     UpdateActiveLists();
     Run_StepCounter++;

@@ -422,8 +422,8 @@ bool ProcessChunks(uint8_t* start, uint32_t size) {
         reader->read(chunk);
     }
     if (walker.Damaged()) Package_ReportDamage(chunk, "chunk runs past the end of the package");
-    // The library names its properties in the variable-name tables, which the variable chunk makes anew: it is
-    // set up once every chunk is read.
+    // The library names its properties in the variable-name tables, which the variable chunk makes anew: it
+    // is set up once every chunk is read.
     if (PackageHeader.objectStyle) {
         JS_Library_Setup();
         JS_CreateResourceObject();
@@ -531,6 +531,29 @@ std::string DebugInfo_FileName(const std::string& packageName) {
     size_t dot = packageName.find_last_of('.');
     if (dot == std::string::npos || dot < nameStart) return packageName + ".qqdebug";
     return packageName.substr(0, dot) + ".qqdebug";
+}
+
+namespace {
+
+// The word at an offset of the debug-information file; false when it does not lie wholly inside.
+bool DebugInfoWord(uint64_t offset, uint32_t& word) {
+    if (!DebugInfo.bytes || offset + 4 > DebugInfo.size) return false;
+    word = Package_ReadU32(DebugInfo.bytes + offset);
+    return true;
+}
+
+} // namespace
+
+const char* DebugInfo_InstanceName(uint32_t k) {
+    if (!DebugInfo.instanceNames || k >= DebugInfo.instanceCount) return nullptr;
+    const uint64_t table = uint64_t(DebugInfo.instanceNames - DebugInfo.bytes);
+    uint32_t entry, name;
+    if (!DebugInfoWord(table + uint64_t(k) * 4, entry) || !DebugInfoWord(entry, name) ||
+        name >= DebugInfo.size)
+        return nullptr;
+    const auto* text = reinterpret_cast<const char*>(DebugInfo.bytes + name);
+    // The name must end inside the file.
+    return memchr(text, 0, DebugInfo.size - name) ? text : nullptr;
 }
 
 bool LoadDebugInfo(uint8_t* bytes, uint32_t size) {

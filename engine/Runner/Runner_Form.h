@@ -96,6 +96,10 @@ struct DebugInfoTables {
     const uint8_t* instanceNames = nullptr; // INST after its count
 };
 extern DebugInfoTables DebugInfo;
+// The name of the game's k-th instance creation code (counted across rooms from 0) as the file gives
+// it: its table holds, per code, the offset of a word that holds the offset of the name. Null when there
+// is no file, no such entry, or an offset or name that runs outside the file.
+const char* DebugInfo_InstanceName(uint32_t k);
 
 // Set once per process to the package path of the first game that got as far as loading.
 extern std::string FirstGamePath;

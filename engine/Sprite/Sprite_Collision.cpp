@@ -4,6 +4,7 @@
 #include "Sprite/Sprite_Collision.h"
 
 #include "Code/ValueConversion.h"
+#include "Debug/Profiler.h"
 #include "Graphics/Graphics_Bitmap32.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Sprite/Sprite_Class.h"
@@ -362,6 +363,7 @@ bool PreciseCollision(const CSprite* sprite1, int32_t frame1, const CollisionBox
                       int32_t y1, float xscale1, float yscale1, float angle1, const CSprite* sprite2,
                       int32_t frame2, const CollisionBox& box2, int32_t x2, int32_t y2, float xscale2,
                       float yscale2, float angle2) {
+    const ProfileScope marker(PROFILE_ENGINE, PROFILE_PRECISE_COLLISION);
     if (!sprite1 || !sprite2 || sprite1->frameCount <= 0 || sprite2->frameCount <= 0) return false;
     sprite1->BuildMasks();
     sprite2->BuildMasks();

@@ -1,6 +1,7 @@
 #include "Sprite/Sprite_Draw.h"
 
 #include "Animation/SkeletonAnimation_Class.h"
+#include "Debug/Profiler.h"
 #include "Graphics/Graphics_Support.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_3D.h"
@@ -45,6 +46,7 @@ float WrapFloat(float value, float modulus) {
 
 void SpriteDraw(CSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
                 uint32_t colour, float alpha) {
+    const ProfileScope marker(PROFILE_ENGINE, PROFILE_SPRITE_DRAW);
     if (!HasFrames(sprite)) return;
     const float extent =
         std::max(std::fabs(float(sprite->radius) * xscale), std::fabs(float(sprite->radius) * yscale));
@@ -66,6 +68,7 @@ void SpriteDraw(CSprite* sprite, int32_t frame, float x, float y, float xscale, 
 }
 
 void SpriteDrawSimple(CSprite* sprite, int32_t frame, float x, float y) {
+    const ProfileScope marker(PROFILE_ENGINE, PROFILE_SPRITE_DRAW_SIMPLE);
     if (!HasFrames(sprite)) return;
     if (CullingApplies(*sprite) && !InView(x, y, float(sprite->radius))) return;
     if (sprite->kind == SPRITE_KIND_VECTOR)

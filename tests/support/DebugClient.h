@@ -214,6 +214,7 @@ struct GameStructure {
         uint32_t codeIndex = 0xFFFFFFFFu;
         uint64_t codeAddress = 0;
         uint32_t instanceCount = 0;
+        std::vector<std::string> instanceCodeNames;
     };
     struct EventCode {
         uint32_t object, type, subtype, codeIndex;
@@ -224,6 +225,12 @@ struct GameStructure {
     std::vector<EventCode> eventCodes;
     uint32_t objectCount = 0;
     uint32_t scriptCount = 0;
+    struct Script {
+        int32_t codeIndex;
+        uint64_t block, code;
+        std::string name;
+    };
+    std::vector<Script> scripts;
     std::vector<std::string> functionNames;
     std::vector<Room> rooms;
     uint32_t timelineCount = 0;
@@ -268,11 +275,13 @@ inline GameStructure ReadGameStructure(const std::vector<uint8_t>& reply, bool v
     structure.tags.push_back(read.U32()); // SCRT
     structure.scriptCount = read.U32();
     for (uint32_t s = 0; s < structure.scriptCount && !read.Short(); ++s) {
-        if (read.S32() >= 0) {
-            read.U64();
-            read.U64();
+        GameStructure::Script script{read.S32(), 0, 0, {}};
+        if (script.codeIndex >= 0) {
+            script.block = read.U64();
+            script.code = read.U64();
         }
-        read.String();
+        script.name = read.String();
+        structure.scripts.push_back(script);
     }
     structure.tags.push_back(read.U32()); // FUNC
     const uint32_t functions = read.U32();
@@ -317,7 +326,7 @@ inline GameStructure ReadGameStructure(const std::vector<uint8_t>& reply, bool v
             uint32_t index;
             uint64_t address;
             codeReference(&index, &address);
-            read.String();
+            room.instanceCodeNames.push_back(read.String());
             read.U32();
         }
         structure.rooms.push_back(room);

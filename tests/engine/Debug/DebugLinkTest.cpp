@@ -9,6 +9,10 @@
 #include "Code/VM_Exec.h"
 #include "Debug/DebugLink.h"
 #include "Debug/DebugWire.h"
+#include "Graphics_API/Graphics_3D.h"
+#include "Graphics_API/Graphics_Batch.h"
+#include "Graphics_API/Graphics_FunctionsM.h"
+#include "Graphics_API/TexturesM.h"
 #include "Network/Network.h"
 #include "Network/qqSocket.h"
 #include "Object/QQObjectBase.h"
@@ -20,6 +24,7 @@
 #include "tests/support/DebugClient.h"
 #include "tests/support/FixtureGame.h"
 #include "tests/support/PackageFixture.h"
+#include "tests/support/RoomGame.h"
 #include "tests/support/RuntimeErrorCapture.h"
 #include "tests/support/VMAssembler.h"
 
@@ -277,6 +282,109 @@ TEST_F(DebugLinkTest, AnEmptyBreakpointListIsReceivedAndAnUnknownAddressChangesN
     EXPECT_FALSE(client.AnythingArrives());
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(Breakpoints[i].code, before[i].code);
+}
+
+// The graphics summary of a variables reply: 38 words when asked for (the render states, this frame's
+// texture changes and draw calls, the 3D switch), a lone 0 when not.
+TEST_F(DebugLinkTest, TheGraphicsSummaryComesWithTheVariablesWhenAskedFor) {
+    Attach();
+    GPUState.SetRenderState(eGPURS_AlphaRef, 0x5A);
+    Graphics_Set3DMode(true);
+    for (const uint32_t flags : {0u, 2u}) {
+        SCOPED_TRACE(flags);
+        ReplyReader reply = Typed(11, Words({flags}));
+        EXPECT_EQ(reply.U32(), 0u); // running
+        EXPECT_EQ(reply.U32(), 0u); // no globals asked for
+        reply.String();             // captured output
+        for (int table = 0; table < 6; ++table)
+            reply.U32();
+        EXPECT_EQ(reply.U32(), 0u); // no instances asked for
+        if (flags) {
+            ASSERT_EQ(reply.U32(), 38u);
+            std::vector<uint32_t> states;
+            for (int state = 1; state <= 35; ++state)
+                states.push_back(reply.U32());
+            EXPECT_EQ(states[eGPURS_AlphaRef - 1], 0x5Au);
+            EXPECT_EQ(reply.U32(), NativeTexture_ChangeCount());
+            EXPECT_EQ(reply.U32(), Graphics_DrawCallCount());
+            EXPECT_EQ(reply.U32(), 1u); // 3D
+        } else {
+            EXPECT_EQ(reply.U32(), 0u);
+        }
+        EXPECT_EQ(reply.U32(), 0u);    // no texture list asked for
+        EXPECT_EQ(reply.String(), ""); // no error waiting
+        EXPECT_TRUE(reply.AtEnd());
+    }
+    Graphics_Set3DMode(false);
+    GPUState.SetDefaults();
+}
+
+// The game's structure names each script's code index as the package gives it (a compiled script has no
+// bytecode, so no address), and each instance creation code by the debug-information file's name for it.
+struct DebugRoomsTest : DebugLinkTest {
+    void SetUp() override {
+        DebugLinkTest::SetUp();
+        using namespace room_game;
+        packer::PackageContents contents;
+        contents.objects = {LoggingObject("obj_log")};
+        contents.scripts = {{"scr_first", 5}, {"", 0}, {"scr_second", 7}};
+        auto withCode = [](int32_t id) {
+            packer::RoomInstanceRecord instance = InstanceOf(0, id);
+            instance.creationCode = kCreationCode;
+            return instance;
+        };
+        contents.rooms = {RoomWith("rm_one", {withCode(100001), InstanceOf(0, 100002), withCode(100003)}),
+                          RoomWith("rm_two", {withCode(100004)})};
+        ASSERT_TRUE(game.Load(contents, {"GEN8", "SPRT", "SCPT", "TMLN", "OBJT", "ROOM", "STRG"}));
+    }
+    void TearDown() override {
+        LoadDebugInfo(nullptr, 0);
+        DebugLinkTest::TearDown();
+    }
+    // A debug-information file whose instance table has three entries: two names, then an entry whose
+    // word lies outside the file.
+    static void LoadInstanceNames() {
+        std::vector<uint8_t> file;
+        auto put = [&](uint32_t word) { DebugClient::Put(file, word); };
+        file = {'F', 'O', 'R', 'M'};
+        put(48);
+        file.insert(file.end(), {'I', 'N', 'S', 'T'});
+        put(40);
+        put(3);
+        for (uint32_t entry : {32u, 36u, 0xFFFFFF00u})
+            put(entry);
+        put(40);
+        put(47);
+        for (const char* name : {"inst_a", "inst_b"})
+            file.insert(file.end(), name, name + strlen(name) + 1);
+        file.resize(56, 0);
+        auto* bytes = static_cast<uint8_t*>(VEL_ALLOC(uint32_t(file.size()), false));
+        memcpy(bytes, file.data(), file.size());
+        LoadDebugInfo(bytes, uint32_t(file.size()));
+    }
+    room_game::RoomGame game;
+};
+
+TEST_F(DebugRoomsTest, ScriptsCarryTheirCodeIndicesAndCreationCodesTheirNames) {
+    Attach();
+    for (const bool withFile : {false, true}) {
+        SCOPED_TRACE(withFile);
+        if (withFile) LoadInstanceNames();
+        ASSERT_TRUE(client.Send(2));
+        const GameStructure structure = ReadGameStructure(client.Reply(), PackageIsVersion2);
+        ASSERT_TRUE(structure.complete);
+        ASSERT_EQ(structure.scripts.size(), 3u);
+        EXPECT_EQ(structure.scripts[0].codeIndex, 5);
+        EXPECT_EQ(structure.scripts[0].name, "scr_first");
+        EXPECT_EQ(structure.scripts[0].block, 0u);
+        EXPECT_EQ(structure.scripts[1].codeIndex, -1); // an empty slot
+        EXPECT_EQ(structure.scripts[2].codeIndex, 7);
+        ASSERT_EQ(structure.rooms.size(), 2u);
+        using Names = std::vector<std::string>;
+        EXPECT_EQ(structure.rooms[0].instanceCodeNames,
+                  withFile ? Names({"inst_a", "inst_b"}) : Names({"<null>", "<null>"}));
+        EXPECT_EQ(structure.rooms[1].instanceCodeNames, Names({"<null>"}));
+    }
 }
 
 // ---- arrays, watches and the game structure need the fixture game ------------------------------------

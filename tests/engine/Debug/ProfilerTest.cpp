@@ -1,12 +1,16 @@
 // The profiler on an injected clock: the marker tree and totals that the status reply carries, the
 // sample words of older packages, and the dump file's report.
 #include "Buffer/IBuffer.h"
+#include "Code/Code_Function.h"
 #include "Debug/DebugWire.h"
 #include "Debug/Profiler.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/VellmarkM.h"
 #include "Support/Support_Various.h"
+#include "tests/support/FixtureGame.h"
+#include "tests/support/ProfiledFrame.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/VMAssembler.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -217,6 +221,31 @@ TEST_F(ProfilerTest, APeriodicDumpWaitsForItsInterval) {
     g_now += 400000;
     Profiler.FrameEnd();
     EXPECT_NE(DumpFile().find(Padded("Frame Count:", 30, "4")), std::string::npos) << DumpFile();
+}
+
+} // namespace
+
+namespace {
+
+void F_Nothing(ScriptValue* result, CInstance*, CInstance*, int32_t, ScriptValue*) {
+    ValueSetReal(result, 0);
+}
+
+// Each built-in that bytecode calls is a marker of its own, keyed by its index in the table.
+TEST(ProfilerMarkers, TheInterpreterMarksEachBuiltinCall) {
+    fixture_game::FixtureGame game;
+    ASSERT_TRUE(game.Load()) << game.bindingMessage;
+    BuiltinFunction_Add("fx_profiled_nothing", F_Nothing, 0, 0);
+    int32_t index = -1;
+    ASSERT_TRUE(BuiltinFunction_Find("fx_profiled_nothing", &index));
+    VMTestProgram program("call.i fx_profiled_nothing 0\npopz.v\ncall.i fx_profiled_nothing 0\n");
+    ASSERT_EQ(program.code.error, "");
+    ScriptValue result;
+    ValueSetUndefined(&result);
+    ProfiledFrame frame;
+    EXPECT_TRUE(program.Run(&result));
+    ValueFree(&result);
+    EXPECT_EQ(frame.Calls({ProfileKey(PROFILE_BUILTIN, index)}), 2);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // frustum built-ins, and the GPU-state built-ins of version-2 packages on the recording device.
 #include "BuiltinCall.h"
 #include "tests/support/RendererFixture.h"
+#include "tests/support/DebugTags.h"
 #include "tests/support/RuntimeErrorCapture.h"
 #include "tests/support/SaveAreaTest.h"
 
@@ -73,6 +74,12 @@ class D3DBuiltins : public RendererTest {
         return array;
     }
 };
+
+TEST_F(D3DBuiltins, TheDebuggerIsToldOfATextureFlush) {
+    const GameTagsSwitch tags;
+    CallBuiltin("draw_texture_flush", {});
+    EXPECT_EQ(TakeDebugTags(), (DebugTagList{{DEBUG_TAG_SURFACE, "Flushed all textures"}}));
+}
 
 TEST_F(D3DBuiltins, EachPackageVersionRegistersItsOwnRows) {
     const char* always[] = {"matrix_get", "matrix_multiply", "frustum_test_sphere", "draw_texture_flush",
@@ -455,7 +462,9 @@ TEST_F(D3DBuiltins, WorldTransformsComposeInTheOrderTheyAreAdded) {
          {0, 0, 1, -90},
          "d3d_transform_add_translation",
          {0, 0, 1},
-         0, 1, 1},
+         0,
+         1,
+         1},
     };
     for (const auto& c : orders) {
         CallBuiltin(c.first, c.firstArgs);

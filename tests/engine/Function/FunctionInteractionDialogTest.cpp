@@ -10,6 +10,7 @@
 #include "host/dialogs/Dialogs.h"
 #include "tests/engine/Function/BuiltinCall.h"
 #include "tests/support/AsyncEvents.h"
+#include "tests/support/DebugTags.h"
 #include "tests/support/InputDriver.h"
 #include "tests/support/PackageFixture.h"
 
@@ -338,6 +339,17 @@ TEST_F(DialogBuiltins, ShowErrorReportsAScriptErrorThatMayBeIgnored) {
     CallBuiltin("show_error", {"custom problem", 0.0});
     EXPECT_NE(ErrorLast.find("custom problem"), std::string::npos);
     EXPECT_FALSE(ErrorAborting);
+}
+
+TEST_F(DialogBuiltins, TheDebuggerIsToldOfModalDialogsAndShownErrors) {
+    const GameTagsSwitch tags;
+    CallBuiltin("show_message", {"hello"});
+    CallBuiltin("show_question", {"well?"});
+    CallBuiltin("get_integer", {"number", 3});
+    CallBuiltin("show_error", {"custom problem", 0.0});
+    EXPECT_EQ(TakeDebugTags(), (DebugTagList{{DEBUG_TAG_MESSAGE, "Show modal dialog"},
+                                             {DEBUG_TAG_MESSAGE, "Show modal dialog"},
+                                             {DEBUG_TAG_MESSAGE, "Show error"}}));
 }
 
 // ---- Input after a dialog ----

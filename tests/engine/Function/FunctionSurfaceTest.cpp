@@ -1,6 +1,7 @@
 // The surface and screen built-ins on the real GL device: pixels read back, PNG files written, copies and
 // the errors of missing surfaces and bad sizes.
 #include "tests/engine/Function/BuiltinCall.h"
+#include "tests/support/DebugTags.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/RuntimeErrorCapture.h"
@@ -118,6 +119,19 @@ TEST_F(SurfaceBuiltins, ZeroSizedSurfacesAreFatalAndBadResizesAreReported) {
     EXPECT_EQ(CallBuiltin("surface_resize", {id, 20, 30}).real, 1);
     EXPECT_EQ(CallBuiltin("surface_get_width", {id}).real, 20);
     EXPECT_EQ(CallBuiltin("surface_get_height", {id}).real, 30);
+}
+
+TEST_F(SurfaceBuiltins, TheDebuggerIsToldOfSurfacesMadeResizedAndFreed) {
+    const GameTagsSwitch tags;
+    const int32_t id = int32_t(CallBuiltin("surface_create", {8, 4}).real);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(CallBuiltin("surface_resize", {id, 16, 12}).real, 1);
+    CallBuiltin("surface_resize", {id + 50, 16, 12}); // no such surface: nothing resized, no tag
+    CallBuiltin("surface_free", {id});
+    const std::string made = "(id " + std::to_string(id) + ")";
+    EXPECT_EQ(TakeDebugTags(), (DebugTagList{{DEBUG_TAG_SURFACE, "Create 8x4 surface " + made},
+                                             {DEBUG_TAG_SURFACE, "Resize surface to 16x12 " + made},
+                                             {DEBUG_TAG_SURFACE, "Free surface " + made}}));
 }
 
 TEST_F(SurfaceBuiltins, ACopyFromAMissingSurfaceCopiesNothing) {

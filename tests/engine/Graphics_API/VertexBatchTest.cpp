@@ -3,6 +3,7 @@
 #include "tests/support/RendererFixture.h"
 #include "tests/support/RuntimeErrorCapture.h"
 
+#include "Debug/DebugOverlay.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/TexturesM.h"
 #include "Runner/Vellmark.h"
@@ -122,6 +123,36 @@ TEST_F(VertexBatchTest, PoolBuffersRestFourFramesBeforeTheyAreWrittenAgain) {
     }
     End_Frame(false);
     CommandLine.singleVertexBuffer = true;
+}
+
+} // namespace
+
+namespace {
+
+// The overlay's counters: every batch drawn is a draw call, and binding a texture other than the one
+// bound last is a texture change; a new scene starts the texture count again.
+TEST_F(VertexBatchTest, DrawCallsAndTextureChangesAreCountedForTheOverlay) {
+    const uint32_t pixels[4] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFFFF};
+    const int32_t otherId = Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(pixels), 2, 2);
+    CNativeTexture* other = Texture_GetTexture(otherId);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(Reserve(gpu::PT_TRIANGLELIST, 3), nullptr);
+    GraphicsFlush();
+    const uint32_t calls = Graphics_DrawCallCount(), changes = NativeTexture_ChangeCount();
+    // The same texture again, then the other, then back: two changes in three draws.
+    for (CNativeTexture* bound : {texture, other, texture}) {
+        ASSERT_NE(Graphics_AllocVerts(gpu::PT_TRIANGLELIST, bound, VERTEX_SIZE_TEXTURED, 3), nullptr);
+        GraphicsFlush();
+    }
+    EXPECT_EQ(Graphics_DrawCallCount() - calls, 3u);
+    EXPECT_EQ(NativeTexture_ChangeCount() - changes, 2u);
+    EXPECT_EQ(DebugOverlay_FrameRateLine(59), "59fps\t\t(" + std::to_string(NativeTexture_ChangeCount()) +
+                                                  ")(" + std::to_string(Graphics_DrawCallCount()) + ")");
+    ASSERT_TRUE(Start_Frame());
+    EXPECT_EQ(NativeTexture_ChangeCount(), 0u);
+    End_Frame(false);
+    EXPECT_EQ(Graphics_DrawCallCount(), 0u);
+    Texture_FreeSlot(otherId);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "Path/Path_Class.h"
 #include "Path/Path_Main.h"
 #include "Run/Run_Step.h"
+#include "tests/support/ProfiledFrame.h"
 
 #include <array>
 #include <cmath>
@@ -224,6 +225,23 @@ TEST_F(PathMotion, AnInstanceWalksThePathAndKeepsItsHeading) {
     EXPECT_EQ(instance.pathPosition, 1);
 }
 
+// The test is one marker; the boxes it brings up to date and the pixel test are its children.
+TEST_F(Geometry, ACollisionTestIsProfiledWithItsBoxesAndItsPixels) {
+    auto a = At(100, 100), precise = At(110, 110, 2);
+    ProfiledFrame frame;
+    a->SetPosition(101, 100);
+    precise->SetPosition(111, 110);
+    EXPECT_TRUE(Collision_Instance(a.get(), precise.get(), true));
+    const uint32_t test = EngineMarkerKey(PROFILE_COLLISION_INSTANCE);
+    EXPECT_EQ(frame.Calls({test}), 1);
+    EXPECT_EQ(frame.Calls({test, EngineMarkerKey(PROFILE_COMPUTE_BOUNDING_BOX)}), 2);
+    EXPECT_EQ(frame.Calls({test, EngineMarkerKey(PROFILE_PRECISE_COLLISION)}), 1);
+    // Without the pixel test asked for, none is made.
+    EXPECT_TRUE(Collision_Instance(a.get(), precise.get(), false));
+    EXPECT_EQ(frame.Calls({test}), 2);
+    EXPECT_EQ(frame.Calls({test, EngineMarkerKey(PROFILE_PRECISE_COLLISION)}), 1);
+}
+
 TEST_F(Geometry, InstancesCollideOnlyWhenTheirBoxesOverlap) {
     auto a = At(100, 100);
     struct Case {
@@ -274,7 +292,8 @@ TEST_F(Geometry, RotatedRectanglesMeetOnlyWhenNoAxisSeparatesThem) {
         const char* label;
         double segment[4];
         bool meets;
-    } segments[] = {{"crossing", {-5, 5, 15, 5}, true},  {"along the top row", {-5, 0, 15, 0}, true},
+    } segments[] = {{"crossing", {-5, 5, 15, 5}, true},
+                    {"along the top row", {-5, 0, 15, 0}, true},
                     {"along the bottom edge", {-5, 10, 15, 10}, false},
                     {"down the left column", {0, -5, 0, 15}, true},
                     {"down the right edge", {10, -5, 10, 15}, false},

@@ -1,4 +1,5 @@
 #include "tests/engine/Physics/PhysicsTestScene.h"
+#include "tests/support/ProfiledFrame.h"
 
 #include "Path/Path_Class.h"
 #include "Path/Path_Main.h"
@@ -49,6 +50,15 @@ TEST(PhysicsStep, SubStepsCoverOneFrameOfTheRoomSpeed) {
     // A hostile update speed cannot stall the frame.
     EXPECT_EQ(Physics_SubStepTimes(60000, 60).size(), 1000u);
     EXPECT_EQ(Physics_SubStepTimes(INT32_MAX, 1).size(), 1000u);
+}
+
+// The world's step is one marker, also when it has nothing to do.
+TEST_F(PhysicsRoom, EachWorldStepIsProfiled) {
+    Load({InstanceOf(kBox, kFirst, 100, 100)});
+    ProfiledFrame frame;
+    World()->Step(60, false);
+    World()->Step(0, false);
+    EXPECT_EQ(frame.Calls({EngineMarkerKey(PROFILE_PHYSICS_WORLD_UPDATE)}), 2);
 }
 
 TEST_F(PhysicsRoom, ASpeedOfZeroStepsNothingAndAPausedWorldKeepsItsBodies) {

@@ -19,6 +19,8 @@
 
 #include "Graphics_API/Graphics_Batch.h"
 
+#include "tests/support/ProfiledFrame.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -95,6 +97,18 @@ TEST_F(RoomDraw, EventsRunInTheFrameOrderOverEachVisibleView) {
     EXPECT_EQ(game.TakeLog(), expected);
     EXPECT_EQ(views, (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(CurrentView, 0);
+}
+
+// The room's drawing is one marker, each visible view's pass one inside it.
+TEST_F(RoomDraw, EachVisibleViewIsProfiledInsideTheRoomsDrawing) {
+    for (const bool views : {true, false}) {
+        Start({kDraw}, {100001}, views);
+        ProfiledFrame frame;
+        DrawRoom();
+        const uint32_t room = EngineMarkerKey(PROFILE_DRAW_ROOM);
+        EXPECT_EQ(frame.Calls({room}), 1);
+        EXPECT_EQ(frame.Calls({room, EngineMarkerKey(PROFILE_DRAW_THE_ROOM)}), views ? 2 : 1) << views;
+    }
 }
 
 // The window is cleared (to its colour, black) once a frame: before the first pre-draw event, or after

@@ -7,6 +7,7 @@
 #include "Room/CRoom.h"
 #include "Room/Room_Draw.h"
 #include "Room/Room_Main.h"
+#include "Run/FrameMarkers.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Main.h"
 #include "Run/Run_Step.h"
@@ -55,6 +56,22 @@ TEST_F(FrameStep, PhasesRunInOrder) {
               (Lines{"animation end", "begin step", "step", "intersect boundary", "end step", "pre-draw",
                      "draw begin", "draw", "draw end", "post-draw", "GUI begin", "GUI", "GUI end"}));
     EXPECT_EQ(InstanceById(100001)->alarm[0], -1);
+}
+
+// The step's phases are timing markers of the frame, each closed before the next opens.
+TEST_F(FrameStep, ThePhasesAreTheFramesTimingMarkers) {
+    Start({InstanceOf(0, 100001)});
+    FrameMarkers_BeginFrame();
+    DoAStep();
+    int32_t count = 0;
+    const FrameMarker* records = FrameMarkers_Records(&count);
+    Lines names;
+    for (int32_t i = 0; i < count; ++i) {
+        names.push_back(records[i].name);
+        if (i > 0) EXPECT_GE(records[i].end, records[i].start) << names.back() << " is closed";
+    }
+    EXPECT_EQ(names, (Lines{"Total", "Garbage Collector", "IO&Quoll", "Update", "Draw", "Scroll"}));
+    FrameMarkers_DrawOverlay();
 }
 
 // A path that ends in the motion phase and an overlap with obj_other in the collision phase, which

@@ -1,6 +1,7 @@
 #include "tests/support/PackageFixture.h"
 #include "tests/support/RoomGame.h"
 
+#include "Debug/Profiler.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Room/CRoom.h"
 #include "Run/Run_Command.h"
@@ -68,6 +69,19 @@ TEST_F(MainLoop, WaitIsTheRestOfTheRoomSpeedsBudget) {
     EXPECT_LE(Run_FrameWait, 1'000'000);
     SetCurrentRoom(nullptr);
     EXPECT_EQ(FrameAfter(0), 16'666); // no room: 60
+}
+
+// While the profiler runs, its own time in the previous frame does not count as the game's.
+TEST_F(MainLoop, TheProfilersOwnTimeIsLeftOutOfTheWait) {
+    Profiler.Init(nullptr, 0);
+    Profiler.SetEnabled(true);
+    FrameAfter(0);
+    Profiler.overhead = 3'000; // as if its markers had taken that long in this frame
+    EXPECT_EQ(FrameAfter(4'000), 15'666);
+    Profiler.SetEnabled(false);
+    Profiler.overhead = 3'000;
+    EXPECT_EQ(FrameAfter(4'000), 12'666);
+    Profiler.Shutdown();
 }
 
 TEST_F(MainLoop, FpsChangesOncePerWholeSecond) {

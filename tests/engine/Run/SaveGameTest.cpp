@@ -1,6 +1,7 @@
 // Saved games against a game of logging objects in two rooms: the format's fixed points, byte-identical
 // round trips, the warnings and errors of a load, a room change pending at save time, and damaged saves
 // (every prefix and seeded mutations), which must fail without changing the running game.
+#include "tests/support/DebugTags.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/RoomGame.h"
 #include "tests/support/RuntimeErrorCapture.h"
@@ -239,6 +240,25 @@ TEST_F(SavedGames, BothRoomsAndThePersistentInstanceRoundTrip) {
     EXPECT_EQ(FirstDifference(SaveBytes(), saved), -1) << "save, load, save gives the same bytes";
     SwitchRoom(0);
     EXPECT_NE(InstanceById(100001), nullptr) << "the kept room comes back when entered";
+}
+
+// A debugger hears of room switches, saves, loads and restarts; a package that disables it, of none.
+TEST_F(SavedGames, TheDebuggerIsToldOfSwitchesSavesLoadsAndRestarts) {
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        const GameTagsSwitch tags(on);
+        SwitchRoom(1);
+        ASSERT_TRUE(LoadBytes(SaveBytes()));
+        Command_GameRestart();
+        PendingRoomChange = -1;
+        SwitchRoom(0);
+        const DebugTagList expected = {{DEBUG_TAG_ROOM, "Room switch from rm_a to rm_b"},
+                                       {DEBUG_TAG_ROOM, "Save game"},
+                                       {DEBUG_TAG_ROOM, "Load game"},
+                                       {DEBUG_TAG_ROOM, "Game restarted"},
+                                       {DEBUG_TAG_ROOM, "Room switch from rm_b to rm_a"}};
+        EXPECT_EQ(TakeDebugTags(), on ? expected : DebugTagList{});
+    }
 }
 
 TEST_F(SavedGames, LoadWarningsAndErrors) {

@@ -1,5 +1,7 @@
 // Sprite frames and backgrounds drawn into the batch of the recording device, directly and through
 // the drawing built-ins.
+#include "tests/support/ProfiledFrame.h"
+
 #include "Background/Background_Class.h"
 #include "Background/Background_Main.h"
 #include "Function/Function_Graphics.h"
@@ -93,6 +95,16 @@ TEST_F(SpriteDrawing, FrameMinusOneDrawsTheLastFrameInEveryOperation) {
         EXPECT_EQ(FirstSource(), std::make_pair(2, 1)) << name;
     }
     EXPECT_EQ(consoles.debug.text, "");
+}
+
+TEST_F(SpriteDrawing, EachSpriteDrawIsProfiledUnderItsOwnMarker) {
+    CSprite* sprite = Sprite_Data(0);
+    ProfiledFrame frame;
+    SpriteDraw(sprite, 0, 100, 100, 2, 2, 45, 0xFFFFFF, 1);
+    SpriteDrawSimple(sprite, 0, 100, 100);
+    SpriteDrawSimple(sprite, 1, 200, 100);
+    EXPECT_EQ(frame.Calls({EngineMarkerKey(PROFILE_SPRITE_DRAW)}), 1);
+    EXPECT_EQ(frame.Calls({EngineMarkerKey(PROFILE_SPRITE_DRAW_SIMPLE)}), 2);
 }
 
 TEST_F(SpriteDrawing, StretchedFramesIgnoreTheOrigin) {

@@ -13,6 +13,7 @@
 #include "tools/packer/Samples.h"
 
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <gtest/gtest.h>
@@ -244,6 +245,59 @@ TEST(ProfileDumpProgram, TheReportIsWrittenOnlyWhenThePackageAllowsDebugging) {
         EXPECT_NE(text.str().find("Frame Count:                   30\n"), std::string::npos) << text.str();
         EXPECT_NE(text.str().find("[DoAStep]"), std::string::npos) << text.str();
         EXPECT_EQ(printed.find("Dumping profile data"), printed.rfind("Dumping profile data")) << printed;
+    }
+}
+
+// A fixture package with the header's debug-disabled flag cleared, so that the profiler runs.
+std::vector<uint8_t> AllowingDebugging(std::vector<uint8_t> package) {
+    for (size_t at = 8; at + 8 <= package.size();) {
+        uint32_t length;
+        memcpy(&length, package.data() + at + 4, 4);
+        if (memcmp(package.data() + at, "GEN8", 4) == 0 && length > 0) {
+            package[at + 8] = 0;
+            break;
+        }
+        at += 8 + size_t(length);
+    }
+    return package;
+}
+
+// The report of a run names the markers of what the game did: collision tests with their boxes in a game
+// whose ball meets walls, the physics world's steps and sprite draws in a game of falling boxes, and each
+// room drawing's pass.
+TEST(ProfileDumpProgram, CollisionsPhysicsAndDrawingShowInTheReport) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> package;
+        std::vector<std::string> markers;
+    } games[] = {
+        {"actions",
+         ActionFixturePackage(),
+         {"[HandleCollision]", "[Collision_Instance]", "[Compute_BoundingBox]", "[DrawRoom]",
+          "[DrawTheRoom]"}},
+        {"physics", PhysicsFixturePackage(), {"[PhysicsWorldUpdate]", "[SpriteDrawSimple]", "[DrawTheRoom]"}},
+    };
+    for (const auto& game : games) {
+        SCOPED_TRACE(game.name);
+        ASSERT_FALSE(game.package.empty());
+        TempFolder work, home;
+        WritePackageFile(work.Path() + "/fixture.pkg", AllowingDebugging(game.package));
+        ProgramRun run;
+        run.program = "brisella_fixture_play";
+        run.args = {"-headless", "-game", "fixture.pkg", "-profiledump", "profile.txt", "0"};
+        run.folder = work.Path();
+        run.env = RepeatableRunSettings(home.Path(), 60);
+        run.env.emplace_back("VEL_AUDIO", "none");
+        ProgramResult result = RunBrisella(run);
+        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+        const std::string report = FindFile(home.Path(), "profile.txt");
+        ASSERT_NE(report, "") << result.out << result.err;
+        std::ifstream in(report);
+        std::stringstream text;
+        text << in.rdbuf();
+        for (const std::string& marker : game.markers)
+            EXPECT_NE(text.str().find("\n" + marker + " "), std::string::npos) << marker << "\n"
+                                                                               << text.str();
     }
 }
 
