@@ -4,9 +4,9 @@
 #include "Font/Font_Main.h"
 #include "Function/Function_Math_UTF8.h"
 #include "Graphics/Graphics_Draw.h"
-#include "Run/FrameMarkers.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
+#include "Run/FrameMarkers.h"
 #include "Support/Support_Various.h"
 
 #include <algorithm>
