@@ -82,7 +82,7 @@ VEL_BUILTIN(FunctionProto_Apply) {
     if (count > ARRAY_MAX_CAPACITY) return JS_ThrowRangeError("NoMessage");
     std::vector<ScriptValue> values(static_cast<size_t>(count));
     for (size_t i = 0; i < values.size(); ++i) {
-        char name[16];
+        char name[24];
         snprintf(name, sizeof name, "%zu", i);
         ValueSetUndefined(&values[i]);
         JS_GetPropertyValue(list->obj, &values[i], name);

@@ -425,7 +425,9 @@ TEST_F(Interpreter, TheFastLoopAnswersAsTheCheckedLoopDoes) {
     for (const auto& c : cases) {
         std::string fast = RunThrough(false, c.text), checked = RunThrough(true, c.text);
         EXPECT_EQ(fast, checked) << c.text;
-        if (c.expected) EXPECT_EQ(fast, c.expected) << c.text;
+        if (c.expected) {
+            EXPECT_EQ(fast, c.expected) << c.text;
+        }
     }
 }
 

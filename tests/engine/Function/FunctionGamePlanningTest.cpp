@@ -299,8 +299,9 @@ TEST_F(Planning, GridRoutesNeverCutACornerAndLeaveOnlyFreeAndForbiddenCells) {
             EXPECT_LE(std::abs(h1 - h0), 1);
             EXPECT_LE(std::abs(v1 - v0), 1);
             EXPECT_FALSE(forbidden(h1, v1));
-            if (h0 != h1 && v0 != v1)
+            if (h0 != h1 && v0 != v1) {
                 EXPECT_FALSE(forbidden(h1, v0) || forbidden(h0, v1)) << "corner cut to " << gx << "," << gy;
+            }
         }
         for (int32_t h = 0; h < 8; ++h)
             for (int32_t v = 0; v < 8; ++v) {
