@@ -237,4 +237,23 @@ TEST_F(CourseHints, TheMessageBoxIsDrawnAtTheGuiScale) {
     }
 }
 
+// The box's text is drawn in white with the font made from the game's font file, which lies beside
+// the package.
+TEST_F(CourseHints, TheMessageBoxShowsItsTextInTheGamesFontFile) {
+    vel::Global(global::scale) = 1;
+    auto whitePixels = [&](const char* text) {
+        const double id = game.Run(vel_Script_instance_create_v, 0, 0, game_assets::obj_message, text).Real();
+        vel::Self(Nth(int32_t(id)), slot::size) = 1;
+        const Image frame = CaptureStep();
+        game.Call("instance_destroy", id);
+        int white = 0;
+        for (int y = 0; y < int(frame.height); ++y)
+            for (int x = 0; x < int(frame.width); ++x)
+                white += Rgb(frame, x, y) == 0xFFFFFF;
+        return white;
+    };
+    const int box = whitePixels("");
+    EXPECT_GT(whitePixels("HELLO WORLD"), box + 300);
+}
+
 } // namespace

@@ -98,6 +98,8 @@ TEST_F(CoursePlayProgram, TheFirstCourseIsPlayedToItsArrowWithItsPagesAndHintsTh
     ASSERT_TRUE(ReadPng(work / "shots/first/frame_1496.png", box));
     ASSERT_TRUE(ReadPng(work / "shots/first/frame_2800.png", clear));
     EXPECT_GT(CentreRowLikeTheCentre(box), 400) << "the information block's box fully open";
+    EXPECT_GT(WhiteAroundTheCentre(box), 200) << "the box's text in the font from the game's font file";
+    EXPECT_EQ(log.find("unable to find font file"), std::string::npos) << "started away from the program";
     EXPECT_GT(WhiteAroundTheCentre(clear), 200) << "COURSE CLEAR";
 
     TempFolder secondHome;

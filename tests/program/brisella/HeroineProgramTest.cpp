@@ -1,5 +1,6 @@
 // The heroine in the whole program: the test variant's room with her on a floor, a recorded walk and a
-// pause press, checked by the log and the frames captured before and during the pause.
+// pause press, checked by the log and the frames captured before and during the pause; the run starts
+// in a folder of its own, away from the package and its included files.
 #include "ProgramRun.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/TempFolder.h"
@@ -40,7 +41,10 @@ TEST(HeroineProgram, SheWalksThenFreezesBehindHerLookAlikeWhileTheGamePauses) {
                    {{"VEL_TEST_PACKAGE", VEL_GAME_TEST_VARIANT}, {"VEL_TEST_ROOM", "rm_test_heroine"}});
     const ProgramResult result = RunBrisella(run);
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-    EXPECT_NE(ReadText(work / "heroine.log").find("Pausing...\n"), std::string::npos);
+    const std::string log = ReadText(work / "heroine.log");
+    EXPECT_NE(log.find("Pausing...\n"), std::string::npos);
+    // Started in a folder of its own, the game still finds its font file beside its package.
+    EXPECT_EQ(log.find("unable to find font file"), std::string::npos) << log;
 
     Image frames[4];
     const char* names[] = {"frame_18.png", "frame_25.png", "frame_40.png", "frame_60.png"};
