@@ -60,7 +60,7 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
 
 // Asks for the status until the game reports itself paused (bounded by a count of requests).
 bool WaitUntilPaused(DebugClient& client) {
-    for (int attempt = 0; attempt < 400; ++attempt) {
+    for (uint32_t attempt = 0; attempt < 400; ++attempt) {
         if (!client.Send(1, Words({attempt, 0}))) return false;
         ReplyReader status(client.Reply(), 12);
         if (status.U32() == 1) return true;

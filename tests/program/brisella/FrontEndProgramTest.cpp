@@ -12,11 +12,6 @@
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 struct Box {
     int32_t left, top, right, bottom; // right and bottom exclusive
     bool Holds(int32_t x, int32_t y) const { return x >= left && x < right && y >= top && y < bottom; }
@@ -111,7 +106,9 @@ TEST_F(FrontEndProgram, TitleScreenNewGameAndTheCardLeadIntoTheFirstCourseTheSam
         for (int32_t x = 0; x < int32_t(card.width); ++x) {
             const uint8_t* pixel = Pixel(card, x, y);
             ASSERT_TRUE(pixel[0] == pixel[1] && pixel[1] == pixel[2]) << "(" << x << ", " << y << ")";
-            if (y < 200) ASSERT_TRUE(Black(pixel)) << "(" << x << ", " << y << ")";
+            if (y < 200) {
+                ASSERT_TRUE(Black(pixel)) << "(" << x << ", " << y << ")";
+            }
             white += pixel[0] == 255 && y >= 230 && y < 310 && x >= 280 && x < 680;
         }
     EXPECT_GT(white, 0);

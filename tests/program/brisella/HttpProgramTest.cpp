@@ -12,11 +12,6 @@
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The fixture's own lines, in the order printed.
 std::vector<std::string> FixtureLines(const std::string& log) {
     std::vector<std::string> lines;

@@ -15,11 +15,6 @@
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The port of a loopback socket the system chose, closed again for the server to take.
 int32_t FreePort(bool stream) {
     const int handle = stream ? host::net::CreateStream() : host::net::CreateDatagram();

@@ -12,11 +12,6 @@
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::vector<int32_t> PrintedCounts(const std::string& log) {
     std::vector<int32_t> counts;
     std::istringstream lines(log);

@@ -14,11 +14,6 @@
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 struct WaterLine {
     int count = -1, group = -1;
     double lowest = 0, left = 0, right = 0;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -133,6 +134,11 @@ ProgramResult RunFixturePackage(const std::string& work, const std::string& home
     run.env = {{"VEL_DISPLAY", "none"}, {"XDG_DATA_HOME", home}, {"VEL_TEST", "1"}, {"VEL_AUDIO", "none"}};
     run.env.insert(run.env.end(), settings.begin(), settings.end());
     return RunBrisella(run);
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string FindFile(const std::string& folder, const std::string& name) {

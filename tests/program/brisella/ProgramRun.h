@@ -39,6 +39,9 @@ ProgramResult RunBrisella(const ProgramRun& run);
 // the package), "" when there is none.
 std::string FindFile(const std::string& folder, const std::string& name);
 
+// The whole content of a file (a log, a save file, a script), "" when it cannot be read.
+std::string ReadText(const std::string& path);
+
 // Writes package bytes to a file, for a run with "-game".
 void WritePackageFile(const std::string& path, const std::vector<uint8_t>& package);
 

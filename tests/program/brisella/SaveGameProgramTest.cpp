@@ -13,11 +13,6 @@
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The lines of the log that begin with one of the fixture's words, in order.
 std::vector<std::string> FixtureLines(const std::string& log) {
     std::vector<std::string> lines;

@@ -14,11 +14,6 @@
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 size_t CountLines(const std::string& log, const std::string& line) {
     size_t count = 0;
     std::istringstream lines(log);

@@ -14,11 +14,6 @@
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // "<name> <result>" for every printed line of a steam_ name.
 std::map<std::string, std::string> SteamResults(const std::string& log) {
     std::map<std::string, std::string> results;
