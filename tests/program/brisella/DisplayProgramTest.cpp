@@ -140,6 +140,9 @@ TEST(DisplayProgram, FramesDrawnIntoTheWindowEqualTheHeadlessOnes) {
             run.env.push_back({"SDL_VIDEODRIVER", "offscreen"});
             run.env.push_back({"LIBGL_ALWAYS_SOFTWARE", "1"});
             run.unset = {"VEL_DISPLAY", "DISPLAY", "WAYLAND_DISPLAY"};
+            // The GL driver the window loads keeps blocks of its own past its unloading, which a sanitizer
+            // build's leak check would report; the windowless run above checks the program's own leaks.
+            run.env.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
         }
         const ProgramResult ran = RunBrisella(run);
         ASSERT_EQ(ran.exitCode, 0) << window << ran.out << ran.err;
