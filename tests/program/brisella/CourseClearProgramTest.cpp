@@ -26,10 +26,7 @@ TEST(CourseClearProgram, WalkingIntoTheArrowRecordsTheCourseAndShowsTheClearText
     TempFolder work, home;
     // Frame 1 runs in the menu room, frame 2 in the goal room: she walks right from frame 5 and meets the
     // arrow about 50 frames later; the text comes 180 frames (three seconds at 60) after that.
-    playback::Script script;
-    std::string error;
-    ASSERT_TRUE(playback::ParseScript("5 key down d\n", "goal.txt", script, error)) << error;
-    ASSERT_TRUE(playback::WritePlaybackFile(script, work / "goal.play", error)) << error;
+    ASSERT_EQ(WritePlaybackScript("5 key down d\n", "goal.txt", work / "goal.play"), "");
     ProgramRun run;
     run.args = {"-headless", "-playback", "goal.play", "-debugoutput", "goal.log"};
     run.folder = work.Path();

@@ -54,12 +54,9 @@ const char* const kCaptures[] = {"frame_1496.png", "frame_2800.png", "frame_3250
 class CoursePlayProgram : public ::testing::Test {
   protected:
     void SetUp() override {
-        playback::Script script;
-        std::string error;
-        ASSERT_TRUE(playback::ParseScript(ReadText(VEL_TEST_DATA_DIR "/course1_run.txt"), "course1_run.txt",
-                                          script, error))
-            << error;
-        ASSERT_TRUE(playback::WritePlaybackFile(script, work / "course1.play", error)) << error;
+        ASSERT_EQ(WritePlaybackScript(ReadText(VEL_TEST_DATA_DIR "/course1_run.txt"), "course1_run.txt",
+                                      work / "course1.play"),
+                  "");
     }
 
     // One run with an empty save area of its own; its log and captures under the run's name.

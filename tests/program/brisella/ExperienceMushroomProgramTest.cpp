@@ -31,10 +31,7 @@ TEST(ExperienceMushroomProgram, TheMushroomFromTheBlockFillsHalfTheFirstLevelsBa
     TempFolder work, home;
     // Frame 2 runs in the block room; the jump key is tapped at frame 5 and the mushroom, out of the
     // block some 20 frames later, comes back to her well before frame 330.
-    playback::Script script;
-    std::string error;
-    ASSERT_TRUE(playback::ParseScript("5 key down x\n30 key up x\n", "jump.txt", script, error)) << error;
-    ASSERT_TRUE(playback::WritePlaybackFile(script, work / "jump.play", error)) << error;
+    ASSERT_EQ(WritePlaybackScript("5 key down x\n30 key up x\n", "jump.txt", work / "jump.play"), "");
     ProgramRun run;
     run.args = {"-headless", "-playback", "jump.play"};
     run.folder = work.Path();

@@ -33,12 +33,9 @@ const char* const kCaptures[] = {"frame_100.png", "frame_379.png", "frame_390.pn
 class FrontEndProgram : public ::testing::Test {
   protected:
     void SetUp() override {
-        playback::Script script;
-        std::string error;
-        ASSERT_TRUE(playback::ParseScript(ReadText(VEL_TEST_DATA_DIR "/front_end.txt"), "front_end.txt",
-                                          script, error))
-            << error;
-        ASSERT_TRUE(playback::WritePlaybackFile(script, work / "front_end.play", error)) << error;
+        ASSERT_EQ(WritePlaybackScript(ReadText(VEL_TEST_DATA_DIR "/front_end.txt"), "front_end.txt",
+                                      work / "front_end.play"),
+                  "");
     }
 
     // One run with an empty save area of its own; its log and captures under the run's name.

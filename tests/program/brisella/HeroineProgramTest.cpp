@@ -22,12 +22,9 @@ TEST(HeroineProgram, SheWalksThenFreezesBehindHerLookAlikeWhileTheGamePauses) {
     TempFolder work, home;
     // Frame 1 runs in the menu room, frame 2 in the test room: she walks 10 steps, stands, and the
     // pause press comes on frame 20.
-    playback::Script script;
-    std::string error;
-    ASSERT_TRUE(playback::ParseScript("5 key down d\n15 key up d\n20 key down enter\n21 key up enter\n",
-                                      "heroine.txt", script, error))
-        << error;
-    ASSERT_TRUE(playback::WritePlaybackFile(script, work / "heroine.play", error)) << error;
+    ASSERT_EQ(WritePlaybackScript("5 key down d\n15 key up d\n20 key down enter\n21 key up enter\n",
+                                  "heroine.txt", work / "heroine.play"),
+              "");
     ProgramRun run;
     run.args = {"-headless", "-playback", "heroine.play", "-debugoutput", "heroine.log"};
     run.folder = work.Path();

@@ -1,4 +1,5 @@
 #include "ProgramRun.h"
+#include "tools/playback/PlaybackScript.h"
 
 #include <filesystem>
 
@@ -139,6 +140,14 @@ ProgramResult RunFixturePackage(const std::string& work, const std::string& home
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string WritePlaybackScript(const std::string& text, const std::string& name, const std::string& path) {
+    playback::Script script;
+    std::string error;
+    if (!playback::ParseScript(text, name, script, error)) return error.empty() ? "unreadable script" : error;
+    if (!playback::WritePlaybackFile(script, path, error)) return error.empty() ? "not written" : error;
+    return "";
 }
 
 std::string FindFile(const std::string& folder, const std::string& name) {

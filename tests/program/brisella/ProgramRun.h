@@ -42,6 +42,10 @@ std::string FindFile(const std::string& folder, const std::string& name);
 // The whole content of a file (a log, a save file, a script), "" when it cannot be read.
 std::string ReadText(const std::string& path);
 
+// Writes the playback file of an input script's text for a run with "-playback": "" when written, else
+// what was wrong with the script or the file.
+std::string WritePlaybackScript(const std::string& text, const std::string& name, const std::string& path);
+
 // Writes package bytes to a file, for a run with "-game".
 void WritePackageFile(const std::string& path, const std::vector<uint8_t>& package);
 
