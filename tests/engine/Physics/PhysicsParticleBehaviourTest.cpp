@@ -344,14 +344,7 @@ struct Pool : Floating {
     }
     void SetUp() override {
         Floating::SetUp();
-        CInstance* holder = InstanceById(kHolder);
-        const double fixture = Call("physics_fixture_create");
-        Call("physics_fixture_set_density", {fixture, 0});
-        Call("physics_fixture_set_chain_shape", {fixture, 0});
-        for (auto [x, y] : {std::pair{100.0, 100.0}, {100.0, 300.0}, {300.0, 300.0}, {300.0, 100.0}})
-            Call("physics_fixture_add_point", {fixture, x, y});
-        ASSERT_EQ(Call("physics_fixture_bind", {fixture, -1}, holder), 0);
-        Call("physics_fixture_delete", {fixture});
+        BindBoxToHolder();
     }
 };
 

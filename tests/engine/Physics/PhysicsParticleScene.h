@@ -17,6 +17,8 @@ using namespace physics_scene;
 
 constexpr int32_t kWall = 4, kZombie = 2;
 constexpr int32_t kFlags = 1, kPosition = 2, kVelocity = 4, kColour = 8, kCategory = 16;
+// The instance that holds the world's container.
+constexpr int32_t kHolder = 100001;
 
 struct Particles : PhysicsRoom {
     void SetUp() override {
@@ -26,6 +28,17 @@ struct Particles : PhysicsRoom {
         ASSERT_NE(World(), nullptr);
     }
     virtual std::vector<packer::RoomInstanceRecord> Instances() { return {}; }
+    // The world's container on kHolder: a static U of edges, 100 to 300 across, floor at 300.
+    void BindBoxToHolder() {
+        CInstance* holder = InstanceById(kHolder);
+        const double fixture = Call("physics_fixture_create");
+        Call("physics_fixture_set_density", {fixture, 0});
+        Call("physics_fixture_set_chain_shape", {fixture, 0});
+        for (auto [x, y] : {std::pair{100.0, 100.0}, {100.0, 300.0}, {300.0, 300.0}, {300.0, 100.0}})
+            Call("physics_fixture_add_point", {fixture, x, y});
+        ASSERT_EQ(Call("physics_fixture_bind", {fixture, -1}, holder), 0);
+        Call("physics_fixture_delete", {fixture});
+    }
     void TearDown() override {
         Buffer_DeleteAll();
         PhysicsRoom::TearDown();
@@ -63,22 +76,13 @@ struct Particles : PhysicsRoom {
     }
 };
 
-// The world's container: a static U of edges, 100 to 300 across, floor at 300.
-constexpr int32_t kHolder = 100001;
 struct ParticleBox : Particles {
     std::vector<packer::RoomInstanceRecord> Instances() override {
         return {InstanceOf(kPlain, kHolder, 0, 0)};
     }
     void SetUp() override {
         Particles::SetUp();
-        CInstance* holder = InstanceById(kHolder);
-        const double fixture = Call("physics_fixture_create");
-        Call("physics_fixture_set_density", {fixture, 0});
-        Call("physics_fixture_set_chain_shape", {fixture, 0});
-        for (auto [x, y] : {std::pair{100.0, 100.0}, {100.0, 300.0}, {300.0, 300.0}, {300.0, 100.0}})
-            Call("physics_fixture_add_point", {fixture, x, y});
-        ASSERT_EQ(Call("physics_fixture_bind", {fixture, -1}, holder), 0);
-        Call("physics_fixture_delete", {fixture});
+        BindBoxToHolder();
     }
 };
 
