@@ -5,10 +5,41 @@
 #include <filesystem>
 #include <string>
 
+// The folder every TempFolder of this test program lies in, made once and removed when the program ends.
+// Child processes (a death test's child re-runs the program and ends with _exit, so no destructor runs)
+// find it through the environment and make their folders inside it; whatever they leave goes with it.
+inline const std::string& TestTemporaryRoot() {
+    struct Root {
+        std::string path;
+        bool owned = false;
+        Root() {
+            const char* inherited = std::getenv("VEL_TEST_TEMP_ROOT");
+            std::error_code ignored;
+            if (inherited && std::filesystem::is_directory(inherited, ignored)) {
+                path = inherited;
+                return;
+            }
+            std::string pattern = (std::filesystem::temp_directory_path() / "vel_test_XXXXXX").string();
+            if (!mkdtemp(pattern.data())) return;
+            path = pattern;
+            owned = true;
+            setenv("VEL_TEST_TEMP_ROOT", path.c_str(), 1);
+        }
+        ~Root() {
+            std::error_code ignored;
+            if (owned) std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static Root root;
+    return root.path;
+}
+
 class TempFolder {
   public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vel_test_XXXXXX").string();
+        const std::string& root = TestTemporaryRoot();
+        std::string pattern =
+            root.empty() ? (std::filesystem::temp_directory_path() / "vel_test_XXXXXX").string() : root + "/t_XXXXXX";
         path = mkdtemp(pattern.data()) ? pattern : std::string();
     }
     ~TempFolder() {
