@@ -178,6 +178,11 @@ class AssetBuilder {
             if (*mask != "precise") return Fail(asset, "\"mask\" is precise (the default is a rectangle)");
             sprite.collisionKind = 1;
             PreciseMasks(sprite);
+        } else {
+            // A rectangle sprite still carries a mask, as every packed sprite does: point tests skip an
+            // instance whose sprite has none.
+            sprite.maskCount = 1;
+            sprite.maskBits = SolidMaskBits(sprite, 1);
         }
         if (!SpriteBox(asset, sprite)) return false;
         return CheckFieldsKnown(asset);
