@@ -514,7 +514,10 @@ push_argument : {
 }
 
 pop_local : {
-    if (!locals || top - 1 < floor || items[top - 1].type != VMT_VARIABLE) goto checked;
+    // An unset value is the checked path's: object-style code refuses to store it.
+    if (!locals || top - 1 < floor || items[top - 1].type != VMT_VARIABLE ||
+        ValueKind(&items[top - 1].value) == VALUE_UNSET)
+        goto checked;
     ScriptValue value = LoadValue(items[top - 1].value);
     --top;
     bytes -= 16;
