@@ -164,6 +164,26 @@ bool PushedOperand(const VMDecoded& push, uint8_t type, VMOperandRef* operand) {
     }
 }
 
+// An operator on a local and a constant (i + 1, i % 3) gets the entry kind that computes it on a real
+// without the general operand reading.
+VMDecoded Specialised(VMDecoded entry) {
+    bool constant = entry.right.source == SRC_INT || entry.right.source == SRC_DOUBLE;
+    if (entry.left.source != SRC_LOCAL || !constant || entry.destination == DEST_BRANCH) return entry;
+    switch (entry.op) {
+    case DOP_ADD:
+    case DOP_SUB:
+    case DOP_MUL:
+    case DOP_MOD:
+        break;
+    default:
+        return entry;
+    }
+    entry.generic = entry.op;
+    entry.op = uint8_t(DOP_ADD_LOCAL_CONSTANT + (entry.op == DOP_MOD ? 3 : entry.op - DOP_ADD));
+    entry.real = entry.right.source == SRC_INT ? double(entry.right.index) : entry.right.real;
+    return entry;
+}
+
 // The run of instructions starting at `first` as one entry, when no jump enters it after its first: an
 // operator with the pushes of up to two of its operands before it, and after it the pop of its result
 // into a local or the bt or bf that takes a comparison.
@@ -182,7 +202,7 @@ VMDecoded Fuse(const std::vector<VMDecoded>& plain, const std::vector<bool>& jum
     if (pushes == 1 && !PushedOperand(plain[first], entry.type1, &entry.right)) return plain[first];
     entry.offset = plain[first].offset;
     entry.span = uint8_t(pushes + 1);
-    if (!joinable(at + 1)) return entry;
+    if (!joinable(at + 1)) return Specialised(entry);
     const VMDecoded& after = plain[at + 1];
     bool resultIsValue = entry.type1 == VMT_VARIABLE || entry.type2 == VMT_VARIABLE;
     if (IsArithmetic(entry.op) && after.op == DOP_POP_LOCAL && resultIsValue) {
@@ -195,7 +215,7 @@ VMDecoded Fuse(const std::vector<VMDecoded>& plain, const std::vector<bool>& jum
         entry.jumpWhen = after.jumpWhen;
         ++entry.span;
     }
-    return entry;
+    return Specialised(entry);
 }
 
 // ---- operands ----------------------------------------------------------------------------------------
@@ -396,9 +416,32 @@ void VM_Decode(VMBuffer* buffer, const std::vector<bool>& jumpTargets) {
 
 void VM_RunLoopFast(VMExecContext* context) {
     static const void* const handlers[DOP_COUNT] = {
-        &&checked, &&end,    &&push_int, &&push_double, &&push_local, &&push_argument, &&pop_local, &&op_add,
-        &&op_sub,  &&op_mul, &&op_div,   &&op_mod,      &&op_lt,      &&op_le,         &&op_eq,     &&op_ne,
-        &&op_ge,   &&op_gt,  &&jump,     &&branch,      &&call,       &&ret,
+        &&checked,
+        &&end,
+        &&push_int,
+        &&push_double,
+        &&push_local,
+        &&push_argument,
+        &&pop_local,
+        &&op_add,
+        &&op_sub,
+        &&op_mul,
+        &&op_div,
+        &&op_mod,
+        &&op_lt,
+        &&op_le,
+        &&op_eq,
+        &&op_ne,
+        &&op_ge,
+        &&op_gt,
+        &&jump,
+        &&branch,
+        &&call,
+        &&ret,
+        &&add_local_constant,
+        &&sub_local_constant,
+        &&mul_local_constant,
+        &&mod_local_constant,
     };
     const uint64_t limit = VM_InstructionLimit;
     const VMDecoded* entries;
@@ -581,6 +624,34 @@ pop_local : {
         DISPATCH();                                                                                          \
     }
 
+// A local holding a real and a constant: the rules' real arithmetic, which the general entry would apply.
+#define LOCAL_CONSTANT(COMPUTE)                                                                              \
+    {                                                                                                        \
+        const ScriptValue* from = locals ? locals->SlotCell(ip->left.index) : nullptr;                       \
+        if (!from || ValueKind(from) != VALUE_REAL) goto* handlers[ip->generic];                             \
+        const double x = from->real, k = ip->real;                                                           \
+        Number result{};                                                                                     \
+        result.isReal = true;                                                                                \
+        COMPUTE;                                                                                             \
+        if (ip->destination == DEST_LOCAL) {                                                                 \
+            StoreInLocal(locals->SlotCell(ip->index), result);                                               \
+        } else {                                                                                             \
+            if (bytes + 16 > allowance) goto* handlers[ip->generic];                                         \
+            bytes += StoreNumber(&items[top++], result, true);                                               \
+        }                                                                                                    \
+        ip += ip->span;                                                                                      \
+        DISPATCH();                                                                                          \
+    }
+
+add_local_constant:
+    LOCAL_CONSTANT(result.real = x + k);
+sub_local_constant:
+    LOCAL_CONSTANT(result.real = x - k);
+mul_local_constant:
+    LOCAL_CONSTANT(result.real = x * k);
+mod_local_constant:
+    LOCAL_CONSTANT(if (!WholeRemainder(x, k, &result.real)) goto * handlers[ip->generic]);
+
 op_add:
     ARITHMETIC(OP_ADD);
 op_sub:
@@ -667,4 +738,5 @@ over_limit:
 #undef READ_OPERANDS
 #undef ARITHMETIC
 #undef COMPARISON
+#undef LOCAL_CONSTANT
 }

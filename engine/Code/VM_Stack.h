@@ -219,6 +219,12 @@ enum VMDecodedOp : uint8_t {
     DOP_BRANCH, // bt, bf
     DOP_CALL,   // call.i of a script by its index
     DOP_RETURN, // ret.v
+    // add, sub, mul and mod of a local and a constant (the operator's pushes taken in): the local holding
+    // a real is computed here, anything else by the operator's own entry kind (`generic`)
+    DOP_ADD_LOCAL_CONSTANT,
+    DOP_SUB_LOCAL_CONSTANT,
+    DOP_MUL_LOCAL_CONSTANT,
+    DOP_MOD_LOCAL_CONSTANT,
     DOP_COUNT,
 };
 
@@ -243,11 +249,12 @@ struct VMDecoded {
     uint8_t jumpWhen;    // bt: 1, bf: 0
     uint8_t clearFlag;   // pop: clears the value's flag bit 1
     uint8_t destination; // of an operator's result
+    uint8_t generic;     // of a specialised operator: the entry kind that computes every case
     int32_t offset;      // byte offset of its first instruction
     int32_t target;      // entry a jump goes to
     int32_t index;       // local slot or argument number (of a push, a pop, an operator's result)
     int32_t immediate;
-    double real;
+    double real; // push.d's number; a specialised operator's constant
     VMOperandRef left, right;
 };
 
