@@ -104,6 +104,14 @@ VMItem* SpareStackBlock = nullptr;
 
 void PopFrameItems(VMExecContext* context, int32_t downTo) {
     while (int32_t(context->stack.size()) > downTo) {
+        // A run of values that hold nothing to release (most arguments) goes at once.
+        int32_t count = context->stack.count;
+        while (count > downTo && context->stack.items[count - 1].type == VMT_VARIABLE &&
+               !ValueIsReleasable(&context->stack.items[count - 1].value))
+            --count;
+        context->stackBytes -= (context->stack.count - count) * VM_StackItemSize(VMT_VARIABLE);
+        context->stack.count = count;
+        if (count <= downTo) break;
         VMItem item = context->stack.back();
         context->stackBytes -= VM_StackItemSize(item.type);
         context->stack.pop_back();

@@ -423,7 +423,8 @@ TEST_F(Interpreter, TheFastLoopAnswersAsTheCheckedLoopDoes) {
         {"push.v arg 0\npop.v.v local 100000\npush.l.v 100000\npush.d 2.5\nmod.d.v\nret.v\n", "0.5"},
         {"push.v arg 0\npop.v.v local 100000\npush.l.v 100000\npush.i 0\nmod.i.v\nret.v\n",
          "error: DoMod :: Divide by zero"},
-        {"push.i 1\nconv.i.b\nconv.b.v\npop.v.v local 100000\npush.l.v 100000\npush.i 3\nadd.i.v\nret.v\n", "4"},
+        {"push.i 1\nconv.i.b\nconv.b.v\npop.v.v local 100000\npush.l.v 100000\npush.i 3\nadd.i.v\nret.v\n",
+         "4"},
         {"push.v arg 1\npop.v.v local 100000\npush.l.v 100000\npush.i 3\nmul.i.v\nret.v\n", nullptr},
         // Every comparison kind, each as a value and as a branch.
         {"push.v arg 0\npush.i 3\nset.i.v le\npush.v arg 0\npush.i 3\nset.i.v ge\nand.b.b\nconv.b.v\n"
