@@ -104,6 +104,14 @@ VMItem* SpareStackBlock = nullptr;
 
 void PopFrameItems(VMExecContext* context, int32_t downTo) {
     while (int32_t(context->stack.size()) > downTo) {
+        // A run of values that hold nothing to release (most arguments) goes at once.
+        int32_t count = context->stack.count;
+        while (count > downTo && context->stack.items[count - 1].type == VMT_VARIABLE &&
+               !ValueIsReleasable(&context->stack.items[count - 1].value))
+            --count;
+        context->stackBytes -= (context->stack.count - count) * VM_StackItemSize(VMT_VARIABLE);
+        context->stack.count = count;
+        if (count <= downTo) break;
         VMItem item = context->stack.back();
         context->stackBytes -= VM_StackItemSize(item.type);
         context->stack.pop_back();
@@ -180,13 +188,16 @@ const char* TargetName(VMExecContext* context, int32_t scope) {
     return Variable_GetTargetName(scope);
 }
 
-QQObjectBase* ArgumentHolder(VMExecContext* context, int32_t id, ScriptValue** cell) {
-    *cell = nullptr;
-    int32_t number = id & 0xFF;
-    if ((id & 0xFF00) != 0) return nullptr;
+// The cell of an argument variable: with bits 8 to 15 of the id zero, an argument of the running call;
+// else one kept that many links up the enclosing locals. `chainShort`: the chain ends before the depth.
+ScriptValue* ArgumentCell(VMExecContext* context, int32_t id, bool* chainShort) {
+    int32_t number = id & 0xFF, depth = (id >> 8) & 0xFF;
+    *chainShort = false;
+    if (depth > 0) return VM_OuterArgumentCell(context, depth, number, chainShort);
     if (number < context->argCount && context->argBase - number >= 0 &&
         context->stack[size_t(context->argBase - number)].type == VMT_VARIABLE)
-        *cell = &context->stack[size_t(context->argBase - number)].value;
+        return &context->stack[size_t(context->argBase - number)].value;
+    *chainShort = true;
     return nullptr;
 }
 
@@ -216,8 +227,8 @@ bool ReadVariable(VMExecContext* context, const VariableRef& ref, ScriptValue* r
         return ReadLocal(context, ref, result) ||
                Variable_GetValue_Direct(context->self, ref.id, ref.arrayIndex, result);
     case SCOPE_ARGUMENT: {
-        ScriptValue* cell;
-        ArgumentHolder(context, ref.id, &cell);
+        bool chainShort;
+        ScriptValue* cell = ArgumentCell(context, ref.id, &chainShort);
         return cell && ValueArrayGet(result, cell, ref.arrayIndex);
     }
     case SCOPE_NONE:
@@ -298,8 +309,9 @@ bool WriteVariable(VMExecContext* context, const VariableRef& ref, ScriptValue* 
         return !ArrayIndexError.raised;
     }
     case SCOPE_ARGUMENT: {
-        ScriptValue* cell;
-        ArgumentHolder(context, ref.id, &cell);
+        bool chainShort;
+        ScriptValue* cell = ArgumentCell(context, ref.id, &chainShort);
+        if (!cell && !chainShort) return false;
         if (!cell) {
             VMError(context, "Unable to find any instance for argument scope '%d / %d'", ref.id & 0xFF,
                     (ref.id >> 8) & 0xFF);
@@ -363,6 +375,35 @@ void MoveTopBelow(VMExecContext* context, int32_t bytes) {
     context->stack[size_t(at)] = moved;
 }
 
+// The delete form of pop: nothing is taken from the stack; what the delete yields is pushed.
+void DeleteVariable(VMExecContext* context, const VariableRef& ref) {
+    ScriptValue result;
+    if (ref.scope == VARIABLE_SCOPE_LOCAL) {
+        int32_t slot = ref.id - VARIABLE_ID_DECLARED_BASE;
+        bool undefined = slot >= 0 && ValueKind(VM_Locals(context)->SlotCell(slot)) == VALUE_UNDEFINED;
+        result = VM_BoolValue(undefined);
+    } else if (VM_IsObjectScope(ref.scope)) {
+        if (!VM_DeleteObjectScope(context, ref, &result)) return; // thrown
+    } else {
+        // Instance, global and argument variables are not deleted.
+        result = VM_BoolValue(false);
+    }
+    VM_PushValue(context, result);
+}
+
+// The undefined form of pop into the enclosing locals (-12): the running code's own slot becomes undefined,
+// so that its reads no longer reach the locals it was made in.
+void DeclareClosureSlot(VMExecContext* context, const VariableRef& ref) {
+    int32_t slot = ref.id - VARIABLE_ID_DECLARED_BASE;
+    if (ref.scope != VM_SCOPE_CLOSURE || slot < 0) {
+        VMError(context, "Pop :: Execution Engine");
+        return;
+    }
+    ScriptValue* cell = VM_Locals(context)->SlotCell(slot);
+    ValueRelease(cell);
+    ValueSetUndefined(cell);
+}
+
 void PopVariable(VMExecContext* context, uint32_t word, const uint8_t* operand) {
     uint8_t type1 = VM_Type1(word), type2 = VM_Type2(word);
     if (type1 != VMT_INT && type1 != VMT_VARIABLE && type1 != VMT_NONE) {
@@ -392,8 +433,24 @@ void PopVariable(VMExecContext* context, uint32_t word, const uint8_t* operand) 
     } else if (!DecodeVariable(context, word, operand, &ref)) {
         return;
     }
+    if (type1 == VMT_VARIABLE && (type2 == VMT_DELETE || type2 == VMT_UNDEFINED)) {
+        if (type2 == VMT_DELETE)
+            DeleteVariable(context, ref);
+        else
+            DeclareClosureSlot(context, ref);
+        VM_ReleaseObjectOperands(&ref);
+        return;
+    }
     ScriptValue value;
     if (!PopSource(context, type1, type2, &value)) {
+        VM_ReleaseObjectOperands(&ref);
+        return;
+    }
+    if (ObjectStyleMode && ValueKind(&value) == VALUE_UNSET) {
+        char message[512];
+        snprintf(message, sizeof message, "Attempting to set variable %s to an invalid value",
+                 VariableName(context->name, ref.scope, ref.id));
+        JS_ThrowTypeError(message);
         VM_ReleaseObjectOperands(&ref);
         return;
     }
@@ -1214,6 +1271,13 @@ ScriptValue VM_ItemToValue(const VMItem& item) {
         break;
     }
     return value;
+}
+
+ScriptValue VM_BoolValue(bool truth) {
+    VMItem item{};
+    item.type = VMT_BOOL;
+    item.value.i32 = truth;
+    return VM_ItemToValue(item);
 }
 
 StringRecord* VM_NewStringRecord(const char* text) {

@@ -164,6 +164,26 @@ bool PushedOperand(const VMDecoded& push, uint8_t type, VMOperandRef* operand) {
     }
 }
 
+// An operator on a local and a constant (i + 1, i % 3) gets the entry kind that computes it on a real
+// without the general operand reading.
+VMDecoded Specialised(VMDecoded entry) {
+    bool constant = entry.right.source == SRC_INT || entry.right.source == SRC_DOUBLE;
+    if (entry.left.source != SRC_LOCAL || !constant || entry.destination == DEST_BRANCH) return entry;
+    switch (entry.op) {
+    case DOP_ADD:
+    case DOP_SUB:
+    case DOP_MUL:
+    case DOP_MOD:
+        break;
+    default:
+        return entry;
+    }
+    entry.generic = entry.op;
+    entry.op = uint8_t(DOP_ADD_LOCAL_CONSTANT + (entry.op == DOP_MOD ? 3 : entry.op - DOP_ADD));
+    entry.real = entry.right.source == SRC_INT ? double(entry.right.index) : entry.right.real;
+    return entry;
+}
+
 // The run of instructions starting at `first` as one entry, when no jump enters it after its first: an
 // operator with the pushes of up to two of its operands before it, and after it the pop of its result
 // into a local or the bt or bf that takes a comparison.
@@ -182,7 +202,7 @@ VMDecoded Fuse(const std::vector<VMDecoded>& plain, const std::vector<bool>& jum
     if (pushes == 1 && !PushedOperand(plain[first], entry.type1, &entry.right)) return plain[first];
     entry.offset = plain[first].offset;
     entry.span = uint8_t(pushes + 1);
-    if (!joinable(at + 1)) return entry;
+    if (!joinable(at + 1)) return Specialised(entry);
     const VMDecoded& after = plain[at + 1];
     bool resultIsValue = entry.type1 == VMT_VARIABLE || entry.type2 == VMT_VARIABLE;
     if (IsArithmetic(entry.op) && after.op == DOP_POP_LOCAL && resultIsValue) {
@@ -195,7 +215,7 @@ VMDecoded Fuse(const std::vector<VMDecoded>& plain, const std::vector<bool>& jum
         entry.jumpWhen = after.jumpWhen;
         ++entry.span;
     }
-    return entry;
+    return Specialised(entry);
 }
 
 // ---- operands ----------------------------------------------------------------------------------------
@@ -327,10 +347,26 @@ inline void StoreInLocal(ScriptValue* cell, const Number& result) {
         StoreValue(cell, value);
 }
 
+// The running code's locals object with its slot storage held in registers: the storage stays where it
+// was made for the object's life, and the object changes only with a call or a return.
+struct LocalSlots {
+    QQObjectBase* object;
+    ScriptValue* slots;
+    uint32_t capacity;
+    // The cell of a slot of 0 or more (decoding checked it); the object must be there.
+    ScriptValue* Cell(int32_t slot) const {
+        return uint32_t(slot) < capacity ? &slots[slot] : object->SlotCell(slot);
+    }
+};
+inline LocalSlots LocalsOf(QQObjectBase* object) {
+    bool stored = object && object->slots;
+    return {object, stored ? object->slots : nullptr, stored ? uint32_t(object->slotCapacity) : 0};
+}
+
 // An operator's operand by its source; false leaves the instruction to the checked path. A stack operand
 // lies `depth` items below the top (the operands before it took the ones above); its bytes add to `taken`.
 [[gnu::always_inline]] inline bool ReadOperand(const VMOperandRef& operand, uint8_t type, const VMItem* items,
-                                               int32_t top, int32_t floor, QQObjectBase* locals,
+                                               int32_t top, int32_t floor, const LocalSlots& locals,
                                                const VMExecContext* context, int32_t* depth, int32_t* taken,
                                                Number* number) {
     // Tests in a chain rather than a switch: a jump table here would be one more indirect jump.
@@ -347,8 +383,8 @@ inline void StoreInLocal(ScriptValue* cell, const Number& result) {
         return true;
     }
     if (operand.source == SRC_LOCAL)
-        return locals && VM_ValueNumber(LoadValue(*locals->SlotCell(operand.index)), number->real,
-                                        number->i32, number->isReal);
+        return locals.object && VM_ValueNumber(LoadValue(*locals.Cell(operand.index)), number->real,
+                                               number->i32, number->isReal);
     if (operand.source == SRC_DOUBLE) {
         number->real = operand.real;
         number->isReal = true;
@@ -396,14 +432,37 @@ void VM_Decode(VMBuffer* buffer, const std::vector<bool>& jumpTargets) {
 
 void VM_RunLoopFast(VMExecContext* context) {
     static const void* const handlers[DOP_COUNT] = {
-        &&checked, &&end,    &&push_int, &&push_double, &&push_local, &&push_argument, &&pop_local, &&op_add,
-        &&op_sub,  &&op_mul, &&op_div,   &&op_mod,      &&op_lt,      &&op_le,         &&op_eq,     &&op_ne,
-        &&op_ge,   &&op_gt,  &&jump,     &&branch,      &&call,       &&ret,
+        &&checked,
+        &&end,
+        &&push_int,
+        &&push_double,
+        &&push_local,
+        &&push_argument,
+        &&pop_local,
+        &&op_add,
+        &&op_sub,
+        &&op_mul,
+        &&op_div,
+        &&op_mod,
+        &&op_lt,
+        &&op_le,
+        &&op_eq,
+        &&op_ne,
+        &&op_ge,
+        &&op_gt,
+        &&jump,
+        &&branch,
+        &&call,
+        &&ret,
+        &&add_local_constant,
+        &&sub_local_constant,
+        &&mul_local_constant,
+        &&mod_local_constant,
     };
     const uint64_t limit = VM_InstructionLimit;
     const VMDecoded* entries;
     const VMDecoded* ip;
-    QQObjectBase* locals;
+    LocalSlots locals;
     VMItem* items;
     int32_t top, bytes, floor, allowance;
     uint32_t branches; // VM_BranchCounter, counted in a register between instructions
@@ -419,7 +478,7 @@ void VM_RunLoopFast(VMExecContext* context) {
 #define LOAD()                                                                                               \
     do {                                                                                                     \
         entries = VM_Decoded(context->code);                                                                 \
-        locals = context->locals;                                                                            \
+        locals = LocalsOf(context->locals);                                                                  \
         items = context->stack.items;                                                                        \
         top = context->stack.count;                                                                          \
         bytes = context->stackBytes;                                                                         \
@@ -489,8 +548,8 @@ push_double:
     DISPATCH();
 
 push_local : {
-    if (!locals || bytes + 16 > allowance) goto checked;
-    ScriptValue cell = LoadValue(*locals->SlotCell(ip->index));
+    if (!locals.object || bytes + 16 > allowance) goto checked;
+    ScriptValue cell = LoadValue(*locals.Cell(ip->index));
     if (ValueKind(&cell) == VALUE_UNSET) goto checked;
     CopyValue(&items[top].value, cell);
     items[top++].type = VMT_VARIABLE;
@@ -514,12 +573,15 @@ push_argument : {
 }
 
 pop_local : {
-    if (!locals || top - 1 < floor || items[top - 1].type != VMT_VARIABLE) goto checked;
+    // An unset value is the checked path's: object-style code refuses to store it.
+    if (!locals.object || top - 1 < floor || items[top - 1].type != VMT_VARIABLE ||
+        ValueKind(&items[top - 1].value) == VALUE_UNSET)
+        goto checked;
     ScriptValue value = LoadValue(items[top - 1].value);
     --top;
     bytes -= 16;
     if (ip->clearFlag) value.flags &= ~2u;
-    ScriptValue* cell = locals->SlotCell(ip->index);
+    ScriptValue* cell = locals.Cell(ip->index);
     // A plain number over a plain number is a store; anything holding a reference (an object value is
     // noted with the owner stack) goes through the value layer.
     if (!ValueIsReleasable(cell) && !ValueIsReleasable(&value) && ValueKind(&value) != VALUE_OBJECT) {
@@ -547,10 +609,10 @@ pop_local : {
         Number result{};                                                                                     \
         if (!Arithmetic(HANDLER & 0x1F, a, b, &result)) goto checked;                                        \
         if (ip->destination == DEST_LOCAL) {                                                                 \
-            if (!locals) goto checked;                                                                       \
+            if (!locals.object) goto checked;                                                                \
             top -= depth;                                                                                    \
             bytes -= taken;                                                                                  \
-            StoreInLocal(locals->SlotCell(ip->index), result);                                               \
+            StoreInLocal(locals.Cell(ip->index), result);                                                    \
         } else {                                                                                             \
             bool isValue = ip->type1 == VMT_VARIABLE || ip->type2 == VMT_VARIABLE;                           \
             if (bytes - taken + 16 > allowance) goto checked;                                                \
@@ -577,6 +639,34 @@ pop_local : {
         }                                                                                                    \
         DISPATCH();                                                                                          \
     }
+
+// A local holding a real and a constant: the rules' real arithmetic, which the general entry would apply.
+#define LOCAL_CONSTANT(COMPUTE)                                                                              \
+    {                                                                                                        \
+        const ScriptValue* from = locals.object ? locals.Cell(ip->left.index) : nullptr;                     \
+        if (!from || ValueKind(from) != VALUE_REAL) goto* handlers[ip->generic];                             \
+        const double x = from->real, k = ip->real;                                                           \
+        Number result{};                                                                                     \
+        result.isReal = true;                                                                                \
+        COMPUTE;                                                                                             \
+        if (ip->destination == DEST_LOCAL) {                                                                 \
+            StoreInLocal(locals.Cell(ip->index), result);                                                    \
+        } else {                                                                                             \
+            if (bytes + 16 > allowance) goto* handlers[ip->generic];                                         \
+            bytes += StoreNumber(&items[top++], result, true);                                               \
+        }                                                                                                    \
+        ip += ip->span;                                                                                      \
+        DISPATCH();                                                                                          \
+    }
+
+add_local_constant:
+    LOCAL_CONSTANT(result.real = x + k);
+sub_local_constant:
+    LOCAL_CONSTANT(result.real = x - k);
+mul_local_constant:
+    LOCAL_CONSTANT(result.real = x * k);
+mod_local_constant:
+    LOCAL_CONSTANT(if (!WholeRemainder(x, k, &result.real)) goto * handlers[ip->generic]);
 
 op_add:
     ARITHMETIC(OP_ADD);
@@ -664,4 +754,5 @@ over_limit:
 #undef READ_OPERANDS
 #undef ARITHMETIC
 #undef COMPARISON
+#undef LOCAL_CONSTANT
 }

@@ -205,6 +205,21 @@ QQObjectBase* ClosureHolder(VMExecContext* context, int32_t slot, bool covering)
     return covering ? first : nullptr;
 }
 
+// Deletes an own property of the object; a missing one throws. False after a throw.
+bool DeleteNamedProperty(QQObjectBase* object, const char* name, ScriptValue* result) {
+    ScriptValue own = Unset();
+    if (name) JS_GetOwnProperty(object, &own, name);
+    bool held = ValueKind(&own) != VALUE_UNSET;
+    ValueFree(&own);
+    if (!held) {
+        JS_ThrowReferenceError("Cannot find variable to delete");
+        return false;
+    }
+    ValueSetUndefined(result);
+    JS_DeleteProperty(object, result, name, false);
+    return !JS_ExceptionUnwinding();
+}
+
 // ---- callv -------------------------------------------------------------------------------------------
 
 // The `this` of a call: the function's bound receiver, else the value as an object; false after the error.
@@ -230,21 +245,14 @@ bool Receiver(VMExecContext* context, CScriptRef* function, const ScriptValue& s
 
 // Puts the function's bound arguments in front of the argc on top; the new count, or -1 after the error.
 int32_t PrependBoundArguments(VMExecContext* context, CScriptRef* function, int32_t argc) {
-    ScriptValue list = Unset();
-    JS_GetOwnProperty(function, &list, "[[BoundArgs]]");
-    QQObjectBase* store =
-        ValueKind(&list) == VALUE_OBJECT && list.obj ? Array_ElementStore(list.obj) : nullptr;
+    QQObjectBase* bound = JS_BoundArgumentStore(function);
     // Argument 0 is on top: the last bound argument goes in first.
-    for (int32_t i = store ? store->slotCount - 1 : -1; i >= 0; --i) {
+    for (int32_t i = bound ? bound->slotCount - 1 : -1; i >= 0; --i) {
         ScriptValue copy;
-        ValueCopy(&copy, &store->slots[i]);
-        if (!VM_PushValue(context, copy)) {
-            ValueFree(&list);
-            return -1;
-        }
+        ValueCopy(&copy, bound->SlotCell(i));
+        if (!VM_PushValue(context, copy)) return -1;
         ++argc;
     }
-    ValueFree(&list);
     return argc;
 }
 
@@ -390,6 +398,52 @@ bool VM_WriteObjectScope(VMExecContext* context, const VMVariableRef& ref, Scrip
         return !ArrayIndexError.raised;
     }
     }
+}
+
+bool VM_DeleteObjectScope(VMExecContext* context, const VMVariableRef& ref, ScriptValue* result) {
+    switch (ref.scope) {
+    case VM_SCOPE_PROPERTY: {
+        if (IgnoreBadRefsFlag && ValueKind(&ref.object) != VALUE_OBJECT) {
+            ValueSetReal(result, 0.0);
+            return true;
+        }
+        QQObjectBase* object = ObjectToWrite(context, ref);
+        return object && DeleteNamedProperty(object, PropertyName(object, ref.id), result);
+    }
+    case VM_SCOPE_KEYED: {
+        QQObjectBase* object = ObjectToWrite(context, ref);
+        ScriptValue text;
+        ValueSetUndefined(&text);
+        if (!object || !KeyName(ref.key, &text)) return false;
+        bool deleted = DeleteNamedProperty(object, KeyText(text), result);
+        ValueFree(&text);
+        return deleted;
+    }
+    case VM_SCOPE_CHAIN: {
+        // Names on the scope chain are not deleted: the result tells whether the name reads.
+        ScriptValue read = Unset();
+        bool readable = VM_ReadObjectScope(context, ref, &read);
+        ValueFree(&read);
+        if (JS_ExceptionUnwinding()) return false;
+        *result = VM_BoolValue(readable);
+        return true;
+    }
+    default:
+        *result = VM_BoolValue(false);
+        return true;
+    }
+}
+
+ScriptValue* VM_OuterArgumentCell(VMExecContext* context, int32_t depth, int32_t number, bool* chainShort) {
+    QQObjectBase* locals = context->locals;
+    for (int32_t link = 0; link < depth && locals; ++link)
+        locals = locals->outerScope;
+    *chainShort = !locals;
+    // Local 0 of the code that keeps its arguments is its arguments object.
+    ScriptValue* arguments = locals ? LocalCell(locals, 0) : nullptr;
+    if (!arguments || ValueKind(arguments) != VALUE_OBJECT || !arguments->obj) return nullptr;
+    QQObjectBase* store = Array_ElementStore(arguments->obj);
+    return store && number < store->slotCount ? store->SlotCell(number) : nullptr;
 }
 
 void VM_CallValue(VMExecContext* context, int32_t argc) {

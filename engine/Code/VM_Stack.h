@@ -57,6 +57,8 @@ bool VM_PopAny(VMExecContext* context, VMItem* item);
 
 // The item as a value (a string item's record moves into it).
 ScriptValue VM_ItemToValue(const VMItem& item);
+// A bool value, as a bool item becomes one.
+ScriptValue VM_BoolValue(bool truth);
 
 // A string item's record: a new record holding a copy of the text (null gives the empty text).
 StringRecord* VM_NewStringRecord(const char* text);
@@ -165,6 +167,11 @@ void VM_ReleaseObjectOperands(VMVariableRef* ref);
 // throw a script exception instead (the caller then does nothing more).
 bool VM_ReadObjectScope(VMExecContext* context, const VMVariableRef& ref, ScriptValue* result);
 bool VM_WriteObjectScope(VMExecContext* context, const VMVariableRef& ref, ScriptValue* value);
+// The delete form of pop on scopes -9 to -12: result := what the delete yields; false after a throw.
+bool VM_DeleteObjectScope(VMExecContext* context, const VMVariableRef& ref, ScriptValue* result);
+// The cell of argument `number` kept `depth` links up the enclosing locals (in their arguments object);
+// null when there is none. `chainShort`: the chain ends before that depth.
+ScriptValue* VM_OuterArgumentCell(VMExecContext* context, int32_t depth, int32_t number, bool* chainShort);
 // callv: calls the value on top with the value below it as `this` and the argc values below that.
 void VM_CallValue(VMExecContext* context, int32_t argc);
 
@@ -212,6 +219,12 @@ enum VMDecodedOp : uint8_t {
     DOP_BRANCH, // bt, bf
     DOP_CALL,   // call.i of a script by its index
     DOP_RETURN, // ret.v
+    // add, sub, mul and mod of a local and a constant (the operator's pushes taken in): the local holding
+    // a real is computed here, anything else by the operator's own entry kind (`generic`)
+    DOP_ADD_LOCAL_CONSTANT,
+    DOP_SUB_LOCAL_CONSTANT,
+    DOP_MUL_LOCAL_CONSTANT,
+    DOP_MOD_LOCAL_CONSTANT,
     DOP_COUNT,
 };
 
@@ -236,11 +249,12 @@ struct VMDecoded {
     uint8_t jumpWhen;    // bt: 1, bf: 0
     uint8_t clearFlag;   // pop: clears the value's flag bit 1
     uint8_t destination; // of an operator's result
+    uint8_t generic;     // of a specialised operator: the entry kind that computes every case
     int32_t offset;      // byte offset of its first instruction
     int32_t target;      // entry a jump goes to
     int32_t index;       // local slot or argument number (of a push, a pop, an operator's result)
     int32_t immediate;
-    double real;
+    double real; // push.d's number; a specialised operator's constant
     VMOperandRef left, right;
 };
 

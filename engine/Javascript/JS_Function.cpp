@@ -9,6 +9,7 @@
 #include "Code/ScriptValue.h"
 #include "Code/VM_Exec.h"
 #include "Code/VM_Stack.h"
+#include "Javascript/JS_Array.h"
 #include "Javascript/JS_Conversion.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Object.h"
@@ -124,6 +125,12 @@ QQObjectBase* JS_CallArgumentsObject(CScriptRef* function, int32_t argc, const S
 int32_t JS_PaddedArgumentCount(CScriptRef* function, int32_t argc) {
     const double declared = DeclaredLength(function);
     return declared > argc && declared <= INT32_MAX ? int32_t(declared) : argc;
+}
+
+QQObjectBase* JS_BoundArgumentStore(CScriptRef* function) {
+    const int32_t id = JS_PropertyId(function, "[[BoundArgs]]", false);
+    const ScriptValue* list = id < 0 ? nullptr : function->FindSlotInMap(id);
+    return list && ValueKind(list) == VALUE_OBJECT && list->obj ? Array_ElementStore(list->obj) : nullptr;
 }
 
 bool JS_IsFunction(const QQObjectBase* object) {
@@ -362,27 +369,39 @@ int32_t JS_Call(QQObjectBase* self, ScriptValue* result, const ScriptValue* func
 int32_t JS_CallFunction(QQObjectBase* self, ScriptValue* result, CScriptRef* function, int32_t argc,
                         ScriptValue* args) {
     if (ValueKind(&function->boundThis) == VALUE_OBJECT) self = function->boundThis.obj;
-    if (!function->script) {
-        if (function->nativeRoutine) {
-            OwnerStack_Push(self);
-            function->nativeRoutine(result, JS_AsSelf(self), JS_AsSelf(self), argc, args);
-            OwnerStack_Pop();
+    // The bound arguments (counted copies) go in front of the caller's (borrowed); arguments the caller
+    // left out of a script function's declared ones are undefined.
+    QQObjectBase* bound = JS_BoundArgumentStore(function);
+    const int32_t boundCount = bound ? bound->slotCount : 0;
+    const int32_t given = boundCount + argc;
+    const int32_t count = function->script ? JS_PaddedArgumentCount(function, given) : given;
+    std::vector<ScriptValue> passed;
+    if (count != argc) {
+        passed.resize(size_t(count));
+        for (int32_t i = 0; i < count; ++i) {
+            if (i < boundCount)
+                ValueCopy(&passed[size_t(i)], bound->SlotCell(i));
+            else if (i < given)
+                passed[size_t(i)] = args[i - boundCount];
+            else
+                ValueSetUndefined(&passed[size_t(i)]);
         }
-        return JS_CallStatus();
     }
-    // Arguments the caller left out are undefined up to the declared count.
-    std::vector<ScriptValue> padded;
-    const int32_t declared = JS_PaddedArgumentCount(function, argc);
-    if (declared > argc) {
-        padded.resize(size_t(declared));
-        for (ScriptValue& value : padded)
-            ValueSetUndefined(&value);
+    ScriptValue* callArgs = count != argc ? passed.data() : args;
+    if (function->script) {
+        RunScript(function, self, result, count, callArgs);
+    } else if (function->nativeRoutine) {
+        OwnerStack_Push(self);
+        function->nativeRoutine(result, JS_AsSelf(self), JS_AsSelf(self), count, callArgs);
+        OwnerStack_Pop();
+    }
+    if (count != argc) {
+        // The routine may have changed a borrowed argument's holder: the caller keeps what the copy holds.
         for (int32_t i = 0; i < argc; ++i)
-            padded[size_t(i)] = args[i];
-        argc = declared;
-        args = padded.data();
+            args[i] = passed[size_t(boundCount + i)];
+        for (int32_t i = 0; i < boundCount; ++i)
+            ValueFree(&passed[size_t(i)]);
     }
-    RunScript(function, self, result, argc, args);
     return JS_CallStatus();
 }
 

@@ -64,6 +64,9 @@ QQObjectBase* JS_NewCallLocals(const CScriptRef* function);
 bool JS_CallKeepsLocals(const CScriptRef* function);
 QQObjectBase* JS_CallArgumentsObject(CScriptRef* function, int32_t argc, const ScriptValue* args);
 int32_t JS_PaddedArgumentCount(CScriptRef* function, int32_t argc);
+// The element store of the arguments a bound function puts in front of its caller's (its slotCount
+// elements, in order); null for a function without them.
+QQObjectBase* JS_BoundArgumentStore(CScriptRef* function);
 // Run the getter (or setter, with the value) of an accessor pair with `this` = self; nothing happens for a
 // value that is no accessor pair or a pair without that half.
 void JS_CallGetter(QQObjectBase* self, ScriptValue* result, const ScriptValue* accessor);

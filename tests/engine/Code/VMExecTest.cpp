@@ -416,6 +416,16 @@ TEST_F(Interpreter, TheFastLoopAnswersAsTheCheckedLoopDoes) {
         // Operands of another type than the instruction names.
         {"push.i 1\npush.d 2\nadd.i.d\nret.d\n", nullptr},
         {"push.i 1\nadd.i.v\nret.v\n", nullptr},
+        // A local and a constant: reals computed in one step, anything else by the operator's rules.
+        {"push.v arg 0\npop.v.v local 100000\npush.l.v 100000\npush.d 0.5\nsub.d.v\npop.v.v local 100001\n"
+         "push.l.v 100001\npush.i 4\nmul.i.v\npush.l.v 100000\npush.i 2\nmod.i.v\nadd.v.v\nret.v\n",
+         "11"},
+        {"push.v arg 0\npop.v.v local 100000\npush.l.v 100000\npush.d 2.5\nmod.d.v\nret.v\n", "0.5"},
+        {"push.v arg 0\npop.v.v local 100000\npush.l.v 100000\npush.i 0\nmod.i.v\nret.v\n",
+         "error: DoMod :: Divide by zero"},
+        {"push.i 1\nconv.i.b\nconv.b.v\npop.v.v local 100000\npush.l.v 100000\npush.i 3\nadd.i.v\nret.v\n",
+         "4"},
+        {"push.v arg 1\npop.v.v local 100000\npush.l.v 100000\npush.i 3\nmul.i.v\nret.v\n", nullptr},
         // Every comparison kind, each as a value and as a branch.
         {"push.v arg 0\npush.i 3\nset.i.v le\npush.v arg 0\npush.i 3\nset.i.v ge\nand.b.b\nconv.b.v\n"
          "push.v arg 0\npush.i 3\nset.i.v ne\nbt no\npush.v arg 0\npush.i 4\nset.i.v gt\nbt no\nret.v\n"

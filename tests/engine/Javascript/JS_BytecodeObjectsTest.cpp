@@ -61,6 +61,7 @@ struct BytecodeObjects : LibraryTest, testing::WithParamInterface<bool> {
         VM_InstructionLimit = 0;
         IgnoreBadRefsFlag = false;
         Script_Scripts[script::fx_visit]->bytecode = nullptr;
+        Script_Scripts[script::fx_shout]->bytecode = nullptr;
         LibraryTest::TearDown();
     }
     // What the program leaves (Show's form), "failed" after a run-time error, an error object as "Kind:
@@ -192,6 +193,78 @@ TEST_P(BytecodeObjects, CallvRunsNativesBoundFunctionsAndScriptFunctions) {
     EXPECT_TRUE(errors.texts.empty()) << errors.Text();
 }
 
+TEST_P(BytecodeObjects, PopDeletesDeclaresAndRefusesAnInvalidValue) {
+    QQObjectBase* object = NewObject();
+    const ScriptValue one = Real(1);
+    JS_DefineValue(object, "bx", &one, JS_PROPERTY_ALL);
+    JS_DefineValue(object, "k", &one, JS_PROPERTY_ALL);
+    const std::string x = Number(Id("bx")), local = Number(VARIABLE_ID_DECLARED_BASE + 1);
+    const std::string invalid = "TypeError: Attempting to set variable " +
+                                std::string(VariableName("test_code", -7, VARIABLE_ID_DECLARED_BASE + 1)) +
+                                " to an invalid value";
+    // In order: each case sees what the ones before it deleted. Argument 0 is the object, 1 undefined.
+    const struct {
+        std::string body;
+        std::string left;
+    } cases[] = {
+        {PushArgument0 + "pop.v.~ -9 " + x + "\n", "true"},
+        {PushString("k") + PushArgument0 + "pop.v.~ -10 0\n", "true"},
+        {PushArgument0 + "pop.v.~ -9 " + x + "\n", "ReferenceError: Cannot find variable to delete"},
+        {PushString("k") + PushArgument0 + "pop.v.~ -10 0\n",
+         "ReferenceError: Cannot find variable to delete"},
+        // A local deletes nothing: the result tells whether it held undefined.
+        {"push.v arg 1\npop.v.v local " + local + "\npop.v.~ local " + local + "\n", "true"},
+        {PushReal(5) + "pop.v.v local " + local + "\npop.v.~ local " + local + "\n", "false"},
+        // The scope chain deletes nothing: the result tells whether the name reads.
+        {"pop.v.~ -11 " + Number(Id("bnowhere")) + "\n", "true"},
+        {"pop.v.~ global " + x + "\n", "false"},
+        // An unset value is not stored, in a local or anywhere else.
+        {PushArgument0 + "push.v -9 " + Number(Id("bnothing")) + "\npop.v.v local " + local + "\n", invalid},
+    };
+    ScriptValue undefined = Kind(VALUE_UNDEFINED);
+    for (const auto& c : cases)
+        EXPECT_EQ(Run(Catching(c.body), {ObjectValue(object), undefined}, 2), c.left) << c.body;
+    EXPECT_EQ(Show(Get(object, "bx")), "unset");
+    IgnoreBadRefsFlag = true;
+    EXPECT_EQ(Run("push.v arg 1\npop.v.~ -9 " + x + "\nret.v\n", {ObjectValue(object), undefined}), "0");
+    IgnoreBadRefsFlag = false;
+
+    // A function whose own local 1 is declared undefined no longer reads the 42 of the locals it was made in.
+    VMTestProgram inner("pop.v.u -12 " + local + "\npush.v -12 " + local + "\nret.v\n", "fx_js_inner");
+    inner.record.localsCount = 2;
+    Script_Scripts[script::fx_visit]->bytecode = &inner.record;
+    EXPECT_EQ(Run(PushReal(42) + "pop.v.v local " + local + "\n" + PushGlobalScope +
+                      MakeFunction(script::fx_visit) + "call.v 0\nret.v\n",
+                  {}, 2),
+              "undefined");
+    EXPECT_TRUE(errors.texts.empty()) << errors.Text();
+    EXPECT_EQ(Run("pop.v.u local " + local + "\nret.v\n", {}, 2), "failed") << "only -12 declares";
+    EXPECT_NE(errors.Text().find("Pop :: Execution Engine"), std::string::npos) << errors.Text();
+}
+
+TEST_P(BytecodeObjects, ArgumentsAtADepthAreThoseOfTheEnclosingCall) {
+    // The outer function keeps its arguments (its local 0) and calls a function made inside it, which reads
+    // the outer's argument 1 and writes and reads back its argument 0.
+    VMTestProgram outer(PushGlobalScope + MakeFunction(script::fx_shout) + "call.v 0\nret.v\n",
+                        "fx_js_outer");
+    outer.record.argumentCount = 2;
+    outer.record.argumentFlags = 1;
+    outer.record.localsCount = 1;
+    VMTestProgram inner("push.v arg 257\n" + PushReal(100) +
+                            "add.v.v\npop.v.v arg 256\npush.v arg 256\nret.v\n",
+                        "fx_js_inner");
+    Script_Scripts[script::fx_visit]->bytecode = &outer.record;
+    Script_Scripts[script::fx_shout]->bytecode = &inner.record;
+    EXPECT_EQ(Run(PushReal(2) + PushReal(1) + PushGlobalScope + MakeFunction(script::fx_visit) +
+                  "call.v 2\nret.v\n"),
+              "102");
+    EXPECT_TRUE(errors.texts.empty()) << errors.Text();
+    // Five links up from code that was made nowhere.
+    EXPECT_EQ(Run(PushReal(1) + "pop.v.v arg 1280\nret.v\n"), "failed");
+    EXPECT_NE(errors.Text().find("Unable to find any instance for argument scope '0 / 5'"), std::string::npos)
+        << errors.Text();
+}
+
 TEST_P(BytecodeObjects, RefusedTargetsThrowWhatAScriptCanCatch) {
     const std::string x = Number(Id("bx"));
     const std::string unresolved = "TypeError: Variable <unknown_object>." +
@@ -260,7 +333,8 @@ TEST_F(BytecodeObjectsFuzz, PrefixesAndMutationsRunOrFailCleanly) {
         Number(Id("bglobal")) + "\npush.v -11 " + Number(Id("bglobal")) +
         "\npush.v arg 1\npush.v arg 2\npush.v arg 3\ncall.v 1\npopz.v\npush.d 5\nconv.d.v\npop.v.v local " +
         Number(VARIABLE_ID_DECLARED_BASE + 1) + "\npush.v -12 " + Number(VARIABLE_ID_DECLARED_BASE + 1) +
-        "\npopz.v\nret.v\n";
+        "\npopz.v\npush.v arg 0\npop.v.~ -9 " + Number(Id("bx")) + "\npopz.v\npop.v.u -12 " +
+        Number(VARIABLE_ID_DECLARED_BASE + 1) + "\nret.v\n";
     AssembledCode code = VM_Assemble(program);
     ASSERT_EQ(code.error, "");
     ScriptValue concat = Get(JS_StringPrototype, "concat");

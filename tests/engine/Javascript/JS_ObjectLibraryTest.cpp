@@ -138,10 +138,15 @@ TEST_F(ObjectLibrary, ApplyCallAndBindChooseThisAndPassArguments) {
               "0");
     EXPECT_EQ(Show(Get(bound.obj, "caller")), "throws TypeError: NoMessage");
     EXPECT_EQ(Show(Get(bound.obj, "[[BoundArgs]]")), "[1,2]");
-    ScriptValue answer = Kind(VALUE_UNDEFINED);
-    JS_CallFunction(NewObject(), &answer, JS_FunctionOf(&bound), 0, nullptr);
-    EXPECT_EQ(answer.str ? std::string(answer.str->text) : "", "0:Object");
-    ValueFree(&answer);
+    // A call from native code passes the bound arguments in front of its own, as callv does.
+    for (const auto& [given, expected] : {std::pair{std::vector<ScriptValue>{}, "2:Object,1,2"},
+                                          std::pair{std::vector<ScriptValue>{Real(9)}, "3:Object,1,2,9"}}) {
+        ScriptValue answer = Kind(VALUE_UNDEFINED);
+        std::vector<ScriptValue> args = given;
+        JS_CallFunction(NewObject(), &answer, JS_FunctionOf(&bound), int32_t(args.size()), args.data());
+        EXPECT_EQ(answer.str ? std::string(answer.str->text) : "", expected);
+        ValueFree(&answer);
+    }
 }
 
 TEST_F(ObjectLibrary, FunctionTextsAndTheFunctionConstructorThatMakesNothing) {
