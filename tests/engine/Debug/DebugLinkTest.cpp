@@ -518,6 +518,29 @@ TEST_F(DebugGameTest, TheGameStructureListsItsSectionsInOrder) {
     EXPECT_NE(consoles.debug.text.find("Debug_SendGameStructure: packet size "), std::string::npos);
 }
 
+// Each code's locals go by name with the ids 200000 up; a local without a name is sent as "<null>".
+TEST_F(DebugGameTest, TheGameStructureNamesTheLocalsOfEachCode) {
+    // The package's code-locals part: {local count, name offset, then per local its index and name offset}.
+    const std::vector<uint32_t> words = {2, 2, 52, 0, 60, 1, 0, 0, 62};
+    std::vector<uint8_t> package(52, 0);
+    memcpy(package.data(), words.data(), words.size() * 4);
+    for (const char* text : {"vel_abc", "i", "vel_none"})
+        package.insert(package.end(), text, text + strlen(text) + 1);
+    ASSERT_TRUE(Variable_LoadCodeLocals(package.data(), uint32_t(package.size()), 0));
+    Attach();
+    ASSERT_TRUE(client.Send(2));
+    const GameStructure structure = ReadGameStructure(client.Reply(), PackageIsVersion2);
+    const uint32_t none = 0;
+    ASSERT_TRUE(Variable_LoadCodeLocals(reinterpret_cast<const uint8_t*>(&none), 4, 0));
+    EXPECT_TRUE(structure.complete);
+    ASSERT_EQ(structure.codeLocals.size(), 2u);
+    EXPECT_EQ(structure.codeLocals[0].code, "vel_abc");
+    using Locals = std::vector<std::pair<int32_t, std::string>>;
+    EXPECT_EQ(structure.codeLocals[0].locals, (Locals{{200000, "i"}, {200001, "<null>"}}));
+    EXPECT_EQ(structure.codeLocals[1].code, "vel_none");
+    EXPECT_TRUE(structure.codeLocals[1].locals.empty());
+}
+
 TEST(DebugNames, AGlobalNameIsMarkedSentOnce) {
     Debug_ForgetGlobalNames();
     EXPECT_TRUE(Debug_MarkNameSent(5));
