@@ -6,6 +6,8 @@
 #include "Code/Code_Variable.h"
 #include "Code/VMBuffer.h"
 #include "Debug/DebugLink.h"
+#include "Javascript/JS_Object.h"
+#include "Javascript/JS_PropertyIterator.h"
 #include "Code/VM_Exec.h"
 #include "Code/VM_Opcodes.h"
 #include "Object/Instance.h"
@@ -339,6 +341,24 @@ void Debug_WriteObjectVariablesSet(IBuffer* buffer, QQObjectBase* object, bool e
         Debug_WriteValue(value, buffer);
         list.Add();
     });
+}
+
+void Debug_WriteObjectProperties(IBuffer* buffer, QQObjectBase* object, bool enabled) {
+    CountedList list(buffer);
+    if (!enabled || !object) return;
+    JS_PropertyIterator iterator;
+    JS_PropertyIterator_InitEnumerable(&iterator, object);
+    ScriptValue name;
+    while (JS_PropertyIterator_Next(&iterator, &name)) {
+        const char* text = name.str && name.str->text ? name.str->text : "";
+        ScriptValue value;
+        JS_GetOwnProperty(object, &value, text);
+        Debug_WriteString(buffer, text);
+        Debug_WriteValue(&value, buffer);
+        if (ValueKind(&value) != VALUE_UNSET) ValueFree(&value);
+        ValueFree(&name);
+        list.Add();
+    }
 }
 
 void Debug_ForgetGlobalNames() {

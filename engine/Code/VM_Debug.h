@@ -48,6 +48,9 @@ void Debug_ForEachVariable(QQObjectBase* object, const std::function<void(int32_
 // Counted lists of {slot, value} over an object's variables (only the count 0 when disabled).
 void Debug_WriteObjectVariables(IBuffer* buffer, QQObjectBase* object, bool enabled);
 void Debug_WriteObjectVariablesSet(IBuffer* buffer, QQObjectBase* object, bool enabled, int32_t idOffset);
+// A counted list of {name, value} over a script object's own enumerable properties, in listing order
+// (only the count 0 when disabled or without an object).
+void Debug_WriteObjectProperties(IBuffer* buffer, QQObjectBase* object, bool enabled);
 // The globals whose value is set; with a version-2 package each global's name goes once per run.
 void Debug_WriteGlobals(IBuffer* buffer, bool enabled);
 // Forgets which global names were sent (a new debugging session).

@@ -661,6 +661,7 @@ void CallBytecode(VMExecContext* context, CCode* record, int32_t argc) {
     frame.itemBase = int32_t(context->stack.size()) - argc;
     frame.argc = argc;
     frame.stackFloor = context->stackFloor;
+    frame.profileDepth = Profile_OpenMarker(PROFILE_CODE, record->index);
     context->frames.push_back(frame);
     context->stackBytes += FRAME_BYTES;
     context->argBase = int32_t(context->stack.size()) - 1;
@@ -742,6 +743,7 @@ void DoCall(VMExecContext* context, uint32_t word, const uint8_t* operand) {
 }
 
 void RestoreFrame(VMExecContext* context, const VMFrame& frame) {
+    Profile_CloseMarker(frame.profileDepth);
     if (!context->localsGiven && context->locals) QQObject_Free(context->locals);
     context->locals = frame.locals;
     context->localsGiven = frame.localsGiven;

@@ -88,6 +88,8 @@ struct VMFrame {
     int32_t itemBase;   // where the call's arguments begin; the returned item takes their place
     int32_t argc;       // arguments of the call
     int32_t stackFloor; // the caller's floor
+    // The callee's profiler marker as Profile_OpenMarker answered it; -1 for none.
+    int32_t profileDepth;
 };
 
 // One running VM_ExecuteCode. The loop stops at its next fetch once pc reaches codeEnd with no call

@@ -157,7 +157,9 @@ bool Debug_StartServer(int32_t port) {
     if (server->Start(SOCKET_KIND_STREAM, port, 1, true) < 0) return false;
     DebugServer = std::move(server);
     Debug_InstallInterpreterHooks();
-    ErrorConsole->Output("Debug server listening on 127.0.0.1:%d\n", DebugServer->BoundPort());
+    // Told from the socket itself, so a run shows where the server really listens.
+    ErrorConsole->Output("Debug server listening on %s:%d\n", DebugServer->BoundAddressText().c_str(),
+                         DebugServer->BoundPort());
     return true;
 }
 

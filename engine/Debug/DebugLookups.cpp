@@ -213,7 +213,7 @@ void Debug_SendObjects(IBuffer* reply, DebugRequest& request) {
             continue;
         }
         Wire_U32(reply, 1);
-        Debug_WriteObjectVariables(reply, object.obj, true);
+        Debug_WriteObjectProperties(reply, object.obj, true);
     }
 }
 

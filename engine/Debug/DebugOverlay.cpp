@@ -18,6 +18,7 @@
 #include "Graphics_API/TexturesM.h"
 #include "IO/IO_Main.h"
 #include "Object/Object_Class.h"
+#include "Option/Option_Main.h"
 #include "Room/CRoom.h"
 #include "Run/FrameMarkers.h"
 #include "Run/Run_Main.h"
@@ -130,9 +131,8 @@ void DrawHeader(float width) {
     Debug_DrawRect(0, 0, width, 100, 0xC0000000);
     Debug_DrawTextCentred(40, width, WHITE, "Quoll Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908",
                           ObjectSpriteMarker ? '*' : ' ');
-    if (!PackageHeader.displayName.empty())
-        Debug_DrawTextCentred(54, width, WHITE, "Game : %s v%d.%d", PackageHeader.displayName.c_str(),
-                              PackageHeader.majorVersion, 0);
+    const std::string game = DebugOverlay_GameLine();
+    if (!game.empty()) Debug_DrawTextCentred(54, width, WHITE, "%s", game.c_str());
     Debug_DrawTextf(width - 80, 80, WHITE, "%s", "CLOSE");
     const uint32_t flags = uint32_t(CommandLine.debugOverlayFlags);
     if (!(flags & OVERLAY_SWITCHES)) return;
@@ -327,6 +327,14 @@ void DebugOverlay_HandleInput() {
     const int32_t x = int32_t(float(IOState.mouseX) * areaWidth / windowWidth * float(width) / areaWidth);
     const int32_t y = int32_t(float(IOState.mouseY) * areaHeight / windowHeight * float(height) / areaHeight);
     DebugOverlay_Release(x, y, width, height);
+}
+
+std::string DebugOverlay_GameLine() {
+    if (PackageHeader.displayName.empty()) return "";
+    char line[512];
+    snprintf(line, sizeof line, "Game : %s v%d.%d", PackageHeader.displayName.c_str(), Options.versionMajor,
+             Options.versionMinor);
+    return line;
 }
 
 std::string DebugOverlay_FrameRateLine(int32_t fps) {

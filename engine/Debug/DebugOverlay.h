@@ -42,5 +42,7 @@ void DebugOverlay_Release(int32_t x, int32_t y, int32_t width, int32_t height);
 
 // The frame-rate line: fps, then this frame's texture changes and draw calls so far.
 std::string DebugOverlay_FrameRateLine(int32_t fps);
+// The header band's game line: the game's name and version; empty when the package names no game.
+std::string DebugOverlay_GameLine();
 // The overlay of one frame: fps and the two counters, the markers of the frame.
 void DebugOverlay_Draw(int32_t fps, const FrameMarker* markers, int32_t count, int64_t frameStart);

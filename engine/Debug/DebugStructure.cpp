@@ -135,6 +135,26 @@ template <typename Names> void WriteNameSlots(IBuffer* reply, Names& names, int3
     }
 }
 
+namespace {
+
+constexpr int32_t LOCAL_ID_BASE = 200000;
+
+void WriteCodeLocals(IBuffer* reply) {
+    Wire_U32(reply, uint32_t(VariableCodeLocalsCount));
+    for (int32_t i = 0; i < VariableCodeLocalsCount; ++i) {
+        const CodeLocals& record = VariableCodeLocals[i];
+        const int32_t count = record.names ? record.count : 0;
+        Debug_WriteString(reply, record.name);
+        Wire_U32(reply, uint32_t(count));
+        for (int32_t j = 0; j < count; ++j) {
+            Wire_S32(reply, LOCAL_ID_BASE + j);
+            Debug_WriteString(reply, record.names[j]);
+        }
+    }
+}
+
+} // namespace
+
 void Debug_WriteNameSection(IBuffer* reply) {
     Wire_U32(reply, uint32_t(BuiltinFunctionCount));
     for (int32_t i = 0; i < BuiltinFunctionCount; ++i)
@@ -147,8 +167,7 @@ void Debug_WriteNameSection(IBuffer* reply) {
     Debug_MakeNamesSent(VariableGlobalNames.used);
     WriteNameSlots(reply, VariableGlobalNames, 0);
     WriteNameSlots(reply, VariableInstanceNames, VARIABLE_ID_DECLARED_BASE);
-    // The compiled game keeps no table of code locals.
-    Wire_U32(reply, 0);
+    WriteCodeLocals(reply);
     if (!PackageIsVersion2) {
         // The package's strings go by value; their address in memory is not the debugger's business.
         Wire_U64(reply, 0);

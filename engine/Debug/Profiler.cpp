@@ -258,6 +258,11 @@ void CProfiler::Pop() {
     currentNode = stack.empty() ? 0 : stack.back().node;
 }
 
+void CProfiler::PopTo(size_t depth) {
+    while (stack.size() > depth)
+        Pop();
+}
+
 void CProfiler::Reset() {
     frameCount = 0;
     totalFrameTime = totalStepTime = totalElapsed = 0;

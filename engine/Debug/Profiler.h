@@ -72,6 +72,8 @@ class CProfiler {
     void StepEnd();
     void Push(int32_t category, int32_t id);
     void Pop();
+    // Closes the markers above the first `depth` entries of the stack, innermost first.
+    void PopTo(size_t depth);
     void Reset();
     void WriteToBuffer(IBuffer* reply);
     void DumpIfEnabled();
@@ -113,18 +115,30 @@ extern bool profilerActive;
 // The previous active frame's profiler overhead in microseconds, which frame pacing leaves out.
 extern uint64_t Profiler_LastOverhead;
 
+// Opens a marker while the profiler is active and answers the marker stack's depth below it, which
+// Profile_CloseMarker takes; -1 when nothing was opened.
+inline int32_t Profile_OpenMarker(int32_t category, int32_t id) {
+    if (!profilerActive) return -1;
+    const int32_t depth = int32_t(Profiler.stack.size());
+    Profiler.Push(category, id);
+    return depth;
+}
+
+// Closes the marker that Profile_OpenMarker opened at `depth`, with any still open inside it: an error
+// that abandons script frames closes their markers while the built-in that raised it has its own open.
+// A marker already closed that way is not closed twice.
+inline void Profile_CloseMarker(int32_t depth) {
+    if (depth >= 0 && profilerActive) Profiler.PopTo(size_t(depth));
+}
+
 // A marker for the length of a scope, pushed only while the profiler is active.
 class ProfileScope {
   public:
-    ProfileScope(int32_t category, int32_t id) : pushed(profilerActive) {
-        if (pushed) Profiler.Push(category, id);
-    }
-    ~ProfileScope() {
-        if (pushed && profilerActive) Profiler.Pop();
-    }
+    ProfileScope(int32_t category, int32_t id) : depth(Profile_OpenMarker(category, id)) {}
+    ~ProfileScope() { Profile_CloseMarker(depth); }
     ProfileScope(const ProfileScope&) = delete;
     ProfileScope& operator=(const ProfileScope&) = delete;
 
   private:
-    bool pushed;
+    int32_t depth;
 };

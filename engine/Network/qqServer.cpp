@@ -83,6 +83,11 @@ int32_t qqServer::BoundPort() const {
     return listenSocket ? host::net::BoundPort(listenSocket->handle) : 0;
 }
 
+std::string qqServer::BoundAddressText() const {
+    return host::net::AddressText(listenSocket ? host::net::BoundAddress(listenSocket->handle)
+                                               : host::net::Address{});
+}
+
 void qqServer::Poll() {
     if (!listenSocket || !listenSocket->HasHandle()) return;
     if (SocketKind_IsStream(kind))

@@ -5,6 +5,7 @@
 // listening socket.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class qqSocket;
@@ -34,6 +35,8 @@ class qqServer {
     void Shutdown();
     // The port the listening socket is bound to (the one the system chose for port 0).
     int32_t BoundPort() const;
+    // The dotted address the listening socket is bound to.
+    std::string BoundAddressText() const;
 
     qqSocket* listenSocket = nullptr;
     SocketSet* clientSet = nullptr;

@@ -31,8 +31,9 @@ struct GameOptions {
     // The option constants other than the two "@@" ones, in chunk order.
     std::vector<std::string> constantNames;
     std::vector<std::string> constantValues;
-    int32_t versionMajor = -1; // -1: not set
-    int32_t versionMinor = -1;
+    // The game's version for the debug overlay, from the "VersionMajor" and "VersionMinor" constants.
+    int32_t versionMajor = 0;
+    int32_t versionMinor = 0;
 };
 extern GameOptions Options;
 

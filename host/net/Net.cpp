@@ -251,6 +251,13 @@ int32_t BoundPort(Handle handle) {
     return ntohs(in.sin_port);
 }
 
+Address BoundAddress(Handle handle) {
+    sockaddr_in in{};
+    socklen_t size = sizeof in;
+    if (getsockname(handle, reinterpret_cast<sockaddr*>(&in), &size) < 0) return Address{};
+    return Address{in.sin_addr.s_addr};
+}
+
 int32_t Listen(Handle handle, int32_t backlog) {
     return Checked(listen(handle, backlog));
 }

@@ -52,6 +52,8 @@ bool Resolve(const char* text, Address* out, int32_t* lookupResult);
 int32_t Bind(Handle handle, Address address, int32_t port);
 // The port a handle is bound to (0 when it is not).
 int32_t BoundPort(Handle handle);
+// The address a handle is bound to (ANY_ADDRESS when it is not).
+Address BoundAddress(Handle handle);
 int32_t Listen(Handle handle, int32_t backlog);
 // A new handle, or INVALID_HANDLE; non-blocking like the listening handle it came from.
 Handle Accept(Handle handle);

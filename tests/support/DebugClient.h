@@ -232,6 +232,11 @@ struct GameStructure {
     };
     std::vector<Script> scripts;
     std::vector<std::string> functionNames;
+    struct CodeLocals {
+        std::string code;
+        std::vector<std::pair<int32_t, std::string>> locals; // id and name
+    };
+    std::vector<CodeLocals> codeLocals;
     std::vector<Room> rooms;
     uint32_t timelineCount = 0;
     bool complete = false;
@@ -301,12 +306,13 @@ inline GameStructure ReadGameStructure(const std::vector<uint8_t>& reply, bool v
     }
     const uint32_t localsEntries = read.U32();
     for (uint32_t e = 0; e < localsEntries && !read.Short(); ++e) {
-        read.String();
+        GameStructure::CodeLocals entry{read.String(), {}};
         const uint32_t locals = read.U32();
         for (uint32_t l = 0; l < locals && !read.Short(); ++l) {
-            read.S32();
-            read.String();
+            const int32_t id = read.S32();
+            entry.locals.emplace_back(id, read.String());
         }
+        structure.codeLocals.push_back(entry);
     }
     if (!version2) {
         read.U64();

@@ -25,16 +25,26 @@ class ProfiledFrame {
     ProfiledFrame(const ProfiledFrame&) = delete;
     ProfiledFrame& operator=(const ProfiledFrame&) = delete;
 
-    // The completed calls of the node reached from the root along the keys; -1 when there is none.
-    static int64_t Calls(std::initializer_list<uint32_t> path) {
+    // The node reached from the root along the keys; null when there is none.
+    static const ProfileNode* Node(std::initializer_list<uint32_t> path) {
         int32_t node = 0;
         for (uint32_t key : path) {
             int32_t child = Profiler.nodes[size_t(node)].firstChild;
             while (child >= 0 && Profiler.nodes[size_t(child)].key != key)
                 child = Profiler.nodes[size_t(child)].nextSibling;
-            if (child < 0) return -1;
+            if (child < 0) return nullptr;
             node = child;
         }
-        return int64_t(Profiler.nodes[size_t(node)].calls);
+        return &Profiler.nodes[size_t(node)];
+    }
+    // The completed calls of the node along the keys; -1 when there is none.
+    static int64_t Calls(std::initializer_list<uint32_t> path) {
+        const ProfileNode* node = Node(path);
+        return node ? int64_t(node->calls) : -1;
+    }
+    // The microseconds spent inside the node along the keys; -1 when there is none.
+    static int64_t Time(std::initializer_list<uint32_t> path) {
+        const ProfileNode* node = Node(path);
+        return node ? int64_t(node->time) : -1;
     }
 };

@@ -13,6 +13,7 @@
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
 #include "Graphics_API/TexturesM.h"
+#include "Javascript/JS_Object.h"
 #include "Network/Network.h"
 #include "Network/qqSocket.h"
 #include "Object/QQObjectBase.h"
@@ -516,6 +517,101 @@ TEST_F(DebugGameTest, TheGameStructureListsItsSectionsInOrder) {
     EXPECT_EQ(structure.scriptCount, 3u);
     EXPECT_EQ(structure.functionNames.size(), size_t(BuiltinFunctionCount));
     EXPECT_NE(consoles.debug.text.find("Debug_SendGameStructure: packet size "), std::string::npos);
+}
+
+// Script objects are listed by the names of their enumerable properties. A reference never handed out,
+// a null one, and unknown instances, data structures, surfaces and textures answer empty.
+TEST_F(DebugGameTest, ObjectsGoByPropertyNameAndUnknownReferencesAnswerEmpty) {
+    Attach();
+    JS_ReserveInternalSlotNames();
+    ScriptValue* cell = GlobalObject->SlotCell(2);
+    ValueFree(cell);
+    QQObjectBase* object = JS_NewObject(cell);
+    ScriptValue number;
+    ValueSetReal(&number, 4.5);
+    object->SetOwnedValue("alpha", &number, JS_PROPERTY_ALL);
+    object->SetOwnedValue("hidden", &number, JS_PROPERTY_WRITABLE);
+    const uint64_t reference = Debug_HandOutReference(cell);
+    std::vector<uint8_t> objects = Words({3});
+    for (const uint64_t asked : {reference, uint64_t(0), uint64_t(0xBADBAD)})
+        DebugClient::Put64(objects, asked);
+    ReplyReader reply = Typed(8, objects);
+    EXPECT_EQ(reply.U32(), 3u);
+    EXPECT_EQ(reply.U64(), reference);
+    EXPECT_EQ(reply.U32(), 1u);
+    EXPECT_EQ(reply.U32(), 1u) << "only the enumerable property";
+    EXPECT_EQ(reply.String(), "alpha");
+    EXPECT_EQ(reply.U32() & 0x0FFFFFFFu, uint32_t(VALUE_REAL));
+    EXPECT_EQ(reply.F64(), 4.5);
+    for (const uint64_t unknown : {uint64_t(0), uint64_t(0xBADBAD)}) {
+        EXPECT_EQ(reply.U64(), unknown);
+        EXPECT_EQ(reply.U32(), 0u);
+    }
+    EXPECT_TRUE(reply.AtEnd());
+    ValueSetReal(cell, 0);
+    QQObject_Free(object);
+
+    constexpr uint32_t UNKNOWN = 999;
+    std::vector<uint8_t> batch = Words({4, 7, 1, 424242, 13, 6});
+    for (uint32_t kind = 0; kind <= 5; ++kind)
+        for (const uint32_t word : {kind, UNKNOWN, 0u})
+            DebugClient::Put(batch, word);
+    for (const uint32_t word : {17u, 0u, UNKNOWN, 0u, 0u, 0u})
+        DebugClient::Put(batch, word);
+    DebugClient::Put64(batch, 0x4045000000000000ull); // the number 42
+    for (const uint32_t word : {18u, 2u, UNKNOWN, 0u, UNKNOWN, 1u})
+        DebugClient::Put(batch, word);
+    ReplyReader empty = Typed(19, batch);
+    EXPECT_EQ(empty.U32(), 4u);
+    EXPECT_EQ(empty.U32(), 7u);
+    EXPECT_EQ(empty.U32(), 1u);
+    EXPECT_EQ(empty.U32(), 424242u);
+    EXPECT_EQ(empty.U32(), 0u) << "no such instance";
+    EXPECT_EQ(empty.U32(), 13u);
+    EXPECT_EQ(empty.U32(), 6u);
+    for (uint32_t kind = 0; kind <= 5; ++kind) {
+        EXPECT_EQ(empty.U32(), kind);
+        EXPECT_EQ(empty.U32(), UNKNOWN);
+        EXPECT_EQ(empty.U32(), 0u);
+        EXPECT_EQ(empty.U32(), 0xFFFFFFFFu) << "no such structure of kind " << kind;
+    }
+    EXPECT_EQ(empty.U32(), 17u);
+    EXPECT_EQ(empty.U32(), 0u) << "nothing stored";
+    EXPECT_EQ(empty.U32(), 18u);
+    EXPECT_EQ(empty.U32(), 2u);
+    EXPECT_EQ(empty.S32(), -1) << "no such surface";
+    EXPECT_EQ(empty.S32(), -1) << "no such texture";
+    EXPECT_TRUE(empty.AtEnd());
+}
+
+// The server's own socket says where it listens: on loopback only.
+TEST_F(DebugLinkTest, TheServerListensOnLoopbackOnly) {
+    EXPECT_NE(consoles.error.text.find("Debug server listening on 127.0.0.1:" + std::to_string(port) + "\n"),
+              std::string::npos)
+        << consoles.error.text;
+}
+
+// Each code's locals go by name with the ids 200000 up; a local without a name is sent as "<null>".
+TEST_F(DebugGameTest, TheGameStructureNamesTheLocalsOfEachCode) {
+    // The package's code-locals part: {local count, name offset, then per local its index and name offset}.
+    const std::vector<uint32_t> words = {2, 2, 52, 0, 60, 1, 0, 0, 62};
+    std::vector<uint8_t> package(52, 0);
+    memcpy(package.data(), words.data(), words.size() * 4);
+    for (const char* text : {"vel_abc", "i", "vel_none"})
+        package.insert(package.end(), text, text + strlen(text) + 1);
+    ASSERT_TRUE(Variable_LoadCodeLocals(package.data(), uint32_t(package.size()), 0));
+    Attach();
+    ASSERT_TRUE(client.Send(2));
+    const GameStructure structure = ReadGameStructure(client.Reply(), PackageIsVersion2);
+    const uint32_t none = 0;
+    ASSERT_TRUE(Variable_LoadCodeLocals(reinterpret_cast<const uint8_t*>(&none), 4, 0));
+    EXPECT_TRUE(structure.complete);
+    ASSERT_EQ(structure.codeLocals.size(), 2u);
+    EXPECT_EQ(structure.codeLocals[0].code, "vel_abc");
+    using Locals = std::vector<std::pair<int32_t, std::string>>;
+    EXPECT_EQ(structure.codeLocals[0].locals, (Locals{{200000, "i"}, {200001, "<null>"}}));
+    EXPECT_EQ(structure.codeLocals[1].code, "vel_none");
+    EXPECT_TRUE(structure.codeLocals[1].locals.empty());
 }
 
 TEST(DebugNames, AGlobalNameIsMarkedSentOnce) {

@@ -2,13 +2,17 @@
 // sample words of older packages, and the dump file's report.
 #include "Buffer/IBuffer.h"
 #include "Code/Code_Function.h"
+#include "Code/VM_Exec.h"
 #include "Debug/DebugWire.h"
 #include "Debug/Profiler.h"
+#include "Javascript/JS_HookBuiltins.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/VellmarkM.h"
+#include "Script/Script_Main.h"
 #include "Support/Support_Various.h"
 #include "tests/support/FixtureGame.h"
 #include "tests/support/ProfiledFrame.h"
+#include "tests/support/RuntimeErrorCapture.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VMAssembler.h"
 
@@ -247,5 +251,151 @@ TEST(ProfilerMarkers, TheInterpreterMarksEachBuiltinCall) {
     ValueFree(&result);
     EXPECT_EQ(frame.Calls({ProfileKey(PROFILE_BUILTIN, index)}), 2);
 }
+
+// Advances the injected clock by 50 microseconds, as if the built-in worked that long.
+void F_Wait(ScriptValue* result, CInstance*, CInstance*, int32_t, ScriptValue*) {
+    g_now += 50;
+    ValueSetReal(result, 0);
+}
+
+// Script calls made by bytecode, in both interpreter loops: the callee's code index is a marker from the
+// call until the frame goes, however it goes.
+struct ScriptMarkers : testing::TestWithParam<bool> {
+    void SetUp() override {
+        ASSERT_TRUE(game.Load()) << game.bindingMessage;
+        g_now = 1000;
+        Timing_SetClock(Clock, nullptr);
+        int32_t index = -1;
+        if (!BuiltinFunction_Find("@@try_hook@@", &index)) JS_RegisterHookBuiltins();
+        if (!BuiltinFunction_Find("fx_profiled_wait", &index))
+            BuiltinFunction_Add("fx_profiled_wait", F_Wait, 0, 0);
+        BuiltinFunction_Find("fx_profiled_wait", &wait);
+        BuiltinFunction_Find("@@throw@@", &thrower);
+        VM_InstructionLimit = 100000;
+        VM_DebuggerConnected = GetParam(); // the checked loop
+    }
+    void TearDown() override {
+        VM_DebuggerConnected = false;
+        VM_InstructionLimit = 0;
+        for (int32_t index : {fixture_game::script::fx_shout, fixture_game::script::fx_visit})
+            Script_Scripts[index]->bytecode = nullptr;
+        Timing_SetClock(nullptr, nullptr);
+    }
+    // Makes the program the bytecode of the script under the code index `code`; the call's text.
+    static std::string Install(int32_t script, VMTestProgram& program, int32_t code) {
+        program.record.index = code;
+        Script_Scripts[script]->bytecode = &program.record;
+        return "call.i script:" + std::to_string(script) + " 0\npopz.v\n";
+    }
+    static bool Run(const std::string& text) {
+        VMTestProgram program(text);
+        ScriptValue result;
+        ValueSetUndefined(&result);
+        const bool ran = program.Run(&result);
+        ValueFree(&result);
+        return ran;
+    }
+    static uint32_t Code(int32_t index) { return ProfileKey(PROFILE_CODE, index); }
+
+    fixture_game::FixtureGame game;
+    RuntimeErrorCapture errors;
+    int32_t wait = -1;
+    int32_t thrower = -1;
+};
+
+TEST_P(ScriptMarkers, EachCallIsTimedUnderItsCallerWithWhatItCalled) {
+    VMTestProgram inner("call.i fx_profiled_wait 0\npopz.v\n", "fx_profiled_inner");
+    const std::string callInner = Install(fixture_game::script::fx_visit, inner, 41);
+    VMTestProgram outer("call.i fx_profiled_wait 0\npopz.v\n" + callInner + "push.d 1\nconv.d.v\nret.v\n",
+                        "fx_profiled_outer");
+    const std::string callOuter = Install(fixture_game::script::fx_shout, outer, 40);
+    ProfiledFrame frame;
+    EXPECT_TRUE(Run(callOuter + callOuter));
+    EXPECT_EQ(frame.Calls({Code(40)}), 2);
+    EXPECT_EQ(frame.Time({Code(40)}), 200) << "its own wait and its callee's, twice";
+    EXPECT_EQ(frame.Calls({Code(40), ProfileKey(PROFILE_BUILTIN, wait)}), 2);
+    EXPECT_EQ(frame.Calls({Code(40), Code(41)}), 2);
+    EXPECT_EQ(frame.Time({Code(40), Code(41)}), 100);
+    EXPECT_EQ(frame.Calls({Code(40), Code(41), ProfileKey(PROFILE_BUILTIN, wait)}), 2);
+    EXPECT_EQ(frame.Calls({Code(41)}), -1) << "only reached through its caller";
+    EXPECT_TRUE(Profiler.stack.empty());
+}
+
+TEST_P(ScriptMarkers, EveryWayOutOfTheCalledCodeClosesItsMarker) {
+    const struct {
+        const char* how;
+        const char* body;
+    } cases[] = {
+        {"a return", "call.i fx_profiled_wait 0\npopz.v\npush.d 1\nconv.d.v\nret.v\n"},
+        {"an exit", "call.i fx_profiled_wait 0\npopz.v\nexit.i\n"},
+        {"running off the end", "call.i fx_profiled_wait 0\npopz.v\n"},
+    };
+    for (const auto& c : cases) {
+        VMTestProgram callee(c.body, "fx_profiled_callee");
+        const std::string call = Install(fixture_game::script::fx_visit, callee, 42);
+        ProfiledFrame frame;
+        EXPECT_TRUE(Run(call + "call.i fx_profiled_wait 0\npopz.v\n")) << c.how;
+        EXPECT_EQ(frame.Calls({Code(42)}), 1) << c.how;
+        EXPECT_EQ(frame.Time({Code(42)}), 50) << c.how << ": closed when the frame went, not at the end";
+        EXPECT_EQ(frame.Calls({ProfileKey(PROFILE_BUILTIN, wait)}), 1) << c.how << ": the caller's own call";
+        EXPECT_TRUE(Profiler.stack.empty()) << c.how;
+    }
+}
+
+// An error two calls deep abandons both frames; their markers close and the marker the code ran in stays
+// open for its own end.
+TEST_P(ScriptMarkers, FramesAnErrorAbandonsCloseTheirMarkers) {
+    VMTestProgram failing("call.i fx_profiled_wait 0\npopz.v\ncall.i script:4000 0\npopz.v\n",
+                          "fx_profiled_failing");
+    const std::string callFailing = Install(fixture_game::script::fx_visit, failing, 43);
+    VMTestProgram middle(callFailing + "call.i fx_profiled_wait 0\npopz.v\n", "fx_profiled_middle");
+    const std::string callMiddle = Install(fixture_game::script::fx_shout, middle, 44);
+    ProfiledFrame frame;
+    {
+        const ProfileScope phase(PROFILE_ENGINE, PROFILE_HANDLE_STEP);
+        EXPECT_FALSE(Run(callMiddle));
+        EXPECT_EQ(Profiler.stack.size(), 1u) << "only the phase's marker is left open";
+        g_now += 7;
+    }
+    EXPECT_EQ(errors.texts.size(), 1u);
+    const uint32_t step = EngineMarkerKey(PROFILE_HANDLE_STEP);
+    EXPECT_EQ(frame.Calls({step}), 1);
+    EXPECT_EQ(frame.Time({step}), 57);
+    EXPECT_EQ(frame.Calls({step, Code(44), Code(43)}), 1);
+    EXPECT_EQ(frame.Time({step, Code(44)}), 50) << "the middle script's wait after the call never ran";
+    EXPECT_EQ(frame.Time({step, Code(44), Code(43)}), 50);
+    EXPECT_TRUE(Profiler.stack.empty());
+}
+
+// A throw raised by a built-in two calls deep and caught by the outermost code: the built-in's marker and
+// both script markers close as the frames go, and the built-in's own end closes nothing more.
+TEST_P(ScriptMarkers, AThrowCaughtOutsideClosesTheMarkersOfTheFramesItLeaves) {
+    VMTestProgram throwing(
+        "call.i fx_profiled_wait 0\npopz.v\npush.d 7\nconv.d.v\ncall.i @@throw@@ 1\npopz.v\n",
+        "fx_profiled_throwing");
+    const std::string callThrowing = Install(fixture_game::script::fx_visit, throwing, 45);
+    VMTestProgram middle(callThrowing, "fx_profiled_middle");
+    const std::string callMiddle = Install(fixture_game::script::fx_shout, middle, 46);
+    const std::string tryHook =
+        "push.i -1\nconv.i.v\npush.i @caught\nconv.i.v\ncall.i @@try_hook@@ 2\npopz.v\n";
+    const std::string afterCatch = "call.i @@try_unhook@@ 0\npopz.v\ncall.i @@finish_catch@@ 0\npopz.v\n"
+                                   "call.i fx_profiled_wait 0\npopz.v\nret.v\n";
+    ProfiledFrame frame;
+    {
+        const ProfileScope phase(PROFILE_ENGINE, PROFILE_HANDLE_STEP);
+        EXPECT_TRUE(Run(tryHook + callMiddle + "push.d -1\nret.v\ncaught:\n" + afterCatch));
+        EXPECT_EQ(Profiler.stack.size(), 1u) << "only the phase's marker is left open";
+    }
+    EXPECT_TRUE(errors.texts.empty());
+    const uint32_t step = EngineMarkerKey(PROFILE_HANDLE_STEP);
+    EXPECT_EQ(frame.Calls({step}), 1);
+    EXPECT_EQ(frame.Time({step}), 100);
+    EXPECT_EQ(frame.Calls({step, Code(46), Code(45), ProfileKey(PROFILE_BUILTIN, thrower)}), 1);
+    EXPECT_EQ(frame.Time({step, Code(46)}), 50);
+    EXPECT_EQ(frame.Calls({step, ProfileKey(PROFILE_BUILTIN, wait)}), 1) << "the catch block's call";
+    EXPECT_TRUE(Profiler.stack.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLoops, ScriptMarkers, testing::Values(false, true));
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics/Graphics_Draw.h"
+#include "Debug/DebugOverlay.h"
 #include "Language/Language_Manager.h"
 #include "Option/Option_Main.h"
 #include "Room/Room_Main.h"
@@ -379,15 +380,17 @@ TEST_F(PackageLoad, OptionsRoundTripWithTheSpecialConstants) {
     packer::PackageContents contents = packer::SampleContents();
     contents.options.constants.push_back({"MyConst", "5"});
     contents.options.constants.push_back({"VersionMajor", "3"});
+    contents.options.constants.push_back({"VersionMinor", "12"});
     SleepMargin = 10;
     ShowErrorDialogs = false; // "-noerrors"
     ASSERT_TRUE(LoadPackageBytes(Build(contents)).secondPass);
     EXPECT_EQ(SleepMargin, 1);
     EXPECT_EQ(Draw_GetColour(), 0xFFFFFFFFu);
     EXPECT_EQ(Options.defaultDrawColour, 0xFFFFFFFFu);
-    EXPECT_EQ(Options.constantNames, (std::vector<std::string>{"MyConst", "VersionMajor"}));
-    EXPECT_EQ(Options.constantValues, (std::vector<std::string>{"5", "3"}));
-    EXPECT_EQ(Options.versionMajor, 3);
+    EXPECT_EQ(Options.constantNames, (std::vector<std::string>{"MyConst", "VersionMajor", "VersionMinor"}));
+    EXPECT_EQ(Options.constantValues, (std::vector<std::string>{"5", "3", "12"}));
+    // The debug overlay's header band names the game with that version.
+    EXPECT_EQ(DebugOverlay_GameLine(), "Game : Brisella v3.12");
     EXPECT_TRUE(Options.newAudio);
     EXPECT_TRUE(Options.spatialIndex);
     EXPECT_TRUE(Options.boxCompatibility);
@@ -397,6 +400,7 @@ TEST_F(PackageLoad, OptionsRoundTripWithTheSpecialConstants) {
 TEST_F(PackageLoad, GameOptionsLeaveTheConstantListEmpty) {
     ASSERT_TRUE(LoadPackageBytes(packer::SamplePackage()).secondPass);
     EXPECT_TRUE(Options.constantNames.empty());
+    EXPECT_EQ(DebugOverlay_GameLine(), "Game : Brisella v0.0");
 }
 
 TEST_F(PackageLoad, OptionsLayoutVersion3LeavesTheDefaults) {
@@ -409,6 +413,7 @@ TEST_F(PackageLoad, OptionsLayoutVersion3LeavesTheDefaults) {
     EXPECT_FALSE(Options.pauseWhenInactive);
     EXPECT_EQ(Options.scale, 100);
     EXPECT_TRUE(Options.constantNames.empty());
+    EXPECT_EQ(DebugOverlay_GameLine(), "Game : Brisella v0.0");
 }
 
 // Another layout version is passed over whatever its length; only version 2 must hold all its words.
