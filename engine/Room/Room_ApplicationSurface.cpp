@@ -53,6 +53,20 @@ int32_t BoundOf(float value) {
     return static_cast<int32_t>(value);
 }
 
+// Every pixel of the window then samples the centre of one texel of the surface, where the linear filter
+// gives that texel alone: drawn unfiltered, the frame is the same and the software rasteriser is spared
+// the filter's work on the largest draw of the frame.
+bool DrawnPixelForPixel(float left, float top, float width, float height, float surfaceWidth,
+                        float surfaceHeight) {
+    return width == surfaceWidth && height == surfaceHeight && left == std::floor(left) &&
+           top == std::floor(top);
+}
+
+void SetFilter(uint32_t magFilter, uint32_t minFilter) {
+    GPUState.SetSamplerState(0, eGPUSS_MagFilter, magFilter);
+    GPUState.SetSamplerState(0, eGPUSS_MinFilter, minFilter);
+}
+
 } // namespace
 
 void Graphics_DrawApplicationSurface(int32_t surface, float x, float y, float w, float h, bool keepAspect,
@@ -65,8 +79,14 @@ void Graphics_DrawApplicationSurface(int32_t surface, float x, float y, float w,
         for (uint32_t state : kStatesOffForTheSurface)
             GPU_ApplyRenderState(state, 0);
     const FittedRect image = keepAspect ? Window_FitAspect(sw, sh, w, h) : FittedRect{0, 0, w, h};
-    Surface_DrawStretched(surface, x + image.x, y + image.y, image.width, image.height, 0xFFFFFF, 1.0f);
+    const float left = x + image.x, top = y + image.y;
+    const bool unfiltered = DrawnPixelForPixel(left, top, image.width, image.height, sw, sh);
+    const uint32_t magFilter = GPUState.GetSamplerState(0, eGPUSS_MagFilter);
+    const uint32_t minFilter = GPUState.GetSamplerState(0, eGPUSS_MinFilter);
+    if (unfiltered) SetFilter(0, 0);
+    Surface_DrawStretched(surface, left, top, image.width, image.height, 0xFFFFFF, 1.0f);
     GraphicsFlush();
+    if (unfiltered) SetFilter(magFilter, minFilter);
     if (resetStates) GPUState.ForceFlushAll();
 }
 

@@ -3,7 +3,11 @@
 #include "tests/support/GoldenImage.h"
 #include "tests/support/PackageFixture.h"
 
+#include "Graphics/Graphics_Support.h"
+#include "Graphics/Graphics_Surface.h"
+#include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"
+#include "Graphics_API/Graphics_FunctionsM.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Draw.h"
 #include "Run/Run_Room.h"
@@ -90,6 +94,18 @@ packer::PackageContents FixtureRoom() {
     return contents;
 }
 
+// The window's pixels after the frame (none when they cannot be read).
+Image ReadWindow() {
+    int32_t width = 320, height = 120;
+    uint8_t* pixels = Graphics_ReadScreenPixels(320, 120, 0, 0, width, height);
+    Image image;
+    if (!pixels) return image;
+    image.width = uint32_t(width), image.height = uint32_t(height);
+    image.bgra.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
+    MemoryManager_Free(pixels);
+    return image;
+}
+
 class RoomDrawGolden : public PackageTest {
   protected:
     void SetUp() override {
@@ -115,13 +131,8 @@ TEST_F(RoomDrawGolden, TilesAndInstancesInterleaveByDepthInBothViews) {
     ASSERT_TRUE(Start_Frame());
     DrawRoom();
     ASSERT_TRUE(End_Frame(true));
-    int32_t width = 320, height = 120;
-    uint8_t* pixels = Graphics_ReadScreenPixels(320, 120, 0, 0, width, height);
-    ASSERT_NE(pixels, nullptr);
-    Image image;
-    image.width = uint32_t(width), image.height = uint32_t(height);
-    image.bgra.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
-    MemoryManager_Free(pixels);
+    const Image image = ReadWindow();
+    ASSERT_EQ(image.width, 320u);
     ExpectPixels(image, {
                             {32, 32, 0x00C000, "the deep instance over the tile behind it"},
                             {45, 45, 0x00FFFF, "the middle tile over the deep instance"},
@@ -136,6 +147,43 @@ TEST_F(RoomDrawGolden, TilesAndInstancesInterleaveByDepthInBothViews) {
                             {161, 97, 0x305060, "the same through view 1, shifted by its view"},
                         });
     EXPECT_TRUE(MatchesGolden(VEL_TEST_DATA_DIR "/golden/room_draw.png", image, 0, 0));
+}
+
+// With interpolation on, the application surface drawn at its own size onto a window of that size shows
+// the same pixels as the surface drawn through the filter: every edge of the room lands where it did.
+TEST_F(RoomDrawGolden, TheApplicationSurfaceAtItsOwnSizeLooksTheSameUnfiltered) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(packer::WritePackage(FixtureRoom(), packer::GameChunkOrder(), bytes, error)) << error;
+    ASSERT_TRUE(LoadPackageBytes(bytes).secondPass) << consoles.error.text;
+    Run_Restart();
+    GPU_SetTexInterpolationAll(true);
+    ASSERT_TRUE(Start_Frame());
+    DrawRoom();
+    ASSERT_TRUE(End_Frame(true));
+    const Image presented = ReadWindow();
+    ASSERT_EQ(presented.width, 320u);
+    ASSERT_EQ(Surface_GetWidth(ApplicationSurfaceId), 320);
+    EXPECT_EQ(GPUState.GetSamplerState(0, eGPUSS_MagFilter), 1u)
+        << "the game's filter is back after the frame";
+    EXPECT_EQ(GPUState.GetSamplerState(0, eGPUSS_MinFilter), 1u);
+
+    ASSERT_TRUE(Start_Frame());
+    Graphics_SetViewport(0, 0, 320, 120);
+    Graphics_SetupView2D(0, 0, 320, 120, 0);
+    GPU_SetBlendMode(0);
+    ASSERT_TRUE(Surface_DrawStretched(ApplicationSurfaceId, 0, 0, 320, 120, 0xFFFFFF, 1.0f));
+    GraphicsFlush();
+    ASSERT_TRUE(End_Frame(true));
+    const Image filtered = ReadWindow();
+    ASSERT_EQ(filtered.width, 320u);
+    size_t differing = 0;
+    for (size_t i = 0; i < presented.bgra.size(); i += 4)
+        differing += !std::equal(&presented.bgra[i], &presented.bgra[i] + 4, &filtered.bgra[i]);
+    EXPECT_EQ(differing, 0u) << "pixels of " << presented.bgra.size() / 4;
+    ExpectPixels(presented, {{145, 100, 0x305060, "the background's lighter quarter"},
+                             {144, 100, 0x305060, "its last column"},
+                             {152, 100, 0x102060, "the column after it"}});
 }
 
 } // namespace
