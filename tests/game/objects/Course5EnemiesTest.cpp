@@ -2,7 +2,7 @@
 // araikuma, the grass man with his spawner, and the owl with its projectile.
 #include "Object/Object_Class.h"
 #include "Run/Run_Event.h"
-#include "tests/game/objects/CourseObjectTest.h"
+#include "tests/game/objects/EnemyTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,28 +17,18 @@ namespace {
 constexpr double floor_top = 448, slope_left = 320, slope_right = 416, wall_left = 960, gap_left = 1248,
                  plat_right = 1312;
 
-class Course5Enemies : public CourseObjectTest {
+class Course5Enemies : public EnemyTest {
   protected:
     void SetUp() override {
-        CourseObjectTest::SetUp();
-        ASSERT_TRUE(GoToRoom("rm_test_course5_enemies"));
-        vel::Global(global::hp) = 3;
+        EnemyTest::SetUp();
+        Enter("rm_test_course5_enemies");
         game.TakeDebugLines();
     }
 
-    CInstance* Create(int32_t object, double x, double y) {
-        const double id = game.Call("instance_create", x, y, object).Real();
-        return Nth(int32_t(id));
-    }
-    void Destroy(CInstance* instance) { game.Call("instance_destroy", double(instance->id)); }
-    bool Exists(double id) { return game.Call("instance_exists", id).Real() > 0.5; }
+    void Destroy(CInstance* instance) { EnemyTest::Destroy(instance->id); }
+    // A standing fireball at the top of the target's box.
     CInstance* Fireball(CInstance* target, double damage) {
-        const double id = game.Run(vel_Script_instance_create_v, Get(target, var::x),
-                                   Get(target, var::bbox_top) + 8, game_assets::obj_brisella_fire, 0)
-                              .Real();
-        CInstance* fire = Nth(int32_t(id));
-        vel::Self(fire, slot::damage) = damage;
-        return fire;
+        return EnemyTest::Fireball(Get(target, var::x), Get(target, var::bbox_top) + 8, 0, damage);
     }
     static double Distance(CInstance* from) {
         return vel::Call(from, from, fn::distance_to_object, game_assets::obj_brisella).Real();
@@ -650,6 +640,49 @@ TEST_F(Course5Enemies, TheOwlsProjectilePassesThroughHerUntilItsFifteenthStep) {
     Step();
     EXPECT_FALSE(Exists(id));
     EXPECT_EQ(Global(global::hp), 2);
+}
+
+// The placement in the course.
+
+TEST_F(Course5Enemies, TheFifthCourseHoldsItsEnemiesEachOnTheGroundBetweenTwoWalls) {
+    ASSERT_TRUE(GoToRoom("rm_course5"));
+    game.Call("instance_activate_all"); // the far ones froze in the first step
+    for (int n = 0; CInstance* keeper = Nth(game_assets::obj_fake, n); ++n)
+        game.Call("instance_destroy", double(keeper->id));
+    const struct {
+        int32_t object;
+        double count;
+        bool walks;
+    } kinds[] = {{game_assets::obj_tanooki, 2, true},
+                 {game_assets::obj_araikuma, 13, true},
+                 {game_assets::obj_offensive_araikuma, 4, false},
+                 {game_assets::obj_grass_man, 7, true},
+                 {game_assets::obj_grasser_spawner, 5, false},
+                 {game_assets::obj_owl_enemy, 2, false}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.object);
+        EXPECT_EQ(Count(kind.object), kind.count);
+        if (kind.object == game_assets::obj_owl_enemy) continue;
+        for (int n = 0; CInstance* enemy = Nth(kind.object, n); ++n) {
+            const double x = Get(enemy, var::x), y = Get(enemy, var::y);
+            SCOPED_TRACE(x);
+            EXPECT_NE(
+                game.Call("collision_line", x - 8, y + 1, x + 8, y + 1, game_assets::obj_solid, 0, 0).Real(),
+                -4)
+                << "on the ground";
+            if (!kind.walks) continue;
+            for (double reach : {-700.0, 700.0})
+                EXPECT_NE(
+                    game.Call("collision_line", x, y - 16, x + reach, y - 16, game_assets::obj_solid, 0, 0)
+                        .Real(),
+                    -4)
+                    << "a wall within " << reach;
+        }
+    }
+    EXPECT_EQ(Get(Nth(game_assets::obj_owl_enemy, 0), var::x), 1024);
+    EXPECT_EQ(Get(Nth(game_assets::obj_owl_enemy, 0), var::y), 136);
+    EXPECT_EQ(Get(Nth(game_assets::obj_owl_enemy, 1), var::x), 10208);
+    EXPECT_EQ(Get(Nth(game_assets::obj_owl_enemy, 1), var::y), 360);
 }
 
 } // namespace
