@@ -175,9 +175,16 @@ class AssetBuilder {
         sprite.originX = origin[0];
         sprite.originY = origin[1];
         if (const std::string* mask = Field(asset, "mask")) {
-            if (*mask != "precise") return Fail(asset, "\"mask\" is precise (the default is a rectangle)");
-            sprite.collisionKind = 1;
-            PreciseMasks(sprite);
+            if (*mask == "precise") {
+                sprite.collisionKind = 1;
+                PreciseMasks(sprite);
+            } else if (*mask == "box") {
+                // A rectangle that point tests find: the runner answers them only for a sprite with masks.
+                sprite.maskCount = 1;
+                sprite.maskBits = SolidMaskBits(sprite, 1);
+            } else {
+                return Fail(asset, "\"mask\" is precise or box (the default is a rectangle without masks)");
+            }
         }
         if (!SpriteBox(asset, sprite)) return false;
         return CheckFieldsKnown(asset);
@@ -254,8 +261,7 @@ class AssetBuilder {
         if (generator->rfind("synth:", 0) == 0) {
             made = SynthesiseEffect(generator->substr(6), data, message);
         } else if (generator->rfind("song:", 0) == 0) {
-            made =
-                RenderSong(asset.folder + "/music/" + generator->substr(5) + ".txt", data, message);
+            made = RenderSong(asset.folder + "/music/" + generator->substr(5) + ".txt", data, message);
             sound.kind = 102;
             sound.fileType = ".ogg";
         } else {
@@ -356,8 +362,7 @@ class AssetBuilder {
             auto found = indices_[kind].find(name);
             return found == indices_[kind].end() ? -1 : found->second;
         };
-        return ReadRoomContents(asset.folder + "/" + *file, lookup, roomContents_[asset.index],
-                                error_);
+        return ReadRoomContents(asset.folder + "/" + *file, lookup, roomContents_[asset.index], error_);
     }
 
     bool RoomViewFields(const ManifestAsset& asset, RoomRecord& room) {

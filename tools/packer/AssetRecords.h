@@ -2,7 +2,8 @@
 // Turns the manifest's asset lines into records: pictures are generated and packed onto texture pages.
 //
 //   sprite <name> size=<w>x<h> [origin=<x>,<y>] [frames=<n>] [box=<l>,<t>,<r>,<b>] [box=full]
-//          [mask=precise] gen=<generator> [scale=<n>] [page=alone]
+//          [mask=precise|box] gen=<generator> [scale=<n>] [page=alone]
+//          mask=box keeps the rectangle and stores one solid mask, so point tests find the sprite
 //   background <name> size=<w>x<h> gen=<generator> [scale=<n>] [page=alone] [transparent=1]
 //   sound <name> gen=<synth:...|song:...> [volume=<0-1>]   (generators: Sounds.h)
 //   shader <name> vertex=<text> fragment=<text>   assets/shaders/<text>.vert, .frag, .es.vert, .es.frag

@@ -113,7 +113,7 @@ TEST(AssetRecords, FramesAreTrimmedAndEqualFramesShareAnEntry) {
     EXPECT_EQ(contents.textures.size(), 1u);
 }
 
-TEST(AssetRecords, PreciseSpritesGetOneMaskAFrameFromTheirAlpha) {
+TEST(AssetRecords, PreciseSpritesGetOneMaskAFrameFromTheirAlphaBoxedOnesOneSolidMask) {
     // 4 x 2 frames at scale 1: frame 0 has (1, 0) and (2, 1), frame 1 has (3, 0).
     const std::string grid = "legend a=FF0000\n.a..\n..a.\n\n...a\n....\n";
     packer::Manifest manifest;
@@ -122,17 +122,22 @@ TEST(AssetRecords, PreciseSpritesGetOneMaskAFrameFromTheirAlpha) {
     std::ofstream(folder / "grids/pair.grid") << grid;
     std::string error;
     ASSERT_TRUE(packer::ParseManifest("sprite spr_pair size=4x2 frames=2 gen=grid:pair mask=precise\n"
-                                      "sprite spr_plain size=4x2 frames=2 gen=grid:pair\n",
+                                      "sprite spr_plain size=4x2 frames=2 gen=grid:pair\n"
+                                      "sprite spr_boxed size=4x2 frames=2 gen=grid:pair mask=box\n",
                                       folder / "game.manifest", manifest, error))
         << error;
     packer::PackageContents contents = manifest.contents;
     ASSERT_TRUE(packer::BuildAssetRecords(manifest, contents, error)) << error;
-    ASSERT_EQ(contents.sprites.size(), 2u);
+    ASSERT_EQ(contents.sprites.size(), 3u);
     EXPECT_EQ(contents.sprites[0].collisionKind, 1);
     EXPECT_EQ(contents.sprites[0].maskCount, 2u);
     EXPECT_EQ(contents.sprites[0].maskBits, (std::vector<uint8_t>{0x40, 0x20, 0x10, 0x00}));
     EXPECT_EQ(contents.sprites[1].maskCount, 0u);
     EXPECT_TRUE(contents.sprites[1].maskBits.empty());
+    // A rectangle with one solid mask for both frames.
+    EXPECT_EQ(contents.sprites[2].collisionKind, 0);
+    EXPECT_EQ(contents.sprites[2].maskCount, 1u);
+    EXPECT_EQ(contents.sprites[2].maskBits, (std::vector<uint8_t>(2, 0xFF)));
 }
 
 packer::PackageContents BuildContents(const std::string& manifestText) {
