@@ -13,6 +13,7 @@
 #include "game_code.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -241,6 +242,58 @@ TEST_F(RoomContents, TheFirstCoursesPlaceEnemiesThatLeaveHerAWay) {
     for (int32_t kind : {game_assets::obj_enemy, game_assets::obj_red_enemy, game_assets::obj_fairy,
                          game_assets::obj_red_fairy, game_assets::obj_zoobat, game_assets::obj_spooky})
         EXPECT_EQ(kinds.count(kind), 1u) << kind;
+}
+
+// The enemies of courses 4 and 6, awake, frozen or (the ice clowns) asleep until night: fliers in the
+// air, the others on the ground, each servant between two kerbs, none near her start; ice clowns only
+// where night has fallen.
+TEST_F(RoomContents, TheLastCoursesPlaceTheirClownsBunniesAndServants) {
+    struct Course {
+        int32_t room;
+        float ground;
+        std::map<int32_t, int> counts;
+    } courses[] = {
+        {game_assets::rm_course4, 1728, {{game_assets::obj_mage_clown, 6}}},
+        {game_assets::rm_course6,
+         1472,
+         {{game_assets::obj_bunny, 9}, {game_assets::obj_ice_servant, 5}, {game_assets::obj_ice_clown, 6}}},
+    };
+    for (const Course& course : courses) {
+        SCOPED_TRACE(course.room);
+        Enter(course.room);
+        std::vector<CInstance*> all = Instances();
+        for (CInstance* at = Run_Room->deactivatedInstances.head; at; at = at->depthNext)
+            all.push_back(at);
+        std::map<int32_t, int> counts;
+        for (CInstance* at : all) {
+            if (!course.counts.count(at->objectIndex)) continue;
+            ++counts[at->objectIndex];
+            EXPECT_GT(at->x, 1400) << "far from her start";
+            at->RefreshBoundingBox();
+            switch (at->objectIndex) {
+            case game_assets::obj_bunny:
+                EXPECT_EQ(at->y, course.ground) << at->x;
+                break;
+            case game_assets::obj_ice_servant: {
+                EXPECT_EQ(at->y, course.ground - 1) << at->x; // raised a pixel by its Create
+                int kerbs = 0;
+                for (CInstance* solid : all)
+                    if (solid->objectIndex == game_assets::obj_solid && solid->y == course.ground - 32 &&
+                        std::abs(solid->x - at->x) < 300)
+                        ++kerbs;
+                EXPECT_EQ(kerbs, 2) << at->x;
+                break;
+            }
+            case game_assets::obj_ice_clown:
+                EXPECT_GT(at->x, 5600) << "night has fallen there";
+                EXPECT_TRUE(at->deactivated) << "asleep by day";
+                [[fallthrough]];
+            default:
+                EXPECT_LT(at->bboxBottom, course.ground - 160) << at->x;
+            }
+        }
+        EXPECT_EQ(counts, course.counts);
+    }
 }
 
 } // namespace
