@@ -187,6 +187,8 @@ VEL_EVENT(obj_thank_you, Create, 0) {
     f.at(12), f[slot::credits_speed] = 1;
     f.at(13), f[slot::message_alpha] = 0;
     f.at(14), f[slot::message_y] = 32;
+    // No ending music yet: a room end before it starts (the game closed in the first steps) stops nothing.
+    f.at(15), f[slot::music_ending] = -1;
 }
 
 VEL_EVENT(obj_thank_you, Alarm, 0) {

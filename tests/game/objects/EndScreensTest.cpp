@@ -228,4 +228,11 @@ TEST_F(EndScreens, TheEndingRunsItsPhasesAndTakesEnterOnceFromTheThreeHundredAnd
     EXPECT_FALSE(Playing(game_assets::song_ending));
 }
 
+TEST_F(EndScreens, TheEndingLeftBeforeItsMusicStartsStopsNothing) {
+    Enter("rm_game_finished", game_assets::obj_thank_you);
+    Step(5);
+    EXPECT_TRUE(GoToRoom("rm_menu"));
+    EXPECT_TRUE(game.Step());
+}
+
 } // namespace
