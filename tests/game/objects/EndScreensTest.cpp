@@ -215,13 +215,16 @@ TEST_F(EndScreens, TheEndingRunsItsPhasesAndTakesEnterOnceFromTheThreeHundredAnd
     }
     EXPECT_EQ(Global(global::score_points), 10);
     Press(key_enter); // step 301
+    const int64_t left = steps;
     EXPECT_EQ(Count(game_assets::obj_fade_transition), 1);
     EXPECT_EQ(Global(global::score_points), 0) << "globals reset for a new game";
     vel::Global(global::score_points) = 777;
     Press(key_enter);
     EXPECT_EQ(Count(game_assets::obj_fade_transition), 1);
     EXPECT_EQ(Global(global::score_points), 777) << "the second Enter is refused";
-    const int64_t left = steps - 1;
+    StepTo(steps + 28); // half a second of the 3 s fade-out
+    EXPECT_NEAR(game.Call("audio_sound_get_gain", vel::Self(screen, slot::music_ending)).Real(), 5.0 / 6,
+                0.03);
     while (Run_RoomIndex != game_assets::rm_menu && steps < left + 100)
         StepTo(steps + 1);
     EXPECT_EQ(steps - left, 67);

@@ -114,6 +114,24 @@ TEST_F(PauseScreen, EnterOnThePauseScreenSelectsResumeInsteadOfSwitchingAgain) {
     EXPECT_NEAR(SongGain(), 0.8, 1e-4);
 }
 
+// Select and back in one step both work on the menu of that step: "Options" opens the settings, and
+// the back input runs the pause menu's back action (resume), not the settings menu's.
+TEST_F(PauseScreen, SelectAndBackInOneStepWorkOnTheMenuTheStepBeganWith) {
+    Press(key_enter);
+    PressAndStep(key_down, 1);
+    PressAndStep(key_down, 1);
+    game.Call("audio_stop_all");
+    Win32Input_KeyDown(key_x, false);
+    Win32Input_KeyDown(key_c, false);
+    Step();
+    Win32Input_KeyUp(key_x);
+    Win32Input_KeyUp(key_c);
+    Step();
+    EXPECT_TRUE(CurrentIs(slot::options_menu));
+    EXPECT_TRUE(Playing(game_assets::snd_unpause));
+    EXPECT_GT(vel::Value(vel::Builtin(Pause(), var::alarm)[0]).Real(), 0) << "the pause ends";
+}
+
 // Held right: one on the press, then one every step from 1.5 s on, up to 100. The save file takes the
 // new volume only with the next change of a display setting.
 TEST_F(PauseScreen, HeldRightOnMusicVolumeRaisesItOnThePressAndEveryStepAfterTheLongDelay) {
@@ -273,8 +291,20 @@ TEST_F(PauseScreen, TheFramesShowTheVeilTheBarTheSettingsTheBooksAndALockedPage)
     const Image locked = CaptureStep();
     ASSERT_EQ(Get(Pause(), slot::state), 2);
     ASSERT_EQ(Get(Pause(), slot::unlocked_page), 0);
-    WritePng("/tmp/p56_locked.png", locked);
-    WritePng("/tmp/p56_books.png", books);
+    // Title and text would be black on the light page; only the number's outline is dark.
+    int white_number = 0, dark_elsewhere = 0, number_left = 960;
+    for (int y = 0; y < 540; ++y)
+        for (int x = 0; x < 958; ++x) {
+            const bool number = x >= 760 && x < 880 && y >= 440 && y < 490;
+            if (number && White(locked, x, y)) {
+                ++white_number;
+                number_left = std::min(number_left, x);
+            }
+            if (!number) dark_elsewhere += Level(locked, x, y) < 100;
+        }
+    EXPECT_GT(white_number, 20) << "the page number";
+    EXPECT_NEAR(number_left, 800, 3) << "left-aligned at view x 800";
+    EXPECT_EQ(dark_elsewhere, 0);
 }
 
 } // namespace
