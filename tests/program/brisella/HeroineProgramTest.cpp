@@ -6,6 +6,7 @@
 #include "tests/support/TempFolder.h"
 #include "tools/playback/PlaybackScript.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -42,18 +43,29 @@ TEST(HeroineProgram, SheWalksThenFreezesBehindHerLookAlikeWhileTheGamePauses) {
     const char* names[] = {"frame_18.png", "frame_25.png", "frame_40.png", "frame_60.png"};
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(ReadPng(work / ("shots/" + std::string(names[i])), frames[i])) << names[i];
-    // Around where she stands, after a walk of about 30 pixels: only her palette's colours on the room's
-    // own, and not a pixel changes while the game is paused.
+    // Around where she stands, after a walk of about 30 pixels: only her palette's colours, under the
+    // pause screen's veil (a fifth of their brightness), on the room's own, and not a pixel changes while
+    // the game is paused.
     const std::set<uint32_t> palette = {0x000000, 0xE05000, 0xFFA000, 0x787878,
                                         0xFFD8A0, 0x48A810, 0xE8D020, 0xFFFFFF};
-    const uint32_t room = Rgb(frames[0], 0, 0);
+    const auto veiled = [&](uint32_t pixel) {
+        for (uint32_t colour : palette) {
+            bool near = true;
+            for (int shift : {0, 8, 16})
+                near =
+                    near && std::abs(int((pixel >> shift) & 0xFF) - int(((colour >> shift) & 0xFF) / 5)) <= 2;
+            if (near) return true;
+        }
+        return false;
+    };
+    const uint32_t room = Rgb(frames[1], 0, 0);
     int32_t drawn = 0;
     for (int32_t y = 448 - 96; y < 448; ++y)
         for (int32_t x = 480 - 32; x < 480 + 96; ++x) {
             const uint32_t pixel = Rgb(frames[1], x, y);
             if (pixel != room) {
                 ++drawn;
-                EXPECT_TRUE(palette.count(pixel)) << std::hex << pixel << std::dec << " at " << x << "," << y;
+                EXPECT_TRUE(veiled(pixel)) << std::hex << pixel << std::dec << " at " << x << "," << y;
             }
             EXPECT_EQ(Rgb(frames[2], x, y), pixel) << x << "," << y;
             EXPECT_EQ(Rgb(frames[3], x, y), pixel) << x << "," << y;
