@@ -19,15 +19,17 @@ VEL_EVENT(obj_snow_emitter, Step, 0) {
     if (vel::Value(f[slot::spam]).Int64() > 0) {
         f.at(1), f[slot::spam] -= 1;
         if (f.at(2), !f[slot::spam]) {
-            f.at(3), f.call(fn::part_particles_create, f.global(global::snow_particle_system),
-                            f[var::view_xview][0] - f.call(fn::irandom, 300),
-                            f[var::view_yview][0] + f.call(fn::irandom, 540), f.global(global::snow_particle), 1);
+            f.at(3),
+                f.call(fn::part_particles_create, f.global(global::snow_particle_system),
+                       f[var::view_xview][0] - f.call(fn::irandom, 300),
+                       f[var::view_yview][0] + f.call(fn::irandom, 540), f.global(global::snow_particle), 1);
             f.at(4), f.call(fn::part_particles_create, f.global(global::snow_particle_system),
                             f[var::view_xview][0] + f.call(fn::irandom, 960), f[var::view_yview][0] - 10,
                             f.global(global::snow_particle), 1);
-            f.at(5), f.call(fn::part_particles_create, f.global(global::snow_particle_system),
-                            f[var::view_xview][0] + 960 + f.call(fn::irandom, 300),
-                            f[var::view_yview][0] + f.call(fn::irandom, 540), f.global(global::snow_particle), 1);
+            f.at(5),
+                f.call(fn::part_particles_create, f.global(global::snow_particle_system),
+                       f[var::view_xview][0] + 960 + f.call(fn::irandom, 300),
+                       f[var::view_yview][0] + f.call(fn::irandom, 540), f.global(global::snow_particle), 1);
             f.at(6), f[slot::spam] = 15;
         }
     }
@@ -47,29 +49,29 @@ VEL_EVENT(obj_particle_emitter, Create, 0) {
 
 VEL_EVENT(obj_particle_emitter, Alarm, 0) {
     vel::Frame f(__func__, self, other);
-    f.call(fn::instance_create, f[var::view_xview][0] - 164 + f.call(fn::irandom, 1424), f[var::view_yview][0] - 32,
-           game_assets::obj_leaf_particle);
+    f.call(fn::instance_create, f[var::view_xview][0] - 164 + f.call(fn::irandom, 1424),
+           f[var::view_yview][0] - 32, game_assets::obj_leaf_particle);
     f.at(1), f[var::alarm][0] = f[var::room_speed] * (f.call(fn::random, 5) + 1);
 }
 
 VEL_EVENT(obj_particle_emitter, Alarm, 1) {
     vel::Frame f(__func__, self, other);
-    f.call(fn::instance_create, f[var::view_xview][0] - 164 + f.call(fn::irandom, 1424), f[var::view_yview][0] - 32,
-           game_assets::obj_leaf_particle);
+    f.call(fn::instance_create, f[var::view_xview][0] - 164 + f.call(fn::irandom, 1424),
+           f[var::view_yview][0] - 32, game_assets::obj_leaf_particle);
     f.at(1), f[var::alarm][1] = f[var::room_speed] * (f.call(fn::random, 5) + 1);
 }
 
 VEL_EVENT(obj_particle_emitter, Alarm, 2) {
     vel::Frame f(__func__, self, other);
-    f.call(fn::instance_create, f[var::view_xview][0] - 164 + f.call(fn::irandom, 1424), f[var::view_yview][0] - 32,
-           game_assets::obj_leaf_particle);
+    f.call(fn::instance_create, f[var::view_xview][0] - 164 + f.call(fn::irandom, 1424),
+           f[var::view_yview][0] - 32, game_assets::obj_leaf_particle);
     f.at(1), f[var::alarm][2] = f[var::room_speed] * (f.call(fn::random, 5) + 1);
 }
 
 VEL_EVENT(obj_particle_emitter, Alarm, 3) {
     vel::Frame f(__func__, self, other);
-    f.call(fn::instance_create, f[var::view_xview][0] - 164 + f.call(fn::irandom, 1424), f[var::view_yview][0] - 32,
-           game_assets::obj_leaf_particle);
+    f.call(fn::instance_create, f[var::view_xview][0] - 164 + f.call(fn::irandom, 1424),
+           f[var::view_yview][0] - 32, game_assets::obj_leaf_particle);
     f.at(1), f[var::alarm][3] = f[var::room_speed] * (f.call(fn::random, 5) + 1);
 }
 

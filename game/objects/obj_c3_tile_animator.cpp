@@ -5,8 +5,9 @@
 VEL_EVENT(obj_c3_tile_animator, Create, 0) {
     vel::Frame f(__func__, self, other);
     f.run(vel_Script_animated_tile_init);
-    f.at(1), f.run(vel_Script_animated_tile_add, game_assets::tl_c3, 0.05, game_assets::tl_c3_0, game_assets::tl_c3_1,
-                   game_assets::tl_c3_2, game_assets::tl_c3_3, game_assets::tl_c3_2, game_assets::tl_c3_1);
+    f.at(1), f.run(vel_Script_animated_tile_add, game_assets::tl_c3, 0.05, game_assets::tl_c3_0,
+                   game_assets::tl_c3_1, game_assets::tl_c3_2, game_assets::tl_c3_3, game_assets::tl_c3_2,
+                   game_assets::tl_c3_1);
 }
 
 VEL_EVENT(obj_c3_tile_animator, Step, 0) {

@@ -33,8 +33,8 @@ VEL_EVENT(obj_custom_txtballoon, Create, 0) {
     f.at(13), f[slot::my_audio] = vel::Value();
     f.at(14);
     for (vel::Real i = 0; i < f[slot::total_lines]; i += 1)
-        f.at(15), f[slot::text][i] =
-                      f.run(vel_Script_string_wordwrap_width, f[slot::text][i], f[slot::line_max_width], 0, 0);
+        f.at(15), f[slot::text][i] = f.run(vel_Script_string_wordwrap_width, f[slot::text][i],
+                                           f[slot::line_max_width], 0, 0);
     f.at(16), f[slot::textbox_sprite] = game_assets::spr_fancybox;
 }
 
@@ -55,20 +55,23 @@ VEL_EVENT(obj_custom_txtballoon, Step, 0) {
             f.at(14), f[slot::cutoff] += 1;
             if (f.at(15), vel::Or(f.call(fn::is_undefined, f[slot::my_audio])) ||
                               !f.call(fn::audio_is_playing, f[slot::my_audio]))
-                f.at(16), f[slot::my_audio] = f.call(fn::audio_play_sound, game_assets::snd_talking_npc, 0, 0);
+                f.at(16),
+                    f[slot::my_audio] = f.call(fn::audio_play_sound, game_assets::snd_talking_npc, 0, 0);
             f.at(17), f[slot::timer] = 0;
         } else {
             f.at(19), f[slot::timer] += 1;
         }
     } else if (f.at(21), f[slot::total_lines] > 1) {
         f.at(22), f[slot::timer] += 1;
-        if (f.at(23), f[slot::timer] >= f[var::room_speed] * 2.1) f.at(24), f.run(vel_Script_text_balloon_new_line);
+        if (f.at(23), f[slot::timer] >= f[var::room_speed] * 2.1)
+            f.at(24), f.run(vel_Script_text_balloon_new_line);
     }
-    if (f.at(26), vel::Or(f.run(vel_Script_input_check_pressed, 4)) ||
-                      (vel::And(f.call(fn::mouse_check_button_pressed, mb_left)) &&
-                       vel::And(f.call(fn::point_in_rectangle, f[var::mouse_x], f[var::mouse_y],
-                                       f[var::x] - f[var::sprite_width], f[var::y] - f[var::sprite_height],
-                                       f[var::x] + f[var::sprite_width], f[var::y] + f[var::sprite_height])))) {
+    if (f.at(26),
+        vel::Or(f.run(vel_Script_input_check_pressed, 4)) ||
+            (vel::And(f.call(fn::mouse_check_button_pressed, mb_left)) &&
+             vel::And(f.call(fn::point_in_rectangle, f[var::mouse_x], f[var::mouse_y],
+                             f[var::x] - f[var::sprite_width], f[var::y] - f[var::sprite_height],
+                             f[var::x] + f[var::sprite_width], f[var::y] + f[var::sprite_height])))) {
         if (f.at(27), f[slot::cutoff] < f.call(fn::string_length, f[slot::text][f[slot::current_line]]))
             f.at(28), f[slot::cutoff] = f.call(fn::string_length, f[slot::text][f[slot::current_line]]);
         else
@@ -87,7 +90,8 @@ VEL_EVENT(obj_custom_txtballoon, Draw, 0) {
     f.at(6), f.call(fn::draw_set_alpha, f[var::image_alpha]);
     f.at(7), f.call(fn::draw_set_font, game_assets::fnt_khrono);
     if (f[slot::current_line] < f[slot::total_lines])
-        f.at(8), f.run(vel_Script_draw_text_special, f[var::x] - 112, f[var::y] - 170,
-                       f[slot::text][f[slot::current_line]], f[slot::line_max_width], c_white, f[slot::cutoff]);
+        f.at(8),
+            f.run(vel_Script_draw_text_special, f[var::x] - 112, f[var::y] - 170,
+                  f[slot::text][f[slot::current_line]], f[slot::line_max_width], c_white, f[slot::cutoff]);
     f.at(9), f.call(fn::draw_set_alpha, alpha);
 }

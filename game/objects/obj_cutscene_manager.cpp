@@ -22,7 +22,8 @@ VEL_EVENT(obj_cutscene_manager, Create, 0) {
 VEL_EVENT(obj_cutscene_manager, Step, 0) {
     vel::Frame f(__func__, self, other);
     if (f[slot::hud_fadeout]) {
-        f.at(1), f.global(global::hud_alpha) = f.run(vel_Script_approach, f.global(global::hud_alpha), 0, 0.05);
+        f.at(1),
+            f.global(global::hud_alpha) = f.run(vel_Script_approach, f.global(global::hud_alpha), 0, 0.05);
         if (f.at(2), f.global(global::hud_alpha) == 0) {
             f.at(3), f[slot::letterbox_y] = f.run(vel_Script_approach, f[slot::letterbox_y], 32, 1);
             if (f.at(4), f[slot::letterbox_y] == 32) f.at(5), f[slot::hud_fadeout] = 0;
@@ -30,7 +31,8 @@ VEL_EVENT(obj_cutscene_manager, Step, 0) {
     } else if (f.at(7), f[slot::hud_fadein]) {
         f.at(8), f[slot::letterbox_y] = f.run(vel_Script_approach, f[slot::letterbox_y], 0, 1);
         if (f.at(9), f[slot::letterbox_y] == 0) {
-            f.at(10), f.global(global::hud_alpha) = f.run(vel_Script_approach, f.global(global::hud_alpha), 1, 0.05);
+            f.at(10), f.global(global::hud_alpha) =
+                          f.run(vel_Script_approach, f.global(global::hud_alpha), 1, 0.05);
             if (f.at(11), f.global(global::hud_alpha) == 1) f.at(12), f.run(vel_Script_cutscene_finish);
         }
     }
@@ -43,10 +45,10 @@ VEL_EVENT(obj_cutscene_manager, Draw, 73) {
     f.call(fn::draw_set_alpha, 1);
     f.at(1), f.call(fn::draw_set_colour, c_black);
     f.at(2), f.call(fn::draw_rectangle, f[var::view_xview][0], f[var::view_yview][0],
-                    f[var::view_xview][0] + f[var::view_wview][0], f[var::view_yview][0] + f[slot::letterbox_y],
-                    0);
+                    f[var::view_xview][0] + f[var::view_wview][0],
+                    f[var::view_yview][0] + f[slot::letterbox_y], 0);
     f.at(3), f.call(fn::draw_rectangle, f[var::view_xview][0],
                     f[var::view_yview][0] + f[var::view_hview][0] - f[slot::letterbox_y],
-                    f[var::view_xview][0] + f[var::view_wview][0], f[var::view_yview][0] + f[var::view_hview][0],
-                    0);
+                    f[var::view_xview][0] + f[var::view_wview][0],
+                    f[var::view_yview][0] + f[var::view_hview][0], 0);
 }

@@ -29,13 +29,15 @@ VEL_EVENT(obj_night_transition, Step, 0) {
     if (f.global(global::night)) return;
     if (f.at(2), f[slot::transitioning]) {
         f.at(3), f[slot::day_bg_alpha] = f.run(vel_Script_approach, f[slot::day_bg_alpha], 0, 0.0012);
-        if (f.at(4), f[slot::day_bg_alpha] <= 0.1 && vel::And(f.call(fn::is_undefined, f[slot::night_song]))) {
+        if (f.at(4),
+            f[slot::day_bg_alpha] <= 0.1 && vel::And(f.call(fn::is_undefined, f[slot::night_song]))) {
             f.at(5), f.call(fn::audio_stop_sound, f.global(global::song));
-            f.at(6), f.global(global::song) = f.call(fn::audio_play_sound, game_assets::song_course6_night, 0, 1);
+            f.at(6),
+                f.global(global::song) = f.call(fn::audio_play_sound, game_assets::song_course6_night, 0, 1);
             f.at(7), f[slot::night_song] = f.global(global::song);
             f.at(8), f.call(fn::audio_sound_gain, f.global(global::song), 0, 0);
-            f.at(9), f.call(fn::audio_sound_gain, f.global(global::song), f.global(global::music_volume) / 100,
-                            10000);
+            f.at(9), f.call(fn::audio_sound_gain, f.global(global::song),
+                            f.global(global::music_volume) / 100, 10000);
         }
         if (f.at(11), f[slot::day_bg_alpha] == 0) {
             f.at(12), f[slot::transitioning] = 0;
@@ -57,16 +59,16 @@ VEL_EVENT(obj_night_transition, Draw, 72) {
     f.at(1);
     vel::Value vy = f[var::view_yview][0];
     f.at(2), f.call(fn::draw_background_tiled_ext, game_assets::bg_c6_sky_night, vx, vy, 1, 1, c_white, 1);
-    f.at(3), f.call(fn::draw_background_tiled_ext, game_assets::bg_c6_1_night, f.call(fn::floor, vx * 0.8), vy, 1, 1,
-                    c_white, 1);
-    f.at(4), f.call(fn::draw_background_tiled_ext, game_assets::bg_c6_0_night, f.call(fn::floor, vx * 0.7), vy, 1, 1,
-                    c_white, 1);
+    f.at(3), f.call(fn::draw_background_tiled_ext, game_assets::bg_c6_1_night, f.call(fn::floor, vx * 0.8),
+                    vy, 1, 1, c_white, 1);
+    f.at(4), f.call(fn::draw_background_tiled_ext, game_assets::bg_c6_0_night, f.call(fn::floor, vx * 0.7),
+                    vy, 1, 1, c_white, 1);
     f.at(5), f.call(fn::draw_background_tiled_ext, game_assets::bg_c6_sky_day, vx, vy, 1, 1, c_white,
                     f[slot::day_bg_alpha]);
-    f.at(6), f.call(fn::draw_background_tiled_ext, game_assets::bg_c6_1_day, f.call(fn::floor, vx * 0.8), vy, 1, 1,
-                    c_white, f[slot::day_bg_alpha]);
-    f.at(7), f.call(fn::draw_background_tiled_ext, game_assets::bg_c6_0_day, f.call(fn::floor, vx * 0.7), vy, 1, 1,
-                    c_white, f[slot::day_bg_alpha]);
+    f.at(6), f.call(fn::draw_background_tiled_ext, game_assets::bg_c6_1_day, f.call(fn::floor, vx * 0.8), vy,
+                    1, 1, c_white, f[slot::day_bg_alpha]);
+    f.at(7), f.call(fn::draw_background_tiled_ext, game_assets::bg_c6_0_day, f.call(fn::floor, vx * 0.7), vy,
+                    1, 1, c_white, f[slot::day_bg_alpha]);
     if (f.at(8), f[slot::transitioning]) {
         f.at(9);
         for (vel::Real i = 0; i < f[var::room_width]; i += 640) {

@@ -52,8 +52,8 @@ VEL_SCRIPT(cutscene_gatekeeper) {
         case 0:
             f.at(5), f.call(fn::array_set, state, 6, game_assets::obj_c4_gatekeeper);
             f.at(6), f.of(game_assets::obj_brisella, slot::walking) = 1;
-            f.at(7), f.call(fn::audio_sound_gain, f.global(global::song), 0.3 * f.global(global::music_volume) / 100,
-                            500);
+            f.at(7), f.call(fn::audio_sound_gain, f.global(global::song),
+                            0.3 * f.global(global::music_volume) / 100, 500);
             [[fallthrough]];
         case 1:
             if (f.at(9), f.of(game_assets::obj_brisella, var::x) == 12608) {
@@ -61,8 +61,8 @@ VEL_SCRIPT(cutscene_gatekeeper) {
                 continue;
             }
             f.at(13), f.of(game_assets::obj_brisella, var::x) =
-                f.run(vel_Script_approach, f.of(game_assets::obj_brisella, var::x), 12608,
-                      f.of(game_assets::obj_brisella, slot::my_speed));
+                          f.run(vel_Script_approach, f.of(game_assets::obj_brisella, var::x), 12608,
+                                f.of(game_assets::obj_brisella, slot::my_speed));
             f.at(14), f.of(game_assets::obj_brisella, slot::walking) = 1;
             f.at(15), f.call(fn::array_set, state, 0, 1);
             f.at(16), f.call(fn::array_set, state, 1, 2);
@@ -79,8 +79,8 @@ VEL_SCRIPT(cutscene_gatekeeper) {
             f.at(27);
             vel::Value pages = f.of(keeper, slot::phrase_unlocked);
             f.at(28), f.of(keeper, slot::balloon) =
-                f.run(vel_Script_instance_create_v, f.of(keeper, var::x), f.of(keeper, var::y),
-                      game_assets::obj_custom_txtballoon, pages[0]);
+                          f.run(vel_Script_instance_create_v, f.of(keeper, var::x), f.of(keeper, var::y),
+                                game_assets::obj_custom_txtballoon, pages[0]);
             f.at(29), f.call(fn::array_set, state, 7, f.of(keeper, slot::balloon));
             f.at(30), f.of(state[7], slot::textbox_sprite) = game_assets::spr_fancybox_white_bigger2;
             [[fallthrough]];
@@ -135,7 +135,8 @@ VEL_SCRIPT(cutscene_gatekeeper) {
         case 15:
             f.at(78), f.call(fn::array_set, state, 8, 0);
             f.at(79), f.of(keeper, slot::destroying_blocks) = 1;
-            f.at(80), f.call(fn::array_set, state, 10, f.call(fn::array_length_1d, f.of(keeper, slot::block)));
+            f.at(80),
+                f.call(fn::array_set, state, 10, f.call(fn::array_length_1d, f.of(keeper, slot::block)));
             [[fallthrough]];
         case 16: {
             if (f.at(82), state[10] < 1) {
@@ -180,9 +181,9 @@ VEL_SCRIPT(cutscene_gatekeeper) {
                 continue;
             }
             f.at(117), f.of(keeper, var::x) =
-                f.run(vel_Script_approach, f.of(keeper, var::x), f.of(keeper, var::xstart), 1);
+                           f.run(vel_Script_approach, f.of(keeper, var::x), f.of(keeper, var::xstart), 1);
             f.at(118), f.of(keeper, var::y) =
-                f.run(vel_Script_approach, f.of(keeper, var::y), f.of(keeper, var::ystart), 1);
+                           f.run(vel_Script_approach, f.of(keeper, var::y), f.of(keeper, var::ystart), 1);
             f.at(119), f.call(fn::array_set, state, 0, 1);
             f.at(120), f.call(fn::array_set, state, 1, 23);
             return f.at(121), f.ret(1);
@@ -199,8 +200,8 @@ VEL_SCRIPT(cutscene_gatekeeper) {
             f.at(132);
             vel::Value pages = f.of(keeper, slot::phrase_unlocked);
             f.at(133), f.of(keeper, slot::balloon) =
-                f.run(vel_Script_instance_create_v, f.of(keeper, var::x), f.of(keeper, var::y),
-                      game_assets::obj_custom_txtballoon, pages[1]);
+                           f.run(vel_Script_instance_create_v, f.of(keeper, var::x), f.of(keeper, var::y),
+                                 game_assets::obj_custom_txtballoon, pages[1]);
             f.at(134), f.call(fn::array_set, state, 7, f.of(keeper, slot::balloon));
             f.at(135), f.of(state[7], slot::textbox_sprite) = game_assets::spr_fancybox_white_bigger2;
             [[fallthrough]];
@@ -244,7 +245,8 @@ VEL_SCRIPT(cutscene_gatekeeper) {
             continue;
         case 35:
             f.at(173), f.call(fn::instance_destroy, keeper);
-            f.at(174), f.call(fn::audio_sound_gain, f.global(global::song), f.global(global::music_volume) / 100, 500);
+            f.at(174), f.call(fn::audio_sound_gain, f.global(global::song),
+                              f.global(global::music_volume) / 100, 500);
             [[fallthrough]];
         default:
             f.at(177), f.call(fn::array_set, state, 0, 0);
