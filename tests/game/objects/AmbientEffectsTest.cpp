@@ -1,5 +1,6 @@
 // The weather and the changing scenery of the courses: the snow of course 6 and its feeds, the leaves of
 // course 5, the day turning to night in course 6, and the animated tile set of course 3 with its grid.
+#include "Particle/ParticleSystem.h"
 #include "tests/game/objects/CourseObjectTest.h"
 
 #include <gtest/gtest.h>
@@ -38,10 +39,30 @@ class SeededAmbientEffects : private SeededStart, public AmbientEffects {};
 TEST_F(AmbientEffects, TheSnowFillsTheViewThenFeedsThreeFlakesEvery15Steps) {
     ASSERT_TRUE(GoToRoom("rm_course6_test"));
     EXPECT_EQ(Flakes(), 400);
+    const CParticleSystem* system = ParticleSystem_Get(int32_t(Global(global::snow_particle_system)));
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->depth, -7) << "in front of the leaves and the heroine";
+    for (const CParticle& flake : system->particles) {
+        EXPECT_EQ(flake.life, 1200);
+        EXPECT_EQ(flake.type, Global(global::snow_particle));
+    }
     std::vector<double> counts = {400};
     for (int step = 1; step <= 41; ++step) {
+        const double vx = ViewX(), vy = Get(game.Self(), var::view_yview);
         Step();
         counts.push_back(Flakes());
+        if (step != 10 && step != 25) continue;
+        // Left of the view, above it and right of it; each has moved once since.
+        system = ParticleSystem_Get(int32_t(Global(global::snow_particle_system)));
+        ASSERT_GE(system->particles.size(), 3u);
+        const CParticle* fed = &system->particles[system->particles.size() - 3];
+        EXPECT_GE(fed[0].x, vx - 300 - 2);
+        EXPECT_LE(fed[0].x, vx + 2);
+        EXPECT_NEAR(fed[1].y, vy - 10, 2);
+        EXPECT_GE(fed[1].x, vx - 2);
+        EXPECT_LE(fed[1].x, vx + 960 + 2);
+        EXPECT_GE(fed[2].x, vx + 960 - 2);
+        EXPECT_LE(fed[2].x, vx + 1260 + 2);
     }
     for (int step = 1; step <= 41; ++step) {
         const double expected = 400 + 3 * ((step >= 10) + (step >= 25) + (step >= 40));
