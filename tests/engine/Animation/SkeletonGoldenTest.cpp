@@ -3,12 +3,12 @@
 #include "Graphics/Graphics_Support.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
-#include "Platform/MemoryManager.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Main.h"
 #include "host/gpu/Gpu.h"
 #include "tests/support/FontFixture.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/support/ScreenImage.h"
 #include "tests/support/SkeletonFixture.h"
 
 namespace {
@@ -16,7 +16,6 @@ namespace {
 constexpr int32_t kSide = 64;
 
 Image DrawWalkFrame(int32_t frame) {
-    Image image;
     EXPECT_TRUE(Start_Frame());
     Graphics_SetViewport(0, 0, kSide, kSide);
     Graphics_SetupView2D(0, 0, kSide, kSide, 0);
@@ -25,13 +24,7 @@ Image DrawWalkFrame(int32_t frame) {
     Sprite_Data(0)->skeleton->DrawWithAnimation("walk", nullptr, frame, 16, 48, 2, 2, 0, 0xFFFFFF, 1,
                                                 nullptr);
     EXPECT_TRUE(End_Frame(false));
-    int32_t width = kSide, height = kSide;
-    uint8_t* pixels = Graphics_ReadScreenPixels(kSide, kSide, 0, 0, width, height);
-    if (!pixels) return image;
-    image.width = uint32_t(width), image.height = uint32_t(height);
-    image.bgra.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
-    MemoryManager_Free(pixels);
-    return image;
+    return ReadScreenImage(kSide, kSide);
 }
 
 TEST(SkeletonGolden, TheWalkTurnsTheBodyUpwards) {

@@ -1,12 +1,12 @@
 // Shapes of the primitive layer rasterised by the real GL device: which pixels they cover.
 #include "tests/support/GoldenImage.h"
+#include "tests/support/ScreenImage.h"
 #include "tests/support/PackageFixture.h"
 
 #include "Graphics/Graphics_Draw.h"
 #include "Graphics/Graphics_Support.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"
-#include "Platform/MemoryManager.h"
 #include "host/gpu/Gpu.h"
 
 #include <gtest/gtest.h>
@@ -35,14 +35,7 @@ class PrimitiveGolden : public ::testing::Test {
     }
     Image Screen() {
         GraphicsFlush();
-        int32_t width = kSize, height = kSize;
-        uint8_t* pixels = Graphics_ReadScreenPixels(kSize, kSize, 0, 0, width, height);
-        Image image;
-        if (!pixels) return image;
-        image.width = uint32_t(width), image.height = uint32_t(height);
-        image.bgra.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
-        MemoryManager_Free(pixels);
-        return image;
+        return ReadScreenImage(kSize, kSize);
     }
     // The pixel in script colour order (0xBBGGRR).
     static uint32_t At(const Image& image, int x, int y) {

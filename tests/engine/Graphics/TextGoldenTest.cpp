@@ -7,10 +7,10 @@
 #include "Graphics/Graphics_Text.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/LoadSave.h"
-#include "Platform/MemoryManager.h"
 #include "host/gpu/Gpu.h"
 #include "tests/support/FontFixture.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/support/ScreenImage.h"
 #include "tools/packer/Png.h"
 
 #include <gtest/gtest.h>
@@ -62,15 +62,7 @@ class TextGolden : public PackageTest {
         Display_Shutdown();
     }
     Image ReadBackBuffer() {
-        Image image;
-        int32_t width = kWidth, height = kHeight;
-        uint8_t* pixels = Graphics_ReadScreenPixels(kWidth, kHeight, 0, 0, width, height);
-        if (!pixels) return image;
-        image.width = uint32_t(width);
-        image.height = uint32_t(height);
-        image.bgra.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
-        MemoryManager_Free(pixels);
-        return image;
+        return ReadScreenImage(kWidth, kHeight);
     }
 };
 

@@ -1,6 +1,7 @@
 // 3D drawing on the real GL device: lit shapes, a textured floor in perspective and a model that comes
 // back from its file drawing exactly what it drew before.
 #include "tests/support/GoldenImage.h"
+#include "tests/support/ScreenImage.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/SaveAreaTest.h"
 
@@ -14,7 +15,6 @@
 #include "Graphics_API/Graphics_FunctionsM.h"
 #include "Graphics_API/Graphics_Light.h"
 #include "Graphics_API/Graphics_Primitive3D.h"
-#include "Platform/MemoryManager.h"
 #include "host/gpu/Gpu.h"
 
 #include <gtest/gtest.h>
@@ -52,14 +52,7 @@ class Golden3D : public ::testing::Test {
     }
     Image Screen() {
         GraphicsFlush();
-        int32_t width = kWidth, height = kHeight;
-        uint8_t* pixels = Graphics_ReadScreenPixels(kWidth, kHeight, 0, 0, width, height);
-        Image image;
-        if (!pixels) return image;
-        image.width = uint32_t(width), image.height = uint32_t(height);
-        image.bgra.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
-        MemoryManager_Free(pixels);
-        return image;
+        return ReadScreenImage(kWidth, kHeight);
     }
     ConsoleCapture consoles;
 };

@@ -1,6 +1,7 @@
 // A whole frame of a room on a real GL device: backgrounds, tiles and sprites by depth through two
 // views side by side, the cursor on top.
 #include "tests/support/GoldenImage.h"
+#include "tests/support/ScreenImage.h"
 #include "tests/support/PackageFixture.h"
 
 #include "Graphics/Graphics_Support.h"
@@ -8,7 +9,6 @@
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
-#include "Platform/MemoryManager.h"
 #include "Room/Room_Draw.h"
 #include "Run/Run_Room.h"
 #include "Variable/Variable_Global.h"
@@ -96,14 +96,7 @@ packer::PackageContents FixtureRoom() {
 
 // The window's pixels after the frame (none when they cannot be read).
 Image ReadWindow() {
-    int32_t width = 320, height = 120;
-    uint8_t* pixels = Graphics_ReadScreenPixels(320, 120, 0, 0, width, height);
-    Image image;
-    if (!pixels) return image;
-    image.width = uint32_t(width), image.height = uint32_t(height);
-    image.bgra.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
-    MemoryManager_Free(pixels);
-    return image;
+    return ReadScreenImage(320, 120);
 }
 
 class RoomDrawGolden : public PackageTest {

@@ -4,12 +4,12 @@
 #include "Graphics/Graphics_Support.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
-#include "Platform/MemoryManager.h"
 #include "Sprite/Sprite_Draw.h"
 #include "Sprite/Sprite_Main.h"
 #include "host/gpu/Gpu.h"
 #include "tests/support/FontFixture.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/support/ScreenImage.h"
 #include "tools/packer/ObjectRecords.h"
 #include "tools/packer/Png.h"
 
@@ -71,13 +71,8 @@ TEST(SpriteGolden, ARotatedScaledSpriteOverATiledBackground) {
     Background_Data(0)->DrawTiled(4, 4, 1, 1, true, true, 0, 0, kSide, kSide, 0xFFFFFF, 1);
     SpriteDraw(Sprite_Data(0), 0, 64, 64, 2, 1.5f, 30, 0xFFFFFF, 1);
     ASSERT_TRUE(End_Frame(false));
-    int32_t width = kSide, height = kSide;
-    uint8_t* pixels = Graphics_ReadScreenPixels(kSide, kSide, 0, 0, width, height);
-    ASSERT_NE(pixels, nullptr);
-    Image image;
-    image.width = uint32_t(width), image.height = uint32_t(height);
-    image.bgra.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
-    MemoryManager_Free(pixels);
+    const Image image = ReadScreenImage(kSide, kSide);
+    ASSERT_FALSE(image.bgra.empty());
     EXPECT_TRUE(MatchesGolden(VEL_TEST_DATA_DIR "/golden/sprite_turned_over_tiles.png", image, 2, 16));
     EXPECT_EQ(consoles.debug.text.find("Error attempting"), std::string::npos) << consoles.debug.text;
     FreeGameData();

@@ -4,12 +4,12 @@
 #include "Graphics/Graphics_Support.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
-#include "Platform/MemoryManager.h"
 #include "Sprite/Sprite_Draw.h"
 #include "Sprite/Sprite_Main.h"
 #include "host/gpu/Gpu.h"
 #include "tests/engine/Sprite/VectorFixture.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/support/ScreenImage.h"
 
 namespace {
 
@@ -33,14 +33,8 @@ template <typename Draw> Image DrawnOnGl(const packer::PackageContents& contents
         Graphics_Clear(kBackground, 1.0f, 0, 7);
         draw();
         EXPECT_TRUE(End_Frame(false));
-        int32_t width = kSide, height = kSide;
-        uint8_t* pixels = Graphics_ReadScreenPixels(kSide, kSide, 0, 0, width, height);
-        EXPECT_NE(pixels, nullptr);
-        if (pixels) {
-            image.width = uint32_t(width), image.height = uint32_t(height);
-            image.bgra.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
-            MemoryManager_Free(pixels);
-        }
+        image = ReadScreenImage(kSide, kSide);
+        EXPECT_FALSE(image.bgra.empty());
     }
     EXPECT_EQ(consoles.debug.text.find("SWF"), std::string::npos) << consoles.debug.text;
     FreeGameData();

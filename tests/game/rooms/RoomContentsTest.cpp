@@ -44,6 +44,14 @@ class RoomContents : public ::testing::Test {
         return all;
     }
 
+    // The room's instances with those frozen far away or asleep (deactivated) after them.
+    static std::vector<CInstance*> AwakeOrAsleep() {
+        std::vector<CInstance*> all = Instances();
+        for (CInstance* at = Run_Room->deactivatedInstances.head; at; at = at->depthNext)
+            all.push_back(at);
+        return all;
+    }
+
     static CInstance* At(int32_t object, float x, float y) {
         for (CInstance* instance : Instances())
             if (instance->objectIndex == object && instance->x == x && instance->y == y) return instance;
@@ -222,9 +230,7 @@ TEST_F(RoomContents, TheFirstCoursesPlaceEnemiesThatLeaveHerAWay) {
     for (const Course& course : courses) {
         SCOPED_TRACE(course.room);
         Enter(course.room);
-        std::vector<CInstance*> all = Instances();
-        for (CInstance* at = Run_Room->deactivatedInstances.head; at; at = at->depthNext)
-            all.push_back(at);
+        const std::vector<CInstance*> all = AwakeOrAsleep();
         int enemies = 0;
         for (CInstance* at : all) {
             if (!at->object || !at->object->IsChildOf(game_assets::obj_basic_enemy)) continue;
@@ -261,9 +267,7 @@ TEST_F(RoomContents, TheLastCoursesPlaceTheirClownsBunniesAndServants) {
     for (const Course& course : courses) {
         SCOPED_TRACE(course.room);
         Enter(course.room);
-        std::vector<CInstance*> all = Instances();
-        for (CInstance* at = Run_Room->deactivatedInstances.head; at; at = at->depthNext)
-            all.push_back(at);
+        const std::vector<CInstance*> all = AwakeOrAsleep();
         std::map<int32_t, int> counts;
         for (CInstance* at : all) {
             if (!course.counts.count(at->objectIndex)) continue;

@@ -113,7 +113,7 @@ TEST(AssetRecords, FramesAreTrimmedAndEqualFramesShareAnEntry) {
     EXPECT_EQ(contents.textures.size(), 1u);
 }
 
-TEST(AssetRecords, PreciseSpritesGetOneMaskAFrameFromTheirAlpha) {
+TEST(AssetRecords, PreciseSpritesGetOneMaskAFrameFromTheirAlphaOthersOneSolidMask) {
     // 4 x 2 frames at scale 1: frame 0 has (1, 0) and (2, 1), frame 1 has (3, 0).
     const std::string grid = "legend a=FF0000\n.a..\n..a.\n\n...a\n....\n";
     packer::Manifest manifest;
@@ -131,8 +131,10 @@ TEST(AssetRecords, PreciseSpritesGetOneMaskAFrameFromTheirAlpha) {
     EXPECT_EQ(contents.sprites[0].collisionKind, 1);
     EXPECT_EQ(contents.sprites[0].maskCount, 2u);
     EXPECT_EQ(contents.sprites[0].maskBits, (std::vector<uint8_t>{0x40, 0x20, 0x10, 0x00}));
-    EXPECT_EQ(contents.sprites[1].maskCount, 0u);
-    EXPECT_TRUE(contents.sprites[1].maskBits.empty());
+    // Without a mask an instance of the sprite would be missed by every point test.
+    EXPECT_EQ(contents.sprites[1].collisionKind, 0);
+    EXPECT_EQ(contents.sprites[1].maskCount, 1u);
+    EXPECT_EQ(contents.sprites[1].maskBits, (std::vector<uint8_t>{0xFF, 0xFF}));
 }
 
 packer::PackageContents BuildContents(const std::string& manifestText) {
