@@ -5,13 +5,15 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 // The folder every TempFolder of this test program lies in, made once and removed when the program ends.
 // Child processes (a death test's child re-runs the program and ends with _exit, so no destructor runs)
 // find it through the environment and make their folders inside it; whatever they leave goes with it.
 inline const std::string& TestTemporaryRoot() {
     struct Root {
         std::string path;
-        bool owned = false;
+        pid_t owner = 0; // a forked child that exits normally must not remove its parent's folder
         Root() {
             const char* inherited = std::getenv("VEL_TEST_TEMP_ROOT");
             std::error_code ignored;
@@ -22,12 +24,12 @@ inline const std::string& TestTemporaryRoot() {
             std::string pattern = (std::filesystem::temp_directory_path() / "vel_test_XXXXXX").string();
             if (!mkdtemp(pattern.data())) return;
             path = pattern;
-            owned = true;
+            owner = getpid();
             setenv("VEL_TEST_TEMP_ROOT", path.c_str(), 1);
         }
         ~Root() {
             std::error_code ignored;
-            if (owned) std::filesystem::remove_all(path, ignored);
+            if (owner == getpid()) std::filesystem::remove_all(path, ignored);
         }
     };
     static Root root;
@@ -44,7 +46,7 @@ class TempFolder {
     }
     ~TempFolder() {
         std::error_code ignored;
-        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+        if (!path.empty() && owner == getpid()) std::filesystem::remove_all(path, ignored);
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -54,6 +56,7 @@ class TempFolder {
 
   private:
     std::string path;
+    pid_t owner = getpid();
 };
 
 // Changes the current folder for a scope and changes it back.
