@@ -1,6 +1,7 @@
 // The weather and the changing scenery of the courses: the snow of course 6 and its feeds, the leaves of
 // course 5, the day turning to night in course 6, and the animated tile set of course 3 with its grid.
 #include "Particle/ParticleSystem.h"
+#include "Room/CRoom.h"
 #include "tests/game/objects/CourseObjectTest.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,11 @@ TEST_F(AmbientEffects, CourseSixTurnsToNightWhenSheReachesItsMiddle) {
     vel::Builtin(heroine, var::x) = 5599;
     Step();
     EXPECT_EQ(Get(night, slot::transitioning), 0) << "left of the middle";
+    // The test's own clown and those the course placed, all asleep (moved aside at the frame's end).
+    int asleep = 0;
+    for (CInstance* at = Run_Room->deactivatedInstances.head; at; at = at->depthNext)
+        asleep += at->objectIndex == game_assets::obj_ice_clown;
+    ASSERT_GE(asleep, 1);
     vel::Builtin(heroine, var::x) = 5600;
     Step(); // step 0
     ASSERT_EQ(Get(night, slot::transitioning), 1);
@@ -195,7 +201,7 @@ TEST_F(AmbientEffects, CourseSixTurnsToNightWhenSheReachesItsMiddle) {
     EXPECT_EQ(int(99 - alpha[833] * 99), 98);
     EXPECT_EQ(Get(night, slot::transitioning), 0) << "no sunset drawn once it is night";
     EXPECT_EQ(Global(global::night), 1);
-    EXPECT_EQ(Count(game_assets::obj_ice_clown), 1) << "woken";
+    EXPECT_EQ(Count(game_assets::obj_ice_clown), asleep) << "every one woken";
     Step(620);
     EXPECT_NEAR(Gain(night_song), Global(global::music_volume) / 100, 1e-6) << "faded in over 10 s";
     EXPECT_EQ(Song(), night_song);
