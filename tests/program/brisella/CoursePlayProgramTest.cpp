@@ -2,14 +2,11 @@
 // NEW GAME into the course, over its coins, under the information block, through its three pages and
 // over the risen bonus pipe to the arrow, on to the next course's card. Checked by its log, its save
 // file and the frames it captured, and by a second run that repeats it byte for byte.
-#include "ProgramRun.h"
+#include "PlayThrough.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/TempFolder.h"
-#include "tools/playback/PlaybackScript.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 
 namespace {
 
@@ -36,37 +33,20 @@ int32_t WhiteAroundTheCentre(const Image& image) {
     return white;
 }
 
-::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& parts) {
-    size_t at = 0;
-    for (const std::string& part : parts) {
-        const size_t found = text.find(part, at);
-        if (found == std::string::npos)
-            return ::testing::AssertionFailure() << "missing (in order): \"" << part << "\"\n" << text;
-        at = found + part.size();
-    }
-    return ::testing::AssertionSuccess();
-}
-
 // Frames: the information block's box fully open, "COURSE CLEAR" three seconds after the arrow, and the
 // next course's card.
 const char* const kCaptures[] = {"frame_1496.png", "frame_2800.png", "frame_3250.png"};
 
 class CoursePlayProgram : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(WritePlaybackScript(ReadText(VEL_TEST_DATA_DIR "/course1_run.txt"), "course1_run.txt",
-                                      work / "course1.play"),
-                  "");
-    }
-
     // One run with an empty save area of its own; its log and captures under the run's name.
-    ProgramResult Play(const std::string& name, const TempFolder& home) const {
-        ProgramRun run;
-        run.args = {"-headless", "-playback", "course1.play", "-debugoutput", name + ".log"};
-        run.folder = work.Path();
-        run.env = RepeatableRunSettings(home.Path(), 3400, work / ("shots/" + name), "1496,2800,3250");
-        run.timeoutSeconds = 280;
-        return RunBrisella(run);
+    PlayOutcome PlayCourseOne(const std::string& name, const TempFolder& home) const {
+        PlayRun run;
+        run.name = name;
+        run.script = PlayScriptText("course1.txt");
+        run.lastFrame = 3400;
+        run.captureFrames = "1496,2800,3250";
+        return Play(run, work.Path(), home.Path());
     }
 
     TempFolder work;
@@ -74,31 +54,30 @@ class CoursePlayProgram : public ::testing::Test {
 
 TEST_F(CoursePlayProgram, TheFirstCourseIsPlayedToItsArrowWithItsPagesAndHintsTheSameWayTwice) {
     TempFolder home;
-    const ProgramResult first = Play("first", home);
-    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
-    const std::string log = ReadText(work / "first.log");
-    EXPECT_TRUE(InOrder(log, {"Song name: Vadir Evo Vuruverev Theme\n", "Lost its persistence!\n",
-                              "Fade off is true!\n", "Playing a song.\n", "Song name: Culvert\n"}))
+    const PlayOutcome first = PlayCourseOne("first", home);
+    ASSERT_EQ(first.program.exitCode, 0) << first.program.out << first.program.err;
+    EXPECT_TRUE(InOrder(first.log, {"Song name: Vadir Evo Vuruverev Theme\n", "Lost its persistence!\n",
+                                    "Fade off is true!\n", "Playing a song.\n", "Song name: Culvert\n"}))
         << "the card of Mysterious Cavern leads into its course";
 
-    const std::string save = ReadText(home.Path() + "/Brisella/save_data.ini");
     for (const char* entry : {"[Unlocked Courses]\r\nstatus=\"100000\"\r\n", "FP=\"1.000000\"\r\n",
                               "LandUnlocked=\"1000000\"", "CreaturesUnlocked=\"1100000000\""})
-        EXPECT_NE(save.find(entry), std::string::npos) << entry << "\n" << save;
+        EXPECT_NE(first.save.find(entry), std::string::npos) << entry << "\n" << first.save;
 
     Image box, clear;
     ASSERT_TRUE(ReadPng(work / "shots/first/frame_1496.png", box));
     ASSERT_TRUE(ReadPng(work / "shots/first/frame_2800.png", clear));
     EXPECT_GT(CentreRowLikeTheCentre(box), 400) << "the information block's box fully open";
     EXPECT_GT(WhiteAroundTheCentre(box), 200) << "the box's text in the font from the game's font file";
-    EXPECT_EQ(log.find("unable to find font file"), std::string::npos) << "started away from the program";
+    EXPECT_EQ(first.log.find("unable to find font file"), std::string::npos)
+        << "started away from the program";
     EXPECT_GT(WhiteAroundTheCentre(clear), 200) << "COURSE CLEAR";
 
     TempFolder secondHome;
-    const ProgramResult second = Play("second", secondHome);
-    ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
-    EXPECT_EQ(ReadText(work / "second.log"), log);
-    EXPECT_EQ(ReadText(secondHome.Path() + "/Brisella/save_data.ini"), save);
+    const PlayOutcome second = PlayCourseOne("second", secondHome);
+    ASSERT_EQ(second.program.exitCode, 0) << second.program.out << second.program.err;
+    EXPECT_EQ(second.log, first.log);
+    EXPECT_EQ(second.save, first.save);
     for (const char* file : kCaptures)
         EXPECT_EQ(ReadText(work / ("shots/second/" + std::string(file))),
                   ReadText(work / ("shots/first/" + std::string(file))))

@@ -1,0 +1,79 @@
+#include "PlayThrough.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+std::string PlayScriptText(const std::string& name) {
+    return ReadText(VEL_TEST_DATA_DIR "/play/" + name);
+}
+
+namespace {
+
+// "<frame> rest" or "end <frame>" with the frame moved; any other line (a comment, a blank) as it was.
+std::string MovedLine(const std::string& line, int32_t by) {
+    std::istringstream words(line);
+    std::string first;
+    words >> first;
+    const bool isEnd = first == "end";
+    std::string number = first;
+    if (isEnd) words >> number;
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return line;
+    std::string rest;
+    std::getline(words, rest);
+    const std::string moved = std::to_string(std::stoll(number) + by);
+    return isEnd ? "end " + moved + rest : moved + rest;
+}
+
+} // namespace
+
+std::string ScriptFromFrame(const std::string& text, int32_t first) {
+    std::istringstream lines(text);
+    std::string line, out;
+    while (std::getline(lines, line))
+        out += MovedLine(line, first - 1) + "\n";
+    return out;
+}
+
+std::string SaveFileWithCourses(const std::string& status) {
+    return "[Unlocked Courses]\r\nstatus=\"" + status +
+           "\"\r\n[Misc]\r\nFP=\"1.000000\"\r\nVersion=\"beta2\"\r\n[Config]\r\nFullscreen "
+           "Mode=\"0.000000\"\r\n"
+           "Music Volume=\"100.000000\"\r\nScale=\"1.000000\"\r\n";
+}
+
+PlayOutcome Play(const PlayRun& run, const std::string& work, const std::string& home) {
+    PlayOutcome outcome;
+    const std::string saveFolder = home + "/Brisella";
+    if (!run.saveFile.empty()) {
+        std::filesystem::create_directories(saveFolder);
+        std::ofstream(saveFolder + "/save_data.ini", std::ios::binary) << run.saveFile;
+    }
+    const std::string playback = run.name + ".play";
+    const std::string problem = WritePlaybackScript(run.script, run.name + ".txt", work + "/" + playback);
+    if (!problem.empty()) {
+        outcome.program.err = problem;
+        return outcome;
+    }
+    ProgramRun program;
+    program.args = {"-headless", "-playback", playback, "-debugoutput", run.name + ".log"};
+    program.folder = work;
+    program.env = RepeatableRunSettings(
+        home, run.lastFrame, run.captureFrames.empty() ? "" : work + "/shots/" + run.name, run.captureFrames);
+    program.timeoutSeconds = run.timeoutSeconds;
+    outcome.program = RunBrisella(program);
+    outcome.log = ReadText(work + "/" + run.name + ".log");
+    outcome.save = ReadText(saveFolder + "/save_data.ini");
+    return outcome;
+}
+
+::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& parts) {
+    size_t at = 0;
+    for (const std::string& part : parts) {
+        const size_t found = text.find(part, at);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure() << "missing (in order): \"" << part << "\"\n" << text;
+        at = found + part.size();
+    }
+    return ::testing::AssertionSuccess();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Recorded plays of the whole game: an input script run headless on the virtual clock from a save area
+// the test prepares, with its debug output, its save file and its captured frames gathered afterwards.
+
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The text of the play script tests/data/play/<name>.
+std::string PlayScriptText(const std::string& name);
+
+// An input script written from a frame of its own: every event (and the end) of the text moves to count
+// from `first`, so a course's keys can follow whatever came before that course's first frame.
+std::string ScriptFromFrame(const std::string& text, int32_t first);
+
+// A save file as the game writes it, with the "Unlocked Courses" status ("110000": the first two
+// courses cleared, the third the newest open on the title's course page).
+std::string SaveFileWithCourses(const std::string& status);
+
+struct PlayRun {
+    std::string name;     // names the run's playback file, log and captures folder
+    std::string script;   // the whole run's input script
+    std::string saveFile; // put in the save area before the start; "" starts from none
+    int32_t lastFrame = 0;
+    std::string captureFrames; // "300,900" into <work>/shots/<name>/frame_<n>.png, or ""
+    int timeoutSeconds = 280;
+};
+
+struct PlayOutcome {
+    ProgramResult program;
+    std::string log;  // the debug output
+    std::string save; // the save file at the end, "" when there is none
+};
+
+// Runs the embedded game on the script with its save area under `home` and its files under `work`.
+PlayOutcome Play(const PlayRun& run, const std::string& work, const std::string& home);
+
+// The parts appear in the text in this order (each after the end of the one before).
+::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& parts);
