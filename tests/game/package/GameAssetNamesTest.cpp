@@ -28,15 +28,15 @@ class GameAssetNames : public PackageTest {
         ASSERT_TRUE(file.good()) << path;
         std::stringstream text;
         text << file.rdbuf();
-        std::vector<uint8_t> bytes;
         std::string error;
         ASSERT_TRUE(packer::ParseManifest(text.str(), path.string(), manifest, error)) << error;
-        ASSERT_TRUE(packer::BuildPackage(manifest, bytes, error)) << error;
-        // The rooms' creation codes must name the game's compiled code.
+        // The package the program embeds, which the build packed from this manifest; the rooms' creation
+        // codes must name the game's compiled code.
         CompiledGameInfo game;
         GetCompiledGameInfo(&game);
         Code_SetCompiledGame(game);
-        ASSERT_TRUE(LoadPackageBytes(bytes).secondPass);
+        ASSERT_TRUE(
+            LoadPackageBytes({game.packageAddress, game.packageAddress + game.packageSize}).secondPass);
         BuiltinFunction_FreeAll();
         Function_Resource_Init();
         Constant_FreeAll();

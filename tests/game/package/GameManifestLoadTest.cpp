@@ -1,4 +1,4 @@
-// The game's manifest built into a package and loaded by the runner's loader, with the game's code that
+// The game's package, as the program embeds it, loaded by the runner's loader with the game's code that
 // its rooms' creation codes name.
 #include "Code/Code_Main.h"
 #include "Language/Language_Manager.h"
@@ -8,35 +8,21 @@
 #include "Runner/Vellmark.h"
 #include "Support/Support_Various.h"
 #include "tests/support/PackageFixture.h"
-#include "tools/packer/Manifest.h"
 
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace {
 
 using PackageLoad = PackageTest;
 
 TEST_F(PackageLoad, TheGameManifestsPackageLoads) {
-    // This source lies at <repository>/tests/game/package/.
-    const std::filesystem::path path =
-        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "assets" / "game.manifest";
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    packer::Manifest manifest;
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(packer::ParseManifest(text.str(), path.string(), manifest, error)) << error;
-    ASSERT_TRUE(packer::BuildPackage(manifest, bytes, error)) << error;
-
-    // The rooms' creation codes must name the game's compiled code.
+    // The package the program embeds, packed from the manifest by the build (the packer's own test holds
+    // it equal to a fresh run); the rooms' creation codes must name the game's compiled code.
     CompiledGameInfo game;
     GetCompiledGameInfo(&game);
     Code_SetCompiledGame(game);
-    PackageLoadResult result = LoadPackageBytes(bytes);
+    PackageLoadResult result =
+        LoadPackageBytes({game.packageAddress, game.packageAddress + game.packageSize});
     EXPECT_TRUE(result.firstPass);
     EXPECT_TRUE(result.secondPass);
     EXPECT_EQ(consoles.startup.Lines("Process Chunk: ").size(), 21u);

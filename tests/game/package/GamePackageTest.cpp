@@ -522,17 +522,15 @@ TEST_F(GamePackage, EffectsAreMonoSixteenBitWavesAndSongsDecodeAsVorbis) {
 }
 
 TEST_F(GamePackage, ThePackerMakesTheSameSmallPackageOnEveryRun) {
+    // The build's own run made the first; one more run must make the same bytes.
     TempFolder work;
-    for (const char* name : {"a", "b"}) {
-        const std::string command = std::string(VEL_TEST_BIN_DIR "/tools/packer/packer ") +
-                                    VEL_TEST_DATA_DIR "/../../assets/game.manifest" + " " + work / name +
-                                    ".vmk " + work / name + ".h";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
-    const std::vector<uint8_t> first = ReadFile(work / "a.vmk");
-    EXPECT_EQ(first, ReadFile(work / "b.vmk"));
-    EXPECT_EQ(first, ReadFile(kPackagePath));
-    EXPECT_LT(first.size(), 32u << 20);
+    const std::string command = std::string(VEL_TEST_BIN_DIR "/tools/packer/packer ") +
+                                VEL_TEST_DATA_DIR "/../../assets/game.manifest " + work / "again.vmk " +
+                                work / "again.h";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<uint8_t> built = ReadFile(kPackagePath);
+    EXPECT_EQ(ReadFile(work / "again.vmk"), built);
+    EXPECT_LT(built.size(), 32u << 20);
 }
 
 TEST(GameFiles, PelwickIsDejaVuSansBoldWithItsLicenceBesideEachProgram) {
