@@ -8,28 +8,19 @@
 #include "Runner/Vellmark.h"
 #include "Support/Support_Various.h"
 #include "tests/support/PackageFixture.h"
-#include "tools/packer/Manifest.h"
+#include "GameManifest.h"
 
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace {
 
 using PackageLoad = PackageTest;
 
 TEST_F(PackageLoad, TheGameManifestsPackageLoads) {
-    // This source lies at <repository>/tests/game/package/.
-    const std::filesystem::path path =
-        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "assets" / "game.manifest";
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
     packer::Manifest manifest;
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(packer::ParseManifest(text.str(), path.string(), manifest, error)) << error;
+    ASSERT_TRUE(ParseGameManifest(manifest, error)) << error;
     ASSERT_TRUE(packer::BuildPackage(manifest, bytes, error)) << error;
 
     // The rooms' creation codes must name the game's compiled code.

@@ -2,6 +2,7 @@
 // the events the game gives it and no other, each bound to its own entry; every entry is used; the
 // table holds the game's scripts, the object events, the creation codes, the module scripts and the
 // global script in that order. A package damaged by the packer itself fails the check, naming the fault.
+#include "GameManifest.h"
 #include "PackageCodeCheck.h"
 
 #include "Code/Code_Main.h"
@@ -9,14 +10,10 @@
 #include "Script/Script_Main.h"
 #include "tests/support/PackageFixture.h"
 #include "tools/packer/AssetRecords.h"
-#include "tools/packer/Manifest.h"
 #include "tools/packer/ObjectEvents.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace {
 
@@ -445,16 +442,10 @@ struct GameRecords {
 };
 const GameRecords& Records() {
     static const GameRecords records = [] {
-        // This source lies at <repository>/tests/game/package/.
-        const std::filesystem::path path =
-            std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "assets" / "game.manifest";
-        std::ifstream file(path);
-        std::stringstream text;
-        text << file.rdbuf();
         packer::Manifest manifest;
         std::string error;
         GameRecords made;
-        EXPECT_TRUE(packer::ParseManifest(text.str(), path.string(), manifest, error)) << error;
+        EXPECT_TRUE(ParseGameManifest(manifest, error)) << error;
         made.contents = manifest.contents;
         EXPECT_TRUE(
             packer::BuildAssetRecords(manifest, made.contents, error) &&
