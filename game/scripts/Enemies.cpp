@@ -148,6 +148,12 @@ VEL_SCRIPT(enemy_generic_movement) {
     return f.at(57), f.ret(0);
 }
 
+// A second walking script the game keeps in its table; no object calls it and its walk is not known, so it
+// only gives 0.
+VEL_SCRIPT(enemy_generic_custom_movement) {
+    vel::Frame f(__func__, self, other, result);
+}
+
 VEL_SCRIPT(enemy_collided_with_brisella) {
     vel::Frame f(__func__, self, other, result);
     return f.ret(f.call(fn::collision_rectangle, f[var::bbox_left], f[var::bbox_top], f[var::bbox_right],

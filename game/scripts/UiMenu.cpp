@@ -45,6 +45,16 @@ void MoveSideways(vel::Frame& f, vel::Value menu, vel::ScriptFunction step) {
 
 } // namespace
 
+// Two callbacks of the module layer whose indices ui_init looks up; no menu of the game runs them, so they
+// only give 0.
+VEL_SCRIPT(ui_menu_signal) {
+    vel::Frame f(__func__, self, other, result);
+}
+
+VEL_SCRIPT(ui_menu_back_singal) {
+    vel::Frame f(__func__, self, other, result);
+}
+
 VEL_SCRIPT(ui_menu_create) {
     vel::Frame f(__func__, self, other, result);
     vel::Value options = vel::Arg(argc, args, 0);

@@ -15,6 +15,12 @@ vel::Value NewOption(vel::Frame& f, vel::Slot record, vel::Slot prototype, int f
 
 } // namespace
 
+// A callback of the module layer whose index ui_init looks up; no option of the game runs it, so it only
+// gives 0.
+VEL_SCRIPT(ui_option_action) {
+    vel::Frame f(__func__, self, other, result);
+}
+
 VEL_SCRIPT(ui_option_new) {
     vel::Frame f(__func__, self, other, result);
     vel::Value option = vel::Arg(argc, args, 0);

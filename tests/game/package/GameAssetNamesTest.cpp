@@ -6,14 +6,11 @@
 #include "Runner/CompiledGameInfo.h"
 #include "tests/engine/Function/BuiltinCall.h"
 #include "tests/support/PackageFixture.h"
-#include "tools/packer/Manifest.h"
+#include "GameManifest.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace {
 
@@ -21,15 +18,8 @@ class GameAssetNames : public PackageTest {
   protected:
     void SetUp() override {
         PackageTest::SetUp();
-        // This source lies at <repository>/tests/game/package/.
-        const std::filesystem::path path =
-            std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "assets" / "game.manifest";
-        std::ifstream file(path);
-        ASSERT_TRUE(file.good()) << path;
-        std::stringstream text;
-        text << file.rdbuf();
         std::string error;
-        ASSERT_TRUE(packer::ParseManifest(text.str(), path.string(), manifest, error)) << error;
+        ASSERT_TRUE(ParseGameManifest(manifest, error)) << error;
         // The package the program embeds, which the build packed from this manifest; the rooms' creation
         // codes must name the game's compiled code.
         CompiledGameInfo game;

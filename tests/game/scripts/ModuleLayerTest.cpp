@@ -147,8 +147,10 @@ TEST_F(ModuleLayer, ClassRecordsAndPrototypes) {
     EXPECT_FALSE(ClassOf(course) == ReadGlobal(global::mt_song));
     EXPECT_EQ(RunScript(vel_Script_course_is_unlocked, course).Kind(), VALUE_UNDEFINED);
 
-    // Callbacks whose scripts the game does not have yet hold -1.
-    EXPECT_EQ(ReadGlobal(global::f_ui_menu_signal).Real(), -1);
+    // The module layer's own callbacks are scripts of the game too: their globals hold their indices.
+    EXPECT_EQ(ReadGlobal(global::f_ui_menu_signal).Real(), game_assets::ui_menu_signal);
+    EXPECT_EQ(ReadGlobal(global::f_ui_menu_back_singal).Real(), game_assets::ui_menu_back_singal);
+    EXPECT_EQ(ReadGlobal(global::f_ui_option_action).Real(), game_assets::ui_option_action);
 }
 
 TEST_F(ModuleLayer, CoursesLookedUpByNameAndPosition) {
