@@ -404,6 +404,40 @@ TEST_F(BrisellaFire, TheKnockBackStopsShortOfTheRoomsSidesAndALockLeavesOnlyTheF
     }
 }
 
+// The picture of her state: the knock-back shows over all at the speed she had; breathing fire and in
+// the air a vertical speed within 1e-10 of 0 counts as none.
+TEST_F(BrisellaFire, TheKnockBackPictureWinsAndTheBreathShowsHerPose) {
+    Heroine(480);
+    Step();
+    struct Case {
+        const char* name;
+        bool damaged, on_floor, floating;
+        double vsp;
+        int sprite; // of the heroine's index sprites
+        double speed;
+    } cases[] = {{"knocked back while breathing", true, false, false, -3, 14, 0.37},
+                 {"breathing, standing", false, true, false, 0, 7, 0.1},
+                 {"breathing, rising", false, false, false, -3, 10, 0.2},
+                 {"breathing, in the air at rest", false, false, false, 1e-11, 7, 0.2},
+                 {"breathing, floating", false, false, true, 0, 12, 0.2}};
+    vel::Value sprites = vel::Global(global::brisella_sprite);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vel::Builtin(heroine, var::sprite_index) = sprites[2];
+        vel::Builtin(heroine, var::image_speed) = 0.37;
+        vel::Self(heroine, slot::damaged) = c.damaged;
+        vel::Self(heroine, slot::breath_fire) = 1;
+        vel::Self(heroine, slot::on_floor) = c.on_floor;
+        vel::Self(heroine, slot::floating) = c.floating;
+        vel::Self(heroine, slot::vsp) = c.vsp;
+        vel::Self(heroine, slot::crunch) = 0;
+        vel::Self(heroine, slot::walking) = 0;
+        vel::Run(heroine, heroine, vel_Script_brisella_update_sprite);
+        EXPECT_EQ(Get(var::sprite_index), vel::Value(sprites[c.sprite]).Real());
+        EXPECT_NEAR(Get(var::image_speed), c.speed, 1e-6); // kept in single precision
+    }
+}
+
 // The heroine running on past the arrow takes a step of 5 px up and down without a fall, but one of 6 px
 // is a wall she stays against, still running.
 TEST_F(BrisellaFire, TheRunPastTheArrowTakesAFivePixelStepAndStaysAgainstASixPixelOne) {
