@@ -192,13 +192,23 @@ TEST_F(BrisellaMovement, AnEightPixelStepIsClimbedANinePixelStepIsAWall) {
     }
 }
 
-TEST_F(BrisellaOnSlopes, NoStepAtTheLeftEdge) {
-    Heroine(3);
-    Step();
-    Win32Input_KeyDown(key_a, false);
-    Step(3);
-    EXPECT_EQ(X(), 3);
-    EXPECT_EQ(Get(slot::walking), 0);
+// A step that would reach x 0 or the room's width (2880) is not taken, and she stands.
+TEST_F(BrisellaOnSlopes, NoStepAtEitherEdge) {
+    struct Case {
+        double x;
+        uint32_t key;
+    } cases[] = {{3, key_a}, {2877, key_d}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        Heroine(c.x);
+        Step();
+        Win32Input_KeyDown(c.key, false);
+        Step(3);
+        Win32Input_KeyUp(c.key);
+        EXPECT_EQ(X(), c.x);
+        EXPECT_EQ(Get(slot::walking), 0);
+        game.Call("instance_destroy", vel::Value(double(heroine->id)));
+    }
 }
 
 TEST_F(BrisellaMovement, DroppingThroughAOneWayPlatformAndLandingOnItFromAbove) {
