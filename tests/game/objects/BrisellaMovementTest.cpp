@@ -165,7 +165,8 @@ TEST_F(BrisellaMovement, AnEightPixelStepIsClimbedANinePixelStepIsAWall) {
         double start;
         double right_edge;
         bool climbed;
-    } cases[] = {{250, 300, true}, {650, 700, false}};
+        double walking; // at a wall: as she came to it
+    } cases[] = {{250, 300, true, 1}, {650, 700, false, 1}, {685, 700, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         Heroine(c.start);
@@ -186,6 +187,7 @@ TEST_F(BrisellaMovement, AnEightPixelStepIsClimbedANinePixelStepIsAWall) {
             EXPECT_EQ(Y(), floor_top);
             EXPECT_EQ(Get(slot::spd), 3);
         }
+        EXPECT_EQ(Get(slot::walking), c.walking);
         Win32Input_KeyUp(key_d);
         game.Call("instance_destroy", vel::Value(double(heroine->id)));
         Step();
