@@ -284,7 +284,8 @@ TEST_F(BrisellaOnSlopes, SheComesToRestOnTheSlopeSurfaceUnderHerBox) {
     double left = 1900;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slope);
-        ASSERT_NE(game.Call("instance_position", left, slope_row_top + 31, c.slope).Real(), -4) << "in the room";
+        ASSERT_NE(game.Call("instance_position", left, slope_row_top + 31, c.slope).Real(), -4)
+            << "in the room";
         Heroine(left + 16, 200);
         Step();
         for (int step = 0; step < 100 && Get(slot::on_floor) != 1; ++step)
@@ -310,7 +311,8 @@ TEST_F(BrisellaOnSlopes, HillsAreWalkedAndRunBothWaysWithoutStopping) {
             for (uint32_t key : {key_d, key_a}) {
                 Win32Input_KeyDown(key, false);
                 const bool rightwards = key == key_d;
-                for (int step = 0; step < 200 && (rightwards ? X() < right + 60 : X() > c.left - 60); ++step) {
+                for (int step = 0; step < 200 && (rightwards ? X() < right + 60 : X() > c.left - 60);
+                     ++step) {
                     const double x = X(), y = Y();
                     Step();
                     EXPECT_NE(X(), x) << "stopped at " << x << "," << y;
@@ -359,6 +361,20 @@ TEST_F(BrisellaMovement, IceKeepsHerSlidingUnlessSheWearsTheIceForm) {
     Step();
     EXPECT_EQ(Get(slot::spd), 0);
     EXPECT_EQ(Get(slot::has_fric), 0);
+}
+
+// An ice platform is slippery by a test of its own: it is a platform, not ice.
+TEST_F(BrisellaMovement, AnIcePlatformIsSlipperyToo) {
+    CInstance* plat = Create(game_assets::obj_ice_plat, 400, 352);
+    vel::Builtin(plat, var::image_xscale) = 4;
+    Heroine(464, 352);
+    Step(2);
+    ASSERT_EQ(Y(), 352);
+    Win32Input_KeyDown(key_d, false);
+    Step();
+    Win32Input_KeyUp(key_d);
+    EXPECT_EQ(Get(slot::has_fric), 1);
+    EXPECT_NEAR(Get(slot::spd), 0.05, 1e-9);
 }
 
 } // namespace
