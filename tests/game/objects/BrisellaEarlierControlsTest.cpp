@@ -57,9 +57,7 @@ class EarlierControls : public ::testing::Test {
     double XWithLeftEdgeAt(double column) { return column + (X() - Get(var::bbox_left)); }
     void Set(vel::Slot slot, double value) { vel::Self(heroine, slot) = value; }
     double Get(vel::Slot slot) { return vel::Self(heroine, slot).Real(); }
-    double Get(const CompiledNameReference& variable) {
-        return vel::Value(vel::Builtin(heroine, variable)).Real();
-    }
+    double Get(const CompiledNameReference& variable) { return vel::Value(vel::Builtin(heroine, variable)).Real(); }
     double X() { return Get(var::x); }
     double Y() { return Get(var::y); }
     int Count(int32_t object) { return int(game.Call("instance_number", object).Real()); }
