@@ -164,6 +164,28 @@ TEST_F(Enemies, AWalkerTurnsAtAnEnemyAheadButPassesANonSolidOrDeadOne) {
     }
 }
 
+// With no wall at the sides of the room, a walker whose box reaches a side turns there without a move.
+TEST_F(Enemies, AWalkerTurnsAtASideOfTheRoomWithoutMoving) {
+    ASSERT_TRUE(GoToRoom("rm_test_wide_enemies")); // open at both sides, 3200 wide
+    for (double hs : {-2.0, 2.0}) {
+        SCOPED_TRACE(hs);
+        CInstance* walker = Create(game_assets::obj_enemy, hs < 0 ? 40 : 3160, floor_top);
+        vel::Self(walker, slot::hs) = hs;
+        double before = 0;
+        for (int steps = 0; steps < 40 && Get(walker, slot::hs) == hs; ++steps) {
+            before = Get(walker, var::x);
+            Step();
+        }
+        ASSERT_EQ(Get(walker, slot::hs), -hs);
+        EXPECT_EQ(Get(walker, var::x), before) << "turned without moving";
+        if (hs < 0)
+            EXPECT_LE(Get(walker, var::bbox_left), 0);
+        else
+            EXPECT_GE(Get(walker, var::bbox_right), 3200);
+        game.Call("instance_destroy", double(walker->id));
+    }
+}
+
 TEST_F(Enemies, AnEightPixelStepIsClimbedInOneStepAndANinePixelOneTurnsTheWalker) {
     for (int32_t object : {game_assets::obj_enemy, game_assets::obj_red_enemy}) {
         SCOPED_TRACE(object);
