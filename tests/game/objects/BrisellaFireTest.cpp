@@ -338,6 +338,32 @@ TEST_F(BrisellaFire, DyingTwiceInOneStepTakesOneLife) {
     EXPECT_EQ(Get(Nth(game_assets::obj_brisella_dead), slot::burned), 0) << "no argument: an ordinary death";
 }
 
+// A death stops the course song; in the sky course it gives the diamonds back to the count kept at the
+// last checkpoint, burnt or not; in the snow course with no night yet nothing else is stopped.
+TEST_F(BrisellaFire, ADeathStopsTheSongAndInTheSkyCourseTakesBackTheDiamondsSinceTheCheckpoint) {
+    struct Case {
+        const char* course;
+        double burned, diamonds;
+    } cases[] = {{"Princess in the Sky with Diamonds", 0, 2},
+                 {"Princess in the Sky with Diamonds", 1, 2},
+                 {"Frost Parade", 0, 4},
+                 {"Vadir Evo Vuruverev", 1, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.course << " " << c.burned);
+        vel::Global(global::current_course) = game.Run(vel_Script_game_get_course, c.course);
+        vel::Global(global::diamonds) = 4;
+        vel::Global(global::diamonds_before_death) = 2;
+        const vel::Value song = game.Call("audio_play_sound", game_assets::song_course1, 0, 1);
+        vel::Global(global::song) = song;
+        const double id =
+            game.Run(vel_Script_instance_create_v, 480, 300, game_assets::obj_brisella_dead, c.burned).Real();
+        EXPECT_EQ(Global(global::diamonds), c.diamonds);
+        EXPECT_EQ(game.Call("audio_is_playing", song).Real(), 0);
+        game.Call("instance_destroy", id);
+    }
+    EXPECT_EQ(game.consoles.error.text.find("ERROR"), std::string::npos) << game.consoles.error.text;
+}
+
 // The fall is a death only once her whole sprite is below the room; while the controller marks a death,
 // neither a heroine below the room nor her pause press does anything.
 TEST_F(BrisellaFire, TheFallKillsOnceHerTopIsBelowTheRoomAndAMarkedDeathIgnoresTheFallAndThePause) {
