@@ -338,6 +338,16 @@ TEST_F(BrisellaFire, DyingTwiceInOneStepTakesOneLife) {
     EXPECT_EQ(Get(Nth(game_assets::obj_brisella_dead), slot::burned), 0) << "no argument: an ordinary death";
 }
 
+// The flames of the fire form follow her; with no heroine left they go at the next Draw Begin.
+TEST_F(BrisellaFire, TheFlamesGoWhenSheIsGone) {
+    Create(game_assets::obj_firecrown_firejump, 480, 300);
+    Create(game_assets::obj_firecrown_glide, 480, 300);
+    Step();
+    EXPECT_EQ(Count(game_assets::obj_firecrown_firejump), 0);
+    EXPECT_EQ(Count(game_assets::obj_firecrown_glide), 0);
+    EXPECT_EQ(game.consoles.error.text.find("ERROR"), std::string::npos) << game.consoles.error.text;
+}
+
 // A death stops the course song; in the sky course it gives the diamonds back to the count kept at the
 // last checkpoint, burnt or not; in the snow course with no night yet nothing else is stopped.
 TEST_F(BrisellaFire, ADeathStopsTheSongAndInTheSkyCourseTakesBackTheDiamondsSinceTheCheckpoint) {

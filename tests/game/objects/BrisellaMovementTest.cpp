@@ -363,6 +363,22 @@ TEST_F(BrisellaMovement, IceKeepsHerSlidingUnlessSheWearsTheIceForm) {
     EXPECT_EQ(Get(slot::has_fric), 0);
 }
 
+// Down in the air is no crouch: she keeps walking with it held.
+TEST_F(BrisellaMovement, DownInTheAirIsNoCrouch) {
+    Heroine(480, 200);
+    Step();
+    Win32Input_KeyDown(key_s, false);
+    Win32Input_KeyDown(key_d, false);
+    for (int step = 0; step < 3; ++step) {
+        const double x = X();
+        Step();
+        EXPECT_EQ(X() - x, 3) << step;
+        EXPECT_EQ(Get(slot::crunch), 0) << step;
+    }
+    Win32Input_KeyUp(key_s);
+    Win32Input_KeyUp(key_d);
+}
+
 // An ice platform is slippery by a test of its own: it is a platform, not ice.
 TEST_F(BrisellaMovement, AnIcePlatformIsSlipperyToo) {
     CInstance* plat = Create(game_assets::obj_ice_plat, 400, 352);
