@@ -1,5 +1,5 @@
-// The heroine as drawn: only the eight colours of her form's palette, and facing left the mirror image of
-// facing right about her x.
+// The heroine as drawn: only the eight colours of her form's palette, facing left the mirror image of
+// facing right about her x, and drawn the same once her lost surface is made again.
 #include "Support/Support_TestSwitches.h"
 #include "tests/support/GameSession.h"
 #include "tests/support/GoldenImage.h"
@@ -63,6 +63,16 @@ TEST_F(BrisellaDrawing, OnlyThePaletteColoursAndFacingLeftIsTheMirrorImage) {
             EXPECT_EQ(Rgb(left, 2 * heroine_x - 1 - x, y), pixel) << "mirror of " << x << "," << y;
         }
     EXPECT_GT(drawn, 100);
+
+    // A surface the display lost is made again for the next picture, which is the same.
+    game.Call("surface_free", vel::Global(global::brisella_surface));
+    const Image again = NextFrame();
+    EXPECT_EQ(game.Call("surface_get_width", vel::Global(global::brisella_surface)).Real(), 96);
+    int same = 0;
+    for (int y = heroine_y - 80; y < heroine_y; ++y)
+        for (int x = heroine_x - 48; x < heroine_x + 48; ++x)
+            same += Rgb(again, x, y) == Rgb(left, x, y);
+    EXPECT_EQ(same, 96 * 80);
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t key_c = 67, key_x = 88, key_z = 90, key_a = 65, key_d = 68, key_s = 83;
+constexpr uint32_t key_c = 67, key_x = 88, key_z = 90, key_a = 65, key_d = 68, key_s = 83, key_enter = 13;
 // rm_test_fire: the floor, its 6-pixel step and its 48-pixel wall (see the room).
 constexpr double floor_top = 448, step_left = 600, wall_left = 800;
 
@@ -24,7 +24,7 @@ class BrisellaFire : public CourseObjectTest {
         vel::Global(global::snow_particle) = game.Call("part_type_create");
     }
     void TearDown() override {
-        for (uint32_t key : {key_c, key_x, key_z, key_a, key_d, key_s})
+        for (uint32_t key : {key_c, key_x, key_z, key_a, key_d, key_s, key_enter})
             Win32Input_KeyUp(key);
     }
 
@@ -336,6 +336,169 @@ TEST_F(BrisellaFire, DyingTwiceInOneStepTakesOneLife) {
     EXPECT_EQ(Count(game_assets::obj_brisella_dead), 1);
     EXPECT_EQ(vel::Value(vel::Global(global::live_count)).Real(), 4);
     EXPECT_EQ(Get(Nth(game_assets::obj_brisella_dead), slot::burned), 0) << "no argument: an ordinary death";
+}
+
+// The flames of the fire form follow her; with no heroine left they go at the next Draw Begin.
+TEST_F(BrisellaFire, TheFlamesGoWhenSheIsGone) {
+    Create(game_assets::obj_firecrown_firejump, 480, 300);
+    Create(game_assets::obj_firecrown_glide, 480, 300);
+    Step();
+    EXPECT_EQ(Count(game_assets::obj_firecrown_firejump), 0);
+    EXPECT_EQ(Count(game_assets::obj_firecrown_glide), 0);
+    EXPECT_EQ(game.consoles.error.text.find("ERROR"), std::string::npos) << game.consoles.error.text;
+}
+
+// A death stops the course song; in the sky course it gives the diamonds back to the count kept at the
+// last checkpoint, burnt or not; in the snow course with no night yet nothing else is stopped.
+TEST_F(BrisellaFire, ADeathStopsTheSongAndInTheSkyCourseTakesBackTheDiamondsSinceTheCheckpoint) {
+    struct Case {
+        const char* course;
+        double burned, diamonds;
+    } cases[] = {{"Princess in the Sky with Diamonds", 0, 2},
+                 {"Princess in the Sky with Diamonds", 1, 2},
+                 {"Frost Parade", 0, 4},
+                 {"Vadir Evo Vuruverev", 1, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.course << " " << c.burned);
+        vel::Global(global::current_course) = game.Run(vel_Script_game_get_course, c.course);
+        vel::Global(global::diamonds) = 4;
+        vel::Global(global::diamonds_before_death) = 2;
+        const vel::Value song = game.Call("audio_play_sound", game_assets::song_course1, 0, 1);
+        vel::Global(global::song) = song;
+        const double id =
+            game.Run(vel_Script_instance_create_v, 480, 300, game_assets::obj_brisella_dead, c.burned).Real();
+        EXPECT_EQ(Global(global::diamonds), c.diamonds);
+        EXPECT_EQ(game.Call("audio_is_playing", song).Real(), 0);
+        game.Call("instance_destroy", id);
+    }
+    EXPECT_EQ(game.consoles.error.text.find("ERROR"), std::string::npos) << game.consoles.error.text;
+}
+
+// The fall is a death only once her whole sprite is below the room; while the controller marks a death,
+// neither a heroine below the room nor her pause press does anything.
+TEST_F(BrisellaFire, TheFallKillsOnceHerTopIsBelowTheRoomAndAMarkedDeathIgnoresTheFallAndThePause) {
+    vel::Global(global::live_count) = 5;
+    Heroine(1088, 100); // over the pit
+    Step();
+    // Slower than a pixel a step she stays where she is put.
+    auto PutAtTheBottom = [&](double below) {
+        vel::Builtin(heroine, var::y) = Get(var::room_height) + Get(var::sprite_height) + below;
+        vel::Self(heroine, slot::vsp) = 0;
+    };
+    PutAtTheBottom(0);
+    Step();
+    EXPECT_EQ(Count(game_assets::obj_brisella_dead), 0) << "her top on the bottom edge";
+    PutAtTheBottom(1);
+    Step();
+    ASSERT_EQ(Count(game_assets::obj_brisella_dead), 1);
+    EXPECT_EQ(Global(global::live_count), 4);
+
+    Heroine(1088, 100);
+    PutAtTheBottom(50);
+    Win32Input_KeyDown(key_enter, false);
+    Step();
+    Win32Input_KeyUp(key_enter);
+    EXPECT_EQ(Count(game_assets::obj_brisella_dead), 1);
+    EXPECT_EQ(Global(global::live_count), 4);
+    EXPECT_EQ(Global(global::pause), 0);
+    EXPECT_EQ(Count(game_assets::obj_brisella), 1) << "not frozen behind a look-alike";
+}
+
+// The knock-back never takes her to a side of the room; a movement lock stops it and her input, not her
+// fall.
+TEST_F(BrisellaFire, TheKnockBackStopsShortOfTheRoomsSidesAndALockLeavesOnlyTheFall) {
+    ASSERT_TRUE(GoToRoom("rm_test_slopes")); // open at both sides
+    const double width = 2880;
+    struct Case {
+        double x;
+        bool facing_right, locked;
+        double after;
+    } cases[] = {{3, true, false, 3},
+                 {4, true, false, 2},
+                 {width - 3, false, false, width - 3},
+                 {width - 4, false, false, width - 2},
+                 {2000, true, true, 2000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        vel::Global(global::movement_lock) = c.locked;
+        Heroine(c.x, 200);
+        Step();
+        vel::Builtin(heroine, var::x) = c.x;
+        vel::Self(heroine, slot::damaged) = 1;
+        vel::Self(heroine, slot::looking_right) = c.facing_right;
+        Win32Input_KeyDown(key_d, false);
+        Step();
+        EXPECT_EQ(Get(var::x), c.after);
+        if (c.locked) {
+            for (int step = 0; step < 60 && Get(slot::on_floor) != 1; ++step)
+                Step();
+            EXPECT_EQ(Get(slot::on_floor), 1) << "landed";
+            EXPECT_EQ(Get(var::x), c.after) << "the held key moved nothing";
+        }
+        Win32Input_KeyUp(key_d);
+        game.Call("instance_destroy", heroine->id);
+    }
+}
+
+// The picture of her state: the knock-back shows over all at the speed she had; breathing fire and in
+// the air a vertical speed within 1e-10 of 0 counts as none.
+TEST_F(BrisellaFire, TheKnockBackPictureWinsAndTheBreathShowsHerPose) {
+    Heroine(480);
+    Step();
+    struct Case {
+        const char* name;
+        bool damaged, on_floor, floating;
+        double vsp;
+        int sprite; // of the heroine's index sprites
+        double speed;
+    } cases[] = {{"knocked back while breathing", true, false, false, -3, 14, 0.37},
+                 {"breathing, standing", false, true, false, 0, 7, 0.1},
+                 {"breathing, rising", false, false, false, -3, 10, 0.2},
+                 {"breathing, in the air at rest", false, false, false, 1e-11, 7, 0.2},
+                 {"breathing, floating", false, false, true, 0, 12, 0.2}};
+    vel::Value sprites = vel::Global(global::brisella_sprite);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vel::Builtin(heroine, var::sprite_index) = sprites[2];
+        vel::Builtin(heroine, var::image_speed) = 0.37;
+        vel::Self(heroine, slot::damaged) = c.damaged;
+        vel::Self(heroine, slot::breath_fire) = 1;
+        vel::Self(heroine, slot::on_floor) = c.on_floor;
+        vel::Self(heroine, slot::floating) = c.floating;
+        vel::Self(heroine, slot::vsp) = c.vsp;
+        vel::Self(heroine, slot::crunch) = 0;
+        vel::Self(heroine, slot::walking) = 0;
+        vel::Run(heroine, heroine, vel_Script_brisella_update_sprite);
+        EXPECT_EQ(Get(var::sprite_index), vel::Value(sprites[c.sprite]).Real());
+        EXPECT_NEAR(Get(var::image_speed), c.speed, 1e-6); // kept in single precision
+    }
+}
+
+// The heroine running on past the arrow takes a step of 5 px up and down without a fall, but one of 6 px
+// is a wall she stays against, still running.
+TEST_F(BrisellaFire, TheRunPastTheArrowTakesAFivePixelStepAndStaysAgainstASixPixelOne) {
+    Create(game_assets::obj_solid, 400, floor_top - 5);
+    CInstance* runner = Create(game_assets::obj_brisella_course_finish, 300, floor_top);
+    bool climbed = false, came_down = false;
+    double before = -1;
+    for (int step = 0; step < 80 && Get(runner, var::x) != before; ++step) {
+        before = Get(runner, var::x);
+        Step();
+        const double y = Get(runner, var::y);
+        ASSERT_TRUE(y == floor_top || y == floor_top - 5) << "no fall, at x " << Get(runner, var::x);
+        climbed = climbed || y == floor_top - 5;
+        came_down = came_down || (climbed && y == floor_top);
+    }
+    EXPECT_TRUE(climbed);
+    EXPECT_TRUE(came_down);
+    const double stopped = Get(runner, var::x);
+    EXPECT_LT(stopped, step_left);
+    EXPECT_GT(stopped, step_left - 60) << "at the 6-px step";
+    Step(10);
+    EXPECT_EQ(Get(runner, var::x), stopped);
+    EXPECT_EQ(Get(runner, var::y), floor_top);
+    EXPECT_EQ(Get(runner, var::sprite_index),
+              vel::Value(vel::Value(vel::Global(global::brisella_sprite))[2]).Real());
 }
 
 class FireForm : public BrisellaFire {

@@ -165,7 +165,8 @@ TEST_F(BrisellaMovement, AnEightPixelStepIsClimbedANinePixelStepIsAWall) {
         double start;
         double right_edge;
         bool climbed;
-    } cases[] = {{250, 300, true}, {650, 700, false}};
+        double walking; // at a wall: as she came to it
+    } cases[] = {{250, 300, true, 1}, {650, 700, false, 1}, {685, 700, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         Heroine(c.start);
@@ -186,19 +187,30 @@ TEST_F(BrisellaMovement, AnEightPixelStepIsClimbedANinePixelStepIsAWall) {
             EXPECT_EQ(Y(), floor_top);
             EXPECT_EQ(Get(slot::spd), 3);
         }
+        EXPECT_EQ(Get(slot::walking), c.walking);
         Win32Input_KeyUp(key_d);
         game.Call("instance_destroy", vel::Value(double(heroine->id)));
         Step();
     }
 }
 
-TEST_F(BrisellaOnSlopes, NoStepAtTheLeftEdge) {
-    Heroine(3);
-    Step();
-    Win32Input_KeyDown(key_a, false);
-    Step(3);
-    EXPECT_EQ(X(), 3);
-    EXPECT_EQ(Get(slot::walking), 0);
+// A step that would reach x 0 or the room's width (2880) is not taken, and she stands.
+TEST_F(BrisellaOnSlopes, NoStepAtEitherEdge) {
+    struct Case {
+        double x;
+        uint32_t key;
+    } cases[] = {{3, key_a}, {2877, key_d}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        Heroine(c.x);
+        Step();
+        Win32Input_KeyDown(c.key, false);
+        Step(3);
+        Win32Input_KeyUp(c.key);
+        EXPECT_EQ(X(), c.x);
+        EXPECT_EQ(Get(slot::walking), 0);
+        game.Call("instance_destroy", vel::Value(double(heroine->id)));
+    }
 }
 
 TEST_F(BrisellaMovement, DroppingThroughAOneWayPlatformAndLandingOnItFromAbove) {
@@ -272,7 +284,8 @@ TEST_F(BrisellaOnSlopes, SheComesToRestOnTheSlopeSurfaceUnderHerBox) {
     double left = 1900;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slope);
-        ASSERT_NE(game.Call("instance_position", left, slope_row_top + 31, c.slope).Real(), -4) << "in the room";
+        ASSERT_NE(game.Call("instance_position", left, slope_row_top + 31, c.slope).Real(), -4)
+            << "in the room";
         Heroine(left + 16, 200);
         Step();
         for (int step = 0; step < 100 && Get(slot::on_floor) != 1; ++step)
@@ -298,7 +311,8 @@ TEST_F(BrisellaOnSlopes, HillsAreWalkedAndRunBothWaysWithoutStopping) {
             for (uint32_t key : {key_d, key_a}) {
                 Win32Input_KeyDown(key, false);
                 const bool rightwards = key == key_d;
-                for (int step = 0; step < 200 && (rightwards ? X() < right + 60 : X() > c.left - 60); ++step) {
+                for (int step = 0; step < 200 && (rightwards ? X() < right + 60 : X() > c.left - 60);
+                     ++step) {
                     const double x = X(), y = Y();
                     Step();
                     EXPECT_NE(X(), x) << "stopped at " << x << "," << y;
@@ -347,6 +361,36 @@ TEST_F(BrisellaMovement, IceKeepsHerSlidingUnlessSheWearsTheIceForm) {
     Step();
     EXPECT_EQ(Get(slot::spd), 0);
     EXPECT_EQ(Get(slot::has_fric), 0);
+}
+
+// Down in the air is no crouch: she keeps walking with it held.
+TEST_F(BrisellaMovement, DownInTheAirIsNoCrouch) {
+    Heroine(480, 200);
+    Step();
+    Win32Input_KeyDown(key_s, false);
+    Win32Input_KeyDown(key_d, false);
+    for (int step = 0; step < 3; ++step) {
+        const double x = X();
+        Step();
+        EXPECT_EQ(X() - x, 3) << step;
+        EXPECT_EQ(Get(slot::crunch), 0) << step;
+    }
+    Win32Input_KeyUp(key_s);
+    Win32Input_KeyUp(key_d);
+}
+
+// An ice platform is slippery by a test of its own: it is a platform, not ice.
+TEST_F(BrisellaMovement, AnIcePlatformIsSlipperyToo) {
+    CInstance* plat = Create(game_assets::obj_ice_plat, 400, 352);
+    vel::Builtin(plat, var::image_xscale) = 4;
+    Heroine(464, 352);
+    Step(2);
+    ASSERT_EQ(Y(), 352);
+    Win32Input_KeyDown(key_d, false);
+    Step();
+    Win32Input_KeyUp(key_d);
+    EXPECT_EQ(Get(slot::has_fric), 1);
+    EXPECT_NEAR(Get(slot::spd), 0.05, 1e-9);
 }
 
 } // namespace

@@ -232,6 +232,25 @@ TEST_F(Bunnies, AFireballMeetingTheHatHeadOnTurnsBothBackOneGoingItsWayPassesBy)
     }
 }
 
+// The stronger breath's fire is drawn as such; turned back it takes the turned fire's look and depth but
+// keeps its damage, since no Create runs on the change.
+TEST_F(Bunnies, ATurnedStrongerFireLooksPlainInFrontYetKeepsItsDamage) {
+    Heroine(900, floor_top);
+    vel::Global(global::fire_power) = 2;
+    CInstance* fire = Fireball(400, 300, -6, 2);
+    EXPECT_EQ(Get(fire, var::sprite_index), game_assets::spr_brisella_fireball2);
+    EXPECT_EQ(Get(fire, var::depth), Get(Nth(game_assets::obj_brisella), var::depth) - 1);
+    const double hat_id =
+        game.Run(vel_Script_instance_create_v, 400, 300, game_assets::obj_bunny_hat, -4).Real();
+    vel::Self(Nth(int32_t(hat_id)), slot::hsp) = 5;
+    vel::Self(Nth(int32_t(hat_id)), slot::original_hsp) = 5;
+    Step();
+    ASSERT_EQ(Get(fire, var::object_index), game_assets::obj_turned_fire);
+    EXPECT_EQ(Get(fire, var::sprite_index), game_assets::spr_brisella_fireball);
+    EXPECT_EQ(Get(fire, var::depth), 0);
+    EXPECT_EQ(Get(fire, slot::damage), 2);
+}
+
 TEST_F(Bunnies, AHatThatHitsHerFromTheSideIsUsedUpAndLeavesTheBunnyThrowingForEver) {
     Heroine(1530, floor_top);
     CInstance* bunny = Attacking(1600);

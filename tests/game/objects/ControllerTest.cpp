@@ -164,6 +164,20 @@ TEST_F(Controller, MenuRoomsShowNoHud) {
     }
 }
 
+// After a game over a room's start leaves the HUD flag as it was, yet still clears the death and refills
+// her health, so the next game's first course is no death at once.
+TEST_F(Controller, AfterAGameOverARoomKeepsTheHudFlagButClearsTheDeathAndRefillsHealth) {
+    vel::Global(global::game_over) = 1;
+    vel::Global(global::show_hud) = 0;
+    vel::Global(global::max_hp) = 3;
+    vel::Global(global::hp) = 1;
+    vel::Self(TheController(), slot::brisella_died) = 1;
+    Enter(game_assets::rm_yellow_palace);
+    EXPECT_EQ(Number(global::show_hud), 0);
+    EXPECT_EQ(Mine(slot::brisella_died).Real(), 0);
+    EXPECT_EQ(Number(global::hp), 3);
+}
+
 TEST_F(Controller, CourseTwoTilesItsCaveOverTheFartherOne) {
     Enter(game_assets::rm_course2);
     const Image frame = NextFrame();

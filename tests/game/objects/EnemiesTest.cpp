@@ -135,6 +135,57 @@ TEST_F(Enemies, HalfAPixelAStepMovesOnePixelEverySecondStep) {
     EXPECT_EQ(moves, (std::vector<double>{-1, 0, -1, 0, -1, 0}));
 }
 
+// A walker turns at an enemy just ahead, but walks on through one that is not solid to enemies (a
+// clown) or one that has died.
+TEST_F(Enemies, AWalkerTurnsAtAnEnemyAheadButPassesANonSolidOrDeadOne) {
+    struct Case {
+        const char* name;
+        double solid_enemy, died;
+        bool turns;
+    } cases[] = {{"alive", 1, 0, true}, {"not solid to enemies", 0, 0, false}, {"died", 1, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CInstance* walker = Create(game_assets::obj_enemy, 420, floor_top);
+        vel::Self(walker, slot::hs) = 2;
+        CInstance* other = StillEnemy(480, floor_top);
+        vel::Self(other, slot::solid_enemy) = c.solid_enemy;
+        vel::Self(other, slot::died) = c.died;
+        int steps = 0;
+        for (; steps < 60 && Get(walker, slot::hs) > 0 && Get(walker, var::x) < 520; ++steps)
+            Step();
+        EXPECT_EQ(Get(walker, slot::hs) < 0, c.turns);
+        if (c.turns) {
+            EXPECT_LT(Get(walker, var::bbox_right), Get(other, var::bbox_left));
+        } else {
+            EXPECT_GE(Get(walker, var::x), 520) << "walked through";
+        }
+        game.Call("instance_destroy", double(walker->id));
+        game.Call("instance_destroy", double(other->id));
+    }
+}
+
+// With no wall at the sides of the room, a walker whose box reaches a side turns there without a move.
+TEST_F(Enemies, AWalkerTurnsAtASideOfTheRoomWithoutMoving) {
+    ASSERT_TRUE(GoToRoom("rm_test_wide_enemies")); // open at both sides, 3200 wide
+    for (double hs : {-2.0, 2.0}) {
+        SCOPED_TRACE(hs);
+        CInstance* walker = Create(game_assets::obj_enemy, hs < 0 ? 40 : 3160, floor_top);
+        vel::Self(walker, slot::hs) = hs;
+        double before = 0;
+        for (int steps = 0; steps < 40 && Get(walker, slot::hs) == hs; ++steps) {
+            before = Get(walker, var::x);
+            Step();
+        }
+        ASSERT_EQ(Get(walker, slot::hs), -hs);
+        EXPECT_EQ(Get(walker, var::x), before) << "turned without moving";
+        if (hs < 0)
+            EXPECT_LE(Get(walker, var::bbox_left), 0);
+        else
+            EXPECT_GE(Get(walker, var::bbox_right), 3200);
+        game.Call("instance_destroy", double(walker->id));
+    }
+}
+
 TEST_F(Enemies, AnEightPixelStepIsClimbedInOneStepAndANinePixelOneTurnsTheWalker) {
     for (int32_t object : {game_assets::obj_enemy, game_assets::obj_red_enemy}) {
         SCOPED_TRACE(object);

@@ -153,6 +153,27 @@ TEST_F(FrontEnd, EnterAndXStartANewGameThroughTheCardIntoTheFirstCourse) {
     EXPECT_EQ(Count(game_assets::obj_show_course), 0);
 }
 
+// The card numbers a course by its place among the main courses (0 for any other); a bonus course is
+// named without a number.
+TEST_F(FrontEnd, TheCardNumbersAMainCourseAndNamesABonusCourseAlone) {
+    Start();
+    struct Case {
+        const char* course;
+        bool bonus;
+        const char* text;
+    } cases[] = {{"Vadir Evo Vuruverev", false, "COURSE 1#Vadir Evo Vuruverev"},
+                 {"Stay the Night", false, "COURSE 4#Stay the Night"},
+                 {"Red Palace", false, "COURSE 0#Red Palace"},
+                 {"Red Palace", true, "Red Palace"}};
+    for (const Case& c : cases) {
+        vel::Global(global::current_course) = game->Run(vel_Script_game_get_course, c.course);
+        vel::Global(global::bonus_course) = c.bonus;
+        const vel::Value id = game->Call("instance_create", 0, 0, game_assets::obj_show_course);
+        EXPECT_STREQ(vel::Value(vel::Self(First(id.Int32()), slot::course_string)).Text(), c.text);
+        game->Call("instance_destroy", id);
+    }
+}
+
 // SELECT COURSE on a fresh save (every course locked): the page fades in, a locked course only bumps,
 // a held right slides to the next course, and C goes back to the menu with the cursor where it was.
 TEST_F(FrontEnd, TheCoursePageBrowsesRefusesLockedCoursesAndGoesBack) {

@@ -67,6 +67,7 @@ class PauseScreen : public CourseObjectTest {
 TEST_F(PauseScreen, EnterPausesBehindTheLookAlikeAndXOnResumeEndsThePauseTwentyStepsLater) {
     PlaySong(80);
     game.TakeDebugLines();
+    CInstance* heroine = Nth(game_assets::obj_brisella);
     Press(key_enter);
     EXPECT_TRUE(Logged(game.TakeDebugLines(), "Pausing..."));
     EXPECT_EQ(Global(global::pause), 1);
@@ -97,6 +98,19 @@ TEST_F(PauseScreen, EnterPausesBehindTheLookAlikeAndXOnResumeEndsThePauseTwentyS
     EXPECT_TRUE(Logged(game.TakeDebugLines(), "Unpausing..."));
     EXPECT_EQ(Global(global::pause), 0);
     EXPECT_EQ(Count(game_assets::obj_pause), 0);
+
+    // When the lock ends she comes back from behind her look-alike, free to jump again; a look-alike
+    // that the pause did not make stays.
+    vel::Self(heroine, slot::jump_lock) = 1;
+    const double block = game.Call("instance_create", 0, 0, game_assets::obj_solid).Real();
+    CInstance* kept = Nth(int32_t(game.Run(vel_Script_make_standin, block).Real()));
+    vel::Self(kept, slot::created_by_pause) = 0;
+    for (int step = 0; step < 25 && Count(game_assets::obj_brisella) == 0; ++step)
+        Step();
+    ASSERT_EQ(Count(game_assets::obj_brisella), 1);
+    EXPECT_EQ(Get(heroine, slot::jump_lock), 0);
+    ASSERT_EQ(Count(game_assets::obj_standin), 1);
+    EXPECT_EQ(Nth(game_assets::obj_standin), kept);
 }
 
 TEST_F(PauseScreen, EnterOnThePauseScreenSelectsResumeInsteadOfSwitchingAgain) {

@@ -96,17 +96,22 @@ TEST_F(Pickups, ADiamondCountsOnceShowsTheTotalAndSparklesForSixtySteps) {
     EXPECT_EQ(Count(game_assets::obj_diamond), 0);
 }
 
-// Experience: the amount shown once, every point scored, each level gained shown and sounded once.
+// Experience: the amount shown once (unless asked for quietly), every point scored, each level gained
+// shown and sounded once.
 TEST_F(Pickups, ExperienceFillsTheQuotaRaisesLevelsAndScoresEveryPoint) {
     struct Case {
         double level, count, max, amount;
         double level_after, count_after, max_after, max_hp_after;
         size_t level_ups;
+        bool quiet = false;
     } cases[] = {
         {1, 900, 1000, 300, 2, 200, 3000, 2, 1},
         {1, 0, 1000, 5000, 3, 1000, 4500, 3, 2},
         {1, 900, 1000, 100, 2, 0, 3000, 2, 1},
         {10, 77, 13500, 500, 10, 77, 13500, 2, 0},
+        // What is left over past the last level goes to the score only.
+        {9, 13000, 13500, 1000, 10, 0, 15000, 2, 1},
+        {1, 900, 1000, 300, 2, 200, 3000, 2, 1, true},
     };
     CInstance* heroine = Heroine(480, 448);
     for (const Case& c : cases) {
@@ -118,13 +123,17 @@ TEST_F(Pickups, ExperienceFillsTheQuotaRaisesLevelsAndScoresEveryPoint) {
         vel::Global(global::exp_max) = c.max;
         vel::Global(global::max_hp) = 2;
         vel::Global(global::score_points) = 1234;
-        game.RunAs(heroine, vel_Script_add_exp, c.amount);
+        if (c.quiet)
+            game.RunAs(heroine, vel_Script_add_exp, c.amount, 1);
+        else
+            game.RunAs(heroine, vel_Script_add_exp, c.amount);
         EXPECT_EQ(Global(global::level), c.level_after);
         EXPECT_EQ(Global(global::exp_count), c.count_after);
         EXPECT_EQ(Global(global::exp_max), c.max_after);
         EXPECT_EQ(Global(global::max_hp), c.max_hp_after);
         EXPECT_EQ(Global(global::score_points), 1234 + c.amount);
-        std::vector<std::string> expected = {game.Call("string", c.amount).Text()};
+        std::vector<std::string> expected;
+        if (!c.quiet) expected.push_back(game.Call("string", c.amount).Text());
         expected.insert(expected.end(), c.level_ups, "LEVEL UP!");
         EXPECT_EQ(Words(), expected);
         EXPECT_EQ(Playing(game_assets::snd_message), c.level_ups > 0);

@@ -159,6 +159,11 @@ TEST_F(Platforms, ACourseThreePathPlatformCarriesHerAlongItsRouteThenHoversFalls
     ASSERT_EQ(Get(platform, var::x), 7680);
     ASSERT_EQ(Get(platform, var::y), 1152);
     EXPECT_EQ(Get(platform, var::sprite_index), game_assets::spr_path_platform_sky);
+    // The course's circular platforms are the sky's too, their picture turning slowly.
+    CInstance* circular = Nth(game_assets::obj_circular_platform);
+    ASSERT_NE(circular, nullptr);
+    EXPECT_EQ(Get(circular, var::sprite_index), game_assets::spr_circular_platform_sky);
+    EXPECT_NEAR(Get(circular, var::image_speed), 0.05, 1e-6);
     // She drops onto it from 40 px above; it sets off in the step she lands and moves her with it.
     CInstance* heroine = Nth(game_assets::obj_brisella);
     vel::Builtin(heroine, var::x) = 7728;

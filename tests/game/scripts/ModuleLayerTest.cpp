@@ -4,6 +4,7 @@
 #include "game_code.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/PlayHarness.h"
+#include "tests/support/QuadRecorder.h"
 
 #include "Code/Code_Function.h"
 #include "Object/QQObjectBase.h"
@@ -386,6 +387,101 @@ TEST_F(ModuleLayer, WordWrapMeasuresWithTheCurrentFont) {
                   c.wrapped)
             << c.text;
     EXPECT_EQ(Text(RunScript(vel_Script_string_wordwrap_width, "AAA BBB", 100, "|", 0)), "AAA |BBB");
+}
+
+// The sprite font of the game's texts (20 px a glyph), set as the drawing font.
+void UseTheSpriteFont() {
+    std::string map;
+    for (int c = 33; c <= 126; ++c)
+        if (c < 97 || c > 122) map += char(c);
+    CallBuiltin("draw_set_font",
+                CallBuiltin("font_add_sprite_ext", game_assets::spr_font, map.c_str(), 0, 0));
+}
+
+// Where each glyph is drawn and in which colour (0xRRGGBB); a blank draws none. Glyphs are trimmed to
+// their pixels, so places are compared glyph by glyph.
+struct Glyph {
+    float left, top;
+    uint32_t colour;
+};
+std::vector<Glyph> Glyphs(const QuadRecorder& recorder) {
+    std::vector<Glyph> glyphs;
+    for (const QuadRecorder::Event& quad : recorder.Quads())
+        glyphs.push_back({quad.Left(), quad.Top(), quad.vertices[0].colour & 0xFFFFFFu});
+    return glyphs;
+}
+std::vector<Glyph> DrawSpecial(const char* text, double width, double limit = -1) {
+    QuadRecorder recorder;
+    RunScript(vel_Script_draw_text_special, 100, 50, text, width, 16777215, limit); // c_white
+    return Glyphs(recorder);
+}
+
+// The balloons' text: colour codes, the character limit and the wrap decided before each character.
+TEST_F(ModuleLayer, SpecialTextColoursLimitsAndWrapsCharacterByCharacter) {
+    UseTheSpriteFont();
+    const double line_height = CallBuiltin("string_height", "ABDCEFGHIJKLMNOPQRSTUVWXYZ").Real();
+    constexpr uint32_t white = 0xFFFFFF, red = 0xFF0000;
+    struct Case {
+        const char* name;
+        const char* text;
+        double limit;
+        const char* drawn;             // the characters drawn, as plain text on one line
+        std::vector<uint32_t> colours; // of the glyphs, in order
+    };
+    for (const Case& c :
+         {Case{"the word between R and N",
+               "AB \\RCD\\N EF",
+               -1,
+               "AB CD EF",
+               {white, white, red, red, white, white}},
+          Case{"a limit of 2 draws three", "ABCDEF", 2, "ABC", {white, white, white}},
+          Case{"a code and its character take one pass", "\\RABCD", 2, "A", {red}},
+          Case{"the second of two codes is text", "\\R\\GAB", -1, "\\GAB", {red, red, red, red}}}) {
+        SCOPED_TRACE(c.name);
+        QuadRecorder plain;
+        CallBuiltin("draw_text", 100, 50, c.drawn);
+        const std::vector<Glyph> expected = Glyphs(plain);
+        const std::vector<Glyph> glyphs = DrawSpecial(c.text, -1, c.limit);
+        ASSERT_EQ(glyphs.size(), expected.size());
+        std::vector<uint32_t> colours;
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+            colours.push_back(glyphs[i].colour);
+            EXPECT_EQ(glyphs[i].left, expected[i].left) << i;
+            EXPECT_EQ(glyphs[i].top, expected[i].top) << i;
+        }
+        EXPECT_EQ(colours, c.colours);
+    }
+    // A word wider than the line: each character goes to a new line until the rest fits.
+    const std::vector<Glyph> one_line = DrawSpecial("ABCD", -1);
+    const std::vector<Glyph> wrapped = DrawSpecial("ABCD", 50);
+    ASSERT_EQ(wrapped.size(), 4u);
+    ASSERT_EQ(one_line.size(), 4u);
+    const std::pair<double, double> expected[] = {{1, 0}, {2, 0}, {3, 0}, {3, 1}}; // line, column
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(std::make_pair(double(wrapped[i].top - one_line[i].top) / line_height,
+                                 double(wrapped[i].left - one_line[i].left) / 20 + i),
+                  expected[i])
+            << i;
+}
+
+// The outline: four copies one pixel away in the outline colour, the text over them, and the draw
+// colour left as it was.
+TEST_F(ModuleLayer, OutlinedTextDrawsFourCopiesAroundItAndKeepsTheDrawColour) {
+    UseTheSpriteFont();
+    CallBuiltin("draw_set_colour", 32768); // c_green
+    QuadRecorder recorder;
+    RunScript(vel_Script_draw_text_outlined, 100, 50, "A", 16777215, 0);
+    const std::vector<QuadRecorder::Event> quads = recorder.Quads();
+    ASSERT_EQ(quads.size(), 5u);
+    const QuadRecorder::Event& text = quads[4];
+    EXPECT_EQ(text.vertices[0].colour & 0xFFFFFFu, 0xFFFFFFu);
+    const float offsets[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(quads[i].vertices[0].colour & 0xFFFFFFu, 0u) << i;
+        EXPECT_EQ(quads[i].Left() - text.Left(), offsets[i][0]) << i;
+        EXPECT_EQ(quads[i].Top() - text.Top(), offsets[i][1]) << i;
+    }
+    EXPECT_EQ(CallBuiltin("draw_get_colour").Real(), 32768);
 }
 
 TEST_F(ModuleLayer, CreationArgumentsLastOnlyThroughTheCreation) {
