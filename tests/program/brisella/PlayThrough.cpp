@@ -60,6 +60,7 @@ PlayOutcome Play(const PlayRun& run, const std::string& work, const std::string&
     program.folder = work;
     program.env = RepeatableRunSettings(
         home, run.lastFrame, run.captureFrames.empty() ? "" : work + "/shots/" + run.name, run.captureFrames);
+    if (!run.room.empty()) program.env.emplace_back("VEL_TEST_ROOM", run.room);
     program.timeoutSeconds = run.timeoutSeconds;
     outcome.program = RunBrisella(program);
     outcome.log = ReadText(work + "/" + run.name + ".log");

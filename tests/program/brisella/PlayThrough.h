@@ -27,6 +27,7 @@ struct PlayRun {
     int32_t lastFrame = 0;
     std::string captureFrames; // "300,900" into <work>/shots/<name>/frame_<n>.png, or ""
     int timeoutSeconds = 280;
+    std::string room; // a room to go to straight after the first frame, or ""
 };
 
 struct PlayOutcome {
