@@ -78,3 +78,17 @@ PlayOutcome Play(const PlayRun& run, const std::string& work, const std::string&
     }
     return ::testing::AssertionSuccess();
 }
+
+std::string CourseChoiceScript(int32_t position) {
+    std::string script = "350 key down enter\n352 key up enter\n380 key down down\n381 key up down\n"
+                         "420 key down x\n421 key up x\n";
+    // The page has faded in by 470; a slide takes 57 frames.
+    int32_t frame = 470;
+    for (int32_t press = 0; press < position; ++press, frame += 60)
+        script += std::to_string(frame) + " key down right\n" + std::to_string(frame + 1) + " key up right\n";
+    return script + std::to_string(frame + 10) + " key down x\n" + std::to_string(frame + 11) + " key up x\n";
+}
+
+std::string NewGameScript() {
+    return "350 key down enter\n352 key up enter\n420 key down x\n421 key up x\n";
+}

@@ -41,3 +41,12 @@ PlayOutcome Play(const PlayRun& run, const std::string& work, const std::string&
 
 // The parts appear in the text in this order (each after the end of the one before).
 ::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& parts);
+
+// The way from the title to the course at `position` on the course page (0 the first): Enter at 350,
+// SELECT COURSE, one press right a course, X. The choice needs the course's flag set in the save file.
+std::string CourseChoiceScript(int32_t position);
+
+// The way from the title into the first course: Enter at 350, NEW GAME with X at 420. The course room
+// starts on kCourseOneFirstFrame.
+std::string NewGameScript();
+constexpr int32_t kCourseOneFirstFrame = 679;
