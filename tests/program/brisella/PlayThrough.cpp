@@ -77,3 +77,13 @@ PlayOutcome Play(const PlayRun& run, const std::string& work, const std::string&
     }
     return ::testing::AssertionSuccess();
 }
+
+std::string ScriptChoosingCourse(int32_t position) {
+    // The course page is ready about frame 460; each slide to the next course takes 57 frames.
+    std::string script = "350 key down enter\n352 key up enter\n380 key down s\n381 key up s\n"
+                         "420 key down x\n421 key up x\n";
+    int32_t frame = 480;
+    for (int32_t press = 0; press < position; ++press, frame += 80)
+        script += std::to_string(frame) + " key down d\n" + std::to_string(frame + 1) + " key up d\n";
+    return script + std::to_string(frame) + " key down x\n" + std::to_string(frame + 1) + " key up x\n";
+}

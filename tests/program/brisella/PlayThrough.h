@@ -40,3 +40,8 @@ PlayOutcome Play(const PlayRun& run, const std::string& work, const std::string&
 
 // The parts appear in the text in this order (each after the end of the one before).
 ::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& parts);
+
+// The way into a course from the title screen with a save file that opens it: Enter, "SELECT COURSE",
+// right pressed `position` times on the course page (the first course is position 0), X. Its last event
+// is the choice; the course room follows as the course's card leaves.
+std::string ScriptChoosingCourse(int32_t position);
