@@ -52,4 +52,25 @@ TEST_F(CourseTwoAndFivePlay, MysteriousCavernIsPlayedPastItsSpookyAndWalkerToThe
     ExpectPlayedToTheNextCard({"course2", 1, "110000", 818, 3147, "Culvert", "Course 3 PH"});
 }
 
+// The first course played as its own script plays it up to the risen bonus pipe (52 coins held); from
+// the jump onto the pipe she stops on its middle and crouches, and goes down into it. The palace room
+// starts on frame 3025.
+TEST_F(CourseTwoAndFivePlay, TheYellowPalaceIsReachedThroughTheFirstCoursesPipeAndPlayedToItsSwitch) {
+    const std::string pipe = "2515 key up d\n2515 key up z\n2520 key up x\n2520 key down s\n2530 key up s\n";
+    PlayRun run;
+    run.name = "yellow_palace";
+    run.script = ScriptBeforeFrame(PlayScriptText("course1.txt"), 2515) + pipe +
+                 ScriptFromFrame(PlayScriptText("yellow_palace.txt"), 3025);
+    run.lastFrame = 3025 - 1 + 1640;
+    TempFolder home;
+    const PlayOutcome outcome = Play(run, work.Path(), home.Path());
+    ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err;
+    EXPECT_TRUE(InOrder(outcome.log, {"Song name: Vadir Evo Vuruverev Theme\n", "Became persistent!\n",
+                                      "Song name: Yellow Palace Theme\n", "Song name: Culvert\n"}))
+        << "the first course, the palace's card and palace, then the card of Mysterious Cavern";
+    EXPECT_EQ(outcome.save.find("[Unlocked Courses]"), std::string::npos)
+        << "neither the first course nor the palace was cleared by an arrow\n"
+        << outcome.save;
+}
+
 } // namespace

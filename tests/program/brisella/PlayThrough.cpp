@@ -87,3 +87,18 @@ std::string ScriptChoosingCourse(int32_t position) {
         script += std::to_string(frame) + " key down d\n" + std::to_string(frame + 1) + " key up d\n";
     return script + std::to_string(frame) + " key down x\n" + std::to_string(frame + 1) + " key up x\n";
 }
+
+std::string ScriptBeforeFrame(const std::string& text, int32_t frame) {
+    std::istringstream lines(text);
+    std::string line, out;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (first == "end") continue;
+        const bool event = !first.empty() && first.find_first_not_of("0123456789") == std::string::npos;
+        if (event && std::stoll(first) >= frame) continue;
+        out += line + "\n";
+    }
+    return out;
+}

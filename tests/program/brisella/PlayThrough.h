@@ -45,3 +45,7 @@ PlayOutcome Play(const PlayRun& run, const std::string& work, const std::string&
 // right pressed `position` times on the course page (the first course is position 0), X. Its last event
 // is the choice; the course room follows as the course's card leaves.
 std::string ScriptChoosingCourse(int32_t position);
+
+// The events of a script before a frame, without its end: the start of a recorded play that goes another
+// way from that frame on.
+std::string ScriptBeforeFrame(const std::string& text, int32_t frame);
