@@ -1,6 +1,6 @@
-// Mysterious Cavern and The Fragrance of Black Coffee played in the whole program from recorded scripts,
-// each chosen on the title's course page, and the Yellow Palace reached through the first course's bonus
-// pipe: each from its card through its room, past its enemies, to its goal and on to the next card.
+// Courses played in the whole program from recorded scripts, each chosen on the title's course page, and
+// the Yellow Palace reached through the first course's bonus pipe: each from its card through its room,
+// past its enemies, to its goal and on to the next card.
 #include "PlayThrough.h"
 #include "tests/support/TempFolder.h"
 
