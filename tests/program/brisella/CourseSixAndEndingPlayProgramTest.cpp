@@ -21,7 +21,7 @@ double Brightness(const Image& image) {
 }
 
 // Course 6's room starts on this frame when it is chosen on the course page (five presses right).
-constexpr int32_t kCourseSixFirstFrame = 1039;
+constexpr int32_t kCourseSixFirstFrame = 1139;
 // The palace room's first frame when the game goes there straight after its first frame.
 constexpr int32_t kBluePalaceFirstFrame = 3;
 
@@ -34,12 +34,13 @@ class CourseSixAndEndingPlay : public ::testing::Test {
 TEST_F(CourseSixAndEndingPlay, FrostParadeIsPlayedThroughDayAndNightToItsArrowAndTheEnding) {
     PlayRun run;
     run.name = "course6";
-    run.script = CourseChoiceScript(5) + ScriptFromFrame(PlayScriptText("course6.txt"), kCourseSixFirstFrame);
+    run.script =
+        ScriptChoosingCourse(5) + ScriptFromFrame(PlayScriptText("course6.txt"), kCourseSixFirstFrame);
     // Only a course already marked can be chosen on the course page.
     run.saveFile = SaveFileWithCourses("111111");
     run.lastFrame = kCourseSixFirstFrame + 3539 - 1;
     // Day on the walkway (course frame 1399), night near its end (2662), the ending's veil (3539).
-    run.captureFrames = "2437,3700,4577";
+    run.captureFrames = "2537,3800,4677";
     const PlayOutcome outcome = Play(run, work.Path(), home.Path());
     ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err << outcome.log;
     EXPECT_TRUE(InOrder(
@@ -47,9 +48,9 @@ TEST_F(CourseSixAndEndingPlay, FrostParadeIsPlayedThroughDayAndNightToItsArrowAn
     EXPECT_EQ(outcome.log.find("Playing a song.", outcome.log.find("Fade off is true!")), std::string::npos)
         << "no second visit of the course and no next card";
     Image day, night, ending;
-    ASSERT_TRUE(ReadPng(work / "shots/course6/frame_2437.png", day));
-    ASSERT_TRUE(ReadPng(work / "shots/course6/frame_3700.png", night));
-    ASSERT_TRUE(ReadPng(work / "shots/course6/frame_4577.png", ending));
+    ASSERT_TRUE(ReadPng(work / "shots/course6/frame_2537.png", day));
+    ASSERT_TRUE(ReadPng(work / "shots/course6/frame_3800.png", night));
+    ASSERT_TRUE(ReadPng(work / "shots/course6/frame_4677.png", ending));
     EXPECT_GT(Brightness(day), 1.5 * Brightness(night)) << "night has fallen";
     EXPECT_GT(Brightness(night), 10) << "still in the course";
     EXPECT_EQ(Brightness(ending), 0) << "the close effect has left the course for the ending's veil";

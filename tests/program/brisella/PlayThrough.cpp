@@ -79,14 +79,29 @@ PlayOutcome Play(const PlayRun& run, const std::string& work, const std::string&
     return ::testing::AssertionSuccess();
 }
 
-std::string CourseChoiceScript(int32_t position) {
-    std::string script = "350 key down enter\n352 key up enter\n380 key down down\n381 key up down\n"
+std::string ScriptChoosingCourse(int32_t position) {
+    // The course page is ready about frame 460; each slide to the next course takes 57 frames.
+    std::string script = "350 key down enter\n352 key up enter\n380 key down s\n381 key up s\n"
                          "420 key down x\n421 key up x\n";
-    // The page has faded in by 470; a slide takes 57 frames.
-    int32_t frame = 470;
-    for (int32_t press = 0; press < position; ++press, frame += 60)
-        script += std::to_string(frame) + " key down right\n" + std::to_string(frame + 1) + " key up right\n";
-    return script + std::to_string(frame + 10) + " key down x\n" + std::to_string(frame + 11) + " key up x\n";
+    int32_t frame = 480;
+    for (int32_t press = 0; press < position; ++press, frame += 80)
+        script += std::to_string(frame) + " key down d\n" + std::to_string(frame + 1) + " key up d\n";
+    return script + std::to_string(frame) + " key down x\n" + std::to_string(frame + 1) + " key up x\n";
+}
+
+std::string ScriptBeforeFrame(const std::string& text, int32_t frame) {
+    std::istringstream lines(text);
+    std::string line, out;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (first == "end") continue;
+        const bool event = !first.empty() && first.find_first_not_of("0123456789") == std::string::npos;
+        if (event && std::stoll(first) >= frame) continue;
+        out += line + "\n";
+    }
+    return out;
 }
 
 std::string NewGameScript() {
