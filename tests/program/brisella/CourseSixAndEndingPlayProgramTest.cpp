@@ -38,9 +38,9 @@ TEST_F(CourseSixAndEndingPlay, FrostParadeIsPlayedThroughDayAndNightToItsArrowAn
         ScriptChoosingCourse(5) + ScriptFromFrame(PlayScriptText("course6.txt"), kCourseSixFirstFrame);
     // Only a course already marked can be chosen on the course page.
     run.saveFile = SaveFileWithCourses("111111");
-    run.lastFrame = kCourseSixFirstFrame + 3539 - 1;
-    // Day on the walkway (course frame 1399), night near its end (2662), the ending's veil (3539).
-    run.captureFrames = "2537,3800,4677";
+    run.lastFrame = kCourseSixFirstFrame + 3340 - 1;
+    // Day on the walkway (course frame 1399), night near its end (2662), the ending's veil (3340).
+    run.captureFrames = "2537,3800,4478";
     const PlayOutcome outcome = Play(run, work.Path(), home.Path());
     ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err << outcome.log;
     EXPECT_TRUE(InOrder(
@@ -50,7 +50,7 @@ TEST_F(CourseSixAndEndingPlay, FrostParadeIsPlayedThroughDayAndNightToItsArrowAn
     Image day, night, ending;
     ASSERT_TRUE(ReadPng(work / "shots/course6/frame_2537.png", day));
     ASSERT_TRUE(ReadPng(work / "shots/course6/frame_3800.png", night));
-    ASSERT_TRUE(ReadPng(work / "shots/course6/frame_4677.png", ending));
+    ASSERT_TRUE(ReadPng(work / "shots/course6/frame_4478.png", ending));
     EXPECT_GT(Brightness(day), 1.5 * Brightness(night)) << "night has fallen";
     EXPECT_GT(Brightness(night), 10) << "still in the course";
     EXPECT_EQ(Brightness(ending), 0) << "the close effect has left the course for the ending's veil";

@@ -33,7 +33,7 @@ struct CourseInGame {
 };
 const CourseInGame kCourses[] = {{"course1.txt", kCourseOneFirstFrame},
                                  {"course2.txt", 3356},
-                                 {"course3.txt", 0},
+                                 {"course3.txt", 5760},
                                  {"course4.txt", 0},
                                  {"course5.txt", 0},
                                  {"course6.txt", 0}};
