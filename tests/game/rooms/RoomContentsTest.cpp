@@ -300,4 +300,34 @@ TEST_F(RoomContents, TheLastCoursesPlaceTheirClownsBunniesAndServants) {
     }
 }
 
+// Every enemy a course's play-through script passes is there, awake or frozen by its keeper, when the
+// course room starts: the script is no proof of a course whose enemies are gone.
+TEST_F(RoomContents, EachPlayedCourseStartsWithAllItsEnemies) {
+    const struct {
+        int32_t room;
+        std::map<int32_t, int> counts;
+    } courses[] = {
+        {game_assets::rm_course2,
+         {{game_assets::obj_zoobat, 1}, {game_assets::obj_spooky, 1}, {game_assets::obj_enemy, 1}}},
+        {game_assets::rm_course4, {{game_assets::obj_mage_clown, 6}}},
+        {game_assets::rm_course5,
+         {{game_assets::obj_tanooki, 2},
+          {game_assets::obj_araikuma, 13},
+          {game_assets::obj_offensive_araikuma, 4},
+          {game_assets::obj_grass_man, 7},
+          {game_assets::obj_grasser_spawner, 5},
+          {game_assets::obj_owl_enemy, 2}}},
+        {game_assets::rm_course6,
+         {{game_assets::obj_bunny, 9}, {game_assets::obj_ice_servant, 5}, {game_assets::obj_ice_clown, 6}}},
+    };
+    for (const auto& course : courses) {
+        SCOPED_TRACE(course.room);
+        Enter(course.room);
+        std::map<int32_t, int> counts;
+        for (CInstance* at : AwakeOrAsleep())
+            if (course.counts.count(at->objectIndex)) ++counts[at->objectIndex];
+        EXPECT_EQ(counts, course.counts);
+    }
+}
+
 } // namespace

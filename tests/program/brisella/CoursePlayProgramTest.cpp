@@ -43,7 +43,7 @@ class CoursePlayProgram : public ::testing::Test {
     PlayOutcome PlayCourseOne(const std::string& name, const TempFolder& home) const {
         PlayRun run;
         run.name = name;
-        run.script = PlayScriptText("course1.txt");
+        run.script = NewGameScript() + ScriptFromFrame(PlayScriptText("course1.txt"), kCourseOneFirstFrame);
         run.lastFrame = 3400;
         run.captureFrames = "1496,2800,3250";
         return Play(run, work.Path(), home.Path());

@@ -60,6 +60,7 @@ PlayOutcome Play(const PlayRun& run, const std::string& work, const std::string&
     program.folder = work;
     program.env = RepeatableRunSettings(
         home, run.lastFrame, run.captureFrames.empty() ? "" : work + "/shots/" + run.name, run.captureFrames);
+    if (!run.room.empty()) program.env.emplace_back("VEL_TEST_ROOM", run.room);
     program.timeoutSeconds = run.timeoutSeconds;
     outcome.program = RunBrisella(program);
     outcome.log = ReadText(work + "/" + run.name + ".log");
@@ -76,4 +77,33 @@ PlayOutcome Play(const PlayRun& run, const std::string& work, const std::string&
         at = found + part.size();
     }
     return ::testing::AssertionSuccess();
+}
+
+std::string ScriptChoosingCourse(int32_t position) {
+    // The course page is ready about frame 460; each slide to the next course takes 57 frames.
+    std::string script = "350 key down enter\n352 key up enter\n380 key down s\n381 key up s\n"
+                         "420 key down x\n421 key up x\n";
+    int32_t frame = 480;
+    for (int32_t press = 0; press < position; ++press, frame += 80)
+        script += std::to_string(frame) + " key down d\n" + std::to_string(frame + 1) + " key up d\n";
+    return script + std::to_string(frame) + " key down x\n" + std::to_string(frame + 1) + " key up x\n";
+}
+
+std::string ScriptBeforeFrame(const std::string& text, int32_t frame) {
+    std::istringstream lines(text);
+    std::string line, out;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (first == "end") continue;
+        const bool event = !first.empty() && first.find_first_not_of("0123456789") == std::string::npos;
+        if (event && std::stoll(first) >= frame) continue;
+        out += line + "\n";
+    }
+    return out;
+}
+
+std::string NewGameScript() {
+    return "350 key down enter\n352 key up enter\n420 key down x\n421 key up x\n";
 }

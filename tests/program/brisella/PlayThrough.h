@@ -27,6 +27,7 @@ struct PlayRun {
     int32_t lastFrame = 0;
     std::string captureFrames; // "300,900" into <work>/shots/<name>/frame_<n>.png, or ""
     int timeoutSeconds = 280;
+    std::string room; // a room to go to straight after the first frame, or ""
 };
 
 struct PlayOutcome {
@@ -40,3 +41,17 @@ PlayOutcome Play(const PlayRun& run, const std::string& work, const std::string&
 
 // The parts appear in the text in this order (each after the end of the one before).
 ::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& parts);
+
+// The way into a course from the title screen with a save file that opens it: Enter, "SELECT COURSE",
+// right pressed `position` times on the course page (the first course is position 0), X. Its last event
+// is the choice; the course room follows as the course's card leaves.
+std::string ScriptChoosingCourse(int32_t position);
+
+// The events of a script before a frame, without its end: the start of a recorded play that goes another
+// way from that frame on.
+std::string ScriptBeforeFrame(const std::string& text, int32_t frame);
+
+// The way from the title into the first course: Enter at 350, NEW GAME with X at 420. The course room
+// starts on kCourseOneFirstFrame.
+std::string NewGameScript();
+constexpr int32_t kCourseOneFirstFrame = 679;

@@ -1,0 +1,76 @@
+// Courses played in the whole program from recorded scripts, each chosen on the title's course page, and
+// the Yellow Palace reached through the first course's bonus pipe: each from its card through its room,
+// past its enemies, to its goal and on to the next card.
+#include "PlayThrough.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CourseWay {
+    const char* name;
+    int32_t position;     // on the course page
+    const char* status;   // "Unlocked Courses" of the save file: the course page opens only these
+    int32_t firstFrame;   // the first frame of the course room on this way in
+    int32_t lastFrame;    // the script's end on this way in
+    const char* song;     // the course's own
+    const char* nextSong; // the song the next course's card names
+};
+
+class CourseTwoAndFivePlay : public ::testing::Test {
+  protected:
+    // One run: the course chosen on the course page, then the course's script.
+    PlayOutcome PlayCourse(const CourseWay& way) const {
+        const std::string course = PlayScriptText(std::string(way.name) + ".txt");
+        PlayRun run;
+        run.name = way.name;
+        run.script = ScriptChoosingCourse(way.position) + ScriptFromFrame(course, way.firstFrame);
+        run.saveFile = SaveFileWithCourses(way.status);
+        run.lastFrame = way.lastFrame;
+        TempFolder home;
+        return Play(run, work.Path(), home.Path());
+    }
+
+    void ExpectPlayedToTheNextCard(const CourseWay& way) const {
+        const PlayOutcome outcome = PlayCourse(way);
+        ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err;
+        EXPECT_TRUE(
+            InOrder(outcome.log, {std::string("Song name: ") + way.song + "\n", "Lost its persistence!\n",
+                                  "Fade off is true!\n", std::string("Song name: ") + way.nextSong + "\n"}))
+            << "the course's card, its room, then the next card";
+        // The arrow writes the status with the course's flag set; the course page chose the course, so the
+        // flag was set already.
+        const std::string status = std::string("[Unlocked Courses]\r\nstatus=\"") + way.status + "\"\r\n";
+        EXPECT_NE(outcome.save.find(status), std::string::npos) << outcome.save;
+    }
+
+    TempFolder work;
+};
+
+TEST_F(CourseTwoAndFivePlay, MysteriousCavernIsPlayedPastItsSpookyAndWalkerToThePrincessCard) {
+    ExpectPlayedToTheNextCard({"course2", 1, "110000", 818, 3147, "Culvert", "Course 3 PH"});
+}
+
+// The first course played as its own script plays it up to the risen bonus pipe (52 coins held); from
+// the jump onto the pipe she stops on its middle and crouches, and goes down into it. The palace room
+// starts on frame 3025.
+TEST_F(CourseTwoAndFivePlay, TheYellowPalaceIsReachedThroughTheFirstCoursesPipeAndPlayedToItsSwitch) {
+    const std::string pipe = "2515 key up d\n2515 key up z\n2520 key up x\n2520 key down s\n2530 key up s\n";
+    PlayRun run;
+    run.name = "yellow_palace";
+    run.script = ScriptBeforeFrame(PlayScriptText("course1.txt"), 2515) + pipe +
+                 ScriptFromFrame(PlayScriptText("yellow_palace.txt"), 3025);
+    run.lastFrame = 3025 - 1 + 1640;
+    TempFolder home;
+    const PlayOutcome outcome = Play(run, work.Path(), home.Path());
+    ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err;
+    EXPECT_TRUE(InOrder(outcome.log, {"Song name: Vadir Evo Vuruverev Theme\n", "Became persistent!\n",
+                                      "Song name: Yellow Palace Theme\n", "Song name: Culvert\n"}))
+        << "the first course, the palace's card and palace, then the card of Mysterious Cavern";
+    EXPECT_EQ(outcome.save.find("[Unlocked Courses]"), std::string::npos)
+        << "neither the first course nor the palace was cleared by an arrow\n"
+        << outcome.save;
+}
+
+} // namespace
