@@ -849,7 +849,14 @@ void GlDevice::ApplyDrawState() {
 
 bool GlDevice::DepthStencilWanted() const {
     if (!depthStencil) return false;
-    if (shadow.render[RS_ZENABLE] || shadow.render[RS_STENCILENABLE]) return true;
+    const auto& render = shadow.render;
+    if (render[RS_ZENABLE] || render[RS_STENCILENABLE]) return true;
+    // The fast path samples and blends in its own way: only an unblended, unfiltered copy gives the very
+    // pixels the full path gives (the application surface put on the screen is one).
+    const auto& stage0 = shadow.sampler[0];
+    if (render[RS_ALPHABLENDENABLE] || render[RS_ALPHATESTENABLE] || stage0[SAMP_MAGFILTER] > TEXF_POINT ||
+        stage0[SAMP_MINFILTER] > TEXF_POINT)
+        return true;
     // A smaller depth-stencil surface limits where the targets are drawn; without it they would not be.
     const SurfaceDesc& depth = depthStencil->Desc();
     for (const Ref<GlSurface>& target : targets)

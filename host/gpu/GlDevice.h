@@ -219,9 +219,9 @@ class GlDevice : public DeviceBase {
     void MarkRenderState(uint32_t state);
     void ApplyDrawState();
     void ApplyFramebuffer(bool clearsWholeTarget, bool withDepthStencil);
-    // The depth-stencil surface is attached only while a draw could tell: a draw that neither tests nor
-    // writes depth or stencil then goes to a target with colour alone, which the software rasteriser fills
-    // on its fast path for plain rectangles.
+    // The depth-stencil surface is attached only while a draw could tell: an unblended, unfiltered draw
+    // that neither tests nor writes depth or stencil then goes to a target with colour alone, which the
+    // software rasteriser fills on its fast path for plain rectangles.
     bool DepthStencilWanted() const;
     // Where the back buffer's pixels live this frame; decided at its first use after Present.
     void PlaceBackBuffer(bool clearsWholeTarget);
