@@ -496,7 +496,11 @@ Result GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stenci
                            (CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL) &&
                        viewport.x == 0 && viewport.y == 0 && viewport.width >= target.width &&
                        viewport.height >= target.height;
-    ApplyFramebuffer(whole);
+    // A colour clear keeps whatever depth is attached: changing the attachments ends the driver's batch.
+    const bool withDepthStencil =
+        (flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) || depthStencilAttached || DepthStencilWanted();
+    if (withDepthStencil != depthStencilAttached) dirty |= DIRTY_FRAMEBUFFER;
+    ApplyFramebuffer(whole, withDepthStencil);
     GLbitfield mask = 0;
     if (flags & CLEAR_TARGET) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -830,8 +834,9 @@ FixedFunctionKey GlDevice::CurrentKey() const {
 }
 
 void GlDevice::ApplyDrawState() {
+    if (DepthStencilWanted() != depthStencilAttached) dirty |= DIRTY_FRAMEBUFFER;
     if (dirty == 0) return;
-    if (dirty & DIRTY_FRAMEBUFFER) ApplyFramebuffer();
+    if (dirty & DIRTY_FRAMEBUFFER) ApplyFramebuffer(false, DepthStencilWanted());
     if (dirty & DIRTY_VIEWPORT) ApplyViewport();
     if (dirty & DIRTY_BLEND) ApplyBlend();
     if (dirty & DIRTY_DEPTH) ApplyDepth();
@@ -842,7 +847,25 @@ void GlDevice::ApplyDrawState() {
     dirty &= DIRTY_VERTEX_INPUT;
 }
 
-void GlDevice::ApplyFramebuffer(bool clearsWholeTarget) {
+bool GlDevice::DepthStencilWanted() const {
+    if (!depthStencil) return false;
+    const auto& render = shadow.render;
+    if (render[RS_ZENABLE] || render[RS_STENCILENABLE]) return true;
+    // The fast path samples and blends in its own way: only an unblended, unfiltered copy gives the very
+    // pixels the full path gives (the application surface put on the screen is one).
+    const auto& stage0 = shadow.sampler[0];
+    if (render[RS_ALPHABLENDENABLE] || render[RS_ALPHATESTENABLE] || stage0[SAMP_MAGFILTER] > TEXF_POINT ||
+        stage0[SAMP_MINFILTER] > TEXF_POINT)
+        return true;
+    // A smaller depth-stencil surface limits where the targets are drawn; without it they would not be.
+    const SurfaceDesc& depth = depthStencil->Desc();
+    for (const Ref<GlSurface>& target : targets)
+        if (target && (target->Desc().width > depth.width || target->Desc().height > depth.height))
+            return true;
+    return false;
+}
+
+void GlDevice::ApplyFramebuffer(bool clearsWholeTarget, bool withDepthStencil) {
     if (dirty & DIRTY_FRAMEBUFFER) {
         PlaceBackBuffer(clearsWholeTarget);
         if (DrawsToWindow() != drawingToWindow) {
@@ -856,6 +879,8 @@ void GlDevice::ApplyFramebuffer(bool clearsWholeTarget) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawingToWindow ? 0 : drawFramebuffer);
     if (!(dirty & DIRTY_FRAMEBUFFER)) return;
     dirty &= ~DIRTY_FRAMEBUFFER;
+    // The window's own depth and stencil buffers stay where they are.
+    depthStencilAttached = withDepthStencil || drawingToWindow;
     if (drawingToWindow) return;
     GLenum drawBuffers[4];
     for (uint32_t slot = 0; slot < targets.size(); ++slot) {
@@ -864,7 +889,7 @@ void GlDevice::ApplyFramebuffer(bool clearsWholeTarget) {
         drawBuffers[slot] = name ? GL_COLOR_ATTACHMENT0 + slot : GL_NONE;
     }
     glDrawBuffers(4, drawBuffers);
-    GLuint depth = depthStencil ? depthStencil->Name() : 0;
+    GLuint depth = depthStencil && withDepthStencil ? depthStencil->Name() : 0;
     bool hasStencil = depthStencil && depthStencil->Desc().format == FMT_D24S8;
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,

@@ -218,7 +218,11 @@ class GlDevice : public DeviceBase {
     void InitGlState();
     void MarkRenderState(uint32_t state);
     void ApplyDrawState();
-    void ApplyFramebuffer(bool clearsWholeTarget = false);
+    void ApplyFramebuffer(bool clearsWholeTarget, bool withDepthStencil);
+    // The depth-stencil surface is attached only while a draw could tell: an unblended, unfiltered draw
+    // that neither tests nor writes depth or stencil then goes to a target with colour alone, which the
+    // software rasteriser fills on its fast path for plain rectangles.
+    bool DepthStencilWanted() const;
     // Where the back buffer's pixels live this frame; decided at its first use after Present.
     void PlaceBackBuffer(bool clearsWholeTarget);
     bool WindowFitsBackBuffer() const;
@@ -290,6 +294,7 @@ class GlDevice : public DeviceBase {
     bool backBufferInWindow = false; // the back buffer's pixels are the window's
     bool backBufferUsed = false;     // since the last Present
     bool drawingToWindow = false;    // what the bound draw framebuffer and clip origin are set for
+    bool depthStencilAttached = false;
     std::set<GlSurface*> surfaces;
     std::set<GlVertexBuffer*> buffers;
     std::set<GlPackageProgram*> packagePrograms;

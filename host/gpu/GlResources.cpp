@@ -6,11 +6,13 @@ namespace host::gpu {
 
 bool GlFormatOf(uint32_t format, GlFormat& out) {
     switch (format) {
+    // Unsized, so that the driver keeps the channels in the order they come (B, G, R, A): uploads and
+    // reads are then plain copies, and the software rasteriser takes its fast path for rectangles.
     case FMT_A8R8G8B8:
-        out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false, false};
+        out = {GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, false, false};
         return true;
     case FMT_X8R8G8B8:
-        out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false, true};
+        out = {GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, false, true};
         return true;
     case FMT_A4R4G4B4:
         out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false, false};
