@@ -37,7 +37,7 @@ int32_t WhiteAroundTheCentre(const Image& image) {
 // next course's card.
 const char* const kCaptures[] = {"frame_1496.png", "frame_2800.png", "frame_3250.png"};
 
-class CoursePlayProgram : public ::testing::Test {
+class CoursePlayProgram : public RecordedPlay {
   protected:
     // One run with an empty save area of its own; its log and captures under the run's name.
     PlayOutcome PlayCourseOne(const std::string& name, const TempFolder& home) const {

@@ -25,7 +25,7 @@ constexpr int32_t kCourseSixFirstFrame = 1139;
 // The palace room's first frame when the game goes there straight after its first frame.
 constexpr int32_t kBluePalaceFirstFrame = 3;
 
-class CourseSixAndEndingPlay : public ::testing::Test {
+class CourseSixAndEndingPlay : public RecordedPlay {
   protected:
     TempFolder work;
     TempFolder home;

@@ -7,21 +7,10 @@
 
 namespace {
 
-// From the title screen through SELECT COURSE to the course page, right as many times as the course lies
-// beyond the first, and X to choose it.
-std::string ChooseCourse(int32_t rightPresses) {
-    std::string script = "350 key down enter\n352 key up enter\n380 key down down\n381 key up down\n"
-                         "400 key down x\n401 key up x\n";
-    int32_t frame = 450;
-    for (int32_t press = 0; press < rightPresses; ++press, frame += 70)
-        script += std::to_string(frame) + " key down right\n" + std::to_string(frame + 1) + " key up right\n";
-    return script + std::to_string(frame) + " key down x\n" + std::to_string(frame + 1) + " key up x\n";
-}
-
 // The first frame of the course room on that way in, on the virtual clock.
-constexpr int32_t kSkyCourseFirstFrame = 848;
+constexpr int32_t kSkyCourseFirstFrame = 898;
 
-class CourseThreeAndFourPlay : public ::testing::Test {
+class CourseThreeAndFourPlay : public RecordedPlay {
   protected:
     TempFolder work, home;
 };
@@ -30,7 +19,7 @@ TEST_F(CourseThreeAndFourPlay, TheSkyCourseIsPlayedFromItsCardToItsArrowAndTheNi
     PlayRun run;
     run.name = "course3";
     const std::string course = PlayScriptText("course3.txt");
-    run.script = ChooseCourse(2) + ScriptFromFrame(course, kSkyCourseFirstFrame);
+    run.script = ScriptChoosingCourse(2) + ScriptFromFrame(course, kSkyCourseFirstFrame);
     run.lastFrame = kSkyCourseFirstFrame - 1 + 3210;
     run.saveFile = SaveFileWithCourses("111000");
     const PlayOutcome outcome = Play(run, work.Path(), home.Path());

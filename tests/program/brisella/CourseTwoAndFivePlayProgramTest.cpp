@@ -18,7 +18,7 @@ struct CourseWay {
     const char* nextSong; // the song the next course's card names
 };
 
-class CourseTwoAndFivePlay : public ::testing::Test {
+class CourseTwoAndFivePlay : public RecordedPlay {
   protected:
     // One run: the course chosen on the course page, then the course's script.
     PlayOutcome PlayCourse(const CourseWay& way) const {

@@ -16,9 +16,21 @@ std::string PlayScriptText(const std::string& name);
 // from `first`, so a course's keys can follow whatever came before that course's first frame.
 std::string ScriptFromFrame(const std::string& text, int32_t first);
 
-// A save file as the game writes it, with the "Unlocked Courses" status ("110000": the first two
-// courses cleared, the third the newest open on the title's course page).
+// A save file as the game writes it, with the "Unlocked Courses" status ("111000": the first three
+// courses cleared; the course page offers only cleared courses, so the third is the last it offers).
 std::string SaveFileWithCourses(const std::string& status);
+
+// The fixture of tests that play whole courses. They run in the optimised tree only: under the sanitizers
+// their thousands of software-drawn frames cost several times more, and the game code they run is checked
+// there by the in-process game tests.
+class RecordedPlay : public ::testing::Test {
+  protected:
+    void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "whole courses are played in the optimised tree";
+#endif
+    }
+};
 
 struct PlayRun {
     std::string name;     // names the run's playback file, log and captures folder

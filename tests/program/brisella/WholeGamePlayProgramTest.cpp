@@ -82,7 +82,7 @@ WholeGame Assemble() {
     return game;
 }
 
-class WholeGamePlay : public ::testing::Test {
+class WholeGamePlay : public RecordedPlay {
   protected:
     PlayOutcome PlayOnce(const std::string& name, const WholeGame& game) {
         TempFolder& home = homes[name == "first" ? 0 : 1];
