@@ -7,8 +7,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include "Code/CCode.h"
 #include "Code/OperatorRules.h"
 #include "Code/RuntimeError.h"
+#include "Code/VM_Frames.h"
 #include "Code/VM_Opcodes.h"
 #include "Code/VM_Stack.h"
 #include "Code/Code_Variable.h"
@@ -707,29 +709,59 @@ branch : {
 }
 
 // A call of a script's bytecode and the return from it, without the checked dispatch; what they do not
-// cover (a compiled or missing script, an argument that is no value, the outermost code's return) is the
-// checked path's.
+// cover (a compiled or missing script, an argument that is no value, a stack that must grow, the trace,
+// the outermost code's return, a returning frame holding more than plain values) is the checked path's.
+// A debugger connected or breakpoints armed meanwhile (while messages were pumped) send the code to the
+// debugger loop, as after the checked path.
 call : {
     int32_t argc = ip->immediate;
-    if (top - argc < floor) goto checked;
+    if (top - argc < floor || bytes + VM_CALL_HEADROOM > allowance || VM_Trace) goto checked;
     for (int32_t i = 1; i <= argc; ++i)
         if (items[top - i].type != VMT_VARIABLE) goto checked;
+    CCode* record = VM_PreparedScript(ip->index);
+    if (!record) goto checked;
     SAVE();
     context->lastPc = ip->offset;
     context->pc = ip[1].offset; // an entry follows every instruction, the end's after the last
-    if (!VM_CallPreparedScript(context, ip->index, argc)) goto checked;
-    goto entered;
+    VM_PushCallFrame(context, record, argc);
+    if (BreakpointsArmed || VM_DebuggerConnected) [[unlikely]]
+        goto entered;
+    entries = VM_Decoded(record->code);
+    ip = entries;
+    locals = LocalsOf(nullptr);
+    bytes = context->stackBytes;
+    floor = top;
+    DISPATCH();
 }
 
-ret:
+ret : {
     if (context->depth == 0 || context->frames.empty() || top - 1 < floor ||
         items[top - 1].type != VMT_VARIABLE)
         goto checked;
+    // Under the returned value: the arguments and what the code left, dropped at once when all are plain.
+    const int32_t base = context->frames.back().itemBase;
+    for (int32_t at = base; at < top - 1; ++at)
+        if (items[at].type != VMT_VARIABLE || ValueIsReleasable(&items[at].value)) goto checked;
+    ScriptValue returned = LoadValue(items[top - 1].value);
+    bytes -= (top - base) * VM_StackItemSize(VMT_VARIABLE);
+    top = base;
     SAVE();
     context->lastPc = ip->offset;
-    context->pc = ip[1].offset;
-    VM_ReturnCall(context, VMT_VARIABLE);
-    goto entered;
+    VM_LeaveFrame(context);
+    StoreValue(&items[top].value, returned);
+    items[top++].type = VMT_VARIABLE;
+    context->stack.count = top;
+    bytes = context->stackBytes + VM_StackItemSize(VMT_VARIABLE);
+    context->stackBytes = bytes;
+    if (BreakpointsArmed || VM_DebuggerConnected) [[unlikely]]
+        goto entered;
+    entries = VM_Decoded(context->code);
+    locals = LocalsOf(context->locals);
+    floor = context->stackFloor;
+    ip = EntryAt(context);
+    if (!ip) return;
+    DISPATCH();
+}
 
 // After code was entered or left: as after the checked path. A debugger that connected meanwhile (while a
 // built-in ran) steps and pauses the code from here on, which only the debugger loop does.

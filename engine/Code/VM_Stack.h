@@ -180,9 +180,12 @@ void VM_Execute(VMExecContext* context, uint32_t word, const uint8_t* operand);
 // The call path the fast loop takes without the checked dispatch. A call.i of this function id runs a
 // script directly (it is not script_execute): the script's index, else -1.
 int32_t VM_DirectScriptIndex(int32_t id);
-// Enters the bytecode of script `index` with the `argc` values on top as its arguments; false, with
-// nothing done, when the script has no prepared bytecode (the checked path then calls it).
-bool VM_CallPreparedScript(VMExecContext* context, int32_t index, int32_t argc);
+// The bytecode record of script `index` when it is prepared, else null (the checked path then calls it).
+CCode* VM_PreparedScript(int32_t index);
+// What a call frame costs of the stack (the fifteen words of the frame record), and the room a call
+// makes sure of before it enters code.
+constexpr int32_t VM_FRAME_BYTES = 60;
+constexpr int32_t VM_CALL_HEADROOM = 1024;
 // Returns from called code with the item of this type on top, as ret does.
 void VM_ReturnCall(VMExecContext* context, uint8_t type);
 // Fetches the instruction at pc and moves pc past it; prepared code guarantees it lies inside.
