@@ -675,12 +675,6 @@ int32_t VM_DirectScriptIndex(int32_t id) {
     return id - FUNCTION_ID_SCRIPT_BASE;
 }
 
-CCode* VM_PreparedScript(int32_t index) {
-    CScript* script = Script_Data(index);
-    CCode* record = script ? script->bytecode : nullptr;
-    return record && record->code && record->code->prepared > 0 ? record : nullptr;
-}
-
 namespace {
 
 void DoCall(VMExecContext* context, uint32_t word, const uint8_t* operand) {

@@ -166,11 +166,30 @@ bool PushedOperand(const VMDecoded& push, uint8_t type, VMOperandRef* operand) {
     }
 }
 
+// A comparison that chooses a branch, on a local or the stack's top and a constant or an argument
+// (i < n, i % 3 == 0), gets the entry kind that compares two reals without the general operand reading.
+VMDecoded SpecialisedBranch(VMDecoded entry, bool constant) {
+    uint8_t kind;
+    if (entry.left.source == SRC_LOCAL && constant)
+        kind = DOP_BRANCH_LOCAL_CONSTANT;
+    else if (entry.left.source == SRC_LOCAL && entry.right.source == SRC_ARGUMENT)
+        kind = DOP_BRANCH_LOCAL_ARGUMENT;
+    else if (entry.left.source == SRC_STACK && constant && entry.type2 == VMT_VARIABLE)
+        kind = DOP_BRANCH_STACK_CONSTANT;
+    else
+        return entry;
+    entry.generic = entry.op;
+    entry.op = kind;
+    if (constant) entry.real = entry.right.source == SRC_INT ? double(entry.right.index) : entry.right.real;
+    return entry;
+}
+
 // An operator on a local and a constant (i + 1, i % 3) gets the entry kind that computes it on a real
 // without the general operand reading.
 VMDecoded Specialised(VMDecoded entry) {
     bool constant = entry.right.source == SRC_INT || entry.right.source == SRC_DOUBLE;
-    if (entry.left.source != SRC_LOCAL || !constant || entry.destination == DEST_BRANCH) return entry;
+    if (entry.destination == DEST_BRANCH) return SpecialisedBranch(entry, constant);
+    if (entry.left.source != SRC_LOCAL || !constant) return entry;
     switch (entry.op) {
     case DOP_ADD:
     case DOP_SUB:
@@ -218,6 +237,30 @@ VMDecoded Fuse(const std::vector<VMDecoded>& plain, const std::vector<bool>& jum
         ++entry.span;
     }
     return Specialised(entry);
+}
+
+// A local and a constant computed onto the stack, then compared with a constant choosing a branch (an
+// entry that no jump enters), as one entry; `generic` keeps the first one's kind.
+VMDecoded WithBranch(const VMDecoded* entries, int32_t at, const std::vector<bool>& jumpTargets,
+                     int32_t count) {
+    const VMDecoded& entry = entries[at];
+    int32_t next = at + entry.span;
+    bool computed = entry.op >= DOP_ADD_LOCAL_CONSTANT && entry.op <= DOP_MOD_LOCAL_CONSTANT &&
+                    entry.destination == DEST_PUSH;
+    if (!computed || next >= count || jumpTargets[size_t(next)] ||
+        entries[next].op != DOP_BRANCH_STACK_CONSTANT)
+        return entry;
+    const VMDecoded& branch = entries[next];
+    VMDecoded fused = entry;
+    fused.op = DOP_BRANCH_COMPUTED;
+    fused.generic = entry.op;
+    fused.span = uint8_t(entry.span + branch.span);
+    fused.code = branch.code;
+    fused.destination = DEST_BRANCH;
+    fused.target = branch.target;
+    fused.jumpWhen = branch.jumpWhen;
+    fused.right.real = branch.real;
+    return fused;
 }
 
 // ---- operands ----------------------------------------------------------------------------------------
@@ -425,6 +468,8 @@ void VM_Decode(VMBuffer* buffer, const std::vector<bool>& jumpTargets) {
     auto* entries = static_cast<VMDecoded*>(VEL_ALLOC(uint32_t(count + 1) * sizeof(VMDecoded), true));
     for (size_t i = 0; i < plain.size(); ++i)
         entries[i] = Fuse(plain, jumpTargets, i);
+    for (int32_t i = 0; i < count; ++i)
+        entries[i] = WithBranch(entries, i, jumpTargets, count);
     entries[count].op = DOP_END;
     entries[count].span = 0;
     entries[count].offset = buffer->size;
@@ -460,6 +505,10 @@ void VM_RunLoopFast(VMExecContext* context) {
         &&sub_local_constant,
         &&mul_local_constant,
         &&mod_local_constant,
+        &&branch_local_constant,
+        &&branch_local_argument,
+        &&branch_stack_constant,
+        &&branch_computed,
     };
     const uint64_t limit = VM_InstructionLimit;
     const VMDecoded* entries;
@@ -645,13 +694,17 @@ pop_local : {
 // A local holding a real and a constant: the rules' real arithmetic, which the general entry would apply.
 #define LOCAL_CONSTANT(COMPUTE)                                                                              \
     {                                                                                                        \
-        const ScriptValue* from = locals.object ? locals.Cell(ip->left.index) : nullptr;                     \
+        ScriptValue* from = locals.object ? locals.Cell(ip->left.index) : nullptr;                           \
         if (!from || ValueKind(from) != VALUE_REAL) goto* handlers[ip->generic];                             \
         const double x = from->real, k = ip->real;                                                           \
         Number result{};                                                                                     \
         result.isReal = true;                                                                                \
         COMPUTE;                                                                                             \
-        if (ip->destination == DEST_LOCAL) {                                                                 \
+        if (ip->destination == DEST_LOCAL && ip->index == ip->left.index) {                                  \
+            /* the local holds a real: only the number and the flags change */                               \
+            from->real = result.real;                                                                        \
+            from->flags = 0;                                                                                 \
+        } else if (ip->destination == DEST_LOCAL) {                                                          \
             StoreInLocal(locals.Cell(ip->index), result);                                                    \
         } else {                                                                                             \
             if (bytes + 16 > allowance) goto* handlers[ip->generic];                                         \
@@ -660,6 +713,64 @@ pop_local : {
         ip += ip->span;                                                                                      \
         DISPATCH();                                                                                          \
     }
+
+// A comparison of two reals choosing a branch; any other operands are the general entry's.
+#define BRANCH_ON(DIFFERENCE)                                                                                \
+    {                                                                                                        \
+        int32_t holds = VM_CompareDifference(ip->code, DIFFERENCE);                                          \
+        COUNT_BRANCH();                                                                                      \
+        ip = holds == ip->jumpWhen ? entries + ip->target : ip + ip->span;                                   \
+        DISPATCH();                                                                                          \
+    }
+
+branch_local_constant : {
+    const ScriptValue* from = locals.object ? locals.Cell(ip->left.index) : nullptr;
+    if (!from || ValueKind(from) != VALUE_REAL) goto* handlers[ip->generic];
+    BRANCH_ON(from->real - ip->real);
+}
+
+branch_local_argument : {
+    const ScriptValue* from = locals.object ? locals.Cell(ip->left.index) : nullptr;
+    int32_t at = context->argBase - ip->right.index;
+    if (!from || ValueKind(from) != VALUE_REAL || ip->right.index >= context->argCount || at < 0 ||
+        items[at].type != VMT_VARIABLE || ValueKind(&items[at].value) != VALUE_REAL)
+        goto* handlers[ip->generic];
+    BRANCH_ON(from->real - items[at].value.real);
+}
+
+branch_stack_constant : {
+    if (top - 1 < floor || items[top - 1].type != VMT_VARIABLE ||
+        ValueKind(&items[top - 1].value) != VALUE_REAL)
+        goto* handlers[ip->generic];
+    const double x = items[top - 1].value.real;
+    --top;
+    bytes -= VM_StackItemSize(VMT_VARIABLE);
+    BRANCH_ON(x - ip->real);
+}
+
+// A local and a constant computed and the result compared with a constant (i % 3 == 0), choosing a
+// branch; a local that holds no real, or a remainder the inline rule does not take, is the checked path's.
+branch_computed : {
+    const ScriptValue* from = locals.object ? locals.Cell(ip->left.index) : nullptr;
+    if (!from || ValueKind(from) != VALUE_REAL || bytes + 16 > allowance) goto checked;
+    const double x = from->real, k = ip->real;
+    double result;
+    switch (ip->generic) {
+    case DOP_ADD_LOCAL_CONSTANT:
+        result = x + k;
+        break;
+    case DOP_SUB_LOCAL_CONSTANT:
+        result = x - k;
+        break;
+    case DOP_MUL_LOCAL_CONSTANT:
+        result = x * k;
+        break;
+    default:
+        if (!WholeRemainder(x, k, &result)) goto checked;
+        break;
+    }
+    BRANCH_ON(result - ip->right.real);
+}
 
 add_local_constant:
     LOCAL_CONSTANT(result.real = x + k);
@@ -724,6 +835,7 @@ call : {
     context->lastPc = ip->offset;
     context->pc = ip[1].offset; // an entry follows every instruction, the end's after the last
     VM_PushCallFrame(context, record, argc);
+    context->frames.back().resume = ip + 1;
     if (BreakpointsArmed || VM_DebuggerConnected) [[unlikely]]
         goto entered;
     entries = VM_Decoded(record->code);
@@ -740,6 +852,7 @@ ret : {
         goto checked;
     // Under the returned value: the arguments and what the code left, dropped at once when all are plain.
     const int32_t base = context->frames.back().itemBase;
+    const VMDecoded* resume = context->frames.back().resume;
     for (int32_t at = base; at < top - 1; ++at)
         if (items[at].type != VMT_VARIABLE || ValueIsReleasable(&items[at].value)) goto checked;
     ScriptValue returned = LoadValue(items[top - 1].value);
@@ -758,7 +871,7 @@ ret : {
     entries = VM_Decoded(context->code);
     locals = LocalsOf(context->locals);
     floor = context->stackFloor;
-    ip = EntryAt(context);
+    ip = resume ? resume : EntryAt(context);
     if (!ip) return;
     DISPATCH();
 }
@@ -787,4 +900,5 @@ over_limit:
 #undef ARITHMETIC
 #undef COMPARISON
 #undef LOCAL_CONSTANT
+#undef BRANCH_ON
 }

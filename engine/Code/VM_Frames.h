@@ -7,6 +7,14 @@
 #include "Debug/Profiler.h"
 #include "Javascript/JS_Exception.h"
 #include "Object/QQObjectBase.h"
+#include "Script/Script_Main.h"
+
+// The bytecode record of script `index` when it is prepared, else null (the checked path then calls it).
+inline CCode* VM_PreparedScript(int32_t index) {
+    CScript* script = Script_Data(index);
+    CCode* record = script ? script->bytecode : nullptr;
+    return record && record->code && record->code->prepared > 0 ? record : nullptr;
+}
 
 inline void VM_EnterCode(VMExecContext* context, CCode* record) {
     context->record = record;
@@ -19,7 +27,7 @@ inline void VM_EnterCode(VMExecContext* context, CCode* record) {
 
 // Enters the record's code with the argc values on top as its arguments: the caller's state goes into a
 // new frame. The stack must have VM_CALL_HEADROOM bytes free.
-inline void VM_PushCallFrame(VMExecContext* context, CCode* record, int32_t argc) {
+[[gnu::always_inline]] inline void VM_PushCallFrame(VMExecContext* context, CCode* record, int32_t argc) {
     // Written in its place: a copy's wide reads of a frame just written field by field wait for the
     // writes to reach the cache.
     VMFrame& frame = context->frames.emplace_back();
@@ -38,6 +46,7 @@ inline void VM_PushCallFrame(VMExecContext* context, CCode* record, int32_t argc
     frame.argc = argc;
     frame.stackFloor = context->stackFloor;
     frame.profileDepth = Profile_OpenMarker(PROFILE_CODE, record->index);
+    frame.resume = nullptr;
     context->stackBytes += VM_FRAME_BYTES;
     context->argBase = int32_t(context->stack.size()) - 1;
     context->argCount = argc;
@@ -52,7 +61,7 @@ inline void VM_PushCallFrame(VMExecContext* context, CCode* record, int32_t argc
 
 // Gives the caller's state back from the innermost frame and drops the frame; the items above its
 // arguments' base must be gone already.
-inline void VM_LeaveFrame(VMExecContext* context) {
+[[gnu::always_inline]] inline void VM_LeaveFrame(VMExecContext* context) {
     const VMFrame& frame = context->frames.back();
     Profile_CloseMarker(frame.profileDepth);
     if (!context->localsGiven && context->locals) QQObject_Free(context->locals);

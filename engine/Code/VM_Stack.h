@@ -180,8 +180,6 @@ void VM_Execute(VMExecContext* context, uint32_t word, const uint8_t* operand);
 // The call path the fast loop takes without the checked dispatch. A call.i of this function id runs a
 // script directly (it is not script_execute): the script's index, else -1.
 int32_t VM_DirectScriptIndex(int32_t id);
-// The bytecode record of script `index` when it is prepared, else null (the checked path then calls it).
-CCode* VM_PreparedScript(int32_t index);
 // What a call frame costs of the stack (the fifteen words of the frame record), and the room a call
 // makes sure of before it enters code.
 constexpr int32_t VM_FRAME_BYTES = 60;
@@ -228,6 +226,14 @@ enum VMDecodedOp : uint8_t {
     DOP_SUB_LOCAL_CONSTANT,
     DOP_MUL_LOCAL_CONSTANT,
     DOP_MOD_LOCAL_CONSTANT,
+    // a comparison choosing a branch, of a local and a constant or an argument, or of the stack's top and
+    // a constant: two reals are compared here, anything else by the comparison's own entry kind
+    DOP_BRANCH_LOCAL_CONSTANT,
+    DOP_BRANCH_LOCAL_ARGUMENT,
+    DOP_BRANCH_STACK_CONSTANT,
+    // a local and a constant computed (`generic`: which of the four above) and compared with a constant
+    // choosing a branch
+    DOP_BRANCH_COMPUTED,
     DOP_COUNT,
 };
 
