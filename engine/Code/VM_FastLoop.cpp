@@ -166,14 +166,20 @@ bool PushedOperand(const VMDecoded& push, uint8_t type, VMOperandRef* operand) {
     }
 }
 
-// A comparison that chooses a branch, on a local or the stack's top and a constant or an argument
-// (i < n, i % 3 == 0), gets the entry kind that compares two reals without the general operand reading.
+// A local or an argument of the running call.
+bool IsNamed(const VMOperandRef& operand) {
+    return operand.source == SRC_LOCAL || operand.source == SRC_ARGUMENT;
+}
+
+// A comparison that chooses a branch, on a local or the stack's top and a constant, or on two locals or
+// arguments (i < n, i % 3 == 0), gets the entry kind that compares two reals without the general operand
+// reading.
 VMDecoded SpecialisedBranch(VMDecoded entry, bool constant) {
     uint8_t kind;
     if (entry.left.source == SRC_LOCAL && constant)
         kind = DOP_BRANCH_LOCAL_CONSTANT;
-    else if (entry.left.source == SRC_LOCAL && entry.right.source == SRC_ARGUMENT)
-        kind = DOP_BRANCH_LOCAL_ARGUMENT;
+    else if (IsNamed(entry.left) && IsNamed(entry.right))
+        kind = DOP_BRANCH_NAMED;
     else if (entry.left.source == SRC_STACK && constant && entry.type2 == VMT_VARIABLE)
         kind = DOP_BRANCH_STACK_CONSTANT;
     else
@@ -184,11 +190,18 @@ VMDecoded SpecialisedBranch(VMDecoded entry, bool constant) {
     return entry;
 }
 
-// An operator on a local and a constant (i + 1, i % 3) gets the entry kind that computes it on a real
-// without the general operand reading.
+// An operator on a local and a constant (i + 1, i % 3), or add, sub and mul on two locals or arguments
+// (argument0 + argument1), gets the entry kind that computes it on reals without the general operand
+// reading.
 VMDecoded Specialised(VMDecoded entry) {
     bool constant = entry.right.source == SRC_INT || entry.right.source == SRC_DOUBLE;
     if (entry.destination == DEST_BRANCH) return SpecialisedBranch(entry, constant);
+    if (IsNamed(entry.left) && IsNamed(entry.right) &&
+        (entry.op == DOP_ADD || entry.op == DOP_SUB || entry.op == DOP_MUL)) {
+        entry.generic = entry.op;
+        entry.op = DOP_NAMED_OPERATOR;
+        return entry;
+    }
     if (entry.left.source != SRC_LOCAL || !constant) return entry;
     switch (entry.op) {
     case DOP_ADD:
@@ -440,6 +453,18 @@ inline LocalSlots LocalsOf(QQObjectBase* object) {
            VM_ValueNumber(LoadValue(items[at].value), number->real, number->i32, number->isReal);
 }
 
+// The value of a local or an argument operand; null when there is none (no locals object, an argument
+// the call does not have, or no value there), which the general entry then reports.
+[[gnu::always_inline]] inline const ScriptValue* NamedOperand(const VMOperandRef& operand,
+                                                              const LocalSlots& locals,
+                                                              const VMExecContext* context,
+                                                              const VMItem* items) {
+    if (operand.source == SRC_LOCAL) return locals.object ? locals.Cell(operand.index) : nullptr;
+    int32_t at = context->argBase - operand.index;
+    return operand.index < context->argCount && at >= 0 && items[at].type == VMT_VARIABLE ? &items[at].value
+                                                                                          : nullptr;
+}
+
 // The entry at the context's pc (the end's entry at or past the end); null after the error when pc is
 // not at an instruction.
 [[gnu::always_inline]] inline const VMDecoded* EntryAt(VMExecContext* context) {
@@ -506,9 +531,10 @@ void VM_RunLoopFast(VMExecContext* context) {
         &&mul_local_constant,
         &&mod_local_constant,
         &&branch_local_constant,
-        &&branch_local_argument,
+        &&branch_named,
         &&branch_stack_constant,
         &&branch_computed,
+        &&named_operator,
     };
     const uint64_t limit = VM_InstructionLimit;
     const VMDecoded* entries;
@@ -729,13 +755,12 @@ branch_local_constant : {
     BRANCH_ON(from->real - ip->real);
 }
 
-branch_local_argument : {
-    const ScriptValue* from = locals.object ? locals.Cell(ip->left.index) : nullptr;
-    int32_t at = context->argBase - ip->right.index;
-    if (!from || ValueKind(from) != VALUE_REAL || ip->right.index >= context->argCount || at < 0 ||
-        items[at].type != VMT_VARIABLE || ValueKind(&items[at].value) != VALUE_REAL)
+branch_named : {
+    const ScriptValue* left = NamedOperand(ip->left, locals, context, items);
+    const ScriptValue* right = NamedOperand(ip->right, locals, context, items);
+    if (!left || !right || ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL)
         goto* handlers[ip->generic];
-    BRANCH_ON(from->real - items[at].value.real);
+    BRANCH_ON(left->real - right->real);
 }
 
 branch_stack_constant : {
@@ -770,6 +795,26 @@ branch_computed : {
         break;
     }
     BRANCH_ON(result - ip->right.real);
+}
+
+// add, sub or mul of two locals or arguments holding reals: the rules' real arithmetic.
+named_operator : {
+    const ScriptValue* left = NamedOperand(ip->left, locals, context, items);
+    const ScriptValue* right = NamedOperand(ip->right, locals, context, items);
+    if (!left || !right || ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL)
+        goto* handlers[ip->generic];
+    Number result{};
+    result.isReal = true;
+    result.real = VM_RealArithmetic(ip->code, left->real, right->real);
+    if (ip->destination == DEST_LOCAL) {
+        if (!locals.object) goto* handlers[ip->generic];
+        StoreInLocal(locals.Cell(ip->index), result);
+    } else {
+        if (bytes + 16 > allowance) goto* handlers[ip->generic];
+        bytes += StoreNumber(&items[top++], result, true);
+    }
+    ip += ip->span;
+    DISPATCH();
 }
 
 add_local_constant:

@@ -226,14 +226,18 @@ enum VMDecodedOp : uint8_t {
     DOP_SUB_LOCAL_CONSTANT,
     DOP_MUL_LOCAL_CONSTANT,
     DOP_MOD_LOCAL_CONSTANT,
-    // a comparison choosing a branch, of a local and a constant or an argument, or of the stack's top and
-    // a constant: two reals are compared here, anything else by the comparison's own entry kind
+    // a comparison choosing a branch, of a local and a constant, of two locals or arguments, or of the
+    // stack's top and a constant: two reals are compared here, anything else by the comparison's own entry
+    // kind
     DOP_BRANCH_LOCAL_CONSTANT,
-    DOP_BRANCH_LOCAL_ARGUMENT,
+    DOP_BRANCH_NAMED,
     DOP_BRANCH_STACK_CONSTANT,
     // a local and a constant computed (`generic`: which of the four above) and compared with a constant
     // choosing a branch
     DOP_BRANCH_COMPUTED,
+    // add, sub and mul of two locals or arguments: reals computed here, anything else by the operator's
+    // own entry kind
+    DOP_NAMED_OPERATOR,
     DOP_COUNT,
 };
 

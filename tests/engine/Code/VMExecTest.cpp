@@ -449,6 +449,11 @@ TEST_F(Interpreter, TheFastLoopAnswersAsTheCheckedLoopDoes) {
         {"push.v arg 1\npop.v.v local 100000\npush.l.v 100000\npush.i 2\nadd.i.v\npush.i 0\nset.i.v eq\n"
          "bf no\npush.i 1\nret.i\nno:\npush.i 0\nret.i\n",
          nullptr},
+        // Two locals or arguments: reals computed in one step, an int32 by the general rules.
+        {"push.v arg 0\npop.v.v local 100000\npush.l.v 100000\npush.v arg 0\nmul.v.v\npop.v.v local 100001\n"
+         "push.l.v 100001\npush.l.v 100000\nsub.v.v\nret.v\n",
+         "6"},
+        {"push.i 4\nconv.i.v\npop.v.v local 100000\npush.l.v 100000\npush.v arg 0\nadd.v.v\nret.v\n", "7"},
         // A jump onto the comparison keeps the operator's entry apart from the branch's.
         {"push.v arg 0\npop.v.v local 100000\npush.l.v 100000\npush.i 1\nadd.i.v\nb cmp\n"
          "cmp:\npush.i 4\nset.i.v eq\nconv.b.v\nret.v\n",
