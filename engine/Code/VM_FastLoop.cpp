@@ -276,6 +276,36 @@ VMDecoded WithBranch(const VMDecoded* entries, int32_t at, const std::vector<boo
     return fused;
 }
 
+// A push of a local or an argument, a local-and-constant entry and an add, sub or mul of the two values
+// they leave (sum + i * 2, into a local or onto the stack), as one entry when no jump enters it after its
+// first; `generic` keeps the inner entry's kind, `code` the outer operator's.
+VMDecoded WithOperand(const VMDecoded* entries, int32_t at, const std::vector<bool>& jumpTargets,
+                      int32_t count) {
+    const VMDecoded& push = entries[at];
+    if ((push.op != DOP_PUSH_LOCAL && push.op != DOP_PUSH_ARGUMENT) || at + 1 >= count ||
+        jumpTargets[size_t(at + 1)])
+        return push;
+    const VMDecoded& inner = entries[at + 1];
+    int32_t next = at + 1 + inner.span;
+    if (inner.op < DOP_ADD_LOCAL_CONSTANT || inner.op > DOP_MOD_LOCAL_CONSTANT ||
+        inner.destination != DEST_PUSH || next >= count || jumpTargets[size_t(next)])
+        return push;
+    const VMDecoded& outer = entries[next];
+    if ((outer.op != DOP_ADD && outer.op != DOP_SUB && outer.op != DOP_MUL) ||
+        outer.left.source != SRC_STACK || outer.right.source != SRC_STACK || outer.type1 != VMT_VARIABLE ||
+        outer.type2 != VMT_VARIABLE || outer.destination == DEST_BRANCH)
+        return push;
+    VMDecoded fused = outer;
+    fused.op = DOP_NAMED_COMPUTED;
+    fused.offset = push.offset;
+    fused.span = uint8_t(1 + inner.span + outer.span);
+    fused.left = {push.op == DOP_PUSH_LOCAL ? SRC_LOCAL : SRC_ARGUMENT, push.index, 0};
+    fused.right = {SRC_LOCAL, inner.left.index, 0};
+    fused.real = inner.real;
+    fused.generic = inner.op;
+    return fused;
+}
+
 // ---- operands ----------------------------------------------------------------------------------------
 
 // A number operand as the typed rules class it: a real (d, or a value holding a real or bool) or an i32
@@ -465,6 +495,24 @@ inline LocalSlots LocalsOf(QQObjectBase* object) {
                                                                                           : nullptr;
 }
 
+// What a local-and-constant entry kind computes on a real; false where the inline remainder does not
+// take the operands.
+[[gnu::always_inline]] inline bool LocalConstant(uint8_t kind, double x, double k, double* result) {
+    switch (kind) {
+    case DOP_ADD_LOCAL_CONSTANT:
+        *result = x + k;
+        return true;
+    case DOP_SUB_LOCAL_CONSTANT:
+        *result = x - k;
+        return true;
+    case DOP_MUL_LOCAL_CONSTANT:
+        *result = x * k;
+        return true;
+    default:
+        return WholeRemainder(x, k, result);
+    }
+}
+
 // The entry at the context's pc (the end's entry at or past the end); null after the error when pc is
 // not at an instruction.
 [[gnu::always_inline]] inline const VMDecoded* EntryAt(VMExecContext* context) {
@@ -493,8 +541,10 @@ void VM_Decode(VMBuffer* buffer, const std::vector<bool>& jumpTargets) {
     auto* entries = static_cast<VMDecoded*>(VEL_ALLOC(uint32_t(count + 1) * sizeof(VMDecoded), true));
     for (size_t i = 0; i < plain.size(); ++i)
         entries[i] = Fuse(plain, jumpTargets, i);
-    for (int32_t i = 0; i < count; ++i)
+    for (int32_t i = 0; i < count; ++i) {
         entries[i] = WithBranch(entries, i, jumpTargets, count);
+        entries[i] = WithOperand(entries, i, jumpTargets, count);
+    }
     entries[count].op = DOP_END;
     entries[count].span = 0;
     entries[count].offset = buffer->size;
@@ -535,6 +585,7 @@ void VM_RunLoopFast(VMExecContext* context) {
         &&branch_stack_constant,
         &&branch_computed,
         &&named_operator,
+        &&named_computed,
     };
     const uint64_t limit = VM_InstructionLimit;
     const VMDecoded* entries;
@@ -778,23 +829,29 @@ branch_stack_constant : {
 branch_computed : {
     const ScriptValue* from = locals.object ? locals.Cell(ip->left.index) : nullptr;
     if (!from || ValueKind(from) != VALUE_REAL || bytes + 16 > allowance) goto checked;
-    const double x = from->real, k = ip->real;
     double result;
-    switch (ip->generic) {
-    case DOP_ADD_LOCAL_CONSTANT:
-        result = x + k;
-        break;
-    case DOP_SUB_LOCAL_CONSTANT:
-        result = x - k;
-        break;
-    case DOP_MUL_LOCAL_CONSTANT:
-        result = x * k;
-        break;
-    default:
-        if (!WholeRemainder(x, k, &result)) goto checked;
-        break;
-    }
+    if (!LocalConstant(ip->generic, from->real, ip->real, &result)) goto checked;
     BRANCH_ON(result - ip->right.real);
+}
+
+// A local or an argument and a local-and-constant result under add, sub or mul (sum + i * 2), as the
+// entries it joins would compute it on reals; anything else is the checked path's.
+named_computed : {
+    const ScriptValue* left = NamedOperand(ip->left, locals, context, items);
+    const ScriptValue* inner = locals.object ? locals.Cell(ip->right.index) : nullptr;
+    double right;
+    if (!left || !inner || ValueKind(left) != VALUE_REAL || ValueKind(inner) != VALUE_REAL ||
+        bytes + 32 > allowance || !LocalConstant(ip->generic, inner->real, ip->real, &right))
+        goto checked;
+    Number result{};
+    result.isReal = true;
+    result.real = VM_RealArithmetic(ip->code, left->real, right);
+    if (ip->destination == DEST_LOCAL)
+        StoreInLocal(locals.Cell(ip->index), result);
+    else
+        bytes += StoreNumber(&items[top++], result, true);
+    ip += ip->span;
+    DISPATCH();
 }
 
 // add, sub or mul of two locals or arguments holding reals: the rules' real arithmetic.

@@ -238,6 +238,8 @@ enum VMDecodedOp : uint8_t {
     // add, sub and mul of two locals or arguments: reals computed here, anything else by the operator's
     // own entry kind
     DOP_NAMED_OPERATOR,
+    // add, sub and mul of a local or an argument and a local-and-constant result (`generic`: its kind)
+    DOP_NAMED_COMPUTED,
     DOP_COUNT,
 };
 

@@ -454,6 +454,16 @@ TEST_F(Interpreter, TheFastLoopAnswersAsTheCheckedLoopDoes) {
          "push.l.v 100001\npush.l.v 100000\nsub.v.v\nret.v\n",
          "6"},
         {"push.i 4\nconv.i.v\npop.v.v local 100000\npush.l.v 100000\npush.v arg 0\nadd.v.v\nret.v\n", "7"},
+        // A local or an argument and a local-and-constant result under one operator (sum + i * 2).
+        {"push.v arg 0\npop.v.v local 100000\npush.v arg 0\npush.l.v 100000\npush.i 2\nmod.i.v\nsub.v.v\n"
+         "pop.v.v local 100001\npush.l.v 100001\npush.l.v 100000\npush.d 0.5\nmul.d.v\nadd.v.v\nret.v\n",
+         "3.5"},
+        {"push.i 4\nconv.i.v\npop.v.v local 100001\npush.v arg 0\npop.v.v local 100000\n"
+         "push.l.v 100001\npush.l.v 100000\npush.i 2\nmul.i.v\nadd.v.v\nret.v\n",
+         "10"},
+        {"push.v arg 0\npop.v.v local 100000\npush.v arg 1\npush.l.v 100000\npush.i 2\nmul.i.v\nadd.v.v\n"
+         "ret.v\n",
+         nullptr},
         // A jump onto the comparison keeps the operator's entry apart from the branch's.
         {"push.v arg 0\npop.v.v local 100000\npush.l.v 100000\npush.i 1\nadd.i.v\nb cmp\n"
          "cmp:\npush.i 4\nset.i.v eq\nconv.b.v\nret.v\n",
