@@ -224,7 +224,9 @@ int main(int argc, char** argv) {
     } bytecode[] = {{"vm_arithmetic", &arithmetic, 1e7}, {"vm_calls", &calls, 1e6}};
     for (const BytecodeWorkload& workload : bytecode) {
         if (argc > 1 && strcmp(argv[1], workload.name) != 0) continue;
-        RunBytecode(*workload.program, workload.n);
+        int warmUps = argc > 2 ? atoi(argv[2]) : 1;
+        for (int i = 0; i < warmUps; i++)
+            RunBytecode(*workload.program, workload.n);
         std::clock_t start = std::clock();
         double answer = RunBytecode(*workload.program, workload.n);
         double took = double(std::clock() - start) / CLOCKS_PER_SEC;

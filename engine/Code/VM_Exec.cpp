@@ -8,6 +8,7 @@
 #include "Code/RuntimeError.h"
 #include "Code/VMBuffer.h"
 #include "Code/VM_Opcodes.h"
+#include "Code/VM_Frames.h"
 #include "Code/VM_Stack.h"
 #include "Code/ScriptTraceFrame.h"
 #include "Code/RuntimeRoutines.h"
@@ -52,11 +53,10 @@ namespace {
 
 constexpr int32_t STACK_BLOCK = 32768;
 constexpr int32_t STACK_GROWTH = 16384;
-constexpr int32_t STACK_HEADROOM = 1024;
+constexpr int32_t STACK_HEADROOM = VM_CALL_HEADROOM;
 // Past this the program is taken to recurse without end.
 constexpr int32_t STACK_LIMIT = 16 * 1024 * 1024;
-// What a call frame costs of the stack (the fifteen words of the frame record).
-constexpr int32_t FRAME_BYTES = 60;
+constexpr int32_t FRAME_BYTES = VM_FRAME_BYTES;
 constexpr int32_t FUNCTION_ID_SCRIPT_EXECUTE = 499999;
 constexpr int32_t SCOPE_ALL = -3;
 constexpr int32_t SCOPE_NOONE = -4;
@@ -565,15 +565,6 @@ QQObjectBase* NewLocals(int32_t count) {
     return locals;
 }
 
-void EnterCode(VMExecContext* context, CCode* record) {
-    context->record = record;
-    context->code = record->code;
-    context->codeBytes = record->code->code;
-    context->codeEnd = record->code->size;
-    context->pc = 0;
-    context->name = record->name && *record->name ? record->name : (record->codeName ? record->codeName : "");
-}
-
 bool PeekArguments(VMExecContext* context, int32_t argc) {
     if (argc > int32_t(context->stack.size()) - context->stackFloor) {
         VM_BytecodeError(context, "call with more arguments than the stack holds");
@@ -646,33 +637,7 @@ void CallBytecode(VMExecContext* context, CCode* record, int32_t argc) {
     int32_t left = context->stackSize - context->stackBytes;
     if (left < STACK_HEADROOM && !Grow(context, STACK_HEADROOM + 1)) return;
     if (left < FRAME_BYTES && !Grow(context, FRAME_BYTES)) return;
-    VMFrame frame;
-    frame.pc = context->pc;
-    frame.callScratch = context->callScratch;
-    frame.argBase = context->argBase;
-    frame.argCount = context->argCount;
-    frame.self = context->self;
-    frame.other = context->other;
-    frame.record = context->record;
-    frame.code = context->code;
-    frame.name = context->name;
-    frame.locals = context->locals;
-    frame.localsGiven = context->localsGiven;
-    frame.itemBase = int32_t(context->stack.size()) - argc;
-    frame.argc = argc;
-    frame.stackFloor = context->stackFloor;
-    frame.profileDepth = Profile_OpenMarker(PROFILE_CODE, record->index);
-    context->frames.push_back(frame);
-    context->stackBytes += FRAME_BYTES;
-    context->argBase = int32_t(context->stack.size()) - 1;
-    context->argCount = argc;
-    VM_ArgumentCount = argc;
-    context->stackFloor = int32_t(context->stack.size());
-    EnterCode(context, record);
-    context->callScratch = 0;
-    context->locals = nullptr; // made at the first use of a local
-    context->localsGiven = 0;
-    ++context->depth;
+    VM_PushCallFrame(context, record, argc);
 }
 
 void CallScript(VMExecContext* context, int32_t index, int32_t argc) {
@@ -710,14 +675,6 @@ int32_t VM_DirectScriptIndex(int32_t id) {
     return id - FUNCTION_ID_SCRIPT_BASE;
 }
 
-bool VM_CallPreparedScript(VMExecContext* context, int32_t index, int32_t argc) {
-    CScript* script = Script_Data(index);
-    CCode* record = script ? script->bytecode : nullptr;
-    if (!record || !record->code || record->code->prepared <= 0) return false;
-    CallBytecode(context, record, argc);
-    return true;
-}
-
 namespace {
 
 void DoCall(VMExecContext* context, uint32_t word, const uint8_t* operand) {
@@ -740,29 +697,6 @@ void DoCall(VMExecContext* context, uint32_t word, const uint8_t* operand) {
         CallExtension(context, id, argc);
     else
         VMError(context, "Unable to find function index %d", id);
-}
-
-void RestoreFrame(VMExecContext* context, const VMFrame& frame) {
-    Profile_CloseMarker(frame.profileDepth);
-    if (!context->localsGiven && context->locals) QQObject_Free(context->locals);
-    context->locals = frame.locals;
-    context->localsGiven = frame.localsGiven;
-    context->self = frame.self;
-    context->other = frame.other;
-    context->pc = frame.pc;
-    context->callScratch = frame.callScratch;
-    context->argBase = frame.argBase;
-    context->argCount = frame.argCount;
-    VM_ArgumentCount = frame.argCount;
-    context->record = frame.record;
-    context->code = frame.code;
-    context->codeBytes = frame.code->code;
-    context->codeEnd = frame.code->size;
-    context->name = frame.name;
-    context->stackFloor = frame.stackFloor;
-    context->stackBytes -= FRAME_BYTES;
-    JS_DropFrameHandlers(context, context->depth);
-    --context->depth;
 }
 
 } // namespace
@@ -1124,8 +1058,7 @@ void VM_PopFrame(VMExecContext* context) {
     // Restored from its place rather than from a copy: a copy's wide reads of a frame just written field
     // by field wait for those writes to reach the cache.
     PopFrameItems(context, context->frames.back().itemBase);
-    RestoreFrame(context, context->frames.back());
-    context->frames.pop_back();
+    VM_LeaveFrame(context);
 }
 
 // ---- stack operations --------------------------------------------------------------------------------
@@ -1372,7 +1305,7 @@ bool VM_ExecuteCode(CCode* record, CInstance* self, CInstance* other, ScriptValu
     context.previous = VM_CurrentContext;
     if (VM_CurrentContext) VM_CurrentContext->next = &context;
     VM_CurrentContext = &context;
-    EnterCode(&context, record);
+    VM_EnterCode(&context, record);
     if (locals) {
         context.locals = locals;
         context.localsGiven = 1;

@@ -74,6 +74,8 @@ struct VMWithState {
 
 // A call made inside a context: the caller's state, restored by `ret`, `exit` or the end of the code.
 struct VMFrame {
+    // Left unset: a call writes every field in its place (VM_PushCallFrame).
+    VMFrame() {}
     int32_t pc;
     int32_t callScratch;
     int32_t argBase;  // the caller's argument 0 (item index)
@@ -90,6 +92,8 @@ struct VMFrame {
     int32_t stackFloor; // the caller's floor
     // The callee's profiler marker as Profile_OpenMarker answered it; -1 for none.
     int32_t profileDepth;
+    // The caller's decoded entry at pc, when the fast loop made the call; null else.
+    const struct VMDecoded* resume;
 };
 
 // One running VM_ExecuteCode. The loop stops at its next fetch once pc reaches codeEnd with no call
@@ -159,7 +163,8 @@ extern uint32_t VM_BranchCounter;
 // of the run. A record without bytecode runs nothing. False when the code failed its check or raised an
 // error.
 bool VM_ExecuteCode(CCode* record, CInstance* self, CInstance* other, ScriptValue* result,
-                    QQObjectBase* locals, int32_t argc, const ScriptValue* args, QQObjectBase* bound = nullptr);
+                    QQObjectBase* locals, int32_t argc, const ScriptValue* args,
+                    QQObjectBase* bound = nullptr);
 
 // The two loops over a prepared context: the debugger loop checks the debugger between instructions.
 void VM_RunLoop(VMExecContext* context);

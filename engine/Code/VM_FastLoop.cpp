@@ -7,8 +7,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include "Code/CCode.h"
 #include "Code/OperatorRules.h"
 #include "Code/RuntimeError.h"
+#include "Code/VM_Frames.h"
 #include "Code/VM_Opcodes.h"
 #include "Code/VM_Stack.h"
 #include "Code/Code_Variable.h"
@@ -164,11 +166,43 @@ bool PushedOperand(const VMDecoded& push, uint8_t type, VMOperandRef* operand) {
     }
 }
 
-// An operator on a local and a constant (i + 1, i % 3) gets the entry kind that computes it on a real
-// without the general operand reading.
+// A local or an argument of the running call.
+bool IsNamed(const VMOperandRef& operand) {
+    return operand.source == SRC_LOCAL || operand.source == SRC_ARGUMENT;
+}
+
+// A comparison that chooses a branch, on a local or the stack's top and a constant, or on two locals or
+// arguments (i < n, i % 3 == 0), gets the entry kind that compares two reals without the general operand
+// reading.
+VMDecoded SpecialisedBranch(VMDecoded entry, bool constant) {
+    uint8_t kind;
+    if (entry.left.source == SRC_LOCAL && constant)
+        kind = DOP_BRANCH_LOCAL_CONSTANT;
+    else if (IsNamed(entry.left) && IsNamed(entry.right))
+        kind = DOP_BRANCH_NAMED;
+    else if (entry.left.source == SRC_STACK && constant && entry.type2 == VMT_VARIABLE)
+        kind = DOP_BRANCH_STACK_CONSTANT;
+    else
+        return entry;
+    entry.generic = entry.op;
+    entry.op = kind;
+    if (constant) entry.real = entry.right.source == SRC_INT ? double(entry.right.index) : entry.right.real;
+    return entry;
+}
+
+// An operator on a local and a constant (i + 1, i % 3), or add, sub and mul on two locals or arguments
+// (argument0 + argument1), gets the entry kind that computes it on reals without the general operand
+// reading.
 VMDecoded Specialised(VMDecoded entry) {
     bool constant = entry.right.source == SRC_INT || entry.right.source == SRC_DOUBLE;
-    if (entry.left.source != SRC_LOCAL || !constant || entry.destination == DEST_BRANCH) return entry;
+    if (entry.destination == DEST_BRANCH) return SpecialisedBranch(entry, constant);
+    if (IsNamed(entry.left) && IsNamed(entry.right) &&
+        (entry.op == DOP_ADD || entry.op == DOP_SUB || entry.op == DOP_MUL)) {
+        entry.generic = entry.op;
+        entry.op = DOP_NAMED_OPERATOR;
+        return entry;
+    }
+    if (entry.left.source != SRC_LOCAL || !constant) return entry;
     switch (entry.op) {
     case DOP_ADD:
     case DOP_SUB:
@@ -216,6 +250,60 @@ VMDecoded Fuse(const std::vector<VMDecoded>& plain, const std::vector<bool>& jum
         ++entry.span;
     }
     return Specialised(entry);
+}
+
+// A local and a constant computed onto the stack, then compared with a constant choosing a branch (an
+// entry that no jump enters), as one entry; `generic` keeps the first one's kind.
+VMDecoded WithBranch(const VMDecoded* entries, int32_t at, const std::vector<bool>& jumpTargets,
+                     int32_t count) {
+    const VMDecoded& entry = entries[at];
+    int32_t next = at + entry.span;
+    bool computed = entry.op >= DOP_ADD_LOCAL_CONSTANT && entry.op <= DOP_MOD_LOCAL_CONSTANT &&
+                    entry.destination == DEST_PUSH;
+    if (!computed || next >= count || jumpTargets[size_t(next)] ||
+        entries[next].op != DOP_BRANCH_STACK_CONSTANT)
+        return entry;
+    const VMDecoded& branch = entries[next];
+    VMDecoded fused = entry;
+    fused.op = DOP_BRANCH_COMPUTED;
+    fused.generic = entry.op;
+    fused.span = uint8_t(entry.span + branch.span);
+    fused.code = branch.code;
+    fused.destination = DEST_BRANCH;
+    fused.target = branch.target;
+    fused.jumpWhen = branch.jumpWhen;
+    fused.right.real = branch.real;
+    return fused;
+}
+
+// A push of a local or an argument, a local-and-constant entry and an add, sub or mul of the two values
+// they leave (sum + i * 2, into a local or onto the stack), as one entry when no jump enters it after its
+// first; `generic` keeps the inner entry's kind, `code` the outer operator's.
+VMDecoded WithOperand(const VMDecoded* entries, int32_t at, const std::vector<bool>& jumpTargets,
+                      int32_t count) {
+    const VMDecoded& push = entries[at];
+    if ((push.op != DOP_PUSH_LOCAL && push.op != DOP_PUSH_ARGUMENT) || at + 1 >= count ||
+        jumpTargets[size_t(at + 1)])
+        return push;
+    const VMDecoded& inner = entries[at + 1];
+    int32_t next = at + 1 + inner.span;
+    if (inner.op < DOP_ADD_LOCAL_CONSTANT || inner.op > DOP_MOD_LOCAL_CONSTANT ||
+        inner.destination != DEST_PUSH || next >= count || jumpTargets[size_t(next)])
+        return push;
+    const VMDecoded& outer = entries[next];
+    if ((outer.op != DOP_ADD && outer.op != DOP_SUB && outer.op != DOP_MUL) ||
+        outer.left.source != SRC_STACK || outer.right.source != SRC_STACK || outer.type1 != VMT_VARIABLE ||
+        outer.type2 != VMT_VARIABLE || outer.destination == DEST_BRANCH)
+        return push;
+    VMDecoded fused = outer;
+    fused.op = DOP_NAMED_COMPUTED;
+    fused.offset = push.offset;
+    fused.span = uint8_t(1 + inner.span + outer.span);
+    fused.left = {push.op == DOP_PUSH_LOCAL ? SRC_LOCAL : SRC_ARGUMENT, push.index, 0};
+    fused.right = {SRC_LOCAL, inner.left.index, 0};
+    fused.real = inner.real;
+    fused.generic = inner.op;
+    return fused;
 }
 
 // ---- operands ----------------------------------------------------------------------------------------
@@ -395,6 +483,36 @@ inline LocalSlots LocalsOf(QQObjectBase* object) {
            VM_ValueNumber(LoadValue(items[at].value), number->real, number->i32, number->isReal);
 }
 
+// The value of a local or an argument operand; null when there is none (no locals object, an argument
+// the call does not have, or no value there), which the general entry then reports.
+[[gnu::always_inline]] inline const ScriptValue* NamedOperand(const VMOperandRef& operand,
+                                                              const LocalSlots& locals,
+                                                              const VMExecContext* context,
+                                                              const VMItem* items) {
+    if (operand.source == SRC_LOCAL) return locals.object ? locals.Cell(operand.index) : nullptr;
+    int32_t at = context->argBase - operand.index;
+    return operand.index < context->argCount && at >= 0 && items[at].type == VMT_VARIABLE ? &items[at].value
+                                                                                          : nullptr;
+}
+
+// What a local-and-constant entry kind computes on a real; false where the inline remainder does not
+// take the operands.
+[[gnu::always_inline]] inline bool LocalConstant(uint8_t kind, double x, double k, double* result) {
+    switch (kind) {
+    case DOP_ADD_LOCAL_CONSTANT:
+        *result = x + k;
+        return true;
+    case DOP_SUB_LOCAL_CONSTANT:
+        *result = x - k;
+        return true;
+    case DOP_MUL_LOCAL_CONSTANT:
+        *result = x * k;
+        return true;
+    default:
+        return WholeRemainder(x, k, result);
+    }
+}
+
 // The entry at the context's pc (the end's entry at or past the end); null after the error when pc is
 // not at an instruction.
 [[gnu::always_inline]] inline const VMDecoded* EntryAt(VMExecContext* context) {
@@ -423,6 +541,10 @@ void VM_Decode(VMBuffer* buffer, const std::vector<bool>& jumpTargets) {
     auto* entries = static_cast<VMDecoded*>(VEL_ALLOC(uint32_t(count + 1) * sizeof(VMDecoded), true));
     for (size_t i = 0; i < plain.size(); ++i)
         entries[i] = Fuse(plain, jumpTargets, i);
+    for (int32_t i = 0; i < count; ++i) {
+        entries[i] = WithBranch(entries, i, jumpTargets, count);
+        entries[i] = WithOperand(entries, i, jumpTargets, count);
+    }
     entries[count].op = DOP_END;
     entries[count].span = 0;
     entries[count].offset = buffer->size;
@@ -458,6 +580,12 @@ void VM_RunLoopFast(VMExecContext* context) {
         &&sub_local_constant,
         &&mul_local_constant,
         &&mod_local_constant,
+        &&branch_local_constant,
+        &&branch_named,
+        &&branch_stack_constant,
+        &&branch_computed,
+        &&named_operator,
+        &&named_computed,
     };
     const uint64_t limit = VM_InstructionLimit;
     const VMDecoded* entries;
@@ -643,13 +771,17 @@ pop_local : {
 // A local holding a real and a constant: the rules' real arithmetic, which the general entry would apply.
 #define LOCAL_CONSTANT(COMPUTE)                                                                              \
     {                                                                                                        \
-        const ScriptValue* from = locals.object ? locals.Cell(ip->left.index) : nullptr;                     \
+        ScriptValue* from = locals.object ? locals.Cell(ip->left.index) : nullptr;                           \
         if (!from || ValueKind(from) != VALUE_REAL) goto* handlers[ip->generic];                             \
         const double x = from->real, k = ip->real;                                                           \
         Number result{};                                                                                     \
         result.isReal = true;                                                                                \
         COMPUTE;                                                                                             \
-        if (ip->destination == DEST_LOCAL) {                                                                 \
+        if (ip->destination == DEST_LOCAL && ip->index == ip->left.index) {                                  \
+            /* the local holds a real: only the number and the flags change */                               \
+            from->real = result.real;                                                                        \
+            from->flags = 0;                                                                                 \
+        } else if (ip->destination == DEST_LOCAL) {                                                          \
             StoreInLocal(locals.Cell(ip->index), result);                                                    \
         } else {                                                                                             \
             if (bytes + 16 > allowance) goto* handlers[ip->generic];                                         \
@@ -658,6 +790,89 @@ pop_local : {
         ip += ip->span;                                                                                      \
         DISPATCH();                                                                                          \
     }
+
+// A comparison of two reals choosing a branch; any other operands are the general entry's.
+#define BRANCH_ON(DIFFERENCE)                                                                                \
+    {                                                                                                        \
+        int32_t holds = VM_CompareDifference(ip->code, DIFFERENCE);                                          \
+        COUNT_BRANCH();                                                                                      \
+        ip = holds == ip->jumpWhen ? entries + ip->target : ip + ip->span;                                   \
+        DISPATCH();                                                                                          \
+    }
+
+branch_local_constant : {
+    const ScriptValue* from = locals.object ? locals.Cell(ip->left.index) : nullptr;
+    if (!from || ValueKind(from) != VALUE_REAL) goto* handlers[ip->generic];
+    BRANCH_ON(from->real - ip->real);
+}
+
+branch_named : {
+    const ScriptValue* left = NamedOperand(ip->left, locals, context, items);
+    const ScriptValue* right = NamedOperand(ip->right, locals, context, items);
+    if (!left || !right || ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL)
+        goto* handlers[ip->generic];
+    BRANCH_ON(left->real - right->real);
+}
+
+branch_stack_constant : {
+    if (top - 1 < floor || items[top - 1].type != VMT_VARIABLE ||
+        ValueKind(&items[top - 1].value) != VALUE_REAL)
+        goto* handlers[ip->generic];
+    const double x = items[top - 1].value.real;
+    --top;
+    bytes -= VM_StackItemSize(VMT_VARIABLE);
+    BRANCH_ON(x - ip->real);
+}
+
+// A local and a constant computed and the result compared with a constant (i % 3 == 0), choosing a
+// branch; a local that holds no real, or a remainder the inline rule does not take, is the checked path's.
+branch_computed : {
+    const ScriptValue* from = locals.object ? locals.Cell(ip->left.index) : nullptr;
+    if (!from || ValueKind(from) != VALUE_REAL || bytes + 16 > allowance) goto checked;
+    double result;
+    if (!LocalConstant(ip->generic, from->real, ip->real, &result)) goto checked;
+    BRANCH_ON(result - ip->right.real);
+}
+
+// A local or an argument and a local-and-constant result under add, sub or mul (sum + i * 2), as the
+// entries it joins would compute it on reals; anything else is the checked path's.
+named_computed : {
+    const ScriptValue* left = NamedOperand(ip->left, locals, context, items);
+    const ScriptValue* inner = locals.object ? locals.Cell(ip->right.index) : nullptr;
+    double right;
+    if (!left || !inner || ValueKind(left) != VALUE_REAL || ValueKind(inner) != VALUE_REAL ||
+        bytes + 32 > allowance || !LocalConstant(ip->generic, inner->real, ip->real, &right))
+        goto checked;
+    Number result{};
+    result.isReal = true;
+    result.real = VM_RealArithmetic(ip->code, left->real, right);
+    if (ip->destination == DEST_LOCAL)
+        StoreInLocal(locals.Cell(ip->index), result);
+    else
+        bytes += StoreNumber(&items[top++], result, true);
+    ip += ip->span;
+    DISPATCH();
+}
+
+// add, sub or mul of two locals or arguments holding reals: the rules' real arithmetic.
+named_operator : {
+    const ScriptValue* left = NamedOperand(ip->left, locals, context, items);
+    const ScriptValue* right = NamedOperand(ip->right, locals, context, items);
+    if (!left || !right || ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL)
+        goto* handlers[ip->generic];
+    Number result{};
+    result.isReal = true;
+    result.real = VM_RealArithmetic(ip->code, left->real, right->real);
+    if (ip->destination == DEST_LOCAL) {
+        if (!locals.object) goto* handlers[ip->generic];
+        StoreInLocal(locals.Cell(ip->index), result);
+    } else {
+        if (bytes + 16 > allowance) goto* handlers[ip->generic];
+        bytes += StoreNumber(&items[top++], result, true);
+    }
+    ip += ip->span;
+    DISPATCH();
+}
 
 add_local_constant:
     LOCAL_CONSTANT(result.real = x + k);
@@ -707,29 +922,61 @@ branch : {
 }
 
 // A call of a script's bytecode and the return from it, without the checked dispatch; what they do not
-// cover (a compiled or missing script, an argument that is no value, the outermost code's return) is the
-// checked path's.
+// cover (a compiled or missing script, an argument that is no value, a stack that must grow, the trace,
+// the outermost code's return, a returning frame holding more than plain values) is the checked path's.
+// A debugger connected or breakpoints armed meanwhile (while messages were pumped) send the code to the
+// debugger loop, as after the checked path.
 call : {
     int32_t argc = ip->immediate;
-    if (top - argc < floor) goto checked;
+    if (top - argc < floor || bytes + VM_CALL_HEADROOM > allowance || VM_Trace) goto checked;
     for (int32_t i = 1; i <= argc; ++i)
         if (items[top - i].type != VMT_VARIABLE) goto checked;
+    CCode* record = VM_PreparedScript(ip->index);
+    if (!record) goto checked;
     SAVE();
     context->lastPc = ip->offset;
     context->pc = ip[1].offset; // an entry follows every instruction, the end's after the last
-    if (!VM_CallPreparedScript(context, ip->index, argc)) goto checked;
-    goto entered;
+    VM_PushCallFrame(context, record, argc);
+    context->frames.back().resume = ip + 1;
+    if (BreakpointsArmed || VM_DebuggerConnected) [[unlikely]]
+        goto entered;
+    entries = VM_Decoded(record->code);
+    ip = entries;
+    locals = LocalsOf(nullptr);
+    bytes = context->stackBytes;
+    floor = top;
+    DISPATCH();
 }
 
-ret:
+ret : {
     if (context->depth == 0 || context->frames.empty() || top - 1 < floor ||
         items[top - 1].type != VMT_VARIABLE)
         goto checked;
+    // Under the returned value: the arguments and what the code left, dropped at once when all are plain.
+    const int32_t base = context->frames.back().itemBase;
+    const VMDecoded* resume = context->frames.back().resume;
+    for (int32_t at = base; at < top - 1; ++at)
+        if (items[at].type != VMT_VARIABLE || ValueIsReleasable(&items[at].value)) goto checked;
+    ScriptValue returned = LoadValue(items[top - 1].value);
+    bytes -= (top - base) * VM_StackItemSize(VMT_VARIABLE);
+    top = base;
     SAVE();
     context->lastPc = ip->offset;
-    context->pc = ip[1].offset;
-    VM_ReturnCall(context, VMT_VARIABLE);
-    goto entered;
+    VM_LeaveFrame(context);
+    StoreValue(&items[top].value, returned);
+    items[top++].type = VMT_VARIABLE;
+    context->stack.count = top;
+    bytes = context->stackBytes + VM_StackItemSize(VMT_VARIABLE);
+    context->stackBytes = bytes;
+    if (BreakpointsArmed || VM_DebuggerConnected) [[unlikely]]
+        goto entered;
+    entries = VM_Decoded(context->code);
+    locals = LocalsOf(context->locals);
+    floor = context->stackFloor;
+    ip = resume ? resume : EntryAt(context);
+    if (!ip) return;
+    DISPATCH();
+}
 
 // After code was entered or left: as after the checked path. A debugger that connected meanwhile (while a
 // built-in ran) steps and pauses the code from here on, which only the debugger loop does.
@@ -755,4 +1002,5 @@ over_limit:
 #undef ARITHMETIC
 #undef COMPARISON
 #undef LOCAL_CONSTANT
+#undef BRANCH_ON
 }

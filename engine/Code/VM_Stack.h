@@ -180,9 +180,10 @@ void VM_Execute(VMExecContext* context, uint32_t word, const uint8_t* operand);
 // The call path the fast loop takes without the checked dispatch. A call.i of this function id runs a
 // script directly (it is not script_execute): the script's index, else -1.
 int32_t VM_DirectScriptIndex(int32_t id);
-// Enters the bytecode of script `index` with the `argc` values on top as its arguments; false, with
-// nothing done, when the script has no prepared bytecode (the checked path then calls it).
-bool VM_CallPreparedScript(VMExecContext* context, int32_t index, int32_t argc);
+// What a call frame costs of the stack (the fifteen words of the frame record), and the room a call
+// makes sure of before it enters code.
+constexpr int32_t VM_FRAME_BYTES = 60;
+constexpr int32_t VM_CALL_HEADROOM = 1024;
 // Returns from called code with the item of this type on top, as ret does.
 void VM_ReturnCall(VMExecContext* context, uint8_t type);
 // Fetches the instruction at pc and moves pc past it; prepared code guarantees it lies inside.
@@ -225,6 +226,20 @@ enum VMDecodedOp : uint8_t {
     DOP_SUB_LOCAL_CONSTANT,
     DOP_MUL_LOCAL_CONSTANT,
     DOP_MOD_LOCAL_CONSTANT,
+    // a comparison choosing a branch, of a local and a constant, of two locals or arguments, or of the
+    // stack's top and a constant: two reals are compared here, anything else by the comparison's own entry
+    // kind
+    DOP_BRANCH_LOCAL_CONSTANT,
+    DOP_BRANCH_NAMED,
+    DOP_BRANCH_STACK_CONSTANT,
+    // a local and a constant computed (`generic`: which of the four above) and compared with a constant
+    // choosing a branch
+    DOP_BRANCH_COMPUTED,
+    // add, sub and mul of two locals or arguments: reals computed here, anything else by the operator's
+    // own entry kind
+    DOP_NAMED_OPERATOR,
+    // add, sub and mul of a local or an argument and a local-and-constant result (`generic`: its kind)
+    DOP_NAMED_COMPUTED,
     DOP_COUNT,
 };
 

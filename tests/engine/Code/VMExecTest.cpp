@@ -137,6 +137,7 @@ TEST_F(Interpreter, BytecodeScriptsRunInFramesAndReturnZeroWhenTheyRunOffTheirEn
     EXPECT_EQ(Run("push.i 10\nconv.i.v\npush.i 3\nconv.i.v\n" + call), "7"); // 10 - 3: argument 1 minus 0
 
     VMTestProgram falls("push.i 5\nconv.i.v\npopz.v\n", "fx_vm_falls");
+    VMTestProgram leaves("push.v arg 1\npush.v arg 0\nret.v\n", "fx_vm_leaves");
     Script_Scripts[script::fx_visit]->bytecode = &falls.record;
     EXPECT_EQ(Run("push.i 1\nconv.i.v\npush.i 2\nconv.i.v\n" + call), "0");
 
@@ -426,6 +427,47 @@ TEST_F(Interpreter, TheFastLoopAnswersAsTheCheckedLoopDoes) {
         {"push.i 1\nconv.i.b\nconv.b.v\npop.v.v local 100000\npush.l.v 100000\npush.i 3\nadd.i.v\nret.v\n",
          "4"},
         {"push.v arg 1\npop.v.v local 100000\npush.l.v 100000\npush.i 3\nmul.i.v\nret.v\n", nullptr},
+        // A branch on a local and a constant or an argument, and on an operator's result and a constant:
+        // reals compared in one step, an int32, a string or a remainder of a fraction by the general rules.
+        {"push.v arg 0\npop.v.v local 100000\npush.l.v 100000\npush.v arg 0\nset.v.v ge\nbf no\n"
+         "push.l.v 100000\npush.i 2\nmod.i.v\npush.i 1\nset.i.v eq\nbf no\n"
+         "push.l.v 100000\npush.d 0.5\nmul.d.v\npush.d 1.5\nset.d.v eq\nbf no\n"
+         "push.l.v 100000\npush.i 1\nsub.i.v\npush.i 2\nset.i.v ne\nbt no\n"
+         "push.l.v 100000\npush.i 1\nadd.i.v\npush.i 4\nset.i.v lt\nbt no\n"
+         "push.l.v 100000\npush.i 3\nset.i.v le\nconv.b.v\nret.v\nno:\npush.i 0\nret.i\n",
+         "true"},
+        {"push.i 3\nconv.i.v\npop.v.v local 100000\npush.l.v 100000\npush.i 3\nset.i.v eq\nbf no\n"
+         "push.l.v 100000\npush.i 2\nmod.i.v\npush.i 1\nset.i.v eq\nbf no\n"
+         "push.l.v 100000\npush.v arg 0\nset.v.v eq\nbf no\npush.i 1\nret.i\nno:\npush.i 0\nret.i\n",
+         "1"},
+        {"push.d 2.5\nconv.d.v\npop.v.v local 100000\npush.l.v 100000\npush.i 2\nmod.i.v\npush.d 0.5\n"
+         "set.d.v eq\nbf no\npush.i 1\nret.i\nno:\npush.i 0\nret.i\n",
+         "1"},
+        {"push.v arg 0\npop.v.v local 100000\npush.l.v 100000\npush.v arg 1\nset.v.v lt\nbf no\npush.i 1\n"
+         "ret.i\nno:\npush.i 0\nret.i\n",
+         nullptr},
+        {"push.v arg 1\npop.v.v local 100000\npush.l.v 100000\npush.i 2\nadd.i.v\npush.i 0\nset.i.v eq\n"
+         "bf no\npush.i 1\nret.i\nno:\npush.i 0\nret.i\n",
+         nullptr},
+        // Two locals or arguments: reals computed in one step, an int32 by the general rules.
+        {"push.v arg 0\npop.v.v local 100000\npush.l.v 100000\npush.v arg 0\nmul.v.v\npop.v.v local 100001\n"
+         "push.l.v 100001\npush.l.v 100000\nsub.v.v\nret.v\n",
+         "6"},
+        {"push.i 4\nconv.i.v\npop.v.v local 100000\npush.l.v 100000\npush.v arg 0\nadd.v.v\nret.v\n", "7"},
+        // A local or an argument and a local-and-constant result under one operator (sum + i * 2).
+        {"push.v arg 0\npop.v.v local 100000\npush.v arg 0\npush.l.v 100000\npush.i 2\nmod.i.v\nsub.v.v\n"
+         "pop.v.v local 100001\npush.l.v 100001\npush.l.v 100000\npush.d 0.5\nmul.d.v\nadd.v.v\nret.v\n",
+         "3.5"},
+        {"push.i 4\nconv.i.v\npop.v.v local 100001\npush.v arg 0\npop.v.v local 100000\n"
+         "push.l.v 100001\npush.l.v 100000\npush.i 2\nmul.i.v\nadd.v.v\nret.v\n",
+         "10"},
+        {"push.v arg 0\npop.v.v local 100000\npush.v arg 1\npush.l.v 100000\npush.i 2\nmul.i.v\nadd.v.v\n"
+         "ret.v\n",
+         nullptr},
+        // A jump onto the comparison keeps the operator's entry apart from the branch's.
+        {"push.v arg 0\npop.v.v local 100000\npush.l.v 100000\npush.i 1\nadd.i.v\nb cmp\n"
+         "cmp:\npush.i 4\nset.i.v eq\nconv.b.v\nret.v\n",
+         "true"},
         // Every comparison kind, each as a value and as a branch.
         {"push.v arg 0\npush.i 3\nset.i.v le\npush.v arg 0\npush.i 3\nset.i.v ge\nand.b.b\nconv.b.v\n"
          "push.v arg 0\npush.i 3\nset.i.v ne\nbt no\npush.v arg 0\npush.i 4\nset.i.v gt\nbt no\nret.v\n"
@@ -447,6 +489,7 @@ TEST_F(Interpreter, TheFastLoopAnswersAsTheCheckedLoopDoes) {
 TEST_F(Interpreter, TheFastLoopCallsAndReturnsAsTheCheckedLoopDoes) {
     VMTestProgram callee("push.v arg 1\npush.v arg 0\nsub.v.v\nret.v\n", "fx_vm_callee");
     VMTestProgram falls("push.i 5\nconv.i.v\npopz.v\n", "fx_vm_falls");
+    VMTestProgram leaves("push.v arg 1\npush.v arg 0\nret.v\n", "fx_vm_leaves");
     const std::string visit = "call.i script:" + std::to_string(script::fx_visit);
     const struct {
         VMTestProgram* script;
@@ -469,6 +512,8 @@ TEST_F(Interpreter, TheFastLoopCallsAndReturnsAsTheCheckedLoopDoes) {
         {&callee, "push.i 1\npush.i 2\n" + visit + " 2\nret.v\n", nullptr},
         {&callee, "push.v arg 0\n" + visit + " 1\nret.v\n", nullptr},
         {&callee, visit + " 3\nret.v\n", nullptr},
+        // A return with a string left under the returned value, and a string argument.
+        {&leaves, "push.v arg 1\npush.v arg 0\n" + visit + " 2\nret.v\n", "3"},
         // Called code that runs off its end gives 0; a return of another type.
         {&falls, "push.v arg 0\n" + visit + " 1\nret.v\n", "0"},
         {nullptr, "push.v arg 0\n" + visit + " 1\nret.v\n", "0"},
