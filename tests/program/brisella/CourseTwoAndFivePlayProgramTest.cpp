@@ -59,7 +59,8 @@ TEST_F(CourseTwoAndFivePlay, TheYellowPalaceIsReachedThroughTheFirstCoursesPipeA
     const std::string pipe = "2515 key up d\n2515 key up z\n2520 key up x\n2520 key down s\n2530 key up s\n";
     PlayRun run;
     run.name = "yellow_palace";
-    run.script = ScriptBeforeFrame(PlayScriptText("course1.txt"), 2515) + pipe +
+    const std::string courseOne = ScriptFromFrame(PlayScriptText("course1.txt"), kCourseOneFirstFrame);
+    run.script = NewGameScript() + ScriptBeforeFrame(courseOne, 2515) + pipe +
                  ScriptFromFrame(PlayScriptText("yellow_palace.txt"), 3025);
     run.lastFrame = 3025 - 1 + 1640;
     TempFolder home;
