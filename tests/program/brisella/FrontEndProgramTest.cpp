@@ -1,6 +1,6 @@
 // The shipped game from its title screen into the first course, played from a recorded script: checked
 // by its log, its save file and the frames it captured, and by a second run that repeats it exactly.
-#include "ProgramRun.h"
+#include "PlayThrough.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/TempFolder.h"
 #include "tools/playback/PlaybackScript.h"
@@ -54,17 +54,6 @@ class FrontEndProgram : public ::testing::Test {
 
     TempFolder work;
 };
-
-::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& parts) {
-    size_t at = 0;
-    for (const std::string& part : parts) {
-        const size_t found = text.find(part, at);
-        if (found == std::string::npos)
-            return ::testing::AssertionFailure() << "missing (in order): \"" << part << "\"\n" << text;
-        at = found + part.size();
-    }
-    return ::testing::AssertionSuccess();
-}
 
 TEST_F(FrontEndProgram, TitleScreenNewGameAndTheCardLeadIntoTheFirstCourseTheSameWayTwice) {
     TempFolder home;
