@@ -7,17 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
+#include <limits>
 #include <string>
 
 namespace {
 
+// A script's events without its end, to be followed by more.
 std::string WithoutEnd(const std::string& text) {
-    std::istringstream lines(text);
-    std::string line, out;
-    while (std::getline(lines, line))
-        if (line.rfind("end ", 0) != 0) out += line + "\n";
-    return out;
+    return ScriptBeforeFrame(text, std::numeric_limits<int32_t>::max());
 }
 
 // NEW GAME on the title that starts on `titleFrame`.
