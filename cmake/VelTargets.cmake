@@ -69,7 +69,8 @@ function(vel_add_test_folder folder)
   if(NOT VEL_SANITIZE)
     add_test(NAME ${name}.whole COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     # Its time is the sum of the program's tests, which ctest's default per-test timeout is not meant for.
-    set_tests_properties(${name}.whole PROPERTIES LABELS "whole;${VEL_TEST_LABELS_${name}}" ENVIRONMENT "VEL_TEST=1"
+    set_tests_properties(${name}.whole PROPERTIES LABELS "whole;${VEL_TEST_LABELS_${name}}"
+      ENVIRONMENT "VEL_TEST=1;VEL_TEST_ONE_PROCESS=1"
       ENVIRONMENT_MODIFICATION "VEL_AUDIO=set:none" TIMEOUT 1500)
   endif()
   # Where tests find their data and the built programs.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,16 @@ std::string SaveFileWithCourses(const std::string& status);
 
 // The fixture of tests that play whole courses. They run in the optimised tree only: under the sanitizers
 // their thousands of software-drawn frames cost several times more, and the game code they run is checked
-// there by the in-process game tests.
+// there by the in-process game tests. Nor do they run again in the test program's one-process run: each
+// play is a program of its own, so nothing an earlier test left in the process can reach it, and playing
+// it twice would only double the suite's longest work.
 class RecordedPlay : public ::testing::Test {
   protected:
     void SetUp() override {
 #if defined(__SANITIZE_ADDRESS__)
         GTEST_SKIP() << "whole courses are played in the optimised tree";
 #endif
+        if (std::getenv("VEL_TEST_ONE_PROCESS")) GTEST_SKIP() << "played in its own run of the test";
     }
 };
 
