@@ -1,5 +1,6 @@
-// The sky course and the night course played in the whole program from recorded scripts, each chosen on
-// the title's course page: the sky course's four diamonds and its arrow, then the night course.
+// The sky course and the night course played in the whole program from recorded scripts: each chosen on
+// the title's course page and played from its card to its arrow and the next card; then both in one run,
+// where the sky course's four diamonds open the way past the night course's gatekeeper to the red palace.
 #include "PlayThrough.h"
 #include "tests/support/TempFolder.h"
 
@@ -7,30 +8,100 @@
 
 namespace {
 
-// The first frame of the course room on that way in, on the virtual clock.
-constexpr int32_t kSkyCourseFirstFrame = 898;
+// A course chosen on the course page: where it sits there, the save status that offers it, the first frame
+// of its room on that way in (virtual clock), its script's end and the songs of its card and the next.
+struct ChosenCourse {
+    const char* name;
+    int32_t position;
+    const char* status;
+    int32_t firstFrame;
+    int32_t scriptEnd;
+    const char* song;
+    const char* nextSong;
+};
+
+constexpr ChosenCourse kSkyCourse = {"course3", 2, "111000", 898, 3210, "Course 3 PH", "Space"};
+constexpr ChosenCourse kNightCourse = {"course4", 3, "111100", 978, 5920, "Space", "Amber Forest"};
+
+// After the sky course's script (its arrow and the night course's card) the night course's room starts
+// on this frame; the red palace's room on the second, after the pipe.
+constexpr int32_t kNightCourseAfterSkyFirstFrame = 4184;
+constexpr int32_t kRedPalaceFirstFrame = 9537;
+
+// The night course's script up to the frame where the way to the pipe leaves it (from the second ledge of
+// the column by the gatekeeper's wall, where the arrow's way jumps on up): a running jump that floats over
+// the risen pipe, a drop onto its middle, and a crouch that takes her down it.
+constexpr int32_t kPipeWayFrame = 4768;
+const char* const kPipeWay = "4768 key down d\n4768 key down x\n4829 key up x\n4832 key up d\n"
+                             "4857 key down s\n4867 key up s\n";
 
 class CourseThreeAndFourPlay : public RecordedPlay {
   protected:
+    PlayOutcome PlayChosen(const ChosenCourse& course) {
+        PlayRun run;
+        run.name = course.name;
+        run.script = ScriptChoosingCourse(course.position) +
+                     ScriptFromFrame(PlayScriptText(std::string(course.name) + ".txt"), course.firstFrame);
+        run.lastFrame = course.firstFrame - 1 + course.scriptEnd;
+        run.saveFile = SaveFileWithCourses(course.status);
+        return Play(run, work.Path(), home.Path());
+    }
+
+    static void ExpectPlayedToTheNextCard(const ChosenCourse& course, const PlayOutcome& outcome) {
+        const std::string song = std::string("Song name: ") + course.song + "\n";
+        EXPECT_TRUE(InOrder(outcome.log, {song, "Lost its persistence!\n", "Fade off is true!\n",
+                                          "Playing a song.\n",
+                                          std::string("Song name: ") + course.nextSong + "\n"}))
+            << "the course's card, its room, then the next course's card";
+        EXPECT_EQ(outcome.log.find(song), outcome.log.rfind(song)) << "played through without a death";
+        // Only courses already marked can be chosen on the course page; the arrow marks the course again.
+        const std::string status = std::string("[Unlocked Courses]\r\nstatus=\"") + course.status + "\"\r\n";
+        EXPECT_NE(outcome.save.find(status), std::string::npos) << outcome.save;
+    }
+
     TempFolder work, home;
 };
 
 TEST_F(CourseThreeAndFourPlay, TheSkyCourseIsPlayedFromItsCardToItsArrowAndTheNightCoursesCardFollows) {
+    const PlayOutcome outcome = PlayChosen(kSkyCourse);
+    ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err;
+    ExpectPlayedToTheNextCard(kSkyCourse, outcome);
+}
+
+// Without the sky course's diamonds the gatekeeper only answers, and its wall stays: the arrow is reached
+// over the column of ledges beside the wall, once the six mage clowns are stomped.
+TEST_F(CourseThreeAndFourPlay, TheNightCourseIsPlayedPastItsMageClownsToItsArrowAndTheCoffeeCourseFollows) {
+    const PlayOutcome outcome = PlayChosen(kNightCourse);
+    ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err;
+    ExpectPlayedToTheNextCard(kNightCourse, outcome);
+    EXPECT_EQ(outcome.log.find("Finishing cutscene."), std::string::npos) << "no diamonds, no scene";
+}
+
+// One run: the sky course with its four diamonds, the night course's clowns stomped, the gatekeeper's
+// scene breaking the wall, the pipe behind it into the red palace, and the palace's switch.
+TEST_F(CourseThreeAndFourPlay, TheSkyCoursesDiamondsOpenTheNightCoursesPipeToTheRedPalace) {
     PlayRun run;
-    run.name = "course3";
-    const std::string course = PlayScriptText("course3.txt");
-    run.script = ScriptChoosingCourse(2) + ScriptFromFrame(course, kSkyCourseFirstFrame);
-    run.lastFrame = kSkyCourseFirstFrame - 1 + 3210;
-    run.saveFile = SaveFileWithCourses("111000");
+    run.name = "red_palace";
+    const std::string nightToPipe =
+        ScriptBeforeFrame(PlayScriptText("course4.txt"), kPipeWayFrame) + kPipeWay;
+    run.script = ScriptChoosingCourse(kSkyCourse.position) +
+                 ScriptBeforeFrame(ScriptFromFrame(PlayScriptText("course3.txt"), kSkyCourse.firstFrame),
+                                   kNightCourseAfterSkyFirstFrame) +
+                 ScriptFromFrame(nightToPipe, kNightCourseAfterSkyFirstFrame) +
+                 ScriptFromFrame(PlayScriptText("red_palace.txt"), kRedPalaceFirstFrame);
+    run.lastFrame = kRedPalaceFirstFrame - 1 + 1850;
+    run.saveFile = SaveFileWithCourses(kSkyCourse.status);
+    run.timeoutSeconds = 400;
     const PlayOutcome outcome = Play(run, work.Path(), home.Path());
     ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err;
-    EXPECT_TRUE(InOrder(outcome.log, {"Song name: Course 3 PH\n", "Lost its persistence!\n",
-                                      "Fade off is true!\n", "Playing a song.\n", "Song name: Space\n"}))
-        << "the sky course's card, its room, then the card of Stay the Night";
-    EXPECT_EQ(outcome.log.find("Song name: Course 3 PH\n"), outcome.log.rfind("Song name: Course 3 PH\n"))
-        << "played through without a death";
-    // Only courses already marked can be chosen on the course page; the arrow marks the course again.
+    EXPECT_TRUE(InOrder(outcome.log, {"Song name: Course 3 PH\n", "Song name: Space\n", "Finishing cutscene.\n",
+                                      "Song name: Red Heels\n", "Song name: Amber Forest\n"}))
+        << "the sky course, the night course and its gatekeeper's scene, the palace's card, then the card "
+           "of The Fragrance of Black Coffee";
+    EXPECT_EQ(outcome.log.find("Song name: Space\n"), outcome.log.rfind("Song name: Space\n"))
+        << "the night course played through without a death";
     EXPECT_NE(outcome.save.find("[Unlocked Courses]\r\nstatus=\"111000\"\r\n"), std::string::npos)
+        << "neither the night course nor the palace was cleared by an arrow\n"
         << outcome.save;
 }
 
