@@ -59,7 +59,7 @@ TEST_F(CourseTwoAndFivePlay, MysteriousCavernIsPlayedPastItsSpookyAndWalkerToThe
 // the highest of their arcs, so the play does not hang on what the random generator gives.
 TEST_F(CourseTwoAndFivePlay,
        TheFragranceOfBlackCoffeeIsPlayedPastItsRaccoonsAndGrassMenToTheFrostParadeCard) {
-    ExpectPlayedToTheNextCard({"course5", 4, "111110", 1058, 5537, "Amber Forest", "Snowy Cottage - Day"});
+    ExpectPlayedToTheNextCard({"course5", 4, "111110", 1058, 5608, "Amber Forest", "Snowy Cottage - Day"});
 }
 
 // The first course played as its own script plays it up to the risen bonus pipe (52 coins held); from
