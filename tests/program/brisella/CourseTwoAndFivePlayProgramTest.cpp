@@ -35,10 +35,13 @@ class CourseTwoAndFivePlay : public RecordedPlay {
     void ExpectPlayedToTheNextCard(const CourseWay& way) const {
         const PlayOutcome outcome = PlayCourse(way);
         ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err;
-        EXPECT_TRUE(
-            InOrder(outcome.log, {std::string("Song name: ") + way.song + "\n", "Lost its persistence!\n",
-                                  "Fade off is true!\n", std::string("Song name: ") + way.nextSong + "\n"}))
+        const std::string song = std::string("Song name: ") + way.song + "\n";
+        EXPECT_TRUE(InOrder(outcome.log, {song, "Lost its persistence!\n", "Fade off is true!\n",
+                                          std::string("Song name: ") + way.nextSong + "\n"}))
             << "the course's card, its room, then the next card";
+        // A death brings the course's card back, and with it the course's song.
+        EXPECT_EQ(outcome.log.find(song, outcome.log.find(song) + song.size()), std::string::npos)
+            << "she lost a life on the way";
         // The arrow writes the status with the course's flag set; the course page chose the course, so the
         // flag was set already.
         const std::string status = std::string("[Unlocked Courses]\r\nstatus=\"") + way.status + "\"\r\n";
@@ -50,6 +53,13 @@ class CourseTwoAndFivePlay : public RecordedPlay {
 
 TEST_F(CourseTwoAndFivePlay, MysteriousCavernIsPlayedPastItsSpookyAndWalkerToThePrincessCard) {
     ExpectPlayedToTheNextCard({"course2", 1, "110000", 818, 3147, "Culvert", "Course 3 PH"});
+}
+
+// The throwing araikumas' missiles fly at random speeds; she passes each of them on a high ledge above
+// the highest of their arcs, so the play does not hang on what the random generator gives.
+TEST_F(CourseTwoAndFivePlay,
+       TheFragranceOfBlackCoffeeIsPlayedPastItsRaccoonsAndGrassMenToTheFrostParadeCard) {
+    ExpectPlayedToTheNextCard({"course5", 4, "111110", 1058, 5608, "Amber Forest", "Snowy Cottage - Day"});
 }
 
 // The first course played as its own script plays it up to the risen bonus pipe (52 coins held); from
