@@ -59,9 +59,16 @@ function(vel_add_test_folder folder)
   if(VEL_TEST_LABELS_${name})
     set(labels LABELS "${VEL_TEST_LABELS_${name}}")
   endif()
+  # A folder may keep tests out of the one-by-one runs: VEL_TEST_LEFT_OUT_<name> is a gtest filter of
+  # those (they run as tests of their own, added where they are named).
+  set(left_out)
+  if(VEL_TEST_LEFT_OUT_${name})
+    set(left_out TEST_FILTER "-${VEL_TEST_LEFT_OUT_${name}}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    ${left_out}
     PROPERTIES ${labels} ENVIRONMENT "VEL_TEST=1" ENVIRONMENT_MODIFICATION "VEL_AUDIO=set:none")
   # The whole program once more, in one process: a test that leans on what an earlier one left behind
   # fails here, where the one-by-one runs cannot see it. The optimised tree runs it; the sanitizer tree

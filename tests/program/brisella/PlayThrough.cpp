@@ -61,6 +61,9 @@ PlayOutcome Play(const PlayRun& run, const std::string& work, const std::string&
     program.env = RepeatableRunSettings(
         home, run.lastFrame, run.captureFrames.empty() ? "" : work + "/shots/" + run.name, run.captureFrames);
     if (!run.room.empty()) program.env.emplace_back("VEL_TEST_ROOM", run.room);
+    // One rasteriser thread: the suite runs plays side by side, where more threads spend more CPU than
+    // they save.
+    program.env.emplace_back("LP_NUM_THREADS", "1");
     program.timeoutSeconds = run.timeoutSeconds;
     outcome.program = RunBrisella(program);
     outcome.log = ReadText(work + "/" + run.name + ".log");

@@ -31,9 +31,9 @@ struct CourseInGame {
 const CourseInGame kCourses[] = {{"course1.txt", kCourseOneFirstFrame},
                                  {"course2.txt", 3356},
                                  {"course3.txt", 5760},
-                                 {"course4.txt", 0},
-                                 {"course5.txt", 0},
-                                 {"course6.txt", 0}};
+                                 {"course4.txt", 9047},
+                                 {"course5.txt", 15038},
+                                 {"course6.txt", 19661}};
 
 // From the last course's first frame: the ending's room starts on its frame 3335; the closing message
 // takes Enter from the ending's 4920th step; the fade reaches the title within 100 steps.
