@@ -59,6 +59,13 @@ bool IsArithmetic(uint8_t op) {
 bool IsComparison(uint8_t op) {
     return op >= DOP_LT && op <= DOP_GT;
 }
+// One of the six entry kinds of a comparison form that starts at `first`.
+bool IsBranchForm(uint8_t op, uint8_t first) {
+    return op >= first && op < first + 6;
+}
+bool IsSpecialisedBranch(uint8_t op) {
+    return op >= DOP_BRANCH_LOCAL_CONSTANT && op < DOP_NAMED_OPERATOR;
+}
 
 // One instruction on its own.
 VMDecoded DecodeOne(const VMBuffer* buffer, int32_t offset) {
@@ -175,17 +182,17 @@ bool IsNamed(const VMOperandRef& operand) {
 // arguments (i < n, i % 3 == 0), gets the entry kind that compares two reals without the general operand
 // reading.
 VMDecoded SpecialisedBranch(VMDecoded entry, bool constant) {
-    uint8_t kind;
+    uint8_t form;
     if (entry.left.source == SRC_LOCAL && constant)
-        kind = DOP_BRANCH_LOCAL_CONSTANT;
+        form = DOP_BRANCH_LOCAL_CONSTANT;
     else if (IsNamed(entry.left) && IsNamed(entry.right))
-        kind = DOP_BRANCH_NAMED;
+        form = DOP_BRANCH_NAMED;
     else if (entry.left.source == SRC_STACK && constant && entry.type2 == VMT_VARIABLE)
-        kind = DOP_BRANCH_STACK_CONSTANT;
+        form = DOP_BRANCH_STACK_CONSTANT;
     else
         return entry;
     entry.generic = entry.op;
-    entry.op = kind;
+    entry.op = uint8_t(form + entry.code - 1);
     if (constant) entry.real = entry.right.source == SRC_INT ? double(entry.right.index) : entry.right.real;
     return entry;
 }
@@ -261,11 +268,11 @@ VMDecoded WithBranch(const VMDecoded* entries, int32_t at, const std::vector<boo
     bool computed = entry.op >= DOP_ADD_LOCAL_CONSTANT && entry.op <= DOP_MOD_LOCAL_CONSTANT &&
                     entry.destination == DEST_PUSH;
     if (!computed || next >= count || jumpTargets[size_t(next)] ||
-        entries[next].op != DOP_BRANCH_STACK_CONSTANT)
+        !IsBranchForm(entries[next].op, DOP_BRANCH_STACK_CONSTANT))
         return entry;
     const VMDecoded& branch = entries[next];
     VMDecoded fused = entry;
-    fused.op = DOP_BRANCH_COMPUTED;
+    fused.op = uint8_t(DOP_BRANCH_COMPUTED + branch.code - 1);
     fused.generic = entry.op;
     fused.span = uint8_t(entry.span + branch.span);
     fused.code = branch.code;
@@ -527,6 +534,34 @@ inline LocalSlots LocalsOf(QQObjectBase* object) {
     return VM_Decoded(code) + number;
 }
 
+// Where each entry goes on: its next entry, and for a branch the entry by its condition.
+void LinkEntries(VMDecoded* entries, int32_t count) {
+    for (int32_t i = 0; i <= count; ++i) {
+        VMDecoded& entry = entries[i];
+        entry.next = entries + i + entry.span;
+        bool branches = entry.op == DOP_JUMP || entry.op == DOP_BRANCH || entry.destination == DEST_BRANCH;
+        entry.branches = branches;
+        const VMDecoded* target = branches ? entries + entry.target : entry.next;
+        bool always = entry.op == DOP_JUMP;
+        entry.branchTo[0] = always || !entry.jumpWhen ? target : entry.next;
+        entry.branchTo[1] = always || entry.jumpWhen ? target : entry.next;
+    }
+}
+
+// A b onto a comparison that chooses a branch (a loop's jump back to its test) as a copy of that entry
+// that stands for the b too, so that the jump takes no step of its own.
+VMDecoded JumpedInto(const VMDecoded* entries, int32_t at) {
+    const VMDecoded& jump = entries[at];
+    if (jump.op != DOP_JUMP) return jump;
+    const VMDecoded& target = entries[jump.target];
+    if (!IsSpecialisedBranch(target.op) || target.span >= 255) return jump;
+    VMDecoded joined = target;
+    joined.offset = jump.offset;
+    joined.span = uint8_t(target.span + 1);
+    joined.branches = uint8_t(target.branches + 1);
+    return joined;
+}
+
 } // namespace
 
 void VM_Decode(VMBuffer* buffer, const std::vector<bool>& jumpTargets) {
@@ -548,12 +583,15 @@ void VM_Decode(VMBuffer* buffer, const std::vector<bool>& jumpTargets) {
     entries[count].op = DOP_END;
     entries[count].span = 0;
     entries[count].offset = buffer->size;
+    LinkEntries(entries, count);
+    for (int32_t i = 0; i < count; ++i)
+        entries[i] = JumpedInto(entries, i);
     MemoryManager_Free(buffer->convertedCode);
     buffer->convertedCode = entries;
 }
 
 void VM_RunLoopFast(VMExecContext* context) {
-    static const void* const handlers[DOP_COUNT] = {
+    static const void* const handlers[] = {
         &&checked,
         &&end,
         &&push_int,
@@ -580,13 +618,16 @@ void VM_RunLoopFast(VMExecContext* context) {
         &&sub_local_constant,
         &&mul_local_constant,
         &&mod_local_constant,
-        &&branch_local_constant,
-        &&branch_named,
-        &&branch_stack_constant,
-        &&branch_computed,
+#define SIX_LABELS(FORM) &&FORM##_lt, &&FORM##_le, &&FORM##_eq, &&FORM##_ne, &&FORM##_ge, &&FORM##_gt
+        SIX_LABELS(branch_local_constant),
+        SIX_LABELS(branch_named),
+        SIX_LABELS(branch_stack_constant),
+        SIX_LABELS(branch_computed),
+#undef SIX_LABELS
         &&named_operator,
         &&named_computed,
     };
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == DOP_COUNT && DOP_NAMED_COMPUTED + 1 == DOP_COUNT);
     const uint64_t limit = VM_InstructionLimit;
     const VMDecoded* entries;
     const VMDecoded* ip;
@@ -620,9 +661,11 @@ void VM_RunLoopFast(VMExecContext* context) {
             goto over_limit;                                                                                 \
         goto* handlers[ip->op];                                                                              \
     } while (0)
+// Counts the entry's branch instructions; messages are pumped whenever the count passes a multiple of 4,096.
 #define COUNT_BRANCH()                                                                                       \
     do {                                                                                                     \
-        if ((++branches & 0xFFF) == 0) [[unlikely]] {                                                        \
+        branches += ip->branches;                                                                            \
+        if ((branches & 0xFFF) < ip->branches) [[unlikely]] {                                                \
             SAVE();                                                                                          \
             ProcessMessages();                                                                               \
             branches = VM_BranchCounter;                                                                     \
@@ -747,7 +790,7 @@ pop_local : {
             top -= depth;                                                                                    \
             bytes += StoreNumber(&items[top++], result, isValue) - taken;                                    \
         }                                                                                                    \
-        ip += ip->span;                                                                                      \
+        ip = ip->next;                                                                                      \
         DISPATCH();                                                                                          \
     }
 #define COMPARISON(KIND)                                                                                     \
@@ -759,11 +802,11 @@ pop_local : {
         bytes -= taken;                                                                                      \
         if (ip->destination == DEST_BRANCH) {                                                                \
             COUNT_BRANCH();                                                                                  \
-            ip = holds == ip->jumpWhen ? entries + ip->target : ip + ip->span;                               \
+            ip = ip->branchTo[holds];                                                                        \
         } else {                                                                                             \
             StoreInt(&items[top++], holds, VMT_BOOL);                                                        \
             bytes += 4;                                                                                      \
-            ip += ip->span;                                                                                  \
+            ip = ip->next;                                                                                  \
         }                                                                                                    \
         DISPATCH();                                                                                          \
     }
@@ -787,52 +830,67 @@ pop_local : {
             if (bytes + 16 > allowance) goto* handlers[ip->generic];                                         \
             bytes += StoreNumber(&items[top++], result, true);                                               \
         }                                                                                                    \
-        ip += ip->span;                                                                                      \
+        ip = ip->next;                                                                                      \
         DISPATCH();                                                                                          \
     }
 
-// A comparison of two reals choosing a branch; any other operands are the general entry's.
-#define BRANCH_ON(DIFFERENCE)                                                                                \
+// A comparison of two reals choosing a branch by its kind (1 to 6); any other operands are the general
+// entry's.
+#define BRANCH_ON(KIND, DIFFERENCE)                                                                          \
     {                                                                                                        \
-        int32_t holds = VM_CompareDifference(ip->code, DIFFERENCE);                                          \
+        int32_t holds = VM_CompareDifference(KIND, DIFFERENCE);                                              \
         COUNT_BRANCH();                                                                                      \
-        ip = holds == ip->jumpWhen ? entries + ip->target : ip + ip->span;                                   \
+        ip = ip->branchTo[holds];                                                                            \
         DISPATCH();                                                                                          \
     }
 
-branch_local_constant : {
-    const ScriptValue* from = locals.object ? locals.Cell(ip->left.index) : nullptr;
-    if (!from || ValueKind(from) != VALUE_REAL) goto* handlers[ip->generic];
-    BRANCH_ON(from->real - ip->real);
-}
+#define BRANCH_LOCAL_CONSTANT(KIND)                                                                          \
+    {                                                                                                        \
+        const ScriptValue* from = locals.object ? locals.Cell(ip->left.index) : nullptr;                     \
+        if (!from || ValueKind(from) != VALUE_REAL) goto* handlers[ip->generic];                             \
+        BRANCH_ON(KIND, from->real - ip->real);                                                              \
+    }
 
-branch_named : {
-    const ScriptValue* left = NamedOperand(ip->left, locals, context, items);
-    const ScriptValue* right = NamedOperand(ip->right, locals, context, items);
-    if (!left || !right || ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL)
-        goto* handlers[ip->generic];
-    BRANCH_ON(left->real - right->real);
-}
+#define BRANCH_NAMED(KIND)                                                                                   \
+    {                                                                                                        \
+        const ScriptValue* left = NamedOperand(ip->left, locals, context, items);                            \
+        const ScriptValue* right = NamedOperand(ip->right, locals, context, items);                          \
+        if (!left || !right || ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL)              \
+            goto* handlers[ip->generic];                                                                     \
+        BRANCH_ON(KIND, left->real - right->real);                                                           \
+    }
 
-branch_stack_constant : {
-    if (top - 1 < floor || items[top - 1].type != VMT_VARIABLE ||
-        ValueKind(&items[top - 1].value) != VALUE_REAL)
-        goto* handlers[ip->generic];
-    const double x = items[top - 1].value.real;
-    --top;
-    bytes -= VM_StackItemSize(VMT_VARIABLE);
-    BRANCH_ON(x - ip->real);
-}
+#define BRANCH_STACK_CONSTANT(KIND)                                                                          \
+    {                                                                                                        \
+        if (top - 1 < floor || items[top - 1].type != VMT_VARIABLE ||                                        \
+            ValueKind(&items[top - 1].value) != VALUE_REAL)                                                  \
+            goto* handlers[ip->generic];                                                                     \
+        const double x = items[top - 1].value.real;                                                          \
+        --top;                                                                                               \
+        bytes -= VM_StackItemSize(VMT_VARIABLE);                                                             \
+        BRANCH_ON(KIND, x - ip->real);                                                                       \
+    }
 
 // A local and a constant computed and the result compared with a constant (i % 3 == 0), choosing a
 // branch; a local that holds no real, or a remainder the inline rule does not take, is the checked path's.
-branch_computed : {
-    const ScriptValue* from = locals.object ? locals.Cell(ip->left.index) : nullptr;
-    if (!from || ValueKind(from) != VALUE_REAL || bytes + 16 > allowance) goto checked;
-    double result;
-    if (!LocalConstant(ip->generic, from->real, ip->real, &result)) goto checked;
-    BRANCH_ON(result - ip->right.real);
-}
+#define BRANCH_COMPUTED(KIND)                                                                                \
+    {                                                                                                        \
+        const ScriptValue* from = locals.object ? locals.Cell(ip->left.index) : nullptr;                     \
+        if (!from || ValueKind(from) != VALUE_REAL || bytes + 16 > allowance) goto checked;                  \
+        double result;                                                                                       \
+        if (!LocalConstant(ip->generic, from->real, ip->real, &result)) goto checked;                        \
+        BRANCH_ON(KIND, result - ip->right.real);                                                            \
+    }
+
+// The six entry kinds of a comparison form, in the order of the comparison kinds.
+#define SIX_KINDS(FORM, BODY)                                                                                \
+    FORM##_lt : BODY(1) FORM##_le : BODY(2) FORM##_eq : BODY(3) FORM##_ne : BODY(4) FORM##_ge : BODY(5)      \
+        FORM##_gt : BODY(6)
+
+    SIX_KINDS(branch_local_constant, BRANCH_LOCAL_CONSTANT)
+    SIX_KINDS(branch_named, BRANCH_NAMED)
+    SIX_KINDS(branch_stack_constant, BRANCH_STACK_CONSTANT)
+    SIX_KINDS(branch_computed, BRANCH_COMPUTED)
 
 // A local or an argument and a local-and-constant result under add, sub or mul (sum + i * 2), as the
 // entries it joins would compute it on reals; anything else is the checked path's.
@@ -850,7 +908,7 @@ named_computed : {
         StoreInLocal(locals.Cell(ip->index), result);
     else
         bytes += StoreNumber(&items[top++], result, true);
-    ip += ip->span;
+    ip = ip->next;
     DISPATCH();
 }
 
@@ -870,7 +928,7 @@ named_operator : {
         if (bytes + 16 > allowance) goto* handlers[ip->generic];
         bytes += StoreNumber(&items[top++], result, true);
     }
-    ip += ip->span;
+    ip = ip->next;
     DISPATCH();
 }
 
@@ -908,7 +966,7 @@ op_gt:
 
 jump:
     COUNT_BRANCH();
-    ip = entries + ip->target;
+    ip = ip->branchTo[1];
     DISPATCH();
 
 branch : {
@@ -917,7 +975,7 @@ branch : {
     --top;
     bytes -= 4;
     COUNT_BRANCH();
-    ip = taken == ip->jumpWhen ? entries + ip->target : ip + 1;
+    ip = ip->branchTo[taken];
     DISPATCH();
 }
 
@@ -1003,4 +1061,9 @@ over_limit:
 #undef COMPARISON
 #undef LOCAL_CONSTANT
 #undef BRANCH_ON
+#undef BRANCH_LOCAL_CONSTANT
+#undef BRANCH_NAMED
+#undef BRANCH_STACK_CONSTANT
+#undef BRANCH_COMPUTED
+#undef SIX_KINDS
 }
