@@ -452,6 +452,13 @@ struct LocalSlots {
     ScriptValue* Cell(int32_t slot) const {
         return uint32_t(slot) < capacity ? &slots[slot] : object->SlotCell(slot);
     }
+    // The cell of a slot the storage holds already; null without a locals object or beyond its storage
+    // (the general entries take those).
+    ScriptValue* StoredCell(int32_t slot) const {
+        if (uint32_t(slot) >= capacity) [[unlikely]]
+            return nullptr;
+        return &slots[slot];
+    }
 };
 inline LocalSlots LocalsOf(QQObjectBase* object) {
     bool stored = object && object->slots;
@@ -490,13 +497,13 @@ inline LocalSlots LocalsOf(QQObjectBase* object) {
            VM_ValueNumber(LoadValue(items[at].value), number->real, number->i32, number->isReal);
 }
 
-// The value of a local or an argument operand; null when there is none (no locals object, an argument
-// the call does not have, or no value there), which the general entry then reports.
+// The value of a local or an argument operand; null when the general entry must read it (no locals object,
+// a slot beyond its storage, an argument the call does not have, or no value there).
 [[gnu::always_inline]] inline const ScriptValue* NamedOperand(const VMOperandRef& operand,
                                                               const LocalSlots& locals,
                                                               const VMExecContext* context,
                                                               const VMItem* items) {
-    if (operand.source == SRC_LOCAL) return locals.object ? locals.Cell(operand.index) : nullptr;
+    if (operand.source == SRC_LOCAL) return locals.StoredCell(operand.index);
     int32_t at = context->argBase - operand.index;
     return operand.index < context->argCount && at >= 0 && items[at].type == VMT_VARIABLE ? &items[at].value
                                                                                           : nullptr;
@@ -534,10 +541,19 @@ inline LocalSlots LocalsOf(QQObjectBase* object) {
     return VM_Decoded(code) + number;
 }
 
-// Where each entry goes on: its next entry, and for a branch the entry by its condition.
+template <bool Limited>
+void RunFast(VMExecContext* context, const void* const** table);
+
+// Where each entry goes on: its handler, its next entry, and for a branch the entry by its condition.
 void LinkEntries(VMDecoded* entries, int32_t count) {
+    static const void* const* const handlers = [] {
+        const void* const* table;
+        RunFast<false>(nullptr, &table);
+        return table;
+    }();
     for (int32_t i = 0; i <= count; ++i) {
         VMDecoded& entry = entries[i];
+        entry.handler = handlers[entry.op];
         entry.next = entries + i + entry.span;
         bool branches = entry.op == DOP_JUMP || entry.op == DOP_BRANCH || entry.destination == DEST_BRANCH;
         entry.branches = branches;
@@ -590,7 +606,13 @@ void VM_Decode(VMBuffer* buffer, const std::vector<bool>& jumpTargets) {
     buffer->convertedCode = entries;
 }
 
-void VM_RunLoopFast(VMExecContext* context) {
+namespace {
+
+// The loop, counting its instructions against VM_InstructionLimit when `Limited`. With a table it only
+// answers its handlers by entry kind there: an entry keeps the address of its handler in the loop without
+// a limit (which only the loop itself can name), the loop with one looks it up.
+template <bool Limited>
+void RunFast(VMExecContext* context, const void* const** table) {
     static const void* const handlers[] = {
         &&checked,
         &&end,
@@ -628,6 +650,10 @@ void VM_RunLoopFast(VMExecContext* context) {
         &&named_computed,
     };
     static_assert(sizeof(handlers) / sizeof(handlers[0]) == DOP_COUNT && DOP_NAMED_COMPUTED + 1 == DOP_COUNT);
+    if (table) {
+        *table = handlers;
+        return;
+    }
     const uint64_t limit = VM_InstructionLimit;
     const VMDecoded* entries;
     const VMDecoded* ip;
@@ -657,9 +683,12 @@ void VM_RunLoopFast(VMExecContext* context) {
     } while (0)
 #define DISPATCH()                                                                                           \
     do {                                                                                                     \
-        if (limit && (context->instructions += ip->span) > limit) [[unlikely]]                               \
-            goto over_limit;                                                                                 \
-        goto* handlers[ip->op];                                                                              \
+        if constexpr (Limited) {                                                                             \
+            if ((context->instructions += ip->span) > limit) [[unlikely]]                                    \
+                goto over_limit;                                                                             \
+            goto* handlers[ip->op];                                                                          \
+        }                                                                                                    \
+        goto* ip->handler;                                                                                   \
     } while (0)
 // Counts the entry's branch instructions; messages are pumped whenever the count passes a multiple of 4,096.
 #define COUNT_BRANCH()                                                                                       \
@@ -814,7 +843,7 @@ pop_local : {
 // A local holding a real and a constant: the rules' real arithmetic, which the general entry would apply.
 #define LOCAL_CONSTANT(COMPUTE)                                                                              \
     {                                                                                                        \
-        ScriptValue* from = locals.object ? locals.Cell(ip->left.index) : nullptr;                           \
+        ScriptValue* from = locals.StoredCell(ip->left.index);                                               \
         if (!from || ValueKind(from) != VALUE_REAL) goto* handlers[ip->generic];                             \
         const double x = from->real, k = ip->real;                                                           \
         Number result{};                                                                                     \
@@ -846,7 +875,7 @@ pop_local : {
 
 #define BRANCH_LOCAL_CONSTANT(KIND)                                                                          \
     {                                                                                                        \
-        const ScriptValue* from = locals.object ? locals.Cell(ip->left.index) : nullptr;                     \
+        const ScriptValue* from = locals.StoredCell(ip->left.index);                                         \
         if (!from || ValueKind(from) != VALUE_REAL) goto* handlers[ip->generic];                             \
         BRANCH_ON(KIND, from->real - ip->real);                                                              \
     }
@@ -875,7 +904,7 @@ pop_local : {
 // branch; a local that holds no real, or a remainder the inline rule does not take, is the checked path's.
 #define BRANCH_COMPUTED(KIND)                                                                                \
     {                                                                                                        \
-        const ScriptValue* from = locals.object ? locals.Cell(ip->left.index) : nullptr;                     \
+        const ScriptValue* from = locals.StoredCell(ip->left.index);                                         \
         if (!from || ValueKind(from) != VALUE_REAL || bytes + 16 > allowance) goto checked;                  \
         double result;                                                                                       \
         if (!LocalConstant(ip->generic, from->real, ip->real, &result)) goto checked;                        \
@@ -896,7 +925,7 @@ pop_local : {
 // entries it joins would compute it on reals; anything else is the checked path's.
 named_computed : {
     const ScriptValue* left = NamedOperand(ip->left, locals, context, items);
-    const ScriptValue* inner = locals.object ? locals.Cell(ip->right.index) : nullptr;
+    const ScriptValue* inner = locals.StoredCell(ip->right.index);
     double right;
     if (!left || !inner || ValueKind(left) != VALUE_REAL || ValueKind(inner) != VALUE_REAL ||
         bytes + 32 > allowance || !LocalConstant(ip->generic, inner->real, ip->real, &right))
@@ -1048,7 +1077,8 @@ entered:
     if (!ip) return;
     DISPATCH();
 
-over_limit:
+over_limit: // only the loop with a limit comes here
+    __attribute__((unused));
     SAVE();
     VMError(context, "Instruction limit of %llu reached", static_cast<unsigned long long>(limit));
 
@@ -1066,4 +1096,13 @@ over_limit:
 #undef BRANCH_STACK_CONSTANT
 #undef BRANCH_COMPUTED
 #undef SIX_KINDS
+}
+
+} // namespace
+
+void VM_RunLoopFast(VMExecContext* context) {
+    if (VM_InstructionLimit)
+        RunFast<true>(context, nullptr);
+    else
+        RunFast<false>(context, nullptr);
 }

@@ -273,8 +273,9 @@ struct VMDecoded {
     int32_t immediate;
     double real; // push.d's number; a specialised operator's constant
     VMOperandRef left, right;
-    // The entry after the instructions it stands for, and of a branch the entry it goes on at by whether
-    // its condition holds (0 or 1).
+    // The fast loop's handler of its kind; the entry after the instructions it stands for, and of a branch
+    // the entry it goes on at by whether its condition holds (0 or 1).
+    const void* handler;
     const VMDecoded* next;
     const VMDecoded* branchTo[2];
 };
