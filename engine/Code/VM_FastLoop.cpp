@@ -210,18 +210,23 @@ VMDecoded Specialised(VMDecoded entry) {
         return entry;
     }
     if (entry.left.source != SRC_LOCAL || !constant) return entry;
+    double k = entry.right.source == SRC_INT ? double(entry.right.index) : entry.right.real;
     switch (entry.op) {
     case DOP_ADD:
     case DOP_SUB:
     case DOP_MUL:
+        break;
     case DOP_MOD:
+        // The inline remainder is by a whole divisor; any other is the operator's own entry kind's.
+        if (!IsWholeDivisor(k)) return entry;
+        entry.immediate = TruncateToInt32(k);
         break;
     default:
         return entry;
     }
     entry.generic = entry.op;
     entry.op = uint8_t(DOP_ADD_LOCAL_CONSTANT + (entry.op == DOP_MOD ? 3 : entry.op - DOP_ADD));
-    entry.real = entry.right.source == SRC_INT ? double(entry.right.index) : entry.right.real;
+    entry.real = k;
     return entry;
 }
 
@@ -309,6 +314,7 @@ VMDecoded WithOperand(const VMDecoded* entries, int32_t at, const std::vector<bo
     fused.left = {push.op == DOP_PUSH_LOCAL ? SRC_LOCAL : SRC_ARGUMENT, push.index, 0};
     fused.right = {SRC_LOCAL, inner.left.index, 0};
     fused.real = inner.real;
+    fused.immediate = inner.immediate;
     fused.generic = inner.op;
     return fused;
 }
@@ -386,7 +392,7 @@ inline double AsReal(const Number& n) {
 // Writes a result over an item: a value when either operand was one, else the item of its class.
 // Values move field by field, as the fast forms write them: a whole-value load of a value just written in
 // parts waits for the stores to drain.
-inline ScriptValue LoadValue(const ScriptValue& value) {
+[[gnu::always_inline]] inline ScriptValue LoadValue(const ScriptValue& value) {
     ScriptValue copy;
     copy.i64 = value.i64;
     copy.flags = value.flags;
@@ -460,7 +466,7 @@ struct LocalSlots {
         return &slots[slot];
     }
 };
-inline LocalSlots LocalsOf(QQObjectBase* object) {
+[[gnu::always_inline]] inline LocalSlots LocalsOf(QQObjectBase* object) {
     bool stored = object && object->slots;
     return {object, stored ? object->slots : nullptr, stored ? uint32_t(object->slotCapacity) : 0};
 }
@@ -509,9 +515,11 @@ inline LocalSlots LocalsOf(QQObjectBase* object) {
                                                                                           : nullptr;
 }
 
-// What a local-and-constant entry kind computes on a real; false where the inline remainder does not
-// take the operands.
-[[gnu::always_inline]] inline bool LocalConstant(uint8_t kind, double x, double k, double* result) {
+// What a local-and-constant entry computes on a real (`kind` its kind, `k` its constant, `divisor` the
+// constant of a remainder); false where the inline remainder does not take the local's number.
+[[gnu::always_inline]] inline bool LocalConstant(uint8_t kind, double x, double k, int32_t divisor,
+                                                 double* result) {
+    if (kind == DOP_MOD_LOCAL_CONSTANT) return WholeRemainderBy(x, divisor, result);
     switch (kind) {
     case DOP_ADD_LOCAL_CONSTANT:
         *result = x + k;
@@ -519,12 +527,30 @@ inline LocalSlots LocalsOf(QQObjectBase* object) {
     case DOP_SUB_LOCAL_CONSTANT:
         *result = x - k;
         return true;
-    case DOP_MUL_LOCAL_CONSTANT:
+    default:
         *result = x * k;
         return true;
-    default:
-        return WholeRemainder(x, k, result);
     }
+}
+
+// The cell of a local that a pop.v.v can take the value into directly: a plain number (no reference, not
+// unset) over a plain number in the locals' storage, as the pop's own entry stores it; else null.
+[[gnu::always_inline]] inline ScriptValue* PlainStoreCell(const VMDecoded& pop, const ScriptValue& value,
+                                                         const LocalSlots& locals) {
+    uint32_t kind = ValueKind(&value);
+    if (kind == VALUE_UNSET || kind == VALUE_OBJECT || ValueIsReleasable(&value)) return nullptr;
+    ScriptValue* cell = locals.StoredCell(pop.index);
+    return cell && !ValueIsReleasable(cell) ? cell : nullptr;
+}
+
+// Whether `span` more instructions stay within the limit of a loop that has one, which then counts them.
+template <bool Limited>
+[[gnu::always_inline]] inline bool WithinLimit(VMExecContext* context, uint64_t limit, int32_t span) {
+    if constexpr (Limited) {
+        if (context->instructions + uint64_t(span) > limit) return false;
+        context->instructions += uint64_t(span);
+    }
+    return true;
 }
 
 // The entry at the context's pc (the end's entry at or past the end); null after the error when pc is
@@ -555,6 +581,8 @@ void LinkEntries(VMDecoded* entries, int32_t count) {
         VMDecoded& entry = entries[i];
         entry.handler = handlers[entry.op];
         entry.next = entries + i + entry.span;
+        entry.inPlace = entry.destination == DEST_LOCAL && entry.left.source == SRC_LOCAL &&
+                        entry.index == entry.left.index;
         bool branches = entry.op == DOP_JUMP || entry.op == DOP_BRANCH || entry.destination == DEST_BRANCH;
         entry.branches = branches;
         const VMDecoded* target = branches ? entries + entry.target : entry.next;
@@ -841,15 +869,15 @@ pop_local : {
     }
 
 // A local holding a real and a constant: the rules' real arithmetic, which the general entry would apply.
-#define LOCAL_CONSTANT(COMPUTE)                                                                              \
+#define LOCAL_CONSTANT(KIND)                                                                                 \
     {                                                                                                        \
         ScriptValue* from = locals.StoredCell(ip->left.index);                                               \
         if (!from || ValueKind(from) != VALUE_REAL) goto* handlers[ip->generic];                             \
-        const double x = from->real, k = ip->real;                                                           \
         Number result{};                                                                                     \
         result.isReal = true;                                                                                \
-        COMPUTE;                                                                                             \
-        if (ip->destination == DEST_LOCAL && ip->index == ip->left.index) {                                  \
+        if (!LocalConstant(KIND, from->real, ip->real, ip->immediate, &result.real))                         \
+            goto* handlers[ip->generic];                                                                     \
+        if (ip->inPlace) {                                                                                   \
             /* the local holds a real: only the number and the flags change */                               \
             from->real = result.real;                                                                        \
             from->flags = 0;                                                                                 \
@@ -907,7 +935,7 @@ pop_local : {
         const ScriptValue* from = locals.StoredCell(ip->left.index);                                         \
         if (!from || ValueKind(from) != VALUE_REAL || bytes + 16 > allowance) goto checked;                  \
         double result;                                                                                       \
-        if (!LocalConstant(ip->generic, from->real, ip->real, &result)) goto checked;                        \
+        if (!LocalConstant(ip->generic, from->real, ip->real, ip->immediate, &result)) goto checked;                        \
         BRANCH_ON(KIND, result - ip->right.real);                                                            \
     }
 
@@ -928,7 +956,7 @@ named_computed : {
     const ScriptValue* inner = locals.StoredCell(ip->right.index);
     double right;
     if (!left || !inner || ValueKind(left) != VALUE_REAL || ValueKind(inner) != VALUE_REAL ||
-        bytes + 32 > allowance || !LocalConstant(ip->generic, inner->real, ip->real, &right))
+        bytes + 32 > allowance || !LocalConstant(ip->generic, inner->real, ip->real, ip->immediate, &right))
         goto checked;
     Number result{};
     result.isReal = true;
@@ -962,13 +990,13 @@ named_operator : {
 }
 
 add_local_constant:
-    LOCAL_CONSTANT(result.real = x + k);
+    LOCAL_CONSTANT(DOP_ADD_LOCAL_CONSTANT);
 sub_local_constant:
-    LOCAL_CONSTANT(result.real = x - k);
+    LOCAL_CONSTANT(DOP_SUB_LOCAL_CONSTANT);
 mul_local_constant:
-    LOCAL_CONSTANT(result.real = x * k);
+    LOCAL_CONSTANT(DOP_MUL_LOCAL_CONSTANT);
 mod_local_constant:
-    LOCAL_CONSTANT(if (!WholeRemainder(x, k, &result.real)) goto * handlers[ip->generic]);
+    LOCAL_CONSTANT(DOP_MOD_LOCAL_CONSTANT);
 
 op_add:
     ARITHMETIC(OP_ADD);
@@ -1050,6 +1078,22 @@ ret : {
     SAVE();
     context->lastPc = ip->offset;
     VM_LeaveFrame(context);
+    locals = LocalsOf(context->locals);
+    // The caller's next step the store of the result into a local (sum = f(...)): a plain number over a
+    // plain number goes into its cell here, as that step would store it.
+    if (resume && resume->op == DOP_POP_LOCAL && !BreakpointsArmed && !VM_DebuggerConnected) {
+        ScriptValue* cell = PlainStoreCell(*resume, returned, locals);
+        if (cell && WithinLimit<Limited>(context, limit, resume->span)) {
+            if (resume->clearFlag) returned.flags &= ~2u;
+            StoreValue(cell, returned);
+            context->stack.count = top;
+            bytes = context->stackBytes;
+            entries = VM_Decoded(context->code);
+            floor = context->stackFloor;
+            ip = resume->next;
+            DISPATCH();
+        }
+    }
     StoreValue(&items[top].value, returned);
     items[top++].type = VMT_VARIABLE;
     context->stack.count = top;
@@ -1058,7 +1102,6 @@ ret : {
     if (BreakpointsArmed || VM_DebuggerConnected) [[unlikely]]
         goto entered;
     entries = VM_Decoded(context->code);
-    locals = LocalsOf(context->locals);
     floor = context->stackFloor;
     ip = resume ? resume : EntryAt(context);
     if (!ip) return;

@@ -267,10 +267,11 @@ struct VMDecoded {
     uint8_t destination; // of an operator's result
     uint8_t generic;     // of a specialised operator: the entry kind that computes every case
     uint8_t branches;    // bt, bf and b instructions it stands for
+    uint8_t inPlace;     // an operator's result goes into the local of its left operand
     int32_t offset;      // byte offset of its first instruction
     int32_t target;      // entry a jump goes to
     int32_t index;       // local slot or argument number (of a push, a pop, an operator's result)
-    int32_t immediate;
+    int32_t immediate;   // push.i's number; a call's argument count; a remainder's whole divisor
     double real; // push.d's number; a specialised operator's constant
     VMOperandRef left, right;
     // The fast loop's handler of its kind; the entry after the instructions it stands for, and of a branch
