@@ -319,6 +319,33 @@ VMDecoded WithOperand(const VMDecoded* entries, int32_t at, const std::vector<bo
     return fused;
 }
 
+// The pushes of one or two locals or arguments and a call.i of a script that takes them as its arguments
+// (f(i, sum)), as one entry when no jump enters it after its first.
+VMDecoded WithArguments(const VMDecoded* entries, int32_t at, const std::vector<bool>& jumpTargets,
+                        int32_t count) {
+    const VMDecoded& first = entries[at];
+    auto isNamedPush = [&](int32_t i) {
+        return i < count && (entries[i].op == DOP_PUSH_LOCAL || entries[i].op == DOP_PUSH_ARGUMENT) &&
+               (i == at || !jumpTargets[size_t(i)]);
+    };
+    if (!isNamedPush(at)) return first;
+    int32_t pushes = isNamedPush(at + 1) ? 2 : 1;
+    int32_t callAt = at + pushes;
+    if (callAt >= count || jumpTargets[size_t(callAt)] || entries[callAt].op != DOP_CALL ||
+        entries[callAt].immediate != pushes)
+        return first;
+    auto operand = [](const VMDecoded& push) {
+        return VMOperandRef{push.op == DOP_PUSH_LOCAL ? SRC_LOCAL : SRC_ARGUMENT, push.index, 0};
+    };
+    VMDecoded fused = entries[callAt];
+    fused.op = DOP_CALL_NAMED;
+    fused.offset = first.offset;
+    fused.span = uint8_t(pushes + 1);
+    fused.left = operand(first);
+    if (pushes == 2) fused.right = operand(entries[at + 1]);
+    return fused;
+}
+
 // ---- operands ----------------------------------------------------------------------------------------
 
 // A number operand as the typed rules class it: a real (d, or a value holding a real or bool) or an i32
@@ -533,6 +560,12 @@ struct LocalSlots {
     }
 }
 
+// A value that push.l.v and push.v of an argument both push as it is (not unset, no array).
+[[gnu::always_inline]] inline bool PushableArgument(const ScriptValue& value) {
+    uint32_t kind = ValueKind(&value);
+    return kind != VALUE_UNSET && kind != VALUE_ARRAY;
+}
+
 // The cell of a local that a pop.v.v can take the value into directly: a plain number (no reference, not
 // unset) over a plain number in the locals' storage, as the pop's own entry stores it; else null.
 [[gnu::always_inline]] inline ScriptValue* PlainStoreCell(const VMDecoded& pop, const ScriptValue& value,
@@ -623,6 +656,7 @@ void VM_Decode(VMBuffer* buffer, const std::vector<bool>& jumpTargets) {
     for (int32_t i = 0; i < count; ++i) {
         entries[i] = WithBranch(entries, i, jumpTargets, count);
         entries[i] = WithOperand(entries, i, jumpTargets, count);
+        entries[i] = WithArguments(entries, i, jumpTargets, count);
     }
     entries[count].op = DOP_END;
     entries[count].span = 0;
@@ -676,8 +710,9 @@ void RunFast(VMExecContext* context, const void* const** table) {
 #undef SIX_LABELS
         &&named_operator,
         &&named_computed,
+        &&call_named,
     };
-    static_assert(sizeof(handlers) / sizeof(handlers[0]) == DOP_COUNT && DOP_NAMED_COMPUTED + 1 == DOP_COUNT);
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == DOP_COUNT && DOP_CALL_NAMED + 1 == DOP_COUNT);
     if (table) {
         *table = handlers;
         return;
@@ -1041,6 +1076,25 @@ branch : {
 // the outermost code's return, a returning frame holding more than plain values) is the checked path's.
 // A debugger connected or breakpoints armed meanwhile (while messages were pumped) send the code to the
 // debugger loop, as after the checked path.
+// Enters the record's code with the argc values on top as its arguments. The call.i instruction (its word
+// and the function id) ends the entry, and an entry follows every instruction (the end's after the last).
+#define ENTER_CALL(RECORD, ARGC)                                                                             \
+    {                                                                                                        \
+        SAVE();                                                                                              \
+        context->lastPc = ip->next->offset - 8;                                                              \
+        context->pc = ip->next->offset;                                                                      \
+        VM_PushCallFrame(context, RECORD, ARGC);                                                             \
+        context->frames.back().resume = ip->next;                                                            \
+        if (BreakpointsArmed || VM_DebuggerConnected) [[unlikely]]                                           \
+            goto entered;                                                                                    \
+        entries = VM_Decoded(RECORD->code);                                                                  \
+        ip = entries;                                                                                        \
+        locals = LocalsOf(nullptr);                                                                          \
+        bytes = context->stackBytes;                                                                         \
+        floor = top;                                                                                         \
+        DISPATCH();                                                                                          \
+    }
+
 call : {
     int32_t argc = ip->immediate;
     if (top - argc < floor || bytes + VM_CALL_HEADROOM > allowance || VM_Trace) goto checked;
@@ -1048,19 +1102,29 @@ call : {
         if (items[top - i].type != VMT_VARIABLE) goto checked;
     CCode* record = VM_PreparedScript(ip->index);
     if (!record) goto checked;
-    SAVE();
-    context->lastPc = ip->offset;
-    context->pc = ip[1].offset; // an entry follows every instruction, the end's after the last
-    VM_PushCallFrame(context, record, argc);
-    context->frames.back().resume = ip + 1;
-    if (BreakpointsArmed || VM_DebuggerConnected) [[unlikely]]
-        goto entered;
-    entries = VM_Decoded(record->code);
-    ip = entries;
-    locals = LocalsOf(nullptr);
-    bytes = context->stackBytes;
-    floor = top;
-    DISPATCH();
+    ENTER_CALL(record, argc);
+}
+
+// The pushes of a call's arguments from locals or arguments and the call as one step, when each holds a
+// value both push kinds take (set, no array) and the call takes the rest; else the first push is the
+// checked path's.
+call_named : {
+    const int32_t argc = ip->immediate;
+    const ScriptValue* first = NamedOperand(ip->left, locals, context, items);
+    const ScriptValue* second = argc == 2 ? NamedOperand(ip->right, locals, context, items) : first;
+    if (!first || !second || !PushableArgument(*first) || !PushableArgument(*second) ||
+        bytes + argc * 16 + VM_CALL_HEADROOM > allowance || VM_Trace)
+        goto checked;
+    CCode* record = VM_PreparedScript(ip->index);
+    if (!record) goto checked;
+    CopyValue(&items[top].value, LoadValue(*first));
+    items[top++].type = VMT_VARIABLE;
+    if (argc == 2) {
+        CopyValue(&items[top].value, LoadValue(*second));
+        items[top++].type = VMT_VARIABLE;
+    }
+    bytes += argc * 16;
+    ENTER_CALL(record, argc);
 }
 
 ret : {
@@ -1139,6 +1203,7 @@ over_limit: // only the loop with a limit comes here
 #undef BRANCH_STACK_CONSTANT
 #undef BRANCH_COMPUTED
 #undef SIX_KINDS
+#undef ENTER_CALL
 }
 
 } // namespace

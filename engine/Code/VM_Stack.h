@@ -241,6 +241,9 @@ enum VMDecodedOp : uint8_t {
     DOP_NAMED_OPERATOR = DOP_BRANCH_COMPUTED + 6,
     // add, sub and mul of a local or an argument and a local-and-constant result (`generic`: its kind)
     DOP_NAMED_COMPUTED,
+    // a call of a script by its index with its one or two arguments pushed from locals or arguments
+    // (`left` the first pushed, `right` the second)
+    DOP_CALL_NAMED,
     DOP_COUNT,
 };
 
