@@ -569,7 +569,7 @@ struct LocalSlots {
 // The cell of a local that a pop.v.v can take the value into directly: a plain number (no reference, not
 // unset) over a plain number in the locals' storage, as the pop's own entry stores it; else null.
 [[gnu::always_inline]] inline ScriptValue* PlainStoreCell(const VMDecoded& pop, const ScriptValue& value,
-                                                         const LocalSlots& locals) {
+                                                          const LocalSlots& locals) {
     uint32_t kind = ValueKind(&value);
     if (kind == VALUE_UNSET || kind == VALUE_OBJECT || ValueIsReleasable(&value)) return nullptr;
     ScriptValue* cell = locals.StoredCell(pop.index);
@@ -600,8 +600,7 @@ template <bool Limited>
     return VM_Decoded(code) + number;
 }
 
-template <bool Limited>
-void RunFast(VMExecContext* context, const void* const** table);
+template <bool Limited> void RunFast(VMExecContext* context, const void* const** table);
 
 // Where each entry goes on: its handler, its next entry, and for a branch the entry by its condition.
 void LinkEntries(VMDecoded* entries, int32_t count) {
@@ -673,8 +672,7 @@ namespace {
 // The loop, counting its instructions against VM_InstructionLimit when `Limited`. With a table it only
 // answers its handlers by entry kind there: an entry keeps the address of its handler in the loop without
 // a limit (which only the loop itself can name), the loop with one looks it up.
-template <bool Limited>
-void RunFast(VMExecContext* context, const void* const** table) {
+template <bool Limited> void RunFast(VMExecContext* context, const void* const** table) {
     static const void* const handlers[] = {
         &&checked,
         &&end,
@@ -751,7 +749,18 @@ void RunFast(VMExecContext* context, const void* const** table) {
                 goto over_limit;                                                                             \
             goto* handlers[ip->op];                                                                          \
         }                                                                                                    \
-        goto* ip->handler;                                                                                   \
+        goto * ip->handler;                                                                                  \
+    } while (0)
+// Goes on at the entry a branch chooses by its condition and dispatches it: a branch of its own for each
+// way, which the processor predicts, rather than a load the next step would wait for.
+#define GO_BY(CONDITION)                                                                                     \
+    do {                                                                                                     \
+        if (CONDITION) {                                                                                     \
+            ip = ip->branchTo[1];                                                                            \
+            DISPATCH();                                                                                      \
+        }                                                                                                    \
+        ip = ip->branchTo[0];                                                                                \
+        DISPATCH();                                                                                          \
     } while (0)
 // Counts the entry's branch instructions; messages are pumped whenever the count passes a multiple of 4,096.
 #define COUNT_BRANCH()                                                                                       \
@@ -882,7 +891,7 @@ pop_local : {
             top -= depth;                                                                                    \
             bytes += StoreNumber(&items[top++], result, isValue) - taken;                                    \
         }                                                                                                    \
-        ip = ip->next;                                                                                      \
+        ip = ip->next;                                                                                       \
         DISPATCH();                                                                                          \
     }
 #define COMPARISON(KIND)                                                                                     \
@@ -894,11 +903,11 @@ pop_local : {
         bytes -= taken;                                                                                      \
         if (ip->destination == DEST_BRANCH) {                                                                \
             COUNT_BRANCH();                                                                                  \
-            ip = ip->branchTo[holds];                                                                        \
+            GO_BY(holds);                                                                                    \
         } else {                                                                                             \
             StoreInt(&items[top++], holds, VMT_BOOL);                                                        \
             bytes += 4;                                                                                      \
-            ip = ip->next;                                                                                  \
+            ip = ip->next;                                                                                   \
         }                                                                                                    \
         DISPATCH();                                                                                          \
     }
@@ -922,7 +931,7 @@ pop_local : {
             if (bytes + 16 > allowance) goto* handlers[ip->generic];                                         \
             bytes += StoreNumber(&items[top++], result, true);                                               \
         }                                                                                                    \
-        ip = ip->next;                                                                                      \
+        ip = ip->next;                                                                                       \
         DISPATCH();                                                                                          \
     }
 
@@ -932,8 +941,7 @@ pop_local : {
     {                                                                                                        \
         int32_t holds = VM_CompareDifference(KIND, DIFFERENCE);                                              \
         COUNT_BRANCH();                                                                                      \
-        ip = ip->branchTo[holds];                                                                            \
-        DISPATCH();                                                                                          \
+        GO_BY(holds);                                                                                        \
     }
 
 #define BRANCH_LOCAL_CONSTANT(KIND)                                                                          \
@@ -970,14 +978,14 @@ pop_local : {
         const ScriptValue* from = locals.StoredCell(ip->left.index);                                         \
         if (!from || ValueKind(from) != VALUE_REAL || bytes + 16 > allowance) goto checked;                  \
         double result;                                                                                       \
-        if (!LocalConstant(ip->generic, from->real, ip->real, ip->immediate, &result)) goto checked;                        \
+        if (!LocalConstant(ip->generic, from->real, ip->real, ip->immediate, &result)) goto checked;         \
         BRANCH_ON(KIND, result - ip->right.real);                                                            \
     }
 
 // The six entry kinds of a comparison form, in the order of the comparison kinds.
 #define SIX_KINDS(FORM, BODY)                                                                                \
-    FORM##_lt : BODY(1) FORM##_le : BODY(2) FORM##_eq : BODY(3) FORM##_ne : BODY(4) FORM##_ge : BODY(5)      \
-        FORM##_gt : BODY(6)
+    FORM##_lt : BODY(1) FORM##_le : BODY(2) FORM##_eq : BODY(3) FORM##_ne : BODY(4) FORM##_ge                \
+        : BODY(5) FORM##_gt : BODY(6)
 
     SIX_KINDS(branch_local_constant, BRANCH_LOCAL_CONSTANT)
     SIX_KINDS(branch_named, BRANCH_NAMED)
@@ -1067,8 +1075,7 @@ branch : {
     --top;
     bytes -= 4;
     COUNT_BRANCH();
-    ip = ip->branchTo[taken];
-    DISPATCH();
+    GO_BY(taken);
 }
 
 // A call of a script's bytecode and the return from it, without the checked dispatch; what they do not
@@ -1193,6 +1200,7 @@ over_limit: // only the loop with a limit comes here
 #undef LOAD
 #undef DISPATCH
 #undef COUNT_BRANCH
+#undef GO_BY
 #undef READ_OPERANDS
 #undef ARITHMETIC
 #undef COMPARISON

@@ -39,8 +39,8 @@ ScriptValue Unset() {
 std::string Unresolved(VMExecContext* context, const VMVariableRef& ref) {
     char text[512];
     snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.",
-             Variable_GetTargetName(ref.scope), VariableName(VM_RunningName(context), ref.scope, ref.id), ref.id,
-             ref.arrayIndex);
+             Variable_GetTargetName(ref.scope), VariableName(VM_RunningName(context), ref.scope, ref.id),
+             ref.id, ref.arrayIndex);
     return text;
 }
 

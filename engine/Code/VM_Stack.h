@@ -275,7 +275,7 @@ struct VMDecoded {
     int32_t target;      // entry a jump goes to
     int32_t index;       // local slot or argument number (of a push, a pop, an operator's result)
     int32_t immediate;   // push.i's number; a call's argument count; a remainder's whole divisor
-    double real; // push.d's number; a specialised operator's constant
+    double real;         // push.d's number; a specialised operator's constant
     VMOperandRef left, right;
     // The fast loop's handler of its kind; the entry after the instructions it stands for, and of a branch
     // the entry it goes on at by whether its condition holds (0 or 1).

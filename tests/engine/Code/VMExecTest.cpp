@@ -542,7 +542,7 @@ TEST_F(Interpreter, EveryKindOfBranchGoesAsTheCheckedLoopGoes) {
             for (const std::string& form : forms) {
                 for (const char* branch : {"bt", "bf"}) {
                     const std::string text = "push.v arg 0\npop.v.v local 100000\n" + form + "\n" + branch +
-                                              " yes\npush.i 0\nret.i\nyes:\npush.i 1\nret.i\n";
+                                             " yes\npush.i 0\nret.i\nyes:\npush.i 1\nret.i\n";
                     taken += RunInEachLoop(text) == "1";
                 }
             }
@@ -586,18 +586,20 @@ TEST_F(Interpreter, TheFastLoopCallsAndReturnsAsTheCheckedLoopDoes) {
         // argument the call does not have and a string argument are the pushes' own cases.
         {&callee, "push.l.v 100001\npush.v arg 0\n" + visit + " 2\nret.v\n", nullptr},
         {&callee, "push.v arg 5\npush.v arg 0\n" + visit + " 2\nret.v\n", nullptr},
-        {&leaves, "push.v arg 1\npop.v.v local 100001\npush.l.v 100001\npush.v arg 0\n" + visit +
-                      " 2\nret.v\n",
-         "3"},
+        {&leaves,
+         "push.v arg 1\npop.v.v local 100001\npush.l.v 100001\npush.v arg 0\n" + visit + " 2\nret.v\n", "3"},
         // A result stored into a local by the caller's next step: a string result, a number over a
         // string, and a number over a number.
-        {&leaves, "push.v arg 0\npush.v arg 1\n" + visit + " 2\npop.v.v local 100000\npush.l.v 100000\nret.v\n",
+        {&leaves,
+         "push.v arg 0\npush.v arg 1\n" + visit + " 2\npop.v.v local 100000\npush.l.v 100000\nret.v\n",
          "\"x\""},
-        {&callee, "push.v arg 1\npop.v.v local 100000\npush.i 2\nconv.i.v\npush.v arg 0\n" + visit +
-                      " 2\npop.v.v local 100000\npush.l.v 100000\nret.v\n",
+        {&callee,
+         "push.v arg 1\npop.v.v local 100000\npush.i 2\nconv.i.v\npush.v arg 0\n" + visit +
+             " 2\npop.v.v local 100000\npush.l.v 100000\nret.v\n",
          "-1"},
-        {&callee, "push.v arg 0\npop.v.v local 100000\npush.l.v 100000\npush.v arg 0\n" + visit +
-                      " 2\npop.v.v local 100000\npush.l.v 100000\nret.v\n",
+        {&callee,
+         "push.v arg 0\npop.v.v local 100000\npush.l.v 100000\npush.v arg 0\n" + visit +
+             " 2\npop.v.v local 100000\npush.l.v 100000\nret.v\n",
          "0"},
         // Called code that runs off its end gives 0; a return of another type.
         {&falls, "push.v arg 0\n" + visit + " 1\nret.v\n", "0"},
