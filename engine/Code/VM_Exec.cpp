@@ -268,7 +268,7 @@ void PushVariable(VMExecContext* context, uint32_t word, const uint8_t* operand)
         VM_PushValue(context, value);
         return;
     }
-    const char* name = VariableName(context->name, ref.scope, ref.id);
+    const char* name = VariableName(VM_RunningName(context), ref.scope, ref.id);
     if (!read) {
         if (ArrayIndexError.raised)
             VMError(context,
@@ -326,7 +326,7 @@ bool WriteVariable(VMExecContext* context, const VariableRef& ref, ScriptValue* 
     if (ref.scope >= 0) return Variable_SetValue(ref.scope, ref.id, ref.arrayIndex, value);
     if (VM_IsObjectScope(ref.scope)) return VM_WriteObjectScope(context, ref, value);
     VMError(context, "Pop :: Execution Error - Variable references invalid object (%d).%s", ref.scope,
-            VariableName(context->name, ref.scope, ref.id));
+            VariableName(VM_RunningName(context), ref.scope, ref.id));
     return true;
 }
 
@@ -449,7 +449,7 @@ void PopVariable(VMExecContext* context, uint32_t word, const uint8_t* operand) 
     if (ObjectStyleMode && ValueKind(&value) == VALUE_UNSET) {
         char message[512];
         snprintf(message, sizeof message, "Attempting to set variable %s to an invalid value",
-                 VariableName(context->name, ref.scope, ref.id));
+                 VariableName(VM_RunningName(context), ref.scope, ref.id));
         JS_ThrowTypeError(message);
         VM_ReleaseObjectOperands(&ref);
         return;
@@ -459,7 +459,7 @@ void PopVariable(VMExecContext* context, uint32_t word, const uint8_t* operand) 
     bool stored = WriteVariable(context, ref, &value);
     VM_ReleaseObjectOperands(&ref);
     if (!stored && !JS_ExceptionUnwinding()) {
-        const char* name = VariableName(context->name, ref.scope, ref.id);
+        const char* name = VariableName(VM_RunningName(context), ref.scope, ref.id);
         if (ArrayIndexError.raised)
             VMError(context,
                     "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
@@ -480,7 +480,7 @@ void PushSlot(VMExecContext* context, QQObjectBase* holder, int32_t id, const ch
     value.kind = VALUE_UNSET;
     if (holder && slot >= 0) ValueCopy(&value, holder->SlotCell(slot));
     if (ValueKind(&value) == VALUE_UNSET) {
-        const char* name = VariableName(context->name, scope, id);
+        const char* name = VariableName(VM_RunningName(context), scope, id);
         if (scope == VARIABLE_SCOPE_LOCAL)
             VMError(context, missingFormat, name, id, ARRAY_INDEX_NONE);
         else
@@ -1068,6 +1068,10 @@ VMStack::~VMStack() {
         SpareStackBlock = items;
     else
         free(items);
+}
+
+void VMFrameStack::Grow() {
+    block.resize(std::max<size_t>(16, block.size() * 2));
 }
 
 void VMStack::Cover(int32_t allowanceBytes) {

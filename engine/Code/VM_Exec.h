@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 #include "Code/Code_Call.h"
 #include "Code/ScriptValue.h"
@@ -84,7 +85,6 @@ struct VMFrame {
     CInstance* other;
     CCode* record;
     VMBuffer* code;
-    const char* name;
     QQObjectBase* locals;
     int32_t localsGiven;
     int32_t itemBase;   // where the call's arguments begin; the returned item takes their place
@@ -94,6 +94,34 @@ struct VMFrame {
     int32_t profileDepth;
     // The caller's decoded entry at pc, when the fast loop made the call; null else.
     const struct VMDecoded* resume;
+};
+
+// The call frames of a context, innermost last. Its block grows by doubling and is never given back while
+// the context runs, so a call writes its frame in place without a call out.
+class VMFrameStack {
+  public:
+    bool empty() const { return count == 0; }
+    size_t size() const { return size_t(count); }
+    VMFrame& back() { return block[size_t(count - 1)]; }
+    const VMFrame& back() const { return block[size_t(count - 1)]; }
+    // A new innermost frame, its fields unset.
+    VMFrame& Push() {
+        if (size_t(count) == block.size()) [[unlikely]]
+            Grow();
+        return block[size_t(count++)];
+    }
+    void pop_back() { --count; }
+    VMFrame* begin() { return block.data(); }
+    VMFrame* end() { return block.data() + count; }
+    const VMFrame* begin() const { return block.data(); }
+    const VMFrame* end() const { return block.data() + count; }
+    std::reverse_iterator<VMFrame*> rbegin() { return std::reverse_iterator<VMFrame*>(end()); }
+    std::reverse_iterator<VMFrame*> rend() { return std::reverse_iterator<VMFrame*>(begin()); }
+
+  private:
+    void Grow();
+    std::vector<VMFrame> block;
+    int32_t count = 0;
 };
 
 // One running VM_ExecuteCode. The loop stops at its next fetch once pc reaches codeEnd with no call
@@ -110,13 +138,12 @@ struct VMExecContext {
     CCode* record = nullptr;
     VMBuffer* code = nullptr;
     const uint8_t* codeBytes = nullptr;
-    const char* name = "";
     int32_t callScratch = 0;
     int32_t stackSize = 32768; // bytes the stack may hold before it grows
     int32_t stackBytes = 0;    // bytes it holds
     int32_t stackFloor = 0;    // items below this index belong to callers
     VMStack stack;
-    std::vector<VMFrame> frames;
+    VMFrameStack frames;
     std::vector<VMWithState> withs;
     int32_t pc = 0;      // byte offset of the next instruction
     int32_t depth = 0;   // nested calls made inside this context

@@ -59,6 +59,13 @@ bool IsArithmetic(uint8_t op) {
 bool IsComparison(uint8_t op) {
     return op >= DOP_LT && op <= DOP_GT;
 }
+// One of the six entry kinds of a comparison form that starts at `first`.
+bool IsBranchForm(uint8_t op, uint8_t first) {
+    return op >= first && op < first + 6;
+}
+bool IsSpecialisedBranch(uint8_t op) {
+    return op >= DOP_BRANCH_LOCAL_CONSTANT && op < DOP_NAMED_OPERATOR;
+}
 
 // One instruction on its own.
 VMDecoded DecodeOne(const VMBuffer* buffer, int32_t offset) {
@@ -175,17 +182,17 @@ bool IsNamed(const VMOperandRef& operand) {
 // arguments (i < n, i % 3 == 0), gets the entry kind that compares two reals without the general operand
 // reading.
 VMDecoded SpecialisedBranch(VMDecoded entry, bool constant) {
-    uint8_t kind;
+    uint8_t form;
     if (entry.left.source == SRC_LOCAL && constant)
-        kind = DOP_BRANCH_LOCAL_CONSTANT;
+        form = DOP_BRANCH_LOCAL_CONSTANT;
     else if (IsNamed(entry.left) && IsNamed(entry.right))
-        kind = DOP_BRANCH_NAMED;
+        form = DOP_BRANCH_NAMED;
     else if (entry.left.source == SRC_STACK && constant && entry.type2 == VMT_VARIABLE)
-        kind = DOP_BRANCH_STACK_CONSTANT;
+        form = DOP_BRANCH_STACK_CONSTANT;
     else
         return entry;
     entry.generic = entry.op;
-    entry.op = kind;
+    entry.op = uint8_t(form + entry.code - 1);
     if (constant) entry.real = entry.right.source == SRC_INT ? double(entry.right.index) : entry.right.real;
     return entry;
 }
@@ -203,18 +210,23 @@ VMDecoded Specialised(VMDecoded entry) {
         return entry;
     }
     if (entry.left.source != SRC_LOCAL || !constant) return entry;
+    double k = entry.right.source == SRC_INT ? double(entry.right.index) : entry.right.real;
     switch (entry.op) {
     case DOP_ADD:
     case DOP_SUB:
     case DOP_MUL:
+        break;
     case DOP_MOD:
+        // The inline remainder is by a whole divisor; any other is the operator's own entry kind's.
+        if (!IsWholeDivisor(k)) return entry;
+        entry.immediate = TruncateToInt32(k);
         break;
     default:
         return entry;
     }
     entry.generic = entry.op;
     entry.op = uint8_t(DOP_ADD_LOCAL_CONSTANT + (entry.op == DOP_MOD ? 3 : entry.op - DOP_ADD));
-    entry.real = entry.right.source == SRC_INT ? double(entry.right.index) : entry.right.real;
+    entry.real = k;
     return entry;
 }
 
@@ -261,11 +273,11 @@ VMDecoded WithBranch(const VMDecoded* entries, int32_t at, const std::vector<boo
     bool computed = entry.op >= DOP_ADD_LOCAL_CONSTANT && entry.op <= DOP_MOD_LOCAL_CONSTANT &&
                     entry.destination == DEST_PUSH;
     if (!computed || next >= count || jumpTargets[size_t(next)] ||
-        entries[next].op != DOP_BRANCH_STACK_CONSTANT)
+        !IsBranchForm(entries[next].op, DOP_BRANCH_STACK_CONSTANT))
         return entry;
     const VMDecoded& branch = entries[next];
     VMDecoded fused = entry;
-    fused.op = DOP_BRANCH_COMPUTED;
+    fused.op = uint8_t(DOP_BRANCH_COMPUTED + branch.code - 1);
     fused.generic = entry.op;
     fused.span = uint8_t(entry.span + branch.span);
     fused.code = branch.code;
@@ -302,7 +314,35 @@ VMDecoded WithOperand(const VMDecoded* entries, int32_t at, const std::vector<bo
     fused.left = {push.op == DOP_PUSH_LOCAL ? SRC_LOCAL : SRC_ARGUMENT, push.index, 0};
     fused.right = {SRC_LOCAL, inner.left.index, 0};
     fused.real = inner.real;
+    fused.immediate = inner.immediate;
     fused.generic = inner.op;
+    return fused;
+}
+
+// The pushes of one or two locals or arguments and a call.i of a script that takes them as its arguments
+// (f(i, sum)), as one entry when no jump enters it after its first.
+VMDecoded WithArguments(const VMDecoded* entries, int32_t at, const std::vector<bool>& jumpTargets,
+                        int32_t count) {
+    const VMDecoded& first = entries[at];
+    auto isNamedPush = [&](int32_t i) {
+        return i < count && (entries[i].op == DOP_PUSH_LOCAL || entries[i].op == DOP_PUSH_ARGUMENT) &&
+               (i == at || !jumpTargets[size_t(i)]);
+    };
+    if (!isNamedPush(at)) return first;
+    int32_t pushes = isNamedPush(at + 1) ? 2 : 1;
+    int32_t callAt = at + pushes;
+    if (callAt >= count || jumpTargets[size_t(callAt)] || entries[callAt].op != DOP_CALL ||
+        entries[callAt].immediate != pushes)
+        return first;
+    auto operand = [](const VMDecoded& push) {
+        return VMOperandRef{push.op == DOP_PUSH_LOCAL ? SRC_LOCAL : SRC_ARGUMENT, push.index, 0};
+    };
+    VMDecoded fused = entries[callAt];
+    fused.op = DOP_CALL_NAMED;
+    fused.offset = first.offset;
+    fused.span = uint8_t(pushes + 1);
+    fused.left = operand(first);
+    if (pushes == 2) fused.right = operand(entries[at + 1]);
     return fused;
 }
 
@@ -379,7 +419,7 @@ inline double AsReal(const Number& n) {
 // Writes a result over an item: a value when either operand was one, else the item of its class.
 // Values move field by field, as the fast forms write them: a whole-value load of a value just written in
 // parts waits for the stores to drain.
-inline ScriptValue LoadValue(const ScriptValue& value) {
+[[gnu::always_inline]] inline ScriptValue LoadValue(const ScriptValue& value) {
     ScriptValue copy;
     copy.i64 = value.i64;
     copy.flags = value.flags;
@@ -445,8 +485,15 @@ struct LocalSlots {
     ScriptValue* Cell(int32_t slot) const {
         return uint32_t(slot) < capacity ? &slots[slot] : object->SlotCell(slot);
     }
+    // The cell of a slot the storage holds already; null without a locals object or beyond its storage
+    // (the general entries take those).
+    ScriptValue* StoredCell(int32_t slot) const {
+        if (uint32_t(slot) >= capacity) [[unlikely]]
+            return nullptr;
+        return &slots[slot];
+    }
 };
-inline LocalSlots LocalsOf(QQObjectBase* object) {
+[[gnu::always_inline]] inline LocalSlots LocalsOf(QQObjectBase* object) {
     bool stored = object && object->slots;
     return {object, stored ? object->slots : nullptr, stored ? uint32_t(object->slotCapacity) : 0};
 }
@@ -483,21 +530,23 @@ inline LocalSlots LocalsOf(QQObjectBase* object) {
            VM_ValueNumber(LoadValue(items[at].value), number->real, number->i32, number->isReal);
 }
 
-// The value of a local or an argument operand; null when there is none (no locals object, an argument
-// the call does not have, or no value there), which the general entry then reports.
+// The value of a local or an argument operand; null when the general entry must read it (no locals object,
+// a slot beyond its storage, an argument the call does not have, or no value there).
 [[gnu::always_inline]] inline const ScriptValue* NamedOperand(const VMOperandRef& operand,
                                                               const LocalSlots& locals,
                                                               const VMExecContext* context,
                                                               const VMItem* items) {
-    if (operand.source == SRC_LOCAL) return locals.object ? locals.Cell(operand.index) : nullptr;
+    if (operand.source == SRC_LOCAL) return locals.StoredCell(operand.index);
     int32_t at = context->argBase - operand.index;
     return operand.index < context->argCount && at >= 0 && items[at].type == VMT_VARIABLE ? &items[at].value
                                                                                           : nullptr;
 }
 
-// What a local-and-constant entry kind computes on a real; false where the inline remainder does not
-// take the operands.
-[[gnu::always_inline]] inline bool LocalConstant(uint8_t kind, double x, double k, double* result) {
+// What a local-and-constant entry computes on a real (`kind` its kind, `k` its constant, `divisor` the
+// constant of a remainder); false where the inline remainder does not take the local's number.
+[[gnu::always_inline]] inline bool LocalConstant(uint8_t kind, double x, double k, int32_t divisor,
+                                                 double* result) {
+    if (kind == DOP_MOD_LOCAL_CONSTANT) return WholeRemainderBy(x, divisor, result);
     switch (kind) {
     case DOP_ADD_LOCAL_CONSTANT:
         *result = x + k;
@@ -505,12 +554,36 @@ inline LocalSlots LocalsOf(QQObjectBase* object) {
     case DOP_SUB_LOCAL_CONSTANT:
         *result = x - k;
         return true;
-    case DOP_MUL_LOCAL_CONSTANT:
+    default:
         *result = x * k;
         return true;
-    default:
-        return WholeRemainder(x, k, result);
     }
+}
+
+// A value that push.l.v and push.v of an argument both push as it is (not unset, no array).
+[[gnu::always_inline]] inline bool PushableArgument(const ScriptValue& value) {
+    uint32_t kind = ValueKind(&value);
+    return kind != VALUE_UNSET && kind != VALUE_ARRAY;
+}
+
+// The cell of a local that a pop.v.v can take the value into directly: a plain number (no reference, not
+// unset) over a plain number in the locals' storage, as the pop's own entry stores it; else null.
+[[gnu::always_inline]] inline ScriptValue* PlainStoreCell(const VMDecoded& pop, const ScriptValue& value,
+                                                          const LocalSlots& locals) {
+    uint32_t kind = ValueKind(&value);
+    if (kind == VALUE_UNSET || kind == VALUE_OBJECT || ValueIsReleasable(&value)) return nullptr;
+    ScriptValue* cell = locals.StoredCell(pop.index);
+    return cell && !ValueIsReleasable(cell) ? cell : nullptr;
+}
+
+// Whether `span` more instructions stay within the limit of a loop that has one, which then counts them.
+template <bool Limited>
+[[gnu::always_inline]] inline bool WithinLimit(VMExecContext* context, uint64_t limit, int32_t span) {
+    if constexpr (Limited) {
+        if (context->instructions + uint64_t(span) > limit) return false;
+        context->instructions += uint64_t(span);
+    }
+    return true;
 }
 
 // The entry at the context's pc (the end's entry at or past the end); null after the error when pc is
@@ -525,6 +598,44 @@ inline LocalSlots LocalsOf(QQObjectBase* object) {
         return nullptr;
     }
     return VM_Decoded(code) + number;
+}
+
+template <bool Limited> void RunFast(VMExecContext* context, const void* const** table);
+
+// Where each entry goes on: its handler, its next entry, and for a branch the entry by its condition.
+void LinkEntries(VMDecoded* entries, int32_t count) {
+    static const void* const* const handlers = [] {
+        const void* const* table;
+        RunFast<false>(nullptr, &table);
+        return table;
+    }();
+    for (int32_t i = 0; i <= count; ++i) {
+        VMDecoded& entry = entries[i];
+        entry.handler = handlers[entry.op];
+        entry.next = entries + i + entry.span;
+        entry.inPlace = entry.destination == DEST_LOCAL && entry.left.source == SRC_LOCAL &&
+                        entry.index == entry.left.index;
+        bool branches = entry.op == DOP_JUMP || entry.op == DOP_BRANCH || entry.destination == DEST_BRANCH;
+        entry.branches = branches;
+        const VMDecoded* target = branches ? entries + entry.target : entry.next;
+        bool always = entry.op == DOP_JUMP;
+        entry.branchTo[0] = always || !entry.jumpWhen ? target : entry.next;
+        entry.branchTo[1] = always || entry.jumpWhen ? target : entry.next;
+    }
+}
+
+// A b onto a comparison that chooses a branch (a loop's jump back to its test) as a copy of that entry
+// that stands for the b too, so that the jump takes no step of its own.
+VMDecoded JumpedInto(const VMDecoded* entries, int32_t at) {
+    const VMDecoded& jump = entries[at];
+    if (jump.op != DOP_JUMP) return jump;
+    const VMDecoded& target = entries[jump.target];
+    if (!IsSpecialisedBranch(target.op) || target.span >= 255) return jump;
+    VMDecoded joined = target;
+    joined.offset = jump.offset;
+    joined.span = uint8_t(target.span + 1);
+    joined.branches = uint8_t(target.branches + 1);
+    return joined;
 }
 
 } // namespace
@@ -544,16 +655,25 @@ void VM_Decode(VMBuffer* buffer, const std::vector<bool>& jumpTargets) {
     for (int32_t i = 0; i < count; ++i) {
         entries[i] = WithBranch(entries, i, jumpTargets, count);
         entries[i] = WithOperand(entries, i, jumpTargets, count);
+        entries[i] = WithArguments(entries, i, jumpTargets, count);
     }
     entries[count].op = DOP_END;
     entries[count].span = 0;
     entries[count].offset = buffer->size;
+    LinkEntries(entries, count);
+    for (int32_t i = 0; i < count; ++i)
+        entries[i] = JumpedInto(entries, i);
     MemoryManager_Free(buffer->convertedCode);
     buffer->convertedCode = entries;
 }
 
-void VM_RunLoopFast(VMExecContext* context) {
-    static const void* const handlers[DOP_COUNT] = {
+namespace {
+
+// The loop, counting its instructions against VM_InstructionLimit when `Limited`. With a table it only
+// answers its handlers by entry kind there: an entry keeps the address of its handler in the loop without
+// a limit (which only the loop itself can name), the loop with one looks it up.
+template <bool Limited> void RunFast(VMExecContext* context, const void* const** table) {
+    static const void* const handlers[] = {
         &&checked,
         &&end,
         &&push_int,
@@ -580,13 +700,21 @@ void VM_RunLoopFast(VMExecContext* context) {
         &&sub_local_constant,
         &&mul_local_constant,
         &&mod_local_constant,
-        &&branch_local_constant,
-        &&branch_named,
-        &&branch_stack_constant,
-        &&branch_computed,
+#define SIX_LABELS(FORM) &&FORM##_lt, &&FORM##_le, &&FORM##_eq, &&FORM##_ne, &&FORM##_ge, &&FORM##_gt
+        SIX_LABELS(branch_local_constant),
+        SIX_LABELS(branch_named),
+        SIX_LABELS(branch_stack_constant),
+        SIX_LABELS(branch_computed),
+#undef SIX_LABELS
         &&named_operator,
         &&named_computed,
+        &&call_named,
     };
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == DOP_COUNT && DOP_CALL_NAMED + 1 == DOP_COUNT);
+    if (table) {
+        *table = handlers;
+        return;
+    }
     const uint64_t limit = VM_InstructionLimit;
     const VMDecoded* entries;
     const VMDecoded* ip;
@@ -616,13 +744,29 @@ void VM_RunLoopFast(VMExecContext* context) {
     } while (0)
 #define DISPATCH()                                                                                           \
     do {                                                                                                     \
-        if (limit && (context->instructions += ip->span) > limit) [[unlikely]]                               \
-            goto over_limit;                                                                                 \
-        goto* handlers[ip->op];                                                                              \
+        if constexpr (Limited) {                                                                             \
+            if ((context->instructions += ip->span) > limit) [[unlikely]]                                    \
+                goto over_limit;                                                                             \
+            goto* handlers[ip->op];                                                                          \
+        }                                                                                                    \
+        goto * ip->handler;                                                                                  \
     } while (0)
+// Goes on at the entry a branch chooses by its condition and dispatches it: a branch of its own for each
+// way, which the processor predicts, rather than a load the next step would wait for.
+#define GO_BY(CONDITION)                                                                                     \
+    do {                                                                                                     \
+        if (CONDITION) {                                                                                     \
+            ip = ip->branchTo[1];                                                                            \
+            DISPATCH();                                                                                      \
+        }                                                                                                    \
+        ip = ip->branchTo[0];                                                                                \
+        DISPATCH();                                                                                          \
+    } while (0)
+// Counts the entry's branch instructions; messages are pumped whenever the count passes a multiple of 4,096.
 #define COUNT_BRANCH()                                                                                       \
     do {                                                                                                     \
-        if ((++branches & 0xFFF) == 0) [[unlikely]] {                                                        \
+        branches += ip->branches;                                                                            \
+        if ((branches & 0xFFF) < ip->branches) [[unlikely]] {                                                \
             SAVE();                                                                                          \
             ProcessMessages();                                                                               \
             branches = VM_BranchCounter;                                                                     \
@@ -747,7 +891,7 @@ pop_local : {
             top -= depth;                                                                                    \
             bytes += StoreNumber(&items[top++], result, isValue) - taken;                                    \
         }                                                                                                    \
-        ip += ip->span;                                                                                      \
+        ip = ip->next;                                                                                       \
         DISPATCH();                                                                                          \
     }
 #define COMPARISON(KIND)                                                                                     \
@@ -759,25 +903,25 @@ pop_local : {
         bytes -= taken;                                                                                      \
         if (ip->destination == DEST_BRANCH) {                                                                \
             COUNT_BRANCH();                                                                                  \
-            ip = holds == ip->jumpWhen ? entries + ip->target : ip + ip->span;                               \
+            GO_BY(holds);                                                                                    \
         } else {                                                                                             \
             StoreInt(&items[top++], holds, VMT_BOOL);                                                        \
             bytes += 4;                                                                                      \
-            ip += ip->span;                                                                                  \
+            ip = ip->next;                                                                                   \
         }                                                                                                    \
         DISPATCH();                                                                                          \
     }
 
 // A local holding a real and a constant: the rules' real arithmetic, which the general entry would apply.
-#define LOCAL_CONSTANT(COMPUTE)                                                                              \
+#define LOCAL_CONSTANT(KIND)                                                                                 \
     {                                                                                                        \
-        ScriptValue* from = locals.object ? locals.Cell(ip->left.index) : nullptr;                           \
+        ScriptValue* from = locals.StoredCell(ip->left.index);                                               \
         if (!from || ValueKind(from) != VALUE_REAL) goto* handlers[ip->generic];                             \
-        const double x = from->real, k = ip->real;                                                           \
         Number result{};                                                                                     \
         result.isReal = true;                                                                                \
-        COMPUTE;                                                                                             \
-        if (ip->destination == DEST_LOCAL && ip->index == ip->left.index) {                                  \
+        if (!LocalConstant(KIND, from->real, ip->real, ip->immediate, &result.real))                         \
+            goto* handlers[ip->generic];                                                                     \
+        if (ip->inPlace) {                                                                                   \
             /* the local holds a real: only the number and the flags change */                               \
             from->real = result.real;                                                                        \
             from->flags = 0;                                                                                 \
@@ -787,61 +931,75 @@ pop_local : {
             if (bytes + 16 > allowance) goto* handlers[ip->generic];                                         \
             bytes += StoreNumber(&items[top++], result, true);                                               \
         }                                                                                                    \
-        ip += ip->span;                                                                                      \
+        ip = ip->next;                                                                                       \
         DISPATCH();                                                                                          \
     }
 
-// A comparison of two reals choosing a branch; any other operands are the general entry's.
-#define BRANCH_ON(DIFFERENCE)                                                                                \
+// A comparison of two reals choosing a branch by its kind (1 to 6); any other operands are the general
+// entry's.
+#define BRANCH_ON(KIND, DIFFERENCE)                                                                          \
     {                                                                                                        \
-        int32_t holds = VM_CompareDifference(ip->code, DIFFERENCE);                                          \
+        int32_t holds = VM_CompareDifference(KIND, DIFFERENCE);                                              \
         COUNT_BRANCH();                                                                                      \
-        ip = holds == ip->jumpWhen ? entries + ip->target : ip + ip->span;                                   \
-        DISPATCH();                                                                                          \
+        GO_BY(holds);                                                                                        \
     }
 
-branch_local_constant : {
-    const ScriptValue* from = locals.object ? locals.Cell(ip->left.index) : nullptr;
-    if (!from || ValueKind(from) != VALUE_REAL) goto* handlers[ip->generic];
-    BRANCH_ON(from->real - ip->real);
-}
+#define BRANCH_LOCAL_CONSTANT(KIND)                                                                          \
+    {                                                                                                        \
+        const ScriptValue* from = locals.StoredCell(ip->left.index);                                         \
+        if (!from || ValueKind(from) != VALUE_REAL) goto* handlers[ip->generic];                             \
+        BRANCH_ON(KIND, from->real - ip->real);                                                              \
+    }
 
-branch_named : {
-    const ScriptValue* left = NamedOperand(ip->left, locals, context, items);
-    const ScriptValue* right = NamedOperand(ip->right, locals, context, items);
-    if (!left || !right || ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL)
-        goto* handlers[ip->generic];
-    BRANCH_ON(left->real - right->real);
-}
+#define BRANCH_NAMED(KIND)                                                                                   \
+    {                                                                                                        \
+        const ScriptValue* left = NamedOperand(ip->left, locals, context, items);                            \
+        const ScriptValue* right = NamedOperand(ip->right, locals, context, items);                          \
+        if (!left || !right || ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL)              \
+            goto* handlers[ip->generic];                                                                     \
+        BRANCH_ON(KIND, left->real - right->real);                                                           \
+    }
 
-branch_stack_constant : {
-    if (top - 1 < floor || items[top - 1].type != VMT_VARIABLE ||
-        ValueKind(&items[top - 1].value) != VALUE_REAL)
-        goto* handlers[ip->generic];
-    const double x = items[top - 1].value.real;
-    --top;
-    bytes -= VM_StackItemSize(VMT_VARIABLE);
-    BRANCH_ON(x - ip->real);
-}
+#define BRANCH_STACK_CONSTANT(KIND)                                                                          \
+    {                                                                                                        \
+        if (top - 1 < floor || items[top - 1].type != VMT_VARIABLE ||                                        \
+            ValueKind(&items[top - 1].value) != VALUE_REAL)                                                  \
+            goto* handlers[ip->generic];                                                                     \
+        const double x = items[top - 1].value.real;                                                          \
+        --top;                                                                                               \
+        bytes -= VM_StackItemSize(VMT_VARIABLE);                                                             \
+        BRANCH_ON(KIND, x - ip->real);                                                                       \
+    }
 
 // A local and a constant computed and the result compared with a constant (i % 3 == 0), choosing a
 // branch; a local that holds no real, or a remainder the inline rule does not take, is the checked path's.
-branch_computed : {
-    const ScriptValue* from = locals.object ? locals.Cell(ip->left.index) : nullptr;
-    if (!from || ValueKind(from) != VALUE_REAL || bytes + 16 > allowance) goto checked;
-    double result;
-    if (!LocalConstant(ip->generic, from->real, ip->real, &result)) goto checked;
-    BRANCH_ON(result - ip->right.real);
-}
+#define BRANCH_COMPUTED(KIND)                                                                                \
+    {                                                                                                        \
+        const ScriptValue* from = locals.StoredCell(ip->left.index);                                         \
+        if (!from || ValueKind(from) != VALUE_REAL || bytes + 16 > allowance) goto checked;                  \
+        double result;                                                                                       \
+        if (!LocalConstant(ip->generic, from->real, ip->real, ip->immediate, &result)) goto checked;         \
+        BRANCH_ON(KIND, result - ip->right.real);                                                            \
+    }
+
+// The six entry kinds of a comparison form, in the order of the comparison kinds.
+#define SIX_KINDS(FORM, BODY)                                                                                \
+    FORM##_lt : BODY(1) FORM##_le : BODY(2) FORM##_eq : BODY(3) FORM##_ne : BODY(4) FORM##_ge                \
+        : BODY(5) FORM##_gt : BODY(6)
+
+    SIX_KINDS(branch_local_constant, BRANCH_LOCAL_CONSTANT)
+    SIX_KINDS(branch_named, BRANCH_NAMED)
+    SIX_KINDS(branch_stack_constant, BRANCH_STACK_CONSTANT)
+    SIX_KINDS(branch_computed, BRANCH_COMPUTED)
 
 // A local or an argument and a local-and-constant result under add, sub or mul (sum + i * 2), as the
 // entries it joins would compute it on reals; anything else is the checked path's.
 named_computed : {
     const ScriptValue* left = NamedOperand(ip->left, locals, context, items);
-    const ScriptValue* inner = locals.object ? locals.Cell(ip->right.index) : nullptr;
+    const ScriptValue* inner = locals.StoredCell(ip->right.index);
     double right;
     if (!left || !inner || ValueKind(left) != VALUE_REAL || ValueKind(inner) != VALUE_REAL ||
-        bytes + 32 > allowance || !LocalConstant(ip->generic, inner->real, ip->real, &right))
+        bytes + 32 > allowance || !LocalConstant(ip->generic, inner->real, ip->real, ip->immediate, &right))
         goto checked;
     Number result{};
     result.isReal = true;
@@ -850,7 +1008,7 @@ named_computed : {
         StoreInLocal(locals.Cell(ip->index), result);
     else
         bytes += StoreNumber(&items[top++], result, true);
-    ip += ip->span;
+    ip = ip->next;
     DISPATCH();
 }
 
@@ -870,18 +1028,18 @@ named_operator : {
         if (bytes + 16 > allowance) goto* handlers[ip->generic];
         bytes += StoreNumber(&items[top++], result, true);
     }
-    ip += ip->span;
+    ip = ip->next;
     DISPATCH();
 }
 
 add_local_constant:
-    LOCAL_CONSTANT(result.real = x + k);
+    LOCAL_CONSTANT(DOP_ADD_LOCAL_CONSTANT);
 sub_local_constant:
-    LOCAL_CONSTANT(result.real = x - k);
+    LOCAL_CONSTANT(DOP_SUB_LOCAL_CONSTANT);
 mul_local_constant:
-    LOCAL_CONSTANT(result.real = x * k);
+    LOCAL_CONSTANT(DOP_MUL_LOCAL_CONSTANT);
 mod_local_constant:
-    LOCAL_CONSTANT(if (!WholeRemainder(x, k, &result.real)) goto * handlers[ip->generic]);
+    LOCAL_CONSTANT(DOP_MOD_LOCAL_CONSTANT);
 
 op_add:
     ARITHMETIC(OP_ADD);
@@ -908,7 +1066,7 @@ op_gt:
 
 jump:
     COUNT_BRANCH();
-    ip = entries + ip->target;
+    ip = ip->branchTo[1];
     DISPATCH();
 
 branch : {
@@ -917,8 +1075,7 @@ branch : {
     --top;
     bytes -= 4;
     COUNT_BRANCH();
-    ip = taken == ip->jumpWhen ? entries + ip->target : ip + 1;
-    DISPATCH();
+    GO_BY(taken);
 }
 
 // A call of a script's bytecode and the return from it, without the checked dispatch; what they do not
@@ -926,6 +1083,25 @@ branch : {
 // the outermost code's return, a returning frame holding more than plain values) is the checked path's.
 // A debugger connected or breakpoints armed meanwhile (while messages were pumped) send the code to the
 // debugger loop, as after the checked path.
+// Enters the record's code with the argc values on top as its arguments. The call.i instruction (its word
+// and the function id) ends the entry, and an entry follows every instruction (the end's after the last).
+#define ENTER_CALL(RECORD, ARGC)                                                                             \
+    {                                                                                                        \
+        SAVE();                                                                                              \
+        context->lastPc = ip->next->offset - 8;                                                              \
+        context->pc = ip->next->offset;                                                                      \
+        VM_PushCallFrame(context, RECORD, ARGC);                                                             \
+        context->frames.back().resume = ip->next;                                                            \
+        if (BreakpointsArmed || VM_DebuggerConnected) [[unlikely]]                                           \
+            goto entered;                                                                                    \
+        entries = VM_Decoded(RECORD->code);                                                                  \
+        ip = entries;                                                                                        \
+        locals = LocalsOf(nullptr);                                                                          \
+        bytes = context->stackBytes;                                                                         \
+        floor = top;                                                                                         \
+        DISPATCH();                                                                                          \
+    }
+
 call : {
     int32_t argc = ip->immediate;
     if (top - argc < floor || bytes + VM_CALL_HEADROOM > allowance || VM_Trace) goto checked;
@@ -933,19 +1109,29 @@ call : {
         if (items[top - i].type != VMT_VARIABLE) goto checked;
     CCode* record = VM_PreparedScript(ip->index);
     if (!record) goto checked;
-    SAVE();
-    context->lastPc = ip->offset;
-    context->pc = ip[1].offset; // an entry follows every instruction, the end's after the last
-    VM_PushCallFrame(context, record, argc);
-    context->frames.back().resume = ip + 1;
-    if (BreakpointsArmed || VM_DebuggerConnected) [[unlikely]]
-        goto entered;
-    entries = VM_Decoded(record->code);
-    ip = entries;
-    locals = LocalsOf(nullptr);
-    bytes = context->stackBytes;
-    floor = top;
-    DISPATCH();
+    ENTER_CALL(record, argc);
+}
+
+// The pushes of a call's arguments from locals or arguments and the call as one step, when each holds a
+// value both push kinds take (set, no array) and the call takes the rest; else the first push is the
+// checked path's.
+call_named : {
+    const int32_t argc = ip->immediate;
+    const ScriptValue* first = NamedOperand(ip->left, locals, context, items);
+    const ScriptValue* second = argc == 2 ? NamedOperand(ip->right, locals, context, items) : first;
+    if (!first || !second || !PushableArgument(*first) || !PushableArgument(*second) ||
+        bytes + argc * 16 + VM_CALL_HEADROOM > allowance || VM_Trace)
+        goto checked;
+    CCode* record = VM_PreparedScript(ip->index);
+    if (!record) goto checked;
+    CopyValue(&items[top].value, LoadValue(*first));
+    items[top++].type = VMT_VARIABLE;
+    if (argc == 2) {
+        CopyValue(&items[top].value, LoadValue(*second));
+        items[top++].type = VMT_VARIABLE;
+    }
+    bytes += argc * 16;
+    ENTER_CALL(record, argc);
 }
 
 ret : {
@@ -963,6 +1149,22 @@ ret : {
     SAVE();
     context->lastPc = ip->offset;
     VM_LeaveFrame(context);
+    locals = LocalsOf(context->locals);
+    // The caller's next step the store of the result into a local (sum = f(...)): a plain number over a
+    // plain number goes into its cell here, as that step would store it.
+    if (resume && resume->op == DOP_POP_LOCAL && !BreakpointsArmed && !VM_DebuggerConnected) {
+        ScriptValue* cell = PlainStoreCell(*resume, returned, locals);
+        if (cell && WithinLimit<Limited>(context, limit, resume->span)) {
+            if (resume->clearFlag) returned.flags &= ~2u;
+            StoreValue(cell, returned);
+            context->stack.count = top;
+            bytes = context->stackBytes;
+            entries = VM_Decoded(context->code);
+            floor = context->stackFloor;
+            ip = resume->next;
+            DISPATCH();
+        }
+    }
     StoreValue(&items[top].value, returned);
     items[top++].type = VMT_VARIABLE;
     context->stack.count = top;
@@ -971,7 +1173,6 @@ ret : {
     if (BreakpointsArmed || VM_DebuggerConnected) [[unlikely]]
         goto entered;
     entries = VM_Decoded(context->code);
-    locals = LocalsOf(context->locals);
     floor = context->stackFloor;
     ip = resume ? resume : EntryAt(context);
     if (!ip) return;
@@ -990,7 +1191,8 @@ entered:
     if (!ip) return;
     DISPATCH();
 
-over_limit:
+over_limit: // only the loop with a limit comes here
+    __attribute__((unused));
     SAVE();
     VMError(context, "Instruction limit of %llu reached", static_cast<unsigned long long>(limit));
 
@@ -998,9 +1200,25 @@ over_limit:
 #undef LOAD
 #undef DISPATCH
 #undef COUNT_BRANCH
+#undef GO_BY
 #undef READ_OPERANDS
 #undef ARITHMETIC
 #undef COMPARISON
 #undef LOCAL_CONSTANT
 #undef BRANCH_ON
+#undef BRANCH_LOCAL_CONSTANT
+#undef BRANCH_NAMED
+#undef BRANCH_STACK_CONSTANT
+#undef BRANCH_COMPUTED
+#undef SIX_KINDS
+#undef ENTER_CALL
+}
+
+} // namespace
+
+void VM_RunLoopFast(VMExecContext* context) {
+    if (VM_InstructionLimit)
+        RunFast<true>(context, nullptr);
+    else
+        RunFast<false>(context, nullptr);
 }

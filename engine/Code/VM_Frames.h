@@ -22,7 +22,13 @@ inline void VM_EnterCode(VMExecContext* context, CCode* record) {
     context->codeBytes = record->code->code;
     context->codeEnd = record->code->size;
     context->pc = 0;
-    context->name = record->name && *record->name ? record->name : (record->codeName ? record->codeName : "");
+}
+
+// The running code's name, as errors give it.
+inline const char* VM_RunningName(const VMExecContext* context) {
+    const CCode* record = context->record;
+    if (!record) return "";
+    return record->name && *record->name ? record->name : (record->codeName ? record->codeName : "");
 }
 
 // Enters the record's code with the argc values on top as its arguments: the caller's state goes into a
@@ -30,7 +36,7 @@ inline void VM_EnterCode(VMExecContext* context, CCode* record) {
 [[gnu::always_inline]] inline void VM_PushCallFrame(VMExecContext* context, CCode* record, int32_t argc) {
     // Written in its place: a copy's wide reads of a frame just written field by field wait for the
     // writes to reach the cache.
-    VMFrame& frame = context->frames.emplace_back();
+    VMFrame& frame = context->frames.Push();
     frame.pc = context->pc;
     frame.callScratch = context->callScratch;
     frame.argBase = context->argBase;
@@ -39,7 +45,6 @@ inline void VM_EnterCode(VMExecContext* context, CCode* record) {
     frame.other = context->other;
     frame.record = context->record;
     frame.code = context->code;
-    frame.name = context->name;
     frame.locals = context->locals;
     frame.localsGiven = context->localsGiven;
     frame.itemBase = int32_t(context->stack.size()) - argc;
@@ -78,7 +83,6 @@ inline void VM_EnterCode(VMExecContext* context, CCode* record) {
     context->code = frame.code;
     context->codeBytes = frame.code->code;
     context->codeEnd = frame.code->size;
-    context->name = frame.name;
     context->stackFloor = frame.stackFloor;
     context->stackBytes -= VM_FRAME_BYTES;
     JS_DropFrameHandlers(context, context->depth);

@@ -9,6 +9,7 @@
 #include "Code/CCode.h"
 #include "Code/Code_Variable.h"
 #include "Code/RuntimeError.h"
+#include "Code/VM_Frames.h"
 #include "Code/VM_Opcodes.h"
 #include "Code/VM_Stack.h"
 #include "Code/ValueConversion.h"
@@ -38,8 +39,8 @@ ScriptValue Unset() {
 std::string Unresolved(VMExecContext* context, const VMVariableRef& ref) {
     char text[512];
     snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.",
-             Variable_GetTargetName(ref.scope), VariableName(context->name, ref.scope, ref.id), ref.id,
-             ref.arrayIndex);
+             Variable_GetTargetName(ref.scope), VariableName(VM_RunningName(context), ref.scope, ref.id),
+             ref.id, ref.arrayIndex);
     return text;
 }
 

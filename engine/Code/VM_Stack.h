@@ -228,18 +228,22 @@ enum VMDecodedOp : uint8_t {
     DOP_MOD_LOCAL_CONSTANT,
     // a comparison choosing a branch, of a local and a constant, of two locals or arguments, or of the
     // stack's top and a constant: two reals are compared here, anything else by the comparison's own entry
-    // kind
+    // kind. Each is six entry kinds, one per comparison kind (lt le eq ne ge gt), so that the dispatch
+    // chooses the comparison.
     DOP_BRANCH_LOCAL_CONSTANT,
-    DOP_BRANCH_NAMED,
-    DOP_BRANCH_STACK_CONSTANT,
+    DOP_BRANCH_NAMED = DOP_BRANCH_LOCAL_CONSTANT + 6,
+    DOP_BRANCH_STACK_CONSTANT = DOP_BRANCH_NAMED + 6,
     // a local and a constant computed (`generic`: which of the four above) and compared with a constant
-    // choosing a branch
-    DOP_BRANCH_COMPUTED,
+    // choosing a branch (six kinds too)
+    DOP_BRANCH_COMPUTED = DOP_BRANCH_STACK_CONSTANT + 6,
     // add, sub and mul of two locals or arguments: reals computed here, anything else by the operator's
     // own entry kind
-    DOP_NAMED_OPERATOR,
+    DOP_NAMED_OPERATOR = DOP_BRANCH_COMPUTED + 6,
     // add, sub and mul of a local or an argument and a local-and-constant result (`generic`: its kind)
     DOP_NAMED_COMPUTED,
+    // a call of a script by its index with its one or two arguments pushed from locals or arguments
+    // (`left` the first pushed, `right` the second)
+    DOP_CALL_NAMED,
     DOP_COUNT,
 };
 
@@ -265,12 +269,19 @@ struct VMDecoded {
     uint8_t clearFlag;   // pop: clears the value's flag bit 1
     uint8_t destination; // of an operator's result
     uint8_t generic;     // of a specialised operator: the entry kind that computes every case
+    uint8_t branches;    // bt, bf and b instructions it stands for
+    uint8_t inPlace;     // an operator's result goes into the local of its left operand
     int32_t offset;      // byte offset of its first instruction
     int32_t target;      // entry a jump goes to
     int32_t index;       // local slot or argument number (of a push, a pop, an operator's result)
-    int32_t immediate;
-    double real; // push.d's number; a specialised operator's constant
+    int32_t immediate;   // push.i's number; a call's argument count; a remainder's whole divisor
+    double real;         // push.d's number; a specialised operator's constant
     VMOperandRef left, right;
+    // The fast loop's handler of its kind; the entry after the instructions it stands for, and of a branch
+    // the entry it goes on at by whether its condition holds (0 or 1).
+    const void* handler;
+    const VMDecoded* next;
+    const VMDecoded* branchTo[2];
 };
 
 // The decoded entries of prepared code (instructionCount + 1 of them).

@@ -22,14 +22,24 @@ inline bool SameBits(double a, double b) {
 // is whole and in range when it survives the round trip through the integer: the truncating conversion
 // gives the lowest integer for anything out of range (NaN too), which never equals the operand unless it
 // is that integer exactly. WholeRemainder is the int32 part alone (false: not whole in that range, or a
-// divisor of 0 or -1), for code that leaves every other case to one general call.
-inline bool WholeRemainder(double left, double right, double* remainder) {
-    int32_t a = TruncateToInt32(left), b = TruncateToInt32(right);
-    if (!SameBits(double(a), left) || !SameBits(double(b), right) || b == 0 || b == -1) [[unlikely]]
+// divisor of 0 or -1), for code that leaves every other case to one general call; WholeRemainderBy is
+// the same by a divisor already known to be whole in that range and neither 0 nor -1 (IsWholeDivisor).
+inline bool IsWholeDivisor(double right) {
+    int32_t b = TruncateToInt32(right);
+    return SameBits(double(b), right) && b != 0 && b != -1;
+}
+inline bool WholeRemainderBy(double left, int32_t divisor, double* remainder) {
+    int32_t a = TruncateToInt32(left);
+    if (!SameBits(double(a), left)) [[unlikely]]
         return false;
-    int32_t whole = a % b;
+    int32_t whole = a % divisor;
     *remainder = whole == 0 ? std::copysign(0.0, left) : double(whole);
     return true;
+}
+inline bool WholeRemainder(double left, double right, double* remainder) {
+    if (!IsWholeDivisor(right)) [[unlikely]]
+        return false;
+    return WholeRemainderBy(left, TruncateToInt32(right), remainder);
 }
 inline double RealRemainder(double left, double right) {
     double remainder;

@@ -33,10 +33,6 @@ const char* Script_Name(int32_t index) {
     return Script_Exists(index) && Script_Names[index] ? Script_Names[index] : "<undefined>";
 }
 
-CScript* Script_Data(int32_t index) {
-    return index >= 0 && index < Script_Count && Script_Scripts ? Script_Scripts[index] : nullptr;
-}
-
 int32_t Script_Find(const char* name) {
     if (!name || !Script_Scripts || !Script_Names) return -1;
     for (int32_t i = Script_Count - 1; i >= 0; --i)

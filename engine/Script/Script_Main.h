@@ -39,8 +39,10 @@ int32_t Script_Number();
 bool Script_Exists(int32_t index);
 // "<undefined>" when the index names no script.
 const char* Script_Name(int32_t index);
-// Null when the index is out of range.
-CScript* Script_Data(int32_t index);
+// Null when the index is out of range. Inline: the interpreter looks a script up at every call.
+inline CScript* Script_Data(int32_t index) {
+    return index >= 0 && index < Script_Count && Script_Scripts ? Script_Scripts[index] : nullptr;
+}
 // The highest index whose script exists and whose name equals the text; -1 when none.
 int32_t Script_Find(const char* name);
 // Binds every script to its compiled code, then runs the package's global-script list once with the

@@ -373,6 +373,19 @@ std::string RunThrough(bool checkedLoop, const std::string& text) {
     return answer;
 }
 
+// Runs the program through the fast loop, with the instruction limit and without one (each dispatches in
+// its own way), and through the checked loop; all must answer alike. The fast loop's answer.
+std::string RunInEachLoop(const std::string& text) {
+    std::string limited = RunThrough(false, text), checked = RunThrough(true, text);
+    const uint64_t limit = VM_InstructionLimit;
+    VM_InstructionLimit = 0;
+    std::string unlimited = RunThrough(false, text);
+    VM_InstructionLimit = limit;
+    EXPECT_EQ(limited, checked) << text;
+    EXPECT_EQ(unlimited, checked) << text;
+    return limited;
+}
+
 } // namespace
 
 // The fast loop runs decoded code and takes short runs of instructions as one step; wherever its operands
@@ -464,6 +477,31 @@ TEST_F(Interpreter, TheFastLoopAnswersAsTheCheckedLoopDoes) {
         {"push.v arg 0\npop.v.v local 100000\npush.v arg 1\npush.l.v 100000\npush.i 2\nmul.i.v\nadd.v.v\n"
          "ret.v\n",
          nullptr},
+        // Remainders by a constant that is no whole divisor (-1, beyond the int32 range), of a negative
+        // number and to a negative zero: the inline remainder takes only whole divisors.
+        {"push.v arg 0\npop.v.v local 100000\npush.l.v 100000\npush.i -1\nmod.i.v\nret.v\n", nullptr},
+        {"push.v arg 0\npop.v.v local 100000\npush.l.v 100000\npush.d 4294967296\nmod.d.v\nret.v\n", "3"},
+        {"push.d -7\nconv.d.v\npop.v.v local 100000\npush.l.v 100000\npush.i 3\nmod.i.v\nret.v\n", "-1"},
+        {"push.d -3\nconv.d.v\npop.v.v local 100000\npush.l.v 100000\npush.i 3\nmod.i.v\npush.i 1\n"
+         "add.i.v\nret.v\n",
+         "1"},
+        // A local beyond the storage the locals object has made so far.
+        {"push.v arg 0\npop.v.v local 100009\npush.l.v 100009\npush.i 1\nadd.i.v\npop.v.v local 100009\n"
+         "push.l.v 100009\npush.v arg 0\nset.v.v gt\nconv.b.v\nret.v\n",
+         "true"},
+        // A loop whose jump back takes its test as one step, the test on a local and a constant; and the
+        // local turning into a string on the way round (the comparison's general rules then answer).
+        {"push.i 0\nconv.i.v\npop.v.v local 100000\npush.d 0\nconv.d.v\npop.v.v local 100001\n"
+         "top:\npush.l.v 100001\npush.i 5\nset.i.v lt\nbf done\n"
+         "push.l.v 100000\npush.l.v 100001\nadd.v.v\npop.v.v local 100000\n"
+         "push.l.v 100001\npush.i 1\nadd.i.v\npop.v.v local 100001\nb top\n"
+         "done:\npush.l.v 100000\nret.v\n",
+         "10"},
+        {"push.d 0\nconv.d.v\npop.v.v local 100001\n"
+         "top:\npush.l.v 100001\npush.i 2\nset.i.v lt\nbf done\n"
+         "push.s \"ab\"\nconv.s.v\npop.v.v local 100001\nb top\n"
+         "done:\npush.i 1\nret.i\n",
+         nullptr},
         // A jump onto the comparison keeps the operator's entry apart from the branch's.
         {"push.v arg 0\npop.v.v local 100000\npush.l.v 100000\npush.i 1\nadd.i.v\nb cmp\n"
          "cmp:\npush.i 4\nset.i.v eq\nconv.b.v\nret.v\n",
@@ -475,12 +513,42 @@ TEST_F(Interpreter, TheFastLoopAnswersAsTheCheckedLoopDoes) {
          "true"},
     };
     for (const auto& c : cases) {
-        std::string fast = RunThrough(false, c.text), checked = RunThrough(true, c.text);
-        EXPECT_EQ(fast, checked) << c.text;
+        std::string fast = RunInEachLoop(c.text);
         if (c.expected) {
             EXPECT_EQ(fast, c.expected) << c.text;
         }
     }
+}
+
+// A comparison that chooses a branch is an entry kind of its own for each comparison kind and operand
+// form (a local and a constant, a local and an argument, the stack's top and a constant, a remainder and
+// a constant); each goes the way the checked loop goes, with bt and bf, below, at and above the constant
+// and within the comparison epsilon of it.
+TEST_F(Interpreter, EveryKindOfBranchGoesAsTheCheckedLoopGoes) {
+    const char* kinds[] = {"lt", "le", "eq", "ne", "ge", "gt"};
+    const char* constants[] = {"2", "3", "4", "3.00000000001"};
+    int32_t taken = 0;
+    for (const char* kind : kinds) {
+        for (const char* constant : constants) {
+            const std::string c = std::string("push.d ") + constant + "\n";
+            // The local holds argument 0 (3) and the remainder 3 % 4 is 3 too.
+            const std::string forms[] = {
+                "push.l.v 100000\n" + c + "set.d.v " + kind,
+                "push.l.v 100000\npush.d 0\nconv.d.v\nadd.v.v\n" + c + "set.d.v " + kind,
+                "push.l.v 100000\npush.i 4\nmod.i.v\n" + c + "set.d.v " + kind,
+                c + "conv.d.v\npop.v.v local 100001\npush.l.v 100000\npush.l.v 100001\nset.v.v " + kind,
+                c + "conv.d.v\npop.v.v local 100001\npush.l.v 100001\npush.v arg 0\nset.v.v " + kind,
+            };
+            for (const std::string& form : forms) {
+                for (const char* branch : {"bt", "bf"}) {
+                    const std::string text = "push.v arg 0\npop.v.v local 100000\n" + form + "\n" + branch +
+                                             " yes\npush.i 0\nret.i\nyes:\npush.i 1\nret.i\n";
+                    taken += RunInEachLoop(text) == "1";
+                }
+            }
+        }
+    }
+    EXPECT_GT(taken, 0); // the programs ran to their returns
 }
 
 // The fast loop calls a script's bytecode and returns from it on its own path; calls it does not take
@@ -514,14 +582,32 @@ TEST_F(Interpreter, TheFastLoopCallsAndReturnsAsTheCheckedLoopDoes) {
         {&callee, visit + " 3\nret.v\n", nullptr},
         // A return with a string left under the returned value, and a string argument.
         {&leaves, "push.v arg 1\npush.v arg 0\n" + visit + " 2\nret.v\n", "3"},
+        // Arguments pushed from locals and arguments with the call as one step: a local never set, an
+        // argument the call does not have and a string argument are the pushes' own cases.
+        {&callee, "push.l.v 100001\npush.v arg 0\n" + visit + " 2\nret.v\n", nullptr},
+        {&callee, "push.v arg 5\npush.v arg 0\n" + visit + " 2\nret.v\n", nullptr},
+        {&leaves,
+         "push.v arg 1\npop.v.v local 100001\npush.l.v 100001\npush.v arg 0\n" + visit + " 2\nret.v\n", "3"},
+        // A result stored into a local by the caller's next step: a string result, a number over a
+        // string, and a number over a number.
+        {&leaves,
+         "push.v arg 0\npush.v arg 1\n" + visit + " 2\npop.v.v local 100000\npush.l.v 100000\nret.v\n",
+         "\"x\""},
+        {&callee,
+         "push.v arg 1\npop.v.v local 100000\npush.i 2\nconv.i.v\npush.v arg 0\n" + visit +
+             " 2\npop.v.v local 100000\npush.l.v 100000\nret.v\n",
+         "-1"},
+        {&callee,
+         "push.v arg 0\npop.v.v local 100000\npush.l.v 100000\npush.v arg 0\n" + visit +
+             " 2\npop.v.v local 100000\npush.l.v 100000\nret.v\n",
+         "0"},
         // Called code that runs off its end gives 0; a return of another type.
         {&falls, "push.v arg 0\n" + visit + " 1\nret.v\n", "0"},
         {nullptr, "push.v arg 0\n" + visit + " 1\nret.v\n", "0"},
     };
     for (const auto& c : cases) {
         Script_Scripts[script::fx_visit]->bytecode = c.script ? &c.script->record : nullptr;
-        std::string fast = RunThrough(false, c.text), checked = RunThrough(true, c.text);
-        EXPECT_EQ(fast, checked) << c.text;
+        std::string fast = RunInEachLoop(c.text);
         if (c.expected) {
             EXPECT_EQ(fast, c.expected) << c.text;
         }
