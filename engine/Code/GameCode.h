@@ -195,7 +195,7 @@ AccessRef Of(int32_t target, const CompiledNameReference& variable);
 // Argument i of a script, undefined beyond the count. A copy: the caller owns the arguments.
 inline Value Arg(int argc, ScriptValue** args, int32_t index) {
     if (!args || index < 0 || index >= argc || !args[index]) return Value();
-    return Value(*args[index]);
+    return Value::CopyOfWords(WordsOf(*args[index]));
 }
 
 // --- calls --------------------------------------------------------------------------------------------
@@ -219,7 +219,7 @@ template <typename T>
 requires std::is_base_of_v<ScriptValue, T>
 class ReadArgument<T> {
   public:
-    explicit ReadArgument(const ScriptValue& source) : bits_(BitsOf(source)) {}
+    explicit ReadArgument(const ScriptValue& source) : bits_(WordsOf(source)) {}
     ScriptValue* Get() { return &bits_; }
 
   private:
@@ -229,7 +229,11 @@ class ReadArgument<T> {
 // A number local lends its number as the bits of a number value.
 template <> class ReadArgument<Real> {
   public:
-    explicit ReadArgument(Real source) { SetNumber(&bits_, source.Number(), 0, VALUE_REAL); }
+    explicit ReadArgument(Real source) {
+        ScriptValue number;
+        SetNumber(&number, source.Number(), 0, VALUE_REAL);
+        bits_ = WordsOf(number);
+    }
     ScriptValue* Get() { return &bits_; }
 
   private:
@@ -324,7 +328,7 @@ class Frame {
     Frame(const char* name, CInstance*& self, CInstance*& other, ScriptValue& result, int32_t firstLine = 0)
         : Frame(name, self, other, firstLine) {
         result_ = &result;
-        if (HoldsReleasable(result)) ValueReleaseHeld(&result);
+        if (HoldsReleasable(result)) Rarely<ValueReleaseHeld, ScriptValue*>(&result);
         SetNumber(&result, 0, 0, VALUE_REAL);
     }
     ~Frame() { *StackTraceHead = record_.previous; }
@@ -361,10 +365,18 @@ class Frame {
         return RunIndex(self_, other_, scriptIndex, args...);
     }
 
-    // A script's `return value`: `return f.ret(value);`
-    void ret(const Value& value) {
-        if (result_ && !StorePlain(result_, value))
-            OnBits(value, [this](ScriptValue* source) { ValueAssign(result_, source); });
+    // A script's `return value`: `return f.ret(value);`. The result is handed over as its words
+    // (WordsOf); a value made for the return (`f.ret(a + b)`, a variable read) moves in uncounted.
+    void ret(const Value& value) { ret(Value(value)); }
+    void ret(Value&& value) {
+        ScriptValue words = WordsOf(value);
+        ValueSetUndefined(&value);
+        if (!result_) [[unlikely]] {
+            if (HoldsReleasable(words)) Rarely<ValueReleaseBits>(words);
+            return;
+        }
+        if (HoldsReleasable(*result_)) Rarely<ValueReleaseBits>(BitsOf(*result_));
+        *result_ = words;
     }
 
   private:

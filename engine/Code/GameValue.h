@@ -103,6 +103,18 @@ inline ScriptValue BitsOf(const ScriptValue& value) {
     CopyWords(&bits, value);
     return bits;
 }
+// The bits of a value handed from one function to another (an argument, a result), payload and tag both
+// as integer words. The receiver reads them right after they are stored, and a floating-point load waits
+// several times longer for such a store than an integer one; the number goes into a floating-point
+// register only where it is computed with.
+inline ScriptValue WordsOf(const ScriptValue& value) {
+    int64_t payload = value.i64;
+    asm("" : "+r"(payload)); // an integer register, which the compiler would trade for a double's
+    ScriptValue words;
+    words.i64 = payload;
+    SetTag(&words, TagOf(value));
+    return words;
+}
 static_assert(offsetof(ScriptValue, kind) == offsetof(ScriptValue, flags) + 4 &&
                   std::endian::native == std::endian::little,
               "the flags and kind words lie side by side, flags first in the integer word");
@@ -273,6 +285,11 @@ class Value : public ScriptValue, public InPlaceOperators<Value, Value> {
         CopyWords(&value, held);
         return value;
     }
+    // A counted copy of a value given as its words (WordsOf).
+    static Value CopyOfWords(ScriptValue words) {
+        if (!IsNumber(words) && HoldsCounted(words)) Rarely<ValueCopyHeld, ScriptValue*>(&words);
+        return Adopt(words);
+    }
     static Value FromInt32(int32_t number) {
         Value value;
         SetInt32Bits(&value, number);
@@ -348,12 +365,14 @@ class Value : public ScriptValue, public InPlaceOperators<Value, Value> {
     ScriptValue* Raw() const { return const_cast<Value*>(this); }
 
   private:
-    // A copy counts what it holds; only strings, arrays, pointers and objects hold anything.
+    // Only strings, arrays, pointers and objects hold anything a copy counts.
+    static bool HoldsCounted(const ScriptValue& value) {
+        uint32_t kind = KindOf(value);
+        return kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR || kind == VALUE_OBJECT;
+    }
     void Copy(const ScriptValue& other) {
         CopyWords(this, other);
-        uint32_t kind = KindOf(other);
-        if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR || kind == VALUE_OBJECT)
-            OnBits(*this, ValueCopyHeld);
+        if (HoldsCounted(other)) OnBits(*this, ValueCopyHeld);
     }
     // Moves the other value here, owner mark and all.
     void Take(Value& other) {
@@ -522,12 +541,12 @@ template <typename Row, typename Column> Element Value::operator()(const Row& ro
 
 // --- arithmetic ---------------------------------------------------------------------------------------
 
-// A value an out-of-line operation builds on uninitialised storage.
+// A value an out-of-line operation builds on uninitialised storage (a result handed over: WordsOf).
 template <typename Build> [[gnu::always_inline]] inline Value Built(Build build) {
     ScriptValue result;
     ValueSetUndefined(&result);
     build(&result);
-    return Value::Adopt(result);
+    return Value::Adopt(WordsOf(result));
 }
 
 // A value from an out-of-line two-operand operation; a value operand takes part through its bits, a
