@@ -94,7 +94,8 @@ bool IsAsciiDigit(unsigned char c) {
 // Maps every character the user's locale calls upper (or lower) case; characters whose mapping lies
 // beyond 16 bits stay as they are.
 void SetCaseMapped(ScriptValue* result, const char* text, bool toUpper) {
-    const UserLocale user;
+    // Made once: building a locale reads and maps its files, and games map case many times at start.
+    static const UserLocale user;
     const locale_t locale = user.Get();
     std::string out;
     out.reserve(strlen(text));

@@ -2,10 +2,13 @@
 
 #include "Graphics/Graphics_Colour.h"
 #include "Graphics/Graphics_Draw.h"
+#include "Graphics/Graphics_RowBands.h"
 #include "Graphics/Graphics_Support.h"
 #include "Graphics_API/Graphics_3D.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"
+#include "Graphics_API/Graphics_FunctionsM.h"
+#include "Graphics_API/Shader_Main.h"
 #include "Graphics_API/TexturesM.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/PNG_DecodeQueue.h"
@@ -28,6 +31,8 @@ namespace {
 
 std::vector<TextureSlot*> g_slots;
 std::vector<EmbeddedImage> g_embeddedImages;
+// The package's page entries, whose row bands are read when their page is made.
+std::vector<const TexturePageEntry*> g_pageEntries;
 
 } // namespace
 
@@ -140,6 +145,8 @@ void Texture_ResetTable() {
     for (TextureSlot* slot : g_slots)
         MemoryManager_Free(slot);
     g_slots.clear();
+    g_pageEntries.clear();
+    RowBands_Clear();
 }
 
 void Texture_Shutdown() {
@@ -301,18 +308,32 @@ bool FixTexturePageEntries(const PackageChunk& pages) {
         uint8_t* entry = pages.Record(offset, 22);
         if (!entry) return Package_ReportDamage(pages, "texture page entry out of bounds");
         auto index = static_cast<int16_t>(Package_ReadU16(entry + 20));
-        if (index >= 0 && static_cast<size_t>(index) < PackageTextureIds.size())
+        if (index >= 0 && static_cast<size_t>(index) < PackageTextureIds.size()) {
             Package_WriteU16(entry + 20, static_cast<uint16_t>(PackageTextureIds[size_t(index)]));
-        else
+            g_pageEntries.push_back(reinterpret_cast<const TexturePageEntry*>(entry));
+        } else
             DebugConsole->Output("what!!!!\n");
     }
     return true;
+}
+
+void RecordPictureRows(const CNativeTexture* page, const uint8_t* pixels, int32_t pitch, int32_t width,
+                       int32_t height) {
+    int32_t id = -1;
+    for (size_t slot = 0; slot < g_slots.size() && id < 0; ++slot)
+        if (g_slots[slot]->inUse && g_slots[slot]->texture == page) id = int32_t(slot);
+    if (id < 0) return;
+    for (const TexturePageEntry* entry : g_pageEntries)
+        if (entry->texture == id) RowBands_Record(entry, pixels, pitch, width, height);
 }
 
 } // namespace
 
 bool TXTR_Load(const PackageChunk& chunk, const PackageChunk* texturePages) {
     PackageTextureIds.clear();
+    g_pageEntries.clear();
+    RowBands_Clear();
+    NativeTexture_PagePixelsSeen = RecordPictureRows;
     if (!CreatePackageTextures(chunk)) return false;
     return !texturePages || FixTexturePageEntries(*texturePages);
 }
@@ -440,9 +461,15 @@ bool Texture_Draw(int32_t id, float x, float y) {
     return EmitQuad(slot->texture, corners, WholeUv(*slot), WhiteAtDrawAlpha());
 }
 
+namespace {
+bool DrawPictureInBands(const TexturePageEntry* entry, float x, float y, uint32_t argb, bool& drawn);
+} // namespace
+
 bool Texture_DrawTPE(const TexturePageEntry* entry, float x, float y) {
     const TextureSlot* slot = entry ? Texture_GetSlot(entry->texture) : nullptr;
     if (!slot) return false;
+    bool drawn = false;
+    if (DrawPictureInBands(entry, x, y, WhiteAtDrawAlpha(), drawn)) return drawn;
     const float left = float(entry->xOffset), top = float(entry->yOffset);
     const Corners corners =
         PlaceRectangle(x, y, left, top, left + float(entry->cropWidth), top + float(entry->cropHeight), 0.0f);
@@ -737,6 +764,106 @@ bool Texture_DrawTiled(int32_t id, float xOrigin, float yOrigin, float x, float 
     return true;
 }
 
+namespace {
+
+// Within this of a whole pixel the world maps onto pixels: pixel centres then lie well inside texels.
+constexpr double kPixelSlack = 1e-5;
+
+bool NearWhole(double value, double slack) {
+    return std::fabs(value - std::round(value)) <= slack;
+}
+
+// The transform puts world units onto target pixels one to one, unturned, with pixel edges at whole
+// world positions: the device puts pixel centres where Direct3D has them, which the projection's half-pixel
+// offset moves onto texel centres.
+bool WorldIsPixelGrid() {
+    if (g_3DMode) return false;
+    float matrices[80];
+    Graphics_GetShaderMatrices(matrices);
+    const float* m = matrices + 64;
+    int32_t left, top, width, height;
+    Graphics_GetViewport(left, top, width, height);
+    if (m[1] != 0 || m[4] != 0 || m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1) return false;
+    const double xScale = double(m[0]) * width / 2, yScale = double(m[5]) * height / 2;
+    if (std::fabs(std::fabs(xScale) - 1) > kPixelSlack || std::fabs(std::fabs(yScale) - 1) > kPixelSlack)
+        return false;
+    const double xAtOrigin = (double(m[12]) + double(m[8]) * g_DrawDepth + 1) / 2 * width;
+    const double yAtOrigin = (double(m[13]) + double(m[9]) * g_DrawDepth + 1) / 2 * height;
+    return NearWhole(xAtOrigin + 0.5, 1e-3) && NearWhole(yAtOrigin + 0.5, 1e-3);
+}
+
+// Blending with source alpha 0 keeps the target and with 1 replaces it, exactly, only under the normal
+// blend mode on colour and alpha, with nothing else reading alpha, depth or the texels in between.
+bool NormalBlendOfPlainTexels() {
+    const auto state = [](uint32_t index) { return GPUState.GetRenderState(index); };
+    if (!state(eGPURS_AlphaBlendEnable) || state(eGPURS_AlphaTestEnable) || state(eGPURS_ZEnable) ||
+        state(eGPURS_StencilEnable) || state(eGPURS_FogEnable) || state(eGPURS_Lighting))
+        return false;
+    if (state(eGPURS_SrcBlend) != 5 || state(eGPURS_DestBlend) != 6 || state(eGPURS_SrcBlendAlpha) != 5 ||
+        state(eGPURS_DestBlendAlpha) != 6)
+        return false;
+    if (g_CurrentShader || GPUState.GetSamplerState(0, eGPUSS_MagFilter) != 0 ||
+        GPUState.GetSamplerState(0, eGPUSS_MinFilter) != 0)
+        return false;
+    const CNativeTexture* target = RenderTarget_Current(0);
+    return !target || target->format == TEXTURE_FORMAT_A8R8G8B8;
+}
+
+// The tiles' rows of one kind: a quad a band of each tile.
+bool EmitBands(const TexturePageEntry& entry, const TextureSlot& slot, const std::vector<RowBand>& bands,
+               RowKind kind, const TileAxis& columns, const TileAxis& rows, uint32_t argb) {
+    const float left = float(entry.x) * slot.inverseWidth;
+    const float right = float(entry.x + entry.width) * slot.inverseWidth;
+    const float width = float(entry.cropWidth);
+    for (const RowBand& band : bands) {
+        if (band.kind != kind) continue;
+        const float top = float(entry.y + band.top) * slot.inverseHeight;
+        const float bottom = float(entry.y + band.bottom) * slot.inverseHeight;
+        for (int64_t column = 0; column < int64_t(columns.count); ++column)
+            for (int64_t row = 0; row < int64_t(rows.count); ++row) {
+                const float px = TileStart(columns, column) + float(entry.xOffset);
+                const float py = TileStart(rows, row) + float(entry.yOffset);
+                const Corners corners = PlaceRectangle(px, py, 0, float(band.top), width, float(band.bottom), 0);
+                if (!EmitQuad(slot.texture, corners, UvRect{left, top, right, bottom}, argb)) return false;
+            }
+    }
+    return true;
+}
+
+// Drawn 1:1 in white under the normal blend mode, a picture's transparent rows can be left out and its
+// opaque rows drawn without blending: the same pixels, but the rasteriser copies the opaque ones on its
+// fast path.
+bool DrawsInBands(const TexturePageEntry& entry, float xScale, float yScale, const TileAxis& columns,
+                  const TileAxis& rows, uint32_t argb) {
+    if (argb != 0xFFFFFFFFu || xScale != 1 || yScale != 1 || columns.stretch != 1 || rows.stretch != 1 ||
+        Texture_CornerIdEnabled || !RowBands_Of(&entry))
+        return false;
+    return NearWhole(columns.first, 0) && NearWhole(rows.first, 0) && NearWhole(columns.step, 0) &&
+           NearWhole(rows.step, 0) && NormalBlendOfPlainTexels() && WorldIsPixelGrid();
+}
+
+bool DrawTilesInBands(const TexturePageEntry& entry, const TextureSlot& slot, const TileAxis& columns,
+                      const TileAxis& rows, uint32_t argb) {
+    const std::vector<RowBand>& bands = *RowBands_Of(&entry);
+    if (!EmitBands(entry, slot, bands, RowKind::Mixed, columns, rows, argb)) return false;
+    GPUState.SetRenderState(eGPURS_AlphaBlendEnable, 0);
+    const bool drawn = EmitBands(entry, slot, bands, RowKind::Opaque, columns, rows, argb);
+    GraphicsFlush();
+    GPUState.SetRenderState(eGPURS_AlphaBlendEnable, 1);
+    return drawn;
+}
+
+// One picture at (x, y) in bands when that draws the same pixels; `drawn` then says whether it was.
+bool DrawPictureInBands(const TexturePageEntry* entry, float x, float y, uint32_t argb, bool& drawn) {
+    const TextureSlot* slot = entry ? Texture_GetSlot(entry->texture) : nullptr;
+    const TileAxis columns{x, 1, 1}, rows{y, 1, 1};
+    if (!slot || !DrawsInBands(*entry, 1, 1, columns, rows, argb)) return false;
+    drawn = DrawTilesInBands(*entry, *slot, columns, rows, argb);
+    return true;
+}
+
+} // namespace
+
 bool Texture_DrawTiledTPE(TexturePageEntry* entry, float xOrigin, float yOrigin, float x, float y,
                           float xScale, float yScale, bool horizontal, bool vertical, uint32_t colour,
                           float alpha) {
@@ -753,6 +880,8 @@ bool Texture_DrawTiledTPE(TexturePageEntry* entry, float xOrigin, float yOrigin,
     BoundTiles(columns, rows);
     const float copyXScale = xScale * float(columns.stretch), copyYScale = yScale * float(rows.stretch);
     const uint32_t argb = ColourToARGB(colour, alpha);
+    if (DrawsInBands(*entry, xScale, yScale, columns, rows, argb))
+        return DrawTilesInBands(*entry, *slot, columns, rows, argb);
     const UvRect uv = EntryUv(*entry, *slot);
     const uint32_t perRun = Graphics_MaxBatchVertices() / 6 * 6;
     VertexTextured* vertex = nullptr;

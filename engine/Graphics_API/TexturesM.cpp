@@ -391,9 +391,13 @@ void MakeWaitingPage(CNativeTexture* record, uint32_t pool) {
         return;
     }
     CopyToTexture(record, 0, image.pixels, image.pitch);
+    if (NativeTexture_PagePixelsSeen)
+        NativeTexture_PagePixelsSeen(record, image.pixels, image.pitch, image.width, image.height);
     TakeLevelZero(record);
 }
 } // namespace
+
+PagePixelsObserver NativeTexture_PagePixelsSeen = nullptr;
 
 void SetupD3DTexture(CNativeTexture* record) {
     gpu::Device* device = GraphicsDevice;

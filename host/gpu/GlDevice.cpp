@@ -756,7 +756,8 @@ Result GlDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t pri
     if (count == 0 || !stream.buffer || stream.stride == 0) return INVALIDCALL;
     uint64_t end = stream.offset + static_cast<uint64_t>(startVertex + count) * stream.stride;
     if (end > stream.buffer->Length()) return INVALIDCALL;
-    return Draw(type, primitiveCount, stream.buffer->Name(), stream.offset, stream.stride, startVertex);
+    return Draw(type, primitiveCount, stream.buffer->Name(), stream.offset, stream.stride, startVertex,
+                stream.buffer->Contents() + stream.offset + size_t(startVertex) * stream.stride);
 }
 
 uint32_t GlDevice::UploadUserVertices(const void* vertices, uint32_t bytes, uint32_t stride) {
@@ -780,14 +781,30 @@ Result GlDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const v
     uint64_t bytes = static_cast<uint64_t>(count) * stride;
     if (bytes > USER_BUFFER_BYTES) return INVALIDCALL;
     uint32_t offset = UploadUserVertices(vertices, static_cast<uint32_t>(bytes), stride);
-    Result result = Draw(type, primitiveCount, userBuffer, 0, stride, offset / stride);
+    Result result = Draw(type, primitiveCount, userBuffer, 0, stride, offset / stride,
+                         static_cast<const uint8_t*>(vertices));
     // Drawing from user memory leaves no stream bound.
     stream = StreamSource{};
     return result;
 }
 
+bool GlDevice::DiffuseAllWhite(const uint8_t* vertices, uint32_t count, uint32_t stride) const {
+    for (const VertexElement& element : CurrentElements()) {
+        if (element.usage != DECLUSAGE_COLOR || element.usageIndex != 0) continue;
+        if (element.stream != 0 || element.type != DECLTYPE_D3DCOLOR) return false;
+        for (uint32_t at = 0; at < count; ++at) {
+            uint32_t colour;
+            std::memcpy(&colour, vertices + size_t(at) * stride + element.offset, sizeof colour);
+            if (colour != 0xFFFFFFFFu) return false;
+        }
+        return true;
+    }
+    return false;
+}
+
 Result GlDevice::Draw(uint32_t type, uint32_t primitiveCount, GLuint buffer, uint32_t offset, uint32_t stride,
-                      uint32_t firstVertex) {
+                      uint32_t firstVertex, const uint8_t* vertices) {
+    diffuseWhite = DiffuseAllWhite(vertices, VertexCount(type, primitiveCount), stride);
     ApplyDrawState();
     bool lines = type == PT_LINELIST || type == PT_LINESTRIP;
     if (lines != linesDrawn) SetFixup(lines);
@@ -796,6 +813,31 @@ Result GlDevice::Draw(uint32_t type, uint32_t primitiveCount, GLuint buffer, uin
     glDrawArrays(PrimitiveMode(type), static_cast<GLint>(firstVertex),
                  static_cast<GLsizei>(VertexCount(type, primitiveCount)));
     return OK;
+}
+
+namespace {
+
+bool DiffuseArgument(uint8_t argument) {
+    return argument == TA_DIFFUSE || argument == TA_CURRENT; // at stage 0 the current colour is the diffuse
+}
+
+// A modulation of the texture by an opaque white diffuse colour becomes the texture alone.
+void SelectTextureForWhite(uint8_t& op, uint8_t& arg1, uint8_t& arg2) {
+    if (op != TOP_MODULATE) return;
+    const bool textureAndDiffuse = (arg1 == TA_TEXTURE && DiffuseArgument(arg2)) ||
+                                   (arg2 == TA_TEXTURE && DiffuseArgument(arg1));
+    if (!textureAndDiffuse) return;
+    op = TOP_SELECTARG1;
+    arg1 = TA_TEXTURE;
+    arg2 = TA_TEXTURE;
+}
+
+} // namespace
+
+bool GlDevice::OrthographicW() const {
+    // A w of one at every vertex interpolates a constant colour to that very constant; a perspective
+    // divide may round it.
+    return projection[3] == 0.0f && projection[7] == 0.0f && projection[11] == 0.0f && projection[15] == 1.0f;
 }
 
 FixedFunctionKey GlDevice::CurrentKey() const {
@@ -820,6 +862,12 @@ FixedFunctionKey GlDevice::CurrentKey() const {
             render[RS_ALPHAFUNC] >= CMP_NEVER && render[RS_ALPHAFUNC] <= CMP_ALWAYS ? render[RS_ALPHAFUNC]
                                                                                     : CMP_ALWAYS);
     if (key.alphaFunc == CMP_ALWAYS) key.alphaFunc = 0;
+    if (diffuseWhite && !key.lighting && !key.pretransformed && OrthographicW()) {
+        // Texture times a diffuse colour of exactly one is the texture: the program that only samples is
+        // the one the software rasteriser runs as a plain copy.
+        SelectTextureForWhite(key.colourOp, key.colourArg1, key.colourArg2);
+        SelectTextureForWhite(key.alphaOp, key.alphaArg1, key.alphaArg2);
+    }
     if (render[RS_FOGENABLE]) {
         uint32_t table = render[RS_FOGTABLEMODE], vertex = render[RS_FOGVERTEXMODE];
         if (table >= FOG_EXP && table <= FOG_LINEAR) {

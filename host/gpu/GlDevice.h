@@ -99,6 +99,7 @@ class GlVertexBuffer : public RefCounted<VertexBuffer> {
     void Forget();
     GLuint Name() const { return name; }
     uint32_t Length() const { return desc.length; }
+    const uint8_t* Contents() const { return shadow.data(); }
 
   private:
     GlDevice* device;
@@ -253,7 +254,11 @@ class GlDevice : public DeviceBase {
     // The lighting uniforms from the lights, the material, the ambient colour and the view.
     void UpdateLighting();
     Result Draw(uint32_t type, uint32_t primitiveCount, GLuint buffer, uint32_t offset, uint32_t stride,
-                uint32_t firstVertex);
+                uint32_t firstVertex, const uint8_t* vertices);
+    // Whether every vertex of a draw has an opaque white diffuse colour.
+    bool DiffuseAllWhite(const uint8_t* vertices, uint32_t count, uint32_t stride) const;
+    // Whether the projection leaves w at one, as a 2D one does.
+    bool OrthographicW() const;
     uint32_t UploadUserVertices(const void* vertices, uint32_t bytes, uint32_t stride);
     GlSurface* TargetSurface(Surface* surface) const;
     Result MakeSurface(const SurfaceDesc& desc, bool lockable, Surface** out);
@@ -295,6 +300,7 @@ class GlDevice : public DeviceBase {
     bool backBufferUsed = false;     // since the last Present
     bool drawingToWindow = false;    // what the bound draw framebuffer and clip origin are set for
     bool depthStencilAttached = false;
+    bool diffuseWhite = false; // the draw under way has an opaque white diffuse colour at every vertex
     std::set<GlSurface*> surfaces;
     std::set<GlVertexBuffer*> buffers;
     std::set<GlPackageProgram*> packagePrograms;

@@ -244,6 +244,46 @@ TEST_F(DrawTest, DeclarationDrawsLikeTheFlexibleFormat) {
     device->SetVertexDeclaration(nullptr);
 }
 
+// Vertices of opaque white leave a modulated texture's texels exactly as they are; a vertex of another
+// colour, in user memory or further on in a vertex buffer, still tints its triangle.
+TEST_F(DrawTest, WhiteVerticesDrawTheTexelsAndOtherColoursStillTint) {
+    Ref<Texture> texture = MakeTexture(2, 2, {0x80FF4020, 0xFF00FF00, 0x400000FF, WHITE});
+    device->SetTexture(0, texture.Get());
+    Ref<Surface> target = MakeTarget(8, 8);
+    DrawQuad(0, 0, 8, 8, WHITE);
+    const Image white = Read(target.Get());
+    EXPECT_EQ(PixelAt(white, 1, 1), (std::array<int, 4>{0x20, 0x40, 0xFF, 0x80}));
+    EXPECT_EQ(PixelAt(white, 6, 1), (std::array<int, 4>{0x00, 0xFF, 0x00, 0xFF}));
+    EXPECT_EQ(PixelAt(white, 1, 6), (std::array<int, 4>{0xFF, 0x00, 0x00, 0x40}));
+    EXPECT_EQ(PixelAt(white, 6, 6), (std::array<int, 4>{0xFF, 0xFF, 0xFF, 0xFF}));
+
+    // The last vertex is black: the second triangle darkens towards it, the first keeps the texels.
+    TexturedVertex cornered[4] = {
+        {0, 0, 0, WHITE, 0, 0}, {8, 0, 0, WHITE, 1, 0}, {0, 8, 0, WHITE, 0, 1}, {8, 8, 0, 0xFF000000, 1, 1}};
+    device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+    ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, cornered, sizeof(TexturedVertex)), OK);
+    const Image userMemory = Read(target.Get());
+    EXPECT_EQ(PixelAt(userMemory, 1, 1), PixelAt(white, 1, 1));
+    EXPECT_LT(PixelAt(userMemory, 7, 7)[0], 0x80);
+
+    // A white quad first in the buffer, a grey one drawn from after it.
+    Ref<VertexBuffer> buffer;
+    ASSERT_EQ(device->CreateVertexBuffer(8 * sizeof(TexturedVertex), USAGE_WRITEONLY, 0, POOL_DEFAULT,
+                                         buffer.Out()),
+              OK);
+    void* data = nullptr;
+    ASSERT_EQ(buffer->Lock(0, 0, &data, LOCK_DISCARD), OK);
+    TexturedVertex quads[8] = {{0, 0, 0, WHITE, 0, 0},      {8, 0, 0, WHITE, 1, 0},
+                               {0, 8, 0, WHITE, 0, 1},      {8, 8, 0, WHITE, 1, 1},
+                               {0, 0, 0, 0xFF808080, 0, 0}, {8, 0, 0, 0xFF808080, 1, 0},
+                               {0, 8, 0, 0xFF808080, 0, 1}, {8, 8, 0, 0xFF808080, 1, 1}};
+    std::memcpy(data, quads, sizeof quads);
+    ASSERT_EQ(buffer->Unlock(), OK);
+    device->SetStreamSource(0, buffer.Get(), 0, sizeof(TexturedVertex));
+    ASSERT_EQ(device->DrawPrimitive(PT_TRIANGLESTRIP, 4, 2), OK);
+    EXPECT_EQ(PixelAt(Read(target.Get()), 6, 6), (std::array<int, 4>{0x80, 0x80, 0x80, 0xFF}));
+}
+
 TEST_F(DrawTest, DepthStencilAndColourMaskGateWrites) {
     Ref<Surface> target = MakeTarget(4, 4);
     auto centre = [&] {
