@@ -11,12 +11,10 @@ std::unordered_map<const TexturePageEntry*, std::vector<RowBand>> g_bands;
 // Below this size a picture costs the rasteriser too little for extra draws to pay.
 constexpr int32_t kLeastSide = 32;
 
-RowKind KindOfRow(const uint8_t* row, int32_t width) {
-    const uint8_t first = row[3];
-    if (first != 0 && first != 255) return RowKind::Mixed;
-    for (int32_t x = 1; x < width; ++x)
-        if (row[4 * x + 3] != first) return RowKind::Mixed;
-    return first == 0 ? RowKind::Transparent : RowKind::Opaque;
+bool RowIsTransparent(const uint8_t* row, int32_t width) {
+    for (int32_t x = 0; x < width; ++x)
+        if (row[4 * x + 3] != 0) return false;
+    return true;
 }
 
 } // namespace
@@ -31,17 +29,17 @@ void RowBands_Record(const TexturePageEntry* entry, const uint8_t* pagePixels, i
         entry->y + height > pageHeight)
         return;
     std::vector<RowBand> bands;
-    bool anyPlain = false;
+    bool anyTransparent = false;
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* row = pagePixels + int64_t(entry->y + y) * pitch + int64_t(entry->x) * 4;
-        const RowKind kind = KindOfRow(row, width);
-        anyPlain |= kind != RowKind::Mixed;
-        if (!bands.empty() && bands.back().kind == kind)
+        const bool transparent = RowIsTransparent(row, width);
+        anyTransparent |= transparent;
+        if (!bands.empty() && bands.back().transparent == transparent)
             bands.back().bottom = int16_t(y + 1);
         else
-            bands.push_back({int16_t(y), int16_t(y + 1), kind});
+            bands.push_back({int16_t(y), int16_t(y + 1), transparent});
     }
-    if (anyPlain) g_bands.emplace(entry, std::move(bands));
+    if (anyTransparent) g_bands.emplace(entry, std::move(bands));
 }
 
 const std::vector<RowBand>* RowBands_Of(const TexturePageEntry* entry) {

@@ -1,26 +1,23 @@
 #pragma once
-// Which texel rows of a package picture are wholly transparent, wholly opaque or mixed, read once when
-// its page's pixels go to the device. A picture drawn 1:1 under the normal blend mode leaves the target
-// as it was under transparent rows and replaces it under opaque ones, so those rows can be skipped or
-// drawn without blending (the software rasteriser's fast path) without changing a pixel.
+// Which texel rows of a package picture are wholly transparent, read once when its page's pixels go to
+// the device. A picture drawn 1:1 under the normal blend mode leaves the target as it was under those
+// rows, so they can be left out without changing a pixel.
 
 #include <cstdint>
 #include <vector>
 
 struct TexturePageEntry;
 
-enum class RowKind : uint8_t { Transparent, Opaque, Mixed };
-
-// Rows [top, bottom) of the picture's trimmed area, all of one kind.
+// Rows [top, bottom) of the picture's trimmed area, all wholly transparent or all showing something.
 struct RowBand {
     int16_t top, bottom;
-    RowKind kind;
+    bool transparent;
 };
 
 // Bands of the entry's rectangle on a page of 32-bit pixels whose alpha is the fourth byte; recorded only
 // for pictures large enough to gain and laid out 1:1 on their page.
 void RowBands_Record(const TexturePageEntry* entry, const uint8_t* pagePixels, int32_t pitch,
                      int32_t pageWidth, int32_t pageHeight);
-// The entry's bands; null when none were recorded or the picture is all mixed rows.
+// The entry's bands; null when none were recorded or no row is wholly transparent.
 const std::vector<RowBand>* RowBands_Of(const TexturePageEntry* entry);
 void RowBands_Clear();

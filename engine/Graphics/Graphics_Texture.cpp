@@ -809,14 +809,14 @@ bool NormalBlendOfPlainTexels() {
     return !target || target->format == TEXTURE_FORMAT_A8R8G8B8;
 }
 
-// The tiles' rows of one kind: a quad a band of each tile.
-bool EmitBands(const TexturePageEntry& entry, const TextureSlot& slot, const std::vector<RowBand>& bands,
-               RowKind kind, const TileAxis& columns, const TileAxis& rows, uint32_t argb) {
+// The tiles' rows that show: a quad a band of rows not wholly transparent, of each tile.
+bool EmitShownBands(const TexturePageEntry& entry, const TextureSlot& slot, const std::vector<RowBand>& bands,
+                    const TileAxis& columns, const TileAxis& rows, uint32_t argb) {
     const float left = float(entry.x) * slot.inverseWidth;
     const float right = float(entry.x + entry.width) * slot.inverseWidth;
     const float width = float(entry.cropWidth);
     for (const RowBand& band : bands) {
-        if (band.kind != kind) continue;
+        if (band.transparent) continue;
         const float top = float(entry.y + band.top) * slot.inverseHeight;
         const float bottom = float(entry.y + band.bottom) * slot.inverseHeight;
         for (int64_t column = 0; column < int64_t(columns.count); ++column)
@@ -830,9 +830,10 @@ bool EmitBands(const TexturePageEntry& entry, const TextureSlot& slot, const std
     return true;
 }
 
-// Drawn 1:1 in white under the normal blend mode, a picture's transparent rows can be left out and its
-// opaque rows drawn without blending: the same pixels, but the rasteriser copies the opaque ones on its
-// fast path.
+// Drawn 1:1 in white under the normal blend mode, a picture's wholly transparent rows leave the target as
+// it was, so they are left out: the rasteriser blends fewer pixels. (Drawing the opaque rows unblended
+// too, for the rasteriser's copying path, cost more in the extra draws and target changes than it saved
+// where pictures are drawn one by one.)
 bool DrawsInBands(const TexturePageEntry& entry, float xScale, float yScale, const TileAxis& columns,
                   const TileAxis& rows, uint32_t argb) {
     if (argb != 0xFFFFFFFFu || xScale != 1 || yScale != 1 || columns.stretch != 1 || rows.stretch != 1 ||
@@ -844,13 +845,7 @@ bool DrawsInBands(const TexturePageEntry& entry, float xScale, float yScale, con
 
 bool DrawTilesInBands(const TexturePageEntry& entry, const TextureSlot& slot, const TileAxis& columns,
                       const TileAxis& rows, uint32_t argb) {
-    const std::vector<RowBand>& bands = *RowBands_Of(&entry);
-    if (!EmitBands(entry, slot, bands, RowKind::Mixed, columns, rows, argb)) return false;
-    GPUState.SetRenderState(eGPURS_AlphaBlendEnable, 0);
-    const bool drawn = EmitBands(entry, slot, bands, RowKind::Opaque, columns, rows, argb);
-    GraphicsFlush();
-    GPUState.SetRenderState(eGPURS_AlphaBlendEnable, 1);
-    return drawn;
+    return EmitShownBands(entry, slot, *RowBands_Of(&entry), columns, rows, argb);
 }
 
 // One picture at (x, y) in bands when that draws the same pixels; `drawn` then says whether it was.

@@ -1,10 +1,8 @@
-// Pictures drawn 1:1 in white leave out their transparent rows and copy their opaque rows unblended: on a
-// real GL device the pixels equal those of the same picture drawn whole, and a draw that is scaled or
-// coloured is drawn whole as before.
+// Pictures drawn 1:1 in white leave out their wholly transparent rows: on a real GL device the pixels equal
+// those of the same picture drawn whole, and a draw that is scaled or coloured is drawn whole as before.
 #include "Background/Background_Class.h"
 #include "Background/Background_Main.h"
 #include "Graphics/Graphics_Support.h"
-#include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "host/gpu/Gpu.h"
 #include "tests/support/FontFixture.h"
@@ -59,18 +57,14 @@ class RowBandDraw : public ::testing::Test {
         Display_Shutdown();
         CommandLine_ResetAll();
     }
-    // The frame the drawing makes over a coloured screen, and the draw calls it took.
-    Image Frame(const std::function<void(CBackground&)>& draw, uint32_t* calls = nullptr) {
+    // The frame the drawing makes over a coloured screen.
+    Image Frame(const std::function<void(CBackground&)>& draw) {
         if (!Start_Frame()) return {};
         Graphics_SetViewport(0, 0, kSide, kSide);
         Graphics_SetupView2D(0, 0, kSide, kSide, 0);
         Graphics_SetViewRect(0, 0, kSide, kSide, 0);
         Graphics_Clear(0xFF305070, 1.0f, 0, 7);
-        GraphicsFlush();
-        const uint32_t before = Graphics_DrawCallCount();
         draw(*Background_Data(0));
-        GraphicsFlush();
-        if (calls) *calls = Graphics_DrawCallCount() - before;
         if (!End_Frame(false)) return {};
         return ReadScreenImage(kSide, kSide);
     }
@@ -88,32 +82,28 @@ TEST_F(RowBandDraw, PicturesDrawnInBandsOrWholeGiveTheSamePixels) {
     struct Case {
         const char* name;
         std::function<void(CBackground&)> drawn, whole;
-        bool inBands;
     };
     const Case cases[] = {
         {"one picture", [](CBackground& p) { p.Draw(10, 20); },
-         [](CBackground& p) { p.DrawExt(10, 20, 1, 1, 0, kWhite, 1); }, true},
+         [](CBackground& p) { p.DrawExt(10, 20, 1, 1, 0, kWhite, 1); }},
         {"a picture partly off the screen", [](CBackground& p) { p.Draw(-7, 90); },
-         [](CBackground& p) { p.DrawExt(-7, 90, 1, 1, 0, kWhite, 1); }, true},
+         [](CBackground& p) { p.DrawExt(-7, 90, 1, 1, 0, kWhite, 1); }},
         {"tiled across", [](CBackground& p) { p.DrawTiled(5, 30, 1, 1, true, false, 0, 0, kSide, kSide, kWhite, 1); },
-         [&](CBackground& p) { wholeTiles(p, 5, 30, 1, kWhite, 4); }, true},
+         [&](CBackground& p) { wholeTiles(p, 5, 30, 1, kWhite, 4); }},
         {"tiled and coloured",
          [](CBackground& p) { p.DrawTiled(5, 30, 1, 1, true, false, 0, 0, kSide, kSide, 0x80FF80, 1); },
-         [&](CBackground& p) { wholeTiles(p, 5, 30, 1, 0x80FF80, 4); }, false},
+         [&](CBackground& p) { wholeTiles(p, 5, 30, 1, 0x80FF80, 4); }},
         {"tiled at scale 2",
          [](CBackground& p) { p.DrawTiled(5, 0, 2, 2, true, false, 0, 0, kSide, kSide, kWhite, 1); },
-         [&](CBackground& p) { wholeTiles(p, 5, 0, 2, kWhite, 3); }, false},
+         [&](CBackground& p) { wholeTiles(p, 5, 0, 2, kWhite, 3); }},
     };
     // The page is made, and its rows read, at the picture's first draw.
     ASSERT_FALSE(Frame([](CBackground& p) { p.Draw(0, 0); }).bgra.empty());
     for (const Case& test : cases) {
-        uint32_t bandCalls = 0, wholeCalls = 0;
-        const Image drawn = Frame(test.drawn, &bandCalls);
-        const Image whole = Frame(test.whole, &wholeCalls);
+        const Image drawn = Frame(test.drawn);
+        const Image whole = Frame(test.whole);
         ASSERT_FALSE(drawn.bgra.empty()) << test.name;
         EXPECT_TRUE(drawn.bgra == whole.bgra) << test.name;
-        EXPECT_EQ(bandCalls > wholeCalls, test.inBands) << test.name << ": " << bandCalls << " against "
-                                                        << wholeCalls << " draw calls";
     }
     EXPECT_EQ(consoles.debug.text.find("Error attempting"), std::string::npos) << consoles.debug.text;
 }
