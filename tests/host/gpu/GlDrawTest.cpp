@@ -3,8 +3,6 @@
 
 #include "host/gpu/GpuCommon.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr uint32_t WHITE = 0xFFFFFFFF;
@@ -225,20 +223,11 @@ TEST_F(DrawTest, DeclarationDrawsLikeTheFlexibleFormat) {
     Image expected = Read(byFormat.Get());
 
     Ref<Surface> byDeclaration = MakeTarget(8, 8);
-    Ref<VertexBuffer> buffer;
-    ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(TexturedVertex), USAGE_WRITEONLY, 0, POOL_DEFAULT,
-                                         buffer.Out()),
-              OK);
-    void* data = nullptr;
-    ASSERT_EQ(buffer->Lock(0, 0, &data, LOCK_DISCARD), OK);
-    TexturedVertex quad[4] = {{0, 0, 0, 0xFFFFFF80, 0, 0},
-                              {8, 0, 0, 0xFFFFFF80, 1, 0},
-                              {0, 8, 0, 0xFFFFFF80, 0, 1},
-                              {8, 8, 0, 0xFFFFFF80, 1, 1}};
-    std::memcpy(data, quad, sizeof quad);
-    ASSERT_EQ(buffer->Unlock(), OK);
+    Ref<VertexBuffer> buffer = StreamOfVertices({{0, 0, 0, 0xFFFFFF80, 0, 0},
+                                                 {8, 0, 0, 0xFFFFFF80, 1, 0},
+                                                 {0, 8, 0, 0xFFFFFF80, 0, 1},
+                                                 {8, 8, 0, 0xFFFFFF80, 1, 1}});
     device->SetVertexDeclaration(declaration.Get());
-    device->SetStreamSource(0, buffer.Get(), 0, sizeof(TexturedVertex));
     ASSERT_EQ(device->DrawPrimitive(PT_TRIANGLESTRIP, 0, 2), OK);
     EXPECT_EQ(Read(byDeclaration.Get()).bgra, expected.bgra);
     device->SetVertexDeclaration(nullptr);
@@ -267,19 +256,10 @@ TEST_F(DrawTest, WhiteVerticesDrawTheTexelsAndOtherColoursStillTint) {
     EXPECT_LT(PixelAt(userMemory, 7, 7)[0], 0x80);
 
     // A white quad first in the buffer, a grey one drawn from after it.
-    Ref<VertexBuffer> buffer;
-    ASSERT_EQ(device->CreateVertexBuffer(8 * sizeof(TexturedVertex), USAGE_WRITEONLY, 0, POOL_DEFAULT,
-                                         buffer.Out()),
-              OK);
-    void* data = nullptr;
-    ASSERT_EQ(buffer->Lock(0, 0, &data, LOCK_DISCARD), OK);
-    TexturedVertex quads[8] = {{0, 0, 0, WHITE, 0, 0},      {8, 0, 0, WHITE, 1, 0},
-                               {0, 8, 0, WHITE, 0, 1},      {8, 8, 0, WHITE, 1, 1},
-                               {0, 0, 0, 0xFF808080, 0, 0}, {8, 0, 0, 0xFF808080, 1, 0},
-                               {0, 8, 0, 0xFF808080, 0, 1}, {8, 8, 0, 0xFF808080, 1, 1}};
-    std::memcpy(data, quads, sizeof quads);
-    ASSERT_EQ(buffer->Unlock(), OK);
-    device->SetStreamSource(0, buffer.Get(), 0, sizeof(TexturedVertex));
+    Ref<VertexBuffer> buffer = StreamOfVertices({{0, 0, 0, WHITE, 0, 0},      {8, 0, 0, WHITE, 1, 0},
+                                                 {0, 8, 0, WHITE, 0, 1},      {8, 8, 0, WHITE, 1, 1},
+                                                 {0, 0, 0, 0xFF808080, 0, 0}, {8, 0, 0, 0xFF808080, 1, 0},
+                                                 {0, 8, 0, 0xFF808080, 0, 1}, {8, 8, 0, 0xFF808080, 1, 1}});
     ASSERT_EQ(device->DrawPrimitive(PT_TRIANGLESTRIP, 4, 2), OK);
     EXPECT_EQ(PixelAt(Read(target.Get()), 6, 6), (std::array<int, 4>{0x80, 0x80, 0x80, 0xFF}));
 }

@@ -133,6 +133,21 @@ void GpuTest::DrawQuad(float x0, float y0, float x1, float y1, uint32_t colour, 
     EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad, sizeof(TexturedVertex)), OK);
 }
 
+Ref<VertexBuffer> GpuTest::StreamOfVertices(const std::vector<TexturedVertex>& vertices) {
+    const uint32_t bytes = static_cast<uint32_t>(vertices.size() * sizeof(TexturedVertex));
+    Ref<VertexBuffer> buffer;
+    EXPECT_EQ(device->CreateVertexBuffer(bytes, USAGE_WRITEONLY, 0, POOL_DEFAULT, buffer.Out()), OK);
+    void* data = nullptr;
+    if (!buffer || buffer->Lock(0, 0, &data, LOCK_DISCARD) != OK) {
+        ADD_FAILURE() << "the vertex buffer could not be filled";
+        return buffer;
+    }
+    std::memcpy(data, vertices.data(), bytes);
+    EXPECT_EQ(buffer->Unlock(), OK);
+    device->SetStreamSource(0, buffer.Get(), 0, sizeof(TexturedVertex));
+    return buffer;
+}
+
 void GpuTest::DrawColourTriangle(const std::array<float, 6>& xy, uint32_t colour) {
     ColourVertex triangle[3] = {
         {xy[0], xy[1], 0, colour}, {xy[2], xy[3], 0, colour}, {xy[4], xy[5], 0, colour}};

@@ -42,6 +42,8 @@ class GpuTest : public ::testing::Test {
     // A quad over (x0, y0)-(x1, y1) with u, v 0 to (u1, v1), as a triangle strip.
     void DrawQuad(float x0, float y0, float x1, float y1, uint32_t colour, float u1 = 1, float v1 = 1);
     void DrawColourTriangle(const std::array<float, 6>& xy, uint32_t colour);
+    // A write-only vertex buffer holding these vertices, made the device's stream 0.
+    Ref<VertexBuffer> StreamOfVertices(const std::vector<TexturedVertex>& vertices);
 
     Device* device = nullptr;
     uint64_t errorsBefore = 0;
