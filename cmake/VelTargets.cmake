@@ -55,9 +55,14 @@ function(vel_add_test_folder folder)
   endif()
   # A folder's tests may carry labels: VEL_TEST_LABELS_<name> (set in tests/CMakeLists.txt). Test
   # discovery splits every property value at ';', so each variable goes in a property of its own.
-  set(labels)
+  set(properties)
   if(VEL_TEST_LABELS_${name})
-    set(labels LABELS "${VEL_TEST_LABELS_${name}}")
+    set(properties LABELS "${VEL_TEST_LABELS_${name}}")
+  endif()
+  # A folder's tests may share something outside their own folders: VEL_TEST_LOCK_<name> names it, and
+  # ctest runs no two tests holding it at once.
+  if(VEL_TEST_LOCK_${name})
+    list(APPEND properties RESOURCE_LOCK "${VEL_TEST_LOCK_${name}}")
   endif()
   # A folder may keep tests out of the one-by-one runs: VEL_TEST_LEFT_OUT_<name> is a gtest filter of
   # those (they run as tests of their own, added where they are named).
@@ -69,7 +74,7 @@ function(vel_add_test_folder folder)
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     ${left_out}
-    PROPERTIES ${labels} ENVIRONMENT "VEL_TEST=1" ENVIRONMENT_MODIFICATION "VEL_AUDIO=set:none")
+    PROPERTIES ${properties} ENVIRONMENT "VEL_TEST=1" ENVIRONMENT_MODIFICATION "VEL_AUDIO=set:none")
   # The whole program once more, in one process: a test that leans on what an earlier one left behind
   # fails here, where the one-by-one runs cannot see it. The optimised tree runs it; the sanitizer tree
   # would only repeat the same tests several times slower.
@@ -79,6 +84,9 @@ function(vel_add_test_folder folder)
     set_tests_properties(${name}.whole PROPERTIES LABELS "whole;${VEL_TEST_LABELS_${name}}"
       ENVIRONMENT "VEL_TEST=1;VEL_TEST_ONE_PROCESS=1"
       ENVIRONMENT_MODIFICATION "VEL_AUDIO=set:none" TIMEOUT 1500)
+    if(VEL_TEST_LOCK_${name})
+      set_tests_properties(${name}.whole PROPERTIES RESOURCE_LOCK "${VEL_TEST_LOCK_${name}}")
+    endif()
   endif()
   # Where tests find their data and the built programs.
   target_compile_definitions(${name} PRIVATE
