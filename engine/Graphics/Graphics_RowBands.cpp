@@ -11,9 +11,9 @@ std::unordered_map<const TexturePageEntry*, std::vector<RowBand>> g_bands;
 // Below this size a picture costs the rasteriser too little for extra draws to pay.
 constexpr int32_t kLeastSide = 32;
 
-bool RowIsTransparent(const uint8_t* row, int32_t width) {
+bool RowAlphaIs(const uint8_t* row, int32_t width, uint8_t alpha) {
     for (int32_t x = 0; x < width; ++x)
-        if (row[4 * x + 3] != 0) return false;
+        if (row[4 * x + 3] != alpha) return false;
     return true;
 }
 
@@ -29,17 +29,18 @@ void RowBands_Record(const TexturePageEntry* entry, const uint8_t* pagePixels, i
         entry->y + height > pageHeight)
         return;
     std::vector<RowBand> bands;
-    bool anyTransparent = false;
+    bool anyPlain = false;
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* row = pagePixels + int64_t(entry->y + y) * pitch + int64_t(entry->x) * 4;
-        const bool transparent = RowIsTransparent(row, width);
-        anyTransparent |= transparent;
-        if (!bands.empty() && bands.back().transparent == transparent)
+        const bool transparent = RowAlphaIs(row, width, 0);
+        const bool opaque = !transparent && RowAlphaIs(row, width, 255);
+        anyPlain |= transparent || opaque;
+        if (!bands.empty() && bands.back().transparent == transparent && bands.back().opaque == opaque)
             bands.back().bottom = int16_t(y + 1);
         else
-            bands.push_back({int16_t(y), int16_t(y + 1), transparent});
+            bands.push_back({int16_t(y), int16_t(y + 1), transparent, opaque});
     }
-    if (anyTransparent) g_bands.emplace(entry, std::move(bands));
+    if (anyPlain) g_bands.emplace(entry, std::move(bands));
 }
 
 const std::vector<RowBand>* RowBands_Of(const TexturePageEntry* entry) {

@@ -823,8 +823,10 @@ bool EmitShownBands(const TexturePageEntry& entry, const TextureSlot& slot, cons
             for (int64_t row = 0; row < int64_t(rows.count); ++row) {
                 const float px = TileStart(columns, column) + float(entry.xOffset);
                 const float py = TileStart(rows, row) + float(entry.yOffset);
-                const Corners corners = PlaceRectangle(px, py, 0, float(band.top), width, float(band.bottom), 0);
+                const Corners corners =
+                    PlaceRectangle(px, py, 0, float(band.top), width, float(band.bottom), 0);
                 if (!EmitQuad(slot.texture, corners, UvRect{left, top, right, bottom}, argb)) return false;
+                Graphics_NoteBandQuad(entry.y + band.top, slot.inverseHeight, band.opaque);
             }
     }
     return true;

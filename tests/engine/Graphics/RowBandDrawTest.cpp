@@ -1,5 +1,6 @@
-// Pictures drawn 1:1 in white leave out their wholly transparent rows: on a real GL device the pixels equal
-// those of the same picture drawn whole, and a draw that is scaled or coloured is drawn whole as before.
+// Pictures drawn 1:1 in white leave out their wholly transparent rows, and the rows a later picture's opaque
+// rows cover: on a real GL device the pixels equal those of the same pictures drawn whole, and a draw that is
+// scaled or coloured is drawn whole as before.
 #include "Background/Background_Class.h"
 #include "Background/Background_Main.h"
 #include "Graphics/Graphics_Support.h"
@@ -37,9 +38,8 @@ packer::PackageContents PictureContents() {
     packer::BackgroundRecord background;
     background.name = "bg_bands";
     background.entry = int(contents.texturePageEntries.size());
-    contents.texturePageEntries.push_back(
-        {0, 0, kPicture, kPicture, 0, 0, kPicture, kPicture, kPicture, kPicture,
-         int16_t(contents.textures.size() - 1)});
+    contents.texturePageEntries.push_back({0, 0, kPicture, kPicture, 0, 0, kPicture, kPicture, kPicture,
+                                           kPicture, int16_t(contents.textures.size() - 1)});
     contents.backgrounds = {background};
     return contents;
 }
@@ -77,7 +77,8 @@ TEST_F(RowBandDraw, PicturesDrawnInBandsOrWholeGiveTheSamePixels) {
     // Tiles from the view's edge aligned with x, one spare at each end: x - tile + k * tile.
     auto wholeTiles = [](CBackground& picture, float x, float y, float scale, uint32_t colour, int count) {
         for (int k = 0; k < count; ++k)
-            picture.DrawExt(x - kPicture * scale + float(k) * kPicture * scale, y, scale, scale, 0, colour, 1);
+            picture.DrawExt(x - kPicture * scale + float(k) * kPicture * scale, y, scale, scale, 0, colour,
+                            1);
     };
     struct Case {
         const char* name;
@@ -88,11 +89,23 @@ TEST_F(RowBandDraw, PicturesDrawnInBandsOrWholeGiveTheSamePixels) {
          [](CBackground& p) { p.DrawExt(10, 20, 1, 1, 0, kWhite, 1); }},
         {"a picture partly off the screen", [](CBackground& p) { p.Draw(-7, 90); },
          [](CBackground& p) { p.DrawExt(-7, 90, 1, 1, 0, kWhite, 1); }},
-        {"tiled across", [](CBackground& p) { p.DrawTiled(5, 30, 1, 1, true, false, 0, 0, kSide, kSide, kWhite, 1); },
+        {"tiled across",
+         [](CBackground& p) { p.DrawTiled(5, 30, 1, 1, true, false, 0, 0, kSide, kSide, kWhite, 1); },
          [&](CBackground& p) { wholeTiles(p, 5, 30, 1, kWhite, 4); }},
         {"tiled and coloured",
          [](CBackground& p) { p.DrawTiled(5, 30, 1, 1, true, false, 0, 0, kSide, kSide, 0x80FF80, 1); },
          [&](CBackground& p) { wholeTiles(p, 5, 30, 1, 0x80FF80, 4); }},
+        {"a picture over another, its opaque rows hiding the lower one's",
+         [](CBackground& p) { p.Draw(10, 20), p.Draw(10, 36); },
+         [](CBackground& p) {
+             p.DrawExt(10, 20, 1, 1, 0, kWhite, 1), p.DrawExt(10, 36, 1, 1, 0, kWhite, 1);
+         }},
+        {"two pictures side by side over a third",
+         [](CBackground& p) { p.Draw(30, 10), p.Draw(0, 40), p.Draw(64, 40); },
+         [](CBackground& p) {
+             p.DrawExt(30, 10, 1, 1, 0, kWhite, 1), p.DrawExt(0, 40, 1, 1, 0, kWhite, 1),
+                 p.DrawExt(64, 40, 1, 1, 0, kWhite, 1);
+         }},
         {"tiled at scale 2",
          [](CBackground& p) { p.DrawTiled(5, 0, 2, 2, true, false, 0, 0, kSide, kSide, kWhite, 1); },
          [&](CBackground& p) { wholeTiles(p, 5, 0, 2, kWhite, 3); }},
