@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 std::string PlayScriptText(const std::string& name) {
@@ -50,7 +51,13 @@ PlayOutcome Play(const PlayRun& run, const std::string& work, const std::string&
         std::ofstream(saveFolder + "/save_data.ini", std::ios::binary) << run.saveFile;
     }
     const std::string playback = run.name + ".play";
-    const std::string problem = WritePlaybackScript(run.script, run.name + ".txt", work + "/" + playback);
+    std::string problem;
+    {
+        // The writer records through the engine's own input recorder, whose state is the process's.
+        static std::mutex writing;
+        const std::lock_guard<std::mutex> one(writing);
+        problem = WritePlaybackScript(run.script, run.name + ".txt", work + "/" + playback);
+    }
     if (!problem.empty()) {
         outcome.program.err = problem;
         return outcome;

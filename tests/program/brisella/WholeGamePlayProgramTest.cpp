@@ -1,12 +1,13 @@
 // One whole game as a player has it: NEW GAME on the title, the six courses played one after another by
 // their recorded scripts, the ending watched to its closing message, Enter back to the title and NEW GAME
-// once more. Played twice from empty save areas: the same log, save file and captured frames both times.
+// once more. Played twice at once from empty save areas: the same log, save file and captured frames.
 #include "PlayThrough.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <string>
 
@@ -101,7 +102,11 @@ TEST_F(WholeGamePlay, NewGameTheSixCoursesTheEndingAndEnterBackToTheTitleTheSame
     if (!missing.empty()) GTEST_SKIP() << "course scripts or first frames not yet in place:" << missing;
     const WholeGame game = Assemble();
 
+    // Side by side: each run is a program of its own, and two cores finish both in the time of one.
+    std::future<PlayOutcome> secondRun =
+        std::async(std::launch::async, [&] { return PlayOnce("second", game); });
     const PlayOutcome first = PlayOnce("first", game);
+    const PlayOutcome second = secondRun.get();
     ASSERT_EQ(first.program.exitCode, 0) << first.program.out << first.program.err;
     // Each course's card once (a death would bring a card again), the ending, then the title's NEW GAME.
     EXPECT_TRUE(
@@ -118,7 +123,6 @@ TEST_F(WholeGamePlay, NewGameTheSixCoursesTheEndingAndEnterBackToTheTitleTheSame
     EXPECT_NE(first.save.find("[Unlocked Courses]\r\nstatus=\"111111\"\r\n"), std::string::npos)
         << first.save;
 
-    const PlayOutcome second = PlayOnce("second", game);
     ASSERT_EQ(second.program.exitCode, 0) << second.program.out << second.program.err;
     EXPECT_EQ(second.log, first.log);
     EXPECT_EQ(second.save, first.save);
