@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 
 std::string PlayScriptText(const std::string& name) {
@@ -43,27 +42,19 @@ std::string SaveFileWithCourses(const std::string& status) {
            "Music Volume=\"100.000000\"\r\nScale=\"1.000000\"\r\n";
 }
 
-PlayOutcome Play(const PlayRun& run, const std::string& work, const std::string& home) {
+std::string WritePlay(const PlayRun& run, const std::string& work) {
+    return WritePlaybackScript(run.script, run.name + ".txt", work + "/" + run.name + ".play");
+}
+
+PlayOutcome RunPlay(const PlayRun& run, const std::string& work, const std::string& home) {
     PlayOutcome outcome;
     const std::string saveFolder = home + "/Brisella";
     if (!run.saveFile.empty()) {
         std::filesystem::create_directories(saveFolder);
         std::ofstream(saveFolder + "/save_data.ini", std::ios::binary) << run.saveFile;
     }
-    const std::string playback = run.name + ".play";
-    std::string problem;
-    {
-        // The writer records through the engine's own input recorder, whose state is the process's.
-        static std::mutex writing;
-        const std::lock_guard<std::mutex> one(writing);
-        problem = WritePlaybackScript(run.script, run.name + ".txt", work + "/" + playback);
-    }
-    if (!problem.empty()) {
-        outcome.program.err = problem;
-        return outcome;
-    }
     ProgramRun program;
-    program.args = {"-headless", "-playback", playback, "-debugoutput", run.name + ".log"};
+    program.args = {"-headless", "-playback", run.name + ".play", "-debugoutput", run.name + ".log"};
     program.folder = work;
     program.env = RepeatableRunSettings(
         home, run.lastFrame, run.captureFrames.empty() ? "" : work + "/shots/" + run.name, run.captureFrames);
@@ -75,6 +66,14 @@ PlayOutcome Play(const PlayRun& run, const std::string& work, const std::string&
     outcome.program = RunBrisella(program);
     outcome.log = ReadText(work + "/" + run.name + ".log");
     outcome.save = ReadText(saveFolder + "/save_data.ini");
+    return outcome;
+}
+
+PlayOutcome Play(const PlayRun& run, const std::string& work, const std::string& home) {
+    const std::string problem = WritePlay(run, work);
+    if (problem.empty()) return RunPlay(run, work, home);
+    PlayOutcome outcome;
+    outcome.program.err = problem;
     return outcome;
 }
 

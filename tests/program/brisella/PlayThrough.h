@@ -54,6 +54,11 @@ struct PlayOutcome {
 
 // Runs the embedded game on the script with its save area under `home` and its files under `work`.
 PlayOutcome Play(const PlayRun& run, const std::string& work, const std::string& home);
+// Play in two steps, for runs side by side: the playback file is written on the test's main thread (the
+// writer records through the engine's input recorder and event queue, which belong to it); the program
+// may then run on any thread. WritePlay returns "" or what went wrong.
+std::string WritePlay(const PlayRun& run, const std::string& work);
+PlayOutcome RunPlay(const PlayRun& run, const std::string& work, const std::string& home);
 
 // The parts appear in the text in this order (each after the end of the one before).
 ::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& parts);

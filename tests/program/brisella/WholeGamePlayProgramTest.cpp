@@ -82,15 +82,14 @@ WholeGame Assemble() {
 
 class WholeGamePlay : public RecordedPlay {
   protected:
-    PlayOutcome PlayOnce(const std::string& name, const WholeGame& game) {
-        TempFolder& home = homes[name == "first" ? 0 : 1];
+    static PlayRun RunOf(const std::string& name, const WholeGame& game) {
         PlayRun run;
         run.name = name;
         run.script = game.script;
         run.lastFrame = game.lastFrame;
         run.captureFrames = game.captures;
         run.timeoutSeconds = 900;
-        return Play(run, work.Path(), home.Path());
+        return run;
     }
 
     TempFolder work;
@@ -103,10 +102,13 @@ TEST_F(WholeGamePlay, NewGameTheSixCoursesTheEndingAndEnterBackToTheTitleTheSame
     const WholeGame game = Assemble();
 
     // Side by side: each run is a program of its own, and two cores finish both in the time of one.
-    std::future<PlayOutcome> secondRun =
-        std::async(std::launch::async, [&] { return PlayOnce("second", game); });
-    const PlayOutcome first = PlayOnce("first", game);
-    const PlayOutcome second = secondRun.get();
+    const PlayRun firstRun = RunOf("first", game), secondRun = RunOf("second", game);
+    ASSERT_EQ(WritePlay(firstRun, work.Path()), "");
+    ASSERT_EQ(WritePlay(secondRun, work.Path()), "");
+    std::future<PlayOutcome> playing =
+        std::async(std::launch::async, [&] { return RunPlay(secondRun, work.Path(), homes[1].Path()); });
+    const PlayOutcome first = RunPlay(firstRun, work.Path(), homes[0].Path());
+    const PlayOutcome second = playing.get();
     ASSERT_EQ(first.program.exitCode, 0) << first.program.out << first.program.err;
     // Each course's card once (a death would bring a card again), the ending, then the title's NEW GAME.
     EXPECT_TRUE(
