@@ -899,26 +899,18 @@ bool GlDevice::DepthStencilWanted() const {
     if (!depthStencil) return false;
     const auto& render = shadow.render;
     if (render[RS_ZENABLE] || render[RS_STENCILENABLE]) return true;
-    // The fast path filters, tests alpha and colours texels in its own way: only unfiltered texels give the
-    // very pixels the full path gives, and blended only as they are (a picture drawn in white), since
-    // its blend is the full path's but its colour products are not.
+    // The fast path samples and blends in its own way: only an unblended, unfiltered copy gives the very
+    // pixels the full path gives (the application surface put on the screen is one).
     const auto& stage0 = shadow.sampler[0];
-    if (render[RS_ALPHATESTENABLE] || stage0[SAMP_MAGFILTER] > TEXF_POINT || stage0[SAMP_MINFILTER] > TEXF_POINT)
+    if (render[RS_ALPHABLENDENABLE] || render[RS_ALPHATESTENABLE] || stage0[SAMP_MAGFILTER] > TEXF_POINT ||
+        stage0[SAMP_MINFILTER] > TEXF_POINT)
         return true;
-    if (render[RS_ALPHABLENDENABLE] && !SamplesTextureOnly()) return true;
     // A smaller depth-stencil surface limits where the targets are drawn; without it they would not be.
     const SurfaceDesc& depth = depthStencil->Desc();
     for (const Ref<GlSurface>& target : targets)
         if (target && (target->Desc().width > depth.width || target->Desc().height > depth.height))
             return true;
     return false;
-}
-
-bool GlDevice::SamplesTextureOnly() const {
-    if (packageProgram) return false;
-    const FixedFunctionKey key = CurrentKey();
-    return key.colourOp == TOP_SELECTARG1 && key.colourArg1 == TA_TEXTURE && key.alphaOp == TOP_SELECTARG1 &&
-           key.alphaArg1 == TA_TEXTURE && key.alphaFunc == 0 && key.fogMode == 0 && !key.lighting;
 }
 
 void GlDevice::ApplyFramebuffer(bool clearsWholeTarget, bool withDepthStencil) {

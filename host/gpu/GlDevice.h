@@ -220,12 +220,10 @@ class GlDevice : public DeviceBase {
     void MarkRenderState(uint32_t state);
     void ApplyDrawState();
     void ApplyFramebuffer(bool clearsWholeTarget, bool withDepthStencil);
-    // The depth-stencil surface is attached only while a draw could tell: an unfiltered draw that neither
-    // tests nor writes depth or stencil, and blends only texels as they are, then goes to a target with
-    // colour alone, which the software rasteriser fills on its fast path for plain rectangles.
+    // The depth-stencil surface is attached only while a draw could tell: an unblended, unfiltered draw
+    // that neither tests nor writes depth or stencil then goes to a target with colour alone, which the
+    // software rasteriser fills on its fast path for plain rectangles.
     bool DepthStencilWanted() const;
-    // The draw's colour is its texel, untouched (the generated program that only samples the texture).
-    bool SamplesTextureOnly() const;
     // Where the back buffer's pixels live this frame; decided at its first use after Present.
     void PlaceBackBuffer(bool clearsWholeTarget);
     bool WindowFitsBackBuffer() const;
