@@ -161,12 +161,16 @@ class AccessRef {
 // A declared variable of an instance the code holds, or of the global object. A missing instance, or a
 // slot outside the variable range, is a run-time error; the reference is then a scratch value.
 [[gnu::cold]] ScriptValue* RefusedCell(QQObjectBase* object, Slot slot, const char* scope) noexcept;
-// A slot the object keeps in its map rather than in its slot array.
+// A slot the object keeps in its map away from its home entry, or has no cell for yet.
 [[gnu::cold]] ScriptValue* MappedCell(QQObjectBase* object, Slot slot) noexcept;
+// Instances and the global object keep their variables in the map, where a slot's cell mostly sits at
+// its home entry; objects made with slot storage keep them in their slot array.
 inline Ref Cell(QQObjectBase* object, Slot slot, const char* scope) {
     if (object && slot.index >= 0 && slot.index < object->slotCount) {
-        if (object->slots && slot.index < object->slotCapacity) [[likely]]
-            return Ref(&object->slots[slot.index]);
+        if (object->slots && slot.index < object->slotCapacity) return Ref(&object->slots[slot.index]);
+        if (object->propertyMap)
+            if (void** cell = CHashMap_FindAtHome(object->propertyMap, slot.index)) [[likely]]
+                return Ref(static_cast<ScriptValue*>(*cell));
         return Ref(MappedCell(object, slot));
     }
     return Ref(RefusedCell(object, slot, scope));
@@ -192,10 +196,14 @@ inline int32_t TargetNumber(const Value& target) {
 AccessRef Of(int32_t target, Slot slot);
 AccessRef Of(int32_t target, const CompiledNameReference& variable);
 
-// Argument i of a script, undefined beyond the count. A copy: the caller owns the arguments.
+// Argument i of a script, undefined beyond the count. A copy: the caller owns the arguments. Every
+// caller of a script hands over an array of at least argc pointers.
 inline Value Arg(int argc, ScriptValue** args, int32_t index) {
-    if (!args || index < 0 || index >= argc || !args[index]) return Value();
-    return Value::CopyOfWords(WordsOf(*args[index]));
+    if (index < 0 || index >= argc) return Value();
+    const ScriptValue* argument = args[index];
+    if (!argument) [[unlikely]]
+        return Value();
+    return Value::CopyOfWords(WordsOf(*argument));
 }
 
 // --- calls --------------------------------------------------------------------------------------------

@@ -60,16 +60,20 @@ inline uint32_t KindWord(const ScriptValue& value) {
 inline uint32_t KindOf(const ScriptValue& value) {
     return KindWord(value) & VALUE_KIND_MASK;
 }
-// Kinds 1 to 4 hold something to release (ValueIsReleasable from the whole word).
-inline bool HoldsReleasable(const ScriptValue& value) {
-    return ((KindWord(value) + 0xFFFFFF) & 0xFFFFFC) == 0;
-}
-
 // The fast paths test the whole kind word: a marked value takes the general path, which masks it.
 // Numbers are expected, so the compiler lays the other kinds' calls out of the way and keeps the numbers
 // of a loop in registers rather than in memory around those calls.
 inline bool IsNumber(const ScriptValue& value) {
     return __builtin_expect(KindWord(value) == VALUE_REAL, 1);
+}
+// Both operands numbers, in one test of the two kind words together.
+inline bool BothNumbers(const ScriptValue& a, const ScriptValue& b) {
+    return __builtin_expect(((TagOf(a) | TagOf(b)) >> 32) == VALUE_REAL, 1);
+}
+// Kinds 1 to 4 hold something to release (ValueIsReleasable from the whole word); a number, the usual
+// case, is passed over in the one test of its kind word.
+inline bool HoldsReleasable(const ScriptValue& value) {
+    return !IsNumber(value) && ((KindWord(value) + 0xFFFFFF) & 0xFFFFFC) == 0;
 }
 inline bool IsInt32(const ScriptValue& value) {
     return KindWord(value) == VALUE_INT32;
@@ -157,6 +161,13 @@ template <typename Operation>
     }
 }
 
+// The words of a counted copy, from the words of a value: in and out in registers, so a caller that
+// only needs it on a rare path keeps the words out of memory.
+inline ScriptValue CountedWords(ScriptValue words) {
+    ValueCopyHeld(&words);
+    return words;
+}
+
 // Calls an out-of-line operation on a path the compiler is told is rare and throws nothing (the
 // operations report their errors and return): a loop then saves its numbers around the call on that
 // path alone and keeps them in registers on its own. The general paths of the number operators use it.
@@ -168,7 +179,7 @@ template <auto Operation, typename... Operands>
 // --- compound assignment on any holder (a value, a variable's cell, an array element) ----------------
 
 inline void AddAssign(ScriptValue* left, const ScriptValue& right) {
-    if (IsNumber(*left) && IsNumber(right))
+    if (BothNumbers(*left, right))
         left->real += right.real;
     else if (IsInt32(*left) && IsInt32(right))
         SetInt32Bits(left, WrapInt32(int64_t(Int32Bits(*left)) + Int32Bits(right)));
@@ -176,7 +187,7 @@ inline void AddAssign(ScriptValue* left, const ScriptValue& right) {
         OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { Rarely<ValueAddAssign>(l, r); });
 }
 inline void SubAssign(ScriptValue* left, const ScriptValue& right) {
-    if (IsNumber(*left) && IsNumber(right))
+    if (BothNumbers(*left, right))
         left->real -= right.real;
     else if (IsInt32(*left) && IsInt32(right))
         SetInt32Bits(left, WrapInt32(int64_t(Int32Bits(*left)) - Int32Bits(right)));
@@ -184,13 +195,13 @@ inline void SubAssign(ScriptValue* left, const ScriptValue& right) {
         OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { Rarely<ValueSubAssign>(l, r); });
 }
 inline void MulAssign(ScriptValue* left, const ScriptValue& right) {
-    if (IsNumber(*left) && IsNumber(right))
+    if (BothNumbers(*left, right))
         left->real *= right.real;
     else
         OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { Rarely<ValueMulAssign>(l, r); });
 }
 inline void DivAssign(ScriptValue* left, const ScriptValue& right) {
-    if (IsNumber(*left) && IsNumber(right))
+    if (BothNumbers(*left, right))
         left->real /= right.real;
     else
         OnBits(*left, right, [](ScriptValue* l, ScriptValue* r) { Rarely<ValueDivAssign>(l, r); });
@@ -287,7 +298,7 @@ class Value : public ScriptValue, public InPlaceOperators<Value, Value> {
     }
     // A counted copy of a value given as its words (WordsOf).
     static Value CopyOfWords(ScriptValue words) {
-        if (!IsNumber(words) && HoldsCounted(words)) Rarely<ValueCopyHeld, ScriptValue*>(&words);
+        if (!IsNumber(words) && HoldsCounted(words)) words = Rarely<CountedWords>(words);
         return Adopt(words);
     }
     static Value FromInt32(int32_t number) {
@@ -573,7 +584,7 @@ requires std::is_arithmetic_v<Number>
 }
 
 [[gnu::always_inline]] inline Value operator+(const Value& a, const Value& b) {
-    if (IsNumber(a) && IsNumber(b)) return Value::Number(a.real + b.real, a.flags);
+    if (BothNumbers(a, b)) return Value::Number(a.real + b.real, a.flags);
     if (IsInt32(a) && IsInt32(b)) return Value::FromInt32(WrapInt32(int64_t(Int32Bits(a)) + Int32Bits(b)));
     return Compute(ValueAdd, a, b);
 }
@@ -595,7 +606,7 @@ requires std::is_arithmetic_v<Number>
 }
 
 [[gnu::always_inline]] inline Value operator-(const Value& a, const Value& b) {
-    if (IsNumber(a) && IsNumber(b)) return Value::Number(a.real - b.real, a.flags);
+    if (BothNumbers(a, b)) return Value::Number(a.real - b.real, a.flags);
     if (IsInt32(a) && IsInt32(b)) return Value::FromInt32(WrapInt32(int64_t(Int32Bits(a)) - Int32Bits(b)));
     return Compute(ValueSub, a, b);
 }
@@ -617,7 +628,7 @@ requires std::is_arithmetic_v<Number>
 }
 
 [[gnu::always_inline]] inline Value operator*(const Value& a, const Value& b) {
-    if (IsNumber(a) && IsNumber(b)) return Value::Number(a.real * b.real, a.flags);
+    if (BothNumbers(a, b)) return Value::Number(a.real * b.real, a.flags);
     if (IsInt32(a) && IsInt32(b)) return Value::FromInt32(WrapInt32(int64_t(Int32Bits(a)) * Int32Bits(b)));
     return Compute(ValueMul, a, b);
 }
@@ -639,7 +650,7 @@ requires std::is_arithmetic_v<Number>
 }
 
 [[gnu::always_inline]] inline Value operator/(const Value& a, const Value& b) {
-    if (IsNumber(a) && IsNumber(b)) return Value::Number(a.real / b.real, a.flags);
+    if (BothNumbers(a, b)) return Value::Number(a.real / b.real, a.flags);
     return Compute(ValueDiv, a, b);
 }
 [[gnu::always_inline]] inline Value operator/(const Value& a, double b) {
@@ -660,7 +671,7 @@ requires std::is_arithmetic_v<Number>
 // Whole numbers take the integer remainder inline; everything else is one general call.
 inline Value operator%(const Value& a, const Value& b) {
     double remainder;
-    if (IsNumber(a) && IsNumber(b) && WholeRemainder(a.real, b.real, &remainder)) return Value(remainder);
+    if (BothNumbers(a, b) && WholeRemainder(a.real, b.real, &remainder)) return Value(remainder);
     return Compute(ValueMod, a, b);
 }
 inline Value operator%(const Value& a, double b) {
@@ -674,7 +685,7 @@ inline Value operator%(const Value& a, int b) {
 // `div`: the quotient of both operands truncated to whole numbers, itself truncated towards zero; a
 // divisor below 1 in size is refused.
 inline Value Div(const Value& a, const Value& b) {
-    if (IsNumber(a) && IsNumber(b) && std::fabs(a.real) < 4e18 && std::fabs(b.real) >= 1 &&
+    if (BothNumbers(a, b) && std::fabs(a.real) < 4e18 && std::fabs(b.real) >= 1 &&
         std::fabs(b.real) < 4e18)
         return Value(double(int64_t(a.real) / int64_t(b.real)));
     return Compute(ValueIntDiv, a, b);
@@ -755,7 +766,7 @@ inline int32_t CompareNumbers(double a, double b) {
 // on its own path). The comparison only reads its operands, so they go as bits.
 [[gnu::cold]] int32_t CompareOtherKinds(ScriptValue a, ScriptValue b) noexcept;
 inline int32_t Compare(const Value& a, const Value& b) {
-    if (IsNumber(a) && IsNumber(b)) return CompareNumbers(a.real, b.real);
+    if (BothNumbers(a, b)) return CompareNumbers(a.real, b.real);
     return CompareOtherKinds(BitsOf(a), BitsOf(b));
 }
 inline int32_t Compare(const Value& a, double b) {
@@ -772,7 +783,7 @@ inline int32_t Compare(double a, const Value& b) {
 // b - a above the epsilon: a difference taken the other way round is exactly its negation.
 #define VEL_COMPARISON(op, numbers)                                                                          \
     [[gnu::always_inline]] inline bool operator op(const Value& a, const Value& b) {                         \
-        if (IsNumber(a) && IsNumber(b)) return numbers(a.real, b.real, ComparisonEpsilon);                   \
+        if (BothNumbers(a, b)) return numbers(a.real, b.real, ComparisonEpsilon);                   \
         return Compare(a, b) op 0;                                                                           \
     }                                                                                                        \
     [[gnu::always_inline]] inline bool operator op(const Value& a, double b) {                               \

@@ -10,13 +10,14 @@
 
 // Truncation towards zero; outside the target's range (NaN and infinities too) the lowest value.
 // The processor's truncating conversion gives exactly that lowest value outside the range.
+// A constant takes the plain conversion, which the compiler folds early enough that a division by the
+// result (`i mod 7`) becomes a multiplication; the intrinsic is only folded after that choice is made.
 inline int32_t TruncateToInt32(double real) {
 #ifdef __SSE2__
-    return _mm_cvttsd_si32(_mm_set_sd(real));
-#else
+    if (!__builtin_constant_p(real)) return _mm_cvttsd_si32(_mm_set_sd(real));
+#endif
     if (!(real > -2147483649.0 && real < 2147483648.0)) return INT32_MIN;
     return static_cast<int32_t>(real);
-#endif
 }
 inline int64_t TruncateToInt64(double real) {
 #ifdef __SSE2__

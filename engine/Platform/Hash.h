@@ -62,14 +62,17 @@ using CHashMap = CHashMapOf<int32_t, void*>;
 void CHashMap_InitSlots(CHashMap* map);
 // Inserts the key, or replaces the value when the key is there already.
 void CHashMap_Insert(CHashMap* map, int32_t key, void* value);
+// Address of the key's value when the key sits at its home entry, or null (it may lie further on).
+inline void** CHashMap_FindAtHome(const CHashMap* map, int32_t key) {
+    if (!map->entries) return nullptr;
+    const uint32_t hash = CHashMap_HashInt(key);
+    CHashMapEntry& home = map->entries[hash & uint32_t(map->mask)];
+    return home.hash == hash && home.key == key ? &home.value : nullptr;
+}
 // Address of the key's value, or null: a key at its home entry is found without a call.
 void** CHashMap_FindProbing(const CHashMap* map, int32_t key);
 inline void** CHashMap_Find(const CHashMap* map, int32_t key) {
-    if (map->entries) {
-        const uint32_t hash = CHashMap_HashInt(key);
-        CHashMapEntry& home = map->entries[hash & uint32_t(map->mask)];
-        if (home.hash == hash && home.key == key) return &home.value;
-    }
+    if (void** value = CHashMap_FindAtHome(map, key)) return value;
     return CHashMap_FindProbing(map, key);
 }
 void CHashMap_Grow(CHashMap* map);
