@@ -432,7 +432,7 @@ inline void StoreValue(ScriptValue* to, const ScriptValue& value) {
     to->kind = value.kind;
 }
 // ValueCopy into a stack item, field by field.
-inline void CopyValue(ScriptValue* to, const ScriptValue& value) {
+[[gnu::always_inline]] inline void CopyValue(ScriptValue* to, const ScriptValue& value) {
     StoreValue(to, value);
     uint32_t kind = ValueKind(&value);
     if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR || kind == VALUE_OBJECT)
@@ -487,7 +487,7 @@ struct LocalSlots {
     }
     // The cell of a slot the storage holds already; null without a locals object or beyond its storage
     // (the general entries take those).
-    ScriptValue* StoredCell(int32_t slot) const {
+    [[gnu::always_inline]] ScriptValue* StoredCell(int32_t slot) const {
         if (uint32_t(slot) >= capacity) [[unlikely]]
             return nullptr;
         return &slots[slot];
@@ -498,11 +498,17 @@ struct LocalSlots {
     return {object, stored ? object->slots : nullptr, stored ? uint32_t(object->slotCapacity) : 0};
 }
 
+// The running call's arguments: the item index of argument 0 (the others below it) and their count.
+struct CallArguments {
+    int32_t base;
+    int32_t count;
+};
+
 // An operator's operand by its source; false leaves the instruction to the checked path. A stack operand
 // lies `depth` items below the top (the operands before it took the ones above); its bytes add to `taken`.
 [[gnu::always_inline]] inline bool ReadOperand(const VMOperandRef& operand, uint8_t type, const VMItem* items,
                                                int32_t top, int32_t floor, const LocalSlots& locals,
-                                               const VMExecContext* context, int32_t* depth, int32_t* taken,
+                                               const CallArguments& arguments, int32_t* depth, int32_t* taken,
                                                Number* number) {
     // Tests in a chain rather than a switch: a jump table here would be one more indirect jump.
     if (operand.source == SRC_STACK) {
@@ -525,8 +531,8 @@ struct LocalSlots {
         number->isReal = true;
         return true;
     }
-    int32_t at = context->argBase - operand.index;
-    return operand.index < context->argCount && at >= 0 && items[at].type == VMT_VARIABLE &&
+    int32_t at = arguments.base - operand.index;
+    return operand.index < arguments.count && at >= 0 && items[at].type == VMT_VARIABLE &&
            VM_ValueNumber(LoadValue(items[at].value), number->real, number->i32, number->isReal);
 }
 
@@ -534,11 +540,11 @@ struct LocalSlots {
 // a slot beyond its storage, an argument the call does not have, or no value there).
 [[gnu::always_inline]] inline const ScriptValue* NamedOperand(const VMOperandRef& operand,
                                                               const LocalSlots& locals,
-                                                              const VMExecContext* context,
+                                                              const CallArguments& arguments,
                                                               const VMItem* items) {
     if (operand.source == SRC_LOCAL) return locals.StoredCell(operand.index);
-    int32_t at = context->argBase - operand.index;
-    return operand.index < context->argCount && at >= 0 && items[at].type == VMT_VARIABLE ? &items[at].value
+    int32_t at = arguments.base - operand.index;
+    return operand.index < arguments.count && at >= 0 && items[at].type == VMT_VARIABLE ? &items[at].value
                                                                                           : nullptr;
 }
 
@@ -591,7 +597,7 @@ template <bool Limited>
 [[gnu::always_inline]] inline const VMDecoded* EntryAt(VMExecContext* context) {
     const VMBuffer* code = context->code;
     int32_t pc = context->pc;
-    if (pc >= context->codeEnd) return VM_Decoded(code) + code->instructionCount;
+    if (pc >= code->size) return VM_Decoded(code) + code->instructionCount;
     int32_t number = pc >= 0 && !(pc & 3) ? code->IndexTable()[pc / 4] : -1;
     if (number < 0) [[unlikely]] {
         VM_BytecodeError(context, "resumed off an instruction");
@@ -716,25 +722,28 @@ template <bool Limited> void RunFast(VMExecContext* context, const void* const**
         return;
     }
     const uint64_t limit = VM_InstructionLimit;
-    const VMDecoded* entries;
     const VMDecoded* ip;
     LocalSlots locals;
+    CallArguments arguments;
     VMItem* items;
     int32_t top, bytes, floor, allowance;
     uint32_t branches; // VM_BranchCounter, counted in a register between instructions
 
-// The stack's state lives in locals between instructions and goes back into the context before anything
-// else may look at it.
+// The stack's state and the running call's arguments live in locals between instructions and go back into
+// the context before anything else may look at it.
 #define SAVE()                                                                                               \
     do {                                                                                                     \
         context->stack.count = top;                                                                          \
         context->stackBytes = bytes;                                                                         \
+        context->stackFloor = floor;                                                                         \
+        context->argBase = arguments.base;                                                                   \
+        context->argCount = arguments.count;                                                                 \
         VM_BranchCounter = branches;                                                                         \
     } while (0)
 #define LOAD()                                                                                               \
     do {                                                                                                     \
-        entries = VM_Decoded(context->code);                                                                 \
         locals = LocalsOf(context->locals);                                                                  \
+        arguments = {context->argBase, context->argCount};                                                   \
         items = context->stack.items;                                                                        \
         top = context->stack.count;                                                                          \
         bytes = context->stackBytes;                                                                         \
@@ -774,7 +783,6 @@ template <bool Limited> void RunFast(VMExecContext* context, const void* const**
     } while (0)
 
     LOAD();
-    (void)entries;
     ip = EntryAt(context);
     if (!ip) return;
     DISPATCH();
@@ -782,7 +790,7 @@ template <bool Limited> void RunFast(VMExecContext* context, const void* const**
 checked : {
     SAVE();
     // The fetch of VM_Fetch, from what decoding already knows to lie inside the code.
-    const uint8_t* at = context->codeBytes + ip->offset;
+    const uint8_t* at = context->code->code + ip->offset;
     uint32_t word = ReadWord(at);
     int32_t operandBytes = VM_OperandBytes(word);
     context->lastPc = ip->offset;
@@ -831,8 +839,8 @@ push_local : {
 }
 
 push_argument : {
-    int32_t at = context->argBase - ip->index;
-    if (ip->index >= context->argCount || at < 0 || items[at].type != VMT_VARIABLE || bytes + 16 > allowance)
+    int32_t at = arguments.base - ip->index;
+    if (ip->index >= arguments.count || at < 0 || items[at].type != VMT_VARIABLE || bytes + 16 > allowance)
         goto checked;
     ScriptValue cell = LoadValue(items[at].value);
     uint32_t kind = ValueKind(&cell);
@@ -872,8 +880,8 @@ pop_local : {
 #define READ_OPERANDS()                                                                                      \
     Number a{}, b{};                                                                                         \
     int32_t depth = 0, taken = 0;                                                                            \
-    if (!ReadOperand(ip->right, ip->type1, items, top, floor, locals, context, &depth, &taken, &b) ||        \
-        !ReadOperand(ip->left, ip->type2, items, top, floor, locals, context, &depth, &taken, &a))           \
+    if (!ReadOperand(ip->right, ip->type1, items, top, floor, locals, arguments, &depth, &taken, &b) ||        \
+        !ReadOperand(ip->left, ip->type2, items, top, floor, locals, arguments, &depth, &taken, &a))           \
         goto checked;
 #define ARITHMETIC(HANDLER)                                                                                  \
     {                                                                                                        \
@@ -953,8 +961,8 @@ pop_local : {
 
 #define BRANCH_NAMED(KIND)                                                                                   \
     {                                                                                                        \
-        const ScriptValue* left = NamedOperand(ip->left, locals, context, items);                            \
-        const ScriptValue* right = NamedOperand(ip->right, locals, context, items);                          \
+        const ScriptValue* left = NamedOperand(ip->left, locals, arguments, items);                            \
+        const ScriptValue* right = NamedOperand(ip->right, locals, arguments, items);                          \
         if (!left || !right || ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL)              \
             goto* handlers[ip->generic];                                                                     \
         BRANCH_ON(KIND, left->real - right->real);                                                           \
@@ -995,7 +1003,7 @@ pop_local : {
 // A local or an argument and a local-and-constant result under add, sub or mul (sum + i * 2), as the
 // entries it joins would compute it on reals; anything else is the checked path's.
 named_computed : {
-    const ScriptValue* left = NamedOperand(ip->left, locals, context, items);
+    const ScriptValue* left = NamedOperand(ip->left, locals, arguments, items);
     const ScriptValue* inner = locals.StoredCell(ip->right.index);
     double right;
     if (!left || !inner || ValueKind(left) != VALUE_REAL || ValueKind(inner) != VALUE_REAL ||
@@ -1014,8 +1022,8 @@ named_computed : {
 
 // add, sub or mul of two locals or arguments holding reals: the rules' real arithmetic.
 named_operator : {
-    const ScriptValue* left = NamedOperand(ip->left, locals, context, items);
-    const ScriptValue* right = NamedOperand(ip->right, locals, context, items);
+    const ScriptValue* left = NamedOperand(ip->left, locals, arguments, items);
+    const ScriptValue* right = NamedOperand(ip->right, locals, arguments, items);
     if (!left || !right || ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL)
         goto* handlers[ip->generic];
     Number result{};
@@ -1087,18 +1095,20 @@ branch : {
 // and the function id) ends the entry, and an entry follows every instruction (the end's after the last).
 #define ENTER_CALL(RECORD, ARGC)                                                                             \
     {                                                                                                        \
-        SAVE();                                                                                              \
-        context->lastPc = ip->next->offset - 8;                                                              \
-        context->pc = ip->next->offset;                                                                      \
-        VM_PushCallFrame(context, RECORD, ARGC);                                                             \
-        context->frames.back().resume = ip->next;                                                            \
-        if (BreakpointsArmed || VM_DebuggerConnected) [[unlikely]]                                           \
-            goto entered;                                                                                    \
-        entries = VM_Decoded(RECORD->code);                                                                  \
-        ip = entries;                                                                                        \
-        locals = LocalsOf(nullptr);                                                                          \
-        bytes = context->stackBytes;                                                                         \
+        const VMDecoded* resume = ip->next;                                                                  \
+        context->lastPc = resume->offset - 8;                                                                \
+        VM_PushCallFrame(context, RECORD, ARGC,                                                              \
+                         {resume->offset, top, arguments.base, arguments.count, floor, context->locals,      \
+                          resume});                                                                          \
+        bytes += VM_FRAME_BYTES;                                                                             \
+        arguments = {top - 1, ARGC};                                                                         \
         floor = top;                                                                                         \
+        locals = LocalsOf(nullptr);                                                                          \
+        ip = VM_Decoded(RECORD->code);                                                                       \
+        if (BreakpointsArmed || VM_DebuggerConnected) [[unlikely]] {                                         \
+            SAVE();                                                                                          \
+            goto entered;                                                                                    \
+        }                                                                                                    \
         DISPATCH();                                                                                          \
     }
 
@@ -1117,8 +1127,8 @@ call : {
 // checked path's.
 call_named : {
     const int32_t argc = ip->immediate;
-    const ScriptValue* first = NamedOperand(ip->left, locals, context, items);
-    const ScriptValue* second = argc == 2 ? NamedOperand(ip->right, locals, context, items) : first;
+    const ScriptValue* first = NamedOperand(ip->left, locals, arguments, items);
+    const ScriptValue* second = argc == 2 ? NamedOperand(ip->right, locals, arguments, items) : first;
     if (!first || !second || !PushableArgument(*first) || !PushableArgument(*second) ||
         bytes + argc * 16 + VM_CALL_HEADROOM > allowance || VM_Trace)
         goto checked;
@@ -1139,17 +1149,19 @@ ret : {
         items[top - 1].type != VMT_VARIABLE)
         goto checked;
     // Under the returned value: the arguments and what the code left, dropped at once when all are plain.
-    const int32_t base = context->frames.back().itemBase;
-    const VMDecoded* resume = context->frames.back().resume;
+    const VMFrame& frame = context->frames.back();
+    const int32_t base = frame.itemBase;
     for (int32_t at = base; at < top - 1; ++at)
         if (items[at].type != VMT_VARIABLE || ValueIsReleasable(&items[at].value)) goto checked;
     ScriptValue returned = LoadValue(items[top - 1].value);
-    bytes -= (top - base) * VM_StackItemSize(VMT_VARIABLE);
+    bytes -= (top - base) * VM_StackItemSize(VMT_VARIABLE) + VM_FRAME_BYTES;
     top = base;
-    SAVE();
     context->lastPc = ip->offset;
-    VM_LeaveFrame(context);
-    locals = LocalsOf(context->locals);
+    const VMDecoded* resume = frame.resume;
+    VM_LeaveFrame(context); // the frame stays readable
+    arguments = {frame.argBase, frame.argCount};
+    floor = frame.stackFloor;
+    locals = LocalsOf(frame.locals);
     // The caller's next step the store of the result into a local (sum = f(...)): a plain number over a
     // plain number goes into its cell here, as that step would store it.
     if (resume && resume->op == DOP_POP_LOCAL && !BreakpointsArmed && !VM_DebuggerConnected) {
@@ -1157,25 +1169,19 @@ ret : {
         if (cell && WithinLimit<Limited>(context, limit, resume->span)) {
             if (resume->clearFlag) returned.flags &= ~2u;
             StoreValue(cell, returned);
-            context->stack.count = top;
-            bytes = context->stackBytes;
-            entries = VM_Decoded(context->code);
-            floor = context->stackFloor;
             ip = resume->next;
             DISPATCH();
         }
     }
     StoreValue(&items[top].value, returned);
     items[top++].type = VMT_VARIABLE;
-    context->stack.count = top;
-    bytes = context->stackBytes + VM_StackItemSize(VMT_VARIABLE);
-    context->stackBytes = bytes;
-    if (BreakpointsArmed || VM_DebuggerConnected) [[unlikely]]
+    bytes += VM_StackItemSize(VMT_VARIABLE);
+    if (!resume || BreakpointsArmed || VM_DebuggerConnected) [[unlikely]] {
+        context->pc = frame.pc;
+        SAVE();
         goto entered;
-    entries = VM_Decoded(context->code);
-    floor = context->stackFloor;
-    ip = resume ? resume : EntryAt(context);
-    if (!ip) return;
+    }
+    ip = resume;
     DISPATCH();
 }
 
