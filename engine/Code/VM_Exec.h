@@ -103,7 +103,7 @@ class VMFrameStack {
     VMFrame& back() { return block[size_t(count - 1)]; }
     const VMFrame& back() const { return block[size_t(count - 1)]; }
     // A new innermost frame, its fields unset.
-    VMFrame& Push() {
+    [[gnu::always_inline]] VMFrame& Push() {
         if (count == capacity) [[unlikely]]
             Grow();
         return block[size_t(count++)];

@@ -19,6 +19,13 @@
 #include "Platform/MemoryManager.h"
 #include "Runner/VellmarkM.h"
 
+// The loop's handlers take these inline: the compiler takes the handlers of a computed-goto loop for rarely
+// run code, where it would keep them calls.
+[[gnu::always_inline]] inline CScript* Script_Data(int32_t index);
+[[gnu::always_inline]] inline bool WholeRemainderBy(double left, int32_t divisor, double* remainder);
+[[gnu::always_inline]] inline int32_t Profile_OpenMarker(int32_t category, int32_t id);
+[[gnu::always_inline]] inline void Profile_CloseMarker(int32_t depth);
+
 namespace {
 
 constexpr int16_t SCOPE_LOCAL = -7;
@@ -338,7 +345,7 @@ VMDecoded WithArguments(const VMDecoded* entries, int32_t at, const std::vector<
         return VMOperandRef{push.op == DOP_PUSH_LOCAL ? SRC_LOCAL : SRC_ARGUMENT, push.index, 0};
     };
     VMDecoded fused = entries[callAt];
-    fused.op = DOP_CALL_NAMED;
+    fused.op = pushes == 2 ? DOP_CALL_NAMED_TWO : DOP_CALL_NAMED;
     fused.offset = first.offset;
     fused.span = uint8_t(pushes + 1);
     fused.left = operand(first);
@@ -467,7 +474,7 @@ inline void StoreInt(VMItem* item, int32_t value, uint8_t type) {
 }
 
 // An operator's result stored into a local, as pop.v.v would store the value.
-inline void StoreInLocal(ScriptValue* cell, const Number& result) {
+[[gnu::always_inline]] inline void StoreInLocal(ScriptValue* cell, const Number& result) {
     ScriptValue value = NumberValue(result);
     if (ValueIsReleasable(cell))
         ValueArraySet(cell, &value, ARRAY_INDEX_NONE);
@@ -482,7 +489,7 @@ struct LocalSlots {
     ScriptValue* slots;
     uint32_t capacity;
     // The cell of a slot of 0 or more (decoding checked it); the object must be there.
-    ScriptValue* Cell(int32_t slot) const {
+    [[gnu::always_inline]] ScriptValue* Cell(int32_t slot) const {
         return uint32_t(slot) < capacity ? &slots[slot] : object->SlotCell(slot);
     }
     // The cell of a slot the storage holds already; null without a locals object or beyond its storage
@@ -534,18 +541,6 @@ struct CallArguments {
     int32_t at = arguments.base - operand.index;
     return operand.index < arguments.count && at >= 0 && items[at].type == VMT_VARIABLE &&
            VM_ValueNumber(LoadValue(items[at].value), number->real, number->i32, number->isReal);
-}
-
-// The value of a local or an argument operand; null when the general entry must read it (no locals object,
-// a slot beyond its storage, an argument the call does not have, or no value there).
-[[gnu::always_inline]] inline const ScriptValue* NamedOperand(const VMOperandRef& operand,
-                                                              const LocalSlots& locals,
-                                                              const CallArguments& arguments,
-                                                              const VMItem* items) {
-    if (operand.source == SRC_LOCAL) return locals.StoredCell(operand.index);
-    int32_t at = arguments.base - operand.index;
-    return operand.index < arguments.count && at >= 0 && items[at].type == VMT_VARIABLE ? &items[at].value
-                                                                                          : nullptr;
 }
 
 // What a local-and-constant entry computes on a real (`kind` its kind, `k` its constant, `divisor` the
@@ -715,8 +710,9 @@ template <bool Limited> void RunFast(VMExecContext* context, const void* const**
         &&named_operator,
         &&named_computed,
         &&call_named,
+        &&call_named_two,
     };
-    static_assert(sizeof(handlers) / sizeof(handlers[0]) == DOP_COUNT && DOP_CALL_NAMED + 1 == DOP_COUNT);
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == DOP_COUNT && DOP_CALL_NAMED_TWO + 1 == DOP_COUNT);
     if (table) {
         *table = handlers;
         return;
@@ -725,6 +721,8 @@ template <bool Limited> void RunFast(VMExecContext* context, const void* const**
     const VMDecoded* ip;
     LocalSlots locals;
     CallArguments arguments;
+    CCode* callee;      // of a call being entered
+    int32_t calleeArgc; // and its argument count
     VMItem* items;
     int32_t top, bytes, floor, allowance;
     uint32_t branches; // VM_BranchCounter, counted in a register between instructions
@@ -781,6 +779,22 @@ template <bool Limited> void RunFast(VMExecContext* context, const void* const**
             branches = VM_BranchCounter;                                                                     \
         }                                                                                                    \
     } while (0)
+
+// The value of a local or an argument operand as VAR; where the general entry must read it (no locals
+// storage holds the slot, an argument the call does not have, or no value there) it does FAIL instead.
+#define NAMED_OPERAND(VAR, OPERAND, FAIL)                                                                    \
+    const ScriptValue* VAR;                                                                                  \
+    {                                                                                                        \
+        const int32_t index_ = (OPERAND).index;                                                              \
+        if ((OPERAND).source == SRC_LOCAL) {                                                                 \
+            if (uint32_t(index_) >= locals.capacity) FAIL;                                                   \
+            VAR = &locals.slots[index_];                                                                     \
+        } else {                                                                                             \
+            const int32_t at_ = arguments.base - index_;                                                     \
+            if (index_ >= arguments.count || at_ < 0 || items[at_].type != VMT_VARIABLE) FAIL;               \
+            VAR = &items[at_].value;                                                                         \
+        }                                                                                                    \
+    }
 
     LOAD();
     ip = EntryAt(context);
@@ -961,10 +975,9 @@ pop_local : {
 
 #define BRANCH_NAMED(KIND)                                                                                   \
     {                                                                                                        \
-        const ScriptValue* left = NamedOperand(ip->left, locals, arguments, items);                            \
-        const ScriptValue* right = NamedOperand(ip->right, locals, arguments, items);                          \
-        if (!left || !right || ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL)              \
-            goto* handlers[ip->generic];                                                                     \
+        NAMED_OPERAND(left, ip->left, goto* handlers[ip->generic]);                                          \
+        NAMED_OPERAND(right, ip->right, goto* handlers[ip->generic]);                                        \
+        if (ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL) goto* handlers[ip->generic];    \
         BRANCH_ON(KIND, left->real - right->real);                                                           \
     }
 
@@ -1003,10 +1016,10 @@ pop_local : {
 // A local or an argument and a local-and-constant result under add, sub or mul (sum + i * 2), as the
 // entries it joins would compute it on reals; anything else is the checked path's.
 named_computed : {
-    const ScriptValue* left = NamedOperand(ip->left, locals, arguments, items);
+    NAMED_OPERAND(left, ip->left, goto checked);
     const ScriptValue* inner = locals.StoredCell(ip->right.index);
     double right;
-    if (!left || !inner || ValueKind(left) != VALUE_REAL || ValueKind(inner) != VALUE_REAL ||
+    if (!inner || ValueKind(left) != VALUE_REAL || ValueKind(inner) != VALUE_REAL ||
         bytes + 32 > allowance || !LocalConstant(ip->generic, inner->real, ip->real, ip->immediate, &right))
         goto checked;
     Number result{};
@@ -1022,10 +1035,9 @@ named_computed : {
 
 // add, sub or mul of two locals or arguments holding reals: the rules' real arithmetic.
 named_operator : {
-    const ScriptValue* left = NamedOperand(ip->left, locals, arguments, items);
-    const ScriptValue* right = NamedOperand(ip->right, locals, arguments, items);
-    if (!left || !right || ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL)
-        goto* handlers[ip->generic];
+    NAMED_OPERAND(left, ip->left, goto* handlers[ip->generic]);
+    NAMED_OPERAND(right, ip->right, goto* handlers[ip->generic]);
+    if (ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL) goto* handlers[ip->generic];
     Number result{};
     result.isReal = true;
     result.real = VM_RealArithmetic(ip->code, left->real, right->real);
@@ -1091,58 +1103,68 @@ branch : {
 // the outermost code's return, a returning frame holding more than plain values) is the checked path's.
 // A debugger connected or breakpoints armed meanwhile (while messages were pumped) send the code to the
 // debugger loop, as after the checked path.
-// Enters the record's code with the argc values on top as its arguments. The call.i instruction (its word
-// and the function id) ends the entry, and an entry follows every instruction (the end's after the last).
-#define ENTER_CALL(RECORD, ARGC)                                                                             \
-    {                                                                                                        \
-        const VMDecoded* resume = ip->next;                                                                  \
-        context->lastPc = resume->offset - 8;                                                                \
-        VM_PushCallFrame(context, RECORD, ARGC,                                                              \
-                         {resume->offset, top, arguments.base, arguments.count, floor, context->locals,      \
-                          resume});                                                                          \
-        bytes += VM_FRAME_BYTES;                                                                             \
-        arguments = {top - 1, ARGC};                                                                         \
-        floor = top;                                                                                         \
-        locals = LocalsOf(nullptr);                                                                          \
-        ip = VM_Decoded(RECORD->code);                                                                       \
-        if (BreakpointsArmed || VM_DebuggerConnected) [[unlikely]] {                                         \
-            SAVE();                                                                                          \
-            goto entered;                                                                                    \
-        }                                                                                                    \
-        DISPATCH();                                                                                          \
+// Enters `callee`'s code with the `calleeArgc` values on top as its arguments. The call.i instruction (its
+// word and the function id) ends the entry, and an entry follows every instruction (the end's after the
+// last). One place for every call kind: the frame's writing inlined once.
+enter_call : {
+    const VMDecoded* resume = ip->next;
+    VM_PushCallFrame(context, callee, calleeArgc,
+                     {resume->offset, top, arguments.base, arguments.count, floor, context->locals, resume});
+    bytes += VM_FRAME_BYTES;
+    arguments = {top - 1, calleeArgc};
+    floor = top;
+    locals = LocalsOf(nullptr);
+    ip = VM_Decoded(callee->code);
+    if (BreakpointsArmed || VM_DebuggerConnected) [[unlikely]] {
+        context->lastPc = resume->offset - 8;
+        SAVE();
+        goto entered;
     }
+    DISPATCH();
+}
 
 call : {
     int32_t argc = ip->immediate;
     if (top - argc < floor || bytes + VM_CALL_HEADROOM > allowance || VM_Trace) goto checked;
     for (int32_t i = 1; i <= argc; ++i)
         if (items[top - i].type != VMT_VARIABLE) goto checked;
-    CCode* record = VM_PreparedScript(ip->index);
-    if (!record) goto checked;
-    ENTER_CALL(record, argc);
+    callee = VM_PreparedScript(ip->index);
+    if (!callee) goto checked;
+    calleeArgc = argc;
+    goto enter_call;
 }
 
 // The pushes of a call's arguments from locals or arguments and the call as one step, when each holds a
 // value both push kinds take (set, no array) and the call takes the rest; else the first push is the
-// checked path's.
-call_named : {
-    const int32_t argc = ip->immediate;
-    const ScriptValue* first = NamedOperand(ip->left, locals, arguments, items);
-    const ScriptValue* second = argc == 2 ? NamedOperand(ip->right, locals, arguments, items) : first;
-    if (!first || !second || !PushableArgument(*first) || !PushableArgument(*second) ||
-        bytes + argc * 16 + VM_CALL_HEADROOM > allowance || VM_Trace)
-        goto checked;
-    CCode* record = VM_PreparedScript(ip->index);
-    if (!record) goto checked;
-    CopyValue(&items[top].value, LoadValue(*first));
-    items[top++].type = VMT_VARIABLE;
-    if (argc == 2) {
-        CopyValue(&items[top].value, LoadValue(*second));
-        items[top++].type = VMT_VARIABLE;
+// checked path's. One entry kind for each count of arguments (1 or 2).
+#define CALL_NAMED(ARGC)                                                                                     \
+    {                                                                                                        \
+        NAMED_OPERAND(first, ip->left, goto checked);                                                        \
+        const ScriptValue* second = first;                                                                   \
+        if constexpr (ARGC == 2) {                                                                           \
+            NAMED_OPERAND(pushedSecond, ip->right, goto checked);                                            \
+            second = pushedSecond;                                                                           \
+        }                                                                                                    \
+        if (!PushableArgument(*first) || !PushableArgument(*second) ||                                      \
+            bytes + ARGC * 16 + VM_CALL_HEADROOM > allowance || VM_Trace)                                    \
+            goto checked;                                                                                    \
+        callee = VM_PreparedScript(ip->index);                                                               \
+        if (!callee) goto checked;                                                                           \
+        CopyValue(&items[top].value, LoadValue(*first));                                                     \
+        items[top++].type = VMT_VARIABLE;                                                                    \
+        if constexpr (ARGC == 2) {                                                                           \
+            CopyValue(&items[top].value, LoadValue(*second));                                                \
+            items[top++].type = VMT_VARIABLE;                                                                \
+        }                                                                                                    \
+        bytes += ARGC * 16;                                                                                  \
+        calleeArgc = ARGC;                                                                                   \
+        goto enter_call;                                                                                     \
     }
-    bytes += argc * 16;
-    ENTER_CALL(record, argc);
-}
+
+call_named:
+    CALL_NAMED(1);
+call_named_two:
+    CALL_NAMED(2);
 
 ret : {
     if (context->depth == 0 || context->frames.empty() || top - 1 < floor ||
@@ -1151,12 +1173,11 @@ ret : {
     // Under the returned value: the arguments and what the code left, dropped at once when all are plain.
     const VMFrame& frame = context->frames.back();
     const int32_t base = frame.itemBase;
-    for (int32_t at = base; at < top - 1; ++at)
-        if (items[at].type != VMT_VARIABLE || ValueIsReleasable(&items[at].value)) goto checked;
+    for (const VMItem* at = items + base; at < items + top - 1; ++at)
+        if (at->type != VMT_VARIABLE || ValueIsReleasable(&at->value)) goto checked;
     ScriptValue returned = LoadValue(items[top - 1].value);
     bytes -= (top - base) * VM_StackItemSize(VMT_VARIABLE) + VM_FRAME_BYTES;
     top = base;
-    context->lastPc = ip->offset;
     const VMDecoded* resume = frame.resume;
     VM_LeaveFrame(context); // the frame stays readable
     arguments = {frame.argBase, frame.argCount};
@@ -1177,6 +1198,7 @@ ret : {
     items[top++].type = VMT_VARIABLE;
     bytes += VM_StackItemSize(VMT_VARIABLE);
     if (!resume || BreakpointsArmed || VM_DebuggerConnected) [[unlikely]] {
+        context->lastPc = ip->offset;
         context->pc = frame.pc;
         SAVE();
         goto entered;
@@ -1217,7 +1239,8 @@ over_limit: // only the loop with a limit comes here
 #undef BRANCH_STACK_CONSTANT
 #undef BRANCH_COMPUTED
 #undef SIX_KINDS
-#undef ENTER_CALL
+#undef NAMED_OPERAND
+#undef CALL_NAMED
 }
 
 } // namespace

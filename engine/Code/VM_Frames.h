@@ -10,7 +10,7 @@
 #include "Script/Script_Main.h"
 
 // The bytecode record of script `index` when it is prepared, else null (the checked path then calls it).
-inline CCode* VM_PreparedScript(int32_t index) {
+[[gnu::always_inline]] inline CCode* VM_PreparedScript(int32_t index) {
     CScript* script = Script_Data(index);
     CCode* record = script ? script->bytecode : nullptr;
     return record && record->code && record->code->prepared > 0 ? record : nullptr;
