@@ -482,14 +482,13 @@ inline void StoreInt(VMItem* item, int32_t value, uint8_t type) {
         StoreValue(cell, value);
 }
 
-// The running code's locals object with its slot storage held in registers: the storage stays where it
-// was made for the object's life, and the object changes only with a call or a return.
+// The slot storage of the running code's locals object (the context's) held in registers: the storage
+// stays where it was made for the object's life, and the object changes only with a call or a return.
 struct LocalSlots {
-    QQObjectBase* object;
     ScriptValue* slots;
     uint32_t capacity;
-    // The cell of a slot of 0 or more (decoding checked it); the object must be there.
-    [[gnu::always_inline]] ScriptValue* Cell(int32_t slot) const {
+    // The cell of a slot of 0 or more (decoding checked it) of the locals object, which must be there.
+    [[gnu::always_inline]] ScriptValue* Cell(QQObjectBase* object, int32_t slot) const {
         return uint32_t(slot) < capacity ? &slots[slot] : object->SlotCell(slot);
     }
     // The cell of a slot the storage holds already; null without a locals object or beyond its storage
@@ -502,7 +501,7 @@ struct LocalSlots {
 };
 [[gnu::always_inline]] inline LocalSlots LocalsOf(QQObjectBase* object) {
     bool stored = object && object->slots;
-    return {object, stored ? object->slots : nullptr, stored ? uint32_t(object->slotCapacity) : 0};
+    return {stored ? object->slots : nullptr, stored ? uint32_t(object->slotCapacity) : 0};
 }
 
 // The running call's arguments: the item index of argument 0 (the others below it) and their count.
@@ -515,8 +514,8 @@ struct CallArguments {
 // lies `depth` items below the top (the operands before it took the ones above); its bytes add to `taken`.
 [[gnu::always_inline]] inline bool ReadOperand(const VMOperandRef& operand, uint8_t type, const VMItem* items,
                                                int32_t top, int32_t floor, const LocalSlots& locals,
-                                               const CallArguments& arguments, int32_t* depth, int32_t* taken,
-                                               Number* number) {
+                                               QQObjectBase* localsObject, const CallArguments& arguments,
+                                               int32_t* depth, int32_t* taken, Number* number) {
     // Tests in a chain rather than a switch: a jump table here would be one more indirect jump.
     if (operand.source == SRC_STACK) {
         int32_t at = top - 1 - *depth;
@@ -531,8 +530,8 @@ struct CallArguments {
         return true;
     }
     if (operand.source == SRC_LOCAL)
-        return locals.object && VM_ValueNumber(LoadValue(*locals.Cell(operand.index)), number->real,
-                                               number->i32, number->isReal);
+        return localsObject && VM_ValueNumber(LoadValue(*locals.Cell(localsObject, operand.index)),
+                                              number->real, number->i32, number->isReal);
     if (operand.source == SRC_DOUBLE) {
         number->real = operand.real;
         number->isReal = true;
@@ -561,20 +560,25 @@ struct CallArguments {
     }
 }
 
-// A value that push.l.v and push.v of an argument both push as it is (not unset, no array).
-[[gnu::always_inline]] inline bool PushableArgument(const ScriptValue& value) {
-    uint32_t kind = ValueKind(&value);
-    return kind != VALUE_UNSET && kind != VALUE_ARRAY;
+// Whether push.l.v and push.v of an argument both push a value of the kind as it is (set, no array). A
+// real, the usual argument, takes one test.
+[[gnu::always_inline]] inline bool PushableKind(uint32_t kind) {
+    return kind == VALUE_REAL || (kind != VALUE_UNSET && kind != VALUE_ARRAY);
+}
+// A pushable value of the kind copied onto the stack, as ValueCopy copies it.
+[[gnu::always_inline]] inline void PushCopy(VMItem* item, const ScriptValue& value, uint32_t kind) {
+    StoreValue(&item->value, LoadValue(value));
+    if (kind != VALUE_REAL && (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR ||
+                               kind == VALUE_OBJECT))
+        ValueCopyHeld(&item->value);
+    item->type = VMT_VARIABLE;
 }
 
-// The cell of a local that a pop.v.v can take the value into directly: a plain number (no reference, not
-// unset) over a plain number in the locals' storage, as the pop's own entry stores it; else null.
-[[gnu::always_inline]] inline ScriptValue* PlainStoreCell(const VMDecoded& pop, const ScriptValue& value,
-                                                          const LocalSlots& locals) {
+// Whether a pop.v.v stores the value into a local as it is: a plain number (no reference, not unset); a
+// real, the usual one, takes one test.
+[[gnu::always_inline]] inline bool StoredPlain(const ScriptValue& value) {
     uint32_t kind = ValueKind(&value);
-    if (kind == VALUE_UNSET || kind == VALUE_OBJECT || ValueIsReleasable(&value)) return nullptr;
-    ScriptValue* cell = locals.StoredCell(pop.index);
-    return cell && !ValueIsReleasable(cell) ? cell : nullptr;
+    return kind == VALUE_REAL || !(kind == VALUE_UNSET || kind == VALUE_OBJECT || ValueIsReleasable(&value));
 }
 
 // Whether `span` more instructions stay within the limit of a loop that has one, which then counts them.
@@ -724,7 +728,7 @@ template <bool Limited> void RunFast(VMExecContext* context, const void* const**
     CCode* callee;      // of a call being entered
     int32_t calleeArgc; // and its argument count
     VMItem* items;
-    int32_t top, bytes, floor, allowance;
+    int32_t top, bytes, floor;
     uint32_t branches; // VM_BranchCounter, counted in a register between instructions
 
 // The stack's state and the running call's arguments live in locals between instructions and go back into
@@ -746,7 +750,6 @@ template <bool Limited> void RunFast(VMExecContext* context, const void* const**
         top = context->stack.count;                                                                          \
         bytes = context->stackBytes;                                                                         \
         floor = context->stackFloor;                                                                         \
-        allowance = context->stackSize;                                                                      \
         branches = VM_BranchCounter;                                                                         \
     } while (0)
 #define DISPATCH()                                                                                           \
@@ -827,14 +830,14 @@ end:
     DISPATCH();
 
 push_int:
-    if (bytes + 4 > allowance) goto checked;
+    if (bytes + 4 > context->stackSize) goto checked;
     StoreInt(&items[top++], ip->immediate, VMT_INT);
     bytes += 4;
     ++ip;
     DISPATCH();
 
 push_double:
-    if (bytes + 8 > allowance) goto checked;
+    if (bytes + 8 > context->stackSize) goto checked;
     StoreInt(&items[top], 0, VMT_DOUBLE);
     items[top++].value.real = ip->real;
     bytes += 8;
@@ -842,8 +845,8 @@ push_double:
     DISPATCH();
 
 push_local : {
-    if (!locals.object || bytes + 16 > allowance) goto checked;
-    ScriptValue cell = LoadValue(*locals.Cell(ip->index));
+    if (!context->locals || bytes + 16 > context->stackSize) goto checked;
+    ScriptValue cell = LoadValue(*locals.Cell(context->locals, ip->index));
     if (ValueKind(&cell) == VALUE_UNSET) goto checked;
     CopyValue(&items[top].value, cell);
     items[top++].type = VMT_VARIABLE;
@@ -854,7 +857,7 @@ push_local : {
 
 push_argument : {
     int32_t at = arguments.base - ip->index;
-    if (ip->index >= arguments.count || at < 0 || items[at].type != VMT_VARIABLE || bytes + 16 > allowance)
+    if (ip->index >= arguments.count || at < 0 || items[at].type != VMT_VARIABLE || bytes + 16 > context->stackSize)
         goto checked;
     ScriptValue cell = LoadValue(items[at].value);
     uint32_t kind = ValueKind(&cell);
@@ -868,14 +871,14 @@ push_argument : {
 
 pop_local : {
     // An unset value is the checked path's: object-style code refuses to store it.
-    if (!locals.object || top - 1 < floor || items[top - 1].type != VMT_VARIABLE ||
+    if (!context->locals || top - 1 < floor || items[top - 1].type != VMT_VARIABLE ||
         ValueKind(&items[top - 1].value) == VALUE_UNSET)
         goto checked;
     ScriptValue value = LoadValue(items[top - 1].value);
     --top;
     bytes -= 16;
     if (ip->clearFlag) value.flags &= ~2u;
-    ScriptValue* cell = locals.Cell(ip->index);
+    ScriptValue* cell = locals.Cell(context->locals, ip->index);
     // A plain number over a plain number is a store; anything holding a reference (an object value is
     // noted with the owner stack) goes through the value layer.
     if (!ValueIsReleasable(cell) && !ValueIsReleasable(&value) && ValueKind(&value) != VALUE_OBJECT) {
@@ -894,8 +897,8 @@ pop_local : {
 #define READ_OPERANDS()                                                                                      \
     Number a{}, b{};                                                                                         \
     int32_t depth = 0, taken = 0;                                                                            \
-    if (!ReadOperand(ip->right, ip->type1, items, top, floor, locals, arguments, &depth, &taken, &b) ||        \
-        !ReadOperand(ip->left, ip->type2, items, top, floor, locals, arguments, &depth, &taken, &a))           \
+    if (!ReadOperand(ip->right, ip->type1, items, top, floor, locals, context->locals, arguments, &depth, &taken, &b) ||        \
+        !ReadOperand(ip->left, ip->type2, items, top, floor, locals, context->locals, arguments, &depth, &taken, &a))           \
         goto checked;
 #define ARITHMETIC(HANDLER)                                                                                  \
     {                                                                                                        \
@@ -903,13 +906,13 @@ pop_local : {
         Number result{};                                                                                     \
         if (!Arithmetic(HANDLER & 0x1F, a, b, &result)) goto checked;                                        \
         if (ip->destination == DEST_LOCAL) {                                                                 \
-            if (!locals.object) goto checked;                                                                \
+            if (!context->locals) goto checked;                                                                \
             top -= depth;                                                                                    \
             bytes -= taken;                                                                                  \
-            StoreInLocal(locals.Cell(ip->index), result);                                                    \
+            StoreInLocal(locals.Cell(context->locals, ip->index), result);                                                    \
         } else {                                                                                             \
             bool isValue = ip->type1 == VMT_VARIABLE || ip->type2 == VMT_VARIABLE;                           \
-            if (bytes - taken + 16 > allowance) goto checked;                                                \
+            if (bytes - taken + 16 > context->stackSize) goto checked;                                                \
             top -= depth;                                                                                    \
             bytes += StoreNumber(&items[top++], result, isValue) - taken;                                    \
         }                                                                                                    \
@@ -920,7 +923,7 @@ pop_local : {
     {                                                                                                        \
         READ_OPERANDS();                                                                                     \
         int32_t holds = Compare(KIND, a, b);                                                                 \
-        if (ip->destination != DEST_BRANCH && bytes - taken + 4 > allowance) goto checked;                   \
+        if (ip->destination != DEST_BRANCH && bytes - taken + 4 > context->stackSize) goto checked;                   \
         top -= depth;                                                                                        \
         bytes -= taken;                                                                                      \
         if (ip->destination == DEST_BRANCH) {                                                                \
@@ -948,9 +951,9 @@ pop_local : {
             from->real = result.real;                                                                        \
             from->flags = 0;                                                                                 \
         } else if (ip->destination == DEST_LOCAL) {                                                          \
-            StoreInLocal(locals.Cell(ip->index), result);                                                    \
+            StoreInLocal(locals.Cell(context->locals, ip->index), result);                                                    \
         } else {                                                                                             \
-            if (bytes + 16 > allowance) goto* handlers[ip->generic];                                         \
+            if (bytes + 16 > context->stackSize) goto* handlers[ip->generic];                                         \
             bytes += StoreNumber(&items[top++], result, true);                                               \
         }                                                                                                    \
         ip = ip->next;                                                                                       \
@@ -997,7 +1000,7 @@ pop_local : {
 #define BRANCH_COMPUTED(KIND)                                                                                \
     {                                                                                                        \
         const ScriptValue* from = locals.StoredCell(ip->left.index);                                         \
-        if (!from || ValueKind(from) != VALUE_REAL || bytes + 16 > allowance) goto checked;                  \
+        if (!from || ValueKind(from) != VALUE_REAL || bytes + 16 > context->stackSize) goto checked;                  \
         double result;                                                                                       \
         if (!LocalConstant(ip->generic, from->real, ip->real, ip->immediate, &result)) goto checked;         \
         BRANCH_ON(KIND, result - ip->right.real);                                                            \
@@ -1020,13 +1023,13 @@ named_computed : {
     const ScriptValue* inner = locals.StoredCell(ip->right.index);
     double right;
     if (!inner || ValueKind(left) != VALUE_REAL || ValueKind(inner) != VALUE_REAL ||
-        bytes + 32 > allowance || !LocalConstant(ip->generic, inner->real, ip->real, ip->immediate, &right))
+        bytes + 32 > context->stackSize || !LocalConstant(ip->generic, inner->real, ip->real, ip->immediate, &right))
         goto checked;
     Number result{};
     result.isReal = true;
     result.real = VM_RealArithmetic(ip->code, left->real, right);
     if (ip->destination == DEST_LOCAL)
-        StoreInLocal(locals.Cell(ip->index), result);
+        StoreInLocal(locals.Cell(context->locals, ip->index), result);
     else
         bytes += StoreNumber(&items[top++], result, true);
     ip = ip->next;
@@ -1042,10 +1045,10 @@ named_operator : {
     result.isReal = true;
     result.real = VM_RealArithmetic(ip->code, left->real, right->real);
     if (ip->destination == DEST_LOCAL) {
-        if (!locals.object) goto* handlers[ip->generic];
-        StoreInLocal(locals.Cell(ip->index), result);
+        if (!context->locals) goto* handlers[ip->generic];
+        StoreInLocal(locals.Cell(context->locals, ip->index), result);
     } else {
-        if (bytes + 16 > allowance) goto* handlers[ip->generic];
+        if (bytes + 16 > context->stackSize) goto* handlers[ip->generic];
         bytes += StoreNumber(&items[top++], result, true);
     }
     ip = ip->next;
@@ -1125,7 +1128,7 @@ enter_call : {
 
 call : {
     int32_t argc = ip->immediate;
-    if (top - argc < floor || bytes + VM_CALL_HEADROOM > allowance || VM_Trace) goto checked;
+    if (top - argc < floor || bytes + VM_CALL_HEADROOM > context->stackSize || VM_Trace) goto checked;
     for (int32_t i = 1; i <= argc; ++i)
         if (items[top - i].type != VMT_VARIABLE) goto checked;
     callee = VM_PreparedScript(ip->index);
@@ -1145,17 +1148,14 @@ call : {
             NAMED_OPERAND(pushedSecond, ip->right, goto checked);                                            \
             second = pushedSecond;                                                                           \
         }                                                                                                    \
-        if (!PushableArgument(*first) || !PushableArgument(*second) ||                                      \
-            bytes + ARGC * 16 + VM_CALL_HEADROOM > allowance || VM_Trace)                                    \
+        const uint32_t firstKind = ValueKind(first), secondKind = ValueKind(second);                         \
+        if (!PushableKind(firstKind) || !PushableKind(secondKind) ||                                         \
+            bytes + ARGC * 16 + VM_CALL_HEADROOM > context->stackSize || VM_Trace)                                    \
             goto checked;                                                                                    \
         callee = VM_PreparedScript(ip->index);                                                               \
         if (!callee) goto checked;                                                                           \
-        CopyValue(&items[top].value, LoadValue(*first));                                                     \
-        items[top++].type = VMT_VARIABLE;                                                                    \
-        if constexpr (ARGC == 2) {                                                                           \
-            CopyValue(&items[top].value, LoadValue(*second));                                                \
-            items[top++].type = VMT_VARIABLE;                                                                \
-        }                                                                                                    \
+        PushCopy(&items[top++], *first, firstKind);                                                          \
+        if constexpr (ARGC == 2) PushCopy(&items[top++], *second, secondKind);                               \
         bytes += ARGC * 16;                                                                                  \
         calleeArgc = ARGC;                                                                                   \
         goto enter_call;                                                                                     \
@@ -1185,14 +1185,13 @@ ret : {
     locals = LocalsOf(frame.locals);
     // The caller's next step the store of the result into a local (sum = f(...)): a plain number over a
     // plain number goes into its cell here, as that step would store it.
-    if (resume && resume->op == DOP_POP_LOCAL && !BreakpointsArmed && !VM_DebuggerConnected) {
-        ScriptValue* cell = PlainStoreCell(*resume, returned, locals);
-        if (cell && WithinLimit<Limited>(context, limit, resume->span)) {
-            if (resume->clearFlag) returned.flags &= ~2u;
-            StoreValue(cell, returned);
-            ip = resume->next;
-            DISPATCH();
-        }
+    if (resume && resume->op == DOP_POP_LOCAL && !BreakpointsArmed && !VM_DebuggerConnected &&
+        StoredPlain(returned) && uint32_t(resume->index) < locals.capacity &&
+        !ValueIsReleasable(&locals.slots[resume->index]) && WithinLimit<Limited>(context, limit, resume->span)) {
+        if (resume->clearFlag) returned.flags &= ~2u;
+        StoreValue(&locals.slots[resume->index], returned);
+        ip = resume->next;
+        DISPATCH();
     }
     StoreValue(&items[top].value, returned);
     items[top++].type = VMT_VARIABLE;
