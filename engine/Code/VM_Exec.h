@@ -100,8 +100,8 @@ class VMFrameStack {
   public:
     bool empty() const { return count == 0; }
     size_t size() const { return size_t(count); }
-    VMFrame& back() { return block[size_t(count - 1)]; }
-    const VMFrame& back() const { return block[size_t(count - 1)]; }
+    [[gnu::always_inline]] VMFrame& back() { return block[size_t(count - 1)]; }
+    [[gnu::always_inline]] const VMFrame& back() const { return block[size_t(count - 1)]; }
     // A new innermost frame, its fields unset.
     [[gnu::always_inline]] VMFrame& Push() {
         if (count == capacity) [[unlikely]]

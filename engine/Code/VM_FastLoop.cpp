@@ -353,6 +353,20 @@ VMDecoded WithArguments(const VMDecoded* entries, int32_t at, const std::vector<
     return fused;
 }
 
+// add, sub or mul of two locals or arguments whose result a ret.v returns (return a + b), as one entry when no
+// jump enters the ret. The ret keeps its own entry, which follows this one: the operator's own entry kind
+// goes on there.
+VMDecoded WithReturn(const VMDecoded* entries, int32_t at, const std::vector<bool>& jumpTargets, int32_t count) {
+    const VMDecoded& entry = entries[at];
+    int32_t next = at + entry.span;
+    if (entry.op != DOP_NAMED_OPERATOR || entry.destination != DEST_PUSH || next >= count ||
+        jumpTargets[size_t(next)] || entries[next].op != DOP_RETURN)
+        return entry;
+    VMDecoded fused = entry;
+    fused.op = DOP_NAMED_RETURN;
+    return fused;
+}
+
 // ---- operands ----------------------------------------------------------------------------------------
 
 // A number operand as the typed rules class it: a real (d, or a value holding a real or bool) or an i32
@@ -581,6 +595,16 @@ struct CallArguments {
     return kind == VALUE_REAL || !(kind == VALUE_UNSET || kind == VALUE_OBJECT || ValueIsReleasable(&value));
 }
 
+// Whether the innermost frame returns here: there is one, and its items from its arguments' base up to `end`
+// (where the returned value lies) are all values holding nothing to release, which go at once.
+[[gnu::always_inline]] inline bool PlainFrameItems(const VMExecContext* context, const VMItem* items,
+                                                   int32_t end) {
+    if (context->depth == 0 || context->frames.empty()) return false;
+    for (const VMItem* at = items + context->frames.back().itemBase; at < items + end; ++at)
+        if (at->type != VMT_VARIABLE || ValueIsReleasable(&at->value)) return false;
+    return true;
+}
+
 // Whether `span` more instructions stay within the limit of a loop that has one, which then counts them.
 template <bool Limited>
 [[gnu::always_inline]] inline bool WithinLimit(VMExecContext* context, uint64_t limit, int32_t span) {
@@ -661,6 +685,7 @@ void VM_Decode(VMBuffer* buffer, const std::vector<bool>& jumpTargets) {
         entries[i] = WithBranch(entries, i, jumpTargets, count);
         entries[i] = WithOperand(entries, i, jumpTargets, count);
         entries[i] = WithArguments(entries, i, jumpTargets, count);
+        entries[i] = WithReturn(entries, i, jumpTargets, count);
     }
     entries[count].op = DOP_END;
     entries[count].span = 0;
@@ -715,8 +740,9 @@ template <bool Limited> void RunFast(VMExecContext* context, const void* const**
         &&named_computed,
         &&call_named,
         &&call_named_two,
+        &&named_return,
     };
-    static_assert(sizeof(handlers) / sizeof(handlers[0]) == DOP_COUNT && DOP_CALL_NAMED_TWO + 1 == DOP_COUNT);
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == DOP_COUNT && DOP_NAMED_RETURN + 1 == DOP_COUNT);
     if (table) {
         *table = handlers;
         return;
@@ -726,6 +752,7 @@ template <bool Limited> void RunFast(VMExecContext* context, const void* const**
     LocalSlots locals;
     CallArguments arguments;
     CCode* callee;      // of a call being entered
+    ScriptValue returned; // of a return
     int32_t calleeArgc; // and its argument count
     VMItem* items;
     int32_t top, bytes, floor;
@@ -1166,16 +1193,36 @@ call_named:
 call_named_two:
     CALL_NAMED(2);
 
-ret : {
-    if (context->depth == 0 || context->frames.empty() || top - 1 < floor ||
-        items[top - 1].type != VMT_VARIABLE)
+ret:
+    if (top - 1 < floor || items[top - 1].type != VMT_VARIABLE || !PlainFrameItems(context, items, top - 1))
         goto checked;
-    // Under the returned value: the arguments and what the code left, dropped at once when all are plain.
+    returned = LoadValue(items[top - 1].value);
+    --top;
+    bytes -= VM_StackItemSize(VMT_VARIABLE);
+    goto return_value;
+
+// add, sub or mul of two locals or arguments holding reals, returned: the result goes to the caller without
+// the stack. Where the return is not the fast one, the operator's entry pushes the result and the ret's
+// own entry, which follows, returns it.
+named_return : {
+    NAMED_OPERAND(left, ip->left, goto* handlers[ip->generic]);
+    NAMED_OPERAND(right, ip->right, goto* handlers[ip->generic]);
+    if (ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL || !PlainFrameItems(context, items, top) ||
+        !WithinLimit<Limited>(context, limit, 1))
+        goto named_operator;
+    Number result{};
+    result.isReal = true;
+    result.real = VM_RealArithmetic(ip->code, left->real, right->real);
+    returned = NumberValue(result);
+    ip = ip->next; // the ret's entry
+    goto return_value;
+}
+
+// The returned value goes to the caller, past the innermost frame's items (all plain, PlainFrameItems), at
+// the return `ip`.
+return_value : {
     const VMFrame& frame = context->frames.back();
     const int32_t base = frame.itemBase;
-    for (const VMItem* at = items + base; at < items + top - 1; ++at)
-        if (at->type != VMT_VARIABLE || ValueIsReleasable(&at->value)) goto checked;
-    ScriptValue returned = LoadValue(items[top - 1].value);
     bytes -= (top - base) * VM_StackItemSize(VMT_VARIABLE) + VM_FRAME_BYTES;
     top = base;
     const VMDecoded* resume = frame.resume;

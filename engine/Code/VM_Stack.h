@@ -245,6 +245,9 @@ enum VMDecodedOp : uint8_t {
     // (`left` the first pushed, `right` the second), a kind for each count
     DOP_CALL_NAMED,
     DOP_CALL_NAMED_TWO,
+    // add, sub and mul of two locals or arguments (as DOP_NAMED_OPERATOR) whose result the ret.v after it
+    // returns
+    DOP_NAMED_RETURN,
     DOP_COUNT,
 };
 
