@@ -135,15 +135,15 @@ struct VMExecContext {
     int32_t argBase = -1; // item index of argument 0 of the running call
     int32_t argCount = 0;
     CCode* record = nullptr;
-    VMBuffer* code = nullptr; // the record's
+    VMBuffer* code = nullptr;  // the record's
     int32_t stackSize = 32768; // bytes the stack may hold before it grows
     int32_t stackBytes = 0;    // bytes it holds
     int32_t stackFloor = 0;    // items below this index belong to callers
     VMStack stack;
     VMFrameStack frames;
     std::vector<VMWithState> withs;
-    int32_t pc = 0;      // byte offset of the next instruction
-    int32_t depth = 0;   // nested calls made inside this context
+    int32_t pc = 0;    // byte offset of the next instruction
+    int32_t depth = 0; // nested calls made inside this context
     int32_t lastPc = 0;
     uint64_t instructions = 0;
 };

@@ -353,10 +353,11 @@ VMDecoded WithArguments(const VMDecoded* entries, int32_t at, const std::vector<
     return fused;
 }
 
-// add, sub or mul of two locals or arguments whose result a ret.v returns (return a + b), as one entry when no
-// jump enters the ret. The ret keeps its own entry, which follows this one: the operator's own entry kind
+// add, sub or mul of two locals or arguments whose result a ret.v returns (return a + b), as one entry when
+// no jump enters the ret. The ret keeps its own entry, which follows this one: the operator's own entry kind
 // goes on there.
-VMDecoded WithReturn(const VMDecoded* entries, int32_t at, const std::vector<bool>& jumpTargets, int32_t count) {
+VMDecoded WithReturn(const VMDecoded* entries, int32_t at, const std::vector<bool>& jumpTargets,
+                     int32_t count) {
     const VMDecoded& entry = entries[at];
     int32_t next = at + entry.span;
     if (entry.op != DOP_NAMED_OPERATOR || entry.destination != DEST_PUSH || next >= count ||
@@ -582,8 +583,8 @@ struct CallArguments {
 // A pushable value of the kind copied onto the stack, as ValueCopy copies it.
 [[gnu::always_inline]] inline void PushCopy(VMItem* item, const ScriptValue& value, uint32_t kind) {
     StoreValue(&item->value, LoadValue(value));
-    if (kind != VALUE_REAL && (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR ||
-                               kind == VALUE_OBJECT))
+    if (kind != VALUE_REAL &&
+        (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR || kind == VALUE_OBJECT))
         ValueCopyHeld(&item->value);
     item->type = VMT_VARIABLE;
 }
@@ -751,9 +752,9 @@ template <bool Limited> void RunFast(VMExecContext* context, const void* const**
     const VMDecoded* ip;
     LocalSlots locals;
     CallArguments arguments;
-    CCode* callee;      // of a call being entered
+    CCode* callee;        // of a call being entered
     ScriptValue returned; // of a return
-    int32_t calleeArgc; // and its argument count
+    int32_t calleeArgc;   // and its argument count
     VMItem* items;
     int32_t top, bytes, floor;
     uint32_t branches; // VM_BranchCounter, counted in a register between instructions
@@ -884,7 +885,8 @@ push_local : {
 
 push_argument : {
     int32_t at = arguments.base - ip->index;
-    if (ip->index >= arguments.count || at < 0 || items[at].type != VMT_VARIABLE || bytes + 16 > context->stackSize)
+    if (ip->index >= arguments.count || at < 0 || items[at].type != VMT_VARIABLE ||
+        bytes + 16 > context->stackSize)
         goto checked;
     ScriptValue cell = LoadValue(items[at].value);
     uint32_t kind = ValueKind(&cell);
@@ -924,8 +926,10 @@ pop_local : {
 #define READ_OPERANDS()                                                                                      \
     Number a{}, b{};                                                                                         \
     int32_t depth = 0, taken = 0;                                                                            \
-    if (!ReadOperand(ip->right, ip->type1, items, top, floor, locals, context->locals, arguments, &depth, &taken, &b) ||        \
-        !ReadOperand(ip->left, ip->type2, items, top, floor, locals, context->locals, arguments, &depth, &taken, &a))           \
+    if (!ReadOperand(ip->right, ip->type1, items, top, floor, locals, context->locals, arguments, &depth,    \
+                     &taken, &b) ||                                                                          \
+        !ReadOperand(ip->left, ip->type2, items, top, floor, locals, context->locals, arguments, &depth,     \
+                     &taken, &a))                                                                            \
         goto checked;
 #define ARITHMETIC(HANDLER)                                                                                  \
     {                                                                                                        \
@@ -933,13 +937,13 @@ pop_local : {
         Number result{};                                                                                     \
         if (!Arithmetic(HANDLER & 0x1F, a, b, &result)) goto checked;                                        \
         if (ip->destination == DEST_LOCAL) {                                                                 \
-            if (!context->locals) goto checked;                                                                \
+            if (!context->locals) goto checked;                                                              \
             top -= depth;                                                                                    \
             bytes -= taken;                                                                                  \
-            StoreInLocal(locals.Cell(context->locals, ip->index), result);                                                    \
+            StoreInLocal(locals.Cell(context->locals, ip->index), result);                                   \
         } else {                                                                                             \
             bool isValue = ip->type1 == VMT_VARIABLE || ip->type2 == VMT_VARIABLE;                           \
-            if (bytes - taken + 16 > context->stackSize) goto checked;                                                \
+            if (bytes - taken + 16 > context->stackSize) goto checked;                                       \
             top -= depth;                                                                                    \
             bytes += StoreNumber(&items[top++], result, isValue) - taken;                                    \
         }                                                                                                    \
@@ -950,7 +954,7 @@ pop_local : {
     {                                                                                                        \
         READ_OPERANDS();                                                                                     \
         int32_t holds = Compare(KIND, a, b);                                                                 \
-        if (ip->destination != DEST_BRANCH && bytes - taken + 4 > context->stackSize) goto checked;                   \
+        if (ip->destination != DEST_BRANCH && bytes - taken + 4 > context->stackSize) goto checked;          \
         top -= depth;                                                                                        \
         bytes -= taken;                                                                                      \
         if (ip->destination == DEST_BRANCH) {                                                                \
@@ -978,9 +982,9 @@ pop_local : {
             from->real = result.real;                                                                        \
             from->flags = 0;                                                                                 \
         } else if (ip->destination == DEST_LOCAL) {                                                          \
-            StoreInLocal(locals.Cell(context->locals, ip->index), result);                                                    \
+            StoreInLocal(locals.Cell(context->locals, ip->index), result);                                   \
         } else {                                                                                             \
-            if (bytes + 16 > context->stackSize) goto* handlers[ip->generic];                                         \
+            if (bytes + 16 > context->stackSize) goto* handlers[ip->generic];                                \
             bytes += StoreNumber(&items[top++], result, true);                                               \
         }                                                                                                    \
         ip = ip->next;                                                                                       \
@@ -1027,7 +1031,7 @@ pop_local : {
 #define BRANCH_COMPUTED(KIND)                                                                                \
     {                                                                                                        \
         const ScriptValue* from = locals.StoredCell(ip->left.index);                                         \
-        if (!from || ValueKind(from) != VALUE_REAL || bytes + 16 > context->stackSize) goto checked;                  \
+        if (!from || ValueKind(from) != VALUE_REAL || bytes + 16 > context->stackSize) goto checked;         \
         double result;                                                                                       \
         if (!LocalConstant(ip->generic, from->real, ip->real, ip->immediate, &result)) goto checked;         \
         BRANCH_ON(KIND, result - ip->right.real);                                                            \
@@ -1050,7 +1054,8 @@ named_computed : {
     const ScriptValue* inner = locals.StoredCell(ip->right.index);
     double right;
     if (!inner || ValueKind(left) != VALUE_REAL || ValueKind(inner) != VALUE_REAL ||
-        bytes + 32 > context->stackSize || !LocalConstant(ip->generic, inner->real, ip->real, ip->immediate, &right))
+        bytes + 32 > context->stackSize ||
+        !LocalConstant(ip->generic, inner->real, ip->real, ip->immediate, &right))
         goto checked;
     Number result{};
     result.isReal = true;
@@ -1065,8 +1070,8 @@ named_computed : {
 
 // add, sub or mul of two locals or arguments holding reals: the rules' real arithmetic.
 named_operator : {
-    NAMED_OPERAND(left, ip->left, goto* handlers[ip->generic]);
-    NAMED_OPERAND(right, ip->right, goto* handlers[ip->generic]);
+    NAMED_OPERAND(left, ip->left, goto * handlers[ip->generic]);
+    NAMED_OPERAND(right, ip->right, goto * handlers[ip->generic]);
     if (ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL) goto* handlers[ip->generic];
     Number result{};
     result.isReal = true;
@@ -1177,7 +1182,7 @@ call : {
         }                                                                                                    \
         const uint32_t firstKind = ValueKind(first), secondKind = ValueKind(second);                         \
         if (!PushableKind(firstKind) || !PushableKind(secondKind) ||                                         \
-            bytes + ARGC * 16 + VM_CALL_HEADROOM > context->stackSize || VM_Trace)                                    \
+            bytes + ARGC * 16 + VM_CALL_HEADROOM > context->stackSize || VM_Trace)                           \
             goto checked;                                                                                    \
         callee = VM_PreparedScript(ip->index);                                                               \
         if (!callee) goto checked;                                                                           \
@@ -1205,10 +1210,10 @@ ret:
 // the stack. Where the return is not the fast one, the operator's entry pushes the result and the ret's
 // own entry, which follows, returns it.
 named_return : {
-    NAMED_OPERAND(left, ip->left, goto* handlers[ip->generic]);
-    NAMED_OPERAND(right, ip->right, goto* handlers[ip->generic]);
-    if (ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL || !PlainFrameItems(context, items, top) ||
-        !WithinLimit<Limited>(context, limit, 1))
+    NAMED_OPERAND(left, ip->left, goto * handlers[ip->generic]);
+    NAMED_OPERAND(right, ip->right, goto * handlers[ip->generic]);
+    if (ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL ||
+        !PlainFrameItems(context, items, top) || !WithinLimit<Limited>(context, limit, 1))
         goto named_operator;
     Number result{};
     result.isReal = true;
@@ -1234,7 +1239,8 @@ return_value : {
     // plain number goes into its cell here, as that step would store it.
     if (resume && resume->op == DOP_POP_LOCAL && !BreakpointsArmed && !VM_DebuggerConnected &&
         StoredPlain(returned) && uint32_t(resume->index) < locals.capacity &&
-        !ValueIsReleasable(&locals.slots[resume->index]) && WithinLimit<Limited>(context, limit, resume->span)) {
+        !ValueIsReleasable(&locals.slots[resume->index]) &&
+        WithinLimit<Limited>(context, limit, resume->span)) {
         if (resume->clearFlag) returned.flags &= ~2u;
         StoreValue(&locals.slots[resume->index], returned);
         ip = resume->next;

@@ -47,8 +47,13 @@ struct VMCallSite {
     const struct VMDecoded* resume; // the caller's decoded entry at pc, when the fast loop made the call
 };
 inline VMCallSite VM_CallSiteOf(const VMExecContext* context) {
-    return {context->pc, int32_t(context->stack.size()), context->argBase, context->argCount, context->stackFloor,
-            context->locals, nullptr};
+    return {context->pc,
+            int32_t(context->stack.size()),
+            context->argBase,
+            context->argCount,
+            context->stackFloor,
+            context->locals,
+            nullptr};
 }
 
 // Enters the record's code with the argc values on top as its arguments: the caller's state goes into a
