@@ -1,5 +1,6 @@
 #include "Code/RuntimeError.h"
 #include "Code/VM_Exec.h"
+#include "Code/VM_Frames.h"
 #include "Run/Run_Command.h"
 #include "Runner/GameSwitch.h"
 #include "Runner/Vellmark.h"
@@ -53,7 +54,7 @@ void RuntimeError(const char* format, ...) {
 
 namespace {
 void StopContext(VMExecContext* context) {
-    context->pc = context->codeEnd;
+    context->pc = VM_CodeEnd(context);
     context->depth = 0;
 }
 } // namespace

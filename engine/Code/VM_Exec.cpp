@@ -30,7 +30,6 @@
 #include "Variable/Variable_BuiltIn.h"
 
 VMExecContext* VM_CurrentContext = nullptr;
-int32_t VM_ArgumentCount = 0;
 bool VM_TargetNotFound = false;
 bool VM_DebuggerConnected = false;
 void (*VM_PausedLoop)() = nullptr;
@@ -637,7 +636,12 @@ void CallBytecode(VMExecContext* context, CCode* record, int32_t argc) {
     int32_t left = context->stackSize - context->stackBytes;
     if (left < STACK_HEADROOM && !Grow(context, STACK_HEADROOM + 1)) return;
     if (left < FRAME_BYTES && !Grow(context, FRAME_BYTES)) return;
-    VM_PushCallFrame(context, record, argc);
+    const int32_t top = int32_t(context->stack.size());
+    VM_PushCallFrame(context, record, argc, VM_CallSiteOf(context));
+    context->argBase = top - 1;
+    context->argCount = argc;
+    context->stackFloor = top;
+    context->stackBytes += VM_FRAME_BYTES;
 }
 
 void CallScript(VMExecContext* context, int32_t index, int32_t argc) {
@@ -719,7 +723,7 @@ void DoReturn(VMExecContext* context, uint32_t word) {
         type = VMT_VARIABLE;
     }
     if (context->depth == 0 || context->frames.empty()) {
-        context->pc = context->codeEnd;
+        context->pc = VM_CodeEnd(context);
         return;
     }
     VM_ReturnCall(context, type);
@@ -937,7 +941,7 @@ void VM_Execute(VMExecContext* context, uint32_t word, const uint8_t* operand) {
             VM_PopFrame(context);
             VM_PushReal(context, 0.0);
         } else {
-            context->pc = context->codeEnd;
+            context->pc = VM_CodeEnd(context);
         }
         break;
     case 30:
@@ -952,11 +956,12 @@ void VM_Execute(VMExecContext* context, uint32_t word, const uint8_t* operand) {
 
 uint32_t VM_Fetch(VMExecContext* context, const uint8_t** operand) {
     context->lastPc = context->pc;
-    uint32_t word = ReadWord(context->codeBytes + context->pc);
+    const uint8_t* code = context->code->code;
+    uint32_t word = ReadWord(code + context->pc);
     context->pc += 4;
     int32_t bytes = VM_OperandBytes(word);
-    if (bytes > 0 && context->pc + bytes <= context->codeEnd) {
-        *operand = context->codeBytes + context->pc;
+    if (bytes > 0 && context->pc + bytes <= context->code->size) {
+        *operand = code + context->pc;
         context->pc += bytes;
     } else {
         *operand = nullptr;
@@ -1018,7 +1023,7 @@ void DoBreak(VMExecContext* context, uint16_t subCode, uint32_t) {
 
 void VM_RunLoop(VMExecContext* context) {
     while (true) {
-        if (context->pc >= context->codeEnd) {
+        if (context->pc >= VM_CodeEnd(context)) {
             if (context->depth == 0 || context->frames.empty()) break;
             // Called code that runs off its end returns the number 0.
             VM_PopFrame(context);
@@ -1058,7 +1063,12 @@ void VM_PopFrame(VMExecContext* context) {
     // Restored from its place rather than from a copy: a copy's wide reads of a frame just written field
     // by field wait for those writes to reach the cache.
     PopFrameItems(context, context->frames.back().itemBase);
-    VM_LeaveFrame(context);
+    const VMFrame& frame = VM_LeaveFrame(context);
+    context->pc = frame.pc;
+    context->argBase = frame.argBase;
+    context->argCount = frame.argCount;
+    context->stackFloor = frame.stackFloor;
+    context->stackBytes -= VM_FRAME_BYTES;
 }
 
 // ---- stack operations --------------------------------------------------------------------------------
@@ -1072,6 +1082,7 @@ VMStack::~VMStack() {
 
 void VMFrameStack::Grow() {
     block.resize(std::max<size_t>(16, block.size() * 2));
+    capacity = int32_t(block.size());
 }
 
 void VMStack::Cover(int32_t allowanceBytes) {
@@ -1304,8 +1315,6 @@ bool VM_ExecuteCode(CCode* record, CInstance* self, CInstance* other, ScriptValu
     context.argCount = argc;
     context.self = self;
     context.other = other;
-    int32_t savedArgumentCount = VM_ArgumentCount;
-    VM_ArgumentCount = argc;
     context.previous = VM_CurrentContext;
     if (VM_CurrentContext) VM_CurrentContext->next = &context;
     VM_CurrentContext = &context;
@@ -1332,7 +1341,6 @@ bool VM_ExecuteCode(CCode* record, CInstance* self, CInstance* other, ScriptValu
     JS_DropFrameHandlers(&context, 0);
     if (context.previous) context.previous->next = nullptr;
     VM_CurrentContext = context.previous;
-    VM_ArgumentCount = savedArgumentCount;
     if (!failed && !JS_ExceptionUnwinding() && result && int32_t(context.stack.size()) > bottom &&
         context.stack.back().type != VM_ITEM_WITH) {
         VMItem top = context.stack.back();

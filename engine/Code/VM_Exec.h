@@ -78,7 +78,6 @@ struct VMFrame {
     // Left unset: a call writes every field in its place (VM_PushCallFrame).
     VMFrame() {}
     int32_t pc;
-    int32_t callScratch;
     int32_t argBase;  // the caller's argument 0 (item index)
     int32_t argCount; // the caller's argument count
     CInstance* self;
@@ -88,7 +87,6 @@ struct VMFrame {
     QQObjectBase* locals;
     int32_t localsGiven;
     int32_t itemBase;   // where the call's arguments begin; the returned item takes their place
-    int32_t argc;       // arguments of the call
     int32_t stackFloor; // the caller's floor
     // The callee's profiler marker as Profile_OpenMarker answered it; -1 for none.
     int32_t profileDepth;
@@ -102,11 +100,11 @@ class VMFrameStack {
   public:
     bool empty() const { return count == 0; }
     size_t size() const { return size_t(count); }
-    VMFrame& back() { return block[size_t(count - 1)]; }
-    const VMFrame& back() const { return block[size_t(count - 1)]; }
+    [[gnu::always_inline]] VMFrame& back() { return block[size_t(count - 1)]; }
+    [[gnu::always_inline]] const VMFrame& back() const { return block[size_t(count - 1)]; }
     // A new innermost frame, its fields unset.
-    VMFrame& Push() {
-        if (size_t(count) == block.size()) [[unlikely]]
+    [[gnu::always_inline]] VMFrame& Push() {
+        if (count == capacity) [[unlikely]]
             Grow();
         return block[size_t(count++)];
     }
@@ -122,9 +120,10 @@ class VMFrameStack {
     void Grow();
     std::vector<VMFrame> block;
     int32_t count = 0;
+    int32_t capacity = 0; // the block's size
 };
 
-// One running VM_ExecuteCode. The loop stops at its next fetch once pc reaches codeEnd with no call
+// One running VM_ExecuteCode. The loop stops at its next fetch once pc reaches the code's end with no call
 // depth left; an interpreter error sets both.
 struct VMExecContext {
     VMExecContext* next = nullptr;
@@ -136,26 +135,21 @@ struct VMExecContext {
     int32_t argBase = -1; // item index of argument 0 of the running call
     int32_t argCount = 0;
     CCode* record = nullptr;
-    VMBuffer* code = nullptr;
-    const uint8_t* codeBytes = nullptr;
-    int32_t callScratch = 0;
+    VMBuffer* code = nullptr;  // the record's
     int32_t stackSize = 32768; // bytes the stack may hold before it grows
     int32_t stackBytes = 0;    // bytes it holds
     int32_t stackFloor = 0;    // items below this index belong to callers
     VMStack stack;
     VMFrameStack frames;
     std::vector<VMWithState> withs;
-    int32_t pc = 0;      // byte offset of the next instruction
-    int32_t depth = 0;   // nested calls made inside this context
-    int32_t codeEnd = 0; // code size
+    int32_t pc = 0;    // byte offset of the next instruction
+    int32_t depth = 0; // nested calls made inside this context
     int32_t lastPc = 0;
     uint64_t instructions = 0;
 };
 
 // The innermost running context, or null.
 extern VMExecContext* VM_CurrentContext;
-// Argument base and count of the running call, read by instructions that read arguments.
-extern int32_t VM_ArgumentCount;
 // Set when a variable read named no eligible instance; chooses the message of a failed read.
 extern bool VM_TargetNotFound;
 // Whether the remote debugger is connected (runs the debugger loop) and, while it is, the paused loop

@@ -19,6 +19,13 @@
 #include "Platform/MemoryManager.h"
 #include "Runner/VellmarkM.h"
 
+// The loop's handlers take these inline: the compiler takes the handlers of a computed-goto loop for rarely
+// run code, where it would keep them calls.
+[[gnu::always_inline]] inline CScript* Script_Data(int32_t index);
+[[gnu::always_inline]] inline bool WholeRemainderBy(double left, int32_t divisor, double* remainder);
+[[gnu::always_inline]] inline int32_t Profile_OpenMarker(int32_t category, int32_t id);
+[[gnu::always_inline]] inline void Profile_CloseMarker(int32_t depth);
+
 namespace {
 
 constexpr int16_t SCOPE_LOCAL = -7;
@@ -338,11 +345,26 @@ VMDecoded WithArguments(const VMDecoded* entries, int32_t at, const std::vector<
         return VMOperandRef{push.op == DOP_PUSH_LOCAL ? SRC_LOCAL : SRC_ARGUMENT, push.index, 0};
     };
     VMDecoded fused = entries[callAt];
-    fused.op = DOP_CALL_NAMED;
+    fused.op = pushes == 2 ? DOP_CALL_NAMED_TWO : DOP_CALL_NAMED;
     fused.offset = first.offset;
     fused.span = uint8_t(pushes + 1);
     fused.left = operand(first);
     if (pushes == 2) fused.right = operand(entries[at + 1]);
+    return fused;
+}
+
+// add, sub or mul of two locals or arguments whose result a ret.v returns (return a + b), as one entry when
+// no jump enters the ret. The ret keeps its own entry, which follows this one: the operator's own entry kind
+// goes on there.
+VMDecoded WithReturn(const VMDecoded* entries, int32_t at, const std::vector<bool>& jumpTargets,
+                     int32_t count) {
+    const VMDecoded& entry = entries[at];
+    int32_t next = at + entry.span;
+    if (entry.op != DOP_NAMED_OPERATOR || entry.destination != DEST_PUSH || next >= count ||
+        jumpTargets[size_t(next)] || entries[next].op != DOP_RETURN)
+        return entry;
+    VMDecoded fused = entry;
+    fused.op = DOP_NAMED_RETURN;
     return fused;
 }
 
@@ -432,7 +454,7 @@ inline void StoreValue(ScriptValue* to, const ScriptValue& value) {
     to->kind = value.kind;
 }
 // ValueCopy into a stack item, field by field.
-inline void CopyValue(ScriptValue* to, const ScriptValue& value) {
+[[gnu::always_inline]] inline void CopyValue(ScriptValue* to, const ScriptValue& value) {
     StoreValue(to, value);
     uint32_t kind = ValueKind(&value);
     if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR || kind == VALUE_OBJECT)
@@ -467,7 +489,7 @@ inline void StoreInt(VMItem* item, int32_t value, uint8_t type) {
 }
 
 // An operator's result stored into a local, as pop.v.v would store the value.
-inline void StoreInLocal(ScriptValue* cell, const Number& result) {
+[[gnu::always_inline]] inline void StoreInLocal(ScriptValue* cell, const Number& result) {
     ScriptValue value = NumberValue(result);
     if (ValueIsReleasable(cell))
         ValueArraySet(cell, &value, ARRAY_INDEX_NONE);
@@ -475,19 +497,18 @@ inline void StoreInLocal(ScriptValue* cell, const Number& result) {
         StoreValue(cell, value);
 }
 
-// The running code's locals object with its slot storage held in registers: the storage stays where it
-// was made for the object's life, and the object changes only with a call or a return.
+// The slot storage of the running code's locals object (the context's) held in registers: the storage
+// stays where it was made for the object's life, and the object changes only with a call or a return.
 struct LocalSlots {
-    QQObjectBase* object;
     ScriptValue* slots;
     uint32_t capacity;
-    // The cell of a slot of 0 or more (decoding checked it); the object must be there.
-    ScriptValue* Cell(int32_t slot) const {
+    // The cell of a slot of 0 or more (decoding checked it) of the locals object, which must be there.
+    [[gnu::always_inline]] ScriptValue* Cell(QQObjectBase* object, int32_t slot) const {
         return uint32_t(slot) < capacity ? &slots[slot] : object->SlotCell(slot);
     }
     // The cell of a slot the storage holds already; null without a locals object or beyond its storage
     // (the general entries take those).
-    ScriptValue* StoredCell(int32_t slot) const {
+    [[gnu::always_inline]] ScriptValue* StoredCell(int32_t slot) const {
         if (uint32_t(slot) >= capacity) [[unlikely]]
             return nullptr;
         return &slots[slot];
@@ -495,15 +516,21 @@ struct LocalSlots {
 };
 [[gnu::always_inline]] inline LocalSlots LocalsOf(QQObjectBase* object) {
     bool stored = object && object->slots;
-    return {object, stored ? object->slots : nullptr, stored ? uint32_t(object->slotCapacity) : 0};
+    return {stored ? object->slots : nullptr, stored ? uint32_t(object->slotCapacity) : 0};
 }
+
+// The running call's arguments: the item index of argument 0 (the others below it) and their count.
+struct CallArguments {
+    int32_t base;
+    int32_t count;
+};
 
 // An operator's operand by its source; false leaves the instruction to the checked path. A stack operand
 // lies `depth` items below the top (the operands before it took the ones above); its bytes add to `taken`.
 [[gnu::always_inline]] inline bool ReadOperand(const VMOperandRef& operand, uint8_t type, const VMItem* items,
                                                int32_t top, int32_t floor, const LocalSlots& locals,
-                                               const VMExecContext* context, int32_t* depth, int32_t* taken,
-                                               Number* number) {
+                                               QQObjectBase* localsObject, const CallArguments& arguments,
+                                               int32_t* depth, int32_t* taken, Number* number) {
     // Tests in a chain rather than a switch: a jump table here would be one more indirect jump.
     if (operand.source == SRC_STACK) {
         int32_t at = top - 1 - *depth;
@@ -518,28 +545,16 @@ struct LocalSlots {
         return true;
     }
     if (operand.source == SRC_LOCAL)
-        return locals.object && VM_ValueNumber(LoadValue(*locals.Cell(operand.index)), number->real,
-                                               number->i32, number->isReal);
+        return localsObject && VM_ValueNumber(LoadValue(*locals.Cell(localsObject, operand.index)),
+                                              number->real, number->i32, number->isReal);
     if (operand.source == SRC_DOUBLE) {
         number->real = operand.real;
         number->isReal = true;
         return true;
     }
-    int32_t at = context->argBase - operand.index;
-    return operand.index < context->argCount && at >= 0 && items[at].type == VMT_VARIABLE &&
+    int32_t at = arguments.base - operand.index;
+    return operand.index < arguments.count && at >= 0 && items[at].type == VMT_VARIABLE &&
            VM_ValueNumber(LoadValue(items[at].value), number->real, number->i32, number->isReal);
-}
-
-// The value of a local or an argument operand; null when the general entry must read it (no locals object,
-// a slot beyond its storage, an argument the call does not have, or no value there).
-[[gnu::always_inline]] inline const ScriptValue* NamedOperand(const VMOperandRef& operand,
-                                                              const LocalSlots& locals,
-                                                              const VMExecContext* context,
-                                                              const VMItem* items) {
-    if (operand.source == SRC_LOCAL) return locals.StoredCell(operand.index);
-    int32_t at = context->argBase - operand.index;
-    return operand.index < context->argCount && at >= 0 && items[at].type == VMT_VARIABLE ? &items[at].value
-                                                                                          : nullptr;
 }
 
 // What a local-and-constant entry computes on a real (`kind` its kind, `k` its constant, `divisor` the
@@ -560,20 +575,35 @@ struct LocalSlots {
     }
 }
 
-// A value that push.l.v and push.v of an argument both push as it is (not unset, no array).
-[[gnu::always_inline]] inline bool PushableArgument(const ScriptValue& value) {
-    uint32_t kind = ValueKind(&value);
-    return kind != VALUE_UNSET && kind != VALUE_ARRAY;
+// Whether push.l.v and push.v of an argument both push a value of the kind as it is (set, no array). A
+// real, the usual argument, takes one test.
+[[gnu::always_inline]] inline bool PushableKind(uint32_t kind) {
+    return kind == VALUE_REAL || (kind != VALUE_UNSET && kind != VALUE_ARRAY);
+}
+// A pushable value of the kind copied onto the stack, as ValueCopy copies it.
+[[gnu::always_inline]] inline void PushCopy(VMItem* item, const ScriptValue& value, uint32_t kind) {
+    StoreValue(&item->value, LoadValue(value));
+    if (kind != VALUE_REAL &&
+        (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR || kind == VALUE_OBJECT))
+        ValueCopyHeld(&item->value);
+    item->type = VMT_VARIABLE;
 }
 
-// The cell of a local that a pop.v.v can take the value into directly: a plain number (no reference, not
-// unset) over a plain number in the locals' storage, as the pop's own entry stores it; else null.
-[[gnu::always_inline]] inline ScriptValue* PlainStoreCell(const VMDecoded& pop, const ScriptValue& value,
-                                                          const LocalSlots& locals) {
+// Whether a pop.v.v stores the value into a local as it is: a plain number (no reference, not unset); a
+// real, the usual one, takes one test.
+[[gnu::always_inline]] inline bool StoredPlain(const ScriptValue& value) {
     uint32_t kind = ValueKind(&value);
-    if (kind == VALUE_UNSET || kind == VALUE_OBJECT || ValueIsReleasable(&value)) return nullptr;
-    ScriptValue* cell = locals.StoredCell(pop.index);
-    return cell && !ValueIsReleasable(cell) ? cell : nullptr;
+    return kind == VALUE_REAL || !(kind == VALUE_UNSET || kind == VALUE_OBJECT || ValueIsReleasable(&value));
+}
+
+// Whether the innermost frame returns here: there is one, and its items from its arguments' base up to `end`
+// (where the returned value lies) are all values holding nothing to release, which go at once.
+[[gnu::always_inline]] inline bool PlainFrameItems(const VMExecContext* context, const VMItem* items,
+                                                   int32_t end) {
+    if (context->depth == 0 || context->frames.empty()) return false;
+    for (const VMItem* at = items + context->frames.back().itemBase; at < items + end; ++at)
+        if (at->type != VMT_VARIABLE || ValueIsReleasable(&at->value)) return false;
+    return true;
 }
 
 // Whether `span` more instructions stay within the limit of a loop that has one, which then counts them.
@@ -591,7 +621,7 @@ template <bool Limited>
 [[gnu::always_inline]] inline const VMDecoded* EntryAt(VMExecContext* context) {
     const VMBuffer* code = context->code;
     int32_t pc = context->pc;
-    if (pc >= context->codeEnd) return VM_Decoded(code) + code->instructionCount;
+    if (pc >= code->size) return VM_Decoded(code) + code->instructionCount;
     int32_t number = pc >= 0 && !(pc & 3) ? code->IndexTable()[pc / 4] : -1;
     if (number < 0) [[unlikely]] {
         VM_BytecodeError(context, "resumed off an instruction");
@@ -656,6 +686,7 @@ void VM_Decode(VMBuffer* buffer, const std::vector<bool>& jumpTargets) {
         entries[i] = WithBranch(entries, i, jumpTargets, count);
         entries[i] = WithOperand(entries, i, jumpTargets, count);
         entries[i] = WithArguments(entries, i, jumpTargets, count);
+        entries[i] = WithReturn(entries, i, jumpTargets, count);
     }
     entries[count].op = DOP_END;
     entries[count].span = 0;
@@ -709,37 +740,44 @@ template <bool Limited> void RunFast(VMExecContext* context, const void* const**
         &&named_operator,
         &&named_computed,
         &&call_named,
+        &&call_named_two,
+        &&named_return,
     };
-    static_assert(sizeof(handlers) / sizeof(handlers[0]) == DOP_COUNT && DOP_CALL_NAMED + 1 == DOP_COUNT);
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == DOP_COUNT && DOP_NAMED_RETURN + 1 == DOP_COUNT);
     if (table) {
         *table = handlers;
         return;
     }
     const uint64_t limit = VM_InstructionLimit;
-    const VMDecoded* entries;
     const VMDecoded* ip;
     LocalSlots locals;
+    CallArguments arguments;
+    CCode* callee;        // of a call being entered
+    ScriptValue returned; // of a return
+    int32_t calleeArgc;   // and its argument count
     VMItem* items;
-    int32_t top, bytes, floor, allowance;
+    int32_t top, bytes, floor;
     uint32_t branches; // VM_BranchCounter, counted in a register between instructions
 
-// The stack's state lives in locals between instructions and goes back into the context before anything
-// else may look at it.
+// The stack's state and the running call's arguments live in locals between instructions and go back into
+// the context before anything else may look at it.
 #define SAVE()                                                                                               \
     do {                                                                                                     \
         context->stack.count = top;                                                                          \
         context->stackBytes = bytes;                                                                         \
+        context->stackFloor = floor;                                                                         \
+        context->argBase = arguments.base;                                                                   \
+        context->argCount = arguments.count;                                                                 \
         VM_BranchCounter = branches;                                                                         \
     } while (0)
 #define LOAD()                                                                                               \
     do {                                                                                                     \
-        entries = VM_Decoded(context->code);                                                                 \
         locals = LocalsOf(context->locals);                                                                  \
+        arguments = {context->argBase, context->argCount};                                                   \
         items = context->stack.items;                                                                        \
         top = context->stack.count;                                                                          \
         bytes = context->stackBytes;                                                                         \
         floor = context->stackFloor;                                                                         \
-        allowance = context->stackSize;                                                                      \
         branches = VM_BranchCounter;                                                                         \
     } while (0)
 #define DISPATCH()                                                                                           \
@@ -773,8 +811,23 @@ template <bool Limited> void RunFast(VMExecContext* context, const void* const**
         }                                                                                                    \
     } while (0)
 
+// The value of a local or an argument operand as VAR; where the general entry must read it (no locals
+// storage holds the slot, an argument the call does not have, or no value there) it does FAIL instead.
+#define NAMED_OPERAND(VAR, OPERAND, FAIL)                                                                    \
+    const ScriptValue* VAR;                                                                                  \
+    {                                                                                                        \
+        const int32_t index_ = (OPERAND).index;                                                              \
+        if ((OPERAND).source == SRC_LOCAL) {                                                                 \
+            if (uint32_t(index_) >= locals.capacity) FAIL;                                                   \
+            VAR = &locals.slots[index_];                                                                     \
+        } else {                                                                                             \
+            const int32_t at_ = arguments.base - index_;                                                     \
+            if (index_ >= arguments.count || at_ < 0 || items[at_].type != VMT_VARIABLE) FAIL;               \
+            VAR = &items[at_].value;                                                                         \
+        }                                                                                                    \
+    }
+
     LOAD();
-    (void)entries;
     ip = EntryAt(context);
     if (!ip) return;
     DISPATCH();
@@ -782,7 +835,7 @@ template <bool Limited> void RunFast(VMExecContext* context, const void* const**
 checked : {
     SAVE();
     // The fetch of VM_Fetch, from what decoding already knows to lie inside the code.
-    const uint8_t* at = context->codeBytes + ip->offset;
+    const uint8_t* at = context->code->code + ip->offset;
     uint32_t word = ReadWord(at);
     int32_t operandBytes = VM_OperandBytes(word);
     context->lastPc = ip->offset;
@@ -805,14 +858,14 @@ end:
     DISPATCH();
 
 push_int:
-    if (bytes + 4 > allowance) goto checked;
+    if (bytes + 4 > context->stackSize) goto checked;
     StoreInt(&items[top++], ip->immediate, VMT_INT);
     bytes += 4;
     ++ip;
     DISPATCH();
 
 push_double:
-    if (bytes + 8 > allowance) goto checked;
+    if (bytes + 8 > context->stackSize) goto checked;
     StoreInt(&items[top], 0, VMT_DOUBLE);
     items[top++].value.real = ip->real;
     bytes += 8;
@@ -820,8 +873,8 @@ push_double:
     DISPATCH();
 
 push_local : {
-    if (!locals.object || bytes + 16 > allowance) goto checked;
-    ScriptValue cell = LoadValue(*locals.Cell(ip->index));
+    if (!context->locals || bytes + 16 > context->stackSize) goto checked;
+    ScriptValue cell = LoadValue(*locals.Cell(context->locals, ip->index));
     if (ValueKind(&cell) == VALUE_UNSET) goto checked;
     CopyValue(&items[top].value, cell);
     items[top++].type = VMT_VARIABLE;
@@ -831,8 +884,9 @@ push_local : {
 }
 
 push_argument : {
-    int32_t at = context->argBase - ip->index;
-    if (ip->index >= context->argCount || at < 0 || items[at].type != VMT_VARIABLE || bytes + 16 > allowance)
+    int32_t at = arguments.base - ip->index;
+    if (ip->index >= arguments.count || at < 0 || items[at].type != VMT_VARIABLE ||
+        bytes + 16 > context->stackSize)
         goto checked;
     ScriptValue cell = LoadValue(items[at].value);
     uint32_t kind = ValueKind(&cell);
@@ -846,14 +900,14 @@ push_argument : {
 
 pop_local : {
     // An unset value is the checked path's: object-style code refuses to store it.
-    if (!locals.object || top - 1 < floor || items[top - 1].type != VMT_VARIABLE ||
+    if (!context->locals || top - 1 < floor || items[top - 1].type != VMT_VARIABLE ||
         ValueKind(&items[top - 1].value) == VALUE_UNSET)
         goto checked;
     ScriptValue value = LoadValue(items[top - 1].value);
     --top;
     bytes -= 16;
     if (ip->clearFlag) value.flags &= ~2u;
-    ScriptValue* cell = locals.Cell(ip->index);
+    ScriptValue* cell = locals.Cell(context->locals, ip->index);
     // A plain number over a plain number is a store; anything holding a reference (an object value is
     // noted with the owner stack) goes through the value layer.
     if (!ValueIsReleasable(cell) && !ValueIsReleasable(&value) && ValueKind(&value) != VALUE_OBJECT) {
@@ -872,8 +926,10 @@ pop_local : {
 #define READ_OPERANDS()                                                                                      \
     Number a{}, b{};                                                                                         \
     int32_t depth = 0, taken = 0;                                                                            \
-    if (!ReadOperand(ip->right, ip->type1, items, top, floor, locals, context, &depth, &taken, &b) ||        \
-        !ReadOperand(ip->left, ip->type2, items, top, floor, locals, context, &depth, &taken, &a))           \
+    if (!ReadOperand(ip->right, ip->type1, items, top, floor, locals, context->locals, arguments, &depth,    \
+                     &taken, &b) ||                                                                          \
+        !ReadOperand(ip->left, ip->type2, items, top, floor, locals, context->locals, arguments, &depth,     \
+                     &taken, &a))                                                                            \
         goto checked;
 #define ARITHMETIC(HANDLER)                                                                                  \
     {                                                                                                        \
@@ -881,13 +937,13 @@ pop_local : {
         Number result{};                                                                                     \
         if (!Arithmetic(HANDLER & 0x1F, a, b, &result)) goto checked;                                        \
         if (ip->destination == DEST_LOCAL) {                                                                 \
-            if (!locals.object) goto checked;                                                                \
+            if (!context->locals) goto checked;                                                              \
             top -= depth;                                                                                    \
             bytes -= taken;                                                                                  \
-            StoreInLocal(locals.Cell(ip->index), result);                                                    \
+            StoreInLocal(locals.Cell(context->locals, ip->index), result);                                   \
         } else {                                                                                             \
             bool isValue = ip->type1 == VMT_VARIABLE || ip->type2 == VMT_VARIABLE;                           \
-            if (bytes - taken + 16 > allowance) goto checked;                                                \
+            if (bytes - taken + 16 > context->stackSize) goto checked;                                       \
             top -= depth;                                                                                    \
             bytes += StoreNumber(&items[top++], result, isValue) - taken;                                    \
         }                                                                                                    \
@@ -898,7 +954,7 @@ pop_local : {
     {                                                                                                        \
         READ_OPERANDS();                                                                                     \
         int32_t holds = Compare(KIND, a, b);                                                                 \
-        if (ip->destination != DEST_BRANCH && bytes - taken + 4 > allowance) goto checked;                   \
+        if (ip->destination != DEST_BRANCH && bytes - taken + 4 > context->stackSize) goto checked;          \
         top -= depth;                                                                                        \
         bytes -= taken;                                                                                      \
         if (ip->destination == DEST_BRANCH) {                                                                \
@@ -926,9 +982,9 @@ pop_local : {
             from->real = result.real;                                                                        \
             from->flags = 0;                                                                                 \
         } else if (ip->destination == DEST_LOCAL) {                                                          \
-            StoreInLocal(locals.Cell(ip->index), result);                                                    \
+            StoreInLocal(locals.Cell(context->locals, ip->index), result);                                   \
         } else {                                                                                             \
-            if (bytes + 16 > allowance) goto* handlers[ip->generic];                                         \
+            if (bytes + 16 > context->stackSize) goto* handlers[ip->generic];                                \
             bytes += StoreNumber(&items[top++], result, true);                                               \
         }                                                                                                    \
         ip = ip->next;                                                                                       \
@@ -953,10 +1009,9 @@ pop_local : {
 
 #define BRANCH_NAMED(KIND)                                                                                   \
     {                                                                                                        \
-        const ScriptValue* left = NamedOperand(ip->left, locals, context, items);                            \
-        const ScriptValue* right = NamedOperand(ip->right, locals, context, items);                          \
-        if (!left || !right || ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL)              \
-            goto* handlers[ip->generic];                                                                     \
+        NAMED_OPERAND(left, ip->left, goto* handlers[ip->generic]);                                          \
+        NAMED_OPERAND(right, ip->right, goto* handlers[ip->generic]);                                        \
+        if (ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL) goto* handlers[ip->generic];    \
         BRANCH_ON(KIND, left->real - right->real);                                                           \
     }
 
@@ -976,7 +1031,7 @@ pop_local : {
 #define BRANCH_COMPUTED(KIND)                                                                                \
     {                                                                                                        \
         const ScriptValue* from = locals.StoredCell(ip->left.index);                                         \
-        if (!from || ValueKind(from) != VALUE_REAL || bytes + 16 > allowance) goto checked;                  \
+        if (!from || ValueKind(from) != VALUE_REAL || bytes + 16 > context->stackSize) goto checked;         \
         double result;                                                                                       \
         if (!LocalConstant(ip->generic, from->real, ip->real, ip->immediate, &result)) goto checked;         \
         BRANCH_ON(KIND, result - ip->right.real);                                                            \
@@ -995,17 +1050,18 @@ pop_local : {
 // A local or an argument and a local-and-constant result under add, sub or mul (sum + i * 2), as the
 // entries it joins would compute it on reals; anything else is the checked path's.
 named_computed : {
-    const ScriptValue* left = NamedOperand(ip->left, locals, context, items);
+    NAMED_OPERAND(left, ip->left, goto checked);
     const ScriptValue* inner = locals.StoredCell(ip->right.index);
     double right;
-    if (!left || !inner || ValueKind(left) != VALUE_REAL || ValueKind(inner) != VALUE_REAL ||
-        bytes + 32 > allowance || !LocalConstant(ip->generic, inner->real, ip->real, ip->immediate, &right))
+    if (!inner || ValueKind(left) != VALUE_REAL || ValueKind(inner) != VALUE_REAL ||
+        bytes + 32 > context->stackSize ||
+        !LocalConstant(ip->generic, inner->real, ip->real, ip->immediate, &right))
         goto checked;
     Number result{};
     result.isReal = true;
     result.real = VM_RealArithmetic(ip->code, left->real, right);
     if (ip->destination == DEST_LOCAL)
-        StoreInLocal(locals.Cell(ip->index), result);
+        StoreInLocal(locals.Cell(context->locals, ip->index), result);
     else
         bytes += StoreNumber(&items[top++], result, true);
     ip = ip->next;
@@ -1014,18 +1070,17 @@ named_computed : {
 
 // add, sub or mul of two locals or arguments holding reals: the rules' real arithmetic.
 named_operator : {
-    const ScriptValue* left = NamedOperand(ip->left, locals, context, items);
-    const ScriptValue* right = NamedOperand(ip->right, locals, context, items);
-    if (!left || !right || ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL)
-        goto* handlers[ip->generic];
+    NAMED_OPERAND(left, ip->left, goto * handlers[ip->generic]);
+    NAMED_OPERAND(right, ip->right, goto * handlers[ip->generic]);
+    if (ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL) goto* handlers[ip->generic];
     Number result{};
     result.isReal = true;
     result.real = VM_RealArithmetic(ip->code, left->real, right->real);
     if (ip->destination == DEST_LOCAL) {
-        if (!locals.object) goto* handlers[ip->generic];
-        StoreInLocal(locals.Cell(ip->index), result);
+        if (!context->locals) goto* handlers[ip->generic];
+        StoreInLocal(locals.Cell(context->locals, ip->index), result);
     } else {
-        if (bytes + 16 > allowance) goto* handlers[ip->generic];
+        if (bytes + 16 > context->stackSize) goto* handlers[ip->generic];
         bytes += StoreNumber(&items[top++], result, true);
     }
     ip = ip->next;
@@ -1083,99 +1138,124 @@ branch : {
 // the outermost code's return, a returning frame holding more than plain values) is the checked path's.
 // A debugger connected or breakpoints armed meanwhile (while messages were pumped) send the code to the
 // debugger loop, as after the checked path.
-// Enters the record's code with the argc values on top as its arguments. The call.i instruction (its word
-// and the function id) ends the entry, and an entry follows every instruction (the end's after the last).
-#define ENTER_CALL(RECORD, ARGC)                                                                             \
-    {                                                                                                        \
-        SAVE();                                                                                              \
-        context->lastPc = ip->next->offset - 8;                                                              \
-        context->pc = ip->next->offset;                                                                      \
-        VM_PushCallFrame(context, RECORD, ARGC);                                                             \
-        context->frames.back().resume = ip->next;                                                            \
-        if (BreakpointsArmed || VM_DebuggerConnected) [[unlikely]]                                           \
-            goto entered;                                                                                    \
-        entries = VM_Decoded(RECORD->code);                                                                  \
-        ip = entries;                                                                                        \
-        locals = LocalsOf(nullptr);                                                                          \
-        bytes = context->stackBytes;                                                                         \
-        floor = top;                                                                                         \
-        DISPATCH();                                                                                          \
+// Enters `callee`'s code with the `calleeArgc` values on top as its arguments. The call.i instruction (its
+// word and the function id) ends the entry, and an entry follows every instruction (the end's after the
+// last). One place for every call kind: the frame's writing inlined once.
+enter_call : {
+    const VMDecoded* resume = ip->next;
+    VM_PushCallFrame(context, callee, calleeArgc,
+                     {resume->offset, top, arguments.base, arguments.count, floor, context->locals, resume});
+    bytes += VM_FRAME_BYTES;
+    arguments = {top - 1, calleeArgc};
+    floor = top;
+    locals = LocalsOf(nullptr);
+    ip = VM_Decoded(callee->code);
+    if (BreakpointsArmed || VM_DebuggerConnected) [[unlikely]] {
+        context->lastPc = resume->offset - 8;
+        SAVE();
+        goto entered;
     }
+    DISPATCH();
+}
 
 call : {
     int32_t argc = ip->immediate;
-    if (top - argc < floor || bytes + VM_CALL_HEADROOM > allowance || VM_Trace) goto checked;
+    if (top - argc < floor || bytes + VM_CALL_HEADROOM > context->stackSize || VM_Trace) goto checked;
     for (int32_t i = 1; i <= argc; ++i)
         if (items[top - i].type != VMT_VARIABLE) goto checked;
-    CCode* record = VM_PreparedScript(ip->index);
-    if (!record) goto checked;
-    ENTER_CALL(record, argc);
+    callee = VM_PreparedScript(ip->index);
+    if (!callee) goto checked;
+    calleeArgc = argc;
+    goto enter_call;
 }
 
 // The pushes of a call's arguments from locals or arguments and the call as one step, when each holds a
 // value both push kinds take (set, no array) and the call takes the rest; else the first push is the
-// checked path's.
-call_named : {
-    const int32_t argc = ip->immediate;
-    const ScriptValue* first = NamedOperand(ip->left, locals, context, items);
-    const ScriptValue* second = argc == 2 ? NamedOperand(ip->right, locals, context, items) : first;
-    if (!first || !second || !PushableArgument(*first) || !PushableArgument(*second) ||
-        bytes + argc * 16 + VM_CALL_HEADROOM > allowance || VM_Trace)
-        goto checked;
-    CCode* record = VM_PreparedScript(ip->index);
-    if (!record) goto checked;
-    CopyValue(&items[top].value, LoadValue(*first));
-    items[top++].type = VMT_VARIABLE;
-    if (argc == 2) {
-        CopyValue(&items[top].value, LoadValue(*second));
-        items[top++].type = VMT_VARIABLE;
+// checked path's. One entry kind for each count of arguments (1 or 2).
+#define CALL_NAMED(ARGC)                                                                                     \
+    {                                                                                                        \
+        NAMED_OPERAND(first, ip->left, goto checked);                                                        \
+        const ScriptValue* second = first;                                                                   \
+        if constexpr (ARGC == 2) {                                                                           \
+            NAMED_OPERAND(pushedSecond, ip->right, goto checked);                                            \
+            second = pushedSecond;                                                                           \
+        }                                                                                                    \
+        const uint32_t firstKind = ValueKind(first), secondKind = ValueKind(second);                         \
+        if (!PushableKind(firstKind) || !PushableKind(secondKind) ||                                         \
+            bytes + ARGC * 16 + VM_CALL_HEADROOM > context->stackSize || VM_Trace)                           \
+            goto checked;                                                                                    \
+        callee = VM_PreparedScript(ip->index);                                                               \
+        if (!callee) goto checked;                                                                           \
+        PushCopy(&items[top++], *first, firstKind);                                                          \
+        if constexpr (ARGC == 2) PushCopy(&items[top++], *second, secondKind);                               \
+        bytes += ARGC * 16;                                                                                  \
+        calleeArgc = ARGC;                                                                                   \
+        goto enter_call;                                                                                     \
     }
-    bytes += argc * 16;
-    ENTER_CALL(record, argc);
+
+call_named:
+    CALL_NAMED(1);
+call_named_two:
+    CALL_NAMED(2);
+
+ret:
+    if (top - 1 < floor || items[top - 1].type != VMT_VARIABLE || !PlainFrameItems(context, items, top - 1))
+        goto checked;
+    returned = LoadValue(items[top - 1].value);
+    --top;
+    bytes -= VM_StackItemSize(VMT_VARIABLE);
+    goto return_value;
+
+// add, sub or mul of two locals or arguments holding reals, returned: the result goes to the caller without
+// the stack. Where the return is not the fast one, the operator's entry pushes the result and the ret's
+// own entry, which follows, returns it.
+named_return : {
+    NAMED_OPERAND(left, ip->left, goto * handlers[ip->generic]);
+    NAMED_OPERAND(right, ip->right, goto * handlers[ip->generic]);
+    if (ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL ||
+        !PlainFrameItems(context, items, top) || !WithinLimit<Limited>(context, limit, 1))
+        goto named_operator;
+    Number result{};
+    result.isReal = true;
+    result.real = VM_RealArithmetic(ip->code, left->real, right->real);
+    returned = NumberValue(result);
+    ip = ip->next; // the ret's entry
+    goto return_value;
 }
 
-ret : {
-    if (context->depth == 0 || context->frames.empty() || top - 1 < floor ||
-        items[top - 1].type != VMT_VARIABLE)
-        goto checked;
-    // Under the returned value: the arguments and what the code left, dropped at once when all are plain.
-    const int32_t base = context->frames.back().itemBase;
-    const VMDecoded* resume = context->frames.back().resume;
-    for (int32_t at = base; at < top - 1; ++at)
-        if (items[at].type != VMT_VARIABLE || ValueIsReleasable(&items[at].value)) goto checked;
-    ScriptValue returned = LoadValue(items[top - 1].value);
-    bytes -= (top - base) * VM_StackItemSize(VMT_VARIABLE);
+// The returned value goes to the caller, past the innermost frame's items (all plain, PlainFrameItems), at
+// the return `ip`.
+return_value : {
+    const VMFrame& frame = context->frames.back();
+    const int32_t base = frame.itemBase;
+    bytes -= (top - base) * VM_StackItemSize(VMT_VARIABLE) + VM_FRAME_BYTES;
     top = base;
-    SAVE();
-    context->lastPc = ip->offset;
-    VM_LeaveFrame(context);
-    locals = LocalsOf(context->locals);
+    const VMDecoded* resume = frame.resume;
+    VM_LeaveFrame(context); // the frame stays readable
+    arguments = {frame.argBase, frame.argCount};
+    floor = frame.stackFloor;
+    locals = LocalsOf(frame.locals);
     // The caller's next step the store of the result into a local (sum = f(...)): a plain number over a
     // plain number goes into its cell here, as that step would store it.
-    if (resume && resume->op == DOP_POP_LOCAL && !BreakpointsArmed && !VM_DebuggerConnected) {
-        ScriptValue* cell = PlainStoreCell(*resume, returned, locals);
-        if (cell && WithinLimit<Limited>(context, limit, resume->span)) {
-            if (resume->clearFlag) returned.flags &= ~2u;
-            StoreValue(cell, returned);
-            context->stack.count = top;
-            bytes = context->stackBytes;
-            entries = VM_Decoded(context->code);
-            floor = context->stackFloor;
-            ip = resume->next;
-            DISPATCH();
-        }
+    if (resume && resume->op == DOP_POP_LOCAL && !BreakpointsArmed && !VM_DebuggerConnected &&
+        StoredPlain(returned) && uint32_t(resume->index) < locals.capacity &&
+        !ValueIsReleasable(&locals.slots[resume->index]) &&
+        WithinLimit<Limited>(context, limit, resume->span)) {
+        if (resume->clearFlag) returned.flags &= ~2u;
+        StoreValue(&locals.slots[resume->index], returned);
+        ip = resume->next;
+        DISPATCH();
     }
     StoreValue(&items[top].value, returned);
     items[top++].type = VMT_VARIABLE;
-    context->stack.count = top;
-    bytes = context->stackBytes + VM_StackItemSize(VMT_VARIABLE);
-    context->stackBytes = bytes;
-    if (BreakpointsArmed || VM_DebuggerConnected) [[unlikely]]
+    bytes += VM_StackItemSize(VMT_VARIABLE);
+    if (!resume || BreakpointsArmed || VM_DebuggerConnected) [[unlikely]] {
+        context->lastPc = ip->offset;
+        context->pc = frame.pc;
+        SAVE();
         goto entered;
-    entries = VM_Decoded(context->code);
-    floor = context->stackFloor;
-    ip = resume ? resume : EntryAt(context);
-    if (!ip) return;
+    }
+    ip = resume;
     DISPATCH();
 }
 
@@ -1211,7 +1291,8 @@ over_limit: // only the loop with a limit comes here
 #undef BRANCH_STACK_CONSTANT
 #undef BRANCH_COMPUTED
 #undef SIX_KINDS
-#undef ENTER_CALL
+#undef NAMED_OPERAND
+#undef CALL_NAMED
 }
 
 } // namespace

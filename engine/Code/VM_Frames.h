@@ -10,7 +10,7 @@
 #include "Script/Script_Main.h"
 
 // The bytecode record of script `index` when it is prepared, else null (the checked path then calls it).
-inline CCode* VM_PreparedScript(int32_t index) {
+[[gnu::always_inline]] inline CCode* VM_PreparedScript(int32_t index) {
     CScript* script = Script_Data(index);
     CCode* record = script ? script->bytecode : nullptr;
     return record && record->code && record->code->prepared > 0 ? record : nullptr;
@@ -19,9 +19,12 @@ inline CCode* VM_PreparedScript(int32_t index) {
 inline void VM_EnterCode(VMExecContext* context, CCode* record) {
     context->record = record;
     context->code = record->code;
-    context->codeBytes = record->code->code;
-    context->codeEnd = record->code->size;
     context->pc = 0;
+}
+
+// The running code's size, where its loop stops (0 before any code).
+inline int32_t VM_CodeEnd(const VMExecContext* context) {
+    return context->code ? context->code->size : 0;
 }
 
 // The running code's name, as errors give it.
@@ -31,42 +34,59 @@ inline const char* VM_RunningName(const VMExecContext* context) {
     return record->name && *record->name ? record->name : (record->codeName ? record->codeName : "");
 }
 
+// What a call keeps of its caller beyond the context: where the caller goes on, and the stack's state at
+// the call. The checked path takes it from the context; the fast loop, which holds it in registers
+// between instructions, gives it directly.
+struct VMCallSite {
+    int32_t pc;         // the caller's next instruction
+    int32_t top;        // items on the stack, the arguments the top argc
+    int32_t argBase;    // the caller's argument 0 (item index)
+    int32_t argCount;   // and its argument count
+    int32_t stackFloor; // the caller's floor
+    QQObjectBase* locals;
+    const struct VMDecoded* resume; // the caller's decoded entry at pc, when the fast loop made the call
+};
+inline VMCallSite VM_CallSiteOf(const VMExecContext* context) {
+    return {context->pc,
+            int32_t(context->stack.size()),
+            context->argBase,
+            context->argCount,
+            context->stackFloor,
+            context->locals,
+            nullptr};
+}
+
 // Enters the record's code with the argc values on top as its arguments: the caller's state goes into a
-// new frame. The stack must have VM_CALL_HEADROOM bytes free.
-[[gnu::always_inline]] inline void VM_PushCallFrame(VMExecContext* context, CCode* record, int32_t argc) {
+// new frame. The stack must have VM_CALL_HEADROOM bytes free. The callee's arguments and floor (above its
+// arguments) and the frame's bytes are the caller's to set: the fast loop holds them in registers.
+[[gnu::always_inline]] inline void VM_PushCallFrame(VMExecContext* context, CCode* record, int32_t argc,
+                                                    const VMCallSite& caller) {
     // Written in its place: a copy's wide reads of a frame just written field by field wait for the
     // writes to reach the cache.
     VMFrame& frame = context->frames.Push();
-    frame.pc = context->pc;
-    frame.callScratch = context->callScratch;
-    frame.argBase = context->argBase;
-    frame.argCount = context->argCount;
+    frame.pc = caller.pc;
+    frame.argBase = caller.argBase;
+    frame.argCount = caller.argCount;
     frame.self = context->self;
     frame.other = context->other;
     frame.record = context->record;
     frame.code = context->code;
-    frame.locals = context->locals;
+    frame.locals = caller.locals;
     frame.localsGiven = context->localsGiven;
-    frame.itemBase = int32_t(context->stack.size()) - argc;
-    frame.argc = argc;
-    frame.stackFloor = context->stackFloor;
+    frame.itemBase = caller.top - argc;
+    frame.stackFloor = caller.stackFloor;
     frame.profileDepth = Profile_OpenMarker(PROFILE_CODE, record->index);
-    frame.resume = nullptr;
-    context->stackBytes += VM_FRAME_BYTES;
-    context->argBase = int32_t(context->stack.size()) - 1;
-    context->argCount = argc;
-    VM_ArgumentCount = argc;
-    context->stackFloor = int32_t(context->stack.size());
+    frame.resume = caller.resume;
     VM_EnterCode(context, record);
-    context->callScratch = 0;
     context->locals = nullptr; // made at the first use of a local
     context->localsGiven = 0;
     ++context->depth;
 }
 
-// Gives the caller's state back from the innermost frame and drops the frame; the items above its
-// arguments' base must be gone already.
-[[gnu::always_inline]] inline void VM_LeaveFrame(VMExecContext* context) {
+// Gives the caller's state back from the innermost frame and drops the frame, which stays readable until
+// the next call; the items above its arguments' base must be gone already. The caller's pc, arguments and
+// floor and the frame's bytes are the caller's to set from it.
+[[gnu::always_inline]] inline const VMFrame& VM_LeaveFrame(VMExecContext* context) {
     const VMFrame& frame = context->frames.back();
     Profile_CloseMarker(frame.profileDepth);
     if (!context->localsGiven && context->locals) QQObject_Free(context->locals);
@@ -74,18 +94,10 @@ inline const char* VM_RunningName(const VMExecContext* context) {
     context->localsGiven = frame.localsGiven;
     context->self = frame.self;
     context->other = frame.other;
-    context->pc = frame.pc;
-    context->callScratch = frame.callScratch;
-    context->argBase = frame.argBase;
-    context->argCount = frame.argCount;
-    VM_ArgumentCount = frame.argCount;
     context->record = frame.record;
     context->code = frame.code;
-    context->codeBytes = frame.code->code;
-    context->codeEnd = frame.code->size;
-    context->stackFloor = frame.stackFloor;
-    context->stackBytes -= VM_FRAME_BYTES;
     JS_DropFrameHandlers(context, context->depth);
     --context->depth;
     context->frames.pop_back();
+    return frame;
 }

@@ -91,7 +91,7 @@ int32_t VM_OperandBytes(uint32_t word);
     }
 }
 // add, sub, mul and div (by the opcode's low five bits) on reals.
-inline double VM_RealArithmetic(uint8_t handler, double left, double right) {
+[[gnu::always_inline]] inline double VM_RealArithmetic(uint8_t handler, double left, double right) {
     switch (handler) {
     case 0x0C:
         return left + right;
@@ -104,12 +104,12 @@ inline double VM_RealArithmetic(uint8_t handler, double left, double right) {
     }
 }
 // add, sub and mul on i32, wrapping.
-inline int32_t VM_Int32Arithmetic(uint8_t handler, int32_t left, int32_t right) {
+[[gnu::always_inline]] inline int32_t VM_Int32Arithmetic(uint8_t handler, int32_t left, int32_t right) {
     uint32_t l = uint32_t(left), r = uint32_t(right);
     return handler == 0x0C ? int32_t(l + r) : handler == 0x0D ? int32_t(l - r) : int32_t(l * r);
 }
 // Comparison kinds 1 to 6 (lt le eq ne ge gt) on a difference, within the comparison epsilon.
-inline int32_t VM_CompareDifference(uint8_t kind, double difference) {
+[[gnu::always_inline]] inline int32_t VM_CompareDifference(uint8_t kind, double difference) {
     double e = ComparisonEpsilon;
     switch (kind) {
     case 1:
@@ -242,8 +242,12 @@ enum VMDecodedOp : uint8_t {
     // add, sub and mul of a local or an argument and a local-and-constant result (`generic`: its kind)
     DOP_NAMED_COMPUTED,
     // a call of a script by its index with its one or two arguments pushed from locals or arguments
-    // (`left` the first pushed, `right` the second)
+    // (`left` the first pushed, `right` the second), a kind for each count
     DOP_CALL_NAMED,
+    DOP_CALL_NAMED_TWO,
+    // add, sub and mul of two locals or arguments (as DOP_NAMED_OPERATOR) whose result the ret.v after it
+    // returns
+    DOP_NAMED_RETURN,
     DOP_COUNT,
 };
 

@@ -1,4 +1,5 @@
 #include "Code/RuntimeError.h"
+#include "Code/VMBuffer.h"
 #include "Code/VM_Exec.h"
 #include "Run/Run_Command.h"
 #include "Runner/GameSwitch.h"
@@ -29,10 +30,11 @@ TEST(RuntimeError, SuppressedErrorsOnlySetTheFlag) {
     EXPECT_TRUE(RunErrorOccurred);
     EXPECT_TRUE(errors.texts.empty());
 
+    VMBuffer code(nullptr, 40, false);
     VMExecContext context;
+    context.code = &code;
     context.pc = 8;
     context.depth = 2;
-    context.codeEnd = 40;
     RunErrorOccurred = false;
     VMError(&context, "hidden too");
     EXPECT_TRUE(RunErrorOccurred);

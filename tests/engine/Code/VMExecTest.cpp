@@ -558,7 +558,16 @@ TEST_F(Interpreter, TheFastLoopCallsAndReturnsAsTheCheckedLoopDoes) {
     VMTestProgram callee("push.v arg 1\npush.v arg 0\nsub.v.v\nret.v\n", "fx_vm_callee");
     VMTestProgram falls("push.i 5\nconv.i.v\npopz.v\n", "fx_vm_falls");
     VMTestProgram leaves("push.v arg 1\npush.v arg 0\nret.v\n", "fx_vm_leaves");
+    VMTestProgram doubles("push.v arg 0\npush.v arg 0\nadd.v.v\nret.v\n", "fx_vm_doubles");
     const std::string visit = "call.i script:" + std::to_string(script::fx_visit);
+    // f(n) = n <= 0 ? 0 : f(n - 1) + (n - 1) + n, the n - 1 kept in a local of its own across the call.
+    VMTestProgram recursive("push.v arg 0\npush.i 0\nset.i.v le\nbt base\n"
+                            "push.v arg 0\npush.i 1\nsub.i.v\npop.v.v local 100000\npush.l.v 100000\n" +
+                                visit +
+                                " 1\npush.l.v 100000\nadd.v.v\npush.v arg 0\nadd.v.v\nret.v\n"
+                                "base:\npush.i 0\nconv.i.v\nret.v\n",
+                            "fx_vm_recursive");
+    recursive.record.localsCount = 1;
     const struct {
         VMTestProgram* script;
         std::string text;
@@ -601,6 +610,11 @@ TEST_F(Interpreter, TheFastLoopCallsAndReturnsAsTheCheckedLoopDoes) {
          "push.v arg 0\npop.v.v local 100000\npush.l.v 100000\npush.v arg 0\n" + visit +
              " 2\npop.v.v local 100000\npush.l.v 100000\nret.v\n",
          "0"},
+        // A sum returned at once, over a frame holding a string argument, and by the outermost code.
+        {&doubles, "push.v arg 1\npush.v arg 0\n" + visit + " 2\nret.v\n", "6"},
+        {&doubles, "push.v arg 0\npush.v arg 0\nadd.v.v\nret.v\n", "6"},
+        // Calls inside calls: each return gives the caller its own local and arguments back.
+        {&recursive, "push.v arg 0\n" + visit + " 1\nret.v\n", "9"},
         // Called code that runs off its end gives 0; a return of another type.
         {&falls, "push.v arg 0\n" + visit + " 1\nret.v\n", "0"},
         {nullptr, "push.v arg 0\n" + visit + " 1\nret.v\n", "0"},
