@@ -823,7 +823,8 @@ bool EmitShownBands(const TexturePageEntry& entry, const TextureSlot& slot, cons
             for (int64_t row = 0; row < int64_t(rows.count); ++row) {
                 const float px = TileStart(columns, column) + float(entry.xOffset);
                 const float py = TileStart(rows, row) + float(entry.yOffset);
-                const Corners corners = PlaceRectangle(px, py, 0, float(band.top), width, float(band.bottom), 0);
+                const Corners corners =
+                    PlaceRectangle(px, py, 0, float(band.top), width, float(band.bottom), 0);
                 if (!EmitQuad(slot.texture, corners, UvRect{left, top, right, bottom}, argb)) return false;
             }
     }
@@ -906,10 +907,13 @@ bool Texture_DrawTiledTPE(TexturePageEntry* entry, float xOrigin, float yOrigin,
 
 int32_t Texture_CreateFromAlpha8(int32_t width, int32_t height, const uint8_t* alpha) {
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return -1;
-    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0x00FFFFFFu);
-    if (alpha)
-        for (size_t i = 0; i < pixels.size(); ++i)
-            pixels[i] = uint32_t(alpha[i]) << 24 | 0x00FFFFFFu;
+    if (!alpha) {
+        CNativeTexture* record = NativeTexture_CreateFilled(width, height, 0x00FFFFFFu, nullptr);
+        return record ? AddRecord(record, width, height) : -1;
+    }
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint32_t(alpha[i]) << 24 | 0x00FFFFFFu;
     return Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), width, height);
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace gpu = host::gpu;
 
@@ -115,7 +116,8 @@ gpu::Result CreateTargetObjects(CNativeTexture* record) {
 // Copies rows of pixels into a level of the texture, through a staging texture outside the managed pool.
 bool CopyToTexture(CNativeTexture* record, uint32_t level, const uint8_t* pixels, int32_t sourcePitch) {
     // A managed level takes the rows straight from the caller's memory.
-    if (IsManaged(record)) return !gpu::Failed(record->texture->WriteLevel(level, pixels, sourcePitch));
+    if (IsManaged(record))
+        return !gpu::Failed(record->texture->WriteRect(level, nullptr, pixels, sourcePitch));
     gpu::Device* device = GraphicsDevice;
     const int32_t width = record->width >> level, height = record->height >> level;
     const size_t rowBytes = size_t(width) * size_t(BytesPerPixel(record->format));
@@ -135,6 +137,42 @@ bool CopyToTexture(CNativeTexture* record, uint32_t level, const uint8_t* pixels
     record->texture->AddDirtyRect(nullptr);
     device->UpdateTexture(staging.Get(), record->texture);
     return true;
+}
+
+// Whether pixels go from the caller's memory straight to the texture's level, with no shadow copy kept
+// for them: the texture exists and is never flushed and made again from a shadow.
+bool WritesDirectly(const CNativeTexture* record, int32_t level) {
+    return level == 0 && !TexturesCreateOnDemand && record->texture && IsManaged(record) &&
+           record->format == TEXTURE_FORMAT_A8R8G8B8;
+}
+
+// Sets a rectangle of the level to one pixel value, a band of rows at a time, so that filling a large
+// texture needs no buffer of its size.
+bool FillRect(CNativeTexture* record, const gpu::Rect& rect, uint32_t value) {
+    constexpr int32_t kBandPixels = 16384;
+    const int32_t width = rect.right - rect.left;
+    if (width <= 0 || rect.bottom <= rect.top) return true;
+    const int32_t bandRows = std::min(std::max(1, kBandPixels / width), rect.bottom - rect.top);
+    const std::vector<uint32_t> band(size_t(width) * size_t(bandRows), value);
+    for (int32_t top = rect.top; top < rect.bottom; top += bandRows) {
+        const gpu::Rect part{rect.left, top, rect.right, std::min(top + bandRows, rect.bottom)};
+        if (gpu::Failed(record->texture->WriteRect(0, &part, band.data(), width * 4))) return false;
+    }
+    return true;
+}
+
+// Zero in the level outside its top-left `columns` x `rows`, as an upload through a fresh shadow leaves it.
+bool ZeroOutside(CNativeTexture* record, int32_t columns, int32_t rows) {
+    return FillRect(record, {columns, 0, record->width, rows}, 0) &&
+           FillRect(record, {0, rows, record->width, record->height}, 0);
+}
+
+// Pixels `width` x `height` into the level's top-left corner straight from the caller's memory.
+bool SendPixels(CNativeTexture* record, int32_t width, int32_t height, const uint8_t* pixels) {
+    const int32_t columns = std::min(width, record->width), rows = std::min(height, record->height);
+    const gpu::Rect image{0, 0, columns, rows};
+    return !gpu::Failed(record->texture->WriteRect(0, &image, pixels, width * 4)) &&
+           ZeroOutside(record, columns, rows);
 }
 
 // The shadow pixels to the device texture, made first when lazy creation left it missing.
@@ -328,7 +366,9 @@ CNativeTexture* CreateRecord(int32_t width, int32_t height, uint32_t flags, int3
     const uint32_t pool = target ? gpu::POOL_DEFAULT : Display_TexturePool();
     auto* record = new CNativeTexture(width, height, 1);
     record->format = format;
-    if (!(target && TexturesCreateOnDemand) && !AdoptShadow(record, image)) AllocateShadow(record);
+    // Only a record that lazy creation may flush and make again keeps a shadow of its pixels from the
+    // start; others get one when an upload needs it.
+    if (TexturesCreateOnDemand && !target && !AdoptShadow(record, image)) AllocateShadow(record);
     if (!TexturesCreateOnDemand) {
         const gpu::Result result =
             target ? CreateTargetObjects(record)
@@ -478,20 +518,42 @@ CNativeTexture* NativeTexture_LoadFromMemory(uint8_t* bytes, int32_t size, Textu
     return nullptr;
 }
 
-CNativeTexture* NativeTexture_CreateFromPixels(const uint8_t* pixels, int32_t width, int32_t height,
-                                               TextureInfo* info) {
+namespace {
+// The record of an image made from pixels in memory, at the size the device gets for it.
+CNativeTexture* CreateForPixels(int32_t width, int32_t height, TextureInfo* info) {
     const int32_t roundedWidth = TexturesCreateOnDemand ? width : NativeTexture_RoundSize(width);
     const int32_t roundedHeight = TexturesCreateOnDemand ? height : NativeTexture_RoundSize(height);
     if (info) *info = TextureInfo{roundedWidth, roundedHeight, 32, 0, 6, -1, 6};
-    CNativeTexture* record =
-        NativeTexture_CreateD3D(roundedWidth, roundedHeight, 0, 0, TEXTURE_FORMAT_A8R8G8B8);
+    return NativeTexture_CreateD3D(roundedWidth, roundedHeight, 0, 0, TEXTURE_FORMAT_A8R8G8B8);
+}
+} // namespace
+
+CNativeTexture* NativeTexture_CreateFromPixels(const uint8_t* pixels, int32_t width, int32_t height,
+                                               TextureInfo* info) {
+    CNativeTexture* record = CreateForPixels(width, height, info);
     if (record) NativeTexture_UploadPixels(record, 0, width, height, pixels);
+    return record;
+}
+
+CNativeTexture* NativeTexture_CreateFilled(int32_t width, int32_t height, uint32_t pixel, TextureInfo* info) {
+    CNativeTexture* record = CreateForPixels(width, height, info);
+    if (!record) return nullptr;
+    if (WritesDirectly(record, 0)) {
+        const int32_t columns = std::min(width, record->width), rows = std::min(height, record->height);
+        FillRect(record, {0, 0, columns, rows}, pixel);
+        ZeroOutside(record, columns, rows);
+        return record;
+    }
+    const std::vector<uint32_t> pixels(size_t(width) * size_t(height), pixel);
+    NativeTexture_UploadPixels(record, 0, width, height, reinterpret_cast<const uint8_t*>(pixels.data()));
     return record;
 }
 
 bool NativeTexture_UploadPixels(CNativeTexture* record, int32_t level, int32_t width, int32_t height,
                                 const uint8_t* pixels) {
     if (!record || !pixels) return false;
+    if (WritesDirectly(record, level) && width > 0 && height > 0)
+        return SendPixels(record, width, height, pixels);
     if (!record->shadowPixels && record->texture) AllocateShadow(record);
     if (!record->shadowPixels) return false;
     if (record->format == TEXTURE_FORMAT_A4R4G4B4) {

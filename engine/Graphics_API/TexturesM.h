@@ -85,6 +85,9 @@ CNativeTexture* NativeTexture_LoadDecodedPng(DecodedPng image, TextureInfo* info
 PngBlockSize NativeTexture_ShadowBlockSize();
 CNativeTexture* NativeTexture_CreateFromPixels(const uint8_t* pixels, int32_t width, int32_t height,
                                                TextureInfo* info);
+// A texture made as NativeTexture_CreateFromPixels makes it from pixels that are all `pixel`, without
+// a buffer of them where the device can be filled directly.
+CNativeTexture* NativeTexture_CreateFilled(int32_t width, int32_t height, uint32_t pixel, TextureInfo* info);
 CNativeTexture* NativeTexture_CreateD3D(int32_t width, int32_t height, int, uint32_t flags, int32_t format);
 bool NativeTexture_UploadPixels(CNativeTexture* record, int32_t level, int32_t width, int32_t height,
                                 const uint8_t* pixels);
