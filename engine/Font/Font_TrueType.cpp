@@ -205,7 +205,6 @@ void GlyphCache::Init(int32_t width, int32_t height, FT_FaceRec_* face, int32_t 
     const int32_t rows = (height - 4) / (cellHeight_ + 2), columns = (width - 4) / (cellWidth_ + 2);
     cellCount_ = std::max(1, std::min(std::max(0, rows) * std::max(0, columns), limit));
     texture_ = Texture_CreateFromAlpha8(width, height, nullptr);
-    pixels_.assign(size_t(width) * size_t(height), kTransparentWhite);
     cells_.resize(size_t(cellCount_));
     int32_t x = 2, y = 2;
     for (size_t i = 0; i < cells_.size(); ++i) {
@@ -227,7 +226,7 @@ void GlyphCache::Clear() {
     if (texture_ >= 0) Texture_FreeSlot(texture_);
     texture_ = -1;
     cells_.clear();
-    pixels_.clear();
+    cellPixels_ = std::vector<uint32_t>();
     head_ = tail_ = nullptr;
     cellCount_ = 0;
     face_ = nullptr;
@@ -258,16 +257,13 @@ GlyphCache::Cell* GlyphCache::Take(FontGlyph* glyph, uint32_t frame, bool antial
     cell->glyph = glyph;
     glyph->x = int16_t(cell->x);
     glyph->y = int16_t(cell->y);
-    ClearCell(*cell);
-    RenderInto(*cell, glyph->character, antialias);
-    Upload(*cell);
+    const int32_t width = std::min(cellWidth_, width_ - cell->x),
+                  height = std::min(cellHeight_, height_ - cell->y);
+    if (width <= 0 || height <= 0) return cell;
+    cellPixels_.assign(size_t(width) * size_t(height), kTransparentWhite);
+    RenderInto(width, height, glyph->character, antialias);
+    Upload(*cell, width, height);
     return cell;
-}
-
-void GlyphCache::ClearCell(const Cell& cell) {
-    for (int32_t row = 0; row < cellHeight_ && cell.y + row < height_; ++row)
-        for (int32_t column = 0; column < cellWidth_ && cell.x + column < width_; ++column)
-            pixels_[size_t(cell.y + row) * size_t(width_) + size_t(cell.x + column)] = kTransparentWhite;
 }
 
 namespace {
@@ -310,27 +306,21 @@ void GlyphCache_CopyBitmap(const FT_Bitmap& bitmap, std::vector<uint32_t>& pixel
     }
 }
 
-// The glyph's rows from the cell's top at its place below the line top, clipped to the cell.
-void GlyphCache::RenderInto(const Cell& cell, uint16_t character, bool antialias) {
+// The glyph's rows from the cell's top at its place below the line top, clipped to the cell's pixels
+// (`width` x `height`: the cell, less what lies past the texture's edge).
+void GlyphCache::RenderInto(int32_t width, int32_t height, uint16_t character, bool antialias) {
     if (!face_) return;
     if (FT_Load_Glyph(face_, FT_Get_Char_Index(face_, character), FT_LOAD_DEFAULT)) return;
     if (FT_Render_Glyph(face_->glyph, antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO)) return;
     const int32_t top =
         std::max(0, Pixels26Dot6(face_->size->metrics.ascender - face_->glyph->metrics.horiBearingY));
-    GlyphCache_CopyBitmap(face_->glyph->bitmap, pixels_, width_, height_, cell.x, cell.y, cellWidth_,
-                          cellHeight_, top);
+    GlyphCache_CopyBitmap(face_->glyph->bitmap, cellPixels_, width, height, 0, 0, cellWidth_, cellHeight_,
+                          top);
 }
 
-void GlyphCache::Upload(const Cell& cell) {
+void GlyphCache::Upload(const Cell& cell, int32_t width, int32_t height) {
     const TextureSlot* slot = Texture_GetSlot(texture_);
     if (!slot || !slot->texture) return;
-    const int32_t width = std::min(cellWidth_, width_ - cell.x),
-                  height = std::min(cellHeight_, height_ - cell.y);
-    if (width <= 0 || height <= 0) return;
-    std::vector<uint32_t> block(size_t(width) * size_t(height));
-    for (int32_t row = 0; row < height; ++row)
-        std::copy_n(&pixels_[size_t(cell.y + row) * size_t(width_) + size_t(cell.x)], width,
-                    &block[size_t(row) * size_t(width)]);
     NativeTexture_WritePixels(slot->texture, cell.x, cell.y, width, height,
-                              reinterpret_cast<const uint8_t*>(block.data()));
+                              reinterpret_cast<const uint8_t*>(cellPixels_.data()));
 }
