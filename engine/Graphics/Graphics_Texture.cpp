@@ -317,14 +317,13 @@ bool FixTexturePageEntries(const PackageChunk& pages) {
     return true;
 }
 
-void RecordPictureRows(const CNativeTexture* page, const uint8_t* pixels, int32_t pitch, int32_t width,
-                       int32_t height) {
+void RecordPictureRows(const CNativeTexture* page, const PngBand& band) {
     int32_t id = -1;
     for (size_t slot = 0; slot < g_slots.size() && id < 0; ++slot)
         if (g_slots[slot]->inUse && g_slots[slot]->texture == page) id = int32_t(slot);
     if (id < 0) return;
     for (const TexturePageEntry* entry : g_pageEntries)
-        if (entry->texture == id) RowBands_Record(entry, pixels, pitch, width, height);
+        if (entry->texture == id) RowBands_Record(entry, band);
 }
 
 } // namespace

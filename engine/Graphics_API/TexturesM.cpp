@@ -407,32 +407,35 @@ CNativeTexture* NativeTexture_LoadDecodedPng(DecodedPng image, TextureInfo* info
 }
 
 namespace {
-// A waiting package page: decoded into a block of the record's size, which goes to the device and is
-// freed. The check at load printed what the decoder had to say.
+// A waiting package page: decoded a band of rows at a time, each band written to the device as it comes,
+// zero around the image. The check at load printed what the decoder had to say.
 void MakeWaitingPage(CNativeTexture* record, uint32_t pool) {
+    constexpr int32_t kBandRows = 32;
     const int32_t width = record->width, height = record->height;
-    const DecodedPng image = PNG_DecodeImage(record->sourceBytes, uint32_t(record->sourceSize),
-                                             [width, height](int32_t& blockWidth, int32_t& blockHeight) {
-                                                 blockWidth = width, blockHeight = height;
-                                             });
-    if (!image.shaped) {
-        // Bytes whose checksums hold but whose image data does not inflate: the page is given up rather
-        // than decoded again at every draw.
-        PNG_ReportProblems(image);
-        record->sourceBytes = nullptr;
-        record->sourceSize = 0;
-        record->sourceAtRoundedSize = false;
-        return;
-    }
     const gpu::Result result = GraphicsDevice->CreateTexture(uint32_t(width), uint32_t(height), 1, 0,
                                                              gpu::FMT_A8R8G8B8, pool, &record->texture);
     if (gpu::Failed(result)) {
         DebugConsole->Output("SetupD3DTexture failed - %08x\n", static_cast<uint32_t>(result));
         return;
     }
-    CopyToTexture(record, 0, image.pixels, image.pitch);
-    if (NativeTexture_PagePixelsSeen)
-        NativeTexture_PagePixelsSeen(record, image.pixels, image.pitch, image.width, image.height);
+    const DecodedPng image = PNG_DecodeInBands(
+        record->sourceBytes, uint32_t(record->sourceSize), kBandRows, [record](const PngBand& band) {
+            if (band.width > record->width || band.height > record->height) return false;
+            const gpu::Rect rows{0, band.first, band.width, band.first + band.count};
+            if (gpu::Failed(record->texture->WriteRect(0, &rows, band.rows, band.pitch))) return false;
+            if (NativeTexture_PagePixelsSeen) NativeTexture_PagePixelsSeen(record, band);
+            return true;
+        });
+    if (image.width < 0 || !ZeroOutside(record, image.width, image.height)) {
+        // Bytes whose checksums hold but whose image data does not inflate: the page is given up rather
+        // than decoded again at every draw.
+        PNG_ReportProblems(image);
+        ReleaseDeviceObjects(record);
+        record->sourceBytes = nullptr;
+        record->sourceSize = 0;
+        record->sourceAtRoundedSize = false;
+        return;
+    }
     TakeLevelZero(record);
 }
 } // namespace

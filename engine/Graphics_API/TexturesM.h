@@ -121,9 +121,8 @@ int RenderTarget_Depth();
 void RenderTarget_DropAll();
 // The record bound as render target 0, or null for the back buffer.
 CNativeTexture* RenderTarget_Current(int slot);
-// Told the pixels of each package page as they go to the device: rows `pitch` bytes apart, 32 bits a
-// pixel with alpha in the fourth byte.
-using PagePixelsObserver = void (*)(const CNativeTexture* page, const uint8_t* pixels, int32_t pitch,
-                                    int32_t width, int32_t height);
+// Told the pixels of each package page as they go to the device, a band of rows at a time from the top:
+// 32 bits a pixel with alpha in the fourth byte.
+using PagePixelsObserver = void (*)(const CNativeTexture* page, const PngBand& band);
 extern PagePixelsObserver NativeTexture_PagePixelsSeen;
 void TextureStage_SetCombiner(bool textured);

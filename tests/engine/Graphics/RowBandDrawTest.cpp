@@ -2,6 +2,7 @@
 // those of the same picture drawn whole, and a draw that is scaled or coloured is drawn whole as before.
 #include "Background/Background_Class.h"
 #include "Background/Background_Main.h"
+#include "Graphics/Graphics_RowBands.h"
 #include "Graphics/Graphics_Support.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "host/gpu/Gpu.h"
@@ -12,13 +13,15 @@
 #include "tools/packer/Png.h"
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
 constexpr int32_t kSide = 128;
 constexpr int32_t kPicture = 64;
 
-// A 64 x 64 picture: transparent rows, rows of transparent and opaque texels, opaque rows, rows all half
+// A 64 x 64 picture: transparent rows, rows of transparent and opaque texels, opaque rows, transparent
+// rows across the middle (where a page decoded in bands of 32 rows is split), opaque rows, rows all half
 // transparent, transparent rows again.
 std::vector<uint8_t> PicturePixels() {
     std::vector<uint8_t> rgba(size_t(kPicture) * kPicture * 4);
@@ -26,7 +29,10 @@ std::vector<uint8_t> PicturePixels() {
         for (int x = 0; x < kPicture; ++x) {
             uint8_t* p = &rgba[(size_t(y) * kPicture + size_t(x)) * 4];
             p[0] = uint8_t(x * 4), p[1] = uint8_t(y * 4), p[2] = uint8_t(255 - x * 3);
-            p[3] = y < 12 || y >= 58 ? 0 : y < 24 ? (x % 5 == 0 ? 0 : 255) : y < 44 ? 255 : 128;
+            p[3] = y < 12 || y >= 58 || (y >= 30 && y < 36) ? 0
+                   : y < 24                                 ? (x % 5 == 0 ? 0 : 255)
+                   : y < 44                                 ? 255
+                                                            : 128;
         }
     return rgba;
 }
@@ -37,9 +43,8 @@ packer::PackageContents PictureContents() {
     packer::BackgroundRecord background;
     background.name = "bg_bands";
     background.entry = int(contents.texturePageEntries.size());
-    contents.texturePageEntries.push_back(
-        {0, 0, kPicture, kPicture, 0, 0, kPicture, kPicture, kPicture, kPicture,
-         int16_t(contents.textures.size() - 1)});
+    contents.texturePageEntries.push_back({0, 0, kPicture, kPicture, 0, 0, kPicture, kPicture, kPicture,
+                                           kPicture, int16_t(contents.textures.size() - 1)});
     contents.backgrounds = {background};
     return contents;
 }
@@ -77,7 +82,8 @@ TEST_F(RowBandDraw, PicturesDrawnInBandsOrWholeGiveTheSamePixels) {
     // Tiles from the view's edge aligned with x, one spare at each end: x - tile + k * tile.
     auto wholeTiles = [](CBackground& picture, float x, float y, float scale, uint32_t colour, int count) {
         for (int k = 0; k < count; ++k)
-            picture.DrawExt(x - kPicture * scale + float(k) * kPicture * scale, y, scale, scale, 0, colour, 1);
+            picture.DrawExt(x - kPicture * scale + float(k) * kPicture * scale, y, scale, scale, 0, colour,
+                            1);
     };
     struct Case {
         const char* name;
@@ -88,7 +94,8 @@ TEST_F(RowBandDraw, PicturesDrawnInBandsOrWholeGiveTheSamePixels) {
          [](CBackground& p) { p.DrawExt(10, 20, 1, 1, 0, kWhite, 1); }},
         {"a picture partly off the screen", [](CBackground& p) { p.Draw(-7, 90); },
          [](CBackground& p) { p.DrawExt(-7, 90, 1, 1, 0, kWhite, 1); }},
-        {"tiled across", [](CBackground& p) { p.DrawTiled(5, 30, 1, 1, true, false, 0, 0, kSide, kSide, kWhite, 1); },
+        {"tiled across",
+         [](CBackground& p) { p.DrawTiled(5, 30, 1, 1, true, false, 0, 0, kSide, kSide, kWhite, 1); },
          [&](CBackground& p) { wholeTiles(p, 5, 30, 1, kWhite, 4); }},
         {"tiled and coloured",
          [](CBackground& p) { p.DrawTiled(5, 30, 1, 1, true, false, 0, 0, kSide, kSide, 0x80FF80, 1); },
@@ -99,6 +106,13 @@ TEST_F(RowBandDraw, PicturesDrawnInBandsOrWholeGiveTheSamePixels) {
     };
     // The page is made, and its rows read, at the picture's first draw.
     ASSERT_FALSE(Frame([](CBackground& p) { p.Draw(0, 0); }).bgra.empty());
+    const std::vector<RowBand>* bands = RowBands_Of(Background_Data(0)->GetPageEntry());
+    ASSERT_NE(bands, nullptr);
+    std::vector<std::tuple<int, int, bool>> found;
+    for (const RowBand& band : *bands)
+        found.emplace_back(band.top, band.bottom, band.transparent);
+    EXPECT_EQ(found, (std::vector<std::tuple<int, int, bool>>{
+                         {0, 12, true}, {12, 30, false}, {30, 36, true}, {36, 58, false}, {58, 64, true}}));
     for (const Case& test : cases) {
         const Image drawn = Frame(test.drawn);
         const Image whole = Frame(test.whole);
