@@ -440,13 +440,28 @@ void MakeWaitingPage(CNativeTexture* record, uint32_t pool) {
 }
 } // namespace
 
+namespace {
+// A filled record's texture, with its pixel value over its fill size and zero around it.
+void MakeFilled(CNativeTexture* record, uint32_t pool) {
+    const gpu::Result result = GraphicsDevice->CreateTexture(
+        uint32_t(record->width), uint32_t(record->height), 1, 0, gpu::FMT_A8R8G8B8, pool, &record->texture);
+    if (gpu::Failed(result)) {
+        DebugConsole->Output("SetupD3DTexture failed - %08x\n", static_cast<uint32_t>(result));
+        return;
+    }
+    FillRect(record, {0, 0, record->fillWidth, record->fillHeight}, record->fillPixel);
+    ZeroOutside(record, record->fillWidth, record->fillHeight);
+    TakeLevelZero(record);
+}
+} // namespace
+
 PagePixelsObserver NativeTexture_PagePixelsSeen = nullptr;
 
 void SetupD3DTexture(CNativeTexture* record) {
     gpu::Device* device = GraphicsDevice;
     if (!device || !record) return;
     const bool raw = IsRaw(record->sourceBytes, record->sourceSize);
-    if (!record->sourceBytes && !record->shadowPixels) {
+    if (!record->sourceBytes && !record->shadowPixels && !record->filled) {
         const gpu::Result result = CreateTargetObjects(record);
         if (gpu::Failed(result))
             DebugConsole->Output("SetupD3DTexture failed - %08x\n", static_cast<uint32_t>(result));
@@ -455,6 +470,10 @@ void SetupD3DTexture(CNativeTexture* record) {
     const uint32_t pool = IsManaged(record) ? gpu::POOL_MANAGED : gpu::POOL_DEFAULT;
     if (record->sourceAtRoundedSize) {
         MakeWaitingPage(record, pool);
+        return;
+    }
+    if (record->filled) {
+        MakeFilled(record, pool);
         return;
     }
     if (record->sourceBytes && !raw) {
@@ -494,7 +513,8 @@ void NativeTexture_CreateIfMissing(CNativeTexture* record) {
 }
 
 void NativeTexture_CreateIfWaiting(CNativeTexture* record) {
-    if (record && (TexturesCreateOnDemand || record->sourceBytes)) NativeTexture_CreateIfMissing(record);
+    if (record && (TexturesCreateOnDemand || record->sourceBytes || record->filled))
+        NativeTexture_CreateIfMissing(record);
 }
 
 void NativeTexture_EnsureCreated(CNativeTexture* record) {
@@ -522,33 +542,37 @@ CNativeTexture* NativeTexture_LoadFromMemory(uint8_t* bytes, int32_t size, Textu
 }
 
 namespace {
-// The record of an image made from pixels in memory, at the size the device gets for it.
-CNativeTexture* CreateForPixels(int32_t width, int32_t height, TextureInfo* info) {
-    const int32_t roundedWidth = TexturesCreateOnDemand ? width : NativeTexture_RoundSize(width);
-    const int32_t roundedHeight = TexturesCreateOnDemand ? height : NativeTexture_RoundSize(height);
-    if (info) *info = TextureInfo{roundedWidth, roundedHeight, 32, 0, 6, -1, 6};
-    return NativeTexture_CreateD3D(roundedWidth, roundedHeight, 0, 0, TEXTURE_FORMAT_A8R8G8B8);
+// The size the device gets for an image made from pixels in memory.
+void SizeForPixels(int32_t& width, int32_t& height, TextureInfo* info) {
+    if (!TexturesCreateOnDemand) {
+        width = NativeTexture_RoundSize(width);
+        height = NativeTexture_RoundSize(height);
+    }
+    if (info) *info = TextureInfo{width, height, 32, 0, 6, -1, 6};
 }
 } // namespace
 
 CNativeTexture* NativeTexture_CreateFromPixels(const uint8_t* pixels, int32_t width, int32_t height,
                                                TextureInfo* info) {
-    CNativeTexture* record = CreateForPixels(width, height, info);
+    int32_t roundedWidth = width, roundedHeight = height;
+    SizeForPixels(roundedWidth, roundedHeight, info);
+    CNativeTexture* record =
+        NativeTexture_CreateD3D(roundedWidth, roundedHeight, 0, 0, TEXTURE_FORMAT_A8R8G8B8);
     if (record) NativeTexture_UploadPixels(record, 0, width, height, pixels);
     return record;
 }
 
 CNativeTexture* NativeTexture_CreateFilled(int32_t width, int32_t height, uint32_t pixel, TextureInfo* info) {
-    CNativeTexture* record = CreateForPixels(width, height, info);
-    if (!record) return nullptr;
-    if (WritesDirectly(record, 0)) {
-        const int32_t columns = std::min(width, record->width), rows = std::min(height, record->height);
-        FillRect(record, {0, 0, columns, rows}, pixel);
-        ZeroOutside(record, columns, rows);
-        return record;
-    }
-    const std::vector<uint32_t> pixels(size_t(width) * size_t(height), pixel);
-    NativeTexture_UploadPixels(record, 0, width, height, reinterpret_cast<const uint8_t*>(pixels.data()));
+    if (!GraphicsDevice) return nullptr;
+    int32_t roundedWidth = width, roundedHeight = height;
+    SizeForPixels(roundedWidth, roundedHeight, info);
+    auto* record = new CNativeTexture(roundedWidth, roundedHeight, 1);
+    record->format = TEXTURE_FORMAT_A8R8G8B8;
+    record->filled = true;
+    record->fillPixel = pixel;
+    record->fillWidth = std::min(width, roundedWidth);
+    record->fillHeight = std::min(height, roundedHeight);
+    NativeTexture_SetPoolBits(record, Display_TexturePool());
     return record;
 }
 
