@@ -170,7 +170,9 @@ class CFontKJ {
     const uint8_t* pageRecord = nullptr; // the package's TPAG record
     bool hasOwnPage = false;             // the debug font's page covers its whole texture
     int32_t ownPageTexture = -1;
-    std::vector<uint8_t> fileBytes;
+    // The face file's bytes, which FreeType reads for as long as the face lives: shared by the fonts of
+    // one face at several sizes.
+    std::shared_ptr<const std::vector<uint8_t>> fileBytes;
     FT_FaceRec_* face = nullptr;
     GlyphCache cache;
     std::vector<GlyphCache::Cell*> cacheCells; // parallel to the glyph table

@@ -75,6 +75,24 @@ std::vector<std::pair<FT_UInt, FT_UInt>> AllMapPairs(FT_Face face, const std::ve
     return pairs;
 }
 
+// Bytes of face files that live fonts read. A game adds one face at several sizes; each font holding its
+// own copy of the file cost the file's size again for every size.
+std::vector<std::weak_ptr<const std::vector<uint8_t>>> g_faceFiles;
+
+// The live copy of these bytes when there is one, else a new one.
+std::shared_ptr<const std::vector<uint8_t>> SharedFaceBytes(const uint8_t* bytes, size_t size) {
+    g_faceFiles.erase(std::remove_if(g_faceFiles.begin(), g_faceFiles.end(),
+                                     [](const auto& file) { return file.expired(); }),
+                      g_faceFiles.end());
+    for (const auto& file : g_faceFiles) {
+        std::shared_ptr<const std::vector<uint8_t>> live = file.lock();
+        if (live && live->size() == size && std::equal(live->begin(), live->end(), bytes)) return live;
+    }
+    auto made = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
+    g_faceFiles.push_back(made);
+    return made;
+}
+
 } // namespace
 
 CFontKJ::CFontKJ(const char* file, int32_t fontSize, bool fontBold, bool fontItalic, int32_t firstCharacter,
@@ -99,11 +117,10 @@ bool CFontKJ::LoadFace() {
         DebugConsole->Output("FreeType :: unable to find font file %s\n", faceName.c_str());
         return false;
     }
-    const auto* begin = static_cast<const uint8_t*>(block);
-    fileBytes.assign(begin, begin + bytes);
+    fileBytes = SharedFaceBytes(static_cast<const uint8_t*>(block), size_t(bytes));
     MemoryManager_Free(block);
-    FT_Error e = Font_FreeTypeLibrary() ? FT_New_Memory_Face(Font_FreeTypeLibrary(), fileBytes.data(),
-                                                             FT_Long(fileBytes.size()), 0, &face)
+    FT_Error e = Font_FreeTypeLibrary() ? FT_New_Memory_Face(Font_FreeTypeLibrary(), fileBytes->data(),
+                                                             FT_Long(fileBytes->size()), 0, &face)
                                         : FT_Err_Invalid_Library_Handle;
     if (e) {
         face = nullptr;

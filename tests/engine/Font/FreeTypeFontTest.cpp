@@ -154,6 +154,30 @@ TEST_F(FreeTypeFonts, GlyphsRenderIntoTheirCellsAndFitThem) {
     EXPECT_GT(full, 50u);
 }
 
+// Fonts of one face file share its bytes: a font outlives the deletion of another of the same file, and a
+// file rewritten between two adds gives the second font the new face.
+TEST_F(FreeTypeFonts, FontsOfOneFileOutliveEachOtherAndFollowItsChanges) {
+    const int32_t small = Font_Add("DejaVuSans-Bold.ttf", 12, false, false, 32, 128);
+    const int32_t large = Font_Add("DejaVuSans-Bold.ttf", 24, false, false, 32, 128);
+    ASSERT_TRUE(Font_Delete(small));
+    CFontKJ* font = Font_Data(large);
+    const FontGlyph* w = font->Glyph('W');
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->x, -1);
+    uint32_t covered = 0;
+    const std::vector<uint32_t> pixels = CachePixels(font->Cache());
+    for (int32_t y = w->y; y < w->y + font->Cache().CellHeight(); ++y)
+        for (int32_t x = w->x; x < w->x + font->Cache().CellWidth(); ++x)
+            covered += pixels.at(size_t(y) * size_t(font->Cache().Width()) + size_t(x)) >> 24 != 0;
+    EXPECT_GT(covered, 50u);
+
+    std::filesystem::copy_file(kDejaVu + "DejaVuSansMono.ttf", game / "DejaVuSans-Bold.ttf",
+                               std::filesystem::copy_options::overwrite_existing);
+    CFontKJ* mono = Font_Data(Font_Add("DejaVuSans-Bold.ttf", 24, false, false, 32, 128));
+    EXPECT_NE(font->GlyphAdvance('i'), font->GlyphAdvance('W'));
+    EXPECT_EQ(mono->GlyphAdvance('i'), mono->GlyphAdvance('W'));
+}
+
 TEST_F(FreeTypeFonts, MonochromeGlyphsAreFullyOnOrOff) {
     FontAddAntialias = false;
     CFontKJ* font = Font_Data(Font_Add("DejaVuSansMono.ttf", 24, false, false, 32, 128));
