@@ -82,7 +82,6 @@ CFontKJ::~CFontKJ() {
 
 void CFontKJ::Reset() {
     faceName.clear();
-    fileBytes.clear();
     glyphs.clear();
     ownedGlyphs.clear();
     cacheCells.clear();
@@ -90,6 +89,7 @@ void CFontKJ::Reset() {
     cache.Clear();
     if (face) FT_Done_Face(face);
     face = nullptr;
+    fileBytes.reset();
     if (hasOwnPage) Texture_FreeSlot(ownPageTexture);
     hasOwnPage = false;
     ownPageTexture = -1;
@@ -279,7 +279,8 @@ int32_t CFontKJ::TextWidth(const uint16_t* text) {
 }
 
 int32_t CFontKJ::GetTexture() const {
-    return pageRecord ? TextureHandle_OfEntry(reinterpret_cast<const TexturePageEntry*>(pageRecord)) : TextureId();
+    return pageRecord ? TextureHandle_OfEntry(reinterpret_cast<const TexturePageEntry*>(pageRecord))
+                      : TextureId();
 }
 
 int32_t CFontKJ::TextureId() const {

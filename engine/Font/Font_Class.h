@@ -58,21 +58,20 @@ class GlyphCache {
     int32_t CellHeight() const { return cellHeight_; }
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
-    // The texture's pixels (0xAARRGGBB, white with the coverage as alpha), row by row.
-    const std::vector<uint32_t>& Pixels() const { return pixels_; }
 
   private:
     void MoveToHead(Cell* cell);
-    void ClearCell(const Cell& cell);
-    void RenderInto(const Cell& cell, uint16_t character, bool antialias);
+    void RenderInto(int32_t width, int32_t height, uint16_t character, bool antialias);
     // Hands the cell's pixels to the device texture.
-    void Upload(const Cell& cell);
+    void Upload(const Cell& cell, int32_t width, int32_t height);
 
     std::vector<Cell> cells_;
     Cell* head_ = nullptr;
     Cell* tail_ = nullptr;
     int32_t texture_ = -1;
-    std::vector<uint32_t> pixels_;
+    // The pixels of the cell being made (0xAARRGGBB, white with the coverage as alpha): the texture holds
+    // the others.
+    std::vector<uint32_t> cellPixels_;
     int32_t cellCount_ = 0;
     FT_FaceRec_* face_ = nullptr;
     int32_t cellWidth_ = 0, cellHeight_ = 0;
@@ -171,7 +170,9 @@ class CFontKJ {
     const uint8_t* pageRecord = nullptr; // the package's TPAG record
     bool hasOwnPage = false;             // the debug font's page covers its whole texture
     int32_t ownPageTexture = -1;
-    std::vector<uint8_t> fileBytes;
+    // The face file's bytes, which FreeType reads for as long as the face lives: shared by the fonts of
+    // one face at several sizes.
+    std::shared_ptr<const std::vector<uint8_t>> fileBytes;
     FT_FaceRec_* face = nullptr;
     GlyphCache cache;
     std::vector<GlyphCache::Cell*> cacheCells; // parallel to the glyph table

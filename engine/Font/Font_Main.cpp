@@ -20,7 +20,6 @@
 bool FontAddAntialias = true;
 int32_t FontDynamicTextureSize = 1024;
 
-
 namespace {
 
 constexpr uint32_t kFontRecordBytes = 44;

@@ -75,6 +75,24 @@ std::vector<std::pair<FT_UInt, FT_UInt>> AllMapPairs(FT_Face face, const std::ve
     return pairs;
 }
 
+// Bytes of face files that live fonts read. A game adds one face at several sizes; each font holding its
+// own copy of the file cost the file's size again for every size.
+std::vector<std::weak_ptr<const std::vector<uint8_t>>> g_faceFiles;
+
+// The live copy of these bytes when there is one, else a new one.
+std::shared_ptr<const std::vector<uint8_t>> SharedFaceBytes(const uint8_t* bytes, size_t size) {
+    g_faceFiles.erase(std::remove_if(g_faceFiles.begin(), g_faceFiles.end(),
+                                     [](const auto& file) { return file.expired(); }),
+                      g_faceFiles.end());
+    for (const auto& file : g_faceFiles) {
+        std::shared_ptr<const std::vector<uint8_t>> live = file.lock();
+        if (live && live->size() == size && std::equal(live->begin(), live->end(), bytes)) return live;
+    }
+    auto made = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
+    g_faceFiles.push_back(made);
+    return made;
+}
+
 } // namespace
 
 CFontKJ::CFontKJ(const char* file, int32_t fontSize, bool fontBold, bool fontItalic, int32_t firstCharacter,
@@ -99,11 +117,10 @@ bool CFontKJ::LoadFace() {
         DebugConsole->Output("FreeType :: unable to find font file %s\n", faceName.c_str());
         return false;
     }
-    const auto* begin = static_cast<const uint8_t*>(block);
-    fileBytes.assign(begin, begin + bytes);
+    fileBytes = SharedFaceBytes(static_cast<const uint8_t*>(block), size_t(bytes));
     MemoryManager_Free(block);
-    FT_Error e = Font_FreeTypeLibrary() ? FT_New_Memory_Face(Font_FreeTypeLibrary(), fileBytes.data(),
-                                                             FT_Long(fileBytes.size()), 0, &face)
+    FT_Error e = Font_FreeTypeLibrary() ? FT_New_Memory_Face(Font_FreeTypeLibrary(), fileBytes->data(),
+                                                             FT_Long(fileBytes->size()), 0, &face)
                                         : FT_Err_Invalid_Library_Handle;
     if (e) {
         face = nullptr;
@@ -205,7 +222,6 @@ void GlyphCache::Init(int32_t width, int32_t height, FT_FaceRec_* face, int32_t 
     const int32_t rows = (height - 4) / (cellHeight_ + 2), columns = (width - 4) / (cellWidth_ + 2);
     cellCount_ = std::max(1, std::min(std::max(0, rows) * std::max(0, columns), limit));
     texture_ = Texture_CreateFromAlpha8(width, height, nullptr);
-    pixels_.assign(size_t(width) * size_t(height), kTransparentWhite);
     cells_.resize(size_t(cellCount_));
     int32_t x = 2, y = 2;
     for (size_t i = 0; i < cells_.size(); ++i) {
@@ -227,7 +243,7 @@ void GlyphCache::Clear() {
     if (texture_ >= 0) Texture_FreeSlot(texture_);
     texture_ = -1;
     cells_.clear();
-    pixels_.clear();
+    cellPixels_ = std::vector<uint32_t>();
     head_ = tail_ = nullptr;
     cellCount_ = 0;
     face_ = nullptr;
@@ -258,16 +274,13 @@ GlyphCache::Cell* GlyphCache::Take(FontGlyph* glyph, uint32_t frame, bool antial
     cell->glyph = glyph;
     glyph->x = int16_t(cell->x);
     glyph->y = int16_t(cell->y);
-    ClearCell(*cell);
-    RenderInto(*cell, glyph->character, antialias);
-    Upload(*cell);
+    const int32_t width = std::min(cellWidth_, width_ - cell->x),
+                  height = std::min(cellHeight_, height_ - cell->y);
+    if (width <= 0 || height <= 0) return cell;
+    cellPixels_.assign(size_t(width) * size_t(height), kTransparentWhite);
+    RenderInto(width, height, glyph->character, antialias);
+    Upload(*cell, width, height);
     return cell;
-}
-
-void GlyphCache::ClearCell(const Cell& cell) {
-    for (int32_t row = 0; row < cellHeight_ && cell.y + row < height_; ++row)
-        for (int32_t column = 0; column < cellWidth_ && cell.x + column < width_; ++column)
-            pixels_[size_t(cell.y + row) * size_t(width_) + size_t(cell.x + column)] = kTransparentWhite;
 }
 
 namespace {
@@ -310,27 +323,21 @@ void GlyphCache_CopyBitmap(const FT_Bitmap& bitmap, std::vector<uint32_t>& pixel
     }
 }
 
-// The glyph's rows from the cell's top at its place below the line top, clipped to the cell.
-void GlyphCache::RenderInto(const Cell& cell, uint16_t character, bool antialias) {
+// The glyph's rows from the cell's top at its place below the line top, clipped to the cell's pixels
+// (`width` x `height`: the cell, less what lies past the texture's edge).
+void GlyphCache::RenderInto(int32_t width, int32_t height, uint16_t character, bool antialias) {
     if (!face_) return;
     if (FT_Load_Glyph(face_, FT_Get_Char_Index(face_, character), FT_LOAD_DEFAULT)) return;
     if (FT_Render_Glyph(face_->glyph, antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO)) return;
     const int32_t top =
         std::max(0, Pixels26Dot6(face_->size->metrics.ascender - face_->glyph->metrics.horiBearingY));
-    GlyphCache_CopyBitmap(face_->glyph->bitmap, pixels_, width_, height_, cell.x, cell.y, cellWidth_,
-                          cellHeight_, top);
+    GlyphCache_CopyBitmap(face_->glyph->bitmap, cellPixels_, width, height, 0, 0, cellWidth_, cellHeight_,
+                          top);
 }
 
-void GlyphCache::Upload(const Cell& cell) {
+void GlyphCache::Upload(const Cell& cell, int32_t width, int32_t height) {
     const TextureSlot* slot = Texture_GetSlot(texture_);
     if (!slot || !slot->texture) return;
-    const int32_t width = std::min(cellWidth_, width_ - cell.x),
-                  height = std::min(cellHeight_, height_ - cell.y);
-    if (width <= 0 || height <= 0) return;
-    std::vector<uint32_t> block(size_t(width) * size_t(height));
-    for (int32_t row = 0; row < height; ++row)
-        std::copy_n(&pixels_[size_t(cell.y + row) * size_t(width_) + size_t(cell.x)], width,
-                    &block[size_t(row) * size_t(width)]);
     NativeTexture_WritePixels(slot->texture, cell.x, cell.y, width, height,
-                              reinterpret_cast<const uint8_t*>(block.data()));
+                              reinterpret_cast<const uint8_t*>(cellPixels_.data()));
 }

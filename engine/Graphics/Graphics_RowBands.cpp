@@ -2,6 +2,7 @@
 
 #include "Graphics/Graphics_Texture.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -19,28 +20,33 @@ bool RowAlphaIs(const uint8_t* row, int32_t width, uint8_t alpha) {
 
 } // namespace
 
-void RowBands_Record(const TexturePageEntry* entry, const uint8_t* pagePixels, int32_t pitch,
-                     int32_t pageWidth, int32_t pageHeight) {
-    if (!entry || !pagePixels) return;
-    g_bands.erase(entry);
-    const int32_t width = entry->width, height = entry->height;
+void RowBands_Record(const TexturePageEntry* entry, const PngBand& pageRows) {
+    if (!entry || !pageRows.rows) return;
+    const int32_t width = entry->width, height = entry->height, left = entry->x, above = entry->y;
     if (width < kLeastSide || height < kLeastSide || width != entry->cropWidth ||
-        height != entry->cropHeight || entry->x < 0 || entry->y < 0 || entry->x + width > pageWidth ||
-        entry->y + height > pageHeight)
+        height != entry->cropHeight || left < 0 || above < 0 || left + width > pageRows.width ||
+        above + height > pageRows.height) {
+        g_bands.erase(entry);
         return;
-    std::vector<RowBand> bands;
-    bool anyPlain = false;
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = pagePixels + int64_t(entry->y + y) * pitch + int64_t(entry->x) * 4;
+    }
+    const int32_t top = std::max(above, pageRows.first);
+    const int32_t bottom = std::min(above + height, pageRows.first + pageRows.count);
+    if (top >= bottom) return;
+    std::vector<RowBand>& bands = g_bands[entry];
+    if (top == above) bands.clear();
+    for (int32_t y = top - above; y < bottom - above; ++y) {
+        const uint8_t* row =
+            pageRows.rows + int64_t(above + y - pageRows.first) * pageRows.pitch + int64_t(left) * 4;
         const bool transparent = RowAlphaIs(row, width, 0);
         const bool opaque = !transparent && RowAlphaIs(row, width, 255);
-        anyPlain |= transparent || opaque;
         if (!bands.empty() && bands.back().transparent == transparent && bands.back().opaque == opaque)
             bands.back().bottom = int16_t(y + 1);
         else
             bands.push_back({int16_t(y), int16_t(y + 1), transparent, opaque});
     }
-    if (anyPlain) g_bands.emplace(entry, std::move(bands));
+    const bool anyPlain = std::any_of(bands.begin(), bands.end(),
+                                      [](const RowBand& band) { return band.transparent || band.opaque; });
+    if (bottom == above + height && !anyPlain) g_bands.erase(entry);
 }
 
 const std::vector<RowBand>* RowBands_Of(const TexturePageEntry* entry) {

@@ -3,6 +3,8 @@
 // the device. A picture drawn 1:1 under the normal blend mode leaves the target as it was under those
 // rows, so they can be left out without changing a pixel.
 
+#include "Platform/PNG_Decode.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -16,10 +18,10 @@ struct RowBand {
     bool opaque;
 };
 
-// Bands of the entry's rectangle on a page of 32-bit pixels whose alpha is the fourth byte; recorded only
-// for pictures large enough to gain and laid out 1:1 on their page.
-void RowBands_Record(const TexturePageEntry* entry, const uint8_t* pagePixels, int32_t pitch,
-                     int32_t pageWidth, int32_t pageHeight);
+// Bands of the entry's rectangle on a page of 32-bit pixels whose alpha is the fourth byte, told the page's
+// rows a band at a time from the top (or all at once); recorded only for pictures large enough to gain and
+// laid out 1:1 on their page.
+void RowBands_Record(const TexturePageEntry* entry, const PngBand& pageRows);
 // The entry's bands; null when none were recorded or no row is wholly transparent or wholly opaque.
 const std::vector<RowBand>* RowBands_Of(const TexturePageEntry* entry);
 void RowBands_Clear();

@@ -317,14 +317,13 @@ bool FixTexturePageEntries(const PackageChunk& pages) {
     return true;
 }
 
-void RecordPictureRows(const CNativeTexture* page, const uint8_t* pixels, int32_t pitch, int32_t width,
-                       int32_t height) {
+void RecordPictureRows(const CNativeTexture* page, const PngBand& band) {
     int32_t id = -1;
     for (size_t slot = 0; slot < g_slots.size() && id < 0; ++slot)
         if (g_slots[slot]->inUse && g_slots[slot]->texture == page) id = int32_t(slot);
     if (id < 0) return;
     for (const TexturePageEntry* entry : g_pageEntries)
-        if (entry->texture == id) RowBands_Record(entry, pixels, pitch, width, height);
+        if (entry->texture == id) RowBands_Record(entry, band);
 }
 
 } // namespace
@@ -908,10 +907,13 @@ bool Texture_DrawTiledTPE(TexturePageEntry* entry, float xOrigin, float yOrigin,
 
 int32_t Texture_CreateFromAlpha8(int32_t width, int32_t height, const uint8_t* alpha) {
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return -1;
-    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0x00FFFFFFu);
-    if (alpha)
-        for (size_t i = 0; i < pixels.size(); ++i)
-            pixels[i] = uint32_t(alpha[i]) << 24 | 0x00FFFFFFu;
+    if (!alpha) {
+        CNativeTexture* record = NativeTexture_CreateFilled(width, height, 0x00FFFFFFu, nullptr);
+        return record ? AddRecord(record, width, height) : -1;
+    }
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint32_t(alpha[i]) << 24 | 0x00FFFFFFu;
     return Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), width, height);
 }
 

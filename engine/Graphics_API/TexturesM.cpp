@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace gpu = host::gpu;
 
@@ -115,7 +116,8 @@ gpu::Result CreateTargetObjects(CNativeTexture* record) {
 // Copies rows of pixels into a level of the texture, through a staging texture outside the managed pool.
 bool CopyToTexture(CNativeTexture* record, uint32_t level, const uint8_t* pixels, int32_t sourcePitch) {
     // A managed level takes the rows straight from the caller's memory.
-    if (IsManaged(record)) return !gpu::Failed(record->texture->WriteLevel(level, pixels, sourcePitch));
+    if (IsManaged(record))
+        return !gpu::Failed(record->texture->WriteRect(level, nullptr, pixels, sourcePitch));
     gpu::Device* device = GraphicsDevice;
     const int32_t width = record->width >> level, height = record->height >> level;
     const size_t rowBytes = size_t(width) * size_t(BytesPerPixel(record->format));
@@ -135,6 +137,42 @@ bool CopyToTexture(CNativeTexture* record, uint32_t level, const uint8_t* pixels
     record->texture->AddDirtyRect(nullptr);
     device->UpdateTexture(staging.Get(), record->texture);
     return true;
+}
+
+// Whether pixels go from the caller's memory straight to the texture's level, with no shadow copy kept
+// for them: the texture exists and is never flushed and made again from a shadow.
+bool WritesDirectly(const CNativeTexture* record, int32_t level) {
+    return level == 0 && !TexturesCreateOnDemand && record->texture && IsManaged(record) &&
+           record->format == TEXTURE_FORMAT_A8R8G8B8;
+}
+
+// Sets a rectangle of the level to one pixel value, a band of rows at a time, so that filling a large
+// texture needs no buffer of its size.
+bool FillRect(CNativeTexture* record, const gpu::Rect& rect, uint32_t value) {
+    constexpr int32_t kBandPixels = 16384;
+    const int32_t width = rect.right - rect.left;
+    if (width <= 0 || rect.bottom <= rect.top) return true;
+    const int32_t bandRows = std::min(std::max(1, kBandPixels / width), rect.bottom - rect.top);
+    const std::vector<uint32_t> band(size_t(width) * size_t(bandRows), value);
+    for (int32_t top = rect.top; top < rect.bottom; top += bandRows) {
+        const gpu::Rect part{rect.left, top, rect.right, std::min(top + bandRows, rect.bottom)};
+        if (gpu::Failed(record->texture->WriteRect(0, &part, band.data(), width * 4))) return false;
+    }
+    return true;
+}
+
+// Zero in the level outside its top-left `columns` x `rows`, as an upload through a fresh shadow leaves it.
+bool ZeroOutside(CNativeTexture* record, int32_t columns, int32_t rows) {
+    return FillRect(record, {columns, 0, record->width, rows}, 0) &&
+           FillRect(record, {0, rows, record->width, record->height}, 0);
+}
+
+// Pixels `width` x `height` into the level's top-left corner straight from the caller's memory.
+bool SendPixels(CNativeTexture* record, int32_t width, int32_t height, const uint8_t* pixels) {
+    const int32_t columns = std::min(width, record->width), rows = std::min(height, record->height);
+    const gpu::Rect image{0, 0, columns, rows};
+    return !gpu::Failed(record->texture->WriteRect(0, &image, pixels, width * 4)) &&
+           ZeroOutside(record, columns, rows);
 }
 
 // The shadow pixels to the device texture, made first when lazy creation left it missing.
@@ -328,7 +366,9 @@ CNativeTexture* CreateRecord(int32_t width, int32_t height, uint32_t flags, int3
     const uint32_t pool = target ? gpu::POOL_DEFAULT : Display_TexturePool();
     auto* record = new CNativeTexture(width, height, 1);
     record->format = format;
-    if (!(target && TexturesCreateOnDemand) && !AdoptShadow(record, image)) AllocateShadow(record);
+    // Only a record that lazy creation may flush and make again keeps a shadow of its pixels from the
+    // start; others get one when an upload needs it.
+    if (TexturesCreateOnDemand && !target && !AdoptShadow(record, image)) AllocateShadow(record);
     if (!TexturesCreateOnDemand) {
         const gpu::Result result =
             target ? CreateTargetObjects(record)
@@ -367,32 +407,50 @@ CNativeTexture* NativeTexture_LoadDecodedPng(DecodedPng image, TextureInfo* info
 }
 
 namespace {
-// A waiting package page: decoded into a block of the record's size, which goes to the device and is
-// freed. The check at load printed what the decoder had to say.
+// A waiting package page: decoded a band of rows at a time, each band written to the device as it comes,
+// zero around the image. The check at load printed what the decoder had to say.
 void MakeWaitingPage(CNativeTexture* record, uint32_t pool) {
+    constexpr int32_t kBandRows = 32;
     const int32_t width = record->width, height = record->height;
-    const DecodedPng image = PNG_DecodeImage(record->sourceBytes, uint32_t(record->sourceSize),
-                                             [width, height](int32_t& blockWidth, int32_t& blockHeight) {
-                                                 blockWidth = width, blockHeight = height;
-                                             });
-    if (!image.shaped) {
-        // Bytes whose checksums hold but whose image data does not inflate: the page is given up rather
-        // than decoded again at every draw.
-        PNG_ReportProblems(image);
-        record->sourceBytes = nullptr;
-        record->sourceSize = 0;
-        record->sourceAtRoundedSize = false;
-        return;
-    }
     const gpu::Result result = GraphicsDevice->CreateTexture(uint32_t(width), uint32_t(height), 1, 0,
                                                              gpu::FMT_A8R8G8B8, pool, &record->texture);
     if (gpu::Failed(result)) {
         DebugConsole->Output("SetupD3DTexture failed - %08x\n", static_cast<uint32_t>(result));
         return;
     }
-    CopyToTexture(record, 0, image.pixels, image.pitch);
-    if (NativeTexture_PagePixelsSeen)
-        NativeTexture_PagePixelsSeen(record, image.pixels, image.pitch, image.width, image.height);
+    const DecodedPng image = PNG_DecodeInBands(
+        record->sourceBytes, uint32_t(record->sourceSize), kBandRows, [record](const PngBand& band) {
+            if (band.width > record->width || band.height > record->height) return false;
+            const gpu::Rect rows{0, band.first, band.width, band.first + band.count};
+            if (gpu::Failed(record->texture->WriteRect(0, &rows, band.rows, band.pitch))) return false;
+            if (NativeTexture_PagePixelsSeen) NativeTexture_PagePixelsSeen(record, band);
+            return true;
+        });
+    if (image.width < 0 || !ZeroOutside(record, image.width, image.height)) {
+        // Bytes whose checksums hold but whose image data does not inflate: the page is given up rather
+        // than decoded again at every draw.
+        PNG_ReportProblems(image);
+        ReleaseDeviceObjects(record);
+        record->sourceBytes = nullptr;
+        record->sourceSize = 0;
+        record->sourceAtRoundedSize = false;
+        return;
+    }
+    TakeLevelZero(record);
+}
+} // namespace
+
+namespace {
+// A filled record's texture, with its pixel value over its fill size and zero around it.
+void MakeFilled(CNativeTexture* record, uint32_t pool) {
+    const gpu::Result result = GraphicsDevice->CreateTexture(
+        uint32_t(record->width), uint32_t(record->height), 1, 0, gpu::FMT_A8R8G8B8, pool, &record->texture);
+    if (gpu::Failed(result)) {
+        DebugConsole->Output("SetupD3DTexture failed - %08x\n", static_cast<uint32_t>(result));
+        return;
+    }
+    FillRect(record, {0, 0, record->fillWidth, record->fillHeight}, record->fillPixel);
+    ZeroOutside(record, record->fillWidth, record->fillHeight);
     TakeLevelZero(record);
 }
 } // namespace
@@ -403,7 +461,7 @@ void SetupD3DTexture(CNativeTexture* record) {
     gpu::Device* device = GraphicsDevice;
     if (!device || !record) return;
     const bool raw = IsRaw(record->sourceBytes, record->sourceSize);
-    if (!record->sourceBytes && !record->shadowPixels) {
+    if (!record->sourceBytes && !record->shadowPixels && !record->filled) {
         const gpu::Result result = CreateTargetObjects(record);
         if (gpu::Failed(result))
             DebugConsole->Output("SetupD3DTexture failed - %08x\n", static_cast<uint32_t>(result));
@@ -412,6 +470,10 @@ void SetupD3DTexture(CNativeTexture* record) {
     const uint32_t pool = IsManaged(record) ? gpu::POOL_MANAGED : gpu::POOL_DEFAULT;
     if (record->sourceAtRoundedSize) {
         MakeWaitingPage(record, pool);
+        return;
+    }
+    if (record->filled) {
+        MakeFilled(record, pool);
         return;
     }
     if (record->sourceBytes && !raw) {
@@ -451,7 +513,8 @@ void NativeTexture_CreateIfMissing(CNativeTexture* record) {
 }
 
 void NativeTexture_CreateIfWaiting(CNativeTexture* record) {
-    if (record && (TexturesCreateOnDemand || record->sourceBytes)) NativeTexture_CreateIfMissing(record);
+    if (record && (TexturesCreateOnDemand || record->sourceBytes || record->filled))
+        NativeTexture_CreateIfMissing(record);
 }
 
 void NativeTexture_EnsureCreated(CNativeTexture* record) {
@@ -478,20 +541,46 @@ CNativeTexture* NativeTexture_LoadFromMemory(uint8_t* bytes, int32_t size, Textu
     return nullptr;
 }
 
+namespace {
+// The size the device gets for an image made from pixels in memory.
+void SizeForPixels(int32_t& width, int32_t& height, TextureInfo* info) {
+    if (!TexturesCreateOnDemand) {
+        width = NativeTexture_RoundSize(width);
+        height = NativeTexture_RoundSize(height);
+    }
+    if (info) *info = TextureInfo{width, height, 32, 0, 6, -1, 6};
+}
+} // namespace
+
 CNativeTexture* NativeTexture_CreateFromPixels(const uint8_t* pixels, int32_t width, int32_t height,
                                                TextureInfo* info) {
-    const int32_t roundedWidth = TexturesCreateOnDemand ? width : NativeTexture_RoundSize(width);
-    const int32_t roundedHeight = TexturesCreateOnDemand ? height : NativeTexture_RoundSize(height);
-    if (info) *info = TextureInfo{roundedWidth, roundedHeight, 32, 0, 6, -1, 6};
+    int32_t roundedWidth = width, roundedHeight = height;
+    SizeForPixels(roundedWidth, roundedHeight, info);
     CNativeTexture* record =
         NativeTexture_CreateD3D(roundedWidth, roundedHeight, 0, 0, TEXTURE_FORMAT_A8R8G8B8);
     if (record) NativeTexture_UploadPixels(record, 0, width, height, pixels);
     return record;
 }
 
+CNativeTexture* NativeTexture_CreateFilled(int32_t width, int32_t height, uint32_t pixel, TextureInfo* info) {
+    if (!GraphicsDevice) return nullptr;
+    int32_t roundedWidth = width, roundedHeight = height;
+    SizeForPixels(roundedWidth, roundedHeight, info);
+    auto* record = new CNativeTexture(roundedWidth, roundedHeight, 1);
+    record->format = TEXTURE_FORMAT_A8R8G8B8;
+    record->filled = true;
+    record->fillPixel = pixel;
+    record->fillWidth = std::min(width, roundedWidth);
+    record->fillHeight = std::min(height, roundedHeight);
+    NativeTexture_SetPoolBits(record, Display_TexturePool());
+    return record;
+}
+
 bool NativeTexture_UploadPixels(CNativeTexture* record, int32_t level, int32_t width, int32_t height,
                                 const uint8_t* pixels) {
     if (!record || !pixels) return false;
+    if (WritesDirectly(record, level) && width > 0 && height > 0)
+        return SendPixels(record, width, height, pixels);
     if (!record->shadowPixels && record->texture) AllocateShadow(record);
     if (!record->shadowPixels) return false;
     if (record->format == TEXTURE_FORMAT_A4R4G4B4) {

@@ -50,6 +50,10 @@ class CNativeTexture {
     // A package page waiting for its first use: its PNG source is decoded at the record's rounded size,
     // zero around the image, as a page made at load holds it.
     bool sourceAtRoundedSize = false;
+    // A texture of one pixel value over fillWidth x fillHeight, zero around it, made when first used.
+    bool filled = false;
+    uint32_t fillPixel = 0;
+    int32_t fillWidth = 0, fillHeight = 0;
     CNativeTexture* next = nullptr;
 };
 
@@ -85,6 +89,10 @@ CNativeTexture* NativeTexture_LoadDecodedPng(DecodedPng image, TextureInfo* info
 PngBlockSize NativeTexture_ShadowBlockSize();
 CNativeTexture* NativeTexture_CreateFromPixels(const uint8_t* pixels, int32_t width, int32_t height,
                                                TextureInfo* info);
+// The record of a texture as NativeTexture_CreateFromPixels makes it from pixels that are all `pixel`;
+// the texture is made, and filled a band at a time, when it is first drawn, read or written, so one that
+// is never used costs no device memory. Null when there is no device.
+CNativeTexture* NativeTexture_CreateFilled(int32_t width, int32_t height, uint32_t pixel, TextureInfo* info);
 CNativeTexture* NativeTexture_CreateD3D(int32_t width, int32_t height, int, uint32_t flags, int32_t format);
 bool NativeTexture_UploadPixels(CNativeTexture* record, int32_t level, int32_t width, int32_t height,
                                 const uint8_t* pixels);
@@ -118,9 +126,8 @@ int RenderTarget_Depth();
 void RenderTarget_DropAll();
 // The record bound as render target 0, or null for the back buffer.
 CNativeTexture* RenderTarget_Current(int slot);
-// Told the pixels of each package page as they go to the device: rows `pitch` bytes apart, 32 bits a
-// pixel with alpha in the fourth byte.
-using PagePixelsObserver = void (*)(const CNativeTexture* page, const uint8_t* pixels, int32_t pitch,
-                                    int32_t width, int32_t height);
+// Told the pixels of each package page as they go to the device, a band of rows at a time from the top:
+// 32 bits a pixel with alpha in the fourth byte.
+using PagePixelsObserver = void (*)(const CNativeTexture* page, const PngBand& band);
 extern PagePixelsObserver NativeTexture_PagePixelsSeen;
 void TextureStage_SetCombiner(bool textured);

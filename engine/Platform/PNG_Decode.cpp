@@ -7,6 +7,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -25,8 +26,10 @@ struct PngReader {
     png_structp read = nullptr;
     png_infop info = nullptr, endInfo = nullptr;
     std::vector<png_bytep> rows;
-    std::vector<uint8_t> scratchRow; // the one row a check decodes every row into
+    std::vector<uint8_t> scratchRow; // the one row a check decodes every row into, or a band's rows
     PngBlockSize blockSize;
+    int32_t bandRows = 0;
+    const PngBandSink* sink = nullptr; // set when the rows go out a band at a time
     bool checkOnly = false;
     DecodedPng image;
 
@@ -83,6 +86,7 @@ bool Fail(PngReader& reader) {
 }
 
 bool AllocateBlock(DecodedPng& image, const PngBlockSize& blockSize, uint64_t total);
+bool ReadInBands(PngReader& reader, size_t rowBytes);
 
 // The header, and the pixels unless headerOnly; false (sizes -1, no pixels) when the bytes do not decode.
 bool ReadPng(PngReader& reader, bool headerOnly) {
@@ -118,11 +122,40 @@ bool ReadPng(PngReader& reader, bool headerOnly) {
                 png_read_row(reader.read, reader.scratchRow.data(), nullptr);
         return true;
     }
+    if (reader.sink) return ReadInBands(reader, size_t(rowBytes));
     if (!AllocateBlock(image, reader.blockSize, total)) return Fail(reader);
     reader.rows.resize(size_t(image.height));
     for (size_t row = 0; row < reader.rows.size(); ++row)
         reader.rows[row] = image.pixels + row * size_t(image.pitch);
     png_read_image(reader.read, reader.rows.data());
+    return true;
+}
+
+// The rows a band at a time through the reader's sink (the image is `rowBytes` a row); the buffer is the
+// reader's, so that libpng's jump out on an error leaves nothing behind.
+bool ReadInBands(PngReader& reader, size_t rowBytes) {
+    DecodedPng& image = reader.image;
+    const PngBandSink& sink = *reader.sink;
+    if (png_set_interlace_handling(reader.read) > 1) {
+        if (!AllocateBlock(image, {}, uint64_t(rowBytes) * uint32_t(image.height))) return Fail(reader);
+        reader.rows.resize(size_t(image.height));
+        for (size_t row = 0; row < reader.rows.size(); ++row)
+            reader.rows[row] = image.pixels + row * size_t(image.pitch);
+        png_read_image(reader.read, reader.rows.data());
+        const bool taken = sink({image.pixels, image.pitch, 0, image.height, image.width, image.height});
+        image.block.reset();
+        image.pixels = nullptr;
+        return taken || Fail(reader);
+    }
+    const int32_t bandRows = std::max(1, std::min(reader.bandRows, image.height));
+    reader.scratchRow.resize(rowBytes * size_t(bandRows));
+    for (int32_t first = 0; first < image.height; first += bandRows) {
+        const int32_t count = std::min(bandRows, image.height - first);
+        for (int32_t row = 0; row < count; ++row)
+            png_read_row(reader.read, reader.scratchRow.data() + size_t(row) * rowBytes, nullptr);
+        if (!sink({reader.scratchRow.data(), int32_t(rowBytes), first, count, image.width, image.height}))
+            return Fail(reader);
+    }
     return true;
 }
 
@@ -158,16 +191,21 @@ bool AllocateBlock(DecodedPng& image, const PngBlockSize& blockSize, uint64_t to
     return true;
 }
 
-DecodedPng Read(const uint8_t* bytes, uint32_t size, bool headerOnly, const PngBlockSize& blockSize = {},
-                bool checkOnly = false) {
-    PngReader reader;
+// The reader's image of the bytes, read as the reader is set up to read them.
+DecodedPng Decode(PngReader& reader, const uint8_t* bytes, uint32_t size, bool headerOnly) {
     reader.bytes = bytes;
     reader.size = bytes ? size : 0;
-    reader.blockSize = blockSize;
-    reader.checkOnly = checkOnly;
     ReadPng(reader, headerOnly);
     reader.DestroyStructures();
     return std::move(reader.image);
+}
+
+DecodedPng Read(const uint8_t* bytes, uint32_t size, bool headerOnly, const PngBlockSize& blockSize = {},
+                bool checkOnly = false) {
+    PngReader reader;
+    reader.blockSize = blockSize;
+    reader.checkOnly = checkOnly;
+    return Decode(reader, bytes, size, headerOnly);
 }
 
 // The one image of the one-at-a-time decoder, with the bytes it came from.
@@ -194,6 +232,13 @@ int32_t Scale(bool useScale) {
 
 DecodedPng PNG_DecodeImage(const uint8_t* bytes, uint32_t size, const PngBlockSize& blockSize) {
     return Read(bytes, size, false, blockSize);
+}
+
+DecodedPng PNG_DecodeInBands(const uint8_t* bytes, uint32_t size, int32_t bandRows, const PngBandSink& sink) {
+    PngReader reader;
+    reader.bandRows = bandRows;
+    reader.sink = &sink;
+    return Decode(reader, bytes, size, false);
 }
 
 namespace {

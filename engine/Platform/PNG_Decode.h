@@ -26,6 +26,18 @@ struct DecodedPng {
 // block it names is not shaped.
 using PngBlockSize = std::function<void(int32_t& width, int32_t& height)>;
 DecodedPng PNG_DecodeImage(const uint8_t* bytes, uint32_t size, const PngBlockSize& blockSize = {});
+// Rows [first, first + count) of an image `width` x `height`, `pitch` bytes apart from `rows` on.
+struct PngBand {
+    const uint8_t* rows;
+    int32_t pitch, first, count, width, height;
+};
+// Takes a band; false stops the decoding, which then fails.
+using PngBandSink = std::function<bool(const PngBand& band)>;
+// Decodes the image `bandRows` rows at a time into one buffer of that many rows, handing each band to the
+// sink in order, so that no block of the whole image is made (an interlaced image, whose later passes
+// fill in rows of earlier ones, is decoded whole and handed over as one band). Never a block; the width
+// is negative when the bytes did not decode.
+DecodedPng PNG_DecodeInBands(const uint8_t* bytes, uint32_t size, int32_t bandRows, const PngBandSink& sink);
 // Whether the bytes hold a PNG that decodes, without keeping its pixels: the size and the messages, no
 // block; the width is negative when it does not. Intact chunks (each checksum right) are taken on their
 // header; other bytes are decoded row by row as PNG_DecodeImage decodes them.

@@ -39,8 +39,9 @@ class GlSurface : public Surface {
     Result GetDesc(SurfaceDesc& out) override;
     Result LockRect(LockedRect& out, const Rect* rect, uint32_t flags) override;
     Result UnlockRect() override;
-    // The whole surface from rows `pitch` bytes apart; INVALIDCALL where a lock would be refused.
-    Result Write(const void* pixels, int32_t pitch);
+    // A rectangle (the whole surface when null) from rows `pitch` bytes apart; INVALIDCALL where a lock
+    // of it would be refused.
+    Result Write(const Rect* rect, const void* pixels, int32_t pitch);
 
     // Makes the GL object; false when GL refused the size or format.
     bool Create();
@@ -77,7 +78,7 @@ class GlTexture : public RefCounted<Texture> {
     Result GetSurfaceLevel(uint32_t level, Surface** out) override;
     Result LockRect(uint32_t level, LockedRect& out, const Rect* rect, uint32_t flags) override;
     Result UnlockRect(uint32_t level) override;
-    Result WriteLevel(uint32_t level, const void* pixels, int32_t pitch) override;
+    Result WriteRect(uint32_t level, const Rect* rect, const void* pixels, int32_t pitch) override;
     Result AddDirtyRect(const Rect*) override { return OK; }
     void PreLoad() override {}
     uint32_t SetPriority(uint32_t value) override;

@@ -172,21 +172,28 @@ Result GlSurface::UnlockRect() {
     return OK;
 }
 
-Result GlSurface::Write(const void* pixels, int32_t pitch) {
+Result GlSurface::Write(const Rect* rect, const void* pixels, int32_t pitch) {
     const bool canLock = container || (lockable && !IsDepth());
     const uint32_t pixelBytes = BytesPerPixel(desc.format);
+    Rect area;
     if (!device || !canLock || locked || IsDepthFormat(desc.format) || !pixels || pixelBytes == 0 ||
-        pitch < 0 || uint32_t(pitch) % pixelBytes != 0 || uint32_t(pitch) / pixelBytes < desc.width)
+        !ResolveRect(rect, desc.width, desc.height, area) || pitch < 0 || uint32_t(pitch) % pixelBytes != 0 ||
+        uint32_t(pitch) / pixelBytes < uint32_t(area.right - area.left))
         return INVALIDCALL;
     GlFormat format;
     GlFormatOf(desc.format, format);
     device->BindTextureForUpload(name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(uint32_t(pitch) / pixelBytes));
-    if (hasStorage)
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, desc.width, desc.height, format.format, format.type, pixels);
-    else
+    const bool whole = area.left == 0 && area.top == 0 && uint32_t(area.right) == desc.width &&
+                       uint32_t(area.bottom) == desc.height;
+    if (!hasStorage && whole)
         MakeStorage(pixels);
+    else {
+        EnsureStorage();
+        glTexSubImage2D(GL_TEXTURE_2D, 0, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                        format.format, format.type, pixels);
+    }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return OK;
 }
@@ -219,9 +226,9 @@ Result GlTexture::UnlockRect(uint32_t index) {
     return level.UnlockRect();
 }
 
-Result GlTexture::WriteLevel(uint32_t index, const void* pixels, int32_t pitch) {
+Result GlTexture::WriteRect(uint32_t index, const Rect* rect, const void* pixels, int32_t pitch) {
     if (index != 0) return INVALIDCALL;
-    return level.Write(pixels, pitch);
+    return level.Write(rect, pixels, pitch);
 }
 
 uint32_t GlTexture::SetPriority(uint32_t value) {

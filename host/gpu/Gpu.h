@@ -297,9 +297,10 @@ class Texture : public Unknown {
     virtual Result GetSurfaceLevel(uint32_t level, Surface** out) = 0;
     virtual Result LockRect(uint32_t level, LockedRect& out, const Rect* rect, uint32_t flags) = 0;
     virtual Result UnlockRect(uint32_t level) = 0;
-    // The whole level from rows `pitch` bytes apart in the caller's memory, as a lock of the level, a
-    // copy of each row and the unlock would write it, without the lock's own copy.
-    virtual Result WriteLevel(uint32_t level, const void* pixels, int32_t pitch) = 0;
+    // A rectangle of a level (the whole level when `rect` is null) from rows `pitch` bytes apart in the
+    // caller's memory, as a lock of the rectangle, a copy of each row and the unlock would write it,
+    // without the lock's own copy.
+    virtual Result WriteRect(uint32_t level, const Rect* rect, const void* pixels, int32_t pitch) = 0;
     virtual Result AddDirtyRect(const Rect* rect) = 0;
     virtual void PreLoad() = 0;
     virtual uint32_t SetPriority(uint32_t priority) = 0;

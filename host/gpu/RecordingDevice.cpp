@@ -58,14 +58,17 @@ class RecordingSurface : public Surface, public RecordedObject {
         locked = false;
         return OK;
     }
-    Result Write(const void* source, int32_t pitch) {
-        const size_t rowBytes = size_t(desc.width) * BytesPerPixel(desc.format);
+    Result Write(const Rect* rect, const void* source, int32_t pitch) {
+        const size_t pixelBytes = BytesPerPixel(desc.format), levelPitch = desc.width * pixelBytes;
+        Rect area;
         if (!lockable || locked || IsDepthFormat(desc.format) || !source || pitch < 0 ||
-            size_t(pitch) < rowBytes)
+            !ResolveRect(rect, desc.width, desc.height, area))
             return INVALIDCALL;
-        for (uint32_t row = 0; row < desc.height; ++row)
-            memcpy(pixels.data() + row * rowBytes, static_cast<const uint8_t*>(source) + size_t(row) * pitch,
-                   rowBytes);
+        const size_t rowBytes = size_t(area.right - area.left) * pixelBytes;
+        if (size_t(pitch) < rowBytes) return INVALIDCALL;
+        for (int32_t row = area.top; row < area.bottom; ++row)
+            memcpy(pixels.data() + size_t(row) * levelPitch + size_t(area.left) * pixelBytes,
+                   static_cast<const uint8_t*>(source) + size_t(row - area.top) * pitch, rowBytes);
         return OK;
     }
     const SurfaceDesc& Desc() const { return desc; }
@@ -96,8 +99,8 @@ class RecordingTexture : public RefCounted<Texture>, public RecordedObject {
         return index == 0 ? level.LockRect(out, rect, flags) : INVALIDCALL;
     }
     Result UnlockRect(uint32_t index) override { return index == 0 ? level.UnlockRect() : INVALIDCALL; }
-    Result WriteLevel(uint32_t index, const void* source, int32_t pitch) override {
-        return index == 0 ? level.Write(source, pitch) : INVALIDCALL;
+    Result WriteRect(uint32_t index, const Rect* rect, const void* source, int32_t pitch) override {
+        return index == 0 ? level.Write(rect, source, pitch) : INVALIDCALL;
     }
     Result AddDirtyRect(const Rect*) override { return OK; }
     void PreLoad() override {}

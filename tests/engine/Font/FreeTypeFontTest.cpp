@@ -23,6 +23,18 @@ namespace {
 
 const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/";
 
+// The glyph cache's texture as the device holds it, 0xAARRGGBB row by row.
+std::vector<uint32_t> CachePixels(const GlyphCache& cache) {
+    const TextureSlot* slot = Texture_GetSlot(cache.Texture());
+    if (!slot || !slot->texture) return {};
+    uint8_t* device = NativeTexture_ReadPixels(slot->texture, 0, 0, cache.Width(), cache.Height());
+    if (!device) return {};
+    std::vector<uint32_t> pixels(size_t(cache.Width()) * size_t(cache.Height()));
+    memcpy(pixels.data(), device, pixels.size() * 4);
+    MemoryManager_Free(device);
+    return pixels;
+}
+
 // The DejaVu faces beside the game, where font_add finds font files; FreeType started as a package load
 // starts it, and a display on the recording device holds the glyph caches' textures.
 class FreeTypeFonts : public SaveAreaTest {
@@ -119,10 +131,15 @@ TEST_F(FreeTypeFonts, GlyphsRenderIntoTheirCellsAndFitThem) {
     ASSERT_NE(m, nullptr);
     ASSERT_NE(m->x, -1);
     const GlyphCache& cache = font->Cache();
-    uint32_t covered = 0, full = 0;
+    const std::vector<uint32_t> pixels = CachePixels(cache);
+    ASSERT_EQ(pixels.size(), size_t(cache.Width()) * size_t(cache.Height()));
+    uint32_t covered = 0, full = 0, notWhite = 0;
     for (int32_t y = 0; y < cache.Height(); ++y)
         for (int32_t x = 0; x < cache.Width(); ++x) {
-            const uint32_t alpha = cache.Pixels()[size_t(y) * size_t(cache.Width()) + size_t(x)] >> 24;
+            const uint32_t pixel = pixels[size_t(y) * size_t(cache.Width()) + size_t(x)];
+            // White everywhere, so that filtering at a glyph's edge blends towards white, not black.
+            notWhite += (pixel & 0x00FFFFFF) != 0x00FFFFFF;
+            const uint32_t alpha = pixel >> 24;
             if (!alpha) continue;
             ++covered;
             full += alpha == 255;
@@ -132,22 +149,33 @@ TEST_F(FreeTypeFonts, GlyphsRenderIntoTheirCellsAndFitThem) {
             EXPECT_GE(y, m->y);
             EXPECT_LT(y, m->y + cache.CellHeight());
         }
+    EXPECT_EQ(notWhite, 0u);
     EXPECT_GT(covered, 100u);
     EXPECT_GT(full, 50u);
+}
 
-    // The device texture holds the cell as rendered.
-    const TextureSlot* slot = Texture_GetSlot(cache.Texture());
-    ASSERT_TRUE(slot && slot->texture);
-    uint8_t* device =
-        NativeTexture_ReadPixels(slot->texture, m->x, m->y, cache.CellWidth(), cache.CellHeight());
-    ASSERT_NE(device, nullptr);
-    size_t differing = 0;
-    for (int32_t y = 0; y < cache.CellHeight(); ++y)
-        differing += memcmp(device + size_t(y) * size_t(cache.CellWidth()) * 4,
-                            &cache.Pixels()[size_t(m->y + y) * size_t(cache.Width()) + size_t(m->x)],
-                            size_t(cache.CellWidth()) * 4) != 0;
-    MemoryManager_Free(device);
-    EXPECT_EQ(differing, 0u);
+// Fonts of one face file share its bytes: a font outlives the deletion of another of the same file, and a
+// file rewritten between two adds gives the second font the new face.
+TEST_F(FreeTypeFonts, FontsOfOneFileOutliveEachOtherAndFollowItsChanges) {
+    const int32_t small = Font_Add("DejaVuSans-Bold.ttf", 12, false, false, 32, 128);
+    const int32_t large = Font_Add("DejaVuSans-Bold.ttf", 24, false, false, 32, 128);
+    ASSERT_TRUE(Font_Delete(small));
+    CFontKJ* font = Font_Data(large);
+    const FontGlyph* w = font->Glyph('W');
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->x, -1);
+    uint32_t covered = 0;
+    const std::vector<uint32_t> pixels = CachePixels(font->Cache());
+    for (int32_t y = w->y; y < w->y + font->Cache().CellHeight(); ++y)
+        for (int32_t x = w->x; x < w->x + font->Cache().CellWidth(); ++x)
+            covered += pixels.at(size_t(y) * size_t(font->Cache().Width()) + size_t(x)) >> 24 != 0;
+    EXPECT_GT(covered, 50u);
+
+    std::filesystem::copy_file(kDejaVu + "DejaVuSansMono.ttf", game / "DejaVuSans-Bold.ttf",
+                               std::filesystem::copy_options::overwrite_existing);
+    CFontKJ* mono = Font_Data(Font_Add("DejaVuSans-Bold.ttf", 24, false, false, 32, 128));
+    EXPECT_NE(font->GlyphAdvance('i'), font->GlyphAdvance('W'));
+    EXPECT_EQ(mono->GlyphAdvance('i'), mono->GlyphAdvance('W'));
 }
 
 TEST_F(FreeTypeFonts, MonochromeGlyphsAreFullyOnOrOff) {
@@ -155,7 +183,7 @@ TEST_F(FreeTypeFonts, MonochromeGlyphsAreFullyOnOrOff) {
     CFontKJ* font = Font_Data(Font_Add("DejaVuSansMono.ttf", 24, false, false, 32, 128));
     ASSERT_NE(font->Glyph('Q'), nullptr);
     uint32_t on = 0;
-    for (uint32_t pixel : font->Cache().Pixels()) {
+    for (uint32_t pixel : CachePixels(font->Cache())) {
         const uint32_t alpha = pixel >> 24;
         EXPECT_TRUE(alpha == 0 || alpha == 255);
         on += alpha == 255;

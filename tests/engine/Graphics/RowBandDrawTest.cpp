@@ -3,6 +3,7 @@
 // scaled or coloured is drawn whole as before.
 #include "Background/Background_Class.h"
 #include "Background/Background_Main.h"
+#include "Graphics/Graphics_RowBands.h"
 #include "Graphics/Graphics_Support.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "host/gpu/Gpu.h"
@@ -13,13 +14,15 @@
 #include "tools/packer/Png.h"
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
 constexpr int32_t kSide = 128;
 constexpr int32_t kPicture = 64;
 
-// A 64 x 64 picture: transparent rows, rows of transparent and opaque texels, opaque rows, rows all half
+// A 64 x 64 picture: transparent rows, rows of transparent and opaque texels, opaque rows, transparent
+// rows across the middle (where a page decoded in bands of 32 rows is split), opaque rows, rows all half
 // transparent, transparent rows again.
 std::vector<uint8_t> PicturePixels() {
     std::vector<uint8_t> rgba(size_t(kPicture) * kPicture * 4);
@@ -27,7 +30,10 @@ std::vector<uint8_t> PicturePixels() {
         for (int x = 0; x < kPicture; ++x) {
             uint8_t* p = &rgba[(size_t(y) * kPicture + size_t(x)) * 4];
             p[0] = uint8_t(x * 4), p[1] = uint8_t(y * 4), p[2] = uint8_t(255 - x * 3);
-            p[3] = y < 12 || y >= 58 ? 0 : y < 24 ? (x % 5 == 0 ? 0 : 255) : y < 44 ? 255 : 128;
+            p[3] = y < 12 || y >= 58 || (y >= 30 && y < 36) ? 0
+                   : y < 24                                 ? (x % 5 == 0 ? 0 : 255)
+                   : y < 44                                 ? 255
+                                                            : 128;
         }
     return rgba;
 }
@@ -112,6 +118,19 @@ TEST_F(RowBandDraw, PicturesDrawnInBandsOrWholeGiveTheSamePixels) {
     };
     // The page is made, and its rows read, at the picture's first draw.
     ASSERT_FALSE(Frame([](CBackground& p) { p.Draw(0, 0); }).bgra.empty());
+    const std::vector<RowBand>* bands = RowBands_Of(Background_Data(0)->GetPageEntry());
+    ASSERT_NE(bands, nullptr);
+    // Rows: top, bottom, wholly transparent, wholly opaque.
+    std::vector<std::tuple<int, int, bool, bool>> found;
+    for (const RowBand& band : *bands)
+        found.emplace_back(band.top, band.bottom, band.transparent, band.opaque);
+    EXPECT_EQ(found, (std::vector<std::tuple<int, int, bool, bool>>{{0, 12, true, false},
+                                                                    {12, 24, false, false},
+                                                                    {24, 30, false, true},
+                                                                    {30, 36, true, false},
+                                                                    {36, 44, false, true},
+                                                                    {44, 58, false, false},
+                                                                    {58, 64, true, false}}));
     for (const Case& test : cases) {
         const Image drawn = Frame(test.drawn);
         const Image whole = Frame(test.whole);

@@ -243,6 +243,31 @@ TEST_F(TextureTableTest, GlyphTexturesAreWhiteWithTheImagesAlpha) {
     EXPECT_EQ(ReadPixelsOf(slot->texture)[1], 0x40FFFFFFu);
 }
 
+// A filled texture costs nothing on the device until it is first used; then it holds its pixel over its
+// size and zero around it, and when made on demand it is filled again after a flush.
+TEST_F(TextureTableTest, FilledTexturesAreMadeAtTheirFirstUse) {
+    for (const bool onDemand : {false, true}) {
+        TexturesCreateOnDemand = onDemand;
+        CNativeTexture* record = NativeTexture_CreateFilled(100, 60, 0x00FFFFFF, nullptr);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->width, onDemand ? 100 : 128);
+        EXPECT_EQ(record->texture, nullptr);
+        EXPECT_EQ(record->shadowPixels, nullptr);
+        for (int use = 0; use < (onDemand ? 2 : 1); ++use) {
+            if (use) NativeTexture_Flush(record);
+            const std::vector<uint32_t> pixels = ReadPixelsOf(record);
+            ASSERT_NE(record->texture, nullptr);
+            size_t wrong = 0;
+            for (int32_t y = 0; y < record->height; ++y)
+                for (int32_t x = 0; x < record->width; ++x)
+                    wrong += pixels[size_t(y) * size_t(record->width) + size_t(x)] !=
+                             (x < 100 && y < 60 ? 0x00FFFFFFu : 0u);
+            EXPECT_EQ(wrong, 0u) << onDemand << use;
+        }
+        NativeTexture_Free(record);
+    }
+}
+
 TEST_F(TextureTableTest, PixelTransfersClipToTheTexture) {
     CNativeTexture* source = NativeTexture_CreateD3D(16, 16, 0, 0, TEXTURE_FORMAT_A8R8G8B8);
     CNativeTexture* target = NativeTexture_CreateD3D(16, 16, 0, NATIVE_TEXTURE_CREATE_TARGET, 6);

@@ -36,6 +36,31 @@ TEST_F(ResourceTest, TextureLockWritesOnlyItsRectangleAndKeepsTheRest) {
     level->UnlockRect();
 }
 
+TEST_F(ResourceTest, RectangleWritesTakeRowsAtTheCallersPitchAndKeepTheRest) {
+    Ref<Texture> texture = MakeTexture(4, 4, std::vector<uint32_t>(16, 0xFF102030));
+    // Rows three pixels apart, of which the rectangle takes two: the third must not land anywhere.
+    const uint32_t source[] = {0xFF000001, 0xFF000002, 0xFFEEEEEE, 0xFF000003, 0xFF000004, 0xFFEEEEEE};
+    const Rect rect{2, 1, 4, 3};
+    ASSERT_EQ(texture->WriteRect(0, &rect, source, 12), OK);
+    const Rect outside[] = {{3, 0, 5, 1}, {0, -1, 1, 1}, {1, 1, 1, 2}};
+    for (const Rect& bad : outside)
+        EXPECT_EQ(texture->WriteRect(0, &bad, source, 12), INVALIDCALL);
+    EXPECT_EQ(texture->WriteRect(0, &rect, source, 4), INVALIDCALL); // a pitch shorter than a row
+
+    Ref<Surface> level;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, level.Out()), OK);
+    LockedRect locked;
+    ASSERT_EQ(level->LockRect(locked, nullptr, LOCK_READONLY), OK);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) {
+            uint32_t pixel = 0;
+            std::memcpy(&pixel, static_cast<uint8_t*>(locked.bits) + y * locked.pitch + x * 4, 4);
+            const bool inside = x >= 2 && y >= 1 && y < 3;
+            EXPECT_EQ(pixel, inside ? source[(y - 1) * 3 + (x - 2)] : 0xFF102030u) << x << "," << y;
+        }
+    level->UnlockRect();
+}
+
 TEST_F(ResourceTest, LocksAndCopiesOutsideAnObjectAreRefused) {
     Ref<Texture> texture = MakeTexture(4, 4, std::vector<uint32_t>(16, 0xFF0000FF));
     LockedRect locked;
