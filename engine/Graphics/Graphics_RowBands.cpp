@@ -12,9 +12,9 @@ std::unordered_map<const TexturePageEntry*, std::vector<RowBand>> g_bands;
 // Below this size a picture costs the rasteriser too little for extra draws to pay.
 constexpr int32_t kLeastSide = 32;
 
-bool RowAlphaIs(const uint8_t* row, int32_t width, uint8_t alpha) {
+bool RowIsTransparent(const uint8_t* row, int32_t width) {
     for (int32_t x = 0; x < width; ++x)
-        if (row[4 * x + 3] != alpha) return false;
+        if (row[4 * x + 3] != 0) return false;
     return true;
 }
 
@@ -37,16 +37,15 @@ void RowBands_Record(const TexturePageEntry* entry, const PngBand& pageRows) {
     for (int32_t y = top - above; y < bottom - above; ++y) {
         const uint8_t* row =
             pageRows.rows + int64_t(above + y - pageRows.first) * pageRows.pitch + int64_t(left) * 4;
-        const bool transparent = RowAlphaIs(row, width, 0);
-        const bool opaque = !transparent && RowAlphaIs(row, width, 255);
-        if (!bands.empty() && bands.back().transparent == transparent && bands.back().opaque == opaque)
+        const bool transparent = RowIsTransparent(row, width);
+        if (!bands.empty() && bands.back().transparent == transparent)
             bands.back().bottom = int16_t(y + 1);
         else
-            bands.push_back({int16_t(y), int16_t(y + 1), transparent, opaque});
+            bands.push_back({int16_t(y), int16_t(y + 1), transparent});
     }
-    const bool anyPlain = std::any_of(bands.begin(), bands.end(),
-                                      [](const RowBand& band) { return band.transparent || band.opaque; });
-    if (bottom == above + height && !anyPlain) g_bands.erase(entry);
+    const bool anyTransparent =
+        std::any_of(bands.begin(), bands.end(), [](const RowBand& band) { return band.transparent; });
+    if (bottom == above + height && !anyTransparent) g_bands.erase(entry);
 }
 
 const std::vector<RowBand>* RowBands_Of(const TexturePageEntry* entry) {

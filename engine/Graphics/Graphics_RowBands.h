@@ -10,18 +10,16 @@
 
 struct TexturePageEntry;
 
-// Rows [top, bottom) of the picture's trimmed area, all wholly transparent, all wholly opaque, or all
-// showing something with some texels not opaque.
+// Rows [top, bottom) of the picture's trimmed area, all wholly transparent or all showing something.
 struct RowBand {
     int16_t top, bottom;
     bool transparent;
-    bool opaque;
 };
 
 // Bands of the entry's rectangle on a page of 32-bit pixels whose alpha is the fourth byte, told the page's
 // rows a band at a time from the top (or all at once); recorded only for pictures large enough to gain and
 // laid out 1:1 on their page.
 void RowBands_Record(const TexturePageEntry* entry, const PngBand& pageRows);
-// The entry's bands; null when none were recorded or no row is wholly transparent or wholly opaque.
+// The entry's bands; null when none were recorded or no row is wholly transparent.
 const std::vector<RowBand>* RowBands_Of(const TexturePageEntry* entry);
 void RowBands_Clear();

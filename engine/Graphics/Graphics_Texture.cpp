@@ -825,7 +825,6 @@ bool EmitShownBands(const TexturePageEntry& entry, const TextureSlot& slot, cons
                 const Corners corners =
                     PlaceRectangle(px, py, 0, float(band.top), width, float(band.bottom), 0);
                 if (!EmitQuad(slot.texture, corners, UvRect{left, top, right, bottom}, argb)) return false;
-                Graphics_NoteBandQuad(entry.y + band.top, slot.inverseHeight, band.opaque);
             }
     }
     return true;

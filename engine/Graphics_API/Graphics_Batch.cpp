@@ -4,7 +4,6 @@
 #include "Debug/Profiler.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
-#include "Graphics_API/Graphics_HiddenRows.h"
 #include "Graphics_API/TexturesM.h"
 #include "Graphics_API/Shader_Main.h"
 #include "Graphics_API/VertexFormat.h"
@@ -66,9 +65,6 @@ struct Batch {
     uint32_t blockSize = RING_BUFFER_START_SIZE;
     uint32_t used = 0;
     uint32_t drawCalls = 0;
-    // The open batch's band quads, and whether one of them is opaque.
-    std::vector<BandQuadNote> bandQuads;
-    bool anyOpaqueBand = false;
 };
 Batch g_Batch;
 
@@ -253,36 +249,7 @@ void* Append(uint32_t count) {
     return at;
 }
 
-uint32_t BatchVertexCount() {
-    if (Graphics_VertexBufferMethod() == 2) return g_Batch.used;
-    const VertexBufferRecord* record = g_Batch.current;
-    if (!record || g_Batch.stride == 0) return 0;
-    const bool bytes = (record->flags & RECORD_BYTES) != 0;
-    return (record->writePosition - record->lockStart) / (bytes ? g_Batch.stride : 1);
-}
-
-uint8_t* BatchVertices() {
-    if (Graphics_VertexBufferMethod() == 2) return g_Batch.block;
-    const VertexBufferRecord* record = g_Batch.current;
-    return record && (record->flags & RECORD_LOCKED) ? record->locked : nullptr;
-}
-
-void ForgetBandQuads() {
-    g_Batch.bandQuads.clear();
-    g_Batch.anyOpaqueBand = false;
-}
-
-void TrimHiddenBandRows() {
-    if (g_Batch.anyOpaqueBand && g_Batch.stride == sizeof(VertexTextured)) {
-        if (uint8_t* vertices = BatchVertices())
-            HiddenRows_Trim(reinterpret_cast<VertexTextured*>(vertices), BatchVertexCount(),
-                            g_Batch.bandQuads.data(), g_Batch.bandQuads.size());
-    }
-    ForgetBandQuads();
-}
-
 void DrawBatch() {
-    TrimHiddenBandRows();
     gpu::Device* device = GraphicsDevice;
     if (Graphics_VertexBufferMethod() == 2) {
         const uint32_t primitives =
@@ -377,15 +344,7 @@ void* Graphics_AllocVerts(uint32_t type, CNativeTexture* texture, uint32_t verte
     g_Batch.format = format;
     g_Batch.stride = stride;
     g_Batch.startNew = IsStripOrFan(type);
-    ForgetBandQuads();
     return Append(count);
-}
-
-void Graphics_NoteBandQuad(int32_t texelTop, float inverseHeight, bool opaque) {
-    const uint32_t vertices = BatchVertexCount();
-    if (vertices < 6 || g_Batch.type != int32_t(gpu::PT_TRIANGLELIST)) return;
-    g_Batch.bandQuads.push_back({vertices - 6, texelTop, inverseHeight, opaque});
-    g_Batch.anyOpaqueBand |= opaque;
 }
 
 void Graphics_UnallocVerts(uint32_t count) {

@@ -26,9 +26,6 @@ struct VertexTextured {
 // Room for count vertices; valid until the next call into the batch. Null when no buffer can be had.
 void* Graphics_AllocVerts(uint32_t type, CNativeTexture* texture, uint32_t vertexSize, uint32_t count);
 void Graphics_UnallocVerts(uint32_t count);
-// The quad just reserved is a band of a picture's rows drawn 1:1 (see Graphics_API/Graphics_HiddenRows.h):
-// rows of it that later opaque bands of the batch cover are left out when the batch is drawn.
-void Graphics_NoteBandQuad(int32_t texelTop, float inverseHeight, bool opaque);
 // Draws the open batch, then sends the dirty GPU states.
 void GraphicsFlush();
 constexpr uint32_t Graphics_MaxBatchVertices() {

@@ -1,6 +1,5 @@
-// Pictures drawn 1:1 in white leave out their wholly transparent rows, and the rows a later picture's opaque
-// rows cover: on a real GL device the pixels equal those of the same pictures drawn whole, and a draw that is
-// scaled or coloured is drawn whole as before.
+// Pictures drawn 1:1 in white leave out their wholly transparent rows: on a real GL device the pixels equal
+// those of the same picture drawn whole, and a draw that is scaled or coloured is drawn whole as before.
 #include "Background/Background_Class.h"
 #include "Background/Background_Main.h"
 #include "Graphics/Graphics_RowBands.h"
@@ -101,17 +100,6 @@ TEST_F(RowBandDraw, PicturesDrawnInBandsOrWholeGiveTheSamePixels) {
         {"tiled and coloured",
          [](CBackground& p) { p.DrawTiled(5, 30, 1, 1, true, false, 0, 0, kSide, kSide, 0x80FF80, 1); },
          [&](CBackground& p) { wholeTiles(p, 5, 30, 1, 0x80FF80, 4); }},
-        {"a picture over another, its opaque rows hiding the lower one's",
-         [](CBackground& p) { p.Draw(10, 20), p.Draw(10, 36); },
-         [](CBackground& p) {
-             p.DrawExt(10, 20, 1, 1, 0, kWhite, 1), p.DrawExt(10, 36, 1, 1, 0, kWhite, 1);
-         }},
-        {"two pictures side by side over a third",
-         [](CBackground& p) { p.Draw(30, 10), p.Draw(0, 40), p.Draw(64, 40); },
-         [](CBackground& p) {
-             p.DrawExt(30, 10, 1, 1, 0, kWhite, 1), p.DrawExt(0, 40, 1, 1, 0, kWhite, 1),
-                 p.DrawExt(64, 40, 1, 1, 0, kWhite, 1);
-         }},
         {"tiled at scale 2",
          [](CBackground& p) { p.DrawTiled(5, 0, 2, 2, true, false, 0, 0, kSide, kSide, kWhite, 1); },
          [&](CBackground& p) { wholeTiles(p, 5, 0, 2, kWhite, 3); }},
@@ -120,17 +108,11 @@ TEST_F(RowBandDraw, PicturesDrawnInBandsOrWholeGiveTheSamePixels) {
     ASSERT_FALSE(Frame([](CBackground& p) { p.Draw(0, 0); }).bgra.empty());
     const std::vector<RowBand>* bands = RowBands_Of(Background_Data(0)->GetPageEntry());
     ASSERT_NE(bands, nullptr);
-    // Rows: top, bottom, wholly transparent, wholly opaque.
-    std::vector<std::tuple<int, int, bool, bool>> found;
+    std::vector<std::tuple<int, int, bool>> found;
     for (const RowBand& band : *bands)
-        found.emplace_back(band.top, band.bottom, band.transparent, band.opaque);
-    EXPECT_EQ(found, (std::vector<std::tuple<int, int, bool, bool>>{{0, 12, true, false},
-                                                                    {12, 24, false, false},
-                                                                    {24, 30, false, true},
-                                                                    {30, 36, true, false},
-                                                                    {36, 44, false, true},
-                                                                    {44, 58, false, false},
-                                                                    {58, 64, true, false}}));
+        found.emplace_back(band.top, band.bottom, band.transparent);
+    EXPECT_EQ(found, (std::vector<std::tuple<int, int, bool>>{
+                         {0, 12, true}, {12, 30, false}, {30, 36, true}, {36, 58, false}, {58, 64, true}}));
     for (const Case& test : cases) {
         const Image drawn = Frame(test.drawn);
         const Image whole = Frame(test.whole);
