@@ -159,28 +159,19 @@ void UnmaskColour() {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
-// Whether the window's framebuffer stores what the back buffer and its depth surface do: 8-bit colour
-// channels with alpha, 24-bit depth, 8-bit stencil, one sample.
+// Whether the window's framebuffer stores what the back buffer does: 8-bit colour channels with alpha, one
+// sample. The back buffer's depth and stencil always live in its own surface: the window has none, so a
+// pass into it can take the software rasteriser's fast path for plain rectangles.
 bool WindowMatchesBackBuffer() {
     glGetError();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    struct Wanted {
-        GLenum attachment, parameter;
-        GLint bits;
-    };
-    const Wanted wanted[] = {
-        {GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, 8},
-        {GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE, 8},
-        {GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, 8},
-        {GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, 8},
-        {GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, 24},
-        {GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, 8},
-    };
+    const GLenum channels[] = {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
+                               GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE};
     bool match = true;
-    for (const Wanted& each : wanted) {
+    for (GLenum channel : channels) {
         GLint bits = 0;
-        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, each.attachment, each.parameter, &bits);
-        match = match && bits == each.bits;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, channel, &bits);
+        match = match && bits == 8;
     }
     GLint sampleBuffers = 0;
     glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
@@ -213,8 +204,9 @@ GlDevice::~GlDevice() {
     declaration.Reset();
     stream.buffer.Reset();
     packageProgram.Reset();
-    GLuint names[] = {drawFramebuffer, readFramebuffer};
-    glDeleteFramebuffers(2, names);
+    pendingDepthClears.clear();
+    GLuint names[] = {drawFramebuffer, readFramebuffer, depthFramebuffer};
+    glDeleteFramebuffers(3, names);
     glDeleteVertexArrays(1, &vertexArray);
     glDeleteTextures(1, &whiteTexture);
     glDeleteBuffers(1, &userBuffer);
@@ -274,6 +266,7 @@ void GlDevice::InitGlState() {
     glFrontFace(GL_CW);
     glGenFramebuffers(1, &drawFramebuffer);
     glGenFramebuffers(1, &readFramebuffer);
+    glGenFramebuffers(1, &depthFramebuffer);
     glGenVertexArrays(1, &vertexArray);
     glBindVertexArray(vertexArray);
     // A vertex without a colour is white.
@@ -330,7 +323,8 @@ bool GlDevice::MakeBackBuffer(const PresentParameters& params) {
         target.Reset();
     targets[0] = backBuffer;
     depthStencil = autoDepthStencil;
-    backBufferInWindow = backBufferUsed = false;
+    backBufferInWindow = backBufferUsed = frameStartsInTexture = false;
+    pendingDepthClears.clear();
     shadow.render[RS_ZENABLE] = params.enableAutoDepthStencil ? 1 : 0;
     viewport = Viewport{0, 0, width, height, 0.0f, 1.0f};
     dirty |= DIRTY_FRAMEBUFFER | DIRTY_VIEWPORT | DIRTY_DEPTH;
@@ -384,6 +378,9 @@ Result GlDevice::EndScene() {
 
 Result GlDevice::Present() {
     if (!context->HasWindow()) return OK;
+    // A frame the window could not hold copied itself out of it half-way; the next one, most likely drawn
+    // the same way, starts in the texture instead.
+    frameStartsInTexture = !windowCouldHoldFrame;
     if (!backBufferInWindow) {
         int width = 0, height = 0;
         context->DrawableSize(width, height);
@@ -405,35 +402,36 @@ Result GlDevice::Present() {
     return OK;
 }
 
-void GlDevice::PlaceBackBuffer(bool clearsWholeTarget) {
+void GlDevice::PlaceBackBuffer(bool clearsWholeTarget, bool withDepthStencil) {
     if (targets[0].Get() != backBuffer.Get()) return;
+    const bool served = WindowServesTargets(withDepthStencil);
     if (!backBufferUsed) {
         backBufferUsed = true;
+        windowCouldHoldFrame = true;
         const bool fits = WindowFitsBackBuffer();
         // A whole clear leaves nothing of the frame before, so the frame can start in the window. A frame
         // that keeps the one before goes on where that one is, unless the window was resized since.
-        if (clearsWholeTarget && fits && WindowServesTargets())
+        if (clearsWholeTarget && fits && served && !frameStartsInTexture)
             backBufferInWindow = true;
         else if (!fits)
             MoveBackBufferToTexture();
     }
-    if (backBufferInWindow && !WindowServesTargets()) MoveBackBufferToTexture();
+    if (backBufferInWindow && !served) MoveBackBufferToTexture();
 }
 
 bool GlDevice::WindowFitsBackBuffer() const {
-    if (!windowMatchesBackBuffer || !autoDepthStencil || autoDepthStencil->Desc().format != FMT_D24S8)
-        return false;
+    if (!windowMatchesBackBuffer) return false;
     int width = 0, height = 0;
     context->DrawableSize(width, height);
     const SurfaceDesc& desc = backBuffer->Desc();
     return static_cast<uint32_t>(width) == desc.width && static_cast<uint32_t>(height) == desc.height;
 }
 
-bool GlDevice::WindowServesTargets() const {
+bool GlDevice::WindowServesTargets(bool withDepthStencil) const {
+    if (withDepthStencil) return false;
     for (size_t slot = 1; slot < targets.size(); ++slot)
         if (targets[slot]) return false;
-    return depthStencil.Get() == autoDepthStencil.Get() &&
-           !(packageProgram && packageProgram->ReadsWindowPosition());
+    return !(packageProgram && packageProgram->ReadsWindowPosition());
 }
 
 void GlDevice::MoveBackBufferToTexture() {
@@ -447,17 +445,18 @@ void GlDevice::MoveBackBufferToTexture() {
     for (GLenum slot = 1; slot < 4; ++slot)
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + slot, GL_TEXTURE_2D, 0, 0);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBuffer->Name(), 0);
-    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                              autoDepthStencil->Name());
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     GLenum first = GL_COLOR_ATTACHMENT0;
     glDrawBuffers(1, &first);
     UnmaskColour();
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xFF);
     // The window's row 0 is its bottom.
-    glBlitFramebuffer(0, 0, width, height, 0, height, width, 0,
-                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
-    dirty |= DIRTY_FRAMEBUFFER | DIRTY_VIEWPORT | DIRTY_RASTER | DIRTY_DEPTH | DIRTY_STENCIL;
+    glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    dirty |= DIRTY_FRAMEBUFFER | DIRTY_VIEWPORT | DIRTY_RASTER;
+}
+
+void GlDevice::KeepBackBufferInTexture() {
+    MoveBackBufferToTexture();
+    windowCouldHoldFrame = false;
 }
 
 GLint GlDevice::FramebufferY(int64_t top, int64_t height) const {
@@ -496,9 +495,18 @@ Result GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stenci
                            (CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL) &&
                        viewport.x == 0 && viewport.y == 0 && viewport.width >= target.width &&
                        viewport.height >= target.height;
+    const bool toBackBuffer = targets[0].Get() == backBuffer.Get();
+    // The window holds the back buffer's colour alone: its depth and stencil clear waits in their surface.
+    if (toBackBuffer) PlaceBackBuffer(whole, false);
+    if (toBackBuffer && backBufferInWindow != drawingToWindow) dirty |= DIRTY_FRAMEBUFFER;
+    if (toBackBuffer && backBufferInWindow && (flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) &&
+        DeferDepthClear(flags, z, stencil))
+        flags &= ~(CLEAR_ZBUFFER | CLEAR_STENCIL);
     // A colour clear keeps whatever depth is attached: changing the attachments ends the driver's batch.
+    // The window has none to keep.
     const bool withDepthStencil =
-        (flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) || depthStencilAttached || DepthStencilWanted();
+        (flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) ||
+        (!(toBackBuffer && backBufferInWindow) && (depthStencilAttached || DepthStencilWanted()));
     if (withDepthStencil != depthStencilAttached) dirty |= DIRTY_FRAMEBUFFER;
     ApplyFramebuffer(whole, withDepthStencil);
     GLbitfield mask = 0;
@@ -526,6 +534,80 @@ Result GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stenci
     glDisable(GL_SCISSOR_TEST);
     dirty |= DIRTY_RASTER | DIRTY_DEPTH | DIRTY_STENCIL;
     return OK;
+}
+
+bool GlDevice::DeferDepthClear(uint32_t flags, float z, uint32_t stencil) {
+    PendingDepthClear wanted;
+    wanted.surface = depthStencil;
+    wanted.mask = ((flags & CLEAR_ZBUFFER) ? GL_DEPTH_BUFFER_BIT : 0) |
+                  ((flags & CLEAR_STENCIL) ? GL_STENCIL_BUFFER_BIT : 0);
+    wanted.depth = z;
+    wanted.stencil = static_cast<GLint>(stencil & 0xFF);
+    // What GL would clear: the viewport within every attachment.
+    uint64_t right = uint64_t(viewport.x) + viewport.width, bottom = uint64_t(viewport.y) + viewport.height;
+    for (const Ref<GlSurface>& target : targets)
+        if (target)
+            right = std::min<uint64_t>(right, target->Desc().width),
+            bottom = std::min<uint64_t>(bottom, target->Desc().height);
+    right = std::min<uint64_t>(right, depthStencil->Desc().width);
+    bottom = std::min<uint64_t>(bottom, depthStencil->Desc().height);
+    if (right <= viewport.x || bottom <= viewport.y) return true; // nothing to clear
+    wanted.x = static_cast<GLint>(viewport.x);
+    wanted.y = static_cast<GLint>(viewport.y);
+    wanted.width = static_cast<GLsizei>(right - viewport.x);
+    wanted.height = static_cast<GLsizei>(bottom - viewport.y);
+    auto pending = std::find_if(
+        pendingDepthClears.begin(), pendingDepthClears.end(),
+        [&](const PendingDepthClear& each) { return each.surface.Get() == wanted.surface.Get(); });
+    if (pending == pendingDepthClears.end()) {
+        pendingDepthClears.push_back(wanted);
+        return true;
+    }
+    // A later clear replaces an earlier one only where it clears all the earlier did.
+    const bool covers = (wanted.mask & pending->mask) == pending->mask && wanted.x <= pending->x &&
+                        wanted.y <= pending->y && wanted.x + wanted.width >= pending->x + pending->width &&
+                        wanted.y + wanted.height >= pending->y + pending->height;
+    if (!covers) return false;
+    *pending = wanted;
+    return true;
+}
+
+void GlDevice::ClearPendingDepth() {
+    auto pending =
+        std::find_if(pendingDepthClears.begin(), pendingDepthClears.end(),
+                     [&](const PendingDepthClear& each) { return each.surface.Get() == depthStencil.Get(); });
+    if (pending == pendingDepthClears.end()) return;
+    const PendingDepthClear clear = *pending;
+    pendingDepthClears.erase(pending);
+    // The colour targets bound may be smaller than what is to be cleared: then the surface is cleared on
+    // its own.
+    bool covered = true;
+    for (const Ref<GlSurface>& target : targets)
+        if (target && (target->Desc().width < uint32_t(clear.x + clear.width) ||
+                       target->Desc().height < uint32_t(clear.y + clear.height)))
+            covered = false;
+    if (!covered) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depthFramebuffer);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,
+                                  clear.surface->Desc().format == FMT_D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT
+                                                                            : GL_DEPTH_ATTACHMENT,
+                                  GL_RENDERBUFFER, clear.surface->Name());
+        glDrawBuffer(GL_NONE);
+    }
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClearDepth(clear.depth);
+    glClearStencil(clear.stencil);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(clear.x, clear.y, clear.width, clear.height);
+    glClear(clear.mask);
+    glDisable(GL_SCISSOR_TEST);
+    if (!covered) {
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
+    }
+    dirty |= DIRTY_RASTER | DIRTY_DEPTH | DIRTY_STENCIL;
 }
 
 Result GlDevice::SetViewport(const Viewport& value) {
@@ -824,8 +906,8 @@ bool DiffuseArgument(uint8_t argument) {
 // A modulation of the texture by an opaque white diffuse colour becomes the texture alone.
 void SelectTextureForWhite(uint8_t& op, uint8_t& arg1, uint8_t& arg2) {
     if (op != TOP_MODULATE) return;
-    const bool textureAndDiffuse = (arg1 == TA_TEXTURE && DiffuseArgument(arg2)) ||
-                                   (arg2 == TA_TEXTURE && DiffuseArgument(arg1));
+    const bool textureAndDiffuse =
+        (arg1 == TA_TEXTURE && DiffuseArgument(arg2)) || (arg2 == TA_TEXTURE && DiffuseArgument(arg1));
     if (!textureAndDiffuse) return;
     op = TOP_SELECTARG1;
     arg1 = TA_TEXTURE;
@@ -882,6 +964,9 @@ FixedFunctionKey GlDevice::CurrentKey() const {
 }
 
 void GlDevice::ApplyDrawState() {
+    if (windowCouldHoldFrame && targets[0].Get() == backBuffer.Get() &&
+        !WindowServesTargets(DepthStencilWanted()))
+        windowCouldHoldFrame = false;
     if (DepthStencilWanted() != depthStencilAttached) dirty |= DIRTY_FRAMEBUFFER;
     if (dirty == 0) return;
     if (dirty & DIRTY_FRAMEBUFFER) ApplyFramebuffer(false, DepthStencilWanted());
@@ -915,7 +1000,7 @@ bool GlDevice::DepthStencilWanted() const {
 
 void GlDevice::ApplyFramebuffer(bool clearsWholeTarget, bool withDepthStencil) {
     if (dirty & DIRTY_FRAMEBUFFER) {
-        PlaceBackBuffer(clearsWholeTarget);
+        PlaceBackBuffer(clearsWholeTarget, withDepthStencil);
         if (DrawsToWindow() != drawingToWindow) {
             drawingToWindow = DrawsToWindow();
             // The window counts rows from its bottom: with the upper-left origin the image lands with its
@@ -927,8 +1012,7 @@ void GlDevice::ApplyFramebuffer(bool clearsWholeTarget, bool withDepthStencil) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawingToWindow ? 0 : drawFramebuffer);
     if (!(dirty & DIRTY_FRAMEBUFFER)) return;
     dirty &= ~DIRTY_FRAMEBUFFER;
-    // The window's own depth and stencil buffers stay where they are.
-    depthStencilAttached = withDepthStencil || drawingToWindow;
+    depthStencilAttached = withDepthStencil && !drawingToWindow;
     if (drawingToWindow) return;
     GLenum drawBuffers[4];
     for (uint32_t slot = 0; slot < targets.size(); ++slot) {
@@ -943,6 +1027,7 @@ void GlDevice::ApplyFramebuffer(bool clearsWholeTarget, bool withDepthStencil) {
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,
                               hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                               depth);
+    if (depth) ClearPendingDepth();
 }
 
 void GlDevice::ApplyViewport() {
@@ -1254,7 +1339,7 @@ Result GlDevice::GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t, Sur
 }
 
 void GlDevice::BindForRead(const GlSurface& surface) {
-    if (&surface == backBuffer.Get()) MoveBackBufferToTexture();
+    if (&surface == backBuffer.Get()) KeepBackBufferInTexture();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface.Name(), 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -1269,7 +1354,7 @@ Result GlDevice::StretchRect(Surface* source, const Rect* sourceRect, Surface* d
     if (!ResolveRect(sourceRect, from->Desc().width, from->Desc().height, a) ||
         !ResolveRect(destinationRect, to->Desc().width, to->Desc().height, b))
         return INVALIDCALL;
-    if (to == backBuffer.Get()) MoveBackBufferToTexture();
+    if (to == backBuffer.Get()) KeepBackBufferInTexture();
     from->EnsureStorage();
     to->EnsureStorage();
     BindForRead(*from);

@@ -226,13 +226,20 @@ class GlDevice : public DeviceBase {
     // software rasteriser fills on its fast path for plain rectangles.
     bool DepthStencilWanted() const;
     // Where the back buffer's pixels live this frame; decided at its first use after Present.
-    void PlaceBackBuffer(bool clearsWholeTarget);
+    void PlaceBackBuffer(bool clearsWholeTarget, bool withDepthStencil);
     bool WindowFitsBackBuffer() const;
-    bool WindowServesTargets() const;
+    // Whether the window can hold the back buffer for a draw to the targets: it has no depth or stencil.
+    bool WindowServesTargets(bool withDepthStencil) const;
     bool DrawsToWindow() const { return backBufferInWindow && targets[0].Get() == backBuffer.Get(); }
-    // Copies the window's colour, depth and stencil into the back buffer's texture and depth surface, where
-    // the frame goes on.
+    // Copies the window into the back buffer's texture, where the frame goes on.
     void MoveBackBufferToTexture();
+    // For what only the texture serves (a read, a copy into it): the next frame starts there too.
+    void KeepBackBufferInTexture();
+    // A depth-stencil clear waits until something draws with the surface: a frame that never does costs
+    // no pass over it. False when the clear must be done now.
+    bool DeferDepthClear(uint32_t flags, float z, uint32_t stencil);
+    // Does the waiting clear of the depth-stencil surface just attached.
+    void ClearPendingDepth();
     // A rectangle's y from the top of a target, as GL's framebuffer of the current draw counts it.
     GLint FramebufferY(int64_t top, int64_t height) const;
     void ApplyViewport();
@@ -289,7 +296,15 @@ class GlDevice : public DeviceBase {
     AppliedInput appliedInput;
     FixedFunctionPrograms programs;
     FixedFunctionUniforms uniforms;
-    GLuint drawFramebuffer = 0, readFramebuffer = 0, vertexArray = 0, whiteTexture = 0;
+    struct PendingDepthClear {
+        Ref<GlSurface> surface;
+        GLbitfield mask = 0;
+        float depth = 1;
+        GLint stencil = 0, x = 0, y = 0;
+        GLsizei width = 0, height = 0;
+    };
+    std::vector<PendingDepthClear> pendingDepthClears;
+    GLuint drawFramebuffer = 0, readFramebuffer = 0, depthFramebuffer = 0, vertexArray = 0, whiteTexture = 0;
     GLuint userBuffer = 0;
     uint32_t userBufferOffset = 0;
     GLuint arrayBufferBinding = 0;
@@ -297,9 +312,11 @@ class GlDevice : public DeviceBase {
     bool linesDrawn = false;
     // The window's colour, depth and stencil formats are the back buffer's.
     bool windowMatchesBackBuffer = false;
-    bool backBufferInWindow = false; // the back buffer's pixels are the window's
-    bool backBufferUsed = false;     // since the last Present
-    bool drawingToWindow = false;    // what the bound draw framebuffer and clip origin are set for
+    bool backBufferInWindow = false;  // the back buffer's pixels are the window's
+    bool backBufferUsed = false;      // since the last Present
+    bool windowCouldHoldFrame = true; // no draw of the frame so far needed the back buffer in the texture
+    bool frameStartsInTexture = false;
+    bool drawingToWindow = false; // what the bound draw framebuffer and clip origin are set for
     bool depthStencilAttached = false;
     bool diffuseWhite = false; // the draw under way has an opaque white diffuse colour at every vertex
     std::set<GlSurface*> surfaces;

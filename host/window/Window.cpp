@@ -414,12 +414,13 @@ bool Window_Open(int width, int height, const char* caption, bool resizable, boo
     };
     // The GPU device draws with the window's own GL context. A video driver without GL (SDL's dummy)
     // still gives a window for events and sizes; the device then says it cannot draw into it.
-    // The GPU device draws a frame straight into the window when the window's buffers are the back
-    // buffer's (8-bit channels with alpha, 24-bit depth, 8-bit stencil); a display without them still
-    // gets a GL window, whose frames then go through the back-buffer texture.
+    // The GPU device draws a frame straight into the window when the window's colour is the back
+    // buffer's (8-bit channels with alpha); a display without it still gets a GL window, whose frames
+    // then go through the back-buffer texture. The window has no depth or stencil: the device keeps them
+    // in a surface of its own, and a pass into a window without them is the software rasteriser's fast one.
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     s_Window = create(SDL_WINDOW_OPENGL);
     if (!s_Window) {
         SDL_GL_ResetAttributes();

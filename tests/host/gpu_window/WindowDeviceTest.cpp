@@ -87,9 +87,11 @@ TEST_F(WindowDeviceTest, PresentShowsRowZeroAtTheTopOfTheWindow) {
     EXPECT_EQ(DebugErrorCount(), 0u) << "GL reported errors";
 }
 
-// A frame that begins by clearing the back buffer whole is drawn straight into the window; one that does
-// not goes through the back buffer's texture and Present's copy. Both must put the same pixels on the
-// window, whatever the edge rules, viewports, depth, stencil and blending of the frame.
+// A frame that begins by clearing the back buffer whole is drawn straight into the window, which has no
+// depth or stencil, until a draw needs them (or blends or filters, which the window's fast path does in
+// its own way); one that does not begin so goes through the back buffer's texture and Present's copy. All
+// must put the same pixels on the window, whatever the edge rules, viewports, depth, stencil and blending
+// of the frame.
 class DirectPresentTest : public WindowDeviceTest {
   protected:
     static constexpr uint32_t W = 64, H = 48;
@@ -111,6 +113,8 @@ class DirectPresentTest : public WindowDeviceTest {
         bool readMidway = false;       // reads the back buffer's rows half-way through
         bool otherDepthMidway = false; // draws once with a depth surface of its own
         bool scene = true;
+        bool depthAndBlending = true; // the scene's second half: what the window cannot draw
+        float clearDepth = 1.0f;
     };
     struct Shown {
         std::vector<uint8_t> window, midway;
@@ -185,6 +189,8 @@ class DirectPresentTest : public WindowDeviceTest {
         device->SetRenderState(RS_ALPHABLENDENABLE, 0);
         device->SetRenderState(RS_STENCILENABLE, 0);
         device->SetTexture(0, nullptr);
+        for (uint32_t type : {SAMP_MAGFILTER, SAMP_MINFILTER})
+            device->SetSamplerState(0, type, TEXF_POINT);
         Ortho(W, H);
         if (frame.start == Start::PartialClearFirst) {
             device->SetViewport(Viewport{0, 0, W, H - 1, 0, 1});
@@ -192,7 +198,7 @@ class DirectPresentTest : public WindowDeviceTest {
             device->SetViewport(Viewport{0, 0, W, H, 0, 1});
         }
         if (frame.start != Start::NoClear)
-            device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, 0x80203040, 1.0f, 0);
+            device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, 0x80203040, frame.clearDepth, 0);
         if (frame.scene)
             DrawScene(frame, shown, backBuffer.Get(), autoDepth.Get(), level.Get());
         else
@@ -207,7 +213,8 @@ class DirectPresentTest : public WindowDeviceTest {
     void DrawScene(const Frame& frame, Shown& shown, Surface* backBuffer, Surface* autoDepth,
                    Surface* level) {
 
-        // A render target drawn, then drawn stretched onto the back buffer with linear filtering.
+        // A render target drawn, then copied pixel for pixel onto the back buffer, as the application
+        // surface is.
         device->SetRenderTarget(0, level);
         device->Clear(CLEAR_TARGET, 0xFF000080, 1.0f, 0);
         Ortho(16, 16);
@@ -218,8 +225,8 @@ class DirectPresentTest : public WindowDeviceTest {
         Ortho(W, H);
         device->SetTexture(0, target.Get());
         for (uint32_t type : {SAMP_MAGFILTER, SAMP_MINFILTER})
-            device->SetSamplerState(0, type, TEXF_LINEAR);
-        Quad(3.5f, 2.25f, 43.5f, 30.75f, 0, 0xFFFFFFFF);
+            device->SetSamplerState(0, type, TEXF_POINT);
+        Quad(44, 30, 60, 46, 0, 0xFFFFFFFF);
         device->SetTexture(0, nullptr);
 
         // Edges through pixel centres, both windings, one culled.
@@ -251,8 +258,28 @@ class DirectPresentTest : public WindowDeviceTest {
         device->SetFVF(FVF_XYZRHW | FVF_DIFFUSE);
         device->DrawPrimitiveUP(PT_TRIANGLELIST, 1, screen, sizeof(ScreenVertex));
         device->SetViewport(Viewport{0, 0, W, H, 0, 1});
+        if (!frame.depthAndBlending) return;
 
-        // Depth: the farther quad shows only outside the nearer one.
+        // The render target drawn with the back buffer's larger depth surface, the frame's first use of it.
+        device->SetRenderTarget(0, level);
+        Ortho(16, 16);
+        device->SetRenderState(RS_ZENABLE, 1);
+        device->SetRenderState(RS_ZWRITEENABLE, 1);
+        device->SetRenderState(RS_ZFUNC, CMP_LESS);
+        Quad(6, 6, 12, 10, 0.2f, 0xFF00FFFF);
+        device->SetRenderState(RS_ZENABLE, 0);
+        device->SetRenderTarget(0, backBuffer);
+        Ortho(W, H);
+
+        // The render target drawn stretched with linear filtering.
+        device->SetTexture(0, target.Get());
+        for (uint32_t type : {SAMP_MAGFILTER, SAMP_MINFILTER})
+            device->SetSamplerState(0, type, TEXF_LINEAR);
+        Quad(3.5f, 2.25f, 43.5f, 30.75f, 0, 0xFFFFFFFF);
+        device->SetTexture(0, nullptr);
+
+        // Depth: the farther quad shows only outside the nearer one (each frame draws the same depths,
+        // so a depth clear left out shows).
         device->SetRenderState(RS_ZENABLE, 1);
         device->SetRenderState(RS_ZWRITEENABLE, 1);
         device->SetRenderState(RS_ZFUNC, CMP_LESS);
@@ -303,14 +330,20 @@ std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uin
 }
 
 TEST_F(DirectPresentTest, AFrameDrawnIntoTheWindowShowsWhatTheBackBufferTextureWould) {
-    const uint64_t direct = DirectPresentCount();
-    const Shown copied = DrawFrame({Start::PartialClearFirst});
-    EXPECT_EQ(DirectPresentCount(), direct) << "a frame not begun by a whole clear is copied";
-    const Shown straight = DrawFrame({Start::WholeClear});
-    ASSERT_EQ(DirectPresentCount(), direct + 1) << "the window's buffers should match the back buffer's";
-    EXPECT_TRUE(straight.window == copied.window) << FirstDifference(straight.window, copied.window, W);
-    // The scene is no blank: its corners and middle differ.
-    EXPECT_NE(std::memcmp(&straight.window[0], &straight.window[(size_t(W) * 20 + 30) * 4], 4), 0);
+    for (const bool depthAndBlending : {false, true}) {
+        const Shown copied = DrawFrame({Start::PartialClearFirst, false, false, true, depthAndBlending});
+        // After this frame the next starts in the window, whose depth clear must undo this one's.
+        DrawFrame({Start::WholeClear, false, false, false, true, 0.0f});
+        const uint64_t direct = DirectPresentCount();
+        const Shown straight = DrawFrame({Start::WholeClear, false, false, true, depthAndBlending});
+        EXPECT_EQ(DirectPresentCount(), direct + (depthAndBlending ? 0 : 1))
+            << depthAndBlending << ": the frame should " << (depthAndBlending ? "leave" : "stay in")
+            << " the window";
+        EXPECT_TRUE(straight.window == copied.window)
+            << depthAndBlending << FirstDifference(straight.window, copied.window, W);
+        // The scene is no blank: a corner and a triangle differ.
+        EXPECT_NE(std::memcmp(&straight.window[0], &straight.window[(size_t(W) * 10 + 20) * 4], 4), 0);
+    }
     EXPECT_EQ(DebugErrorCount(), 0u) << "GL reported errors";
 }
 
@@ -318,22 +351,43 @@ TEST_F(DirectPresentTest, ReadsAndOtherDepthSurfacesTakeTheFrameToTheTextureWith
     const uint64_t direct = DirectPresentCount();
     for (auto [read, otherDepth] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
         const Shown copied = DrawFrame({Start::PartialClearFirst, read, otherDepth});
+        DrawFrame({Start::WholeClear, false, false, false, true, 0.0f});
         const Shown straight = DrawFrame({Start::WholeClear, read, otherDepth});
         EXPECT_TRUE(straight.window == copied.window)
             << read << otherDepth << FirstDifference(straight.window, copied.window, W);
         EXPECT_TRUE(straight.midway == copied.midway)
             << read << otherDepth << FirstDifference(straight.midway, copied.midway, W);
     }
+    // Each plain frame between follows one that left the window, so it starts in the texture; the frame
+    // after it starts in the window and leaves it.
     EXPECT_EQ(DirectPresentCount(), direct) << "each of these frames left the window for the texture";
+    EXPECT_EQ(DebugErrorCount(), 0u) << "GL reported errors";
+}
+
+// A frame that had to leave the window is followed by one that starts in the texture, which spares it the
+// copy out of the window half-way; a frame the window could have held lets the next start there again.
+TEST_F(DirectPresentTest, AfterAFrameThatLeftTheWindowTheNextStartsInTheTexture) {
+    const Shown copied = DrawFrame({Start::PartialClearFirst, false, false, true, false});
+    DrawFrame({Start::WholeClear, false, false, false});
+    DrawFrame({Start::WholeClear}); // leaves the window half-way
+    uint64_t direct = DirectPresentCount();
+    const Shown inTexture = DrawFrame({Start::WholeClear, false, false, true, false});
+    EXPECT_EQ(DirectPresentCount(), direct)
+        << "the frame after one that left the window starts in the texture";
+    direct = DirectPresentCount();
+    const Shown inWindow = DrawFrame({Start::WholeClear, false, false, true, false});
+    EXPECT_EQ(DirectPresentCount(), direct + 1) << "the window could hold the frame before";
+    EXPECT_TRUE(inTexture.window == copied.window) << FirstDifference(inTexture.window, copied.window, W);
+    EXPECT_TRUE(inWindow.window == copied.window) << FirstDifference(inWindow.window, copied.window, W);
     EXPECT_EQ(DebugErrorCount(), 0u) << "GL reported errors";
 }
 
 // A frame that does not clear draws over the one before, wherever that one was drawn.
 TEST_F(DirectPresentTest, AFrameWithoutAClearDrawsOverTheFrameBefore) {
-    DrawFrame({Start::PartialClearFirst});
+    DrawFrame({Start::PartialClearFirst, false, false, true, false});
     const Shown copied = DrawFrame({Start::NoClear, false, false, false});
     const uint64_t direct = DirectPresentCount();
-    DrawFrame({Start::WholeClear});
+    DrawFrame({Start::WholeClear, false, false, true, false});
     const Shown straight = DrawFrame({Start::NoClear, false, false, false});
     EXPECT_EQ(DirectPresentCount(), direct + 2) << "the frame goes on in the window";
     EXPECT_TRUE(straight.window == copied.window) << FirstDifference(straight.window, copied.window, W);
