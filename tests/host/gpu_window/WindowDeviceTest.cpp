@@ -163,6 +163,14 @@ class DirectPresentTest : public WindowDeviceTest {
                                 {left, bottom, z, colour, 0, 1},
                                 {right, bottom, z, colour, 1, 1}});
     }
+    // The texture over the rectangle in white, sampled with the filter.
+    void TexturedQuad(Texture* texture, uint32_t filter, float left, float top, float right, float bottom) {
+        device->SetTexture(0, texture);
+        for (uint32_t type : {SAMP_MAGFILTER, SAMP_MINFILTER})
+            device->SetSamplerState(0, type, filter);
+        Quad(left, top, right, bottom, 0, 0xFFFFFFFF);
+        device->SetTexture(0, nullptr);
+    }
     std::vector<uint8_t> ReadBackBuffer() {
         Ref<Surface> backBuffer;
         EXPECT_EQ(device->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, backBuffer.Out()), OK);
@@ -223,11 +231,7 @@ class DirectPresentTest : public WindowDeviceTest {
                                {4.5f, 15.0f, 0, 0xFFFFFFFF, 0, 0}});
         device->SetRenderTarget(0, backBuffer);
         Ortho(W, H);
-        device->SetTexture(0, target.Get());
-        for (uint32_t type : {SAMP_MAGFILTER, SAMP_MINFILTER})
-            device->SetSamplerState(0, type, TEXF_POINT);
-        Quad(44, 30, 60, 46, 0, 0xFFFFFFFF);
-        device->SetTexture(0, nullptr);
+        TexturedQuad(target.Get(), TEXF_POINT, 44, 30, 60, 46);
 
         // Edges through pixel centres, both windings, one culled.
         device->SetRenderState(RS_CULLMODE, CULL_CCW);
@@ -272,11 +276,7 @@ class DirectPresentTest : public WindowDeviceTest {
         Ortho(W, H);
 
         // The render target drawn stretched with linear filtering.
-        device->SetTexture(0, target.Get());
-        for (uint32_t type : {SAMP_MAGFILTER, SAMP_MINFILTER})
-            device->SetSamplerState(0, type, TEXF_LINEAR);
-        Quad(3.5f, 2.25f, 43.5f, 30.75f, 0, 0xFFFFFFFF);
-        device->SetTexture(0, nullptr);
+        TexturedQuad(target.Get(), TEXF_LINEAR, 3.5f, 2.25f, 43.5f, 30.75f);
 
         // Depth: the farther quad shows only outside the nearer one (each frame draws the same depths,
         // so a depth clear left out shows).
