@@ -3,10 +3,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace host::gpu {
 namespace {
+
+// Leaving the depth-stencil surface off ends the rasteriser's scene at each switch. llvmpipe's threaded
+// rasteriser can free a finished scene's fence while its thread is still signalling it, which corrupts the
+// heap; the switches of blended draws, the most frequent kind, make that likely. Only a rasteriser that
+// runs in the calling thread (LP_NUM_THREADS=0) is safe from it.
+bool RasteriserRunsInCallingThread() {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer || !std::strstr(renderer, "llvmpipe")) return false;
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    return threads && std::strcmp(threads, "0") == 0;
+}
 
 constexpr std::array<float, 16> IDENTITY = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 // Vertices drawn from user memory go through one buffer, refilled from the start when full.
@@ -242,6 +254,7 @@ bool GlDevice::Init(PresentParameters& params) {
         return false;
     }
     InitGlState();
+    blendedDrawsLeaveDepthStencil = RasteriserRunsInCallingThread();
     windowMatchesBackBuffer = context->HasWindow() && WindowMatchesBackBuffer();
     present = params;
     if (!MakeBackBuffer(params)) return false;
@@ -984,18 +997,26 @@ bool GlDevice::DepthStencilWanted() const {
     if (!depthStencil) return false;
     const auto& render = shadow.render;
     if (render[RS_ZENABLE] || render[RS_STENCILENABLE]) return true;
-    // The fast path samples and blends in its own way: only an unblended, unfiltered copy gives the very
-    // pixels the full path gives (the application surface put on the screen is one).
+    // The fast path filters, tests alpha and colours texels in its own way: only unfiltered texels give the
+    // very pixels the full path gives, and blended only as they are (a picture drawn in white), since
+    // its blend is the full path's but its colour products are not.
     const auto& stage0 = shadow.sampler[0];
-    if (render[RS_ALPHABLENDENABLE] || render[RS_ALPHATESTENABLE] || stage0[SAMP_MAGFILTER] > TEXF_POINT ||
-        stage0[SAMP_MINFILTER] > TEXF_POINT)
+    if (render[RS_ALPHATESTENABLE] || stage0[SAMP_MAGFILTER] > TEXF_POINT || stage0[SAMP_MINFILTER] > TEXF_POINT)
         return true;
+    if (render[RS_ALPHABLENDENABLE] && !(blendedDrawsLeaveDepthStencil && SamplesTextureOnly())) return true;
     // A smaller depth-stencil surface limits where the targets are drawn; without it they would not be.
     const SurfaceDesc& depth = depthStencil->Desc();
     for (const Ref<GlSurface>& target : targets)
         if (target && (target->Desc().width > depth.width || target->Desc().height > depth.height))
             return true;
     return false;
+}
+
+bool GlDevice::SamplesTextureOnly() const {
+    if (packageProgram) return false;
+    const FixedFunctionKey key = CurrentKey();
+    return key.colourOp == TOP_SELECTARG1 && key.colourArg1 == TA_TEXTURE && key.alphaOp == TOP_SELECTARG1 &&
+           key.alphaArg1 == TA_TEXTURE && key.alphaFunc == 0 && key.fogMode == 0 && !key.lighting;
 }
 
 void GlDevice::ApplyFramebuffer(bool clearsWholeTarget, bool withDepthStencil) {

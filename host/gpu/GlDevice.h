@@ -221,10 +221,13 @@ class GlDevice : public DeviceBase {
     void MarkRenderState(uint32_t state);
     void ApplyDrawState();
     void ApplyFramebuffer(bool clearsWholeTarget, bool withDepthStencil);
-    // The depth-stencil surface is attached only while a draw could tell: an unblended, unfiltered draw
-    // that neither tests nor writes depth or stencil then goes to a target with colour alone, which the
-    // software rasteriser fills on its fast path for plain rectangles.
+    // The depth-stencil surface is attached only while a draw could tell: an unfiltered draw that neither
+    // tests nor writes depth or stencil, and blends only texels as they are (where the rasteriser allows
+    // it), then goes to a target with colour alone, which the software rasteriser fills on its fast path
+    // for plain rectangles.
     bool DepthStencilWanted() const;
+    // The draw's colour is its texel, untouched (the generated program that only samples the texture).
+    bool SamplesTextureOnly() const;
     // Where the back buffer's pixels live this frame; decided at its first use after Present.
     void PlaceBackBuffer(bool clearsWholeTarget, bool withDepthStencil);
     bool WindowFitsBackBuffer() const;
@@ -318,6 +321,7 @@ class GlDevice : public DeviceBase {
     bool frameStartsInTexture = false;
     bool drawingToWindow = false; // what the bound draw framebuffer and clip origin are set for
     bool depthStencilAttached = false;
+    bool blendedDrawsLeaveDepthStencil = false; // see RasteriserRunsInCallingThread
     bool diffuseWhite = false; // the draw under way has an opaque white diffuse colour at every vertex
     std::set<GlSurface*> surfaces;
     std::set<GlVertexBuffer*> buffers;

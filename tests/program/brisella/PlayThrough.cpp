@@ -59,9 +59,6 @@ PlayOutcome RunPlay(const PlayRun& run, const std::string& work, const std::stri
     program.env = RepeatableRunSettings(
         home, run.lastFrame, run.captureFrames.empty() ? "" : work + "/shots/" + run.name, run.captureFrames);
     if (!run.room.empty()) program.env.emplace_back("VEL_TEST_ROOM", run.room);
-    // One rasteriser thread: the suite runs plays side by side, where more threads spend more CPU than
-    // they save.
-    program.env.emplace_back("LP_NUM_THREADS", "1");
     program.timeoutSeconds = run.timeoutSeconds;
     outcome.program = RunBrisella(program);
     outcome.log = ReadText(work + "/" + run.name + ".log");
