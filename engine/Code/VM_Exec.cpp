@@ -1303,11 +1303,14 @@ bool VM_ExecuteCode(CCode* record, CInstance* self, CInstance* other, ScriptValu
     if (argc < 0 || !args) argc = 0;
     context.stackSize = STACK_BLOCK;
     context.stack.Cover(STACK_BLOCK);
-    // Argument 0 on top.
+    // Argument 0 on top. Arguments the stack cannot hold are the overflow error: the code does not run.
     for (int32_t i = argc - 1; i >= 0; --i) {
         ScriptValue copy;
         ValueCopy(&copy, &args[i]);
-        if (!VM_PushValue(&context, copy)) break;
+        if (!VM_PushValue(&context, copy)) {
+            PopFrameItems(&context, 0);
+            return false;
+        }
     }
     int32_t bottom = int32_t(context.stack.size());
     context.stackFloor = bottom;

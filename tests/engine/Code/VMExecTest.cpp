@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -177,6 +178,30 @@ TEST_F(Interpreter, EndlessRecursionIsAnErrorNotACrash) {
     VM_InstructionLimit = 0;
     std::string answer = Run("call.i script:" + std::to_string(script::fx_visit) + " 0\n");
     EXPECT_EQ(answer, "error: Stack overflow - check for infinite recursion");
+}
+
+TEST_F(Interpreter, ArgumentsTheStackCannotHoldAreAnOverflowAndTheCodeDoesNotRun) {
+    VMTestProgram program("call.i fx_vm_probe 0\nret.v\n");
+    // More than the stack may ever grow to hold; the last argument, pushed first, holds a string whose
+    // copy must be given back.
+    std::vector<ScriptValue> args(2'000'000);
+    for (ScriptValue& argument : args)
+        ValueSetReal(&argument, 1);
+    ValueSetUndefined(&args.back());
+    ValueMakeString(&args.back(), "kept");
+    ScriptValue result;
+    ValueSetReal(&result, 42);
+    stackSizeSeen = -2;
+    RunErrorOccurred = false;
+    RuntimeErrorCapture errors;
+    EXPECT_FALSE(program.Run(&result, nullptr, nullptr, int32_t(args.size()), args.data()));
+    EXPECT_TRUE(RunErrorOccurred);
+    EXPECT_EQ(errors.Text(), "Stack overflow - check for infinite recursion");
+    EXPECT_EQ(stackSizeSeen, -2); // the code never ran
+    EXPECT_EQ(result.real, 42);
+    EXPECT_EQ(args.back().str->references, 1);
+    ValueFree(&args.back());
+    RunErrorOccurred = false;
 }
 
 TEST_F(Interpreter, WithVisitsEveryInstanceAndRestoresSelf) {
