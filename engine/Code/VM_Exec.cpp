@@ -1332,7 +1332,8 @@ bool VM_ExecuteCode(CCode* record, CInstance* self, CInstance* other, ScriptValu
     if (bound) BindLocalZero(&context, bound);
     bool failedBefore = RunErrorOccurred;
     RunErrorOccurred = false;
-    if (VM_DebuggerConnected)
+    // Traced calls are named by the checked path, which alone makes them.
+    if (VM_DebuggerConnected || VM_Trace)
         VM_RunLoop(&context);
     else
         VM_RunLoopFast(&context);

@@ -83,21 +83,29 @@ inline VMCallSite VM_CallSiteOf(const VMExecContext* context) {
     ++context->depth;
 }
 
-// Gives the caller's state back from the innermost frame and drops the frame, which stays readable until
-// the next call; the items above its arguments' base must be gone already. The caller's pc, arguments and
-// floor and the frame's bytes are the caller's to set from it.
-[[gnu::always_inline]] inline const VMFrame& VM_LeaveFrame(VMExecContext* context) {
+// Gives the caller's code, locals and depth back from the innermost frame and drops the frame, which stays
+// readable until the next call; the items above its arguments' base must be gone already. Enough for called
+// code that made no locals, kept self and other and set no exception handler; VM_LeaveFrame for any other.
+// The caller's pc, arguments and floor and the frame's bytes are the caller's to set from it.
+[[gnu::always_inline]] inline const VMFrame& VM_LeaveUntouchedFrame(VMExecContext* context) {
     const VMFrame& frame = context->frames.back();
     Profile_CloseMarker(frame.profileDepth);
-    if (!context->localsGiven && context->locals) QQObject_Free(context->locals);
     context->locals = frame.locals;
     context->localsGiven = frame.localsGiven;
-    context->self = frame.self;
-    context->other = frame.other;
     context->record = frame.record;
     context->code = frame.code;
-    JS_DropFrameHandlers(context, context->depth);
     --context->depth;
     context->frames.pop_back();
     return frame;
+}
+
+// Gives the caller's state back from the innermost frame, as VM_LeaveUntouchedFrame, after what the called
+// code may have changed: its locals are freed, self and other and its exception handlers go.
+[[gnu::always_inline]] inline const VMFrame& VM_LeaveFrame(VMExecContext* context) {
+    const VMFrame& frame = context->frames.back();
+    if (!context->localsGiven && context->locals) QQObject_Free(context->locals);
+    context->self = frame.self;
+    context->other = frame.other;
+    JS_DropFrameHandlers(context, context->depth);
+    return VM_LeaveUntouchedFrame(context);
 }
