@@ -638,6 +638,7 @@ void CallBytecode(VMExecContext* context, CCode* record, int32_t argc) {
     if (left < FRAME_BYTES && !Grow(context, FRAME_BYTES)) return;
     const int32_t top = int32_t(context->stack.size());
     VM_PushCallFrame(context, record, argc, VM_CallSiteOf(context));
+    context->pc = 0;
     context->argBase = top - 1;
     context->argCount = argc;
     context->stackFloor = top;
@@ -1081,8 +1082,10 @@ VMStack::~VMStack() {
 }
 
 void VMFrameStack::Grow() {
+    const size_t count = size();
     block.resize(std::max<size_t>(16, block.size() * 2));
-    capacity = int32_t(block.size());
+    next = block.data() + count;
+    limit = block.data() + block.size();
 }
 
 void VMStack::Cover(int32_t allowanceBytes) {

@@ -758,9 +758,8 @@ template <bool Limited> void RunFast(VMExecContext* context, const void* const**
     const VMDecoded* ip;
     LocalSlots locals;
     CallArguments arguments;
-    CCode* callee;        // of a call being entered
-    ScriptValue returned; // of a return
-    int32_t calleeArgc;   // and its argument count
+    CCode* callee;      // of a call being entered
+    int32_t calleeArgc; // and its argument count
     // The innermost frame was entered by this loop with real numbers for arguments, and only this loop's
     // entries ran in it since: none of them writes an argument, makes locals, changes self or other or sets
     // an exception handler. False when not known.
@@ -1208,14 +1207,56 @@ call_named:
 call_named_two:
     CALL_NAMED(2);
 
-ret:
+// The returned value (a variable) goes to the caller, past the innermost frame's items (all plain,
+// ReturnsPlain), at the return `ip`. A macro, so that a return of a number known at the return is stored
+// as such.
+#define RETURN_TO_CALLER(RETURNED)                                                                           \
+    {                                                                                                        \
+        const VMFrame& frame = context->frames.back();                                                       \
+        const int32_t base = frame.itemBase;                                                                 \
+        bytes -= (top - base) * VM_StackItemSize(VMT_VARIABLE) + VM_FRAME_BYTES;                             \
+        top = base;                                                                                          \
+        const VMDecoded* resume = frame.resume;                                                              \
+        if (plainCall)                                                                                       \
+            VM_LeaveUntouchedFrame(context); /* the frame stays readable */                                  \
+        else                                                                                                 \
+            VM_LeaveFrame(context);                                                                          \
+        arguments = {frame.argBase, frame.argCount};                                                         \
+        floor = frame.stackFloor;                                                                            \
+        locals = LocalsOf(frame.locals);                                                                     \
+        plainCall = false;                                                                                   \
+        /* The caller's next step the store of the result into a local (sum = f(...)): a plain number over   \
+           a plain number goes into its cell here, as that step would store it. */                           \
+        if (resume && resume->op == DOP_POP_LOCAL && StoredPlain(RETURNED) &&                                \
+            uint32_t(resume->index) < locals.capacity && !ValueIsReleasable(&locals.slots[resume->index]) && \
+            WithinLimit<Limited>(context, limit, resume->span)) {                                            \
+            if (resume->clearFlag) RETURNED.flags &= ~2u;                                                    \
+            StoreValue(&locals.slots[resume->index], RETURNED);                                              \
+            ip = resume->next;                                                                               \
+            DISPATCH();                                                                                      \
+        }                                                                                                    \
+        StoreValue(&items[top].value, RETURNED);                                                             \
+        items[top++].type = VMT_VARIABLE;                                                                    \
+        bytes += VM_StackItemSize(VMT_VARIABLE);                                                             \
+        if (!resume) [[unlikely]] {                                                                          \
+            context->lastPc = ip->offset;                                                                    \
+            context->pc = frame.pc;                                                                          \
+            SAVE();                                                                                          \
+            goto entered;                                                                                    \
+        }                                                                                                    \
+        ip = resume;                                                                                         \
+        DISPATCH();                                                                                          \
+    }
+
+ret : {
     if (top - 1 < floor || items[top - 1].type != VMT_VARIABLE ||
         !ReturnsPlain(plainCall, floor, context, items, top - 1))
         goto checked;
-    returned = LoadValue(items[top - 1].value);
+    ScriptValue returned = LoadValue(items[top - 1].value);
     --top;
     bytes -= VM_StackItemSize(VMT_VARIABLE);
-    goto return_value;
+    RETURN_TO_CALLER(returned);
+}
 
 // add, sub or mul of two locals or arguments holding reals, returned: the result goes to the caller without
 // the stack. Where the return is not the fast one, the operator's entry pushes the result and the ret's
@@ -1229,48 +1270,9 @@ named_return : {
     Number result{};
     result.isReal = true;
     result.real = VM_RealArithmetic(ip->code, left->real, right->real);
-    returned = NumberValue(result);
+    ScriptValue returned = NumberValue(result);
     ip = ip->next; // the ret's entry
-    goto return_value;
-}
-
-// The returned value goes to the caller, past the innermost frame's items (all plain, PlainFrameItems), at
-// the return `ip`.
-return_value : {
-    const VMFrame& frame = context->frames.back();
-    const int32_t base = frame.itemBase;
-    bytes -= (top - base) * VM_StackItemSize(VMT_VARIABLE) + VM_FRAME_BYTES;
-    top = base;
-    const VMDecoded* resume = frame.resume;
-    if (plainCall)
-        VM_LeaveUntouchedFrame(context); // the frame stays readable
-    else
-        VM_LeaveFrame(context);
-    arguments = {frame.argBase, frame.argCount};
-    floor = frame.stackFloor;
-    locals = LocalsOf(frame.locals);
-    plainCall = false;
-    // The caller's next step the store of the result into a local (sum = f(...)): a plain number over a
-    // plain number goes into its cell here, as that step would store it.
-    if (resume && resume->op == DOP_POP_LOCAL && StoredPlain(returned) &&
-        uint32_t(resume->index) < locals.capacity && !ValueIsReleasable(&locals.slots[resume->index]) &&
-        WithinLimit<Limited>(context, limit, resume->span)) {
-        if (resume->clearFlag) returned.flags &= ~2u;
-        StoreValue(&locals.slots[resume->index], returned);
-        ip = resume->next;
-        DISPATCH();
-    }
-    StoreValue(&items[top].value, returned);
-    items[top++].type = VMT_VARIABLE;
-    bytes += VM_StackItemSize(VMT_VARIABLE);
-    if (!resume) [[unlikely]] {
-        context->lastPc = ip->offset;
-        context->pc = frame.pc;
-        SAVE();
-        goto entered;
-    }
-    ip = resume;
-    DISPATCH();
+    RETURN_TO_CALLER(returned);
 }
 
 // After code was entered or left: as after the checked path. A debugger that connected meanwhile (while a
@@ -1307,6 +1309,7 @@ over_limit: // only the loop with a limit comes here
 #undef SIX_KINDS
 #undef NAMED_OPERAND
 #undef CALL_NAMED
+#undef RETURN_TO_CALLER
 }
 
 } // namespace

@@ -57,8 +57,9 @@ inline VMCallSite VM_CallSiteOf(const VMExecContext* context) {
 }
 
 // Enters the record's code with the argc values on top as its arguments: the caller's state goes into a
-// new frame. The stack must have VM_CALL_HEADROOM bytes free. The callee's arguments and floor (above its
-// arguments) and the frame's bytes are the caller's to set: the fast loop holds them in registers.
+// new frame. The stack must have VM_CALL_HEADROOM bytes free. The callee's pc (at its start), arguments and
+// floor (above its arguments) and the frame's bytes are the caller's to set: the fast loop holds them in
+// registers.
 [[gnu::always_inline]] inline void VM_PushCallFrame(VMExecContext* context, CCode* record, int32_t argc,
                                                     const VMCallSite& caller) {
     // Written in its place: a copy's wide reads of a frame just written field by field wait for the
@@ -77,7 +78,8 @@ inline VMCallSite VM_CallSiteOf(const VMExecContext* context) {
     frame.stackFloor = caller.stackFloor;
     frame.profileDepth = Profile_OpenMarker(PROFILE_CODE, record->index);
     frame.resume = caller.resume;
-    VM_EnterCode(context, record);
+    context->record = record;
+    context->code = record->code;
     context->locals = nullptr; // made at the first use of a local
     context->localsGiven = 0;
     ++context->depth;
