@@ -983,9 +983,11 @@ pop_local : {
         if (!LocalConstant(KIND, from->real, ip->real, ip->immediate, &result.real))                         \
             goto* handlers[ip->generic];                                                                     \
         if (ip->inPlace) {                                                                                   \
-            /* the local holds a real: only the number and the flags change */                               \
+            /* the local holds a real: the number changes and the flags clear; the kind, the same, is        \
+               written with them, so that a later read of both is served by one store */                     \
             from->real = result.real;                                                                        \
             from->flags = 0;                                                                                 \
+            from->kind = VALUE_REAL;                                                                         \
         } else if (ip->destination == DEST_LOCAL) {                                                          \
             StoreInLocal(locals.Cell(context->locals, ip->index), result);                                   \
         } else {                                                                                             \
