@@ -1150,8 +1150,8 @@ pump_messages:
     DISPATCH();
 
 // A call of a script's bytecode and the return from it, without the checked dispatch; what they do not
-// cover (a compiled or missing script, an argument that is no value, a stack that must grow, the trace,
-// the outermost code's return, a returning frame holding more than plain values) is the checked path's.
+// cover (a compiled or missing script, an argument that is no value, a stack that must grow, the outermost
+// code's return, a returning frame holding more than plain values) is the checked path's.
 // Enters `callee`'s code with the `calleeArgc` values on top as its arguments. The call.i instruction (its
 // word and the function id) ends the entry, and an entry follows every instruction (the end's after the
 // last). One place for every call kind: the frame's writing inlined once.
