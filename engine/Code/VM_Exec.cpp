@@ -638,6 +638,7 @@ void CallBytecode(VMExecContext* context, CCode* record, int32_t argc) {
     if (left < FRAME_BYTES && !Grow(context, FRAME_BYTES)) return;
     const int32_t top = int32_t(context->stack.size());
     VM_PushCallFrame(context, record, argc, VM_CallSiteOf(context));
+    context->pc = 0;
     context->argBase = top - 1;
     context->argCount = argc;
     context->stackFloor = top;
@@ -1081,8 +1082,10 @@ VMStack::~VMStack() {
 }
 
 void VMFrameStack::Grow() {
+    const size_t count = size();
     block.resize(std::max<size_t>(16, block.size() * 2));
-    capacity = int32_t(block.size());
+    next = block.data() + count;
+    limit = block.data() + block.size();
 }
 
 void VMStack::Cover(int32_t allowanceBytes) {
@@ -1303,11 +1306,14 @@ bool VM_ExecuteCode(CCode* record, CInstance* self, CInstance* other, ScriptValu
     if (argc < 0 || !args) argc = 0;
     context.stackSize = STACK_BLOCK;
     context.stack.Cover(STACK_BLOCK);
-    // Argument 0 on top.
+    // Argument 0 on top. Arguments the stack cannot hold are the overflow error: the code does not run.
     for (int32_t i = argc - 1; i >= 0; --i) {
         ScriptValue copy;
         ValueCopy(&copy, &args[i]);
-        if (!VM_PushValue(&context, copy)) break;
+        if (!VM_PushValue(&context, copy)) {
+            PopFrameItems(&context, 0);
+            return false;
+        }
     }
     int32_t bottom = int32_t(context.stack.size());
     context.stackFloor = bottom;
@@ -1329,7 +1335,8 @@ bool VM_ExecuteCode(CCode* record, CInstance* self, CInstance* other, ScriptValu
     if (bound) BindLocalZero(&context, bound);
     bool failedBefore = RunErrorOccurred;
     RunErrorOccurred = false;
-    if (VM_DebuggerConnected)
+    // Traced calls are named by the checked path, which alone makes them.
+    if (VM_DebuggerConnected || VM_Trace)
         VM_RunLoop(&context);
     else
         VM_RunLoopFast(&context);

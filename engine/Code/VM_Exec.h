@@ -95,32 +95,33 @@ struct VMFrame {
 };
 
 // The call frames of a context, innermost last. Its block grows by doubling and is never given back while
-// the context runs, so a call writes its frame in place without a call out.
+// the context runs, so a call writes its frame in place without a call out; the innermost frame is found
+// from one pointer.
 class VMFrameStack {
   public:
-    bool empty() const { return count == 0; }
-    size_t size() const { return size_t(count); }
-    [[gnu::always_inline]] VMFrame& back() { return block[size_t(count - 1)]; }
-    [[gnu::always_inline]] const VMFrame& back() const { return block[size_t(count - 1)]; }
+    bool empty() const { return next == block.data(); }
+    size_t size() const { return size_t(next - block.data()); }
+    [[gnu::always_inline]] VMFrame& back() { return next[-1]; }
+    [[gnu::always_inline]] const VMFrame& back() const { return next[-1]; }
     // A new innermost frame, its fields unset.
     [[gnu::always_inline]] VMFrame& Push() {
-        if (count == capacity) [[unlikely]]
+        if (next == limit) [[unlikely]]
             Grow();
-        return block[size_t(count++)];
+        return *next++;
     }
-    void pop_back() { --count; }
+    void pop_back() { --next; }
     VMFrame* begin() { return block.data(); }
-    VMFrame* end() { return block.data() + count; }
+    VMFrame* end() { return next; }
     const VMFrame* begin() const { return block.data(); }
-    const VMFrame* end() const { return block.data() + count; }
+    const VMFrame* end() const { return next; }
     std::reverse_iterator<VMFrame*> rbegin() { return std::reverse_iterator<VMFrame*>(end()); }
     std::reverse_iterator<VMFrame*> rend() { return std::reverse_iterator<VMFrame*>(begin()); }
 
   private:
     void Grow();
     std::vector<VMFrame> block;
-    int32_t count = 0;
-    int32_t capacity = 0; // the block's size
+    VMFrame* next = nullptr;  // past the innermost frame
+    VMFrame* limit = nullptr; // the block's end
 };
 
 // One running VM_ExecuteCode. The loop stops at its next fetch once pc reaches the code's end with no call

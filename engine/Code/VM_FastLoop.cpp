@@ -605,6 +605,12 @@ struct CallArguments {
         if (at->type != VMT_VARIABLE || ValueIsReleasable(&at->value)) return false;
     return true;
 }
+// As PlainFrameItems, without looking when the loop knows: `plainCall` (the frame's arguments, which lie
+// below `floor`, are plain values) and nothing above them.
+[[gnu::always_inline]] inline bool ReturnsPlain(bool plainCall, int32_t floor, const VMExecContext* context,
+                                                const VMItem* items, int32_t end) {
+    return (plainCall && end == floor) || PlainFrameItems(context, items, end);
+}
 
 // Whether `span` more instructions stay within the limit of a loop that has one, which then counts them.
 template <bool Limited>
@@ -752,9 +758,12 @@ template <bool Limited> void RunFast(VMExecContext* context, const void* const**
     const VMDecoded* ip;
     LocalSlots locals;
     CallArguments arguments;
-    CCode* callee;        // of a call being entered
-    ScriptValue returned; // of a return
-    int32_t calleeArgc;   // and its argument count
+    CCode* callee;      // of a call being entered
+    int32_t calleeArgc; // and its argument count
+    // The innermost frame was entered by this loop with real numbers for arguments, and only this loop's
+    // entries ran in it since: none of them writes an argument, makes locals, changes self or other or sets
+    // an exception handler. False when not known.
+    bool plainCall;
     VMItem* items;
     int32_t top, bytes, floor;
     uint32_t branches; // VM_BranchCounter, counted in a register between instructions
@@ -779,6 +788,7 @@ template <bool Limited> void RunFast(VMExecContext* context, const void* const**
         bytes = context->stackBytes;                                                                         \
         floor = context->stackFloor;                                                                         \
         branches = VM_BranchCounter;                                                                         \
+        plainCall = false;                                                                                   \
     } while (0)
 #define DISPATCH()                                                                                           \
     do {                                                                                                     \
@@ -789,26 +799,22 @@ template <bool Limited> void RunFast(VMExecContext* context, const void* const**
         }                                                                                                    \
         goto * ip->handler;                                                                                  \
     } while (0)
-// Goes on at the entry a branch chooses by its condition and dispatches it: a branch of its own for each
-// way, which the processor predicts, rather than a load the next step would wait for.
-#define GO_BY(CONDITION)                                                                                     \
+// Counts the entry's branch instructions and goes on at the entry the branch chooses by its condition (0 or
+// 1): a branch of its own for each way, which the processor predicts, rather than a load the next step would
+// wait for. Messages are pumped whenever the count passes a multiple of 4,096.
+#define BRANCH_BY(CONDITION)                                                                                 \
     do {                                                                                                     \
+        branches += ip->branches;                                                                            \
+        if ((branches & 0xFFF) < ip->branches) [[unlikely]] {                                                \
+            ip = ip->branchTo[(CONDITION) ? 1 : 0];                                                          \
+            goto pump_messages;                                                                              \
+        }                                                                                                    \
         if (CONDITION) {                                                                                     \
             ip = ip->branchTo[1];                                                                            \
             DISPATCH();                                                                                      \
         }                                                                                                    \
         ip = ip->branchTo[0];                                                                                \
         DISPATCH();                                                                                          \
-    } while (0)
-// Counts the entry's branch instructions; messages are pumped whenever the count passes a multiple of 4,096.
-#define COUNT_BRANCH()                                                                                       \
-    do {                                                                                                     \
-        branches += ip->branches;                                                                            \
-        if ((branches & 0xFFF) < ip->branches) [[unlikely]] {                                                \
-            SAVE();                                                                                          \
-            ProcessMessages();                                                                               \
-            branches = VM_BranchCounter;                                                                     \
-        }                                                                                                    \
     } while (0)
 
 // The value of a local or an argument operand as VAR; where the general entry must read it (no locals
@@ -958,8 +964,7 @@ pop_local : {
         top -= depth;                                                                                        \
         bytes -= taken;                                                                                      \
         if (ip->destination == DEST_BRANCH) {                                                                \
-            COUNT_BRANCH();                                                                                  \
-            GO_BY(holds);                                                                                    \
+            BRANCH_BY(holds);                                                                                \
         } else {                                                                                             \
             StoreInt(&items[top++], holds, VMT_BOOL);                                                        \
             bytes += 4;                                                                                      \
@@ -978,9 +983,11 @@ pop_local : {
         if (!LocalConstant(KIND, from->real, ip->real, ip->immediate, &result.real))                         \
             goto* handlers[ip->generic];                                                                     \
         if (ip->inPlace) {                                                                                   \
-            /* the local holds a real: only the number and the flags change */                               \
+            /* the local holds a real: the number changes and the flags clear; the kind, the same, is        \
+               written with them, so that a later read of both is served by one store */                     \
             from->real = result.real;                                                                        \
             from->flags = 0;                                                                                 \
+            from->kind = VALUE_REAL;                                                                         \
         } else if (ip->destination == DEST_LOCAL) {                                                          \
             StoreInLocal(locals.Cell(context->locals, ip->index), result);                                   \
         } else {                                                                                             \
@@ -996,8 +1003,7 @@ pop_local : {
 #define BRANCH_ON(KIND, DIFFERENCE)                                                                          \
     {                                                                                                        \
         int32_t holds = VM_CompareDifference(KIND, DIFFERENCE);                                              \
-        COUNT_BRANCH();                                                                                      \
-        GO_BY(holds);                                                                                        \
+        BRANCH_BY(holds);                                                                                    \
     }
 
 #define BRANCH_LOCAL_CONSTANT(KIND)                                                                          \
@@ -1120,24 +1126,32 @@ op_gt:
     COMPARISON(6);
 
 jump:
-    COUNT_BRANCH();
-    ip = ip->branchTo[1];
-    DISPATCH();
+    BRANCH_BY(1);
 
 branch : {
     if (top - 1 < floor || (items[top - 1].type != VMT_INT && items[top - 1].type != VMT_BOOL)) goto checked;
     int32_t taken = items[top - 1].value.i32 != 0;
     --top;
     bytes -= 4;
-    COUNT_BRANCH();
-    GO_BY(taken);
+    BRANCH_BY(taken);
 }
 
+// Window messages pumped between two entries (`ip` the next). A debugger that connected meanwhile, or
+// breakpoints armed, step and pause the code from here on, which only the debugger loop does.
+pump_messages:
+    SAVE();
+    ProcessMessages();
+    branches = VM_BranchCounter;
+    plainCall = false;
+    if (BreakpointsArmed || VM_DebuggerConnected) [[unlikely]] {
+        context->pc = ip->offset;
+        goto entered;
+    }
+    DISPATCH();
+
 // A call of a script's bytecode and the return from it, without the checked dispatch; what they do not
-// cover (a compiled or missing script, an argument that is no value, a stack that must grow, the trace,
-// the outermost code's return, a returning frame holding more than plain values) is the checked path's.
-// A debugger connected or breakpoints armed meanwhile (while messages were pumped) send the code to the
-// debugger loop, as after the checked path.
+// cover (a compiled or missing script, an argument that is no value, a stack that must grow, the outermost
+// code's return, a returning frame holding more than plain values) is the checked path's.
 // Enters `callee`'s code with the `calleeArgc` values on top as its arguments. The call.i instruction (its
 // word and the function id) ends the entry, and an entry follows every instruction (the end's after the
 // last). One place for every call kind: the frame's writing inlined once.
@@ -1150,22 +1164,18 @@ enter_call : {
     floor = top;
     locals = LocalsOf(nullptr);
     ip = VM_Decoded(callee->code);
-    if (BreakpointsArmed || VM_DebuggerConnected) [[unlikely]] {
-        context->lastPc = resume->offset - 8;
-        SAVE();
-        goto entered;
-    }
     DISPATCH();
 }
 
 call : {
     int32_t argc = ip->immediate;
-    if (top - argc < floor || bytes + VM_CALL_HEADROOM > context->stackSize || VM_Trace) goto checked;
+    if (top - argc < floor || bytes + VM_CALL_HEADROOM > context->stackSize) goto checked;
     for (int32_t i = 1; i <= argc; ++i)
         if (items[top - i].type != VMT_VARIABLE) goto checked;
     callee = VM_PreparedScript(ip->index);
     if (!callee) goto checked;
     calleeArgc = argc;
+    plainCall = false;
     goto enter_call;
 }
 
@@ -1182,10 +1192,11 @@ call : {
         }                                                                                                    \
         const uint32_t firstKind = ValueKind(first), secondKind = ValueKind(second);                         \
         if (!PushableKind(firstKind) || !PushableKind(secondKind) ||                                         \
-            bytes + ARGC * 16 + VM_CALL_HEADROOM > context->stackSize || VM_Trace)                           \
+            bytes + ARGC * 16 + VM_CALL_HEADROOM > context->stackSize)                                       \
             goto checked;                                                                                    \
         callee = VM_PreparedScript(ip->index);                                                               \
         if (!callee) goto checked;                                                                           \
+        plainCall = firstKind == VALUE_REAL && secondKind == VALUE_REAL;                                     \
         PushCopy(&items[top++], *first, firstKind);                                                          \
         if constexpr (ARGC == 2) PushCopy(&items[top++], *second, secondKind);                               \
         bytes += ARGC * 16;                                                                                  \
@@ -1198,13 +1209,56 @@ call_named:
 call_named_two:
     CALL_NAMED(2);
 
-ret:
-    if (top - 1 < floor || items[top - 1].type != VMT_VARIABLE || !PlainFrameItems(context, items, top - 1))
+// The returned value (a variable) goes to the caller, past the innermost frame's items (all plain,
+// ReturnsPlain), at the return `ip`. A macro, so that a return of a number known at the return is stored
+// as such.
+#define RETURN_TO_CALLER(RETURNED)                                                                           \
+    {                                                                                                        \
+        const VMFrame& frame = context->frames.back();                                                       \
+        const int32_t base = frame.itemBase;                                                                 \
+        bytes -= (top - base) * VM_StackItemSize(VMT_VARIABLE) + VM_FRAME_BYTES;                             \
+        top = base;                                                                                          \
+        const VMDecoded* resume = frame.resume;                                                              \
+        if (plainCall)                                                                                       \
+            VM_LeaveUntouchedFrame(context); /* the frame stays readable */                                  \
+        else                                                                                                 \
+            VM_LeaveFrame(context);                                                                          \
+        arguments = {frame.argBase, frame.argCount};                                                         \
+        floor = frame.stackFloor;                                                                            \
+        locals = LocalsOf(frame.locals);                                                                     \
+        plainCall = false;                                                                                   \
+        /* The caller's next step the store of the result into a local (sum = f(...)): a plain number over   \
+           a plain number goes into its cell here, as that step would store it. */                           \
+        if (resume && resume->op == DOP_POP_LOCAL && StoredPlain(RETURNED) &&                                \
+            uint32_t(resume->index) < locals.capacity && !ValueIsReleasable(&locals.slots[resume->index]) && \
+            WithinLimit<Limited>(context, limit, resume->span)) {                                            \
+            if (resume->clearFlag) RETURNED.flags &= ~2u;                                                    \
+            StoreValue(&locals.slots[resume->index], RETURNED);                                              \
+            ip = resume->next;                                                                               \
+            DISPATCH();                                                                                      \
+        }                                                                                                    \
+        StoreValue(&items[top].value, RETURNED);                                                             \
+        items[top++].type = VMT_VARIABLE;                                                                    \
+        bytes += VM_StackItemSize(VMT_VARIABLE);                                                             \
+        if (!resume) [[unlikely]] {                                                                          \
+            context->lastPc = ip->offset;                                                                    \
+            context->pc = frame.pc;                                                                          \
+            SAVE();                                                                                          \
+            goto entered;                                                                                    \
+        }                                                                                                    \
+        ip = resume;                                                                                         \
+        DISPATCH();                                                                                          \
+    }
+
+ret : {
+    if (top - 1 < floor || items[top - 1].type != VMT_VARIABLE ||
+        !ReturnsPlain(plainCall, floor, context, items, top - 1))
         goto checked;
-    returned = LoadValue(items[top - 1].value);
+    ScriptValue returned = LoadValue(items[top - 1].value);
     --top;
     bytes -= VM_StackItemSize(VMT_VARIABLE);
-    goto return_value;
+    RETURN_TO_CALLER(returned);
+}
 
 // add, sub or mul of two locals or arguments holding reals, returned: the result goes to the caller without
 // the stack. Where the return is not the fast one, the operator's entry pushes the result and the ret's
@@ -1213,50 +1267,14 @@ named_return : {
     NAMED_OPERAND(left, ip->left, goto * handlers[ip->generic]);
     NAMED_OPERAND(right, ip->right, goto * handlers[ip->generic]);
     if (ValueKind(left) != VALUE_REAL || ValueKind(right) != VALUE_REAL ||
-        !PlainFrameItems(context, items, top) || !WithinLimit<Limited>(context, limit, 1))
+        !ReturnsPlain(plainCall, floor, context, items, top) || !WithinLimit<Limited>(context, limit, 1))
         goto named_operator;
     Number result{};
     result.isReal = true;
     result.real = VM_RealArithmetic(ip->code, left->real, right->real);
-    returned = NumberValue(result);
+    ScriptValue returned = NumberValue(result);
     ip = ip->next; // the ret's entry
-    goto return_value;
-}
-
-// The returned value goes to the caller, past the innermost frame's items (all plain, PlainFrameItems), at
-// the return `ip`.
-return_value : {
-    const VMFrame& frame = context->frames.back();
-    const int32_t base = frame.itemBase;
-    bytes -= (top - base) * VM_StackItemSize(VMT_VARIABLE) + VM_FRAME_BYTES;
-    top = base;
-    const VMDecoded* resume = frame.resume;
-    VM_LeaveFrame(context); // the frame stays readable
-    arguments = {frame.argBase, frame.argCount};
-    floor = frame.stackFloor;
-    locals = LocalsOf(frame.locals);
-    // The caller's next step the store of the result into a local (sum = f(...)): a plain number over a
-    // plain number goes into its cell here, as that step would store it.
-    if (resume && resume->op == DOP_POP_LOCAL && !BreakpointsArmed && !VM_DebuggerConnected &&
-        StoredPlain(returned) && uint32_t(resume->index) < locals.capacity &&
-        !ValueIsReleasable(&locals.slots[resume->index]) &&
-        WithinLimit<Limited>(context, limit, resume->span)) {
-        if (resume->clearFlag) returned.flags &= ~2u;
-        StoreValue(&locals.slots[resume->index], returned);
-        ip = resume->next;
-        DISPATCH();
-    }
-    StoreValue(&items[top].value, returned);
-    items[top++].type = VMT_VARIABLE;
-    bytes += VM_StackItemSize(VMT_VARIABLE);
-    if (!resume || BreakpointsArmed || VM_DebuggerConnected) [[unlikely]] {
-        context->lastPc = ip->offset;
-        context->pc = frame.pc;
-        SAVE();
-        goto entered;
-    }
-    ip = resume;
-    DISPATCH();
+    RETURN_TO_CALLER(returned);
 }
 
 // After code was entered or left: as after the checked path. A debugger that connected meanwhile (while a
@@ -1293,6 +1311,7 @@ over_limit: // only the loop with a limit comes here
 #undef SIX_KINDS
 #undef NAMED_OPERAND
 #undef CALL_NAMED
+#undef RETURN_TO_CALLER
 }
 
 } // namespace

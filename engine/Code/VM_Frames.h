@@ -57,8 +57,9 @@ inline VMCallSite VM_CallSiteOf(const VMExecContext* context) {
 }
 
 // Enters the record's code with the argc values on top as its arguments: the caller's state goes into a
-// new frame. The stack must have VM_CALL_HEADROOM bytes free. The callee's arguments and floor (above its
-// arguments) and the frame's bytes are the caller's to set: the fast loop holds them in registers.
+// new frame. The stack must have VM_CALL_HEADROOM bytes free. The callee's pc (at its start), arguments and
+// floor (above its arguments) and the frame's bytes are the caller's to set: the fast loop holds them in
+// registers.
 [[gnu::always_inline]] inline void VM_PushCallFrame(VMExecContext* context, CCode* record, int32_t argc,
                                                     const VMCallSite& caller) {
     // Written in its place: a copy's wide reads of a frame just written field by field wait for the
@@ -77,27 +78,36 @@ inline VMCallSite VM_CallSiteOf(const VMExecContext* context) {
     frame.stackFloor = caller.stackFloor;
     frame.profileDepth = Profile_OpenMarker(PROFILE_CODE, record->index);
     frame.resume = caller.resume;
-    VM_EnterCode(context, record);
+    context->record = record;
+    context->code = record->code;
     context->locals = nullptr; // made at the first use of a local
     context->localsGiven = 0;
     ++context->depth;
 }
 
-// Gives the caller's state back from the innermost frame and drops the frame, which stays readable until
-// the next call; the items above its arguments' base must be gone already. The caller's pc, arguments and
-// floor and the frame's bytes are the caller's to set from it.
-[[gnu::always_inline]] inline const VMFrame& VM_LeaveFrame(VMExecContext* context) {
+// Gives the caller's code, locals and depth back from the innermost frame and drops the frame, which stays
+// readable until the next call; the items above its arguments' base must be gone already. Enough for called
+// code that made no locals, kept self and other and set no exception handler; VM_LeaveFrame for any other.
+// The caller's pc, arguments and floor and the frame's bytes are the caller's to set from it.
+[[gnu::always_inline]] inline const VMFrame& VM_LeaveUntouchedFrame(VMExecContext* context) {
     const VMFrame& frame = context->frames.back();
     Profile_CloseMarker(frame.profileDepth);
-    if (!context->localsGiven && context->locals) QQObject_Free(context->locals);
     context->locals = frame.locals;
     context->localsGiven = frame.localsGiven;
-    context->self = frame.self;
-    context->other = frame.other;
     context->record = frame.record;
     context->code = frame.code;
-    JS_DropFrameHandlers(context, context->depth);
     --context->depth;
     context->frames.pop_back();
     return frame;
+}
+
+// Gives the caller's state back from the innermost frame, as VM_LeaveUntouchedFrame, after what the called
+// code may have changed: its locals are freed, self and other and its exception handlers go.
+[[gnu::always_inline]] inline const VMFrame& VM_LeaveFrame(VMExecContext* context) {
+    const VMFrame& frame = context->frames.back();
+    if (!context->localsGiven && context->locals) QQObject_Free(context->locals);
+    context->self = frame.self;
+    context->other = frame.other;
+    JS_DropFrameHandlers(context, context->depth);
+    return VM_LeaveUntouchedFrame(context);
 }

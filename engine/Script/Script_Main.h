@@ -41,7 +41,7 @@ bool Script_Exists(int32_t index);
 const char* Script_Name(int32_t index);
 // Null when the index is out of range. Inline: the interpreter looks a script up at every call.
 inline CScript* Script_Data(int32_t index) {
-    return index >= 0 && index < Script_Count && Script_Scripts ? Script_Scripts[index] : nullptr;
+    return uint32_t(index) < uint32_t(Script_Count) && Script_Scripts ? Script_Scripts[index] : nullptr;
 }
 // The highest index whose script exists and whose name equals the text; -1 when none.
 int32_t Script_Find(const char* name);

@@ -11,12 +11,16 @@
 #include "Code/VM_Exec.h"
 #include "Object/Instance.h"
 #include "Object/QQObjectBase.h"
+#include "Runner/Console.h"
 #include "Runner/Runner_Form.h"
 #include "Script/Script_Main.h"
 #include "Variable/Variable_BuiltIn.h"
 
 #include <gtest/gtest.h>
+#include <cstdarg>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -177,6 +181,58 @@ TEST_F(Interpreter, EndlessRecursionIsAnErrorNotACrash) {
     VM_InstructionLimit = 0;
     std::string answer = Run("call.i script:" + std::to_string(script::fx_visit) + " 0\n");
     EXPECT_EQ(answer, "error: Stack overflow - check for infinite recursion");
+}
+
+TEST_F(Interpreter, ArgumentsTheStackCannotHoldAreAnOverflowAndTheCodeDoesNotRun) {
+    VMTestProgram program("call.i fx_vm_probe 0\nret.v\n");
+    // More than the stack may ever grow to hold; the last argument, pushed first, holds a string whose
+    // copy must be given back.
+    std::vector<ScriptValue> args(2'000'000);
+    for (ScriptValue& argument : args)
+        ValueSetReal(&argument, 1);
+    ValueSetUndefined(&args.back());
+    ValueMakeString(&args.back(), "kept");
+    ScriptValue result;
+    ValueSetReal(&result, 42);
+    stackSizeSeen = -2;
+    RunErrorOccurred = false;
+    RuntimeErrorCapture errors;
+    EXPECT_FALSE(program.Run(&result, nullptr, nullptr, int32_t(args.size()), args.data()));
+    EXPECT_TRUE(RunErrorOccurred);
+    EXPECT_EQ(errors.Text(), "Stack overflow - check for infinite recursion");
+    EXPECT_EQ(stackSizeSeen, -2); // the code never ran
+    EXPECT_EQ(result.real, 42);
+    EXPECT_EQ(args.back().str->references, 1);
+    ValueFree(&args.back());
+    RunErrorOccurred = false;
+}
+
+// Traced code names every script it calls, the calls the fast loop would make in one step too.
+TEST_F(Interpreter, TracedCodeNamesEveryScriptItCalls) {
+    struct TraceConsole final : tagIConsole {
+        std::string text;
+        void Output(const char* format, ...) override {
+            char line[256];
+            va_list args;
+            va_start(args, format);
+            vsnprintf(line, sizeof line, format, args);
+            va_end(args);
+            text += line;
+        }
+    } trace;
+    VMTestProgram callee("push.v arg 1\npush.v arg 0\nadd.v.v\nret.v\n", "fx_vm_traced");
+    Script_Scripts[script::fx_visit]->bytecode = &callee.record;
+    const std::string call = "call.i script:" + std::to_string(script::fx_visit) + " 2\n";
+    tagIConsole* saved = DebugConsole;
+    DebugConsole = &trace;
+    VM_Trace = true;
+    const std::string answer =
+        Run("push.d 1\nconv.d.v\npop.v.v local 100000\npush.l.v 100000\npush.l.v 100000\n" + call +
+            "pop.v.v local 100000\npush.l.v 100000\npush.l.v 100000\n" + call + "ret.v\n");
+    VM_Trace = false;
+    DebugConsole = saved;
+    EXPECT_EQ(answer, "4");
+    EXPECT_EQ(trace.text, "script = test_code\nscript call = fx_vm_traced\nscript call = fx_vm_traced\n");
 }
 
 TEST_F(Interpreter, WithVisitsEveryInstanceAndRestoresSelf) {

@@ -11,16 +11,29 @@
 #include "Code/VM_Exec.h"
 #include "Code/VM_Opcodes.h"
 #include "Object/Instance.h"
+#include "Script/Script_Main.h"
 
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
 
 namespace {
 
 using namespace fixture_game;
 using fuzz_support::HarmlessBuiltins;
 
-const char* const Program = R"(
+// Calls `script` (a two-argument script's bytecode) with real numbers and with a real and an int32.
+std::string Program(int32_t script) {
+    const std::string call = "call.i script:" + std::to_string(script) + " 2\n";
+    return R"(
+    push.d 2.5
+    conv.d.v
+    pop.v.v local 100004
+    push.l.v 100004
+    push.l.v 100004
+    )" + call +
+           R"(
+    pop.v.v local 100004
     push.s "abc"
     conv.s.v
     pop.v.v local 100000
@@ -52,6 +65,11 @@ body:
     popz.v
 done:
     popenv body
+    push.l.v 100001
+    push.l.v 100004
+    )" + call +
+           R"(
+    pop.v.v local 100004
     push.l.v 100000
     push.g.v 100002
     call.i 1 2
@@ -70,6 +88,7 @@ done:
     mod.v.v
     ret.v
 )";
+}
 
 bool RunOnce(const AssembledCode& code) {
     VMTestProgram program(code);
@@ -87,7 +106,9 @@ TEST(InterpreterFuzz, PrefixesAndMutationsRunOrFailCleanly) {
     CInstance* instance = game.Place(obj::fx_other);
     ValueSetReal(instance->SlotCell(slot::hp.index), 3);
     HarmlessBuiltins builtins;
-    AssembledCode code = VM_Assemble(Program);
+    VMTestProgram callee("push.v arg 1\npush.v arg 0\nadd.v.v\nret.v\n", "fx_vm_fuzz_callee");
+    Script_Scripts[script::fx_visit]->bytecode = &callee.record;
+    AssembledCode code = VM_Assemble(Program(script::fx_visit));
     ASSERT_EQ(code.error, "");
     VM_InstructionLimit = 2000;
     {
@@ -113,6 +134,7 @@ TEST(InterpreterFuzz, PrefixesAndMutationsRunOrFailCleanly) {
         ran += RunOnce(mutated);
     }
     VM_InstructionLimit = 0;
+    Script_Scripts[script::fx_visit]->bytecode = nullptr;
     EXPECT_GT(ran, 0); // some mutations still run to the end
 }
 
