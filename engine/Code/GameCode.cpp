@@ -85,7 +85,7 @@ void CallById(CInstance* self, CInstance* other, ScriptValue* result, int32_t ar
     CallBuiltinByIndex(self, other, result, argc, id, args);
 }
 
-With::With(CInstance*& self, CInstance*& other, int32_t target) : self_(self), other_(other) {
+With::With(Frame& frame, int32_t target) : self_(frame.self_), other_(frame.other_) {
     running_ = WithIteratorBegin(&iterator_, &self_, &other_, target) > 0;
 }
 

@@ -35,11 +35,12 @@
     void vel_RoomCC_##room##_##number##_Create(CInstance* self, CInstance* other)
 #define VEL_GLOBAL_SCRIPT() void vel_GlobalScript_0(CInstance* self, CInstance* other)
 
-// Runs the body once for every instance the target names, with self that instance and other the
-// instance that ran the statement; self and other come back on every way out (end, break, return).
+// Runs the body once for every instance the target names, with the frame's (`f`) self that instance and
+// other the instance that ran the statement; self and other come back on every way out (end, break,
+// return).
 #define VEL_WITH(target) VEL_WITH_AT(target, __LINE__)
 #define VEL_WITH_AT(target, line) VEL_WITH_NAMED(target, vel_with_##line)
-#define VEL_WITH_NAMED(target, name) for (vel::With name(self, other, (target)); name.Running(); name.Next())
+#define VEL_WITH_NAMED(target, name) for (vel::With name(f, (target)); name.Running(); name.Next())
 
 namespace vel {
 
@@ -197,13 +198,10 @@ AccessRef Of(int32_t target, Slot slot);
 AccessRef Of(int32_t target, const CompiledNameReference& variable);
 
 // Argument i of a script, undefined beyond the count. A copy: the caller owns the arguments. Every
-// caller of a script hands over an array of at least argc pointers.
+// caller of a script hands over argc pointers to values (CompiledScriptCode).
 inline Value Arg(int argc, ScriptValue** args, int32_t index) {
     if (index < 0 || index >= argc) return Value();
-    const ScriptValue* argument = args[index];
-    if (!argument) [[unlikely]]
-        return Value();
-    return Value::CopyOfWords(WordsOf(*argument));
+    return Value::CopyOfWords(WordsOf(*args[index]));
 }
 
 // --- calls --------------------------------------------------------------------------------------------
@@ -227,7 +225,10 @@ template <typename T>
 requires std::is_base_of_v<ScriptValue, T>
 class ReadArgument<T> {
   public:
-    explicit ReadArgument(const ScriptValue& source) : bits_(WordsOf(source)) {}
+    explicit ReadArgument(const ScriptValue& source) {
+        bits_.i64 = source.i64;
+        SetTag(&bits_, TagOf(source));
+    }
     ScriptValue* Get() { return &bits_; }
 
   private:
@@ -237,25 +238,21 @@ class ReadArgument<T> {
 // A number local lends its number as the bits of a number value.
 template <> class ReadArgument<Real> {
   public:
-    explicit ReadArgument(Real source) {
-        ScriptValue number;
-        SetNumber(&number, source.Number(), 0, VALUE_REAL);
-        bits_ = WordsOf(number);
-    }
+    explicit ReadArgument(Real source) { SetNumber(&bits_, source.Number(), 0, VALUE_REAL); }
     ScriptValue* Get() { return &bits_; }
 
   private:
     ScriptValue bits_;
 };
 
-// Calls with the arguments as an array of pointers (null after the last), keeping the caller's own
-// values private. The result is always a fresh value.
+// Calls with the arguments as an array of pointers, keeping the caller's own values private. The result
+// is always a fresh value.
 template <template <typename> class Argument, typename Invoke, typename... Args>
 [[gnu::always_inline]] inline Value CallWithArguments(Invoke invoke, const Args&... args) {
     std::tuple<Argument<std::decay_t<const Args&>>...> held(args...); // a literal text decays to const char*
     return std::apply(
         [&](auto&... argument) {
-            ScriptValue* pointers[sizeof...(Args) + 1] = {argument.Get()..., nullptr};
+            ScriptValue* pointers[sizeof...(Args) > 0 ? sizeof...(Args) : 1] = {argument.Get()...};
             return Built([&](ScriptValue* result) {
                 invoke(result, static_cast<int32_t>(sizeof...(Args)), pointers);
             });
@@ -322,21 +319,23 @@ inline Value StringPiece(const Value& piece) {
 // --- the frame ----------------------------------------------------------------------------------------
 
 // What every compiled function opens first: links its trace record (name, current line) for its
-// lifetime, holds self and other (VEL_WITH changes them, and the frame follows) and makes a script's
-// result the number 0. Its members are the script's own words: `f[slot::hp]` is `hp`,
-// `f[var::x]` is `x`, `f.other(slot::hp)` is `other.hp`, `f.global(global::coins)` is `global.coins`,
-// `f.of(target, slot::hp)` is `target.hp`; `f.call`, `f.run`, `f.execute` and `f.run_index` call with
-// self and other.
+// lifetime, holds self and other (VEL_WITH changes them in the frame) and makes a script's result the
+// number 0. Its members are the script's own words: `f[slot::hp]` is `hp`, `f[var::x]` is `x`,
+// `f.other(slot::hp)` is `other.hp`, `f.global(global::coins)` is `global.coins`, `f.of(target,
+// slot::hp)` is `target.hp`; `f.call`, `f.run`, `f.execute` and `f.run_index` call with self and
+// other. Self and other are held by value, so the function's own parameters stay out of memory and a
+// call reads each once from the frame.
 class Frame {
   public:
-    Frame(const char* name, CInstance*& self, CInstance*& other, int32_t firstLine = 0)
+    Frame(const char* name, CInstance* self, CInstance* other, int32_t firstLine = 0)
         : record_{*StackTraceHead, name, firstLine}, self_(self), other_(other) {
         *StackTraceHead = &record_;
     }
-    Frame(const char* name, CInstance*& self, CInstance*& other, ScriptValue& result, int32_t firstLine = 0)
+    // Every caller of a script hands it a result that holds nothing to release (CompiledScriptCode), so
+    // the 0 is written without looking.
+    Frame(const char* name, CInstance* self, CInstance* other, ScriptValue& result, int32_t firstLine = 0)
         : Frame(name, self, other, firstLine) {
         result_ = &result;
-        if (HoldsReleasable(result)) Rarely<ValueReleaseHeld, ScriptValue*>(&result);
         SetNumber(&result, 0, 0, VALUE_REAL);
     }
     ~Frame() { *StackTraceHead = record_.previous; }
@@ -373,24 +372,21 @@ class Frame {
         return RunIndex(self_, other_, scriptIndex, args...);
     }
 
-    // A script's `return value`: `return f.ret(value);`. The result is handed over as its words
-    // (WordsOf); a value made for the return (`f.ret(a + b)`, a variable read) moves in uncounted.
+    // A script's `return value`: `return f.ret(value);` (a script's frame only: events return nothing).
+    // The result is handed over as its words (WordsOf); a value made for the return (`f.ret(a + b)`, a
+    // variable read) moves in uncounted. A script returns once, so the result still holds the frame's 0
+    // and nothing is released.
     void ret(const Value& value) { ret(Value(value)); }
     void ret(Value&& value) {
-        ScriptValue words = WordsOf(value);
+        *result_ = WordsOf(value);
         ValueSetUndefined(&value);
-        if (!result_) [[unlikely]] {
-            if (HoldsReleasable(words)) Rarely<ValueReleaseBits>(words);
-            return;
-        }
-        if (HoldsReleasable(*result_)) Rarely<ValueReleaseBits>(BitsOf(*result_));
-        *result_ = words;
     }
 
   private:
+    friend class With;
     ScriptTraceFrame record_;
-    CInstance*& self_;
-    CInstance*& other_;
+    CInstance* self_;
+    CInstance* other_;
     ScriptValue* result_ = nullptr;
 };
 
@@ -399,9 +395,8 @@ class Frame {
 // The loop behind VEL_WITH.
 class With {
   public:
-    With(CInstance*& self, CInstance*& other, int32_t target);
-    With(CInstance*& self, CInstance*& other, const Value& target)
-        : With(self, other, TargetNumber(target)) {}
+    With(Frame& frame, int32_t target);
+    With(Frame& frame, const Value& target) : With(frame, TargetNumber(target)) {}
     ~With();
     With(const With&) = delete;
     With& operator=(const With&) = delete;

@@ -14,7 +14,9 @@ struct CompiledNameReference {
 };
 
 // A script: (self, other, result, argument count, argument pointers). An object event, creation code or
-// global script: (self, other). An entry of the compiled-script table holds one of the two.
+// global script: (self, other). An entry of the compiled-script table holds one of the two. A script's
+// caller hands it a result that holds nothing to release (the script makes it 0 without looking) and
+// argc pointers to values, none null.
 using CompiledScriptCode = void (*)(CInstance* self, CInstance* other, ScriptValue& result, int argc,
                                     ScriptValue** args);
 using CompiledEventCode = void (*)(CInstance* self, CInstance* other);

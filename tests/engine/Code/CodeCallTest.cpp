@@ -22,7 +22,6 @@
 namespace {
 
 using namespace fixture_game;
-using List = std::vector<CInstance*>;
 
 struct Seam : testing::Test {
     void SetUp() override { ASSERT_TRUE(game.Load()) << game.bindingMessage; }
@@ -169,54 +168,57 @@ TEST_F(With, BreakAndReturnInsideTheBodyRestoreSelfAndOther) {
     vel::Value left = vel::Run(a, nullptr, vel_Script_fx_visit, TARGET_ALL, 100, 2);
     EXPECT_EQ(left.Real(), -1); // the list is freed on the way out (checked by the sanitizer build)
 
-    // The same with the layer's loop directly, so self and other can be looked at afterwards.
-    CInstance* self = a;
-    CInstance* other = nullptr;
+    // The same with the layer's loop directly, so the frame's self and other can be looked at afterwards.
+    vel::Frame f("test_with", a, nullptr);
     auto body = [&]() {
         VEL_WITH(TARGET_ALL) {
-            if (self != a) return;
+            if (f[var_id] != a->id) return;
         }
     };
     body();
-    CInstance* seenSelf = nullptr;
+    EXPECT_EQ(f[var_id].Int32(), a->id);
+    vel::Value seenSelf;
     VEL_WITH(TARGET_ALL) {
-        seenSelf = self;
+        seenSelf = f[var_id];
         break;
     }
-    EXPECT_NE(seenSelf, a);
-    EXPECT_EQ(self, a);
-    EXPECT_EQ(other, nullptr);
+    EXPECT_NE(seenSelf.Int32(), a->id);
+    EXPECT_EQ(f[var_id].Int32(), a->id);
+    EXPECT_EQ(f.other(var_id).Kind(), VALUE_UNDEFINED); // still no other
+}
+
+// The ids of self and other as the frame holds them.
+using Ids = std::vector<std::pair<int32_t, int32_t>>;
+std::pair<int32_t, int32_t> IdsOf(const vel::Frame& f) {
+    return {f[var_id].Int32(), f.other(var_id).Int32()};
 }
 
 TEST_F(With, SelfAndOtherTargets) {
     CInstance* a = game.Place(obj::fx_other);
     CInstance* b = game.Place(obj::fx_other);
-    CInstance* self = a;
-    CInstance* other = b;
-    std::vector<std::pair<CInstance*, CInstance*>> seen;
+    vel::Frame f("test_with", a, b);
+    Ids seen;
     VEL_WITH(TARGET_OTHER) {
-        seen.emplace_back(self, other);
+        seen.push_back(IdsOf(f));
     }
     VEL_WITH(TARGET_SELF) {
-        seen.emplace_back(self, other);
+        seen.push_back(IdsOf(f));
     }
-    EXPECT_EQ(seen, (std::vector<std::pair<CInstance*, CInstance*>>{{b, a}, {a, a}}));
-    EXPECT_EQ(self, a);
-    EXPECT_EQ(other, b);
+    EXPECT_EQ(seen, (Ids{{b->id, a->id}, {a->id, a->id}}));
+    EXPECT_EQ(IdsOf(f), std::make_pair(a->id, b->id));
 }
 
 TEST_F(With, DestroyedBeforeItsTurnIsStillVisited) {
     CInstance* a = game.Place(obj::fx_other);
     CInstance* b = game.Place(obj::fx_other);
-    CInstance* self = a;
-    CInstance* other = nullptr;
-    std::vector<CInstance*> seen;
+    vel::Frame f("test_with", a, nullptr);
+    std::vector<int32_t> seen;
     VEL_WITH(obj::fx_other) {
-        seen.push_back(self);
+        seen.push_back(f[var_id].Int32());
         a->marked = true; // destroyed in the body: freed only by the deletion phase
     }
     a->marked = false;
-    EXPECT_EQ(seen, (List{b, a}));
+    EXPECT_EQ(seen, (std::vector<int32_t>{b->id, a->id}));
 }
 
 TEST_F(With, ObjectTakesThisFramesChangesLastAndEachInstanceOnce) {
@@ -228,16 +230,15 @@ TEST_F(With, ObjectTakesThisFramesChangesLastAndEachInstanceOnce) {
     Run_ObjectChangeList.Add(changed);
     Run_ObjectChangeList.Add(changedElsewhere); // an object index that is not the target's
     Run_ActivationChangeList.Add(a);            // met again: moves to the end of the collection
-    CInstance* self = b;
-    CInstance* other = nullptr;
-    std::vector<CInstance*> seen;
+    vel::Frame f("test_with", b, nullptr);
+    std::vector<int32_t> seen;
     VEL_WITH(obj::fx_other) {
-        seen.push_back(self);
+        seen.push_back(f[var_id].Int32());
     }
     changed->objectIndex = obj::fx_child;
     Run_ObjectChangeList.Free();
     Run_ActivationChangeList.Free();
-    EXPECT_EQ(seen, (List{a, changed, b}));
+    EXPECT_EQ(seen, (std::vector<int32_t>{a->id, changed->id, b->id}));
     EXPECT_FALSE(a->withLink.listed || b->withLink.listed || changed->withLink.listed);
 }
 
