@@ -41,7 +41,7 @@ find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)
 target_link_libraries(vel_external INTERFACE JPEG::JPEG GIF::GIF)
 
-# HTTP and HTTPS requests: only host/http includes curl and links it.
+# HTTP and HTTPS requests: only host/http includes curl, and loads it when first asked.
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 
 # Regular expressions of the script-object runtime: only engine/Javascript includes PCRE and links it.

@@ -6,8 +6,8 @@
 
 namespace host {
 
-void* Library_Open(const char* absolutePath, std::string* error) {
-    void* library = dlopen(absolutePath, RTLD_NOW | RTLD_LOCAL);
+void* Library_Open(const char* path, std::string* error) {
+    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!library && error) {
         const char* reason = dlerror();
         *error = reason ? reason : "";
