@@ -32,9 +32,10 @@ set(OpenGL_GL_PREFERENCE GLVND)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 target_link_libraries(vel_external INTERFACE OpenGL::OpenGL OpenGL::EGL)
 
+# Zip extraction: only engine/Run includes libzip, and loads it when first asked.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(JSONC REQUIRED IMPORTED_TARGET json-c)
-target_link_libraries(vel_external INTERFACE PkgConfig::LIBZIP PkgConfig::JSONC)
+target_link_libraries(vel_external INTERFACE PkgConfig::JSONC)
 
 # Images added at run time: JPEG through libjpeg-turbo, GIF through giflib.
 find_package(JPEG REQUIRED)

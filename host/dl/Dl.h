@@ -11,7 +11,33 @@ namespace host {
 void* Library_Open(const char* path, std::string* error);
 // The address of an exported symbol, or null.
 void* Library_Symbol(void* library, const char* name);
+// The exported function `name` into `out`; false when the library lacks it.
+template <typename Function> bool Library_Bind(void* library, const char* name, Function& out) {
+    out = reinterpret_cast<Function>(Library_Symbol(library, name));
+    return out != nullptr;
+}
 void Library_Close(void* library);
+
+// A library's functions, bound at once when it was loaded; `error` says why not when `loaded` is false.
+template <typename Api> struct LoadedLibrary {
+    Api api{};
+    bool loaded = false;
+    std::string error;
+};
+
+// Loads the library and has `bindAll(library, api)` bind every function the caller uses. Kept in a
+// function-local static, it is loaded at its first use, once for the run, and never unloaded.
+template <typename Api, typename BindAll> LoadedLibrary<Api> Library_Load(const char* path, BindAll bindAll) {
+    LoadedLibrary<Api> result;
+    void* library = Library_Open(path, &result.error);
+    if (!library) return result;
+    result.loaded = bindAll(library, result.api);
+    if (!result.loaded) {
+        result.error = std::string(path) + ": a function this program calls is missing";
+        Library_Close(library);
+    }
+    return result;
+}
 
 // The path with every link and "." or ".." resolved; empty when it does not exist.
 std::string RealPath(const char* path);

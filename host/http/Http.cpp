@@ -28,46 +28,29 @@ struct CurlApi {
     decltype(&::curl_free) free;
 };
 
-template <typename Function> bool Bind(void* library, const char* name, Function& out) {
-    out = reinterpret_cast<Function>(Library_Symbol(library, name));
-    return out != nullptr;
-}
-
 bool BindAll(void* library, CurlApi& api) {
-    return Bind(library, "curl_global_init", api.global_init) &&
-           Bind(library, "curl_easy_strerror", api.easy_strerror) &&
-           Bind(library, "curl_easy_init", api.easy_init) &&
-           Bind(library, "curl_easy_cleanup", api.easy_cleanup) &&
-           Bind(library, "curl_easy_setopt", api.easy_setopt) &&
-           Bind(library, "curl_easy_perform", api.easy_perform) &&
-           Bind(library, "curl_slist_append", api.slist_append) &&
-           Bind(library, "curl_slist_free_all", api.slist_free_all) && Bind(library, "curl_url", api.url) &&
-           Bind(library, "curl_url_set", api.url_set) && Bind(library, "curl_url_get", api.url_get) &&
-           Bind(library, "curl_url_cleanup", api.url_cleanup) && Bind(library, "curl_free", api.free);
+    return Library_Bind(library, "curl_global_init", api.global_init) &&
+           Library_Bind(library, "curl_easy_strerror", api.easy_strerror) &&
+           Library_Bind(library, "curl_easy_init", api.easy_init) &&
+           Library_Bind(library, "curl_easy_cleanup", api.easy_cleanup) &&
+           Library_Bind(library, "curl_easy_setopt", api.easy_setopt) &&
+           Library_Bind(library, "curl_easy_perform", api.easy_perform) &&
+           Library_Bind(library, "curl_slist_append", api.slist_append) &&
+           Library_Bind(library, "curl_slist_free_all", api.slist_free_all) &&
+           Library_Bind(library, "curl_url", api.url) && Library_Bind(library, "curl_url_set", api.url_set) &&
+           Library_Bind(library, "curl_url_get", api.url_get) &&
+           Library_Bind(library, "curl_url_cleanup", api.url_cleanup) &&
+           Library_Bind(library, "curl_free", api.free);
 }
 
-struct LoadedCurl {
-    CurlApi api{};
-    bool loaded = false;
-    std::string error; // why it could not be loaded
-};
-
-// Loaded once for the whole run, on the first thread that asks; it is never unloaded.
-const LoadedCurl& Loaded() {
-    static const LoadedCurl curl = [] {
-        LoadedCurl result;
-        void* library = Library_Open("libcurl.so.4", &result.error);
-        if (!library) return result;
-        result.loaded = BindAll(library, result.api);
-        if (!result.loaded) result.error = "libcurl.so.4 lacks a function this program calls";
-        return result;
-    }();
+const LoadedLibrary<CurlApi>& Loaded() {
+    static const LoadedLibrary<CurlApi> curl = Library_Load<CurlApi>("libcurl.so.4", BindAll);
     return curl;
 }
 
 // The library's functions; null when it cannot be loaded.
 const CurlApi* Curl() {
-    const LoadedCurl& curl = Loaded();
+    const LoadedLibrary<CurlApi>& curl = Loaded();
     return curl.loaded ? &curl.api : nullptr;
 }
 
