@@ -39,6 +39,12 @@ template <typename Api, typename BindAll> LoadedLibrary<Api> Library_Load(const 
     return result;
 }
 
+// A private, writable copy of `size` bytes of this program's own read-only data at `address`, made by
+// mapping the program's file: a page is read when first touched and copied only when written. Null
+// when the bytes are not in the program's file as loaded. Given back with ImageCopy_Release.
+void* ImageCopy_Map(const void* address, size_t size);
+void ImageCopy_Release(void* copy, size_t size);
+
 // The path with every link and "." or ".." resolved; empty when it does not exist.
 std::string RealPath(const char* path);
 
