@@ -32,16 +32,17 @@ set(OpenGL_GL_PREFERENCE GLVND)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 target_link_libraries(vel_external INTERFACE OpenGL::OpenGL OpenGL::EGL)
 
+# Zip extraction: only engine/Run includes libzip, and loads it when first asked.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(JSONC REQUIRED IMPORTED_TARGET json-c)
-target_link_libraries(vel_external INTERFACE PkgConfig::LIBZIP PkgConfig::JSONC)
+target_link_libraries(vel_external INTERFACE PkgConfig::JSONC)
 
 # Images added at run time: JPEG through libjpeg-turbo, GIF through giflib.
 find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)
 target_link_libraries(vel_external INTERFACE JPEG::JPEG GIF::GIF)
 
-# HTTP and HTTPS requests: only host/http includes curl and links it.
+# HTTP and HTTPS requests: only host/http includes curl, and loads it when first asked.
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 
 # Regular expressions of the script-object runtime: only engine/Javascript includes PCRE and links it.

@@ -86,13 +86,13 @@ VEL_BUILTIN(F_ShaderCurrent) {
 
 VEL_BUILTIN(F_ShaderGetUniform) {
     ValueSetReal(result, -1);
-    if (const CShader* shader = ShaderArgument(args, argc))
+    if (CShader* shader = ShaderArgument(args, argc))
         ValueSetReal(result, Shader_GetUniformHandle(*shader, GivenString(args, argc, 1)));
 }
 
 VEL_BUILTIN(F_ShaderGetSamplerIndex) {
     ValueSetReal(result, -1);
-    if (const CShader* shader = ShaderArgument(args, argc))
+    if (CShader* shader = ShaderArgument(args, argc))
         ValueSetReal(result, Shader_GetSamplerIndex(*shader, GivenString(args, argc, 1)));
 }
 
@@ -145,7 +145,10 @@ VEL_BUILTIN(F_ShaderSetUniformMatrixArray) {
 
 VEL_BUILTIN(F_ShaderIsCompiled) {
     ValueSetReal(result, 0);
-    if (const CShader* shader = ShaderArgument(args, argc)) ValueSetReal(result, shader->errorText ? 0 : 1);
+    if (CShader* shader = ShaderArgument(args, argc)) {
+        Shader_Prepare(*shader);
+        ValueSetReal(result, shader->errorText ? 0 : 1);
+    }
 }
 
 VEL_BUILTIN(F_ShadersAreSupported) {

@@ -6,6 +6,7 @@
 #include "Runner/Console.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 
@@ -68,6 +69,9 @@ bool Encode(const uint8_t* pixels, int32_t width, int32_t height, SinkTarget tar
             png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                          PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                          PNG_FILTER_TYPE_DEFAULT);
+            // Images written here are mostly read back by this program soon after: a quick encoding
+            // costs a few bytes more on disk and far less time.
+            png_set_compression_level(png, Z_BEST_SPEED);
             png_write_info(png, info);
         }))
         return false;

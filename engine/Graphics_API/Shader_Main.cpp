@@ -202,11 +202,6 @@ bool ReadRecord(const PackageChunk& chunk, uint32_t offset) {
     std::copy(std::begin(blobs), std::end(blobs), shader->blobs);
     std::copy(std::begin(sizes), std::end(sizes), shader->blobSizes);
     shader->attributes = std::move(attributes);
-    if (!Shader_Compile(*shader) && !shader->errorText) {
-        DebugConsole->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n",
-                             shader->name.c_str());
-        shader->errorText = "Invalid shader";
-    }
     return true;
 }
 
@@ -246,6 +241,16 @@ bool Shader_Compile(CShader& shader) {
     return true;
 }
 
+void Shader_Prepare(CShader& shader) {
+    if (shader.compileTried) return;
+    shader.compileTried = true;
+    if (!Shader_Compile(shader) && !shader.errorText) {
+        DebugConsole->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n",
+                             shader.name.c_str());
+        shader.errorText = "Invalid shader";
+    }
+}
+
 void Shader_BuildUniformTable(CShader& shader) {
     shader.native->uniforms.clear();
     for (const gpu::UniformDesc& desc : shader.native->program->Uniforms()) {
@@ -272,11 +277,13 @@ void Shader_BuildUniformTable(CShader& shader) {
     shader.lightingEnabledHandle = Shader_GetUniformHandle(shader, "kj_LightingEnabled");
 }
 
-int32_t Shader_GetUniformHandle(const CShader& shader, const char* name) {
+int32_t Shader_GetUniformHandle(CShader& shader, const char* name) {
+    Shader_Prepare(shader);
     return FindUniform(shader, name);
 }
 
-int32_t Shader_GetSamplerIndex(const CShader& shader, const char* name) {
+int32_t Shader_GetSamplerIndex(CShader& shader, const char* name) {
+    Shader_Prepare(shader);
     const int32_t handle = FindUniform(shader, name);
     return handle < 0
                ? -1
@@ -289,6 +296,7 @@ void Shader_Bind(CShader* shader) {
         GraphicsDevice->SetProgram(nullptr);
         return;
     }
+    Shader_Prepare(*shader);
     if (!shader->errorText) {
         GraphicsDevice->SetProgram(shader->native->program);
         return;

@@ -1,6 +1,6 @@
 #pragma once
-// The game's shaders: each SHDR record becomes a CShader compiled into a device program at load, with
-// the table of its uniforms; the pending and the current shader; the renderer's own kj_ uniforms.
+// The game's shaders: each SHDR record becomes a CShader compiled into a device program when first
+// asked about or drawn with, with the table of its uniforms; the pending and the current shader; the renderer's own kj_ uniforms.
 
 #include <cstdint>
 #include <optional>
@@ -45,6 +45,9 @@ class CShader {
     std::string texts[SHADER_TEXT_COUNT]; // empty where the record has none
     uint32_t blobs[6] = {};               // package offsets of the extended blocks; kept, not used
     uint32_t blobSizes[4] = {};
+    // The fields below are known once Shader_Prepare has run: compiling waits for the first use, since
+    // every program the driver compiles holds memory of its own and most are not drawn with at start-up.
+    bool compileTried = false;
     std::optional<std::string> errorText; // none when the shader compiled
     bool errorInFragment = false;
     std::vector<std::string> attributes;
@@ -62,11 +65,13 @@ class CShader {
 // builds its uniform table. False on any failure; errorText is left unset when there was nothing to
 // compile or no device to compile on.
 bool Shader_Compile(CShader& shader);
+// Compiles the shader on its first call; a failure with nothing reported is named "Invalid shader".
+void Shader_Prepare(CShader& shader);
 void Shader_BuildUniformTable(CShader& shader);
 void NativeShader_Free(NativeShader& native);
 // -1 when absent or not compiled. "_" + name is looked for first.
-int32_t Shader_GetUniformHandle(const CShader& shader, const char* name);
-int32_t Shader_GetSamplerIndex(const CShader& shader, const char* name);
+int32_t Shader_GetUniformHandle(CShader& shader, const char* name);
+int32_t Shader_GetSamplerIndex(CShader& shader, const char* name);
 // Puts the shader's program on the device (null: fixed-function drawing); a shader that failed to
 // compile raises its error as a fatal script error instead.
 void Shader_Bind(CShader* shader);

@@ -39,6 +39,7 @@
 #include "Timeline/Timeline_Main.h"
 #include "Variable/Variable_Global.h"
 #include "host/dialogs/Dialogs.h"
+#include "host/dl/Dl.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,7 @@ std::string FirstGamePath;
 namespace {
 
 std::unique_ptr<CompiledGameInfo> g_compiledGame;
+bool PackageMapped = false; // PackageStart is a mapped copy of the embedded package, not a block
 IniFile* g_optionsIni = nullptr;
 PackageChunk g_texturePages;
 bool g_hasTexturePages = false;
@@ -280,10 +282,14 @@ void ReadDebugInfoFile(const std::string& name) {
 bool ReadPackageBytes(PackageSource source, const std::string& name) {
     StartupLog->Output("Reading File %s\n", name.c_str());
     if (source == PackageSource::Embedded) {
-        // Loaders patch package bytes, so every pass works on a fresh copy of the read-only original.
+        // Loaders patch package bytes, so every pass works on a fresh copy of the read-only original:
+        // mapped from the program's file where it can be, so that only the pages patched are copied.
         PackageSize = g_compiledGame->packageSize;
-        PackageStart = static_cast<uint8_t*>(VEL_ALLOC(PackageSize, false));
-        if (PackageStart) memcpy(PackageStart, g_compiledGame->packageAddress, PackageSize);
+        PackageStart =
+            static_cast<uint8_t*>(host::ImageCopy_Map(g_compiledGame->packageAddress, PackageSize));
+        PackageMapped = PackageStart != nullptr;
+        if (!PackageMapped) PackageStart = static_cast<uint8_t*>(VEL_ALLOC(PackageSize, false));
+        if (PackageStart && !PackageMapped) memcpy(PackageStart, g_compiledGame->packageAddress, PackageSize);
         return PackageStart != nullptr;
     }
     if (source == PackageSource::None) return false;
@@ -442,7 +448,11 @@ void FreeGameData() {
     Package_ClearDamage();
     Code_FreeGlobalObject();
     MemoryManager_SetPackageRange(nullptr, 0);
-    MemoryManager_Free(PackageStart);
+    if (PackageMapped)
+        host::ImageCopy_Release(PackageStart, PackageSize);
+    else
+        MemoryManager_Free(PackageStart);
+    PackageMapped = false;
     PackageStart = nullptr;
     PackageSize = 0;
     g_compiledGame.reset();

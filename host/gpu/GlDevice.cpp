@@ -293,9 +293,10 @@ void GlDevice::InitGlState() {
     const uint8_t white[4] = {255, 255, 255, 255};
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    // Its storage is made by the first draw from user memory, as a full buffer's would be: the driver
+    // fills new storage with zeros, and drawing through vertex buffers never needs it.
     glGenBuffers(1, &userBuffer);
-    BindArrayBuffer(userBuffer);
-    glBufferData(GL_ARRAY_BUFFER, USER_BUFFER_BYTES, nullptr, GL_STREAM_DRAW);
+    userBufferOffset = USER_BUFFER_BYTES;
     for (auto& stage : appliedSamplers)
         stage.fill(~0u);
     boundTextures.fill(~0u);

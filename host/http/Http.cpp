@@ -1,5 +1,7 @@
 #include "host/http/Http.h"
 
+#include "host/dl/Dl.h"
+
 #include <cstring>
 #include <curl/curl.h>
 #include <memory>
@@ -8,6 +10,50 @@ namespace host::http {
 
 namespace {
 
+// The library is loaded at the first request, not with the program: it and the TLS, name and
+// compression libraries it pulls in would otherwise be loaded by every start-up that never asks.
+struct CurlApi {
+    decltype(&::curl_global_init) global_init;
+    decltype(&::curl_easy_strerror) easy_strerror;
+    decltype(&::curl_easy_init) easy_init;
+    decltype(&::curl_easy_cleanup) easy_cleanup;
+    decltype(&::curl_easy_setopt) easy_setopt;
+    decltype(&::curl_easy_perform) easy_perform;
+    decltype(&::curl_slist_append) slist_append;
+    decltype(&::curl_slist_free_all) slist_free_all;
+    decltype(&::curl_url) url;
+    decltype(&::curl_url_set) url_set;
+    decltype(&::curl_url_get) url_get;
+    decltype(&::curl_url_cleanup) url_cleanup;
+    decltype(&::curl_free) free;
+};
+
+bool BindAll(void* library, CurlApi& api) {
+    return Library_Bind(library, "curl_global_init", api.global_init) &&
+           Library_Bind(library, "curl_easy_strerror", api.easy_strerror) &&
+           Library_Bind(library, "curl_easy_init", api.easy_init) &&
+           Library_Bind(library, "curl_easy_cleanup", api.easy_cleanup) &&
+           Library_Bind(library, "curl_easy_setopt", api.easy_setopt) &&
+           Library_Bind(library, "curl_easy_perform", api.easy_perform) &&
+           Library_Bind(library, "curl_slist_append", api.slist_append) &&
+           Library_Bind(library, "curl_slist_free_all", api.slist_free_all) &&
+           Library_Bind(library, "curl_url", api.url) && Library_Bind(library, "curl_url_set", api.url_set) &&
+           Library_Bind(library, "curl_url_get", api.url_get) &&
+           Library_Bind(library, "curl_url_cleanup", api.url_cleanup) &&
+           Library_Bind(library, "curl_free", api.free);
+}
+
+const LoadedLibrary<CurlApi>& Loaded() {
+    static const LoadedLibrary<CurlApi> curl = Library_Load<CurlApi>("libcurl.so.4", BindAll);
+    return curl;
+}
+
+// The library's functions; null when it cannot be loaded.
+const CurlApi* Curl() {
+    const LoadedLibrary<CurlApi>& curl = Loaded();
+    return curl.loaded ? &curl.api : nullptr;
+}
+
 constexpr long kMaxRedirects = 10;
 // A connection that cannot be made in a minute, or a response that stays silent for a minute, is
 // given up rather than holding its worker for good.
@@ -15,12 +61,12 @@ constexpr long kConnectTimeoutSeconds = 60;
 constexpr long kStallSeconds = 60;
 
 struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { Curl()->slist_free_all(list); }
 };
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
 struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { Curl()->easy_cleanup(handle); }
 };
 
 // The state of one transfer between libcurl's callbacks.
@@ -92,7 +138,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 // The caller's header lines, each its own entry; a request with a body names no content type of its
 // own unless the caller gave one, and never waits for "100 Continue".
-HeaderList HeaderLines(const Request& request, bool isGet) {
+HeaderList HeaderLines(const CurlApi& curl, const Request& request, bool isGet) {
     curl_slist* list = nullptr;
     bool contentType = false;
     if (request.headerText) {
@@ -102,15 +148,15 @@ HeaderList HeaderLines(const Request& request, bool isGet) {
             if (length > 0) {
                 const std::string text(line, length);
                 if (strncasecmp(text.c_str(), "Content-Type:", 13) == 0) contentType = true;
-                list = curl_slist_append(list, text.c_str());
+                list = curl.slist_append(list, text.c_str());
             }
             line += length;
             line += std::strspn(line, "\r\n");
         }
     }
-    if (request.method && !contentType) list = curl_slist_append(list, "Content-Type:");
-    if (isGet) list = curl_slist_append(list, "Accept:");
-    list = curl_slist_append(list, "Expect:");
+    if (request.method && !contentType) list = curl.slist_append(list, "Content-Type:");
+    if (isGet) list = curl.slist_append(list, "Accept:");
+    list = curl.slist_append(list, "Expect:");
     return HeaderList(list);
 }
 
@@ -124,82 +170,91 @@ std::string StepOf(CURLcode code, const Transfer& transfer) {
 
 std::string SecuredUrl(const char* url) {
     const std::string given = url ? url : "";
-    CURLU* parts = curl_url();
+    const CurlApi* curl = Curl();
+    if (!curl) return given;
+    CURLU* parts = curl->url();
     if (!parts) return given;
     std::string secured = given;
     char* scheme = nullptr;
     char* port = nullptr;
-    if (curl_url_set(parts, CURLUPART_URL, given.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(parts, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(parts, CURLUPART_PORT, &port, 0) == CURLUE_OK && std::strcmp(scheme, "http") == 0 &&
-        std::strcmp(port, "443") == 0 && curl_url_set(parts, CURLUPART_SCHEME, "https", 0) == CURLUE_OK) {
+    if (curl->url_set(parts, CURLUPART_URL, given.c_str(), 0) == CURLUE_OK &&
+        curl->url_get(parts, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl->url_get(parts, CURLUPART_PORT, &port, 0) == CURLUE_OK && std::strcmp(scheme, "http") == 0 &&
+        std::strcmp(port, "443") == 0 && curl->url_set(parts, CURLUPART_SCHEME, "https", 0) == CURLUE_OK) {
         char* text = nullptr;
-        if (curl_url_get(parts, CURLUPART_URL, &text, 0) == CURLUE_OK) secured = text;
-        curl_free(text);
+        if (curl->url_get(parts, CURLUPART_URL, &text, 0) == CURLUE_OK) secured = text;
+        curl->free(text);
     }
-    curl_free(scheme);
-    curl_free(port);
-    curl_url_cleanup(parts);
+    curl->free(scheme);
+    curl->free(port);
+    curl->url_cleanup(parts);
     return secured;
 }
 
 bool Open(std::string* error) {
-    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (result != CURLE_OK && error) *error = std::string("InternetOpen: ") + curl_easy_strerror(result);
+    const CurlApi* curl = Curl();
+    if (!curl) {
+        if (error) *error = "InternetOpen: " + Loaded().error;
+        return false;
+    }
+    static const CURLcode result = curl->global_init(CURL_GLOBAL_DEFAULT);
+    if (result != CURLE_OK && error) *error = std::string("InternetOpen: ") + curl->easy_strerror(result);
     return result == CURLE_OK;
 }
 
 std::string Perform(const Request& request, Receiver& receiver) {
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    const CurlApi* curl = Curl();
+    if (!curl) return "InternetConnect: the transfer could not be set up";
+    std::unique_ptr<CURL, EasyDeleter> easy(curl->easy_init());
     if (!easy) return "InternetConnect: the transfer could not be set up";
     CURL* handle = easy.get();
     Transfer transfer;
     transfer.receiver = &receiver;
     const bool isGet = !request.method || std::strcmp(request.method, "GET") == 0;
     const bool isHead = request.method && std::strcmp(request.method, "HEAD") == 0;
-    HeaderList headers = HeaderLines(request, isGet);
+    HeaderList headers = HeaderLines(*curl, request, isGet);
 
     const std::string url = SecuredUrl(request.url);
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-    if (request.userAgent) curl_easy_setopt(handle, CURLOPT_USERAGENT, request.userAgent);
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl->easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl->easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl->easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl->easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl->easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl->easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl->easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl->easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl->easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl->easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    if (request.userAgent) curl->easy_setopt(handle, CURLOPT_USERAGENT, request.userAgent);
+    curl->easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     // Every method but GET and HEAD sends a body, an empty one too, so that its length is stated.
     if (request.bodyLength > 0 || (!isGet && !isHead)) {
         static const uint8_t empty = 0;
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.bodyLength));
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.bodyLength > 0 ? request.body : &empty);
+        curl->easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.bodyLength));
+        curl->easy_setopt(handle, CURLOPT_POSTFIELDS, request.bodyLength > 0 ? request.body : &empty);
     }
     if (isHead)
-        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+        curl->easy_setopt(handle, CURLOPT_NOBODY, 1L);
     else if (!isGet && std::strcmp(request.method, "POST") != 0)
-        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method);
+        curl->easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method);
     else if (isGet && request.bodyLength > 0)
-        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "GET");
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+        curl->easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "GET");
+    curl->easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl->easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl->easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
+    curl->easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl->easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl->easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl->easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
 
-    const CURLcode code = curl_easy_perform(handle);
+    const CURLcode code = curl->easy_perform(handle);
     // A response without a body (204, HEAD) still has its headers.
     if (transfer.status != 0 || !transfer.headers.empty()) {
         if (code == CURLE_OK) transfer.GiveHeaders();
     }
     if (code == CURLE_OK) return std::string();
-    const std::string message = transfer.stopped ? transfer.stopReason : curl_easy_strerror(code);
+    const std::string message = transfer.stopped ? transfer.stopReason : curl->easy_strerror(code);
     return StepOf(code, transfer) + ": " + message;
 }
 

@@ -99,7 +99,7 @@ class ShaderBuiltins : public RendererTest {
         return CallBuiltin("shader_get_uniform", {shader, name}).Real();
     }
     std::array<float, 4> Register(const char* uniform, uint32_t offset = 0) {
-        const CShader* shader = g_CurrentShader;
+        CShader* shader = g_CurrentShader;
         const int32_t handle = Shader_GetUniformHandle(*shader, uniform);
         const ShaderUniform& u = shader->native->uniforms[size_t(handle)];
         return device->ConstantF(u.inVertexShader, u.registerIndex + offset);
@@ -143,6 +143,35 @@ TEST_F(ShaderBuiltins, RecordsLoadInOrderAndOnlyCompiledOnesCountAsCompiled) {
     EXPECT_EQ(TextOf(CallBuiltin("shader_get_name", {COLORCHAR})), "shader_colorchar");
     EXPECT_EQ(CallBuiltin("shaders_are_supported", {}).Real(), 1);
     EXPECT_TRUE(ErrorLast.empty()) << ErrorLast;
+}
+
+// Loading compiles nothing: each shader is compiled once, by whichever use comes first, and a broken one
+// reports its failure then.
+TEST_F(ShaderBuiltins, EachShaderIsCompiledOnceAtItsFirstUse) {
+    EXPECT_EQ(Count("CreateProgram("), 0u);
+    EXPECT_EQ(consoles.debug.text.find("sh_broken"), std::string::npos);
+    const struct {
+        const char* firstUse;
+        int32_t shader;
+        const char* made;
+    } cases[] = {
+        {"shader_set", COLORCHAR, "CreateProgram(program"},
+        {"shader_get_uniform", UNIFORMS, "CreateProgram(program"},
+        {"shader_get_sampler_index", BASECOLOR, "CreateProgram(program"},
+        {"shader_is_compiled", BROKEN_FRAGMENT, "CreateProgram(failed)"},
+    };
+    for (const auto& c : cases) {
+        device->ClearLog();
+        CallBuiltin(c.firstUse, {c.shader, "kj_BaseTexture"});
+        EXPECT_EQ(Count("CreateProgram("), 1u) << c.firstUse;
+        EXPECT_EQ(Count(c.made), 1u) << c.firstUse;
+        device->ClearLog();
+        for (const char* use : {"shader_is_compiled", "shader_get_uniform", "shader_get_sampler_index"})
+            CallBuiltin(use, {c.shader, "kj_BaseTexture"});
+        EXPECT_EQ(Count("CreateProgram("), 0u) << c.firstUse;
+        CallBuiltin("shader_reset", {0});
+    }
+    EXPECT_NE(consoles.debug.text.find("Error in fragment shader \"sh_broken\""), std::string::npos);
 }
 
 TEST_F(ShaderBuiltins, AShaderThatFailedRaisesItsStagesErrorWhenMadeCurrent) {
@@ -243,7 +272,7 @@ TEST_F(ShaderBuiltins, TheSettersFillRegistersAsTheUniformsLayThemOut) {
     EXPECT_EQ(Register("u_Matrix"), (std::array<float, 4>{1, 3, 0, 0}));
     EXPECT_EQ(Register("u_Matrix", 1), (std::array<float, 4>{2, 4, 0, 0}));
     CallBuiltin("shader_set_uniform_i", {Handle(UNIFORMS, "u_Int"), 7.9, -2.5});
-    const CShader& shader = *g_CurrentShader;
+    CShader& shader = *g_CurrentShader;
     const ShaderUniform& integer = shader.native->uniforms[size_t(Shader_GetUniformHandle(shader, "u_Int"))];
     EXPECT_EQ(device->ConstantI(integer.inVertexShader, integer.registerIndex),
               (std::array<int32_t, 4>{7, -2, 0, 0}));

@@ -10,9 +10,12 @@
 #include "tests/support/PackageFixture.h"
 #include "tests/support/TempFolder.h"
 #include "tools/packer/Samples.h"
+#include "host/dl/Dl.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 
@@ -25,6 +28,38 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 void WriteText(const std::string& path, const std::string& text) {
     WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// Read-only bytes of this program over several pages, standing for a package linked into the game's
+// program.
+constexpr std::array<uint8_t, 3 * 4096 + 100> ProgramBytes() {
+    std::array<uint8_t, 3 * 4096 + 100> bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7 + i / 251);
+    return bytes;
+}
+const std::array<uint8_t, 3 * 4096 + 100> kProgramBytes = ProgramBytes();
+
+// The embedded package is worked on in a copy mapped from the program's file: the copy holds the same
+// bytes, what a pass patches stays in its copy, and bytes that are not the program's get no copy.
+TEST(EmbeddedPackageCopy, ACopyHoldsTheProgramsBytesAndKeepsItsPatchesToItself) {
+    for (size_t offset : {size_t(0), size_t(4096 - 3), size_t(100)}) {
+        const size_t size = kProgramBytes.size() - offset;
+        for (int pass = 0; pass < 2; ++pass) {
+            auto* copy = static_cast<uint8_t*>(host::ImageCopy_Map(kProgramBytes.data() + offset, size));
+            ASSERT_NE(copy, nullptr) << offset;
+            EXPECT_EQ(std::memcmp(copy, kProgramBytes.data() + offset, size), 0) << offset << " " << pass;
+            copy[0] ^= 0xFF;
+            copy[size - 1] ^= 0xFF;
+            EXPECT_EQ(kProgramBytes[offset], ProgramBytes()[offset]);
+            host::ImageCopy_Release(copy, size);
+        }
+    }
+    const std::vector<uint8_t> heap(kProgramBytes.begin(), kProgramBytes.end());
+    EXPECT_EQ(host::ImageCopy_Map(heap.data(), heap.size()), nullptr);
+    EXPECT_EQ(host::ImageCopy_Map(kProgramBytes.data(), size_t(1) << 40), nullptr);
+    EXPECT_EQ(host::ImageCopy_Map(nullptr, 16), nullptr);
+    EXPECT_EQ(host::ImageCopy_Map(kProgramBytes.data(), 0), nullptr);
 }
 
 class RunnerLoadGameTest : public PackageTest {

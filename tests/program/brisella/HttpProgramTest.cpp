@@ -24,9 +24,9 @@ std::vector<std::string> FixtureLines(const std::string& log) {
 }
 
 // Runs the HTTP fixture against the URL until it ends the game itself or the frame limit is reached;
-// its printed lines come back in `lines`.
-ProgramResult RunHttpFixture(const std::string& url, const char* frameLimit,
-                             std::vector<std::string>* lines) {
+// its printed lines come back in `lines`, the whole log in `log` when asked for.
+ProgramResult RunHttpFixture(const std::string& url, const char* frameLimit, std::vector<std::string>* lines,
+                             const std::string& libraryFolder = "", std::string* log = nullptr) {
     TempFolder home, work;
     const std::vector<uint8_t> package = HttpFixturePackage();
     WritePackageFile(work / "http.pkg", package);
@@ -34,8 +34,11 @@ ProgramResult RunHttpFixture(const std::string& url, const char* frameLimit,
     run.env = {
         {"VEL_DISPLAY", "none"},       {"XDG_DATA_HOME", home.Path()},  {"VEL_TEST", "1"},
         {"VEL_TEST_CLOCK", "virtual"}, {"VEL_TEST_FRAMES", frameLimit}, {kHttpFixtureUrlVariable, url}};
+    if (!libraryFolder.empty()) run.env.emplace_back("LD_LIBRARY_PATH", libraryFolder);
     const ProgramResult result = RunBrisella(run);
-    *lines = FixtureLines(ReadText(work / "run.log"));
+    const std::string text = ReadText(work / "run.log");
+    *lines = FixtureLines(text);
+    if (log) *log = text;
     return result;
 }
 
@@ -100,6 +103,24 @@ TEST(HttpProgram, AGameEndingWhileARequestRunsEndsCleanly) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "http_get 0");
     EXPECT_EQ(lines.back(), "end 300");
+    for (const std::string& line : lines)
+        EXPECT_NE(line.rfind("async ", 0), 0u) << line;
+}
+
+// The transfer library is loaded by the first request: where it cannot be loaded, the request is
+// reported as the root handle failing to open, nothing arrives, and the game runs on.
+TEST(HttpProgram, WithoutTheTransferLibraryTheRequestIsReportedAndTheGameRunsOn) {
+    TempFolder libraries;
+    std::ofstream(libraries / "libcurl.so.4") << "not a library";
+    std::vector<std::string> lines;
+    std::string log;
+    const ProgramResult result =
+        RunHttpFixture("http://127.0.0.1:9/never", "30", &lines, libraries.Path(), &log);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_NE(log.find("InternetOpen: " + (libraries / "libcurl.so.4")), std::string::npos) << log;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "http_get 0");
+    EXPECT_EQ(lines.back(), "end 30");
     for (const std::string& line : lines)
         EXPECT_NE(line.rfind("async ", 0), 0u) << line;
 }
