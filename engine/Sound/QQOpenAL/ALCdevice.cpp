@@ -9,8 +9,6 @@
 #include "Support/Support_Various.h"
 #include "host/audio/Audio.h"
 
-#include <algorithm>
-
 namespace QQOpenAL {
 
 namespace {
@@ -18,22 +16,19 @@ namespace {
 struct DeviceThread : CThread {
     ALCdevice_struct* device = nullptr;
     bool (*cycle)(ALCdevice_struct*) = nullptr;
-    uint32_t idleMilliseconds = 1;
 };
 
 uint32_t MixThreadProc(CThread* thread) {
     DeviceThread* owner = static_cast<DeviceThread*>(thread);
     while (!Thread_StopRequested(thread))
-        if (!owner->cycle(owner->device)) Thread_Sleep(owner->idleMilliseconds);
+        if (!owner->cycle(owner->device)) Thread_Sleep(1);
     return 0;
 }
 
-void StartMixThread(ALCdevice_struct* device, bool (*cycle)(ALCdevice_struct*), int priority,
-                    uint32_t idleMilliseconds = 1) {
+void StartMixThread(ALCdevice_struct* device, bool (*cycle)(ALCdevice_struct*), int priority) {
     DeviceThread* thread = new DeviceThread;
     thread->device = device;
     thread->cycle = cycle;
-    thread->idleMilliseconds = idleMilliseconds;
     device->thread = thread;
     Thread_Start(thread, MixThreadProc, 0, priority);
 }
@@ -149,12 +144,8 @@ ALCdevice_null::ALCdevice_null() {
 }
 
 void ALCdevice_null::StartPlayback() {
-    // Nothing is heard, so no wake-up sooner than an update is due: a wake-up every millisecond cost a
-    // headless run about a twentieth of its time.
-    const uint32_t updateMilliseconds = frequency ? updateSize * 1000 / frequency : 1;
     StartMixThread(
-        this, [](ALCdevice_struct* d) { return static_cast<ALCdevice_null*>(d)->Cycle(); }, 1,
-        std::max<uint32_t>(updateMilliseconds, 1));
+        this, [](ALCdevice_struct* d) { return static_cast<ALCdevice_null*>(d)->Cycle(); }, 1);
 }
 
 bool ALCdevice_null::Cycle() {
