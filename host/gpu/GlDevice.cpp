@@ -230,6 +230,8 @@ void GlDevice::ForgetResources() {
 
 void GlDevice::Untrack(GlSurface* surface) {
     surfaces.erase(surface);
+    // A clear still waiting for a surface that is gone has nothing left to clear.
+    std::erase_if(pendingDepthClears, [&](const PendingDepthClear& each) { return each.surface == surface; });
 }
 
 void GlDevice::Untrack(GlVertexBuffer* buffer) {
@@ -324,7 +326,6 @@ bool GlDevice::MakeBackBuffer(const PresentParameters& params) {
     targets[0] = backBuffer;
     depthStencil = autoDepthStencil;
     backBufferInWindow = backBufferUsed = frameStartsInTexture = false;
-    pendingDepthClears.clear();
     shadow.render[RS_ZENABLE] = params.enableAutoDepthStencil ? 1 : 0;
     viewport = Viewport{0, 0, width, height, 0.0f, 1.0f};
     dirty |= DIRTY_FRAMEBUFFER | DIRTY_VIEWPORT | DIRTY_DEPTH;
@@ -499,8 +500,7 @@ Result GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stenci
     // The window holds the back buffer's colour alone: its depth and stencil clear waits in their surface.
     if (toBackBuffer) PlaceBackBuffer(whole, false);
     if (toBackBuffer && backBufferInWindow != drawingToWindow) dirty |= DIRTY_FRAMEBUFFER;
-    if (toBackBuffer && backBufferInWindow && (flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) &&
-        DeferDepthClear(flags, z, stencil))
+    if ((flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) && DeferDepthClear(flags, z, stencil))
         flags &= ~(CLEAR_ZBUFFER | CLEAR_STENCIL);
     // A colour clear keeps whatever depth is attached: changing the attachments ends the driver's batch.
     // The window has none to keep.
@@ -509,6 +509,8 @@ Result GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stenci
         (!(toBackBuffer && backBufferInWindow) && (depthStencilAttached || DepthStencilWanted()));
     if (withDepthStencil != depthStencilAttached) dirty |= DIRTY_FRAMEBUFFER;
     ApplyFramebuffer(whole, withDepthStencil);
+    // A clear that could not wait goes over the one still waiting.
+    if (flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) ClearPendingDepth();
     GLbitfield mask = 0;
     if (flags & CLEAR_TARGET) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -538,7 +540,7 @@ Result GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stenci
 
 bool GlDevice::DeferDepthClear(uint32_t flags, float z, uint32_t stencil) {
     PendingDepthClear wanted;
-    wanted.surface = depthStencil;
+    wanted.surface = depthStencil.Get();
     wanted.mask = ((flags & CLEAR_ZBUFFER) ? GL_DEPTH_BUFFER_BIT : 0) |
                   ((flags & CLEAR_STENCIL) ? GL_STENCIL_BUFFER_BIT : 0);
     wanted.depth = z;
@@ -558,7 +560,7 @@ bool GlDevice::DeferDepthClear(uint32_t flags, float z, uint32_t stencil) {
     wanted.height = static_cast<GLsizei>(bottom - viewport.y);
     auto pending = std::find_if(
         pendingDepthClears.begin(), pendingDepthClears.end(),
-        [&](const PendingDepthClear& each) { return each.surface.Get() == wanted.surface.Get(); });
+        [&](const PendingDepthClear& each) { return each.surface == wanted.surface; });
     if (pending == pendingDepthClears.end()) {
         pendingDepthClears.push_back(wanted);
         return true;
@@ -575,7 +577,7 @@ bool GlDevice::DeferDepthClear(uint32_t flags, float z, uint32_t stencil) {
 void GlDevice::ClearPendingDepth() {
     auto pending =
         std::find_if(pendingDepthClears.begin(), pendingDepthClears.end(),
-                     [&](const PendingDepthClear& each) { return each.surface.Get() == depthStencil.Get(); });
+                     [&](const PendingDepthClear& each) { return each.surface == depthStencil.Get(); });
     if (pending == pendingDepthClears.end()) return;
     const PendingDepthClear clear = *pending;
     pendingDepthClears.erase(pending);
@@ -968,8 +970,9 @@ void GlDevice::ApplyDrawState() {
         !WindowServesTargets(DepthStencilWanted()))
         windowCouldHoldFrame = false;
     if (DepthStencilWanted() != depthStencilAttached) dirty |= DIRTY_FRAMEBUFFER;
-    if (dirty == 0) return;
     if (dirty & DIRTY_FRAMEBUFFER) ApplyFramebuffer(false, DepthStencilWanted());
+    if (depthStencilAttached && DepthOrStencilTested()) ClearPendingDepth();
+    if (dirty == 0) return;
     if (dirty & DIRTY_VIEWPORT) ApplyViewport();
     if (dirty & DIRTY_BLEND) ApplyBlend();
     if (dirty & DIRTY_DEPTH) ApplyDepth();
@@ -980,10 +983,14 @@ void GlDevice::ApplyDrawState() {
     dirty &= DIRTY_VERTEX_INPUT;
 }
 
+bool GlDevice::DepthOrStencilTested() const {
+    return shadow.render[RS_ZENABLE] || shadow.render[RS_STENCILENABLE];
+}
+
 bool GlDevice::DepthStencilWanted() const {
     if (!depthStencil) return false;
     const auto& render = shadow.render;
-    if (render[RS_ZENABLE] || render[RS_STENCILENABLE]) return true;
+    if (DepthOrStencilTested()) return true;
     // The fast path samples and blends in its own way: only an unblended, unfiltered copy gives the very
     // pixels the full path gives (the application surface put on the screen is one).
     const auto& stage0 = shadow.sampler[0];
@@ -1027,7 +1034,6 @@ void GlDevice::ApplyFramebuffer(bool clearsWholeTarget, bool withDepthStencil) {
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,
                               hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                               depth);
-    if (depth) ClearPendingDepth();
 }
 
 void GlDevice::ApplyViewport() {

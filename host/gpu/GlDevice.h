@@ -225,6 +225,7 @@ class GlDevice : public DeviceBase {
     // that neither tests nor writes depth or stencil then goes to a target with colour alone, which the
     // software rasteriser fills on its fast path for plain rectangles.
     bool DepthStencilWanted() const;
+    bool DepthOrStencilTested() const;
     // Where the back buffer's pixels live this frame; decided at its first use after Present.
     void PlaceBackBuffer(bool clearsWholeTarget, bool withDepthStencil);
     bool WindowFitsBackBuffer() const;
@@ -235,10 +236,10 @@ class GlDevice : public DeviceBase {
     void MoveBackBufferToTexture();
     // For what only the texture serves (a read, a copy into it): the next frame starts there too.
     void KeepBackBufferInTexture();
-    // A depth-stencil clear waits until something draws with the surface: a frame that never does costs
-    // no pass over it. False when the clear must be done now.
+    // A depth-stencil clear waits until a draw tests depth or stencil in the surface: a frame that never
+    // does costs no pass over it. False when the clear must be done now.
     bool DeferDepthClear(uint32_t flags, float z, uint32_t stencil);
-    // Does the waiting clear of the depth-stencil surface just attached.
+    // Does the waiting clear of the depth-stencil surface attached.
     void ClearPendingDepth();
     // A rectangle's y from the top of a target, as GL's framebuffer of the current draw counts it.
     GLint FramebufferY(int64_t top, int64_t height) const;
@@ -297,7 +298,7 @@ class GlDevice : public DeviceBase {
     FixedFunctionPrograms programs;
     FixedFunctionUniforms uniforms;
     struct PendingDepthClear {
-        Ref<GlSurface> surface;
+        GlSurface* surface = nullptr; // dropped with the surface
         GLbitfield mask = 0;
         float depth = 1;
         GLint stencil = 0, x = 0, y = 0;
