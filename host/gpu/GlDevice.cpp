@@ -145,6 +145,7 @@ int AttributeLocation(const VertexElement& element) {
 
 std::atomic<uint64_t> s_DebugErrors{0};
 std::atomic<uint64_t> s_DirectPresents{0};
+std::atomic<uint64_t> s_WindowCopies{0};
 
 void GlDebugMessage(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void*) {
     if (type != GL_DEBUG_TYPE_ERROR) return;
@@ -169,6 +170,28 @@ bool HasClipControl() {
 // Blits copy whole pixels whatever the colour write mask says.
 void UnmaskColour() {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+std::array<float, 4> ClearColour(uint32_t argb) {
+    return {((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
+            (argb >> 24) / 255.0f};
+}
+
+// Within a sixteenth of a pixel: the rasteriser's pixel centres lie half a pixel from any edge or texel
+// bound this is asked of, so such a difference changes no pixel.
+bool Near(double a, double b) {
+    return std::abs(a - b) <= 1.0 / 16;
+}
+
+// Whether two triangles of rectangle corners (0 top left, 1 top right, 2 bottom left, 3 bottom right) fill
+// the rectangle: each leaves out one corner, and the two left out are opposite.
+bool TrianglesFillRectangle(uint32_t type, const std::array<int, 6>& corners) {
+    const auto leftOut = [](int a, int b, int c) { return a == b || b == c || a == c ? -1 : 6 - a - b - c; };
+    const int first = leftOut(corners[0], corners[1], corners[2]);
+    const int second = type == PT_TRIANGLELIST    ? leftOut(corners[3], corners[4], corners[5])
+                       : type == PT_TRIANGLESTRIP ? leftOut(corners[1], corners[2], corners[3])
+                                                  : leftOut(corners[0], corners[2], corners[3]);
+    return first >= 0 && second >= 0 && first + second == 3;
 }
 
 // Whether the window's framebuffer stores what the back buffer does: 8-bit colour channels with alpha, one
@@ -198,6 +221,10 @@ uint64_t DebugErrorCount() {
 
 uint64_t DirectPresentCount() {
     return s_DirectPresents.load();
+}
+
+uint64_t WindowCopyCount() {
+    return s_WindowCopies.load();
 }
 
 GlDevice::GlDevice(std::unique_ptr<GlContext> glContext, const Caps& deviceCaps, const DisplayMode& mode)
@@ -242,6 +269,8 @@ void GlDevice::ForgetResources() {
 
 void GlDevice::Untrack(GlSurface* surface) {
     surfaces.erase(surface);
+    // A clear still waiting for a surface that is gone has nothing left to clear.
+    std::erase_if(pendingDepthClears, [&](const PendingDepthClear& each) { return each.surface == surface; });
 }
 
 void GlDevice::Untrack(GlVertexBuffer* buffer) {
@@ -338,7 +367,7 @@ bool GlDevice::MakeBackBuffer(const PresentParameters& params) {
     targets[0] = backBuffer;
     depthStencil = autoDepthStencil;
     backBufferInWindow = backBufferUsed = frameStartsInTexture = false;
-    pendingDepthClears.clear();
+    waitingWindowClear.reset();
     shadow.render[RS_ZENABLE] = params.enableAutoDepthStencil ? 1 : 0;
     viewport = Viewport{0, 0, width, height, 0.0f, 1.0f};
     dirty |= DIRTY_FRAMEBUFFER | DIRTY_VIEWPORT | DIRTY_DEPTH;
@@ -408,6 +437,7 @@ Result GlDevice::Present() {
         glBlitFramebuffer(0, 0, desc.width, desc.height, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
                           sameSize ? GL_NEAREST : GL_LINEAR);
     } else {
+        ClearWaitingWindow();
         ++s_DirectPresents;
     }
     context->Swap();
@@ -450,6 +480,7 @@ bool GlDevice::WindowServesTargets(bool withDepthStencil) const {
 
 void GlDevice::MoveBackBufferToTexture() {
     if (!backBufferInWindow) return;
+    ClearWaitingWindow();
     backBufferInWindow = false;
     const GLint width = static_cast<GLint>(backBuffer->Desc().width);
     const GLint height = static_cast<GLint>(backBuffer->Desc().height);
@@ -505,17 +536,22 @@ Result GlDevice::ReadWindow(std::vector<uint8_t>& pixels, uint32_t& width, uint3
 Result GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) {
     if ((flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) && !depthStencil) return INVALIDCALL;
     const SurfaceDesc& target = targets[0]->Desc();
+    const bool coversTarget = viewport.x == 0 && viewport.y == 0 && viewport.width >= target.width &&
+                              viewport.height >= target.height;
     const bool whole = (flags & (CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL)) ==
                            (CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL) &&
-                       viewport.x == 0 && viewport.y == 0 && viewport.width >= target.width &&
-                       viewport.height >= target.height;
+                       coversTarget;
     const bool toBackBuffer = targets[0].Get() == backBuffer.Get();
     // The window holds the back buffer's colour alone: its depth and stencil clear waits in their surface.
     if (toBackBuffer) PlaceBackBuffer(whole, false);
     if (toBackBuffer && backBufferInWindow != drawingToWindow) dirty |= DIRTY_FRAMEBUFFER;
-    if (toBackBuffer && backBufferInWindow && (flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) &&
-        DeferDepthClear(flags, z, stencil))
+    if ((flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) && DeferDepthClear(flags, z, stencil))
         flags &= ~(CLEAR_ZBUFFER | CLEAR_STENCIL);
+    // A whole clear of the window's colour waits too: a copy over the whole window may take its place.
+    if (toBackBuffer && backBufferInWindow && coversTarget && (flags & CLEAR_TARGET)) {
+        waitingWindowClear = ClearColour(colour);
+        flags &= ~CLEAR_TARGET;
+    }
     // A colour clear keeps whatever depth is attached: changing the attachments ends the driver's batch.
     // The window has none to keep.
     const bool withDepthStencil =
@@ -523,11 +559,14 @@ Result GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stenci
         (!(toBackBuffer && backBufferInWindow) && (depthStencilAttached || DepthStencilWanted()));
     if (withDepthStencil != depthStencilAttached) dirty |= DIRTY_FRAMEBUFFER;
     ApplyFramebuffer(whole, withDepthStencil);
+    // A clear that could not wait goes over the one still waiting.
+    if (flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) ClearPendingDepth();
+    if (drawingToWindow && (flags & CLEAR_TARGET)) ClearWaitingWindow();
     GLbitfield mask = 0;
     if (flags & CLEAR_TARGET) {
+        const std::array<float, 4> rgba = ClearColour(colour);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f,
-                     (colour & 0xFF) / 255.0f, (colour >> 24) / 255.0f);
+        glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & CLEAR_ZBUFFER) {
@@ -552,7 +591,7 @@ Result GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stenci
 
 bool GlDevice::DeferDepthClear(uint32_t flags, float z, uint32_t stencil) {
     PendingDepthClear wanted;
-    wanted.surface = depthStencil;
+    wanted.surface = depthStencil.Get();
     wanted.mask = ((flags & CLEAR_ZBUFFER) ? GL_DEPTH_BUFFER_BIT : 0) |
                   ((flags & CLEAR_STENCIL) ? GL_STENCIL_BUFFER_BIT : 0);
     wanted.depth = z;
@@ -572,7 +611,7 @@ bool GlDevice::DeferDepthClear(uint32_t flags, float z, uint32_t stencil) {
     wanted.height = static_cast<GLsizei>(bottom - viewport.y);
     auto pending = std::find_if(
         pendingDepthClears.begin(), pendingDepthClears.end(),
-        [&](const PendingDepthClear& each) { return each.surface.Get() == wanted.surface.Get(); });
+        [&](const PendingDepthClear& each) { return each.surface == wanted.surface; });
     if (pending == pendingDepthClears.end()) {
         pendingDepthClears.push_back(wanted);
         return true;
@@ -586,10 +625,22 @@ bool GlDevice::DeferDepthClear(uint32_t flags, float z, uint32_t stencil) {
     return true;
 }
 
+void GlDevice::ClearWaitingWindow() {
+    if (!waitingWindowClear) return;
+    const std::array<float, 4> rgba = *waitingWindowClear;
+    waitingWindowClear.reset();
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    UnmaskColour();
+    glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawingToWindow ? 0 : drawFramebuffer);
+    dirty |= DIRTY_RASTER;
+}
+
 void GlDevice::ClearPendingDepth() {
     auto pending =
         std::find_if(pendingDepthClears.begin(), pendingDepthClears.end(),
-                     [&](const PendingDepthClear& each) { return each.surface.Get() == depthStencil.Get(); });
+                     [&](const PendingDepthClear& each) { return each.surface == depthStencil.Get(); });
     if (pending == pendingDepthClears.end()) return;
     const PendingDepthClear clear = *pending;
     pendingDepthClears.erase(pending);
@@ -901,6 +952,12 @@ bool GlDevice::DiffuseAllWhite(const uint8_t* vertices, uint32_t count, uint32_t
 Result GlDevice::Draw(uint32_t type, uint32_t primitiveCount, GLuint buffer, uint32_t offset, uint32_t stride,
                       uint32_t firstVertex, const uint8_t* vertices) {
     diffuseWhite = DiffuseAllWhite(vertices, VertexCount(type, primitiveCount), stride);
+    Rect texels;
+    if (backBufferUsed && DrawsToWindow() && DrawCopiesTexelsAsTheyAre() &&
+        TexelsCopiedOverWindow(type, primitiveCount, vertices, stride, texels)) {
+        CopyOverWindow(texels);
+        return OK;
+    }
     ApplyDrawState();
     bool lines = type == PT_LINELIST || type == PT_LINESTRIP;
     if (lines != linesDrawn) SetFixup(lines);
@@ -909,6 +966,84 @@ Result GlDevice::Draw(uint32_t type, uint32_t primitiveCount, GLuint buffer, uin
     glDrawArrays(PrimitiveMode(type), static_cast<GLint>(firstVertex),
                  static_cast<GLsizei>(VertexCount(type, primitiveCount)));
     return OK;
+}
+
+bool GlDevice::DrawCopiesTexelsAsTheyAre() const {
+    const auto& render = shadow.render;
+    const auto& stage0 = shadow.sampler[0];
+    if (packageProgram || !textures[0] || render[RS_ALPHABLENDENABLE] || render[RS_ZENABLE] ||
+        render[RS_STENCILENABLE] || render[RS_COLORWRITEENABLE] != 15 || render[RS_CULLMODE] == CULL_CW ||
+        render[RS_CULLMODE] == CULL_CCW || render[RS_FILLMODE] != FILL_SOLID ||
+        stage0[SAMP_MAGFILTER] > TEXF_POINT || stage0[SAMP_MINFILTER] > TEXF_POINT)
+        return false;
+    for (size_t slot = 1; slot < targets.size(); ++slot)
+        if (targets[slot]) return false;
+    const FixedFunctionKey key = CurrentKey();
+    return !key.pretransformed && !key.lighting && !key.alphaFunc && !key.fogMode &&
+           key.colourOp == TOP_SELECTARG1 && key.colourArg1 == TA_TEXTURE && key.alphaOp == TOP_SELECTARG1 &&
+           key.alphaArg1 == TA_TEXTURE;
+}
+
+bool GlDevice::TexelsCopiedOverWindow(uint32_t type, uint32_t primitiveCount, const uint8_t* vertices,
+                                      uint32_t stride, Rect& texels) const {
+    if (primitiveCount != 2 || (type != PT_TRIANGLELIST && type != PT_TRIANGLESTRIP && type != PT_TRIANGLEFAN))
+        return false;
+    const VertexElement *position = nullptr, *coordinates = nullptr;
+    for (const VertexElement& element : CurrentElements()) {
+        if (element.usageIndex != 0) continue;
+        if (element.usage == DECLUSAGE_POSITION) position = &element;
+        if (element.usage == DECLUSAGE_TEXCOORD) coordinates = &element;
+    }
+    if (!position || !coordinates || position->stream != 0 || position->type != DECLTYPE_FLOAT3 ||
+        coordinates->stream != 0 || coordinates->type != DECLTYPE_FLOAT2)
+        return false;
+    const SurfaceDesc& window = backBuffer->Desc();
+    const SurfaceDesc& texture = textures[0]->Level().Desc();
+    if (texture.format != window.format || viewport.x != 0 || viewport.y != 0 ||
+        viewport.width < window.width || viewport.height < window.height)
+        return false;
+    const std::array<float, 16> transform = Multiply(Multiply(world, view), projection);
+    std::array<int, 6> corners{};
+    double offsetX = 0, offsetY = 0;
+    for (uint32_t at = 0; at < VertexCount(type, primitiveCount); ++at) {
+        float xyz[3], uv[2];
+        std::memcpy(xyz, vertices + size_t(at) * stride + position->offset, sizeof xyz);
+        std::memcpy(uv, vertices + size_t(at) * stride + coordinates->offset, sizeof uv);
+        double clip[4];
+        for (int j = 0; j < 4; ++j)
+            clip[j] = double(xyz[0]) * transform[j] + double(xyz[1]) * transform[4 + j] +
+                      double(xyz[2]) * transform[8 + j] + transform[12 + j];
+        if (std::abs(clip[3] - 1) > 1e-6 || !(clip[2] >= 0 && clip[2] <= 1)) return false;
+        // In pixels from the window's top left, pixel centres at halves (the draw's half-pixel shift).
+        const double x = (clip[0] + 1) / 2 * viewport.width + 0.5;
+        const double y = (1 - clip[1]) / 2 * viewport.height + 0.5;
+        const bool right = Near(x, window.width), bottom = Near(y, window.height);
+        if (!(right || Near(x, 0)) || !(bottom || Near(y, 0))) return false;
+        corners[at] = (right ? 1 : 0) + (bottom ? 2 : 0);
+        const double texelX = double(uv[0]) * texture.width - x, texelY = double(uv[1]) * texture.height - y;
+        if (at == 0) offsetX = std::round(texelX), offsetY = std::round(texelY);
+        if (!Near(texelX, offsetX) || !Near(texelY, offsetY)) return false;
+    }
+    if (!TrianglesFillRectangle(type, corners) || offsetX < 0 || offsetY < 0 ||
+        offsetX + window.width > texture.width || offsetY + window.height > texture.height)
+        return false;
+    texels = Rect{int32_t(offsetX), int32_t(offsetY), int32_t(offsetX + window.width),
+                  int32_t(offsetY + window.height)};
+    return true;
+}
+
+void GlDevice::CopyOverWindow(const Rect& texels) {
+    waitingWindowClear.reset(); // nothing of it would show
+    const auto width = static_cast<GLint>(backBuffer->Desc().width);
+    const auto height = static_cast<GLint>(backBuffer->Desc().height);
+    BindForRead(textures[0]->Level());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    UnmaskColour();
+    // The window's row 0 is its bottom.
+    glBlitFramebuffer(texels.left, texels.top, texels.right, texels.bottom, 0, height, width, 0,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    dirty |= DIRTY_FRAMEBUFFER | DIRTY_RASTER;
+    ++s_WindowCopies;
 }
 
 namespace {
@@ -982,8 +1117,10 @@ void GlDevice::ApplyDrawState() {
         !WindowServesTargets(DepthStencilWanted()))
         windowCouldHoldFrame = false;
     if (DepthStencilWanted() != depthStencilAttached) dirty |= DIRTY_FRAMEBUFFER;
-    if (dirty == 0) return;
     if (dirty & DIRTY_FRAMEBUFFER) ApplyFramebuffer(false, DepthStencilWanted());
+    if (depthStencilAttached && DepthOrStencilTested()) ClearPendingDepth();
+    if (drawingToWindow) ClearWaitingWindow();
+    if (dirty == 0) return;
     if (dirty & DIRTY_VIEWPORT) ApplyViewport();
     if (dirty & DIRTY_BLEND) ApplyBlend();
     if (dirty & DIRTY_DEPTH) ApplyDepth();
@@ -994,10 +1131,14 @@ void GlDevice::ApplyDrawState() {
     dirty &= DIRTY_VERTEX_INPUT;
 }
 
+bool GlDevice::DepthOrStencilTested() const {
+    return shadow.render[RS_ZENABLE] || shadow.render[RS_STENCILENABLE];
+}
+
 bool GlDevice::DepthStencilWanted() const {
     if (!depthStencil) return false;
     const auto& render = shadow.render;
-    if (render[RS_ZENABLE] || render[RS_STENCILENABLE]) return true;
+    if (DepthOrStencilTested()) return true;
     // The fast path filters, tests alpha and colours texels in its own way: only unfiltered texels give the
     // very pixels the full path gives, and blended only as they are (a picture drawn in white), since
     // its blend is the full path's but its colour products are not.
@@ -1049,7 +1190,6 @@ void GlDevice::ApplyFramebuffer(bool clearsWholeTarget, bool withDepthStencil) {
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,
                               hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                               depth);
-    if (depth) ClearPendingDepth();
 }
 
 void GlDevice::ApplyViewport() {

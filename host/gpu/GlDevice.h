@@ -6,7 +6,9 @@
 // Present only swaps; a frame that begins without a clear draws over the last one where it is (the window
 // keeps its back buffer over a swap). Anything the window cannot serve (several targets, another depth
 // surface, a read, a program reading window positions, a resized window) first copies the window into the
-// texture, where the frame then goes on.
+// texture, where the frame then goes on. In the window, the frame's whole clear waits for the first thing
+// that reads or draws there: a texture drawn texel for texel over the whole window (the application
+// surface put on the screen) is copied there instead, and the clear under it is never done.
 
 #include "host/gpu/GlContext.h"
 #include "host/gpu/GlHeaders.h"
@@ -14,6 +16,7 @@
 #include "host/gpu/GlProgram.h"
 #include "host/gpu/GpuCommon.h"
 
+#include <optional>
 #include <set>
 
 namespace host::gpu {
@@ -228,6 +231,7 @@ class GlDevice : public DeviceBase {
     bool DepthStencilWanted() const;
     // The draw's colour is its texel, untouched (the generated program that only samples the texture).
     bool SamplesTextureOnly() const;
+    bool DepthOrStencilTested() const;
     // Where the back buffer's pixels live this frame; decided at its first use after Present.
     void PlaceBackBuffer(bool clearsWholeTarget, bool withDepthStencil);
     bool WindowFitsBackBuffer() const;
@@ -238,11 +242,13 @@ class GlDevice : public DeviceBase {
     void MoveBackBufferToTexture();
     // For what only the texture serves (a read, a copy into it): the next frame starts there too.
     void KeepBackBufferInTexture();
-    // A depth-stencil clear waits until something draws with the surface: a frame that never does costs
-    // no pass over it. False when the clear must be done now.
+    // A depth-stencil clear waits until a draw tests depth or stencil in the surface: a frame that never
+    // does costs no pass over it. False when the clear must be done now.
     bool DeferDepthClear(uint32_t flags, float z, uint32_t stencil);
-    // Does the waiting clear of the depth-stencil surface just attached.
+    // Does the waiting clear of the depth-stencil surface attached.
     void ClearPendingDepth();
+    // Does the waiting clear of the window's colour, before anything else reads or draws there.
+    void ClearWaitingWindow();
     // A rectangle's y from the top of a target, as GL's framebuffer of the current draw counts it.
     GLint FramebufferY(int64_t top, int64_t height) const;
     void ApplyViewport();
@@ -266,6 +272,15 @@ class GlDevice : public DeviceBase {
     void UpdateLighting();
     Result Draw(uint32_t type, uint32_t primitiveCount, GLuint buffer, uint32_t offset, uint32_t stride,
                 uint32_t firstVertex, const uint8_t* vertices);
+    // Whether a draw's pixels would be the texels of stage 0 as they are (sampled unfiltered, no blending,
+    // tests or colour mask): then the draw can be a copy.
+    bool DrawCopiesTexelsAsTheyAre() const;
+    // The texels a draw of two triangles puts one for one over the whole window; false for any other draw.
+    bool TexelsCopiedOverWindow(uint32_t type, uint32_t primitiveCount, const uint8_t* vertices,
+                                uint32_t stride, Rect& texels) const;
+    // Copies the texels over the window without a pass of the rasteriser (the application surface put on
+    // the screen pixel for pixel), which leaves nothing of a waiting clear.
+    void CopyOverWindow(const Rect& texels);
     // Whether every vertex of a draw has an opaque white diffuse colour.
     bool DiffuseAllWhite(const uint8_t* vertices, uint32_t count, uint32_t stride) const;
     // Whether the projection leaves w at one, as a 2D one does.
@@ -300,13 +315,14 @@ class GlDevice : public DeviceBase {
     FixedFunctionPrograms programs;
     FixedFunctionUniforms uniforms;
     struct PendingDepthClear {
-        Ref<GlSurface> surface;
+        GlSurface* surface = nullptr; // dropped with the surface
         GLbitfield mask = 0;
         float depth = 1;
         GLint stencil = 0, x = 0, y = 0;
         GLsizei width = 0, height = 0;
     };
     std::vector<PendingDepthClear> pendingDepthClears;
+    std::optional<std::array<float, 4>> waitingWindowClear; // a whole clear of the window, not yet done
     GLuint drawFramebuffer = 0, readFramebuffer = 0, depthFramebuffer = 0, vertexArray = 0, whiteTexture = 0;
     GLuint userBuffer = 0;
     uint32_t userBufferOffset = 0;

@@ -465,6 +465,8 @@ void SetMessageSink(void (*sink)(const char* line));
 uint64_t DebugErrorCount();
 // Presents that showed a frame drawn straight into the window, with no copy, since the process started.
 uint64_t DirectPresentCount();
+// Draws that became a copy of texels over the whole window, since the process started.
+uint64_t WindowCopyCount();
 
 // Reads what the window of an SDL device shows after Present, as B, G, R, A rows from the top.
 Result ReadWindowPixels(Device* device, std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height);

@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <tuple>
 
 using namespace host::gpu;
 
@@ -174,13 +176,17 @@ class DirectPresentTest : public WindowDeviceTest {
     std::vector<uint8_t> ReadBackBuffer() {
         Ref<Surface> backBuffer;
         EXPECT_EQ(device->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, backBuffer.Out()), OK);
+        return ReadRows(backBuffer.Get());
+    }
+    // A surface of the window's size, rows from the top.
+    static std::vector<uint8_t> ReadRows(Surface* surface) {
         LockedRect locked;
-        EXPECT_EQ(backBuffer->LockRect(locked, nullptr, LOCK_READONLY), OK);
+        EXPECT_EQ(surface->LockRect(locked, nullptr, LOCK_READONLY), OK);
         std::vector<uint8_t> rows(size_t(W) * H * 4);
         for (uint32_t y = 0; y < H; ++y)
             std::memcpy(&rows[size_t(y) * W * 4],
                         static_cast<uint8_t*>(locked.bits) + int64_t(y) * locked.pitch, size_t(W) * 4);
-        backBuffer->UnlockRect();
+        surface->UnlockRect();
         return rows;
     }
 
@@ -391,6 +397,232 @@ TEST_F(DirectPresentTest, AFrameWithoutAClearDrawsOverTheFrameBefore) {
     const Shown straight = DrawFrame({Start::NoClear, false, false, false});
     EXPECT_EQ(DirectPresentCount(), direct + 2) << "the frame goes on in the window";
     EXPECT_TRUE(straight.window == copied.window) << FirstDifference(straight.window, copied.window, W);
+    EXPECT_EQ(DebugErrorCount(), 0u) << "GL reported errors";
+}
+
+// A frame begun with a whole clear in the window keeps that clear waiting, so that a texture copied texel
+// for texel over the whole window (the application surface) takes its place without a pass of the
+// rasteriser. Whatever the frame does after the clear, the window shows what the same frame shows drawn
+// into a render target of its size, where every clear and draw is done as asked.
+class WindowCopyTest : public DirectPresentTest {
+  protected:
+    static constexpr uint32_t kClearColour = 0x80203040;
+    static constexpr uint32_t BIG_W = W + 16, BIG_H = H + 8;
+
+    struct Seen {
+        std::vector<uint8_t> shown, midway;
+    };
+    using Body = std::function<void(Surface* target, Seen& seen)>;
+    static void Nothing(Surface*, Seen&) {}
+    // A frame the window holds, grey all over.
+    void ShowGrey() {
+        InWindow([this](Surface*, Seen&) { Quad(-1, -1, W + 1, H + 1, 0, 0xFF808080); });
+    }
+
+    void SetUp() override {
+        DirectPresentTest::SetUp();
+        // Textures with rows and columns of their own and alpha that is not one, as a game's are.
+        for (auto [texture, width, height] :
+             {std::tuple{&source, W, H}, std::tuple{&big, BIG_W, BIG_H}, std::tuple{&small, W / 2, H / 2}}) {
+            ASSERT_EQ(device->CreateTexture(width, height, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT,
+                                            texture->Out()),
+                      OK);
+            Ref<Surface> level;
+            (*texture)->GetSurfaceLevel(0, level.Out());
+            device->SetRenderTarget(0, level.Get());
+            CommonStates(float(width), float(height));
+            device->Clear(CLEAR_TARGET, 0x60A04020, 1.0f, 0);
+            Draw(PT_TRIANGLELIST, {{1.5f, 1.5f, 0, 0xFFFF0000, 0, 0},
+                                   {float(width) - 2.5f, 3.5f, 0, 0x8000FF00, 0, 0},
+                                   {4.5f, float(height) - 1.5f, 0, 0xFFFFFFFF, 0, 0}});
+        }
+        Ref<Surface> backBuffer;
+        device->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, backBuffer.Out());
+        device->SetRenderTarget(0, backBuffer.Get());
+    }
+    void TearDown() override {
+        source.Reset();
+        big.Reset();
+        small.Reset();
+        DirectPresentTest::TearDown();
+    }
+
+    void CommonStates(float width, float height) {
+        device->SetRenderState(RS_LIGHTING, 0);
+        device->SetRenderState(RS_CULLMODE, CULL_NONE);
+        device->SetRenderState(RS_ZENABLE, 0);
+        device->SetRenderState(RS_ALPHABLENDENABLE, 0);
+        device->SetRenderState(RS_STENCILENABLE, 0);
+        device->SetRenderState(RS_COLORWRITEENABLE, 15);
+        device->SetTexture(0, nullptr);
+        for (uint32_t type : {SAMP_MAGFILTER, SAMP_MINFILTER})
+            device->SetSamplerState(0, type, TEXF_POINT);
+        Ortho(width, height);
+    }
+
+    Seen InWindow(const Body& body) {
+        Seen seen;
+        Ref<Surface> backBuffer;
+        device->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, backBuffer.Out());
+        device->BeginScene();
+        CommonStates(W, H);
+        device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, kClearColour, 1.0f, 0);
+        body(backBuffer.Get(), seen);
+        device->EndScene();
+        EXPECT_EQ(device->Present(), OK);
+        uint32_t width = 0, height = 0;
+        EXPECT_EQ(ReadWindowPixels(device.Get(), seen.shown, width, height), OK);
+        return seen;
+    }
+    Seen InTarget(const Body& body) {
+        Seen seen;
+        Ref<Texture> texture;
+        Ref<Surface> level, backBuffer;
+        EXPECT_EQ(device->CreateTexture(W, H, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, texture.Out()),
+                  OK);
+        texture->GetSurfaceLevel(0, level.Out());
+        device->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, backBuffer.Out());
+        device->BeginScene();
+        device->SetRenderTarget(0, level.Get());
+        CommonStates(W, H);
+        device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, kClearColour, 1.0f, 0);
+        body(level.Get(), seen);
+        seen.shown = ReadRows(level.Get());
+        device->SetRenderTarget(0, backBuffer.Get());
+        device->EndScene();
+        return seen;
+    }
+
+    // The texture over the rectangle in D3D pixel coordinates (centres on whole numbers), its texels from
+    // (u0, v0) to (u1, v1), as two triangles of the type.
+    void Copy(Texture* texture, uint32_t type, float left, float top, float right, float bottom,
+              std::array<float, 4> uv = {0, 0, 1, 1}, uint32_t colour = 0xFFFFFFFF, float z = 0) {
+        const auto [u0, v0, u1, v1] = uv;
+        const TexturedVertex tl{left, top, z, colour, u0, v0}, tr{right, top, z, colour, u1, v0},
+            bl{left, bottom, z, colour, u0, v1}, br{right, bottom, z, colour, u1, v1};
+        device->SetTexture(0, texture);
+        if (type == PT_TRIANGLELIST) Draw(type, {tl, tr, bl, tr, br, bl});
+        if (type == PT_TRIANGLESTRIP) Draw(type, {tl, tr, bl, br});
+        if (type == PT_TRIANGLEFAN) Draw(type, {tl, tr, br, bl});
+        device->SetTexture(0, nullptr);
+    }
+    void WholeCopy(uint32_t type = PT_TRIANGLELIST) { Copy(source.Get(), type, -0.5f, -0.5f, W - 0.5f, H - 0.5f); }
+
+    Ref<Texture> source, big, small;
+};
+
+TEST_F(WindowCopyTest, ATextureDrawnTexelForTexelOverTheWholeWindowShowsAsDrawn) {
+    struct Case {
+        const char* what;
+        bool copied; // drawn without the rasteriser
+        std::function<void()> draw;
+    };
+    const Case cases[] = {
+        {"a triangle list", true, [&] { WholeCopy(PT_TRIANGLELIST); }},
+        {"a strip", true, [&] { WholeCopy(PT_TRIANGLESTRIP); }},
+        {"a fan", true, [&] { WholeCopy(PT_TRIANGLEFAN); }},
+        {"from inside a larger texture", true,
+         [&] {
+             Copy(big.Get(), PT_TRIANGLESTRIP, -0.5f, -0.5f, W - 0.5f, H - 0.5f,
+                  {8.0f / BIG_W, 4.0f / BIG_H, (8.0f + W) / BIG_W, (4.0f + H) / BIG_H});
+         }},
+        {"half a pixel off", false, [&] { Copy(source.Get(), PT_TRIANGLESTRIP, 0, 0, W, H); }},
+        {"a column short", false, [&] { Copy(source.Get(), PT_TRIANGLESTRIP, -0.5f, -0.5f, W - 1.5f, H - 0.5f); }},
+        {"texels half a texel over", false,
+         [&] {
+             Copy(big.Get(), PT_TRIANGLESTRIP, -0.5f, -0.5f, W - 0.5f, H - 0.5f,
+                  {0.5f / BIG_W, 0, (W + 0.5f) / BIG_W, float(H) / BIG_H});
+         }},
+        {"a smaller texture stretched", false,
+         [&] { Copy(small.Get(), PT_TRIANGLESTRIP, -0.5f, -0.5f, W - 0.5f, H - 0.5f); }},
+        {"two triangles over the same half", false,
+         [&] {
+             device->SetTexture(0, source.Get());
+             Draw(PT_TRIANGLELIST, {{-0.5f, -0.5f, 0, 0xFFFFFFFF, 0, 0},
+                                    {W - 0.5f, -0.5f, 0, 0xFFFFFFFF, 1, 0},
+                                    {-0.5f, H - 0.5f, 0, 0xFFFFFFFF, 0, 1},
+                                    {-0.5f, -0.5f, 0, 0xFFFFFFFF, 0, 0},
+                                    {W - 0.5f, -0.5f, 0, 0xFFFFFFFF, 1, 0},
+                                    {W - 0.5f, H - 0.5f, 0, 0xFFFFFFFF, 1, 1}});
+             device->SetTexture(0, nullptr);
+         }},
+        {"tinted", false,
+         [&] { Copy(source.Get(), PT_TRIANGLESTRIP, -0.5f, -0.5f, W - 0.5f, H - 0.5f, {0, 0, 1, 1}, 0xFFFF8080); }},
+        {"beyond the far plane", false,
+         [&] { Copy(source.Get(), PT_TRIANGLESTRIP, -0.5f, -0.5f, W - 0.5f, H - 0.5f, {0, 0, 1, 1}, 0xFFFFFFFF, 1.5f); }},
+        {"filtered", false,
+         [&] {
+             for (uint32_t type : {SAMP_MAGFILTER, SAMP_MINFILTER})
+                 device->SetSamplerState(0, type, TEXF_LINEAR);
+             WholeCopy();
+         }},
+        {"blended", false,
+         [&] {
+             device->SetRenderState(RS_ALPHABLENDENABLE, 1);
+             device->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+             device->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+             WholeCopy();
+         }},
+        {"without alpha written", false,
+         [&] {
+             device->SetRenderState(RS_COLORWRITEENABLE, 7);
+             WholeCopy();
+         }},
+        {"alpha tested", false,
+         [&] {
+             device->SetRenderState(RS_ALPHATESTENABLE, 1);
+             device->SetRenderState(RS_ALPHAFUNC, CMP_GREATER);
+             device->SetRenderState(RS_ALPHAREF, 0x70);
+             WholeCopy();
+             device->SetRenderState(RS_ALPHATESTENABLE, 0);
+         }},
+    };
+    for (const Case& each : cases) {
+        const auto body = [&](Surface*, Seen&) { each.draw(); };
+        const uint64_t copies = WindowCopyCount();
+        const Seen drawn = InTarget(body);
+        EXPECT_EQ(WindowCopyCount(), copies) << each.what << ": a render target draws";
+        // After a frame that left the window, one it could hold: the next starts there. It leaves no
+        // clear behind to pass for one not done.
+        ShowGrey();
+        const Seen shown = InWindow(body);
+        EXPECT_EQ(WindowCopyCount(), copies + (each.copied ? 1 : 0)) << each.what;
+        EXPECT_TRUE(shown.shown == drawn.shown) << each.what << ": " << FirstDifference(shown.shown, drawn.shown, W);
+    }
+    EXPECT_EQ(DebugErrorCount(), 0u) << "GL reported errors";
+}
+
+TEST_F(WindowCopyTest, AWaitingClearOfTheWindowIsDoneBeforeWhateverComesNext) {
+    struct Case {
+        const char* what;
+        Body body;
+    };
+    const Case cases[] = {
+        {"nothing: the present", Nothing},
+        {"a read", [](Surface* target, Seen& seen) { seen.midway = ReadRows(target); }},
+        {"a smaller clear",
+         [&](Surface*, Seen&) {
+             device->SetViewport(Viewport{8, 4, 20, 12, 0, 1});
+             device->Clear(CLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+             device->SetViewport(Viewport{0, 0, W, H, 0, 1});
+         }},
+        {"a draw", [&](Surface*, Seen&) { Quad(20.5f, 20.5f, 30.5f, 44.5f, 0, 0xFF00FF00); }},
+        {"a copy over all but a column",
+         [&](Surface*, Seen&) { Copy(source.Get(), PT_TRIANGLESTRIP, -0.5f, -0.5f, W - 1.5f, H - 0.5f); }},
+        {"a copy, then a draw over it",
+         [&](Surface*, Seen&) {
+             WholeCopy();
+             Quad(20.5f, 20.5f, 30.5f, 44.5f, 0, 0xFF00FF00);
+         }},
+    };
+    for (const Case& each : cases) {
+        const Seen drawn = InTarget(each.body);
+        ShowGrey();
+        const Seen shown = InWindow(each.body);
+        EXPECT_TRUE(shown.shown == drawn.shown) << each.what << ": " << FirstDifference(shown.shown, drawn.shown, W);
+        EXPECT_TRUE(shown.midway == drawn.midway)
+            << each.what << ": " << FirstDifference(shown.midway, drawn.midway, W);
+    }
     EXPECT_EQ(DebugErrorCount(), 0u) << "GL reported errors";
 }
 
