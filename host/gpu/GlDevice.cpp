@@ -609,9 +609,9 @@ bool GlDevice::DeferDepthClear(uint32_t flags, float z, uint32_t stencil) {
     wanted.y = static_cast<GLint>(viewport.y);
     wanted.width = static_cast<GLsizei>(right - viewport.x);
     wanted.height = static_cast<GLsizei>(bottom - viewport.y);
-    auto pending = std::find_if(
-        pendingDepthClears.begin(), pendingDepthClears.end(),
-        [&](const PendingDepthClear& each) { return each.surface == wanted.surface; });
+    auto pending =
+        std::find_if(pendingDepthClears.begin(), pendingDepthClears.end(),
+                     [&](const PendingDepthClear& each) { return each.surface == wanted.surface; });
     if (pending == pendingDepthClears.end()) {
         pendingDepthClears.push_back(wanted);
         return true;
@@ -986,7 +986,8 @@ bool GlDevice::DrawCopiesTexelsAsTheyAre() const {
 
 bool GlDevice::TexelsCopiedOverWindow(uint32_t type, uint32_t primitiveCount, const uint8_t* vertices,
                                       uint32_t stride, Rect& texels) const {
-    if (primitiveCount != 2 || (type != PT_TRIANGLELIST && type != PT_TRIANGLESTRIP && type != PT_TRIANGLEFAN))
+    if (primitiveCount != 2 ||
+        (type != PT_TRIANGLELIST && type != PT_TRIANGLESTRIP && type != PT_TRIANGLEFAN))
         return false;
     const VertexElement *position = nullptr, *coordinates = nullptr;
     for (const VertexElement& element : CurrentElements()) {
@@ -1500,8 +1501,12 @@ Result GlDevice::GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t, Sur
     return HandOut<Surface>(backBuffer.Get(), out);
 }
 
-void GlDevice::BindForRead(const GlSurface& surface) {
+void GlDevice::TakeOutOfWindow(const GlSurface& surface) {
     if (&surface == backBuffer.Get()) KeepBackBufferInTexture();
+}
+
+void GlDevice::BindForRead(const GlSurface& surface) {
+    TakeOutOfWindow(surface);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface.Name(), 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);

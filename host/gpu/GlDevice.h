@@ -187,6 +187,9 @@ class GlDevice : public DeviceBase {
     void ProgramInUse(GLuint name);
     // Binds a colour surface to the read framebuffer for glReadPixels and blits.
     void BindForRead(const GlSurface& surface);
+    // The surface's pixels are about to be read or written from memory, which reaches the back buffer's
+    // texture only: a frame drawn in the window moves there first.
+    void TakeOutOfWindow(const GlSurface& surface);
     void BindArrayBuffer(GLuint name);
     // A deleted name can come back for a new object: nothing may still count as bound to it.
     void ForgetTexture(GLuint name);

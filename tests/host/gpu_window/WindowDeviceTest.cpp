@@ -400,6 +400,49 @@ TEST_F(DirectPresentTest, AFrameWithoutAClearDrawsOverTheFrameBefore) {
     EXPECT_EQ(DebugErrorCount(), 0u) << "GL reported errors";
 }
 
+// Pixels written into the back buffer from memory show with the rest of the frame, wherever the frame was
+// being drawn.
+TEST_F(DirectPresentTest, PixelsLockedIntoTheBackBufferShowWithTheRestOfTheFrame) {
+    const auto frameWithALockedBlock = [&](uint32_t flags) {
+        Ref<Surface> backBuffer;
+        device->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, backBuffer.Out());
+        device->BeginScene();
+        device->SetRenderState(RS_LIGHTING, 0);
+        device->SetRenderState(RS_CULLMODE, CULL_NONE);
+        device->SetRenderState(RS_ZENABLE, 0);
+        device->SetRenderState(RS_ALPHABLENDENABLE, 0);
+        device->SetTexture(0, nullptr);
+        Ortho(W, H);
+        device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, 0x80203040, 1.0f, 0);
+        Quad(20.5f, 20.5f, 30.5f, 44.5f, 0, 0xFF00FF00);
+        const Rect block{4, 4, 12, 10};
+        LockedRect locked;
+        EXPECT_EQ(backBuffer->LockRect(locked, &block, flags), OK);
+        for (int32_t y = 0; y < block.bottom - block.top; ++y)
+            for (int32_t x = 0; x < block.right - block.left; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch)[x] =
+                    0xFFC08040;
+        EXPECT_EQ(backBuffer->UnlockRect(), OK);
+        device->EndScene();
+        EXPECT_EQ(device->Present(), OK);
+        std::vector<uint8_t> window;
+        uint32_t width = 0, height = 0;
+        EXPECT_EQ(ReadWindowPixels(device.Get(), window, width, height), OK);
+        return window;
+    };
+    for (const uint32_t flags : {uint32_t{LOCK_DISCARD}, uint32_t{0}}) {
+        DrawFrame({Start::WholeClear}); // leaves the window: the next frame starts in the texture
+        const std::vector<uint8_t> inTexture = frameWithALockedBlock(flags);
+        DrawFrame({Start::WholeClear, false, false, false}); // the window holds it: the next starts there
+        const std::vector<uint8_t> inWindow = frameWithALockedBlock(flags);
+        EXPECT_TRUE(inWindow == inTexture) << flags << FirstDifference(inWindow, inTexture, W);
+        EXPECT_NE(std::memcmp(&inTexture[(size_t(W) * 5 + 5) * 4], &inTexture[0], 4), 0) << "the block shows";
+        EXPECT_NE(std::memcmp(&inTexture[(size_t(W) * 30 + 25) * 4], &inTexture[0], 4), 0)
+            << "the quad shows";
+    }
+    EXPECT_EQ(DebugErrorCount(), 0u) << "GL reported errors";
+}
+
 // A frame begun with a whole clear in the window keeps that clear waiting, so that a texture copied texel
 // for texel over the whole window (the application surface) takes its place without a pass of the
 // rasteriser. Whatever the frame does after the clear, the window shows what the same frame shows drawn
@@ -478,8 +521,9 @@ class WindowCopyTest : public DirectPresentTest {
         Seen seen;
         Ref<Texture> texture;
         Ref<Surface> level, backBuffer;
-        EXPECT_EQ(device->CreateTexture(W, H, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, texture.Out()),
-                  OK);
+        EXPECT_EQ(
+            device->CreateTexture(W, H, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, texture.Out()),
+            OK);
         texture->GetSurfaceLevel(0, level.Out());
         device->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, backBuffer.Out());
         device->BeginScene();
@@ -506,7 +550,9 @@ class WindowCopyTest : public DirectPresentTest {
         if (type == PT_TRIANGLEFAN) Draw(type, {tl, tr, br, bl});
         device->SetTexture(0, nullptr);
     }
-    void WholeCopy(uint32_t type = PT_TRIANGLELIST) { Copy(source.Get(), type, -0.5f, -0.5f, W - 0.5f, H - 0.5f); }
+    void WholeCopy(uint32_t type = PT_TRIANGLELIST) {
+        Copy(source.Get(), type, -0.5f, -0.5f, W - 0.5f, H - 0.5f);
+    }
 
     Ref<Texture> source, big, small;
 };
@@ -527,7 +573,8 @@ TEST_F(WindowCopyTest, ATextureDrawnTexelForTexelOverTheWholeWindowShowsAsDrawn)
                   {8.0f / BIG_W, 4.0f / BIG_H, (8.0f + W) / BIG_W, (4.0f + H) / BIG_H});
          }},
         {"half a pixel off", false, [&] { Copy(source.Get(), PT_TRIANGLESTRIP, 0, 0, W, H); }},
-        {"a column short", false, [&] { Copy(source.Get(), PT_TRIANGLESTRIP, -0.5f, -0.5f, W - 1.5f, H - 0.5f); }},
+        {"a column short", false,
+         [&] { Copy(source.Get(), PT_TRIANGLESTRIP, -0.5f, -0.5f, W - 1.5f, H - 0.5f); }},
         {"texels half a texel over", false,
          [&] {
              Copy(big.Get(), PT_TRIANGLESTRIP, -0.5f, -0.5f, W - 0.5f, H - 0.5f,
@@ -547,9 +594,14 @@ TEST_F(WindowCopyTest, ATextureDrawnTexelForTexelOverTheWholeWindowShowsAsDrawn)
              device->SetTexture(0, nullptr);
          }},
         {"tinted", false,
-         [&] { Copy(source.Get(), PT_TRIANGLESTRIP, -0.5f, -0.5f, W - 0.5f, H - 0.5f, {0, 0, 1, 1}, 0xFFFF8080); }},
+         [&] {
+             Copy(source.Get(), PT_TRIANGLESTRIP, -0.5f, -0.5f, W - 0.5f, H - 0.5f, {0, 0, 1, 1}, 0xFFFF8080);
+         }},
         {"beyond the far plane", false,
-         [&] { Copy(source.Get(), PT_TRIANGLESTRIP, -0.5f, -0.5f, W - 0.5f, H - 0.5f, {0, 0, 1, 1}, 0xFFFFFFFF, 1.5f); }},
+         [&] {
+             Copy(source.Get(), PT_TRIANGLESTRIP, -0.5f, -0.5f, W - 0.5f, H - 0.5f, {0, 0, 1, 1}, 0xFFFFFFFF,
+                  1.5f);
+         }},
         {"filtered", false,
          [&] {
              for (uint32_t type : {SAMP_MAGFILTER, SAMP_MINFILTER})
@@ -587,7 +639,8 @@ TEST_F(WindowCopyTest, ATextureDrawnTexelForTexelOverTheWholeWindowShowsAsDrawn)
         ShowGrey();
         const Seen shown = InWindow(body);
         EXPECT_EQ(WindowCopyCount(), copies + (each.copied ? 1 : 0)) << each.what;
-        EXPECT_TRUE(shown.shown == drawn.shown) << each.what << ": " << FirstDifference(shown.shown, drawn.shown, W);
+        EXPECT_TRUE(shown.shown == drawn.shown)
+            << each.what << ": " << FirstDifference(shown.shown, drawn.shown, W);
     }
     EXPECT_EQ(DebugErrorCount(), 0u) << "GL reported errors";
 }
@@ -619,7 +672,8 @@ TEST_F(WindowCopyTest, AWaitingClearOfTheWindowIsDoneBeforeWhateverComesNext) {
         const Seen drawn = InTarget(each.body);
         ShowGrey();
         const Seen shown = InWindow(each.body);
-        EXPECT_TRUE(shown.shown == drawn.shown) << each.what << ": " << FirstDifference(shown.shown, drawn.shown, W);
+        EXPECT_TRUE(shown.shown == drawn.shown)
+            << each.what << ": " << FirstDifference(shown.shown, drawn.shown, W);
         EXPECT_TRUE(shown.midway == drawn.midway)
             << each.what << ": " << FirstDifference(shown.midway, drawn.midway, W);
     }
