@@ -2,6 +2,7 @@
 // index check and the checks that keep bad bytecode from reaching outside the code or the stack.
 
 #include "tests/support/FixtureGame.h"
+#include "tests/support/PackageFixture.h"
 #include "tests/support/RuntimeErrorCapture.h"
 #include "tests/support/VMAssembler.h"
 
@@ -17,7 +18,6 @@
 #include "Variable/Variable_BuiltIn.h"
 
 #include <gtest/gtest.h>
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -209,30 +209,18 @@ TEST_F(Interpreter, ArgumentsTheStackCannotHoldAreAnOverflowAndTheCodeDoesNotRun
 
 // Traced code names every script it calls, the calls the fast loop would make in one step too.
 TEST_F(Interpreter, TracedCodeNamesEveryScriptItCalls) {
-    struct TraceConsole final : tagIConsole {
-        std::string text;
-        void Output(const char* format, ...) override {
-            char line[256];
-            va_list args;
-            va_start(args, format);
-            vsnprintf(line, sizeof line, format, args);
-            va_end(args);
-            text += line;
-        }
-    } trace;
     VMTestProgram callee("push.v arg 1\npush.v arg 0\nadd.v.v\nret.v\n", "fx_vm_traced");
     Script_Scripts[script::fx_visit]->bytecode = &callee.record;
     const std::string call = "call.i script:" + std::to_string(script::fx_visit) + " 2\n";
-    tagIConsole* saved = DebugConsole;
-    DebugConsole = &trace;
+    ConsoleCapture consoles;
     VM_Trace = true;
     const std::string answer =
         Run("push.d 1\nconv.d.v\npop.v.v local 100000\npush.l.v 100000\npush.l.v 100000\n" + call +
             "pop.v.v local 100000\npush.l.v 100000\npush.l.v 100000\n" + call + "ret.v\n");
     VM_Trace = false;
-    DebugConsole = saved;
     EXPECT_EQ(answer, "4");
-    EXPECT_EQ(trace.text, "script = test_code\nscript call = fx_vm_traced\nscript call = fx_vm_traced\n");
+    EXPECT_EQ(consoles.debug.text,
+              "script = test_code\nscript call = fx_vm_traced\nscript call = fx_vm_traced\n");
 }
 
 TEST_F(Interpreter, WithVisitsEveryInstanceAndRestoresSelf) {
