@@ -1114,11 +1114,12 @@ FixedFunctionKey GlDevice::CurrentKey() const {
 }
 
 void GlDevice::ApplyDrawState() {
+    const bool depthStencilWanted = DepthStencilWanted();
     if (windowCouldHoldFrame && targets[0].Get() == backBuffer.Get() &&
-        !WindowServesTargets(DepthStencilWanted()))
+        !WindowServesTargets(depthStencilWanted))
         windowCouldHoldFrame = false;
-    if (DepthStencilWanted() != depthStencilAttached) dirty |= DIRTY_FRAMEBUFFER;
-    if (dirty & DIRTY_FRAMEBUFFER) ApplyFramebuffer(false, DepthStencilWanted());
+    if (depthStencilWanted != depthStencilAttached) dirty |= DIRTY_FRAMEBUFFER;
+    if (dirty & DIRTY_FRAMEBUFFER) ApplyFramebuffer(false, depthStencilWanted);
     if (depthStencilAttached && DepthOrStencilTested()) ClearPendingDepth();
     if (drawingToWindow) ClearWaitingWindow();
     if (dirty == 0) return;
@@ -1144,7 +1145,8 @@ bool GlDevice::DepthStencilWanted() const {
     // very pixels the full path gives, and blended only as they are (a picture drawn in white), since
     // its blend is the full path's but its colour products are not.
     const auto& stage0 = shadow.sampler[0];
-    if (render[RS_ALPHATESTENABLE] || stage0[SAMP_MAGFILTER] > TEXF_POINT || stage0[SAMP_MINFILTER] > TEXF_POINT)
+    if (render[RS_ALPHATESTENABLE] || stage0[SAMP_MAGFILTER] > TEXF_POINT ||
+        stage0[SAMP_MINFILTER] > TEXF_POINT)
         return true;
     if (render[RS_ALPHABLENDENABLE] && !(blendedDrawsLeaveDepthStencil && SamplesTextureOnly())) return true;
     // A smaller depth-stencil surface limits where the targets are drawn; without it they would not be.
