@@ -1,4 +1,5 @@
-# Every folder under engine/ and host/ is one static library named <root>_<folder>:
+# Every folder under engine/ and host/ is one library named <root>_<folder> (its objects only, where
+# the engine is one shared library):
 # a new source file joins its folder's library without touching any CMake file.
 # Sources that hold a program's main() are named *_main.cpp and stay out of the libraries.
 function(vel_add_folder_libraries root out_var)
@@ -15,7 +16,11 @@ function(vel_add_folder_libraries root out_var)
     endif()
     get_filename_component(name ${folder} NAME)
     set(target ${root}_${name})
-    add_library(${target} STATIC ${sources})
+    if(VEL_SHARED_ENGINE)
+      add_library(${target} OBJECT ${sources})
+    else()
+      add_library(${target} STATIC ${sources})
+    endif()
     target_link_libraries(${target} PUBLIC vel_external)
     list(APPEND libraries ${target})
   endforeach()
