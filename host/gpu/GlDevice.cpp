@@ -558,7 +558,8 @@ Result GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stenci
     }
     // So does a whole colour clear of any other lone target: a target that is only ever copied onto the
     // window then costs no pass of its own.
-    if (!toBackBuffer && coversTarget && (flags & CLEAR_TARGET) && !targets[1] && !targets[2] && !targets[3]) {
+    if (!toBackBuffer && coversTarget && (flags & CLEAR_TARGET) && !targets[1] && !targets[2] &&
+        !targets[3]) {
         KeepClearWaiting(*targets[0].Get(), ClearColour(colour));
         flags &= ~CLEAR_TARGET;
         if (!(flags & (CLEAR_ZBUFFER | CLEAR_STENCIL))) return OK;

@@ -8,7 +8,9 @@
 // surface, a read, a program reading window positions, a resized window) first copies the window into the
 // texture, where the frame then goes on. In the window, the frame's whole clear waits for the first thing
 // that reads or draws there: a texture drawn texel for texel over the whole window (the application
-// surface put on the screen) is copied there instead, and the clear under it is never done.
+// surface put on the screen) is copied there instead, and the clear under it is never done. A whole colour
+// clear of any other target waits likewise for the first draw into it or use of its pixels; a texture that
+// holds nothing but such a clear, copied over the window, becomes the window's clear.
 
 #include "host/gpu/GlContext.h"
 #include "host/gpu/GlHeaders.h"
