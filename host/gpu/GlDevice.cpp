@@ -244,8 +244,9 @@ GlDevice::~GlDevice() {
     stream.buffer.Reset();
     packageProgram.Reset();
     pendingDepthClears.clear();
-    GLuint names[] = {drawFramebuffer, readFramebuffer, depthFramebuffer};
-    glDeleteFramebuffers(3, names);
+    waitingClears.clear();
+    GLuint names[] = {drawFramebuffer, readFramebuffer, depthFramebuffer, clearFramebuffer};
+    glDeleteFramebuffers(4, names);
     glDeleteVertexArrays(1, &vertexArray);
     glDeleteTextures(1, &whiteTexture);
     glDeleteBuffers(1, &userBuffer);
@@ -265,12 +266,14 @@ void GlDevice::ForgetResources() {
     surfaces.clear();
     buffers.clear();
     packagePrograms.clear();
+    waitingClears.clear();
 }
 
 void GlDevice::Untrack(GlSurface* surface) {
     surfaces.erase(surface);
     // A clear still waiting for a surface that is gone has nothing left to clear.
     std::erase_if(pendingDepthClears, [&](const PendingDepthClear& each) { return each.surface == surface; });
+    std::erase_if(waitingClears, [&](const WaitingClear& each) { return each.surface == surface; });
 }
 
 void GlDevice::Untrack(GlVertexBuffer* buffer) {
@@ -309,6 +312,7 @@ void GlDevice::InitGlState() {
     glGenFramebuffers(1, &drawFramebuffer);
     glGenFramebuffers(1, &readFramebuffer);
     glGenFramebuffers(1, &depthFramebuffer);
+    glGenFramebuffers(1, &clearFramebuffer);
     glGenVertexArrays(1, &vertexArray);
     glBindVertexArray(vertexArray);
     // A vertex without a colour is white.
@@ -552,6 +556,14 @@ Result GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stenci
         waitingWindowClear = ClearColour(colour);
         flags &= ~CLEAR_TARGET;
     }
+    // So does a whole colour clear of any other lone target: a target that is only ever copied onto the
+    // window then costs no pass of its own.
+    if (!toBackBuffer && coversTarget && (flags & CLEAR_TARGET) && !targets[1] && !targets[2] &&
+        !targets[3]) {
+        KeepClearWaiting(*targets[0].Get(), ClearColour(colour));
+        flags &= ~CLEAR_TARGET;
+        if (!(flags & (CLEAR_ZBUFFER | CLEAR_STENCIL))) return OK;
+    }
     // A colour clear keeps whatever depth is attached: changing the attachments ends the driver's batch.
     // The window has none to keep.
     const bool withDepthStencil =
@@ -562,6 +574,7 @@ Result GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stenci
     // A clear that could not wait goes over the one still waiting.
     if (flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) ClearPendingDepth();
     if (drawingToWindow && (flags & CLEAR_TARGET)) ClearWaitingWindow();
+    if (flags & CLEAR_TARGET) ClearWaitingTargets();
     GLbitfield mask = 0;
     if (flags & CLEAR_TARGET) {
         const std::array<float, 4> rgba = ClearColour(colour);
@@ -635,6 +648,58 @@ void GlDevice::ClearWaitingWindow() {
     glClear(GL_COLOR_BUFFER_BIT);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawingToWindow ? 0 : drawFramebuffer);
     dirty |= DIRTY_RASTER;
+}
+
+void GlDevice::KeepClearWaiting(GlSurface& surface, const std::array<float, 4>& rgba) {
+    for (WaitingClear& each : waitingClears)
+        if (each.surface == &surface) {
+            each.rgba = rgba;
+            return;
+        }
+    waitingClears.push_back(WaitingClear{&surface, rgba});
+}
+
+const std::array<float, 4>* GlDevice::WaitingClearOf(const GlSurface& surface) const {
+    for (const WaitingClear& each : waitingClears)
+        if (each.surface == &surface) return &each.rgba;
+    return nullptr;
+}
+
+void GlDevice::DropWaitingClear(const GlSurface& surface) {
+    std::erase_if(waitingClears, [&](const WaitingClear& each) { return each.surface == &surface; });
+}
+
+void GlDevice::ClearWaiting(const GlSurface& surface) {
+    const std::array<float, 4>* rgba = WaitingClearOf(surface);
+    if (!rgba) return;
+    // A framebuffer of its own: the draw framebuffer may hold other targets.
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, clearFramebuffer);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface.Name(), 0);
+    UnmaskColour();
+    glClearBufferfv(GL_COLOR, 0, rgba->data());
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawingToWindow ? 0 : drawFramebuffer);
+    dirty |= DIRTY_RASTER;
+    DropWaitingClear(surface);
+}
+
+void GlDevice::ClearWaitingTargets() {
+    if (drawingToWindow) return; // the back buffer's clear waits on its own
+    for (uint32_t slot = 0; slot < targets.size(); ++slot) {
+        const std::array<float, 4>* rgba = targets[slot] ? WaitingClearOf(*targets[slot].Get()) : nullptr;
+        if (!rgba) continue;
+        // In the draw's own framebuffer, so that the driver does it with the draws that follow.
+        UnmaskColour();
+        glClearBufferfv(GL_COLOR, GLint(slot), rgba->data());
+        dirty |= DIRTY_RASTER;
+        DropWaitingClear(*targets[slot].Get());
+    }
+}
+
+void GlDevice::ClearWaitingOfDraw() {
+    for (const Ref<GlTexture>& texture : textures)
+        if (texture) ClearWaiting(texture->Level());
+    ClearWaitingTargets();
 }
 
 void GlDevice::ClearPendingDepth() {
@@ -1034,6 +1099,12 @@ bool GlDevice::TexelsCopiedOverWindow(uint32_t type, uint32_t primitiveCount, co
 }
 
 void GlDevice::CopyOverWindow(const Rect& texels) {
+    ++s_WindowCopies;
+    // A texture that holds nothing but a clear puts that clear on the window.
+    if (const std::array<float, 4>* rgba = WaitingClearOf(textures[0]->Level())) {
+        waitingWindowClear = *rgba;
+        return;
+    }
     waitingWindowClear.reset(); // nothing of it would show
     const auto width = static_cast<GLint>(backBuffer->Desc().width);
     const auto height = static_cast<GLint>(backBuffer->Desc().height);
@@ -1044,7 +1115,6 @@ void GlDevice::CopyOverWindow(const Rect& texels) {
     glBlitFramebuffer(texels.left, texels.top, texels.right, texels.bottom, 0, height, width, 0,
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
     dirty |= DIRTY_FRAMEBUFFER | DIRTY_RASTER;
-    ++s_WindowCopies;
 }
 
 namespace {
@@ -1122,6 +1192,7 @@ void GlDevice::ApplyDrawState() {
     if (dirty & DIRTY_FRAMEBUFFER) ApplyFramebuffer(false, depthStencilWanted);
     if (depthStencilAttached && DepthOrStencilTested()) ClearPendingDepth();
     if (drawingToWindow) ClearWaitingWindow();
+    if (!waitingClears.empty()) ClearWaitingOfDraw();
     if (dirty == 0) return;
     if (dirty & DIRTY_VIEWPORT) ApplyViewport();
     if (dirty & DIRTY_BLEND) ApplyBlend();
@@ -1503,12 +1574,13 @@ Result GlDevice::GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t, Sur
     return HandOut<Surface>(backBuffer.Get(), out);
 }
 
-void GlDevice::TakeOutOfWindow(const GlSurface& surface) {
+void GlDevice::MakePixelsCurrent(const GlSurface& surface) {
     if (&surface == backBuffer.Get()) KeepBackBufferInTexture();
+    ClearWaiting(surface);
 }
 
 void GlDevice::BindForRead(const GlSurface& surface) {
-    TakeOutOfWindow(surface);
+    MakePixelsCurrent(surface);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface.Name(), 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -1523,7 +1595,7 @@ Result GlDevice::StretchRect(Surface* source, const Rect* sourceRect, Surface* d
     if (!ResolveRect(sourceRect, from->Desc().width, from->Desc().height, a) ||
         !ResolveRect(destinationRect, to->Desc().width, to->Desc().height, b))
         return INVALIDCALL;
-    if (to == backBuffer.Get()) KeepBackBufferInTexture();
+    MakePixelsCurrent(*to);
     from->EnsureStorage();
     to->EnsureStorage();
     BindForRead(*from);

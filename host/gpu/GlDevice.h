@@ -8,7 +8,9 @@
 // surface, a read, a program reading window positions, a resized window) first copies the window into the
 // texture, where the frame then goes on. In the window, the frame's whole clear waits for the first thing
 // that reads or draws there: a texture drawn texel for texel over the whole window (the application
-// surface put on the screen) is copied there instead, and the clear under it is never done.
+// surface put on the screen) is copied there instead, and the clear under it is never done. A whole colour
+// clear of any other target waits likewise for the first draw into it or use of its pixels; a texture that
+// holds nothing but such a clear, copied over the window, becomes the window's clear.
 
 #include "host/gpu/GlContext.h"
 #include "host/gpu/GlHeaders.h"
@@ -187,9 +189,10 @@ class GlDevice : public DeviceBase {
     void ProgramInUse(GLuint name);
     // Binds a colour surface to the read framebuffer for glReadPixels and blits.
     void BindForRead(const GlSurface& surface);
-    // The surface's pixels are about to be read or written from memory, which reaches the back buffer's
-    // texture only: a frame drawn in the window moves there first.
-    void TakeOutOfWindow(const GlSurface& surface);
+    // The surface's pixels are about to be read or written from memory or by a copy, which reaches the
+    // back buffer's texture only: a frame drawn in the window moves there first, and a clear still
+    // waiting is done.
+    void MakePixelsCurrent(const GlSurface& surface);
     void BindArrayBuffer(GLuint name);
     // A deleted name can come back for a new object: nothing may still count as bound to it.
     void ForgetTexture(GLuint name);
@@ -252,6 +255,17 @@ class GlDevice : public DeviceBase {
     void ClearPendingDepth();
     // Does the waiting clear of the window's colour, before anything else reads or draws there.
     void ClearWaitingWindow();
+    // A whole colour clear of a target other than the back buffer waits until the target is drawn into,
+    // sampled, read or copied; a later whole clear replaces it.
+    void KeepClearWaiting(GlSurface& surface, const std::array<float, 4>& rgba);
+    const std::array<float, 4>* WaitingClearOf(const GlSurface& surface) const;
+    void DropWaitingClear(const GlSurface& surface);
+    // Does the surface's waiting clear, if it has one.
+    void ClearWaiting(const GlSurface& surface);
+    // Does the waiting clears of the targets bound, in the draw framebuffer.
+    void ClearWaitingTargets();
+    // Does the waiting clears of what the draw about to be made samples or draws into.
+    void ClearWaitingOfDraw();
     // A rectangle's y from the top of a target, as GL's framebuffer of the current draw counts it.
     GLint FramebufferY(int64_t top, int64_t height) const;
     void ApplyViewport();
@@ -326,7 +340,13 @@ class GlDevice : public DeviceBase {
     };
     std::vector<PendingDepthClear> pendingDepthClears;
     std::optional<std::array<float, 4>> waitingWindowClear; // a whole clear of the window, not yet done
-    GLuint drawFramebuffer = 0, readFramebuffer = 0, depthFramebuffer = 0, vertexArray = 0, whiteTexture = 0;
+    struct WaitingClear {
+        GlSurface* surface = nullptr; // dropped with the surface
+        std::array<float, 4> rgba{};
+    };
+    std::vector<WaitingClear> waitingClears; // whole colour clears of other targets, not yet done
+    GLuint drawFramebuffer = 0, readFramebuffer = 0, depthFramebuffer = 0, clearFramebuffer = 0;
+    GLuint vertexArray = 0, whiteTexture = 0;
     GLuint userBuffer = 0;
     uint32_t userBufferOffset = 0;
     GLuint arrayBufferBinding = 0;

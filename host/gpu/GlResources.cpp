@@ -144,7 +144,7 @@ Result GlSurface::LockRect(LockedRect& out, const Rect* rect, uint32_t flags) {
     uint32_t width = lockRect.right - lockRect.left, height = lockRect.bottom - lockRect.top;
     uint32_t pitch = width * BytesPerPixel(desc.format);
     lockBuffer.assign(static_cast<size_t>(pitch) * height, 0);
-    if (!(flags & LOCK_READONLY)) device->TakeOutOfWindow(*this);
+    if (!(flags & LOCK_READONLY)) device->MakePixelsCurrent(*this);
     if (!(flags & LOCK_DISCARD)) {
         device->BindForRead(*this);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -183,7 +183,7 @@ Result GlSurface::Write(const Rect* rect, const void* pixels, int32_t pitch) {
         return INVALIDCALL;
     GlFormat format;
     GlFormatOf(desc.format, format);
-    device->TakeOutOfWindow(*this);
+    device->MakePixelsCurrent(*this);
     device->BindTextureForUpload(name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(uint32_t(pitch) / pixelBytes));

@@ -465,7 +465,8 @@ void SetMessageSink(void (*sink)(const char* line));
 uint64_t DebugErrorCount();
 // Presents that showed a frame drawn straight into the window, with no copy, since the process started.
 uint64_t DirectPresentCount();
-// Draws that became a copy of texels over the whole window, since the process started.
+// Draws of texels one for one over the whole window that the rasteriser did not make (a copy, or the
+// texture's clear when it holds nothing else), since the process started.
 uint64_t WindowCopyCount();
 
 // Reads what the window of an SDL device shows after Present, as B, G, R, A rows from the top.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -330,8 +331,14 @@ class DirectPresentTest : public WindowDeviceTest {
 std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uint32_t width) {
     if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
     for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i])
-            return "pixel (" + std::to_string(i / 4 % width) + ", " + std::to_string(i / 4 / width) + ")";
+        if (a[i] != b[i]) {
+            char hex[40];
+            const size_t at = i / 4 * 4;
+            std::snprintf(hex, sizeof hex, ": %02x%02x%02x%02x against %02x%02x%02x%02x", a[at + 3],
+                          a[at + 2], a[at + 1], a[at], b[at + 3], b[at + 2], b[at + 1], b[at]);
+            return "pixel (" + std::to_string(i / 4 % width) + ", " + std::to_string(i / 4 / width) + ")" +
+                   hex;
+        }
     return "none";
 }
 
@@ -676,6 +683,161 @@ TEST_F(WindowCopyTest, AWaitingClearOfTheWindowIsDoneBeforeWhateverComesNext) {
             << each.what << ": " << FirstDifference(shown.shown, drawn.shown, W);
         EXPECT_TRUE(shown.midway == drawn.midway)
             << each.what << ": " << FirstDifference(shown.midway, drawn.midway, W);
+    }
+    EXPECT_EQ(DebugErrorCount(), 0u) << "GL reported errors";
+}
+
+// A whole clear of a render target waits for the target's first use (a target only ever copied onto the
+// window then costs no pass of its own), yet whatever uses the target sees it: each use gives the pixels it
+// gives after the same colour is drawn over the whole target.
+TEST_F(WindowCopyTest, ATargetsWaitingClearShowsToWhateverUsesTheTarget) {
+    static constexpr uint32_t kTargetColour = 0x9060C0A0;
+    struct Targets {
+        Ref<Texture> cleared, other;
+        Ref<Surface> clearedLevel, otherLevel, backBuffer;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Targets& targets, Seen& seen)> use;
+    };
+    const auto drawInto = [&](Surface* level) {
+        device->SetRenderTarget(0, level);
+        CommonStates(W, H);
+    };
+    const Rect block{5, 7, 21, 15};
+    const Case cases[] = {
+        {"a read", [&](Targets& t, Seen& seen) { seen.shown = ReadRows(t.clearedLevel.Get()); }},
+        {"a draw over part of it",
+         [&](Targets& t, Seen& seen) {
+             drawInto(t.clearedLevel.Get());
+             Quad(20.5f, 20.5f, 30.5f, 44.5f, 0, 0xFF00FF00);
+             seen.shown = ReadRows(t.clearedLevel.Get());
+         }},
+        {"a smaller clear of it",
+         [&](Targets& t, Seen& seen) {
+             drawInto(t.clearedLevel.Get());
+             device->SetViewport(Viewport{8, 4, 20, 12, 0, 1});
+             device->Clear(CLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+             seen.shown = ReadRows(t.clearedLevel.Get());
+         }},
+        {"a smaller clear beside another target",
+         [&](Targets& t, Seen& seen) {
+             drawInto(t.otherLevel.Get());
+             device->SetRenderTarget(1, t.clearedLevel.Get());
+             device->SetViewport(Viewport{8, 4, 20, 12, 0, 1});
+             device->Clear(CLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+             device->SetRenderTarget(1, nullptr);
+             seen.shown = ReadRows(t.clearedLevel.Get());
+         }},
+        {"a second whole clear",
+         [&](Targets& t, Seen& seen) {
+             drawInto(t.clearedLevel.Get());
+             device->Clear(CLEAR_TARGET, 0x40FF0080, 1.0f, 0);
+             seen.shown = ReadRows(t.clearedLevel.Get());
+         }},
+        {"sampled, stretched and filtered, into another target",
+         [&](Targets& t, Seen& seen) {
+             drawInto(t.otherLevel.Get());
+             device->Clear(CLEAR_TARGET, 0xFF102030, 1.0f, 0);
+             for (uint32_t type : {SAMP_MAGFILTER, SAMP_MINFILTER})
+                 device->SetSamplerState(0, type, TEXF_LINEAR);
+             Copy(t.cleared.Get(), PT_TRIANGLESTRIP, 3.5f, 2.25f, 43.5f, 30.75f);
+             seen.shown = ReadRows(t.otherLevel.Get());
+         }},
+        {"copied out in part",
+         [&](Targets& t, Seen& seen) {
+             drawInto(t.otherLevel.Get());
+             device->Clear(CLEAR_TARGET, 0xFF102030, 1.0f, 0);
+             const Rect to{30, 20, 60, 40};
+             EXPECT_EQ(device->StretchRect(t.clearedLevel.Get(), &block, t.otherLevel.Get(), &to, TEXF_POINT),
+                       OK);
+             seen.shown = ReadRows(t.otherLevel.Get());
+         }},
+        {"copied into in part",
+         [&](Targets& t, Seen& seen) {
+             Ref<Surface> from;
+             source->GetSurfaceLevel(0, from.Out());
+             EXPECT_EQ(device->StretchRect(from.Get(), &block, t.clearedLevel.Get(), &block, TEXF_POINT), OK);
+             seen.shown = ReadRows(t.clearedLevel.Get());
+         }},
+        {"locked and written in part",
+         [&](Targets& t, Seen& seen) {
+             LockedRect locked;
+             EXPECT_EQ(t.clearedLevel->LockRect(locked, &block, 0), OK);
+             for (int32_t y = 0; y < block.bottom - block.top; ++y)
+                 std::memset(static_cast<uint8_t*>(locked.bits) + y * locked.pitch, 0xC4,
+                             size_t(block.right - block.left) * 4);
+             EXPECT_EQ(t.clearedLevel->UnlockRect(), OK);
+             seen.shown = ReadRows(t.clearedLevel.Get());
+         }},
+        {"written from memory in part",
+         [&](Targets& t, Seen& seen) {
+             const std::vector<uint32_t> pixels(size_t(block.right - block.left) * (block.bottom - block.top),
+                                                0xFF3366CC);
+             EXPECT_EQ(t.cleared->WriteRect(0, &block, pixels.data(), (block.right - block.left) * 4), OK);
+             seen.shown = ReadRows(t.clearedLevel.Get());
+         }},
+        {"put texel for texel on the window",
+         [&](Targets& t, Seen& seen) {
+             ShowGrey();
+             const uint64_t copies = WindowCopyCount();
+             seen.shown = InWindow([&](Surface*, Seen&) {
+                              Copy(t.cleared.Get(), PT_TRIANGLESTRIP, -0.5f, -0.5f, W - 0.5f, H - 0.5f);
+                          }).shown;
+             EXPECT_EQ(WindowCopyCount(), copies + 1) << "no pass of the rasteriser";
+         }},
+        {"put on the window, then drawn over",
+         [&](Targets& t, Seen& seen) {
+             ShowGrey();
+             seen.shown = InWindow([&](Surface*, Seen&) {
+                              Copy(t.cleared.Get(), PT_TRIANGLESTRIP, -0.5f, -0.5f, W - 0.5f, H - 0.5f);
+                              Quad(20.5f, 20.5f, 30.5f, 44.5f, 0, 0xFF00FF00);
+                          }).shown;
+         }},
+        {"freed, and a new target drawn over in part",
+         [&](Targets& t, Seen& seen) {
+             t.clearedLevel.Reset();
+             t.cleared.Reset();
+             Ref<Texture> fresh;
+             Ref<Surface> level;
+             EXPECT_EQ(
+                 device->CreateTexture(W, H, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, fresh.Out()),
+                 OK);
+             fresh->GetSurfaceLevel(0, level.Out());
+             drawInto(level.Get());
+             Quad(20.5f, 20.5f, 30.5f, 44.5f, 0, 0xFF00FF00);
+             seen.shown = ReadRows(level.Get());
+         }},
+    };
+    const auto useAfter = [&](bool clear, const Case& each) {
+        Targets t;
+        for (auto [texture, level] :
+             {std::pair{&t.cleared, &t.clearedLevel}, std::pair{&t.other, &t.otherLevel}}) {
+            EXPECT_EQ(device->CreateTexture(W, H, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT,
+                                            texture->Out()),
+                      OK);
+            (*texture)->GetSurfaceLevel(0, level->Out());
+        }
+        device->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, t.backBuffer.Out());
+        drawInto(t.clearedLevel.Get());
+        if (clear) {
+            device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, kTargetColour, 1.0f, 0);
+        } else {
+            device->SetTextureStageState(0, TSS_ALPHAARG1, TA_DIFFUSE);
+            Quad(-1, -1, W + 1, H + 1, 0, kTargetColour);
+            device->SetTextureStageState(0, TSS_ALPHAARG1, TA_TEXTURE);
+        }
+        device->SetRenderTarget(0, t.backBuffer.Get());
+        Seen seen;
+        each.use(t, seen);
+        device->SetRenderTarget(0, t.backBuffer.Get());
+        return seen;
+    };
+    for (const Case& each : cases) {
+        const Seen drawn = useAfter(false, each);
+        const Seen cleared = useAfter(true, each);
+        EXPECT_TRUE(cleared.shown == drawn.shown)
+            << each.what << ": " << FirstDifference(cleared.shown, drawn.shown, W);
     }
     EXPECT_EQ(DebugErrorCount(), 0u) << "GL reported errors";
 }
