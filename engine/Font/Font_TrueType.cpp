@@ -5,6 +5,7 @@
 #include "Font/Font_Main.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
+#include "Graphics_API/TexturesM.h"
 #include "IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Console.h"
@@ -159,30 +160,26 @@ void CFontKJ::LoadTrueType() {
         side /= 2;
     cache.Init(side, side, face, needed);
     cacheCells.assign(glyphs.size(), nullptr);
+    unmeasured.resize(glyphs.size());
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        unmeasured[i] = glyphs[i] != &ownedGlyphs[0].glyph;
     ownTexture = cache.Texture();
     border = 0.0f;
 }
 
-// The space first (resident without a cell), then one glyph per character of the map with the kerning
-// pairs it makes with the characters before it.
+// The space first (resident without a cell, measured), then one glyph per character of the map with the
+// kerning pairs it makes with the characters before it, measured when first asked for: a face maps
+// thousands of characters and a game draws few of them.
 void CFontKJ::BuildFaceGlyphs() {
     const std::vector<uint16_t> characters = MapCharacters(face);
     ownedGlyphs.resize(characters.size() + 1);
     FT_Pos spaceAdvance = 0;
     if (!FT_Load_Char(face, 32, FT_LOAD_DEFAULT)) spaceAdvance = face->glyph->metrics.horiAdvance;
     ownedGlyphs[0].glyph = FontGlyph{32, 0, 0, 0, 0, int16_t(Pixels26Dot6(spaceAdvance)), 0, 0};
-    const FT_Pos ascender = face->size->metrics.ascender;
     std::unordered_map<FT_UInt, std::vector<uint32_t>> positionsOfGlyph;
     for (uint32_t i = 0; i < characters.size(); ++i) {
-        FontGlyph& glyph = ownedGlyphs[i + 1].glyph;
-        glyph = FontGlyph{characters[i], -1, -1, 0, 0, 0, 0, 0};
+        ownedGlyphs[i + 1].glyph = FontGlyph{characters[i], -1, -1, 0, 0, 0, 0, 0};
         positionsOfGlyph[FT_Get_Char_Index(face, characters[i])].push_back(i);
-        if (FT_Load_Char(face, characters[i], FT_LOAD_DEFAULT)) continue;
-        const FT_Glyph_Metrics& m = face->glyph->metrics;
-        glyph.width = int16_t(Pixels26Dot6(m.width));
-        glyph.height = int16_t(Pixels26Dot6(m.height - m.horiBearingY + ascender));
-        glyph.shift = int16_t(Pixels26Dot6(m.horiAdvance));
-        glyph.offset = int16_t(Pixels26Dot6(m.horiBearingX));
     }
     if (FT_HAS_KERNING(face)) {
         // The pairs come from the pairs the kern table lists rather than from asking about every pair
@@ -212,6 +209,18 @@ void CFontKJ::BuildFaceGlyphs() {
         glyphs.push_back(&owned.glyph);
 }
 
+void CFontKJ::Measure(int32_t index) const {
+    if (size_t(index) >= unmeasured.size() || !unmeasured[size_t(index)]) return;
+    unmeasured[size_t(index)] = false;
+    FontGlyph& glyph = *glyphs[size_t(index)];
+    if (FT_Load_Char(face, glyph.character, FT_LOAD_DEFAULT)) return;
+    const FT_Glyph_Metrics& m = face->glyph->metrics;
+    glyph.width = int16_t(Pixels26Dot6(m.width));
+    glyph.height = int16_t(Pixels26Dot6(m.height - m.horiBearingY + face->size->metrics.ascender));
+    glyph.shift = int16_t(Pixels26Dot6(m.horiAdvance));
+    glyph.offset = int16_t(Pixels26Dot6(m.horiBearingX));
+}
+
 void GlyphCache::Init(int32_t width, int32_t height, FT_FaceRec_* face, int32_t limit) {
     Clear();
     face_ = face;
@@ -224,16 +233,22 @@ void GlyphCache::Init(int32_t width, int32_t height, FT_FaceRec_* face, int32_t 
     texture_ = Texture_CreateFromAlpha8(width, height, nullptr);
     cells_.resize(size_t(cellCount_));
     int32_t x = 2, y = 2;
-    for (size_t i = 0; i < cells_.size(); ++i) {
-        cells_[i].x = x;
-        cells_[i].y = y;
-        cells_[i].previous = i > 0 ? &cells_[i - 1] : nullptr;
-        cells_[i].next = i + 1 < cells_.size() ? &cells_[i + 1] : nullptr;
+    for (Cell& cell : cells_) {
+        cell.x = x;
+        cell.y = y;
         x += cellWidth_ + 2;
         if (x > width - cellWidth_) {
             x = 2;
             y += cellHeight_ + 2;
         }
+    }
+    LinkInLayoutOrder();
+}
+
+void GlyphCache::LinkInLayoutOrder() {
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        cells_[i].previous = i > 0 ? &cells_[i - 1] : nullptr;
+        cells_[i].next = i + 1 < cells_.size() ? &cells_[i + 1] : nullptr;
     }
     head_ = &cells_.front();
     tail_ = &cells_.back();
@@ -247,6 +262,17 @@ void GlyphCache::Clear() {
     head_ = tail_ = nullptr;
     cellCount_ = 0;
     face_ = nullptr;
+}
+
+void GlyphCache::ForgetGlyphsOfAFlushedTexture() {
+    const TextureSlot* slot = Texture_GetSlot(texture_);
+    if (!head_ || !head_->glyph || !slot || !slot->texture || slot->texture->texture) return;
+    for (Cell& cell : cells_) {
+        if (cell.glyph) cell.glyph->x = cell.glyph->y = -1;
+        cell.glyph = nullptr;
+    }
+    // Taken again in the order a new cache takes them.
+    LinkInLayoutOrder();
 }
 
 void GlyphCache::MoveToHead(Cell* cell) {
