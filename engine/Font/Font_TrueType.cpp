@@ -80,16 +80,37 @@ std::vector<std::pair<FT_UInt, FT_UInt>> AllMapPairs(FT_Face face, const std::ve
 // own copy of the file cost the file's size again for every size.
 std::vector<std::weak_ptr<const std::vector<uint8_t>>> g_faceFiles;
 
-// The live copy of these bytes when there is one, else a new one.
-std::shared_ptr<const std::vector<uint8_t>> SharedFaceBytes(const uint8_t* bytes, size_t size) {
+// Whether the file at the path holds exactly these bytes, compared a piece at a time: a second font of
+// a face needs no copy of the file to find the first one's.
+bool FileHolds(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* file = LoadSave_OpenRegularFile(path.c_str());
+    if (!file) return false;
+    std::vector<uint8_t> piece(65536);
+    size_t at = 0;
+    bool same = true;
+    for (size_t got; same && (got = fread(piece.data(), 1, piece.size(), file)) > 0; at += got)
+        same = at + got <= bytes.size() && std::equal(piece.begin(), piece.begin() + ptrdiff_t(got),
+                                                      bytes.begin() + ptrdiff_t(at));
+    same = same && at == bytes.size() && !ferror(file);
+    fclose(file);
+    return same;
+}
+
+// The bytes of a live font's face when the file still holds them, else the file read anew; null when
+// the file cannot be read.
+std::shared_ptr<const std::vector<uint8_t>> SharedFaceBytes(const std::string& path) {
     g_faceFiles.erase(std::remove_if(g_faceFiles.begin(), g_faceFiles.end(),
                                      [](const auto& file) { return file.expired(); }),
                       g_faceFiles.end());
     for (const auto& file : g_faceFiles) {
         std::shared_ptr<const std::vector<uint8_t>> live = file.lock();
-        if (live && live->size() == size && std::equal(live->begin(), live->end(), bytes)) return live;
+        if (live && FileHolds(path, *live)) return live;
     }
-    auto made = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
+    int size = 0;
+    auto* block = static_cast<const uint8_t*>(LoadSave_ReadFile(path.c_str(), &size));
+    if (!block) return nullptr;
+    auto made = std::make_shared<const std::vector<uint8_t>>(block, block + size);
+    MemoryManager_Free(const_cast<uint8_t*>(block));
     g_faceFiles.push_back(made);
     return made;
 }
@@ -112,14 +133,12 @@ CFontKJ::CFontKJ(const char* file, int32_t fontSize, bool fontBold, bool fontIta
 }
 
 bool CFontKJ::LoadFace() {
-    int bytes = 0;
-    void* block = LoadSave_ReadSaveOrBundleFile(faceName.c_str(), &bytes);
-    if (!block) {
+    const std::string path = LoadSave_SaveOrBundlePath(faceName.c_str());
+    fileBytes = path.empty() ? nullptr : SharedFaceBytes(path);
+    if (!fileBytes) {
         DebugConsole->Output("FreeType :: unable to find font file %s\n", faceName.c_str());
         return false;
     }
-    fileBytes = SharedFaceBytes(static_cast<const uint8_t*>(block), size_t(bytes));
-    MemoryManager_Free(block);
     FT_Error e = Font_FreeTypeLibrary() ? FT_New_Memory_Face(Font_FreeTypeLibrary(), fileBytes->data(),
                                                              FT_Long(fileBytes->size()), 0, &face)
                                         : FT_Err_Invalid_Library_Handle;
