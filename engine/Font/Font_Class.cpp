@@ -85,6 +85,7 @@ void CFontKJ::Reset() {
     glyphs.clear();
     ownedGlyphs.clear();
     cacheCells.clear();
+    unmeasured.clear();
     FreeTexture();
     cache.Clear();
     if (face) FT_Done_Face(face);
@@ -254,8 +255,10 @@ const FontGlyph* CFontKJ::Glyph(uint16_t character) {
         index = FindIndex(kMissingGlyph);
         if (index < 0) return nullptr;
     }
+    Measure(index);
     FontGlyph* glyph = glyphs[size_t(index)];
     if (face && size_t(index) < cacheCells.size()) {
+        cache.ForgetGlyphsOfAFlushedTexture();
         const auto frame = static_cast<uint32_t>(Display_PresentedFrames());
         if (glyph->x == -1 && glyph->y == -1)
             cacheCells[size_t(index)] = cache.Take(glyph, frame, antialias != 0);
@@ -265,10 +268,11 @@ const FontGlyph* CFontKJ::Glyph(uint16_t character) {
 }
 
 int32_t CFontKJ::GlyphAdvance(uint16_t character) {
-    const int32_t index = FindIndex(character);
-    if (index >= 0) return glyphs[size_t(index)]->shift;
-    const int32_t missing = character == kMissingGlyph ? -1 : FindIndex(kMissingGlyph);
-    return missing >= 0 ? glyphs[size_t(missing)]->shift : 0;
+    int32_t index = FindIndex(character);
+    if (index < 0 && character != kMissingGlyph) index = FindIndex(kMissingGlyph);
+    if (index < 0) return 0;
+    Measure(index);
+    return glyphs[size_t(index)]->shift;
 }
 
 int32_t CFontKJ::TextWidth(const uint16_t* text) {

@@ -50,6 +50,8 @@ class GlyphCache {
     void Init(int32_t width, int32_t height, FT_FaceRec_* face, int32_t limit);
     // Makes the glyph resident in the least recently taken cell.
     Cell* Take(FontGlyph* glyph, uint32_t frame, bool antialias);
+    // A texture flushed while glyphs were in it comes back blank when next used: its glyphs render again.
+    void ForgetGlyphsOfAFlushedTexture();
     void Clear();
 
     int32_t Texture() const { return texture_; }
@@ -61,6 +63,7 @@ class GlyphCache {
 
   private:
     void MoveToHead(Cell* cell);
+    void LinkInLayoutOrder();
     void RenderInto(int32_t width, int32_t height, uint16_t character, bool antialias);
     // Hands the cell's pixels to the device texture.
     void Upload(const Cell& cell, int32_t width, int32_t height);
@@ -126,7 +129,10 @@ class CFontKJ {
                                float angle, const uint32_t colours[4], float alpha);
 
     int32_t GlyphCount() const { return static_cast<int32_t>(glyphs.size()); }
-    const FontGlyph* GlyphAt(int32_t i) const { return glyphs[size_t(i)]; }
+    const FontGlyph* GlyphAt(int32_t i) const {
+        Measure(i);
+        return glyphs[size_t(i)];
+    }
     const std::vector<FontKerningPair>& KerningOf(int32_t i) const;
     const GlyphCache& Cache() const { return cache; }
 
@@ -154,6 +160,8 @@ class CFontKJ {
     void BuildFaceGlyphs();
     void SortGlyphs();
     int32_t FindIndex(uint16_t character) const;
+    // A glyph of a font file gets its metrics from the face the first time it is asked for.
+    void Measure(int32_t index) const;
     // Texture, UV scale and the page's source position of the glyph quads; false when there is none.
     bool QuadTexture(int32_t& texture, float& inverseWidth, float& inverseHeight, float& sourceX,
                      float& sourceY) const;
@@ -176,6 +184,7 @@ class CFontKJ {
     FT_FaceRec_* face = nullptr;
     GlyphCache cache;
     std::vector<GlyphCache::Cell*> cacheCells; // parallel to the glyph table
+    mutable std::vector<bool> unmeasured;      // parallel to the glyph table
 };
 
 // The debug font's glyph rectangles {x, y, width, height} for the characters 32 to 136 on embedded image 15,

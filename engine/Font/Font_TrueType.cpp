@@ -5,6 +5,7 @@
 #include "Font/Font_Main.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
+#include "Graphics_API/TexturesM.h"
 #include "IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Console.h"
@@ -79,16 +80,37 @@ std::vector<std::pair<FT_UInt, FT_UInt>> AllMapPairs(FT_Face face, const std::ve
 // own copy of the file cost the file's size again for every size.
 std::vector<std::weak_ptr<const std::vector<uint8_t>>> g_faceFiles;
 
-// The live copy of these bytes when there is one, else a new one.
-std::shared_ptr<const std::vector<uint8_t>> SharedFaceBytes(const uint8_t* bytes, size_t size) {
+// Whether the file at the path holds exactly these bytes, compared a piece at a time: a second font of
+// a face needs no copy of the file to find the first one's.
+bool FileHolds(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* file = LoadSave_OpenRegularFile(path.c_str());
+    if (!file) return false;
+    std::vector<uint8_t> piece(65536);
+    size_t at = 0;
+    bool same = true;
+    for (size_t got; same && (got = fread(piece.data(), 1, piece.size(), file)) > 0; at += got)
+        same = at + got <= bytes.size() && std::equal(piece.begin(), piece.begin() + ptrdiff_t(got),
+                                                      bytes.begin() + ptrdiff_t(at));
+    same = same && at == bytes.size() && !ferror(file);
+    fclose(file);
+    return same;
+}
+
+// The bytes of a live font's face when the file still holds them, else the file read anew; null when
+// the file cannot be read.
+std::shared_ptr<const std::vector<uint8_t>> SharedFaceBytes(const std::string& path) {
     g_faceFiles.erase(std::remove_if(g_faceFiles.begin(), g_faceFiles.end(),
                                      [](const auto& file) { return file.expired(); }),
                       g_faceFiles.end());
     for (const auto& file : g_faceFiles) {
         std::shared_ptr<const std::vector<uint8_t>> live = file.lock();
-        if (live && live->size() == size && std::equal(live->begin(), live->end(), bytes)) return live;
+        if (live && FileHolds(path, *live)) return live;
     }
-    auto made = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
+    int size = 0;
+    auto* block = static_cast<const uint8_t*>(LoadSave_ReadFile(path.c_str(), &size));
+    if (!block) return nullptr;
+    auto made = std::make_shared<const std::vector<uint8_t>>(block, block + size);
+    MemoryManager_Free(const_cast<uint8_t*>(block));
     g_faceFiles.push_back(made);
     return made;
 }
@@ -111,14 +133,12 @@ CFontKJ::CFontKJ(const char* file, int32_t fontSize, bool fontBold, bool fontIta
 }
 
 bool CFontKJ::LoadFace() {
-    int bytes = 0;
-    void* block = LoadSave_ReadSaveOrBundleFile(faceName.c_str(), &bytes);
-    if (!block) {
+    const std::string path = LoadSave_SaveOrBundlePath(faceName.c_str());
+    fileBytes = path.empty() ? nullptr : SharedFaceBytes(path);
+    if (!fileBytes) {
         DebugConsole->Output("FreeType :: unable to find font file %s\n", faceName.c_str());
         return false;
     }
-    fileBytes = SharedFaceBytes(static_cast<const uint8_t*>(block), size_t(bytes));
-    MemoryManager_Free(block);
     FT_Error e = Font_FreeTypeLibrary() ? FT_New_Memory_Face(Font_FreeTypeLibrary(), fileBytes->data(),
                                                              FT_Long(fileBytes->size()), 0, &face)
                                         : FT_Err_Invalid_Library_Handle;
@@ -159,30 +179,26 @@ void CFontKJ::LoadTrueType() {
         side /= 2;
     cache.Init(side, side, face, needed);
     cacheCells.assign(glyphs.size(), nullptr);
+    unmeasured.resize(glyphs.size());
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        unmeasured[i] = glyphs[i] != &ownedGlyphs[0].glyph;
     ownTexture = cache.Texture();
     border = 0.0f;
 }
 
-// The space first (resident without a cell), then one glyph per character of the map with the kerning
-// pairs it makes with the characters before it.
+// The space first (resident without a cell, measured), then one glyph per character of the map with the
+// kerning pairs it makes with the characters before it, measured when first asked for: a face maps
+// thousands of characters and a game draws few of them.
 void CFontKJ::BuildFaceGlyphs() {
     const std::vector<uint16_t> characters = MapCharacters(face);
     ownedGlyphs.resize(characters.size() + 1);
     FT_Pos spaceAdvance = 0;
     if (!FT_Load_Char(face, 32, FT_LOAD_DEFAULT)) spaceAdvance = face->glyph->metrics.horiAdvance;
     ownedGlyphs[0].glyph = FontGlyph{32, 0, 0, 0, 0, int16_t(Pixels26Dot6(spaceAdvance)), 0, 0};
-    const FT_Pos ascender = face->size->metrics.ascender;
     std::unordered_map<FT_UInt, std::vector<uint32_t>> positionsOfGlyph;
     for (uint32_t i = 0; i < characters.size(); ++i) {
-        FontGlyph& glyph = ownedGlyphs[i + 1].glyph;
-        glyph = FontGlyph{characters[i], -1, -1, 0, 0, 0, 0, 0};
+        ownedGlyphs[i + 1].glyph = FontGlyph{characters[i], -1, -1, 0, 0, 0, 0, 0};
         positionsOfGlyph[FT_Get_Char_Index(face, characters[i])].push_back(i);
-        if (FT_Load_Char(face, characters[i], FT_LOAD_DEFAULT)) continue;
-        const FT_Glyph_Metrics& m = face->glyph->metrics;
-        glyph.width = int16_t(Pixels26Dot6(m.width));
-        glyph.height = int16_t(Pixels26Dot6(m.height - m.horiBearingY + ascender));
-        glyph.shift = int16_t(Pixels26Dot6(m.horiAdvance));
-        glyph.offset = int16_t(Pixels26Dot6(m.horiBearingX));
     }
     if (FT_HAS_KERNING(face)) {
         // The pairs come from the pairs the kern table lists rather than from asking about every pair
@@ -212,6 +228,18 @@ void CFontKJ::BuildFaceGlyphs() {
         glyphs.push_back(&owned.glyph);
 }
 
+void CFontKJ::Measure(int32_t index) const {
+    if (size_t(index) >= unmeasured.size() || !unmeasured[size_t(index)]) return;
+    unmeasured[size_t(index)] = false;
+    FontGlyph& glyph = *glyphs[size_t(index)];
+    if (FT_Load_Char(face, glyph.character, FT_LOAD_DEFAULT)) return;
+    const FT_Glyph_Metrics& m = face->glyph->metrics;
+    glyph.width = int16_t(Pixels26Dot6(m.width));
+    glyph.height = int16_t(Pixels26Dot6(m.height - m.horiBearingY + face->size->metrics.ascender));
+    glyph.shift = int16_t(Pixels26Dot6(m.horiAdvance));
+    glyph.offset = int16_t(Pixels26Dot6(m.horiBearingX));
+}
+
 void GlyphCache::Init(int32_t width, int32_t height, FT_FaceRec_* face, int32_t limit) {
     Clear();
     face_ = face;
@@ -224,16 +252,22 @@ void GlyphCache::Init(int32_t width, int32_t height, FT_FaceRec_* face, int32_t 
     texture_ = Texture_CreateFromAlpha8(width, height, nullptr);
     cells_.resize(size_t(cellCount_));
     int32_t x = 2, y = 2;
-    for (size_t i = 0; i < cells_.size(); ++i) {
-        cells_[i].x = x;
-        cells_[i].y = y;
-        cells_[i].previous = i > 0 ? &cells_[i - 1] : nullptr;
-        cells_[i].next = i + 1 < cells_.size() ? &cells_[i + 1] : nullptr;
+    for (Cell& cell : cells_) {
+        cell.x = x;
+        cell.y = y;
         x += cellWidth_ + 2;
         if (x > width - cellWidth_) {
             x = 2;
             y += cellHeight_ + 2;
         }
+    }
+    LinkInLayoutOrder();
+}
+
+void GlyphCache::LinkInLayoutOrder() {
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        cells_[i].previous = i > 0 ? &cells_[i - 1] : nullptr;
+        cells_[i].next = i + 1 < cells_.size() ? &cells_[i + 1] : nullptr;
     }
     head_ = &cells_.front();
     tail_ = &cells_.back();
@@ -247,6 +281,17 @@ void GlyphCache::Clear() {
     head_ = tail_ = nullptr;
     cellCount_ = 0;
     face_ = nullptr;
+}
+
+void GlyphCache::ForgetGlyphsOfAFlushedTexture() {
+    const TextureSlot* slot = Texture_GetSlot(texture_);
+    if (!head_ || !head_->glyph || !slot || !slot->texture || slot->texture->texture) return;
+    for (Cell& cell : cells_) {
+        if (cell.glyph) cell.glyph->x = cell.glyph->y = -1;
+        cell.glyph = nullptr;
+    }
+    // Taken again in the order a new cache takes them.
+    LinkInLayoutOrder();
 }
 
 void GlyphCache::MoveToHead(Cell* cell) {

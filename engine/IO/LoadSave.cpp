@@ -181,9 +181,8 @@ FILE* LoadSave_FileOpen(const char* name, const char* mode) {
     return fopen(name, mode);
 }
 
-namespace {
 // Opening a pipe or a device for reading can wait forever for a writer: only a regular file is read.
-FILE* OpenRegularFile(const char* path) {
+FILE* LoadSave_OpenRegularFile(const char* path) {
     if (!path || !path[0]) return nullptr;
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
@@ -192,10 +191,9 @@ FILE* OpenRegularFile(const char* path) {
     if (!file) close(fd);
     return file;
 }
-} // namespace
 
 void* LoadSave_ReadFile(const char* path, int* size) {
-    FILE* file = OpenRegularFile(path);
+    FILE* file = LoadSave_OpenRegularFile(path);
     if (!file) return nullptr;
     long length = -1;
     if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
@@ -215,7 +213,7 @@ void* LoadSave_ReadFile(const char* path, int* size) {
 }
 
 bool LoadSave_CanOpen(const char* path) {
-    FILE* file = OpenRegularFile(path);
+    FILE* file = LoadSave_OpenRegularFile(path);
     if (!file) return false;
     fclose(file);
     return true;
@@ -243,12 +241,17 @@ bool LoadSave_BundleFileExists(const char* name) {
     return LoadSave_CanOpen(ReadLocation(name).c_str());
 }
 
+std::string LoadSave_SaveOrBundlePath(const char* name) {
+    std::string saved = SaveLocation(name);
+    if (LoadSave_CanOpen(saved.c_str())) return saved;
+    std::string bundled = ReadLocation(name);
+    if (LoadSave_CanOpen(bundled.c_str())) return bundled;
+    return {};
+}
+
 void* LoadSave_ReadSaveOrBundleFile(const char* name, int* size) {
-    const std::string saved = SaveLocation(name);
-    if (LoadSave_CanOpen(saved.c_str())) return LoadSave_ReadFile(saved.c_str(), size);
-    const std::string bundled = ReadLocation(name);
-    if (LoadSave_CanOpen(bundled.c_str())) return LoadSave_ReadFile(bundled.c_str(), size);
-    return nullptr;
+    const std::string path = LoadSave_SaveOrBundlePath(name);
+    return path.empty() ? nullptr : LoadSave_ReadFile(path.c_str(), size);
 }
 
 namespace {

@@ -57,6 +57,10 @@ bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int size);
 bool LoadSave_DeleteSaveFile(const char* name);
 // Reads the whole file at the save location when it is there, else at the read location.
 void* LoadSave_ReadSaveOrBundleFile(const char* name, int* size);
+// The path that read takes; empty when neither location holds the file.
+std::string LoadSave_SaveOrBundlePath(const char* name);
+// A regular file opened for reading, else null (a pipe or a device could wait forever for a writer).
+FILE* LoadSave_OpenRegularFile(const char* path);
 
 struct IniFile;
 void LoadSave_ReadIniOptions(IniFile* options);

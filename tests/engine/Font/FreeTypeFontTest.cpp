@@ -227,6 +227,58 @@ TEST_F(FreeTypeFonts, RecyclingACellDrawnThisFrameFlushesTheBatchFirst) {
     EXPECT_NE(a->x, -1);
 }
 
+// Glyphs are measured when first asked for: what a glyph reads may not depend on which glyphs were asked
+// for or drawn before it.
+TEST_F(FreeTypeFonts, GlyphMetricsDoNotDependOnTheOrderTheyAreAskedFor) {
+    struct Fields {
+        int16_t width, height, shift, offset;
+        bool operator==(const Fields&) const = default;
+    };
+    auto fields = [](const FontGlyph* g) { return Fields{g->width, g->height, g->shift, g->offset}; };
+    const std::u16string text = u"Wij Tay 0.5% ÅçÆ";
+    for (const char* file : {"DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf"}) {
+        CFontKJ* forward = Font_Data(Font_Add(file, 18, false, false, 32, 128));
+        CFontKJ* backward = Font_Data(Font_Add(file, 18, true, true, 32, 128));
+        CFontKJ* drawnFirst = Font_Data(Font_Add(file, 18, false, false, 32, 128));
+        ASSERT_EQ(forward->GlyphCount(), backward->GlyphCount());
+        drawnFirst->Draw(0, 0, reinterpret_cast<const uint16_t*>(text.c_str()), 0xFFFFFF, 1);
+        std::vector<Fields> ahead, behind(size_t(backward->GlyphCount()));
+        for (int32_t i = 0; i < forward->GlyphCount(); ++i)
+            ahead.push_back(fields(forward->GlyphAt(i)));
+        for (int32_t i = backward->GlyphCount() - 1; i >= 0; --i)
+            behind[size_t(i)] = fields(backward->GlyphAt(i));
+        EXPECT_TRUE(ahead == behind) << file;
+        int32_t width = 0, widest = 0;
+        for (char16_t c : text) {
+            EXPECT_EQ(fields(drawnFirst->Glyph(c)), fields(forward->Glyph(c))) << file << " " << int(c);
+            width += forward->GlyphAdvance(c);
+            widest = std::max<int32_t>(widest, forward->Glyph(c)->width);
+        }
+        EXPECT_EQ(drawnFirst->TextWidth(reinterpret_cast<const uint16_t*>(text.c_str())), width) << file;
+        EXPECT_GT(widest, 5) << file; // measured, not left empty
+    }
+}
+
+// With textures made on demand, a flush releases the glyph cache's texture and its next use makes it
+// again blank: the glyphs drawn before the flush must render again, not draw from empty cells.
+TEST_F(FreeTypeFonts, GlyphsDrawnBeforeATextureFlushRenderAgain) {
+    TexturesCreateOnDemand = true;
+    CFontKJ* font = Font_Data(Font_Add("DejaVuSans-Bold.ttf", 24, false, false, 32, 128));
+    const uint16_t text[] = {'M', 'g', 0};
+    font->Draw(0, 0, text, 0xFFFFFF, 1);
+    const std::vector<uint32_t> drawn = CachePixels(font->Cache());
+    size_t covered = 0;
+    for (uint32_t pixel : drawn)
+        covered += (pixel >> 24) != 0;
+    EXPECT_GT(covered, 100u);
+    for (bool all : {false, true}) {
+        Texture_FlushAll(all);
+        font->Draw(0, 0, text, 0xFFFFFF, 1);
+        EXPECT_TRUE(CachePixels(font->Cache()) == drawn) << "flush all: " << all;
+    }
+    TexturesCreateOnDemand = false;
+}
+
 // The pairs come from the kern table's list; they must be those of asking FreeType about every pair of
 // the map with the left character first. Checked for the glyphs of the first 300 characters of the map.
 TEST_F(FreeTypeFonts, KerningPairsAreThoseOfEveryEarlierCharacter) {
