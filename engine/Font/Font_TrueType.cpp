@@ -80,22 +80,6 @@ std::vector<std::pair<FT_UInt, FT_UInt>> AllMapPairs(FT_Face face, const std::ve
 // own copy of the file cost the file's size again for every size.
 std::vector<std::weak_ptr<const std::vector<uint8_t>>> g_faceFiles;
 
-// Whether the file at the path holds exactly these bytes, compared a piece at a time: a second font of
-// a face needs no copy of the file to find the first one's.
-bool FileHolds(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* file = LoadSave_OpenRegularFile(path.c_str());
-    if (!file) return false;
-    std::vector<uint8_t> piece(65536);
-    size_t at = 0;
-    bool same = true;
-    for (size_t got; same && (got = fread(piece.data(), 1, piece.size(), file)) > 0; at += got)
-        same = at + got <= bytes.size() && std::equal(piece.begin(), piece.begin() + ptrdiff_t(got),
-                                                      bytes.begin() + ptrdiff_t(at));
-    same = same && at == bytes.size() && !ferror(file);
-    fclose(file);
-    return same;
-}
-
 // The bytes of a live font's face when the file still holds them, else the file read anew; null when
 // the file cannot be read.
 std::shared_ptr<const std::vector<uint8_t>> SharedFaceBytes(const std::string& path) {
@@ -104,7 +88,7 @@ std::shared_ptr<const std::vector<uint8_t>> SharedFaceBytes(const std::string& p
                       g_faceFiles.end());
     for (const auto& file : g_faceFiles) {
         std::shared_ptr<const std::vector<uint8_t>> live = file.lock();
-        if (live && FileHolds(path, *live)) return live;
+        if (live && LoadSave_FileHolds(path.c_str(), live->data(), live->size())) return live;
     }
     int size = 0;
     auto* block = static_cast<const uint8_t*>(LoadSave_ReadFile(path.c_str(), &size));

@@ -7,7 +7,13 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "Function/Function_File.h"
@@ -312,7 +318,84 @@ void SyncFolder(const std::string& folder) {
     close(fd);
 }
 
+// Folders whose entries a write renamed, synced on a thread of their own. The file's bytes are on disk
+// before its rename, so a folder synced late can only show the file's previous complete version after
+// a power cut, as a write a moment later would; the writer does not wait for the disk twice. A forked
+// copy of the process has no such thread and syncs as it writes.
+class FolderSyncer {
+  public:
+    void Queue(const std::string& folder) {
+        const pid_t owner = owner_.load();
+        if (owner != 0 && owner != getpid()) {
+            SyncFolder(folder);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pending_.insert(folder);
+            if (owner_.load() == 0) {
+                owner_ = getpid();
+                std::thread([this] { Run(); }).detach();
+                std::atexit([] { LoadSave_SyncWrittenFolders(); });
+            }
+        }
+        changed_.notify_all();
+    }
+
+    void WaitForAll() {
+        if (owner_.load() != getpid()) return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return pending_.empty() && !syncing_; });
+    }
+
+  private:
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return !pending_.empty(); });
+            const std::string folder = *pending_.begin();
+            pending_.erase(pending_.begin());
+            syncing_ = true;
+            lock.unlock();
+            SyncFolder(folder);
+            lock.lock();
+            syncing_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    std::atomic<pid_t> owner_{0};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::set<std::string> pending_;
+    bool syncing_ = false;
+};
+
+// Never destroyed: its thread waits on it until the process ends, after the last wait at exit.
+FolderSyncer& WrittenFolders() {
+    static FolderSyncer* syncer = new FolderSyncer;
+    return *syncer;
+}
+
 } // namespace
+
+bool LoadSave_FileHolds(const char* path, const void* bytes, size_t size) {
+    FILE* file = LoadSave_OpenRegularFile(path);
+    if (!file) return false;
+    const auto* expected = static_cast<const uint8_t*>(bytes);
+    std::vector<uint8_t> piece(65536);
+    size_t at = 0;
+    bool same = true;
+    for (size_t got; same && (got = fread(piece.data(), 1, piece.size(), file)) > 0; at += got)
+        same = at + got <= size && std::equal(piece.begin(), piece.begin() + ptrdiff_t(got), expected + at);
+    same = same && at == size && !ferror(file);
+    fclose(file);
+    return same;
+}
+
+void LoadSave_SyncWrittenFolders() {
+    WrittenFolders().WaitForAll();
+}
 
 bool LoadSave_WriteFileAtomic(const char* path, const void* bytes, size_t size) {
     if (!path || !path[0]) return false;
@@ -321,8 +404,10 @@ bool LoadSave_WriteFileAtomic(const char* path, const void* bytes, size_t size) 
     // A file its owner may not write stays, as a write in place would have left it: an unreadable one
     // may be the very save the game failed to read.
     struct stat existing;
-    if (lstat(path, &existing) == 0 && S_ISREG(existing.st_mode) && !(existing.st_mode & S_IWUSR))
-        return false;
+    const bool exists = lstat(path, &existing) == 0 && S_ISREG(existing.st_mode);
+    if (exists && !(existing.st_mode & S_IWUSR)) return false;
+    // Writing the bytes the file already holds would cost two waits for the disk and change nothing.
+    if (exists && size_t(existing.st_size) == size && LoadSave_FileHolds(path, bytes, size)) return true;
     RemoveStaleTemporaries(folder, target.filename().string());
     std::string temporary;
     const int fd = CreateTemporary(path, temporary);
@@ -334,7 +419,7 @@ bool LoadSave_WriteFileAtomic(const char* path, const void* bytes, size_t size) 
         unlink(temporary.c_str());
         return false;
     }
-    SyncFolder(folder);
+    WrittenFolders().Queue(folder);
     return true;
 }
 

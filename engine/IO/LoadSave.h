@@ -65,8 +65,14 @@ FILE* LoadSave_OpenRegularFile(const char* path);
 struct IniFile;
 void LoadSave_ReadIniOptions(IniFile* options);
 
-// Writes bytes to a path through a temporary file in the same folder renamed over the path.
+// Writes bytes to a path through a temporary file in the same folder renamed over the path; a file that
+// already holds them is left as it is. The bytes are on disk before the rename; the folder's entry
+// follows on a thread of its own.
 bool LoadSave_WriteFileAtomic(const char* path, const void* bytes, size_t size);
+// Waits until every folder a write renamed into is on disk.
+void LoadSave_SyncWrittenFolders();
+// Whether the regular file at the path holds exactly these bytes, read a piece at a time.
+bool LoadSave_FileHolds(const char* path, const void* bytes, size_t size);
 
 // ---- HTTP requests ----
 // Every web request runs on a worker thread of its own, at most eight at once; further requests wait on

@@ -181,6 +181,47 @@ TEST_F(SaveArea, AFileWithoutWritePermissionIsNotReplaced) {
     EXPECT_EQ(Saved("kept.dat"), "new");
 }
 
+// A write of the bytes a file already holds leaves that very file (the same inode, no temporary); any
+// other content, a different length or the same bytes behind a link replaces it.
+TEST_F(SaveArea, AFileAlreadyHoldingTheBytesIsLeftAsItIs) {
+    const std::string folder = data.Path() + "/Brisella";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/same.dat";
+    const auto inode = [&] {
+        struct stat status{};
+        return lstat(path.c_str(), &status) == 0 ? status.st_ino : ino_t(0);
+    };
+    const std::string big(200 * 1024, 'x');
+    struct Case {
+        const char* name;
+        std::string before, written;
+        bool sameFile;
+    } cases[] = {
+        {"identical", "the save", "the save", true},
+        {"identical across pieces", big, big, true},
+        {"one byte differs", "the save", "the sava", false},
+        {"longer", "the save", "the saves", false},
+        {"shorter", "the save", "the sav", false},
+        {"empty over empty", "", "", true},
+        {"differs past the first piece", big, big.substr(0, big.size() - 1) + "y", false},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.before;
+        const ino_t before = inode();
+        ASSERT_TRUE(LoadSave_WriteSaveFile("same.dat", c.written.data(), int(c.written.size()))) << c.name;
+        EXPECT_EQ(Saved("same.dat"), c.written) << c.name;
+        EXPECT_EQ(inode() == before, c.sameFile) << c.name;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << c.name;
+        std::filesystem::remove(path);
+    }
+    TempFolder outside;
+    std::ofstream(outside / "target.dat") << "the save";
+    std::filesystem::create_symlink(outside / "target.dat", path);
+    ASSERT_TRUE(LoadSave_WriteSaveFile("same.dat", "the save", 8));
+    EXPECT_FALSE(std::filesystem::is_symlink(path)) << "a link is replaced by the file itself";
+    LoadSave_SyncWrittenFolders();
+}
+
 // Two copies of the game saving the same file side by side: every read between their writes finds one
 // whole save, and when both are done no temporary of either is left.
 TEST_F(SaveArea, TwoWritersOfOneFileNeverLeaveAPartOfASave) {
