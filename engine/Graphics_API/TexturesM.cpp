@@ -5,6 +5,7 @@
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/PNG_Decode.h"
+#include "Platform/PNG_DecodeQueue.h"
 #include "Runner/Console.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/Vellmark.h"
@@ -407,8 +408,9 @@ CNativeTexture* NativeTexture_LoadDecodedPng(DecodedPng image, TextureInfo* info
 }
 
 namespace {
-// A waiting package page: decoded a band of rows at a time, each band written to the device as it comes,
-// zero around the image. The check at load printed what the decoder had to say.
+// A waiting package page: decoded a band of rows at a time on a worker, each band written to the device as
+// it comes while the next ones decode, zero around the image. The check at load printed what the decoder
+// had to say.
 void MakeWaitingPage(CNativeTexture* record, uint32_t pool) {
     constexpr int32_t kBandRows = 32;
     const int32_t width = record->width, height = record->height;
@@ -418,7 +420,7 @@ void MakeWaitingPage(CNativeTexture* record, uint32_t pool) {
         DebugConsole->Output("SetupD3DTexture failed - %08x\n", static_cast<uint32_t>(result));
         return;
     }
-    const DecodedPng image = PNG_DecodeInBands(
+    const DecodedPng image = PNG_DecodeInBandsAhead(
         record->sourceBytes, uint32_t(record->sourceSize), kBandRows, [record](const PngBand& band) {
             if (band.width > record->width || band.height > record->height) return false;
             const gpu::Rect rows{0, band.first, band.width, band.first + band.count};

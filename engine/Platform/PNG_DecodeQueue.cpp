@@ -1,6 +1,7 @@
 #include "Platform/PNG_DecodeQueue.h"
 
 #include <algorithm>
+#include <deque>
 #include <system_error>
 #include <utility>
 
@@ -70,4 +71,108 @@ DecodedPng PngDecodeQueue::Take(size_t index) {
     changed_.notify_all();
     changed_.wait(lock, [this, index] { return decoded_[index] != 0; });
     return std::move(images_[index]);
+}
+
+namespace {
+
+// Bands passed from the decoding worker to the caller. Bands of the set height are copied into buffers
+// of their own, so the worker goes on decoding; a taller one (an interlaced image comes whole) is lent,
+// and the worker waits until the caller has taken it.
+class BandHandoff {
+  public:
+    static constexpr size_t kBuffers = 3;
+
+    // On the worker: false once the caller refused a band.
+    bool Give(const PngBand& band, int32_t bandRows) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const bool lent = band.count > bandRows;
+        if (lent) {
+            ready_.push_back({band, {}});
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return refused_ || ready_.empty(); });
+            return !refused_;
+        }
+        changed_.wait(lock, [this] { return refused_ || ready_.size() < kBuffers; });
+        if (refused_) return false;
+        std::vector<uint8_t> rows = TakeSpare();
+        lock.unlock();
+        const size_t rowBytes = size_t(band.width) * 4;
+        rows.resize(rowBytes * size_t(band.count));
+        for (int32_t row = 0; row < band.count; ++row)
+            std::copy_n(band.rows + size_t(row) * size_t(band.pitch), rowBytes, rows.data() + size_t(row) * rowBytes);
+        PngBand copy = band;
+        copy.rows = rows.data();
+        copy.pitch = int32_t(rowBytes);
+        lock.lock();
+        ready_.push_back({copy, std::move(rows)});
+        changed_.notify_all();
+        return true;
+    }
+
+    // On the worker, once the decoding is over.
+    void Finish() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        finished_ = true;
+        changed_.notify_all();
+    }
+
+    // On the caller: hands every band to the sink until the worker has finished; true unless it refused.
+    bool TakeAll(const PngBandSink& sink) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return finished_ || !ready_.empty(); });
+            if (ready_.empty()) return !refused_;
+            Ready& next = ready_.front();
+            lock.unlock();
+            const bool taken = !refused_ && sink(next.band);
+            lock.lock();
+            refused_ = refused_ || !taken;
+            spare_.push_back(std::move(next.rows));
+            ready_.pop_front();
+            changed_.notify_all();
+        }
+    }
+
+  private:
+    struct Ready {
+        PngBand band;
+        std::vector<uint8_t> rows; // empty for a lent band
+    };
+
+    std::vector<uint8_t> TakeSpare() {
+        if (spare_.empty()) return {};
+        std::vector<uint8_t> rows = std::move(spare_.back());
+        spare_.pop_back();
+        return rows;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Ready> ready_;
+    std::vector<std::vector<uint8_t>> spare_;
+    bool refused_ = false;
+    bool finished_ = false;
+};
+
+} // namespace
+
+DecodedPng PNG_DecodeInBandsAhead(const uint8_t* bytes, uint32_t size, int32_t bandRows, const PngBandSink& sink) {
+    BandHandoff handoff;
+    DecodedPng image;
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            image = PNG_DecodeInBands(bytes, size, bandRows,
+                                      [&](const PngBand& band) { return handoff.Give(band, std::max(1, bandRows)); });
+            handoff.Finish();
+        });
+    } catch (const std::system_error&) {
+        return PNG_DecodeInBands(bytes, size, bandRows, sink);
+    }
+    const bool taken = handoff.TakeAll(sink);
+    worker.join();
+    // The worker may have decoded every band before the caller refused one: the decoding failed all the
+    // same, as the sink's refusal makes it fail on one thread.
+    if (!taken) image.width = image.height = -1;
+    return image;
 }

@@ -115,7 +115,8 @@ TEST_F(PNGDecodeTest, InterlacedImagesDecodeWhole) {
 }
 
 // Bands come in order and together make the image the whole decode makes, whatever their height; an
-// interlaced image comes as one band. A sink that refuses a band stops the decoding, which fails.
+// interlaced image comes as one band. A sink that refuses a band stops the decoding, which fails. The
+// decoder that runs ahead on a worker gives the sink the same bands and the same results.
 TEST_F(PNGDecodeTest, ImagesDecodedInBandsMatchTheWholeDecode) {
     std::vector<uint8_t> rows(5 * 11 * 3);
     for (size_t i = 0; i < rows.size(); ++i)
@@ -123,46 +124,59 @@ TEST_F(PNGDecodeTest, ImagesDecodedInBandsMatchTheWholeDecode) {
     int32_t width = 0, height = 0;
     const std::vector<uint8_t> whole = Decode(EncodePng(5, 11, PNG_COLOR_TYPE_RGB, 8, rows), width, height);
     ASSERT_EQ(whole.size(), 5u * 11u * 4u);
-    struct Case {
-        bool interlaced;
-        int32_t bandRows;
-        size_t bands;
+    using BandDecoder = DecodedPng (*)(const uint8_t*, uint32_t, int32_t, const PngBandSink&);
+    struct Decoder {
+        const char* name;
+        BandDecoder decode;
     };
-    for (const Case& test : {Case{false, 1, 11}, Case{false, 3, 4}, Case{false, 11, 1}, Case{false, 64, 1},
-                             Case{false, 0, 11}, Case{true, 3, 1}}) {
-        const std::vector<uint8_t> png = EncodePng(5, 11, PNG_COLOR_TYPE_RGB, 8, rows, -1, test.interlaced);
-        std::vector<uint8_t> joined;
-        size_t bands = 0;
-        const DecodedPng image =
-            PNG_DecodeInBands(png.data(), uint32_t(png.size()), test.bandRows, [&](const PngBand& band) {
-                EXPECT_EQ(band.first * 5 * 4, int32_t(joined.size()));
-                EXPECT_EQ(band.width, 5);
-                EXPECT_EQ(band.height, 11);
-                for (int32_t row = 0; row < band.count; ++row)
-                    joined.insert(joined.end(), band.rows + row * band.pitch,
-                                  band.rows + row * band.pitch + 20);
-                ++bands;
-                return true;
-            });
-        EXPECT_EQ(image.width, 5) << test.bandRows;
-        EXPECT_EQ(image.block, nullptr);
-        EXPECT_EQ(joined, whole) << test.bandRows << (test.interlaced ? " interlaced" : "");
-        EXPECT_EQ(bands, test.bands) << test.bandRows;
+    for (const Decoder& decoder : {Decoder{"here", PNG_DecodeInBands}, Decoder{"ahead", PNG_DecodeInBandsAhead}}) {
+        SCOPED_TRACE(decoder.name);
+        struct Case {
+            bool interlaced;
+            int32_t bandRows;
+            size_t bands;
+        };
+        for (const Case& test : {Case{false, 1, 11}, Case{false, 3, 4}, Case{false, 11, 1}, Case{false, 64, 1},
+                                 Case{false, 0, 11}, Case{true, 3, 1}}) {
+            const std::vector<uint8_t> png = EncodePng(5, 11, PNG_COLOR_TYPE_RGB, 8, rows, -1, test.interlaced);
+            std::vector<uint8_t> joined;
+            size_t bands = 0;
+            const DecodedPng image =
+                decoder.decode(png.data(), uint32_t(png.size()), test.bandRows, [&](const PngBand& band) {
+                    EXPECT_EQ(band.first * 5 * 4, int32_t(joined.size()));
+                    EXPECT_EQ(band.width, 5);
+                    EXPECT_EQ(band.height, 11);
+                    for (int32_t row = 0; row < band.count; ++row)
+                        joined.insert(joined.end(), band.rows + row * band.pitch,
+                                      band.rows + row * band.pitch + 20);
+                    ++bands;
+                    return true;
+                });
+            EXPECT_EQ(image.width, 5) << test.bandRows;
+            EXPECT_EQ(image.block, nullptr);
+            EXPECT_EQ(joined, whole) << test.bandRows << (test.interlaced ? " interlaced" : "");
+            EXPECT_EQ(bands, test.bands) << test.bandRows;
+        }
+        const std::vector<uint8_t> png = EncodePng(5, 11, PNG_COLOR_TYPE_RGB, 8, rows);
+        for (const bool interlaced : {false, true}) {
+            const std::vector<uint8_t> refusedPng = EncodePng(5, 11, PNG_COLOR_TYPE_RGB, 8, rows, -1, interlaced);
+            size_t offered = 0;
+            const DecodedPng refused =
+                decoder.decode(refusedPng.data(), uint32_t(refusedPng.size()), 1, [&](const PngBand&) {
+                    ++offered;
+                    return false;
+                });
+            EXPECT_EQ(refused.width, -1) << interlaced;
+            EXPECT_EQ(offered, 1u) << interlaced;
+        }
+        size_t offered = 0;
+        const std::vector<uint8_t> cut(png.begin(), png.begin() + 40);
+        const DecodedPng broken =
+            decoder.decode(cut.data(), uint32_t(cut.size()), 4, [&](const PngBand&) { return ++offered > 0; });
+        EXPECT_EQ(broken.width, -1);
+        EXPECT_EQ(offered, 0u);
+        EXPECT_NE(broken.libpngMessages, "");
     }
-    const std::vector<uint8_t> png = EncodePng(5, 11, PNG_COLOR_TYPE_RGB, 8, rows);
-    size_t offered = 0;
-    const DecodedPng refused = PNG_DecodeInBands(png.data(), uint32_t(png.size()), 4, [&](const PngBand&) {
-        ++offered;
-        return false;
-    });
-    EXPECT_EQ(refused.width, -1);
-    EXPECT_EQ(offered, 1u);
-    const std::vector<uint8_t> cut(png.begin(), png.begin() + 40);
-    const DecodedPng broken =
-        PNG_DecodeInBands(cut.data(), uint32_t(cut.size()), 4, [&](const PngBand&) { return ++offered > 0; });
-    EXPECT_EQ(broken.width, -1);
-    EXPECT_EQ(offered, 1u);
-    EXPECT_NE(broken.libpngMessages, "");
 }
 
 TEST_F(PNGDecodeTest, BytesThatAreNoPngFailWithBothMessages) {
