@@ -421,15 +421,7 @@ bool Window_Open(int width, int height, const char* caption, bool resizable, boo
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    // On X11, SDL's GLX path makes and drops a throwaway context to list GLX's extensions, which costs a
-    // whole driver start (tens of milliseconds with Mesa's software rasteriser); its EGL path does not.
-    // The environment's own setting of the hint still wins, and GLX remains where EGL cannot be loaded.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     s_Window = create(SDL_WINDOW_OPENGL);
-    if (!s_Window) {
-        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
-        s_Window = create(SDL_WINDOW_OPENGL);
-    }
     if (!s_Window) {
         SDL_GL_ResetAttributes();
         s_Window = create(SDL_WINDOW_OPENGL);
