@@ -30,11 +30,23 @@ void BunnyCreate(CInstance* self, CInstance*) {
     self->SetVSpeed((Unit(uint32_t(self->id) * 2 + 1) - 0.5f) * 6);
 }
 
+// The peers' bounce: a bunny whose move would cross a wall lands as far inside it, going back, so no
+// sprite reaches past the window's edge. The runner adds the speed after this event, hence the position
+// given is the landing place less the reversed speed. Returns the position, reverses the speed.
+float Bounce(float position, float& speed, float limit) {
+    const float next = position + speed;
+    if (next >= 0 && next <= limit) return position;
+    speed = -speed;
+    return next < 0 ? -position : 2 * limit - position;
+}
+
 void BunnyStep(CInstance* self, CInstance*) {
-    if ((self->x < 0 && self->hSpeed < 0) || (self->x > kBunnymarkWidth - kBunnySide && self->hSpeed > 0))
-        self->SetHSpeed(-self->hSpeed);
-    if ((self->y < 0 && self->vSpeed < 0) || (self->y > kBunnymarkHeight - kBunnySide && self->vSpeed > 0))
-        self->SetVSpeed(-self->vSpeed);
+    float hSpeed = self->hSpeed, vSpeed = self->vSpeed;
+    const float x = Bounce(self->x, hSpeed, float(kBunnymarkWidth - kBunnySide));
+    const float y = Bounce(self->y, vSpeed, float(kBunnymarkHeight - kBunnySide));
+    if (hSpeed != self->hSpeed) self->SetHSpeed(hSpeed);
+    if (vSpeed != self->vSpeed) self->SetVSpeed(vSpeed);
+    if (x != self->x || y != self->y) self->SetPosition(x, y);
 }
 
 const CompiledScriptEntry kBunnyCode[] = {

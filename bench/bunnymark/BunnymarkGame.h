@@ -1,8 +1,9 @@
 #pragma once
 // The bunnymark as a game the runner plays: one 960x540 room of speed 60 holding N instances of a
 // bunny object with a 32x32 sprite (a coloured square with a black border, like the peers'). Its
-// compiled Create event gives each bunny a velocity, its Step event bounces it off the room's walls, and
-// the runner moves and draws it (the object has no Draw event). Vertical sync is off, as in the peers.
+// compiled Create event gives each bunny a velocity, its Step event bounces it off the room's walls as
+// the peers do, and the runner moves and draws it (the object has no Draw event). Vertical sync is off,
+// as in the peers.
 
 #include <cstdint>
 #include <vector>
