@@ -82,10 +82,12 @@ class BandHandoff {
   public:
     static constexpr size_t kBuffers = 3;
 
+    explicit BandHandoff(int32_t bandRows) : bandRows_(std::max(1, bandRows)) {}
+
     // On the worker: false once the caller refused a band.
-    bool Give(const PngBand& band, int32_t bandRows) {
+    bool Give(const PngBand& band) {
         std::unique_lock<std::mutex> lock(mutex_);
-        const bool lent = band.count > bandRows;
+        const bool lent = band.count > bandRows_;
         if (lent) {
             ready_.push_back({band, {}});
             changed_.notify_all();
@@ -146,6 +148,7 @@ class BandHandoff {
         return rows;
     }
 
+    const int32_t bandRows_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Ready> ready_;
@@ -157,13 +160,12 @@ class BandHandoff {
 } // namespace
 
 DecodedPng PNG_DecodeInBandsAhead(const uint8_t* bytes, uint32_t size, int32_t bandRows, const PngBandSink& sink) {
-    BandHandoff handoff;
+    BandHandoff handoff(bandRows);
     DecodedPng image;
     std::thread worker;
     try {
         worker = std::thread([&] {
-            image = PNG_DecodeInBands(bytes, size, bandRows,
-                                      [&](const PngBand& band) { return handoff.Give(band, std::max(1, bandRows)); });
+            image = PNG_DecodeInBands(bytes, size, bandRows, [&](const PngBand& band) { return handoff.Give(band); });
             handoff.Finish();
         });
     } catch (const std::system_error&) {

@@ -279,8 +279,6 @@ void Runner_Shutdown() {
     Display_Shutdown();
     Window_Destroy();
     Win32_Shutdown();
-    // What the game saved is on disk, folder entries included, before the program ends.
-    LoadSave_SyncWrittenFolders();
 }
 
 void Runner_PrepareRestart() {
