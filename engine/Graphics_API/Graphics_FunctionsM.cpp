@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 
 namespace gpu = host::gpu;
 
@@ -468,6 +469,8 @@ void CopyRows(uint8_t* destination, int64_t destinationPitch, const uint8_t* sou
 
 } // namespace
 
+// The device reads and writes a rectangle of any texture's level in place, render targets included, so
+// neither direction goes through a staging target and a copy between the two.
 uint8_t* NativeTexture_ReadPixels(CNativeTexture* record, int32_t x, int32_t y, int32_t width,
                                   int32_t height) {
     x = std::max(x, 0), y = std::max(y, 0);
@@ -477,30 +480,14 @@ uint8_t* NativeTexture_ReadPixels(CNativeTexture* record, int32_t x, int32_t y, 
     if (copyWidth <= 0 || copyHeight <= 0) return nullptr;
     const int64_t pitch = int64_t(width) * 4;
     auto* block = static_cast<uint8_t*>(VEL_ALLOC(size_t(pitch) * size_t(height), true));
+    const gpu::Rect rect{x, y, x + copyWidth, y + copyHeight};
     gpu::LockedRect locked;
-    if (record->flags & NATIVE_TEXTURE_POOL_MANAGED) {
-        const gpu::Rect rect{x, y, x + copyWidth, y + copyHeight};
-        if (gpu::Failed(record->texture->LockRect(0, locked, &rect, gpu::LOCK_READONLY))) {
-            MemoryManager_Free(block);
-            return nullptr;
-        }
-        CopyRows(block, pitch, static_cast<uint8_t*>(locked.bits), locked.pitch, copyHeight,
-                 size_t(copyWidth) * 4);
-        record->texture->UnlockRect(0);
-        return block;
-    }
-    gpu::Ref<gpu::Surface> copy;
-    const gpu::Rect from{x, y, x + copyWidth, y + copyHeight}, to{0, 0, copyWidth, copyHeight};
-    if (gpu::Failed(GraphicsDevice->CreateRenderTarget(uint32_t(width), uint32_t(height), gpu::FMT_A8R8G8B8,
-                                                       0, 0, true, copy.Out())) ||
-        gpu::Failed(
-            GraphicsDevice->StretchRect(record->colourSurface, &from, copy.Get(), &to, gpu::TEXF_LINEAR)) ||
-        gpu::Failed(copy->LockRect(locked, nullptr, gpu::LOCK_READONLY))) {
+    if (gpu::Failed(record->texture->LockRect(0, locked, &rect, gpu::LOCK_READONLY))) {
         MemoryManager_Free(block);
         return nullptr;
     }
-    CopyRows(block, pitch, static_cast<uint8_t*>(locked.bits), locked.pitch, height, size_t(pitch));
-    copy->UnlockRect();
+    CopyRows(block, pitch, static_cast<uint8_t*>(locked.bits), locked.pitch, copyHeight, size_t(copyWidth) * 4);
+    record->texture->UnlockRect(0);
     return block;
 }
 
@@ -510,27 +497,10 @@ void NativeTexture_WritePixels(CNativeTexture* record, int32_t x, int32_t y, int
     if (width <= 0 || height <= 0 || !pixels || !PrepareTransfer(record)) return;
     const int32_t copyWidth = std::min(width, record->width - x),
                   copyHeight = std::min(height, record->height - y);
-    if (copyWidth <= 0 || copyHeight <= 0) return;
-    const int64_t pitch = int64_t(width) * 4;
-    gpu::LockedRect locked;
-    if (record->flags & NATIVE_TEXTURE_POOL_MANAGED) {
-        const gpu::Rect rect{x, y, x + copyWidth, y + copyHeight};
-        if (gpu::Failed(record->texture->LockRect(0, locked, &rect, 0))) return;
-        CopyRows(static_cast<uint8_t*>(locked.bits), locked.pitch, pixels, pitch, copyHeight,
-                 size_t(copyWidth) * 4);
-        record->texture->UnlockRect(0);
-        return;
-    }
-    gpu::Ref<gpu::Surface> copy;
-    if (gpu::Failed(GraphicsDevice->CreateRenderTarget(uint32_t(width), uint32_t(height), gpu::FMT_A8R8G8B8,
-                                                       0, 0, true, copy.Out())) ||
-        gpu::Failed(copy->LockRect(locked, nullptr, 0)))
-        return;
-    CopyRows(static_cast<uint8_t*>(locked.bits), locked.pitch, pixels, pitch, height, size_t(pitch));
-    copy->UnlockRect();
-    const gpu::Rect from{0, 0, copyWidth, copyHeight}, to{x, y, x + copyWidth, y + copyHeight};
-    GraphicsDevice->StretchRect(copy.Get(), &from, record->colourSurface, &to, gpu::TEXF_LINEAR);
-    record->flags |= NATIVE_TEXTURE_RESOLVE;
+    if (copyWidth <= 0 || copyHeight <= 0 || int64_t(width) * 4 > std::numeric_limits<int32_t>::max()) return;
+    const gpu::Rect rect{x, y, x + copyWidth, y + copyHeight};
+    if (gpu::Failed(record->texture->WriteRect(0, &rect, pixels, width * 4))) return;
+    if (!(record->flags & NATIVE_TEXTURE_POOL_MANAGED)) record->flags |= NATIVE_TEXTURE_RESOLVE;
 }
 
 void NativeTexture_CopyRect(CNativeTexture* destination, int32_t dx, int32_t dy, CNativeTexture* source,

@@ -76,6 +76,38 @@ void SetTransforms(png_structp read, png_infop info) {
     png_set_interlace_handling(read);
 }
 
+uint32_t BigEndian(const uint8_t* at) {
+    return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | uint32_t(at[3]);
+}
+
+// Every chunk from the header to the end chunk lies within the bytes and matches its checksum: the
+// bytes are as they were written. Reading the checksums costs far less than inflating the image.
+bool ChunksIntact(const uint8_t* bytes, uint32_t size) {
+    if (!bytes || size < 8 || png_sig_cmp(bytes, 0, 8) != 0) return false;
+    bool first = true, imageData = false;
+    for (uint64_t at = 8; at + 12 <= size;) {
+        const uint32_t length = BigEndian(bytes + at);
+        if (length > 0x7FFFFFFF || at + 12 + length > size) return false;
+        const uint8_t* type = bytes + at + 4;
+        const uLong crc = crc32(crc32(0L, Z_NULL, 0), type, uInt(length + 4));
+        if (crc != BigEndian(type + 4 + length)) return false;
+        if (first != (memcmp(type, "IHDR", 4) == 0)) return false;
+        first = false;
+        imageData = imageData || memcmp(type, "IDAT", 4) == 0;
+        if (memcmp(type, "IEND", 4) == 0) return imageData;
+        at += 12 + uint64_t(length);
+    }
+    return false;
+}
+
+// Intact chunks hold the compressed bytes as they were written, so libpng's second pass over the chunk
+// checksums and zlib's Adler-32 over every inflated row (on a page of flat colour, a third of the time)
+// add nothing but time.
+void SkipChecksAlreadyMade(png_structp read) {
+    png_set_crc_action(read, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    png_set_option(read, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+}
+
 bool Fail(PngReader& reader) {
     reader.image.block.reset();
     reader.image.pixels = nullptr;
@@ -101,6 +133,8 @@ bool ReadPng(PngReader& reader, bool headerOnly) {
     reader.endInfo = png_create_info_struct(reader.read);
     if (!reader.info || !reader.endInfo) return Fail(reader);
     if (setjmp(png_jmpbuf(reader.read))) return Fail(reader);
+    if (!headerOnly && !reader.checkOnly && ChunksIntact(reader.bytes, reader.size))
+        SkipChecksAlreadyMade(reader.read);
     reader.cursor = 8;
     png_set_read_fn(reader.read, &reader, ReadFromMemory);
     png_set_sig_bytes(reader.read, 8);
@@ -241,31 +275,6 @@ DecodedPng PNG_DecodeInBands(const uint8_t* bytes, uint32_t size, int32_t bandRo
     return Decode(reader, bytes, size, false);
 }
 
-namespace {
-uint32_t BigEndian(const uint8_t* at) {
-    return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | uint32_t(at[3]);
-}
-
-// Every chunk from the header to the end chunk lies within the bytes and matches its checksum: the
-// bytes are as they were written. Reading the checksums costs far less than inflating the image.
-bool ChunksIntact(const uint8_t* bytes, uint32_t size) {
-    if (!bytes || size < 8 || png_sig_cmp(bytes, 0, 8) != 0) return false;
-    bool first = true, imageData = false;
-    for (uint64_t at = 8; at + 12 <= size;) {
-        const uint32_t length = BigEndian(bytes + at);
-        if (length > 0x7FFFFFFF || at + 12 + length > size) return false;
-        const uint8_t* type = bytes + at + 4;
-        const uLong crc = crc32(crc32(0L, Z_NULL, 0), type, uInt(length + 4));
-        if (crc != BigEndian(type + 4 + length)) return false;
-        if (first != (memcmp(type, "IHDR", 4) == 0)) return false;
-        first = false;
-        imageData = imageData || memcmp(type, "IDAT", 4) == 0;
-        if (memcmp(type, "IEND", 4) == 0) return imageData;
-        at += 12 + uint64_t(length);
-    }
-    return false;
-}
-} // namespace
 
 DecodedPng PNG_CheckImage(const uint8_t* bytes, uint32_t size) {
     if (ChunksIntact(bytes, size)) return Read(bytes, size, true);

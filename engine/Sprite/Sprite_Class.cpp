@@ -245,12 +245,14 @@ void CSprite::CreateTextures() {
     FreeTextures();
     if (UsesPackageEntries()) return;
     textures.assign(size_t(std::max(frameCount, 0)), -1);
-    for (size_t frame = 0; frame < textures.size() && frame < bitmaps.size(); ++frame) {
-        const CBitmap32* bitmap = bitmaps[frame].get();
-        if (!bitmap || !bitmap->IsValid()) continue;
-        textures[frame] = Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(bitmap->Pixels()),
-                                                   bitmap->GetWidth(), bitmap->GetHeight());
-    }
+    for (size_t frame = 0; frame < textures.size() && frame < bitmaps.size(); ++frame)
+        textures[frame] = FrameTexture(bitmaps[frame].get());
+}
+
+int32_t CSprite::FrameTexture(const CBitmap32* bitmap) {
+    if (!bitmap || !bitmap->IsValid()) return -1;
+    return Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(bitmap->Pixels()), bitmap->GetWidth(),
+                                    bitmap->GetHeight());
 }
 
 void CSprite::FreeTextures() {

@@ -209,6 +209,10 @@ class CSprite {
     void FramesFromLoader(IBitmapLoader* loader, bool removeBackground, bool smooth);
     // Textures, own page entries, bounding box and masks after the frames changed.
     void FinishFrames();
+    // The same after one frame was added at the end.
+    void FinishAddedFrame();
+    // The texture made of one frame's pixels; -1 for a missing or empty frame.
+    static int32_t FrameTexture(const CBitmap32* bitmap);
     // True without masks, false without frames: the pixel tests' answer before any pixel is read.
     std::optional<bool> DecidedWithoutPixels() const;
     void ComputeRadius();

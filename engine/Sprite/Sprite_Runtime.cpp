@@ -34,6 +34,21 @@ void CSprite::FinishFrames() {
     MasksFromBitmaps();
 }
 
+// The frames before the added one keep their textures, so a sprite built a frame at a time uploads each
+// frame once.
+void CSprite::FinishAddedFrame() {
+    const bool onlyLastNew = !vector && !UsesPackageEntries() && size_t(frameCount) == bitmaps.size() &&
+                             textures.size() + 1 == bitmaps.size();
+    if (!onlyLastNew) {
+        FinishFrames();
+        return;
+    }
+    textures.push_back(FrameTexture(bitmaps.back().get()));
+    BuildTexturePageEntries();
+    ComputeBoundingBox();
+    MasksFromBitmaps();
+}
+
 bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise, bool removeBackground, bool smooth,
                            int32_t xorig, int32_t yorig, bool keepAlpha) {
     if (LoadSkeletonFromFile(path)) return true;
@@ -148,7 +163,7 @@ void CSprite::AddFrameFromImage(IBitmap* image, bool removeBackground, bool smoo
     auto bitmap = std::make_unique<CBitmap32>(image, removeBackground, smooth, keepAlpha);
     bitmap->Resize(width, height);
     AddFrameBitmap(std::move(bitmap));
-    FinishFrames();
+    FinishAddedFrame();
 }
 
 bool CSprite::Merge(const CSprite& source) {

@@ -25,6 +25,9 @@ std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const std::vecto
     }
     png_set_write_fn(png, &out, AppendToVector, NoFlush);
     png_set_compression_level(png, 9);
+    // The pictures are flat colour: unfiltered rows compress smaller here than libpng's per-row choice,
+    // and decode without a pass that undoes a filter byte by byte.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

@@ -3,6 +3,8 @@
 
 #include "Graphics/Graphics_Support.h"
 #include "Graphics/Graphics_Surface.h"
+#include "Graphics/Graphics_Texture.h"
+#include "Graphics_API/Graphics_FunctionsM.h"
 #include "Graphics_API/TexturesM.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/TBitmap.h"
@@ -103,17 +105,19 @@ TEST_F(SurfaceTest, FreeingTheCurrentTargetResetsItFirst) {
 
 TEST_F(SurfaceTest, AGrabPastTheEdgeLeavesTheOutsideZero) {
     const int32_t id = Surface_Create(16, 16, -1);
-    device->ClearLog();
+    const std::vector<uint32_t> opaque(16 * 16, 0xFF102030u);
+    NativeTexture_WritePixels(Texture_GetTexture(Surface_GetTexture(id)), 0, 0, 16, 16,
+                              reinterpret_cast<const uint8_t*>(opaque.data()));
     uint8_t* pixels = Surface_GrabPixels(id, -5, -5, 10, 10);
     ASSERT_NE(pixels, nullptr);
     EXPECT_NE(consoles.debug.text.find(
                   "Trying to grab data from outside surface bounds: x = -5, y = -5, w = 10, h = 10\n"),
               std::string::npos);
-    // Only the part on the surface is read from the device.
-    EXPECT_EQ(Calls("CreateRenderTarget"), std::vector<std::string>{"CreateRenderTarget(5,5,21,0,1)"});
-    for (int row = 0; row < 5; ++row)
-        for (int column = 0; column < 5; ++column)
-            EXPECT_EQ(pixels[(row * 10 + column) * 4 + 3], 0) << row << "," << column;
+    // The part on the surface is read from the device, the rest stays zero.
+    for (int row = 0; row < 10; ++row)
+        for (int column = 0; column < 10; ++column)
+            EXPECT_EQ(pixels[(row * 10 + column) * 4 + 3], row >= 5 && column >= 5 ? 0xFF : 0)
+                << row << "," << column;
     MemoryManager_Free(pixels);
     std::unique_ptr<IBitmap> bitmap(Surface_GrabBitmap(id, -5, -5, 10, 10));
     ASSERT_NE(bitmap, nullptr);
