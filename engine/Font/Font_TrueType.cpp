@@ -16,7 +16,6 @@
 #include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace {
 
@@ -179,11 +178,20 @@ void CFontKJ::BuildFaceGlyphs() {
     FT_Pos spaceAdvance = 0;
     if (!FT_Load_Char(face, 32, FT_LOAD_DEFAULT)) spaceAdvance = face->glyph->metrics.horiAdvance;
     ownedGlyphs[0].glyph = FontGlyph{32, 0, 0, 0, 0, int16_t(Pixels26Dot6(spaceAdvance)), 0, 0};
-    std::unordered_map<FT_UInt, std::vector<uint32_t>> positionsOfGlyph;
+    // (glyph, position in the map), by glyph: the characters of one glyph are one run. One flat table
+    // rather than a list a glyph, which cost a face of thousands of characters as many allocations.
+    std::vector<std::pair<FT_UInt, uint32_t>> positionsOfGlyph;
+    positionsOfGlyph.reserve(characters.size());
     for (uint32_t i = 0; i < characters.size(); ++i) {
         ownedGlyphs[i + 1].glyph = FontGlyph{characters[i], -1, -1, 0, 0, 0, 0, 0};
-        positionsOfGlyph[FT_Get_Char_Index(face, characters[i])].push_back(i);
+        positionsOfGlyph.emplace_back(FT_Get_Char_Index(face, characters[i]), i);
     }
+    std::sort(positionsOfGlyph.begin(), positionsOfGlyph.end());
+    auto positionsOf = [&positionsOfGlyph](FT_UInt glyph) {
+        return std::equal_range(positionsOfGlyph.begin(), positionsOfGlyph.end(),
+                                std::pair<FT_UInt, uint32_t>{glyph, 0},
+                                [](const auto& a, const auto& b) { return a.first < b.first; });
+    };
     if (FT_HAS_KERNING(face)) {
         // The pairs come from the pairs the kern table lists rather than from asking about every pair
         // of the map, which gives the same pairs in a fraction of the time.
@@ -191,13 +199,14 @@ void CFontKJ::BuildFaceGlyphs() {
         if (!KernTablePairs(face, pairs)) pairs = AllMapPairs(face, characters);
         std::vector<std::vector<std::pair<uint32_t, int16_t>>> found(characters.size());
         for (const auto& [left, right] : pairs) {
-            auto lefts = positionsOfGlyph.find(left), rights = positionsOfGlyph.find(right);
-            if (lefts == positionsOfGlyph.end() || rights == positionsOfGlyph.end()) continue;
+            const auto lefts = positionsOf(left), rights = positionsOf(right);
+            if (lefts.first == lefts.second || rights.first == rights.second) continue;
             FT_Vector kerning;
             if (FT_Get_Kerning(face, left, right, FT_KERNING_DEFAULT, &kerning) || kerning.x == 0) continue;
-            for (uint32_t l : lefts->second)
-                for (uint32_t r : rights->second)
-                    if (l < r) found[r].emplace_back(l, int16_t(Pixels26Dot6(kerning.x)));
+            for (auto l = lefts.first; l != lefts.second; ++l)
+                for (auto r = rights.first; r != rights.second; ++r)
+                    if (l->second < r->second)
+                        found[r->second].emplace_back(l->second, int16_t(Pixels26Dot6(kerning.x)));
         }
         for (size_t r = 0; r < found.size(); ++r) {
             std::sort(found[r].begin(), found[r].end());
