@@ -717,6 +717,7 @@ void GlDevice::ClearPendingDepth() {
                        target->Desc().height < uint32_t(clear.y + clear.height)))
             covered = false;
     if (!covered) {
+        clear.surface->EnsureStorage();
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depthFramebuffer);
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,
                                   clear.surface->Desc().format == FMT_D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT
@@ -1258,6 +1259,7 @@ void GlDevice::ApplyFramebuffer(bool clearsWholeTarget, bool withDepthStencil) {
         drawBuffers[slot] = name ? GL_COLOR_ATTACHMENT0 + slot : GL_NONE;
     }
     glDrawBuffers(4, drawBuffers);
+    if (depthStencil && withDepthStencil) depthStencil->EnsureStorage();
     GLuint depth = depthStencil && withDepthStencil ? depthStencil->Name() : 0;
     bool hasStencil = depthStencil && depthStencil->Desc().format == FMT_D24S8;
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);

@@ -50,7 +50,8 @@ class GlSurface : public Surface {
 
     // Makes the GL object; false when GL refused the size or format.
     bool Create();
-    // A texture's level has no storage until its first pixels come (Write) or something else needs it.
+    // A texture's level has no storage until its first pixels come (Write) or something else needs it; a
+    // depth-stencil surface none until a draw or clear attaches it.
     void EnsureStorage();
     void Resize(uint32_t width, uint32_t height);
     void Forget(); // the device is going away: the GL object goes with its context

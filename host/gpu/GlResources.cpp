@@ -98,9 +98,10 @@ bool GlSurface::Create() {
     device->GetDeviceCaps(caps);
     if (desc.width > caps.maxTextureWidth || desc.height > caps.maxTextureHeight) return false;
     if (IsDepth()) {
+        // Storage waits for the first draw or clear that attaches it: most targets of a 2D game never
+        // test depth or stencil, and the driver fills new storage with zeros, as it would then.
         glGenRenderbuffers(1, &name);
-        glBindRenderbuffer(GL_RENDERBUFFER, name);
-        glRenderbufferStorage(GL_RENDERBUFFER, format.internalFormat, desc.width, desc.height);
+        hasStorage = false;
         return NoGlError();
     }
     glGenTextures(1, &name);
@@ -128,7 +129,15 @@ void GlSurface::MakeStorage(const void* pixels) {
 }
 
 void GlSurface::EnsureStorage() {
-    if (hasStorage || !device || IsDepth()) return;
+    if (hasStorage || !device) return;
+    if (IsDepth()) {
+        GlFormat format;
+        GlFormatOf(desc.format, format);
+        glBindRenderbuffer(GL_RENDERBUFFER, name);
+        glRenderbufferStorage(GL_RENDERBUFFER, format.internalFormat, desc.width, desc.height);
+        hasStorage = true;
+        return;
+    }
     device->BindTextureForUpload(name);
     MakeStorage(nullptr);
 }
