@@ -22,14 +22,24 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cat >"$work/rounds.sh" <<ROUNDS
+# Wall time from the clock in nanoseconds around each process (time's own figure has 10 ms steps, too
+# coarse for a difference of a few milliseconds); peak memory from time.
+cat >"$work/rounds.sh" <<'ROUNDS'
 set -u
-for ((round = 0; round < $rounds; round++)); do
-  VEL_TEST=1 VEL_TEST_FRAMES=1 VEL_AUDIO=none XDG_DATA_HOME="$work" \\
-    /usr/bin/time -f "ours %e %M" -a -o "$work/times" "$build/brisella" >/dev/null 2>&1
-  /usr/bin/time -f "love %e %M" -a -o "$work/times" love "$peer" 0 1 draw 0 >/dev/null 2>&1
+measure() { # name, command...
+  local name=$1 start end
+  shift
+  start=$(date +%s%N)
+  /usr/bin/time -f "%M" -o "$work/memory" "$@" >/dev/null 2>&1
+  end=$(date +%s%N)
+  echo "$name $(((end - start) / 1000)) $(tail -n 1 "$work/memory")" >>"$work/times"
+}
+for ((round = 0; round < rounds; round++)); do
+  VEL_TEST=1 VEL_TEST_FRAMES=1 VEL_AUDIO=none XDG_DATA_HOME="$work" measure ours "$build/brisella"
+  measure love love "$peer" 0 1 draw 0
 done
 ROUNDS
+export work build peer rounds
 xvfb-run -a -s '-screen 0 1280x720x24' bash "$work/rounds.sh"
 
 awk '
@@ -41,6 +51,6 @@ awk '
   }
   END {
     ot = median(t, "ours"); lt = median(t, "love"); om = median(m, "ours"); lm = median(m, "love")
-    printf "start-up to the first frame: ours %.3f s, LÖVE %.3f s, ratio %.2fx (median of %d rounds)\n", ot, lt, ot / lt, n["ours"]
+    printf "start-up to the first frame: ours %.3f s, LÖVE %.3f s, ratio %.2fx (median of %d rounds)\n", ot / 1e6, lt / 1e6, ot / lt, n["ours"]
     printf "peak resident memory: ours %.1f MB, LÖVE %.1f MB, ratio %.2fx\n", om / 1024, lm / 1024, om / lm
   }' "$work/times"
