@@ -969,6 +969,7 @@ Result GlDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t pri
     if (count == 0 || !stream.buffer || stream.stride == 0) return INVALIDCALL;
     uint64_t end = stream.offset + static_cast<uint64_t>(startVertex + count) * stream.stride;
     if (end > stream.buffer->Length()) return INVALIDCALL;
+    stream.buffer->SendUpTo(static_cast<uint32_t>(end));
     return Draw(type, primitiveCount, stream.buffer->Name(), stream.offset, stream.stride, startVertex,
                 stream.buffer->Contents() + stream.offset + size_t(startVertex) * stream.stride);
 }

@@ -107,14 +107,23 @@ class GlVertexBuffer : public RefCounted<VertexBuffer> {
     GLuint Name() const { return name; }
     uint32_t Length() const { return desc.length; }
     const uint8_t* Contents() const { return shadow.data(); }
+    // Sends the unlocked bytes before `end` that GL does not have yet, for a draw that reads up to there.
+    void SendUpTo(uint32_t end);
 
   private:
+    // Sends [from, to) of the waiting bytes; the waiting range keeps what lies outside.
+    void Send(uint32_t from, uint32_t to);
+
     GlDevice* device;
     VertexBufferDesc desc;
     GLuint name = 0;
     std::vector<uint8_t> shadow;
     bool locked = false;
     uint32_t lockOffset = 0, lockSize = 0, lockFlags = 0;
+    // Unlocked bytes GL has not had yet: a lock spans the rest of a batch's buffer while only its start
+    // gets written, so the bytes go over when a draw reads them, never further than it reads.
+    uint32_t waitingStart = 0, waitingEnd = 0;
+    bool waitingDiscard = false;
 };
 
 class GlDevice : public DeviceBase {

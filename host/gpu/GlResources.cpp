@@ -1,5 +1,6 @@
 #include "host/gpu/GlDevice.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace host::gpu {
@@ -281,6 +282,9 @@ Result GlVertexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_
     if (!device || locked || offset > desc.length) return INVALIDCALL;
     if (size == 0) size = desc.length - offset;
     if (size > desc.length - offset || size == 0) return INVALIDCALL;
+    // The waiting bytes this lock spans go over with its own at its unlock.
+    Send(waitingStart, std::min(waitingEnd, offset));
+    Send(std::max(waitingStart, offset + size), waitingEnd);
     locked = true;
     lockOffset = offset;
     lockSize = size;
@@ -293,11 +297,27 @@ Result GlVertexBuffer::Unlock() {
     if (!locked) return INVALIDCALL;
     locked = false;
     if (!device || (lockFlags & LOCK_READONLY)) return OK;
+    waitingStart = lockOffset;
+    waitingEnd = lockOffset + lockSize;
+    // A discard not yet done still stands: nothing went over since, and this lock spans all that waited.
+    waitingDiscard = waitingDiscard || (lockFlags & LOCK_DISCARD) != 0;
+    return OK;
+}
+
+void GlVertexBuffer::SendUpTo(uint32_t end) {
+    Send(waitingStart, std::min(waitingEnd, end));
+}
+
+void GlVertexBuffer::Send(uint32_t from, uint32_t to) {
+    if (!device || from >= to) return;
     device->BindArrayBuffer(name);
     // A discarding lock lets the driver hand out fresh storage instead of waiting for earlier draws.
-    if (lockFlags & LOCK_DISCARD) glBufferData(GL_ARRAY_BUFFER, desc.length, nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, lockOffset, lockSize, shadow.data() + lockOffset);
-    return OK;
+    if (waitingDiscard) glBufferData(GL_ARRAY_BUFFER, desc.length, nullptr, GL_STREAM_DRAW);
+    waitingDiscard = false;
+    glBufferSubData(GL_ARRAY_BUFFER, from, to - from, shadow.data() + from);
+    if (from == waitingStart) waitingStart = to;
+    if (to == waitingEnd) waitingEnd = from;
+    if (waitingStart >= waitingEnd) waitingStart = waitingEnd = 0;
 }
 
 Result GlVertexBuffer::GetDesc(VertexBufferDesc& out) {

@@ -100,6 +100,48 @@ TEST_F(ResourceTest, LocksAndCopiesOutsideAnObjectAreRefused) {
     EXPECT_EQ(notLockable->LockRect(locked, nullptr, LOCK_READONLY), INVALIDCALL);
 }
 
+// Two triangles covering (x0, y0)-(x1, y1), as a triangle list.
+std::array<ColourVertex, 6> ColourQuad(float x0, float y0, float x1, float y1, uint32_t colour) {
+    return {ColourVertex{x0, y0, 0, colour}, {x1, y0, 0, colour}, {x0, y1, 0, colour},
+            {x1, y0, 0, colour},             {x1, y1, 0, colour}, {x0, y1, 0, colour}};
+}
+
+void WriteQuad(VertexBuffer* buffer, uint32_t offset, uint32_t size, uint32_t flags,
+               const std::array<ColourVertex, 6>& quad) {
+    void* data = nullptr;
+    ASSERT_EQ(buffer->Lock(offset, size, &data, flags), OK);
+    std::memcpy(data, quad.data(), sizeof quad);
+    EXPECT_EQ(buffer->Unlock(), OK);
+}
+
+// A batch locks the rest of its buffer and writes only the start of it; draws read what every unlock
+// wrote, whichever later lock overlaps it.
+TEST_F(ResourceTest, DrawsSeeWhatEachUnlockWroteWhateverLaterLocksSpan) {
+    constexpr uint32_t kQuad = sizeof(std::array<ColourVertex, 6>);
+    constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+    Ref<Surface> target = MakeTarget(8, 8);
+    Ref<VertexBuffer> buffer;
+    ASSERT_EQ(device->CreateVertexBuffer(3 * kQuad, USAGE_DYNAMIC, 0, POOL_SYSTEMMEM, buffer.Out()), OK);
+    device->SetFVF(FVF_XYZ | FVF_DIFFUSE);
+    device->SetStreamSource(0, buffer.Get(), 0, sizeof(ColourVertex));
+
+    // Locked whole, written at its start, drawn; then the next part after it, drawn on its own.
+    WriteQuad(buffer.Get(), 0, 0, LOCK_DISCARD, ColourQuad(0, 0, 4, 4, kRed));
+    ASSERT_EQ(device->DrawPrimitive(PT_TRIANGLELIST, 0, 2), OK);
+    WriteQuad(buffer.Get(), kQuad, 0, LOCK_NOOVERWRITE, ColourQuad(4, 0, 8, 4, kGreen));
+    ASSERT_EQ(device->DrawPrimitive(PT_TRIANGLELIST, 6, 2), OK);
+    // Written after the last draw, then its first quad rewritten by a lock that leaves the rest out.
+    WriteQuad(buffer.Get(), 2 * kQuad, 0, LOCK_NOOVERWRITE, ColourQuad(0, 4, 8, 8, kBlue));
+    WriteQuad(buffer.Get(), 0, kQuad, 0, ColourQuad(0, 0, 4, 4, kGreen));
+    device->Clear(CLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(device->DrawPrimitive(PT_TRIANGLELIST, 0, 6), OK);
+
+    const Image image = Read(target.Get());
+    EXPECT_EQ(PixelAt(image, 1, 1), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(PixelAt(image, 6, 1), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(PixelAt(image, 3, 6), (std::array<int, 4>{255, 0, 0, 255}));
+}
+
 TEST_F(ResourceTest, GettersAddReferencesAndLevelsShareTheTexturesCount) {
     Ref<Surface> target;
     ASSERT_EQ(device->CreateRenderTarget(4, 4, FMT_A8R8G8B8, 0, 0, false, target.Out()), OK);
