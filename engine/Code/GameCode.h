@@ -200,7 +200,8 @@ AccessRef Of(int32_t target, const CompiledNameReference& variable);
 // Argument i of a script, undefined beyond the count. A copy: the caller owns the arguments. Every
 // caller of a script hands over argc pointers to values (CompiledScriptCode).
 inline Value Arg(int argc, ScriptValue** args, int32_t index) {
-    if (index < 0 || index >= argc) return Value();
+    if (index < 0 || index >= argc) [[unlikely]]
+        return Value();
     return Value::CopyOfWords(WordsOf(*args[index]));
 }
 
@@ -245,17 +246,26 @@ template <> class ReadArgument<Real> {
     ScriptValue bits_;
 };
 
+// Who first writes the result storage of a call: the caller (undefined), or the compiled script called,
+// whose frame makes it the number 0 before anything else.
+enum class ResultStart { Undefined, ByTheScript };
+
 // Calls with the arguments as an array of pointers, keeping the caller's own values private. The result
 // is always a fresh value.
-template <template <typename> class Argument, typename Invoke, typename... Args>
+template <template <typename> class Argument, ResultStart Start = ResultStart::Undefined, typename Invoke,
+          typename... Args>
 [[gnu::always_inline]] inline Value CallWithArguments(Invoke invoke, const Args&... args) {
     std::tuple<Argument<std::decay_t<const Args&>>...> held(args...); // a literal text decays to const char*
     return std::apply(
         [&](auto&... argument) {
             ScriptValue* pointers[sizeof...(Args) > 0 ? sizeof...(Args) : 1] = {argument.Get()...};
-            return Built([&](ScriptValue* result) {
+            auto call = [&](ScriptValue* result) {
                 invoke(result, static_cast<int32_t>(sizeof...(Args)), pointers);
-            });
+            };
+            if constexpr (Start == ResultStart::ByTheScript)
+                return BuiltByScript(call);
+            else
+                return Built(call);
         },
         held);
 }
@@ -278,9 +288,8 @@ using ScriptFunction = void (*)(CInstance*, CInstance*, ScriptValue&, int, Scrip
 template <typename... Args>
 [[gnu::always_inline]] inline Value Run(CInstance* self, CInstance* other, ScriptFunction script,
                                         const Args&... args) {
-    return CallWithArguments<ReadArgument>(
+    return CallWithArguments<ReadArgument, ResultStart::ByTheScript>(
         [&](ScriptValue* result, int32_t argc, ScriptValue** pointers) {
-            ValueSetReal(result, 0);
             script(self, other, *result, argc, pointers);
         },
         args...);

@@ -560,6 +560,14 @@ template <typename Build> [[gnu::always_inline]] inline Value Built(Build build)
     return Value::Adopt(WordsOf(result));
 }
 
+// The same where the builder is a compiled script, whose frame writes its result before anything reads
+// it: the storage is handed over as it is, not written twice.
+template <typename Build> [[gnu::always_inline]] inline Value BuiltByScript(Build build) {
+    ScriptValue result;
+    build(&result);
+    return Value::Adopt(WordsOf(result));
+}
+
 // A value from an out-of-line two-operand operation; a value operand takes part through its bits, a
 // number of the code as it is.
 template <typename Operation>

@@ -162,4 +162,26 @@ TEST(ScriptArguments, AScriptWorksOnItsOwnCopyOfWhatItIsGiven) {
     EXPECT_TRUE(ValueOwnsArray(&list));
 }
 
+// Exits when told to give nothing, or returns a string.
+VEL_SCRIPT(text_or_nothing) {
+    vel::Frame f(__func__, self, other, result);
+    vel::Value give = vel::Arg(argc, args, 0);
+    if (!give) return;
+    return f.ret(vel::Value("text"));
+}
+
+// A direct call leaves its result to the script: one that exits gives the number 0, also where the same
+// call gave a string the time before.
+TEST(ScriptResults, AScriptThatExitsGivesZeroWhereTheSameCallGaveAString) {
+    for (int i = 1; i <= 4; i++) {
+        vel::Value got = vel::Run(nullptr, nullptr, vel_Script_text_or_nothing, i % 2);
+        if (i % 2) {
+            EXPECT_STREQ(got.Text(), "text");
+        } else {
+            EXPECT_EQ(got.Kind(), VALUE_REAL);
+            EXPECT_EQ(got.Real(), 0);
+        }
+    }
+}
+
 } // namespace
