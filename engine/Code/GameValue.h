@@ -318,10 +318,13 @@ class Value : public ScriptValue, public InPlaceOperators<Value, Value> {
         SetNumber(&value, truth ? 1.0 : 0.0, 0, VALUE_BOOL);
         return value;
     }
-    // A number result that keeps the flags of the operand it came from, as a copy of it would.
-    static Value Number(double real, uint32_t flags) {
+    // A number result that keeps the flags of the number operand it came from, as a copy of it would.
+    // A number's kind word is 0, so its whole tag word is its flags: taken whole, from the register the
+    // kind test read it into.
+    static Value Number(double real, const ScriptValue& number) {
         Value value;
-        SetNumber(&value, real, flags, VALUE_REAL);
+        value.real = real;
+        SetTag(&value, TagOf(number));
         return value;
     }
 
@@ -592,16 +595,16 @@ requires std::is_arithmetic_v<Number>
 }
 
 [[gnu::always_inline]] inline Value operator+(const Value& a, const Value& b) {
-    if (BothNumbers(a, b)) return Value::Number(a.real + b.real, a.flags);
+    if (BothNumbers(a, b)) return Value::Number(a.real + b.real, a);
     if (IsInt32(a) && IsInt32(b)) return Value::FromInt32(WrapInt32(int64_t(Int32Bits(a)) + Int32Bits(b)));
     return Compute(ValueAdd, a, b);
 }
 [[gnu::always_inline]] inline Value operator+(const Value& a, int b) {
-    if (IsNumber(a)) return Value::Number(a.real + b, a.flags);
+    if (IsNumber(a)) return Value::Number(a.real + b, a);
     return Compute(ValueAddInt, a, b);
 }
 [[gnu::always_inline]] inline Value operator+(const Value& a, double b) {
-    if (IsNumber(a)) return Value::Number(a.real + b, a.flags);
+    if (IsNumber(a)) return Value::Number(a.real + b, a);
     return Compute(ValueAddReal, a, b);
 }
 [[gnu::always_inline]] inline Value operator+(int a, const Value& b) {
@@ -614,16 +617,16 @@ requires std::is_arithmetic_v<Number>
 }
 
 [[gnu::always_inline]] inline Value operator-(const Value& a, const Value& b) {
-    if (BothNumbers(a, b)) return Value::Number(a.real - b.real, a.flags);
+    if (BothNumbers(a, b)) return Value::Number(a.real - b.real, a);
     if (IsInt32(a) && IsInt32(b)) return Value::FromInt32(WrapInt32(int64_t(Int32Bits(a)) - Int32Bits(b)));
     return Compute(ValueSub, a, b);
 }
 [[gnu::always_inline]] inline Value operator-(const Value& a, int b) {
-    if (IsNumber(a)) return Value::Number(a.real - b, a.flags);
+    if (IsNumber(a)) return Value::Number(a.real - b, a);
     return Compute(ValueSubInt, a, b);
 }
 [[gnu::always_inline]] inline Value operator-(const Value& a, double b) {
-    if (IsNumber(a)) return Value::Number(a.real - b, a.flags);
+    if (IsNumber(a)) return Value::Number(a.real - b, a);
     return a - Value(b);
 }
 [[gnu::always_inline]] inline Value operator-(int a, const Value& b) {
@@ -636,16 +639,16 @@ requires std::is_arithmetic_v<Number>
 }
 
 [[gnu::always_inline]] inline Value operator*(const Value& a, const Value& b) {
-    if (BothNumbers(a, b)) return Value::Number(a.real * b.real, a.flags);
+    if (BothNumbers(a, b)) return Value::Number(a.real * b.real, a);
     if (IsInt32(a) && IsInt32(b)) return Value::FromInt32(WrapInt32(int64_t(Int32Bits(a)) * Int32Bits(b)));
     return Compute(ValueMul, a, b);
 }
 [[gnu::always_inline]] inline Value operator*(const Value& a, int b) {
-    if (IsNumber(a)) return Value::Number(a.real * b, a.flags);
+    if (IsNumber(a)) return Value::Number(a.real * b, a);
     return Compute(ValueMulInt, a, b);
 }
 [[gnu::always_inline]] inline Value operator*(const Value& a, double b) {
-    if (IsNumber(a)) return Value::Number(a.real * b, a.flags);
+    if (IsNumber(a)) return Value::Number(a.real * b, a);
     return Compute(ValueMulReal, a, b);
 }
 [[gnu::always_inline]] inline Value operator*(int a, const Value& b) {
@@ -658,11 +661,11 @@ requires std::is_arithmetic_v<Number>
 }
 
 [[gnu::always_inline]] inline Value operator/(const Value& a, const Value& b) {
-    if (BothNumbers(a, b)) return Value::Number(a.real / b.real, a.flags);
+    if (BothNumbers(a, b)) return Value::Number(a.real / b.real, a);
     return Compute(ValueDiv, a, b);
 }
 [[gnu::always_inline]] inline Value operator/(const Value& a, double b) {
-    if (IsNumber(a)) return Value::Number(a.real / b, a.flags);
+    if (IsNumber(a)) return Value::Number(a.real / b, a);
     return Compute(ValueDivReal, a, b);
 }
 [[gnu::always_inline]] inline Value operator/(const Value& a, int b) {
