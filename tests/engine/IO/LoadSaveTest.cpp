@@ -222,11 +222,18 @@ TEST_F(SaveArea, AFileAlreadyHoldingTheBytesIsLeftAsItIs) {
     LoadSave_SyncWrittenFolders();
 }
 
+// Before a fork whose child writes: the folder syncer's thread then waits with no lock held. A child
+// forked while that thread held one (the sanitizers' allocator has no fork handlers) would wait forever.
+void WaitForTheFolderSyncer() {
+    LoadSave_SyncWrittenFolders();
+}
+
 // Two copies of the game saving the same file side by side: every read between their writes finds one
 // whole save, and when both are done no temporary of either is left.
 TEST_F(SaveArea, TwoWritersOfOneFileNeverLeaveAPartOfASave) {
     const std::string a(64 * 1024, 'a'), b(96 * 1024, 'b');
     ASSERT_TRUE(LoadSave_WriteSaveFile("shared.dat", a.data(), int(a.size())));
+    WaitForTheFolderSyncer();
     pid_t writers[2];
     for (int i = 0; i < 2; ++i) {
         writers[i] = fork();
@@ -265,6 +272,7 @@ TEST_F(SaveArea, TwoWritersOfOneFileNeverLeaveAPartOfASave) {
 TEST_F(SaveArea, AWriterKilledWhileSavingLeavesAWholeSave) {
     const std::string a(512 * 1024, 'a'), b(768 * 1024, 'b');
     ASSERT_TRUE(LoadSave_WriteSaveFile("killed.dat", a.data(), int(a.size())));
+    WaitForTheFolderSyncer();
     for (int round = 0; round < 3; ++round) {
         const pid_t writer = fork();
         if (writer == 0) {
