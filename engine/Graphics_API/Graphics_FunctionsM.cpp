@@ -486,7 +486,8 @@ uint8_t* NativeTexture_ReadPixels(CNativeTexture* record, int32_t x, int32_t y, 
         MemoryManager_Free(block);
         return nullptr;
     }
-    CopyRows(block, pitch, static_cast<uint8_t*>(locked.bits), locked.pitch, copyHeight, size_t(copyWidth) * 4);
+    CopyRows(block, pitch, static_cast<uint8_t*>(locked.bits), locked.pitch, copyHeight,
+             size_t(copyWidth) * 4);
     record->texture->UnlockRect(0);
     return block;
 }

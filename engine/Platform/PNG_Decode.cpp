@@ -275,7 +275,6 @@ DecodedPng PNG_DecodeInBands(const uint8_t* bytes, uint32_t size, int32_t bandRo
     return Decode(reader, bytes, size, false);
 }
 
-
 DecodedPng PNG_CheckImage(const uint8_t* bytes, uint32_t size) {
     if (ChunksIntact(bytes, size)) return Read(bytes, size, true);
     // Damaged bytes are decoded, so that libpng says what is wrong and where, as a full decode would.

@@ -211,6 +211,8 @@ class CSprite {
     void FinishFrames();
     // The same after one frame was added at the end.
     void FinishAddedFrame();
+    // Own page entries, bounding box and masks of frames that have their textures.
+    void FinishAfterTextures();
     // The texture made of one frame's pixels; -1 for a missing or empty frame.
     static int32_t FrameTexture(const CBitmap32* bitmap);
     // True without masks, false without frames: the pixel tests' answer before any pixel is read.

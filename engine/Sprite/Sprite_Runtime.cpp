@@ -29,21 +29,20 @@ struct KeptIdentity {
 
 void CSprite::FinishFrames() {
     CreateTextures();
-    BuildTexturePageEntries();
-    ComputeBoundingBox();
-    MasksFromBitmaps();
+    FinishAfterTextures();
 }
 
 // The frames before the added one keep their textures, so a sprite built a frame at a time uploads each
 // frame once.
 void CSprite::FinishAddedFrame() {
-    const bool onlyLastNew = !vector && !UsesPackageEntries() && size_t(frameCount) == bitmaps.size() &&
-                             textures.size() + 1 == bitmaps.size();
-    if (!onlyLastNew) {
-        FinishFrames();
-        return;
-    }
-    textures.push_back(FrameTexture(bitmaps.back().get()));
+    if (!vector && !UsesPackageEntries() && textures.size() + 1 == bitmaps.size())
+        textures.push_back(FrameTexture(bitmaps.back().get()));
+    else
+        CreateTextures();
+    FinishAfterTextures();
+}
+
+void CSprite::FinishAfterTextures() {
     BuildTexturePageEntries();
     ComputeBoundingBox();
     MasksFromBitmaps();
