@@ -106,8 +106,10 @@ TEST_F(SurfaceTest, FreeingTheCurrentTargetResetsItFirst) {
 TEST_F(SurfaceTest, AGrabPastTheEdgeLeavesTheOutsideZero) {
     const int32_t id = Surface_Create(16, 16, -1);
     const std::vector<uint32_t> opaque(16 * 16, 0xFF102030u);
-    NativeTexture_WritePixels(Texture_GetTexture(Surface_GetTexture(id)), 0, 0, 16, 16,
-                              reinterpret_cast<const uint8_t*>(opaque.data()));
+    CNativeTexture* record = Texture_GetTexture(Surface_GetTexture(id));
+    NativeTexture_WritePixels(record, 0, 0, 16, 16, reinterpret_cast<const uint8_t*>(opaque.data()));
+    // Written into a render target: its next sampling takes the colour surface first.
+    EXPECT_TRUE(record->flags & NATIVE_TEXTURE_RESOLVE);
     uint8_t* pixels = Surface_GrabPixels(id, -5, -5, 10, 10);
     ASSERT_NE(pixels, nullptr);
     EXPECT_NE(consoles.debug.text.find(

@@ -7,6 +7,8 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/PNG_Decode.h"
 #include "Runner/Runner_Package.h"
+#include "Sprite/Sprite_Class.h"
+#include "Platform/TBitmap.h"
 #include "host/gpu/Gpu.h"
 #include "tools/packer/Png.h"
 
@@ -286,6 +288,28 @@ TEST_F(TextureTableTest, PixelTransfersClipToTheTexture) {
     EXPECT_TRUE(target->flags & NATIVE_TEXTURE_RESOLVE);
     NativeTexture_Free(source);
     NativeTexture_Free(target);
+}
+
+// A sprite built a frame at a time, as sprite_add_from_surface builds it: each frame is uploaded once, and
+// the frames before keep their textures and pixels.
+TEST_F(TextureTableTest, AFrameAddedToASpriteMakesOnlyItsOwnTexture) {
+    CSprite sprite;
+    for (uint32_t frame = 0; frame < 3; ++frame) {
+        const std::vector<uint32_t> pixels(4 * 4, 0xFF000010u + frame);
+        std::unique_ptr<IBitmapLoader> loader(
+            BitmapLoader_Create(reinterpret_cast<const uint8_t*>(pixels.data()), 4, 4));
+        std::unique_ptr<IBitmap> image(loader->GetFrame(0));
+        const std::vector<int32_t> before = sprite.textures;
+        device->ClearLog();
+        sprite.AddFrameFromImage(image.get(), false, false, true);
+        EXPECT_EQ(Count("CreateTexture"), 1u) << frame;
+        ASSERT_EQ(sprite.textures.size(), frame + 1);
+        EXPECT_EQ(std::vector<int32_t>(sprite.textures.begin(), sprite.textures.end() - 1), before);
+    }
+    for (uint32_t frame = 0; frame < 3; ++frame) {
+        ASSERT_GE(sprite.textures[frame], 0);
+        EXPECT_EQ(ReadPixelsOf(Texture_GetTexture(sprite.textures[frame]))[0], 0xFF000010u + frame) << frame;
+    }
 }
 
 } // namespace
