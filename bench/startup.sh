@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Start-up of the real program to its first presented frame beside LÖVE's bunnymark (no sprites, one
 # frame) in the same run, on one Xvfb display: interleaved rounds, the median wall time of each whole
-# process and its peak resident memory, and the ratios ours / LÖVE. LÖVE and Xvfb are installed when
-# missing; they are peers to measure against, never dependencies of the program or the tests.
+# process and its peak resident memory, and the ratios ours / LÖVE. A third run each round times the
+# phases of ours from the lines of its start-up log as they arrive, to show where the time goes. LÖVE
+# and Xvfb are installed when missing; they are peers to measure against, never dependencies of the
+# program or the tests.
 #
 #     bench/startup.sh [build folder, default build/test] [rounds, default 7]
 set -euo pipefail
@@ -37,8 +39,30 @@ measure() { # name, command...
 for ((round = 0; round < rounds; round++)); do
   VEL_TEST=1 VEL_TEST_FRAMES=1 VEL_AUDIO=none XDG_DATA_HOME="$work" measure ours "$build/brisella"
   measure love love "$peer" 0 1 draw 0
+  VEL_TEST=1 VEL_TEST_FRAMES=1 VEL_AUDIO=none XDG_DATA_HOME="$work" python3 "$work/phases.py" "$build/brisella" >>"$work/phases"
 done
 ROUNDS
+# The start-up log lines (printed with -debugoutput) that open each phase, in order; a phase lasts until
+# the next one opens.
+cat >"$work/phases.py" <<'PHASES'
+import subprocess, sys, time
+marks = [("before the window", None), ("window and GL context", "CreateWindowEx"),
+         ("device and package", "Init Graphics"), ("game's start-up scripts", "Script_Prepare()"),
+         ("rest of the preparation", "TimeLine_Prepare()"), ("first room's start", "Run_Start"),
+         ("first frame, its pacing wait included", "Entering main loop."), ("shutdown", "minFPS")]
+start = time.monotonic()
+seen = {}
+program = subprocess.Popen([sys.argv[1], "-debugoutput", "/dev/null"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+for line in program.stdout:
+    text = line.decode(errors="replace")
+    for name, mark in marks:
+        if mark and name not in seen and text.startswith(mark):
+            seen[name] = time.monotonic() - start
+program.wait()
+times = [0.0] + [seen.get(name) for name, mark in marks[1:]] + [time.monotonic() - start]
+if None not in times:
+    print(" ".join("%.1f" % ((times[i + 1] - times[i]) * 1000) for i in range(len(marks))))
+PHASES
 export work build peer rounds
 xvfb-run -a -s '-screen 0 1280x720x24' bash "$work/rounds.sh"
 
@@ -54,3 +78,15 @@ awk '
     printf "start-up to the first frame: ours %.3f s, LÖVE %.3f s, ratio %.2fx (median of %d rounds)\n", ot / 1e6, lt / 1e6, ot / lt, n["ours"]
     printf "peak resident memory: ours %.1f MB, LÖVE %.1f MB, ratio %.2fx\n", om / 1024, lm / 1024, om / lm
   }' "$work/times"
+awk '
+  BEGIN { split("before the window|window and GL context|device and package|game'"'"'s start-up scripts|rest of the preparation|first room'"'"'s start|first frame, its pacing wait included|shutdown", names, "|") }
+  { rows++; for (i = 1; i <= NF; i++) v[i, rows] = $i }
+  END {
+    if (!rows) { print "phases of ours: no complete start-up log"; exit }
+    print "phases of ours (median ms of " rows " runs, timed from the start-up log as it arrives):"
+    for (i = 1; i <= 8; i++) {
+      c = 0; for (r = 1; r <= rows; r++) a[++c] = v[i, r]
+      for (x = 2; x <= c; x++) { k = a[x]; for (y = x - 1; y >= 1 && a[y] > k; y--) a[y + 1] = a[y]; a[y + 1] = k }
+      printf "  %-40s %7.1f\n", names[i], c % 2 ? a[(c + 1) / 2] : (a[c / 2] + a[c / 2 + 1]) / 2
+    }
+  }' "$work/phases"
