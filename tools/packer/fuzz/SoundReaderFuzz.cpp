@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint8_t> entry(4 + bytes.size());
         const uint32_t length = static_cast<uint32_t>(bytes.size());
         std::memcpy(entry.data(), &length, 4);
-        std::memcpy(entry.data() + 4, bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(entry.data() + 4, bytes.data(), bytes.size());
         CAudioSound sound;
         sound.data = entry.data();
         sound.compressedData = entry.data() + 4;
