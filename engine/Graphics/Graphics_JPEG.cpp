@@ -14,11 +14,16 @@
 
 namespace {
 
-// The largest image either decoder makes: its block must stay within what the memory manager hands out.
-constexpr uint64_t MaxPixelBytes = 0x7FFFFFF0u;
+// The largest image either decoder makes: as many pixels as the largest surface (8192 x 8192). A header
+// of a few bytes may name a screen of billions of pixels, and a load copies the pixels several times.
+constexpr uint64_t MaxPixels = uint64_t(1) << 26;
+
+bool FitsPixelLimit(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && uint64_t(width) * uint64_t(height) <= MaxPixels;
+}
 
 uint8_t* NewPixelBlock(int64_t width, int64_t height) {
-    if (width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) * 4 > MaxPixelBytes) return nullptr;
+    if (!FitsPixelLimit(width, height)) return nullptr;
     return static_cast<uint8_t*>(VEL_ALLOC(static_cast<uint32_t>(width * height * 4), true));
 }
 
@@ -92,6 +97,8 @@ bool JpegRead(jpeg_decompress_struct& decoder, JpegBlocks& blocks, int32_t* widt
     for (int sections = 0; header == JPEG_HEADER_TABLES_ONLY && sections < 64; ++sections)
         header = jpeg_read_header(&decoder, TRUE);
     if (header != JPEG_HEADER_OK) return false;
+    // Refused before the library allocates for the whole image (a progressive one keeps all its blocks).
+    if (!FitsPixelLimit(decoder.image_width, decoder.image_height)) return false;
     if (!jpeg_start_decompress(&decoder)) return false;
     const int32_t w = static_cast<int32_t>(decoder.output_width),
                   h = static_cast<int32_t>(decoder.output_height);
@@ -221,7 +228,8 @@ uint8_t* GIF_Decode(const uint8_t* bytes, uint32_t size, int32_t* width, int32_t
     int error = 0;
     GifFileType* file = DGifOpen(&source, GifRead, &error);
     if (!file) return nullptr;
-    uint8_t* pixels = DGifSlurp(file) == GIF_OK ? GifPixels(*file, width, height) : nullptr;
+    const bool fits = FitsPixelLimit(file->SWidth, file->SHeight);
+    uint8_t* pixels = fits && DGifSlurp(file) == GIF_OK ? GifPixels(*file, width, height) : nullptr;
     DGifCloseFile(file, &error);
     return pixels;
 }

@@ -80,6 +80,52 @@ TEST(ImageDecode, CutAndDamagedFilesEndCleanly) {
     }
 }
 
+// A file whose header names a size but whose pixels are not there: a GIF's screen is painted clear around
+// a small first image, and a cut JPEG is filled in to its end, so a few bytes would make the whole size.
+std::vector<uint8_t> GifWithScreen(uint16_t width, uint16_t height) {
+    std::vector<uint8_t> file = GifFileOf({{1}}, 1, 1, {0, 0x123456}, -1);
+    const uint8_t screen[4] = {uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8)};
+    memcpy(file.data() + 6, screen, 4);
+    return file;
+}
+
+std::vector<uint8_t> JpegNamingSize(uint16_t width, uint16_t height) {
+    std::vector<uint8_t> file = GreyJpegFile(8, 8, 0x20);
+    for (size_t at = 2; at + 9 <= file.size(); ++at)
+        if (file[at] == 0xFF && file[at + 1] == 0xC0) {
+            const uint8_t size[4] = {uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width)};
+            memcpy(file.data() + at + 5, size, 4);
+            return file;
+        }
+    return {};
+}
+
+TEST(ImageDecode, ImagesOfMoreThanTheLargestSurfacesPixelsAreRefused) {
+    const struct {
+        const char* label;
+        Decoder decode;
+        std::vector<uint8_t> file;
+        int32_t width, height; // 0 when refused
+    } cases[] = {
+        {"gif screen of 4096 x 60160", GIF_Decode, GifWithScreen(4096, 60160), 0, 0},
+        {"gif screen of 65535 x 65535", GIF_Decode, GifWithScreen(65535, 65535), 0, 0},
+        {"gif screen one row past 8192 x 8192", GIF_Decode, GifWithScreen(8192, 8193), 0, 0},
+        {"gif screen of a long strip", GIF_Decode, GifWithScreen(16384, 4), 16384, 4},
+        {"jpeg of 65500 x 65500", JPEG_Decode, JpegNamingSize(65500, 65500), 0, 0},
+        {"jpeg one row past 8192 x 8192", JPEG_Decode, JpegNamingSize(8192, 8193), 0, 0},
+        {"jpeg of a long strip", JPEG_Decode, JpegNamingSize(16384, 8), 16384, 8},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.file.empty()) << c.label;
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> pixels = Decode(c.decode, c.file, w, h);
+        EXPECT_EQ(pixels.size(), size_t(c.width) * size_t(c.height)) << c.label;
+        if (c.width == 0) continue;
+        EXPECT_EQ(w, c.width) << c.label;
+        EXPECT_EQ(h, c.height) << c.label;
+    }
+}
+
 TEST(ImageDecode, FilesAreDecodedByTheirContent) {
     const std::vector<uint8_t> gif = GifFileOf({{1}}, 1, 1, {0, 0x123456}, -1);
     const std::vector<uint8_t> png = PngFileOf({0x80ABCDEF}, 1, 1);
