@@ -134,9 +134,9 @@ bool alIsBuffer(uint32_t name);
 // The buffer frees its memory-manager data when deleted.
 void alSetBufferOwnsData(uint32_t name);
 void alSetBufferName(uint32_t name, const char* label);
-// A buffer of 8- or 16-bit mono or stereo samples; 0 on failure.
+// A buffer of 8- or 16-bit mono or stereo samples at a positive frequency; 0 (and no buffer) on failure.
 uint32_t CreateBufferFromPCM(const void* data, uint32_t size, int32_t channels, int32_t bits,
-                             float frequency);
+                             int32_t frequency);
 // A buffer pointing into a RIFF WAVE image in memory; 0 when the image is not 8/16-bit PCM or is cut short.
 uint32_t WAV_CreateBufferFromMemory(const void* data, uint32_t size);
 

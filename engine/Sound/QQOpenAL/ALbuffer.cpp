@@ -3,6 +3,7 @@
 #include "Platform/MemoryManager.h"
 #include "Sound/QQOpenAL/ALContextLock.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace QQOpenAL {
@@ -237,19 +238,22 @@ void alSetBufferName(uint32_t name, const char* label) {
 }
 
 uint32_t CreateBufferFromPCM(const void* data, uint32_t size, int32_t channels, int32_t bits,
-                             float frequency) {
-    uint32_t name = 0;
-    alGenBuffers(1, &name);
-    if (alGetError() != AL_NO_ERROR || name == 0) return 0;
+                             int32_t frequency) {
     int32_t format = 0;
     if (channels == 1 && bits == 8) format = AL_FORMAT_MONO8;
     if (channels == 1 && bits == 16) format = AL_FORMAT_MONO16;
     if (channels == 2 && bits == 8) format = AL_FORMAT_STEREO8;
     if (channels == 2 && bits == 16) format = AL_FORMAT_STEREO16;
-    if (format == 0) return 0;
+    if (format == 0 || frequency < 1) return 0;
+    uint32_t name = 0;
+    alGenBuffers(1, &name);
+    if (alGetError() != AL_NO_ERROR || name == 0) return 0;
     const int32_t clampedSize = size > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(size);
-    alBufferData(name, format, data, clampedSize, static_cast<int32_t>(frequency));
-    return alGetError() != AL_NO_ERROR ? 0 : name;
+    alBufferData(name, format, data, clampedSize, frequency);
+    if (alGetError() == AL_NO_ERROR) return name;
+    // A refused image leaves no buffer behind: a game that retries its load would pile them up.
+    alDeleteBuffers(1, &name);
+    return 0;
 }
 
 uint32_t WAV_CreateBufferFromMemory(const void* data, uint32_t size) {
@@ -272,7 +276,8 @@ uint32_t WAV_CreateBufferFromMemory(const void* data, uint32_t size) {
         if ((chunkSize & 1) && cursor.Remaining() > 0) cursor.Skip(1);
         if (!cursor.U32(id) || !cursor.U32(chunkSize)) return 0;
     }
-    if (!formatSeen) return 0;
+    // A rate of no samples, or more than a buffer's frequency holds, is damage.
+    if (!formatSeen || format.rate == 0 || format.rate > uint32_t{INT32_MAX}) return 0;
     // A "data" chunk longer than the image is cut to the whole frames that are there.
     uint32_t dataSize = chunkSize < cursor.Remaining() ? chunkSize : cursor.Remaining();
     if (chunkSize > cursor.Remaining()) {
@@ -280,7 +285,7 @@ uint32_t WAV_CreateBufferFromMemory(const void* data, uint32_t size) {
         if (frameBytes > 0) dataSize -= dataSize % frameBytes;
     }
     return CreateBufferFromPCM(cursor.At(), dataSize, format.channels, format.bits,
-                               static_cast<float>(format.rate));
+                               static_cast<int32_t>(format.rate));
 }
 
 } // namespace QQOpenAL

@@ -272,12 +272,19 @@ TEST(WavReader, ReadsPcmAndRefusesEverythingElse) {
         {"24-bit", Riff({{"fmt ", FormatChunk(1, 1, 22050, 24)}, {"data", {1, 2, 3, 4, 5, 6}}}), false},
         {"data before fmt", Riff({{"data", pcm}, {"fmt ", FormatChunk(1, 1, 22050, 16)}}), false},
         {"not RIFF", {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, false},
+        {"rate of zero", Riff({{"fmt ", FormatChunk(1, 1, 0, 16)}, {"data", pcm}}), false},
+        {"largest rate", Riff({{"fmt ", FormatChunk(1, 1, 0x7FFFFFFF, 16)}, {"data", pcm}}), true},
+        {"rate past the largest", Riff({{"fmt ", FormatChunk(1, 1, 0x80000000u, 16)}, {"data", pcm}}), false},
+        {"rate of all ones", Riff({{"fmt ", FormatChunk(1, 2, 0xFFFFFFFFu, 16)}, {"data", pcm}}), false},
+        {"empty data", Riff({{"fmt ", FormatChunk(1, 1, 22050, 16)}, {"data", {}}}), false},
     };
     for (const WavCase& c : cases) {
         OfflineAudio audio;
         const uint32_t buffer =
             WAV_CreateBufferFromMemory(c.image.data(), static_cast<uint32_t>(c.image.size()));
         EXPECT_EQ(buffer != 0, c.reads) << c.what;
+        // A refused image leaves no buffer in the context.
+        EXPECT_EQ(audio.context->firstBuffer != nullptr, c.reads) << c.what;
     }
 }
 
