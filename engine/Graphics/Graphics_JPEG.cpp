@@ -45,6 +45,14 @@ void JpegErrorExit(j_common_ptr decoder) {
 
 void JpegQuiet(j_common_ptr, int) {}
 
+// A progressive image names its own number of scans, and each is a pass over all its blocks: a hundred
+// bytes a scan would keep the decoder busy for minutes. Real files use a few dozen at most.
+constexpr int MaxScans = 500;
+
+void JpegLimitScans(j_common_ptr common) {
+    if (reinterpret_cast<j_decompress_ptr>(common)->input_scan_number > MaxScans) JpegErrorExit(common);
+}
+
 void JpegInitSource(j_decompress_ptr) {}
 void JpegTermSource(j_decompress_ptr) {}
 
@@ -197,6 +205,8 @@ uint8_t* JPEG_Decode(const uint8_t* bytes, uint32_t size, int32_t* width, int32_
     decoder.err = jpeg_std_error(&errors.standard);
     errors.standard.error_exit = JpegErrorExit;
     errors.standard.emit_message = JpegQuiet;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = JpegLimitScans;
     JpegBlocks blocks;
     if (setjmp(errors.back)) {
         jpeg_destroy_decompress(&decoder);
@@ -205,6 +215,7 @@ uint8_t* JPEG_Decode(const uint8_t* bytes, uint32_t size, int32_t* width, int32_
         return nullptr;
     }
     jpeg_create_decompress(&decoder);
+    decoder.progress = &progress;
     decoder.src = static_cast<jpeg_source_mgr*>((*decoder.mem->alloc_small)(
         reinterpret_cast<j_common_ptr>(&decoder), JPOOL_PERMANENT, sizeof(jpeg_source_mgr)));
     decoder.src->init_source = JpegInitSource;

@@ -1,8 +1,8 @@
 #pragma once
 // Decoders of the JPEG and GIF images that sprites and backgrounds load at run time. Both give a new
 // memory-manager block of width x height pixels 0xAARRGGBB, rows from the top, that the caller frees;
-// null when the bytes do not decode or name an image of more than 8192 x 8192 pixels. Neither reads
-// outside the bytes given, nor ends the process.
+// null when the bytes do not decode, name an image of more than 8192 x 8192 pixels or, for a progressive
+// JPEG, more than 500 scans. Neither reads outside the bytes given, nor ends the process.
 
 #include <cstdint>
 #include <vector>

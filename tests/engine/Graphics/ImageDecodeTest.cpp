@@ -126,6 +126,37 @@ TEST(ImageDecode, ImagesOfMoreThanTheLargestSurfacesPixelsAreRefused) {
     }
 }
 
+// A progressive grey JPEG of one 8 x 8 block whose every scan is the same AC band, empty: one
+// end-of-band code of one bit.
+std::vector<uint8_t> JpegOfScans(int32_t scans) {
+    std::vector<uint8_t> file = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    file.insert(file.end(), 64, 1);
+    const std::vector<uint8_t> frame = {0xFF, 0xC2, 0x00, 0x0B, 8, 0, 8, 0, 8, 1, 1, 0x11, 0};
+    std::vector<uint8_t> table = {0xFF, 0xC4, 0x00, 0x14, 0x10, 1};
+    table.insert(table.end(), 16, 0);
+    const std::vector<uint8_t> scan = {0xFF, 0xDA, 0x00, 0x08, 1, 1, 0x00, 1, 63, 0x00, 0x7F};
+    file.insert(file.end(), frame.begin(), frame.end());
+    file.insert(file.end(), table.begin(), table.end());
+    for (int32_t i = 0; i < scans; ++i)
+        file.insert(file.end(), scan.begin(), scan.end());
+    file.insert(file.end(), {0xFF, 0xD9});
+    return file;
+}
+
+// Each scan is a pass over every block of the image, so a file of many small scans costs without bound.
+TEST(ImageDecode, AProgressiveJpegOfMoreThan500ScansIsRefused) {
+    const struct {
+        int32_t scans;
+        bool decodes;
+    } cases[] = {{1, true}, {500, true}, {501, false}, {5000, false}};
+    for (const auto& c : cases) {
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> pixels = Decode(JPEG_Decode, JpegOfScans(c.scans), w, h);
+        EXPECT_EQ(pixels.size(), c.decodes ? 64u : 0u) << c.scans << " scans";
+        if (c.decodes) EXPECT_EQ(pixels[0], 0xFF808080u) << c.scans << " scans";
+    }
+}
+
 TEST(ImageDecode, FilesAreDecodedByTheirContent) {
     const std::vector<uint8_t> gif = GifFileOf({{1}}, 1, 1, {0, 0x123456}, -1);
     const std::vector<uint8_t> png = PngFileOf({0x80ABCDEF}, 1, 1);
