@@ -2,12 +2,53 @@
 
 #include "Graphics/Graphics_PNG.h"
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 // clang-format off
 #include <jpeglib.h>
 // clang-format on
 #include <gif_lib.h>
+
+namespace {
+
+uint32_t BigEndianAt(const std::vector<uint8_t>& bytes, size_t at) {
+    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+}
+
+// Where the first IDAT chunk starts (its length word), or the file's size when it has none.
+size_t ImageDataChunk(const std::vector<uint8_t>& png) {
+    size_t at = 8;
+    while (at + 12 <= png.size() && memcmp(&png[at + 4], "IDAT", 4) != 0)
+        at += 12 + size_t(BigEndianAt(png, at));
+    return at + 12 <= png.size() ? at : png.size();
+}
+
+} // namespace
+
+std::vector<uint8_t> PngImageData(const std::vector<uint8_t>& png) {
+    const size_t chunk = ImageDataChunk(png);
+    if (chunk == png.size()) return {};
+    return {png.begin() + ptrdiff_t(chunk + 8), png.begin() + ptrdiff_t(chunk + 8 + BigEndianAt(png, chunk))};
+}
+
+std::vector<uint8_t> PngWithImageData(const std::vector<uint8_t>& png, const std::vector<uint8_t>& data) {
+    const size_t chunk = ImageDataChunk(png);
+    if (chunk == png.size()) return {};
+    std::vector<uint8_t> out(png.begin(), png.begin() + ptrdiff_t(chunk));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(data.size() >> shift));
+    const size_t crcFrom = out.size();
+    out.insert(out.end(), {'I', 'D', 'A', 'T'});
+    out.insert(out.end(), data.begin(), data.end());
+    const uLong crc = crc32(0L, out.data() + crcFrom, uInt(out.size() - crcFrom));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(crc >> shift));
+    out.insert(out.end(), png.begin() + ptrdiff_t(chunk + 12 + BigEndianAt(png, chunk)), png.end());
+    return out;
+}
 
 std::vector<uint8_t> PngFileOf(const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
     std::vector<uint8_t> rgba;

@@ -12,3 +12,8 @@ std::vector<uint8_t> GreyJpegFile(int32_t width, int32_t height, uint8_t grey);
 // 0xRRGGBB. A transparent index of -1 writes no graphic control blocks.
 std::vector<uint8_t> GifFileOf(const std::vector<std::vector<uint8_t>>& images, int32_t width, int32_t height,
                                const std::vector<uint32_t>& palette, int32_t transparentIndex);
+// The data of a PNG's first IDAT chunk.
+std::vector<uint8_t> PngImageData(const std::vector<uint8_t>& png);
+// The PNG with its first IDAT chunk's data replaced, its length and checksum made to match: damage that
+// the chunk checksums do not show.
+std::vector<uint8_t> PngWithImageData(const std::vector<uint8_t>& png, const std::vector<uint8_t>& data);

@@ -153,7 +153,9 @@ TEST(ImageDecode, AProgressiveJpegOfMoreThan500ScansIsRefused) {
         int32_t w = 0, h = 0;
         const std::vector<uint32_t> pixels = Decode(JPEG_Decode, JpegOfScans(c.scans), w, h);
         EXPECT_EQ(pixels.size(), c.decodes ? 64u : 0u) << c.scans << " scans";
-        if (c.decodes) EXPECT_EQ(pixels[0], 0xFF808080u) << c.scans << " scans";
+        if (c.decodes) {
+            EXPECT_EQ(pixels[0], 0xFF808080u) << c.scans << " scans";
+        }
     }
 }
 

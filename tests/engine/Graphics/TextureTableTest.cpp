@@ -1,4 +1,5 @@
 // The texture table over native textures, and the textured quads written into the batch.
+#include "tests/support/ImageFiles.h"
 #include "tests/support/RendererFixture.h"
 
 #include "Graphics/Graphics_Draw.h"
@@ -12,7 +13,6 @@
 #include "host/gpu/Gpu.h"
 #include "tools/packer/Png.h"
 
-#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
@@ -154,18 +154,11 @@ TEST_F(TextureTableTest, APageThatFailsItsFirstDecodeIsGivenUp) {
     std::vector<uint8_t> rgba(40 * 30 * 4);
     for (size_t i = 0; i < rgba.size(); ++i)
         rgba[i] = uint8_t(i * 2654435761u >> 11);
-    std::vector<uint8_t> png = packer::EncodePng(40, 30, rgba);
-    size_t chunk = 8;
-    while (memcmp(&png[chunk + 4], "IDAT", 4) != 0)
-        chunk += 12 + (size_t(png[chunk]) << 24 | size_t(png[chunk + 1]) << 16 | size_t(png[chunk + 2]) << 8 |
-                       png[chunk + 3]);
-    const uint32_t length = uint32_t(png[chunk]) << 24 | uint32_t(png[chunk + 1]) << 16 |
-                            uint32_t(png[chunk + 2]) << 8 | png[chunk + 3];
-    for (uint32_t i = 2; i < length; i += 7)
-        png[chunk + 8 + i] ^= 0xA5;
-    const uLong crc = crc32(0, &png[chunk + 4], uInt(length + 4));
-    for (int byte = 0; byte < 4; ++byte)
-        png[chunk + 8 + length + size_t(byte)] = uint8_t(crc >> (24 - 8 * byte));
+    const std::vector<uint8_t> whole = packer::EncodePng(40, 30, rgba);
+    std::vector<uint8_t> data = PngImageData(whole);
+    for (size_t i = 2; i < data.size(); i += 7)
+        data[i] ^= 0xA5;
+    const std::vector<uint8_t> png = PngWithImageData(whole, data);
     std::vector<uint8_t> file = TexturePagesPackage({png});
     const PackageChunk txtr(file.data(), uint32_t(file.size()), 8, 16, Package_Tag("TXTR"));
     ASSERT_TRUE(TXTR_Load(txtr, nullptr));

@@ -1,4 +1,5 @@
 // PNG decoding: every colour form becomes 8-bit B, G, R, A; bad bytes fail cleanly.
+#include "tests/support/ImageFiles.h"
 #include "tests/support/PackageFixture.h"
 
 #include "Graphics_API/TexturesM.h"
@@ -7,15 +8,15 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <zlib.h>
 
-#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 namespace {
+
+using BandDecoder = DecodedPng (*)(const uint8_t*, uint32_t, int32_t, const PngBandSink&);
 
 struct PngWriter {
     std::vector<uint8_t> bytes;
@@ -126,7 +127,6 @@ TEST_F(PNGDecodeTest, ImagesDecodedInBandsMatchTheWholeDecode) {
     int32_t width = 0, height = 0;
     const std::vector<uint8_t> whole = Decode(EncodePng(5, 11, PNG_COLOR_TYPE_RGB, 8, rows), width, height);
     ASSERT_EQ(whole.size(), 5u * 11u * 4u);
-    using BandDecoder = DecodedPng (*)(const uint8_t*, uint32_t, int32_t, const PngBandSink&);
     struct Decoder {
         const char* name;
         BandDecoder decode;
@@ -181,41 +181,6 @@ TEST_F(PNGDecodeTest, ImagesDecodedInBandsMatchTheWholeDecode) {
     }
 }
 
-namespace {
-
-using BandDecoderFn = DecodedPng (*)(const uint8_t*, uint32_t, int32_t, const PngBandSink&);
-
-// The IDAT payload of a one-IDAT PNG replaced, with the chunk's length and checksum made to match, as a
-// file written that way (or made to pass the checksums) would be.
-std::vector<uint8_t> WithImageData(const std::vector<uint8_t>& png, const std::vector<uint8_t>& data) {
-    const auto idat = std::search(png.begin(), png.end(), std::begin("IDAT"), std::end("IDAT") - 1);
-    if (idat == png.end()) return {};
-    const size_t typeAt = size_t(idat - png.begin());
-    const size_t oldLength = size_t(png[typeAt - 4]) << 24 | size_t(png[typeAt - 3]) << 16 |
-                             size_t(png[typeAt - 2]) << 8 | size_t(png[typeAt - 1]);
-    std::vector<uint8_t> out(png.begin(), png.begin() + ptrdiff_t(typeAt - 4));
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(uint8_t(data.size() >> shift));
-    const size_t crcFrom = out.size();
-    out.insert(out.end(), {'I', 'D', 'A', 'T'});
-    out.insert(out.end(), data.begin(), data.end());
-    const uLong crc = crc32(0L, out.data() + crcFrom, uInt(out.size() - crcFrom));
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(uint8_t(crc >> shift));
-    out.insert(out.end(), png.begin() + ptrdiff_t(typeAt + 4 + oldLength + 4), png.end());
-    return out;
-}
-
-std::vector<uint8_t> ImageDataOf(const std::vector<uint8_t>& png) {
-    const auto idat = std::search(png.begin(), png.end(), std::begin("IDAT"), std::end("IDAT") - 1);
-    const size_t typeAt = size_t(idat - png.begin());
-    const size_t length = size_t(png[typeAt - 4]) << 24 | size_t(png[typeAt - 3]) << 16 |
-                          size_t(png[typeAt - 2]) << 8 | size_t(png[typeAt - 1]);
-    return {png.begin() + ptrdiff_t(typeAt + 4), png.begin() + ptrdiff_t(typeAt + 4 + length)};
-}
-
-} // namespace
-
 // Checksums that hold let the decoders skip the checks they would repeat; image data that is damaged
 // under them must still fail cleanly, in every decoder, or decode to the whole image. Only a wrong
 // Adler-32, which nothing then reads, decodes as if it were right.
@@ -227,7 +192,7 @@ TEST_F(PNGDecodeTest, ImageDataDamagedUnderIntactChecksumsFailsCleanly) {
     int32_t width = 0, height = 0;
     const std::vector<uint8_t> whole = Decode(png, width, height);
     ASSERT_EQ(whole.size(), 16u * 12u * 4u);
-    const std::vector<uint8_t> data = ImageDataOf(png);
+    const std::vector<uint8_t> data = PngImageData(png);
     ASSERT_GT(data.size(), 10u);
 
     struct Case {
@@ -254,7 +219,7 @@ TEST_F(PNGDecodeTest, ImageDataDamagedUnderIntactChecksumsFailsCleanly) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        const std::vector<uint8_t> damaged = WithImageData(png, test.data);
+        const std::vector<uint8_t> damaged = PngWithImageData(png, test.data);
         ASSERT_FALSE(damaged.empty());
         std::vector<uint8_t> oneAtATime = Decode(damaged, width, height);
         EXPECT_EQ(oneAtATime.empty(), !test.decodes);
@@ -264,7 +229,7 @@ TEST_F(PNGDecodeTest, ImageDataDamagedUnderIntactChecksumsFailsCleanly) {
         const DecodedPng image = PNG_DecodeImage(damaged.data(), uint32_t(damaged.size()));
         EXPECT_EQ(image.width >= 0, test.decodes);
         EXPECT_EQ(image.pixels != nullptr, test.decodes);
-        for (BandDecoderFn decode : {PNG_DecodeInBands, PNG_DecodeInBandsAhead}) {
+        for (BandDecoder decode : {PNG_DecodeInBands, PNG_DecodeInBandsAhead}) {
             std::vector<uint8_t> joined;
             const DecodedPng banded = decode(damaged.data(), uint32_t(damaged.size()), 5, [&](const PngBand& band) {
                 for (int32_t row = 0; row < band.count; ++row)
@@ -278,7 +243,7 @@ TEST_F(PNGDecodeTest, ImageDataDamagedUnderIntactChecksumsFailsCleanly) {
         }
     }
     // A stream with more data than the image takes is libpng's warning, not a failure.
-    const std::vector<uint8_t> longer = WithImageData(png, tooMuch);
+    const std::vector<uint8_t> longer = PngWithImageData(png, tooMuch);
     const DecodedPng image = PNG_DecodeImage(longer.data(), uint32_t(longer.size()));
     std::vector<uint8_t> pixels;
     if (image.pixels) pixels.assign(image.pixels, image.pixels + whole.size());
