@@ -7,7 +7,8 @@ jobs="$(nproc)"
 
 run_tests() {
   local build="$1"; shift
-  "$top/scripts/configure.sh" "$build" "$@"
+  # Test trees keep line tables only: what a backtrace or a sanitizer's report reads.
+  "$top/scripts/configure.sh" "$build" -DVEL_LINE_TABLES_ONLY=ON "$@"
   cmake --build "$build" -j "$jobs"
   ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 }

@@ -1,3 +1,26 @@
+# Nearly every source includes much of the standard library (and every test GoogleTest): with these
+# headers parsed once for each group of targets built alike, instead of once a source, a cold build
+# compiles in little more than half the time.
+set(VEL_PRECOMPILED_STD_HEADERS <algorithm> <array> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+    <functional> <map> <memory> <mutex> <optional> <set> <string> <string_view> <unordered_map> <utility>
+    <vector>)
+function(vel_precompile_headers target group)
+  if(NOT VEL_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  get_property(first GLOBAL PROPERTY VEL_PRECOMPILED_FIRST_${group})
+  if(first)
+    target_precompile_headers(${target} REUSE_FROM ${first})
+    return()
+  endif()
+  set(headers ${VEL_PRECOMPILED_STD_HEADERS})
+  if(group STREQUAL "tests")
+    list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+  set_property(GLOBAL PROPERTY VEL_PRECOMPILED_FIRST_${group} ${target})
+endfunction()
+
 # Every folder under engine/ and host/ is one library named <root>_<folder> (its objects only, where
 # the engine is one shared library):
 # a new source file joins its folder's library without touching any CMake file.
@@ -22,6 +45,7 @@ function(vel_add_folder_libraries root out_var)
       add_library(${target} STATIC ${sources})
     endif()
     target_link_libraries(${target} PUBLIC vel_external)
+    vel_precompile_headers(${target} engine)
     list(APPEND libraries ${target})
   endforeach()
   set(${out_var} ${libraries} PARENT_SCOPE)
@@ -38,6 +62,7 @@ function(vel_add_test_folder folder)
   add_executable(${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp
                          ${CMAKE_SOURCE_DIR}/tests/support/TestIsolation.cpp)
   target_link_libraries(${name} PRIVATE vel_test_support vel_engine ${ARGN} GTest::gtest_main GTest::gmock)
+  vel_precompile_headers(${name} tests)
   # Tests build fixture packages with the packer (and playback files with the playback writer). Those
   # under tests/game/ run the compiled game with its embedded package; the others the compiled game's
   # descriptor that holds no package.
@@ -75,25 +100,46 @@ function(vel_add_test_folder folder)
   if(VEL_TEST_LEFT_OUT_${name})
     set(left_out TEST_FILTER "-${VEL_TEST_LEFT_OUT_${name}}")
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    ${left_out}
-    PROPERTIES ${properties} ENVIRONMENT "VEL_TEST=1" ENVIRONMENT_MODIFICATION "VEL_AUDIO=set:none")
-  # The whole program once more, in one process: a test that leans on what an earlier one left behind
-  # fails here, where the one-by-one runs cannot see it. The optimised tree runs it; the sanitizer tree
-  # would only repeat the same tests several times slower.
-  if(NOT VEL_SANITIZE)
-    add_test(NAME ${name}.whole COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    # Its time is the sum of the program's tests, which ctest's default per-test timeout is not meant for.
-    set_tests_properties(${name}.whole PROPERTIES LABELS "whole;${VEL_TEST_LABELS_${name}}"
-      ENVIRONMENT "VEL_TEST=1;VEL_TEST_ONE_PROCESS=1"
-      ENVIRONMENT_MODIFICATION "VEL_AUDIO=set:none" TIMEOUT 1500)
-    if(VEL_TEST_LOCK_${name})
-      set_tests_properties(${name}.whole PROPERTIES RESOURCE_LOCK "${VEL_TEST_LOCK_${name}}")
-    endif()
+  if(VEL_SANITIZE)
+    vel_add_test_shards(${name} "${folder}" "${properties}")
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      ${left_out}
+      PROPERTIES ${properties} ENVIRONMENT "VEL_TEST=1" ENVIRONMENT_MODIFICATION "VEL_AUDIO=set:none")
   endif()
   # Where tests find their data and the built programs.
   target_compile_definitions(${name} PRIVATE
     VEL_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data" VEL_TEST_BIN_DIR="${CMAKE_BINARY_DIR}")
+endfunction()
+
+# Under the sanitizers a program's tests run together in a few processes (gtest shards) rather than one
+# process a test: the optimised tree has already run each test alone, so here a test that leans on what an
+# earlier one left behind fails, and the sanitizers' start-up cost is paid a few times instead of
+# thousands. Shards are sized from the number of tests the folder's sources declare.
+function(vel_add_test_shards name folder properties)
+  file(GLOB_RECURSE sources ${folder}/*.cpp)
+  set(count 0)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} declared REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+    list(LENGTH declared n)
+    math(EXPR count "${count} + ${n}")
+  endforeach()
+  math(EXPR shards "(${count} + 19) / 20")
+  if(shards LESS 1)
+    set(shards 1)
+  endif()
+  set(filter)
+  if(VEL_TEST_LEFT_OUT_${name})
+    set(filter "--gtest_filter=-${VEL_TEST_LEFT_OUT_${name}}")
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    set(test ${name}.shard${index})
+    add_test(NAME ${test} COMMAND ${name} --gtest_brief=1 ${filter} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${test} PROPERTIES ${properties}
+      ENVIRONMENT "VEL_TEST=1;VEL_TEST_ONE_PROCESS=1;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
+      ENVIRONMENT_MODIFICATION "VEL_AUDIO=set:none" TIMEOUT 1500)
+  endforeach()
 endfunction()

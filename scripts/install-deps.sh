@@ -8,6 +8,8 @@ packages=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libfreetype-dev
   libogg-dev libvorbis-dev libpcre3-dev libjson-c-dev libzip-dev
   libcurl4-openssl-dev libbox2d-dev
+  # Links the test programs quickly; the default linker serves where it is missing.
+  mold
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core node-hash-test-vectors
   # The script-object runtime's Unicode table is generated from its files.
