@@ -190,10 +190,9 @@ constexpr int32_t kBuiltInSplashImage = 17;
 void* s_SplashBytes = nullptr;
 int s_SplashSize = 0;
 int s_SplashFramesDrawn = 0;
-// The texture of "splash.png", made from its bytes once and freed with them; the built-in image's
-// texture stays cached for the process.
-CNativeTexture* s_SplashFileTexture = nullptr;
-CNativeTexture* s_BuiltInSplashTexture = nullptr;
+// Made once per splash and freed after it: a texture kept past the pass would outlive the device that a
+// restart makes again.
+CNativeTexture* s_SplashTexture = nullptr;
 
 struct SplashImage {
     CNativeTexture* texture = nullptr;
@@ -205,9 +204,9 @@ SplashImage BuiltInSplash() {
     const uint8_t* bytes = nullptr;
     uint32_t size = 0;
     if (!EmbeddedImages_Entry(kBuiltInSplashImage, &bytes, &size)) return image;
-    if (!s_BuiltInSplashTexture) s_BuiltInSplashTexture = NativeTexture_LoadEmbedded(kBuiltInSplashImage);
+    if (!s_SplashTexture) s_SplashTexture = NativeTexture_LoadEmbedded(kBuiltInSplashImage);
     if (!PNG_ReadSize(bytes, size, &image.width, &image.height, false)) return image;
-    image.texture = s_BuiltInSplashTexture;
+    image.texture = s_SplashTexture;
     return image;
 }
 
@@ -216,14 +215,14 @@ SplashImage FileSplash() {
     if (!s_SplashBytes) s_SplashBytes = LoadSave_ReadBundleFile("splash.png", &s_SplashSize);
     if (!s_SplashBytes) return image;
     TextureInfo info;
-    if (!s_SplashFileTexture) {
-        s_SplashFileTexture = NativeTexture_LoadFromMemory(static_cast<uint8_t*>(s_SplashBytes), s_SplashSize,
-                                                           &info, TEXTURE_FORMAT_FROM_IMAGE, 0);
+    if (!s_SplashTexture) {
+        s_SplashTexture = NativeTexture_LoadFromMemory(static_cast<uint8_t*>(s_SplashBytes), s_SplashSize,
+                                                       &info, TEXTURE_FORMAT_FROM_IMAGE, 0);
     }
     if (!PNG_ReadSize(static_cast<const uint8_t*>(s_SplashBytes), uint32_t(s_SplashSize), &image.width,
                       &image.height, false))
         return image;
-    image.texture = s_SplashFileTexture;
+    image.texture = s_SplashTexture;
     return image;
 }
 
@@ -265,14 +264,15 @@ void DrawSplashQuad(const SplashImage& image) {
     vertices[3] = {left, bottom, 1.0f, kWhite, 0.0f, v};
 }
 
+// The texture goes before the bytes it may have been made from.
 void ReleaseSplash() {
+    if (s_SplashTexture) {
+        NativeTexture_Free(s_SplashTexture);
+        s_SplashTexture = nullptr;
+    }
     MemoryManager_Free(s_SplashBytes);
     s_SplashBytes = nullptr;
     s_SplashSize = 0;
-    if (s_SplashFileTexture) {
-        NativeTexture_Free(s_SplashFileTexture);
-        s_SplashFileTexture = nullptr;
-    }
 }
 } // namespace
 
