@@ -48,5 +48,8 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 # Regular expressions of the script-object runtime: only engine/Javascript includes PCRE and links it.
 pkg_check_modules(PCRE REQUIRED IMPORTED_TARGET libpcre)
 
+# MP3 music of the legacy sound system: only engine/Sound includes libmpg123 and links it.
+pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+
 # Physics: only engine/Physics includes Box2D and links it.
 find_package(box2d REQUIRED)

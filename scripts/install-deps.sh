@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build ccache pkg-config
   libsdl2-dev libgl-dev libopengl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libfreetype-dev
-  libogg-dev libvorbis-dev libpcre3-dev libjson-c-dev libzip-dev
+  libogg-dev libvorbis-dev libmpg123-dev libpcre3-dev libjson-c-dev libzip-dev
   libcurl4-openssl-dev libbox2d-dev
   # Links the test programs quickly; the default linker serves where it is missing.
   mold
@@ -16,6 +16,8 @@ packages=(
   unicode-data
   # Tests: the WAV reader reads alsa-utils' Front_Center.wav.
   alsa-utils
+  # Tests: the MP3 music fixtures are encoded in the test with libmp3lame.
+  libmp3lame-dev
 )
 
 # One query for all of them, matched in the shell: a process per package costs seconds on a busy machine.

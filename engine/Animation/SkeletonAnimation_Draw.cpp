@@ -63,7 +63,7 @@ void DrawRegion(const CSkSkeleton& skeleton, const CSkSlot& slot, uint32_t argb)
 void DrawMesh(const CSkSkeleton& skeleton, const CSkSlot& slot, uint32_t argb) {
     const CSkAttachment& mesh = *slot.attachment;
     std::vector<float> world(size_t(mesh.worldVerticesLength));
-    mesh.ComputeWorldVertices(skeleton.bones, skeleton.bones[size_t(slot.bone)], world.data());
+    mesh.ComputeWorldVertices(skeleton.bones, skeleton.bones[size_t(slot.bone)], world.data(), slot.Deform());
     const PageTexture page = PageOf(mesh.texture);
     // Whole triangles per reservation, within what one batch holds.
     constexpr size_t kChunk = (Graphics_MaxBatchVertices() - 1) / 3 * 3;

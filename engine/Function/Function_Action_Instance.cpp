@@ -5,6 +5,7 @@
 #include "Background/Background_Main.h"
 #include "Function/Function_Action.h"
 #include "Function/Function_Action_Builtins.h"
+#include "Function/Function_Interaction.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
@@ -134,7 +135,12 @@ VEL_BUILTIN(F_ActionSound) {
         Audio_PlaySound(sound, 1, GivenBool(args, argc, 1) ? 1 : 0);
         return;
     }
-    if (!Sound_Exists(sound)) ReportScriptError("Trying to play non-existing sound.", false);
+    CSound* legacy = Sound_Exists(sound) ? Sound_Data(sound) : nullptr;
+    if (!legacy) {
+        ReportScriptError("Trying to play non-existing sound.", false);
+        return;
+    }
+    Sound_Play(legacy->fileName.c_str(), legacy->GetHandle(), GivenBool(args, argc, 1));
 }
 
 VEL_BUILTIN(F_ActionEndSound) {
@@ -143,11 +149,22 @@ VEL_BUILTIN(F_ActionEndSound) {
         Audio_StopSound(sound);
         return;
     }
-    if (!Sound_Exists(sound)) ReportScriptError("Trying to stop non-existing sound.", false);
+    CSound* legacy = Sound_Exists(sound) ? Sound_Data(sound) : nullptr;
+    if (!legacy) {
+        ReportScriptError("Trying to stop non-existing sound.", false);
+        return;
+    }
+    Sound_Stop(legacy->fileName.c_str(), legacy->GetHandle());
 }
 
 VEL_BUILTIN(F_ActionIfSound) {
-    ResultBool(result, Options.newAudio && Audio_IsPlaying(GivenInt32(args, argc, 0)));
+    const int32_t sound = GivenInt32(args, argc, 0);
+    if (Options.newAudio) {
+        ResultBool(result, Audio_IsPlaying(sound));
+        return;
+    }
+    CSound* legacy = Sound_Exists(sound) ? Sound_Data(sound) : nullptr;
+    ResultBool(result, legacy && Sound_IsPlaying(legacy->fileName.c_str(), legacy->GetHandle()));
 }
 
 VEL_BUILTIN(F_ActionAnotherRoom) {
@@ -245,6 +262,9 @@ VEL_BUILTIN(F_ActionShowInfo) {
 
 // This platform plays no videos and its video back end reports success: only the input is cleared.
 VEL_BUILTIN(F_ActionShowVideo) {
+    // The video back end shows nothing and reports success, so no "Video file not found" arises.
+    Splash.fullscreen = GivenBool(args, argc, 1);
+    Splash.main = !Splash.fullscreen;
     IO_Clear();
 }
 

@@ -3,6 +3,7 @@
 #include "Graphics/Graphics_Colour.h"
 #include "Graphics/Graphics_Draw.h"
 #include "Graphics/Graphics_RowBands.h"
+#include "Graphics/Graphics_Surface.h"
 #include "Graphics/Graphics_Support.h"
 #include "Graphics_API/Graphics_3D.h"
 #include "Graphics_API/Graphics_Batch.h"
@@ -105,8 +106,11 @@ int32_t Texture_CreateFromPixels(const uint8_t* bytes, int32_t width, int32_t he
 }
 
 int32_t Texture_CreateSurface(int32_t width, int32_t height, bool renderTarget, bool extra, int kind) {
-    const uint32_t flags =
-        renderTarget ? (extra ? NATIVE_TEXTURE_CREATE_TARGET | 8u : NATIVE_TEXTURE_CREATE_TARGET) : 0u;
+    uint32_t flags = 0;
+    if (renderTarget) {
+        flags = extra ? NATIVE_TEXTURE_CREATE_TARGET | 8u : NATIVE_TEXTURE_CREATE_TARGET;
+        if (!SurfaceDepthBuffers) flags |= NATIVE_TEXTURE_NO_DEPTH;
+    }
     const int32_t format = kind == 1 ? 12 : kind == 2 ? 13 : TEXTURE_FORMAT_A8R8G8B8;
     CNativeTexture* record = NativeTexture_CreateD3D(width, height, 0, flags, format);
     return AddRecord(record, width, height);

@@ -110,6 +110,7 @@ gpu::Result CreateTargetObjects(CNativeTexture* record) {
     if (gpu::Failed(result)) return result;
     result = record->texture->GetSurfaceLevel(0, &record->colourSurface);
     if (gpu::Failed(result)) return result;
+    if (record->flags & NATIVE_TEXTURE_NO_DEPTH) return result;
     return device->CreateDepthStencilSurface(width, height, gpu::FMT_D24S8, 0, 0, true,
                                              &record->depthSurface);
 }
@@ -367,6 +368,7 @@ CNativeTexture* CreateRecord(int32_t width, int32_t height, uint32_t flags, int3
     const uint32_t pool = target ? gpu::POOL_DEFAULT : Display_TexturePool();
     auto* record = new CNativeTexture(width, height, 1);
     record->format = format;
+    if (target) record->flags |= flags & NATIVE_TEXTURE_NO_DEPTH;
     // Only a record that lazy creation may flush and make again keeps a shadow of its pixels from the
     // start; others get one when an upload needs it.
     if (TexturesCreateOnDemand && !target && !AdoptShadow(record, image)) AllocateShadow(record);

@@ -23,6 +23,8 @@ constexpr uint32_t NATIVE_TEXTURE_RESOLVE = 0x1;
 constexpr uint32_t NATIVE_TEXTURE_POOL_DEFAULT = 0x10000;
 constexpr uint32_t NATIVE_TEXTURE_POOL_MANAGED = 0x20000;
 constexpr uint32_t NATIVE_TEXTURE_CREATE_TARGET = 0x2;
+// A render target made without a depth buffer (kept in the record's flags for a lazy re-creation).
+constexpr uint32_t NATIVE_TEXTURE_NO_DEPTH = 0x4;
 constexpr int RENDER_TARGET_STACK_SIZE = 8;
 constexpr int RENDER_TARGET_SLOTS = 4;
 

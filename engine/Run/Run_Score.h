@@ -22,11 +22,11 @@ struct HighScoreDisplaySettings {
     int32_t backgroundColour = 0;
     int32_t newEntryColour = 0;
     int32_t otherColour = 0;
-    std::string fontName;
+    std::string fontName = "Times New Roman";
     int32_t fontSize = 0;
-    std::string caption;
+    std::string caption = "Top Ten Players";
     std::string emptyName = "<nobody>";
-    std::string escapeText;
+    std::string escapeText = "press <Escape> to close";
 };
 extern HighScoreDisplaySettings HighScoreDisplay;
 

@@ -1,7 +1,11 @@
 #include "Runner/VellmarkM.h"
 
 #include "Code/ScriptTraceFrame.h"
+#include "Graphics/Graphics_Support.h"
+#include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"
+#include "Graphics_API/Graphics_FunctionsM.h"
+#include "Graphics_API/TexturesM.h"
 #include "IO/IO_Main.h"
 #include "IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
@@ -12,6 +16,7 @@
 #include "Support/Support_TestSwitches.h"
 #include "Support/Support_Various.h"
 #include "host/fs/Fs.h"
+#include "host/gpu/Gpu.h"
 #include "host/window/Window.h"
 
 #include <cerrno>
@@ -181,15 +186,93 @@ void MoveAtNamedFiles() {
 
 namespace {
 constexpr uint32_t kInfoBuiltInSplash = 0x10000;
+constexpr int32_t kBuiltInSplashImage = 17;
 void* s_SplashBytes = nullptr;
 int s_SplashSize = 0;
 int s_SplashFramesDrawn = 0;
+// Made once per splash and freed after it: a texture kept past the pass would outlive the device that a
+// restart makes again.
+CNativeTexture* s_SplashTexture = nullptr;
 
-// The splash image is there to draw: the built-in one needs the embedded image table.
-bool SplashImageReady() {
-    if (PackageHeader.infoFlags & kInfoBuiltInSplash) return EmbeddedImages_Get() != nullptr;
+struct SplashImage {
+    CNativeTexture* texture = nullptr;
+    int32_t width = 0, height = 0; // the image's own size; its texture may be rounded up
+};
+
+SplashImage BuiltInSplash() {
+    SplashImage image;
+    const uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    if (!EmbeddedImages_Entry(kBuiltInSplashImage, &bytes, &size)) return image;
+    if (!s_SplashTexture) s_SplashTexture = NativeTexture_LoadEmbedded(kBuiltInSplashImage);
+    if (!PNG_ReadSize(bytes, size, &image.width, &image.height, false)) return image;
+    image.texture = s_SplashTexture;
+    return image;
+}
+
+SplashImage FileSplash() {
+    SplashImage image;
     if (!s_SplashBytes) s_SplashBytes = LoadSave_ReadBundleFile("splash.png", &s_SplashSize);
-    return s_SplashBytes != nullptr;
+    if (!s_SplashBytes) return image;
+    TextureInfo info;
+    if (!s_SplashTexture) {
+        s_SplashTexture = NativeTexture_LoadFromMemory(static_cast<uint8_t*>(s_SplashBytes), s_SplashSize,
+                                                       &info, TEXTURE_FORMAT_FROM_IMAGE, 0);
+    }
+    if (!PNG_ReadSize(static_cast<const uint8_t*>(s_SplashBytes), uint32_t(s_SplashSize), &image.width,
+                      &image.height, false))
+        return image;
+    image.texture = s_SplashTexture;
+    return image;
+}
+
+// The quad's rectangle: the image's aspect kept, centred, filling the window along one side.
+void FitSplash(float windowWidth, float windowHeight, float imageWidth, float imageHeight, float& left,
+               float& top, float& right, float& bottom) {
+    left = 0, top = 0, right = windowWidth, bottom = windowHeight;
+    if (imageHeight == 0 || windowHeight == 0) return;
+    const float imageAspect = imageWidth / imageHeight, windowAspect = windowWidth / windowHeight;
+    if (windowAspect > imageAspect) {
+        const float margin = (1.0f - imageAspect / windowAspect) / 2.0f;
+        left = windowWidth * margin, right = windowWidth * (1.0f - margin);
+    } else if (imageAspect > windowAspect) {
+        const float margin = (1.0f - windowAspect / imageAspect) / 2.0f;
+        top = windowHeight * margin, bottom = windowHeight * (1.0f - margin);
+    }
+}
+
+void DrawSplashQuad(const SplashImage& image) {
+    const float windowWidth = float(DisplayState.backBufferWidth);
+    const float windowHeight = float(DisplayState.backBufferHeight);
+    float left, top, right, bottom;
+    FitSplash(windowWidth, windowHeight, float(image.width), float(image.height), left, top, right, bottom);
+    float identity[16];
+    Matrix_Identity(identity);
+    Graphics_SetMatrix(MATRIX_WORLD, identity);
+    Graphics_SetViewport(0, 0, DisplayState.backBufferWidth, DisplayState.backBufferHeight);
+    Graphics_SetupView2D(0.0f, 0.0f, windowWidth, windowHeight, 0.0f);
+    // An image whose texture was rounded up to a power of two lies in its top-left corner.
+    const float u = image.texture->width > 0 ? float(image.width) / float(image.texture->width) : 1.0f;
+    const float v = image.texture->height > 0 ? float(image.height) / float(image.texture->height) : 1.0f;
+    auto* vertices = static_cast<VertexTextured*>(
+        Graphics_AllocVerts(host::gpu::PT_TRIANGLEFAN, image.texture, VERTEX_SIZE_TEXTURED, 4));
+    if (!vertices) return;
+    constexpr uint32_t kWhite = 0xFFFFFFFF;
+    vertices[0] = {left, top, 1.0f, kWhite, 0.0f, 0.0f};
+    vertices[1] = {right, top, 1.0f, kWhite, u, 0.0f};
+    vertices[2] = {right, bottom, 1.0f, kWhite, u, v};
+    vertices[3] = {left, bottom, 1.0f, kWhite, 0.0f, v};
+}
+
+// The texture goes before the bytes it may have been made from.
+void ReleaseSplash() {
+    if (s_SplashTexture) {
+        NativeTexture_Free(s_SplashTexture);
+        s_SplashTexture = nullptr;
+    }
+    MemoryManager_Free(s_SplashBytes);
+    s_SplashBytes = nullptr;
+    s_SplashSize = 0;
 }
 } // namespace
 
@@ -199,13 +282,15 @@ bool ShouldShowSplash() {
 
 void DrawSplash(int frame) {
     if (frame < 0) {
-        MemoryManager_Free(s_SplashBytes);
-        s_SplashBytes = nullptr;
-        s_SplashSize = 0;
+        ReleaseSplash();
         return;
     }
-    if (!SplashImageReady()) return;
-    // The image itself is drawn once the renderer can make textures; the timing holds already.
+    const bool builtIn = (PackageHeader.infoFlags & kInfoBuiltInSplash) != 0;
+    if (builtIn && !EmbeddedImages_Get()) return;
+    const SplashImage image = builtIn ? BuiltInSplash() : FileSplash();
+    if (!builtIn && !s_SplashBytes) return;
+    // A file that is there but is no image still holds the splash's time, on black.
+    if (image.texture) DrawSplashQuad(image);
     // On the runner's clock, so a test run on the virtual clock sees the two seconds without waiting.
     if (s_SplashFramesDrawn > 0) Timing_Sleep(500 * 1000);
     ++s_SplashFramesDrawn;
@@ -213,12 +298,17 @@ void DrawSplash(int frame) {
 
 void ShowSplash() {
     if (CommandLine.headless || !ShouldShowSplash()) return;
+    const int interpolation = GPU_GetTexInterpolation();
+    GPU_SetTexInterpolationAll(true);
     for (int i = 0; i < 5; ++i) {
         Start_Frame();
+        Graphics_Clear(0xFF000000, 1.0f, 0, 1 | 2);
         DrawSplash(i);
+        Display_CaptureAtFrameEnd(TestSwitches_SplashCapturePath(i));
         End_Frame(true);
         ProcessMessages();
     }
+    GPU_SetTexInterpolationAll(interpolation != 0);
     DrawSplash(-1);
 }
 

@@ -44,23 +44,27 @@ void CSkAttachment::ComputeRegionWorldVertices(const CSkBone& bone, float out[8]
 }
 
 void CSkAttachment::ComputeWorldVertices(const std::vector<CSkBone>& skeletonBones, const CSkBone& slotBone,
-                                         float* out) const {
+                                         float* out, const std::vector<float>* deform) const {
+    if (deform && deform->size() != DeformLength()) deform = nullptr;
     if (bones.empty()) {
-        for (int32_t i = 0; i + 1 < worldVerticesLength && size_t(i + 1) < vertices.size(); i += 2) {
-            const float vx = vertices[size_t(i)], vy = vertices[size_t(i) + 1];
+        const std::vector<float>& local = deform ? *deform : vertices;
+        for (int32_t i = 0; i + 1 < worldVerticesLength && size_t(i + 1) < local.size(); i += 2) {
+            const float vx = local[size_t(i)], vy = local[size_t(i) + 1];
             out[i] = vx * slotBone.a + vy * slotBone.b + slotBone.worldX;
             out[i + 1] = vx * slotBone.c + vy * slotBone.d + slotBone.worldY;
         }
         return;
     }
     // Weighted: runs were checked when read (counts, bone indices and lengths).
-    size_t v = 0, b = 0;
+    size_t v = 0, b = 0, f = 0;
     for (int32_t i = 0; i + 1 < worldVerticesLength && v < bones.size(); i += 2) {
         float wx = 0, wy = 0;
         const int32_t count = bones[v++];
-        for (int32_t k = 0; k < count; ++k, ++v, b += 3) {
+        for (int32_t k = 0; k < count; ++k, ++v, b += 3, f += 2) {
             const CSkBone& bone = skeletonBones[size_t(bones[v])];
-            const float vx = vertices[b], vy = vertices[b + 1], weight = vertices[b + 2];
+            float vx = vertices[b], vy = vertices[b + 1];
+            const float weight = vertices[b + 2];
+            if (deform) vx += (*deform)[f], vy += (*deform)[f + 1];
             wx += (vx * bone.a + vy * bone.b + bone.worldX) * weight;
             wy += (vx * bone.c + vy * bone.d + bone.worldY) * weight;
         }

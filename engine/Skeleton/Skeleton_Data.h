@@ -84,18 +84,49 @@ struct CSkAttachment {
     // Four x, y corners of a region in world space.
     void ComputeRegionWorldVertices(const CSkBone& bone, float out[8]) const;
     // worldVerticesLength values of a bounding box or mesh; `bones` are the skeleton's bones, `slotBone`
-    // the slot's bone.
-    void ComputeWorldVertices(const std::vector<CSkBone>& skeletonBones, const CSkBone& slotBone,
-                              float* out) const;
+    // the slot's bone. A deform of DeformLength() values replaces unweighted vertices, or is added to
+    // each weighted position.
+    void ComputeWorldVertices(const std::vector<CSkBone>& skeletonBones, const CSkBone& slotBone, float* out,
+                              const std::vector<float>* deform = nullptr) const;
+    // The values a deform of this attachment holds: two per vertex, or per bone weight when weighted.
+    size_t DeformLength() const { return bones.empty() ? vertices.size() : vertices.size() / 3 * 2; }
 };
 
 // ---- skeleton data ---------------------------------------------------------------------------------------
+
+// What a bone takes of its parent's world transform.
+enum SkTransformMode : uint8_t {
+    SK_TRANSFORM_NORMAL,
+    SK_TRANSFORM_ONLY_TRANSLATION,
+    SK_TRANSFORM_NO_ROTATION_OR_REFLECTION,
+    SK_TRANSFORM_NO_SCALE,
+    SK_TRANSFORM_NO_SCALE_OR_REFLECTION
+};
 
 struct CSkBoneData {
     std::string name;
     int32_t index = 0;
     int32_t parent = -1;
     float length = 0, x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
+    SkTransformMode transformMode = SK_TRANSFORM_NORMAL;
+};
+
+// Turns one bone, or a parent and its child, so that the last one's tip points at (reaches) the target.
+struct CSkIkConstraintData {
+    std::string name;
+    std::vector<int32_t> bones; // one or two; with two, the second is a child of the first
+    int32_t target = 0;
+    float mix = 1;
+    int32_t bendDirection = 1; // 1 or -1
+};
+
+// Moves the bones' world transforms towards the target's, each part by its own mix.
+struct CSkTransformConstraintData {
+    std::string name;
+    std::vector<int32_t> bones;
+    int32_t target = 0;
+    float rotateMix = 1, translateMix = 1, scaleMix = 1, shearMix = 1;
+    float offsetRotation = 0, offsetX = 0, offsetY = 0, offsetScaleX = 0, offsetScaleY = 0, offsetShearY = 0;
 };
 
 struct CSkSlotData {
@@ -141,7 +172,8 @@ enum SkTimelineKind : uint8_t {
     SK_TIMELINE_SHEAR,
     SK_TIMELINE_ATTACHMENT,
     SK_TIMELINE_COLOUR,
-    SK_TIMELINE_DRAW_ORDER
+    SK_TIMELINE_DRAW_ORDER,
+    SK_TIMELINE_DEFORM
 };
 
 struct CSkTimeline {
@@ -152,6 +184,9 @@ struct CSkTimeline {
     std::vector<CSkCurve> curves;
     std::vector<std::string> names;           // attachment keys ("" for none)
     std::vector<std::vector<int32_t>> orders; // draw-order keys: slot indices in draw order, empty: setup
+    // Deform keys: DeformLength() values each, for this attachment of the target slot; unweighted
+    // vertices as positions, weighted ones as offsets.
+    const CSkAttachment* attachment = nullptr;
 };
 
 struct CSkEvent {
@@ -186,6 +221,9 @@ class CSkSkeletonData {
     std::vector<CSkBoneData> bones;
     std::vector<int32_t> updateOrder; // bone indices, every parent before its children
     std::vector<CSkSlotData> slots;
+    // Applied in this order after the bones are posed: every IK constraint, then every transform one.
+    std::vector<CSkIkConstraintData> ikConstraints;
+    std::vector<CSkTransformConstraintData> transformConstraints;
     std::vector<std::unique_ptr<CSkSkin>> skins;
     CSkSkin* defaultSkin = nullptr;
     std::vector<std::unique_ptr<CSkEventData>> events;

@@ -4,6 +4,7 @@
 
 #include <json-c/json.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@ namespace {
 // Bounds on what one skeleton may hold: far above any real skeleton, low enough that no damaged count
 // makes a huge allocation.
 constexpr size_t kMaxVertices = 1 << 16;
+constexpr size_t kMaxDeformValues = 1 << 22;
 
 struct JsonDeleter {
     void operator()(json_object* object) const { json_object_put(object); }
@@ -36,7 +38,8 @@ class JsonReader {
 
     bool Read(json_object* root) {
         if (!json_object_is_type(root, json_type_object)) return Fail("Skeleton JSON is not an object");
-        return ReadBones(Member(root, "bones")) && ReadSlots(Member(root, "slots")) &&
+        return ReadBones(Member(root, "bones")) && ReadIkConstraints(Member(root, "ik")) &&
+               ReadTransformConstraints(Member(root, "transform")) && ReadSlots(Member(root, "slots")) &&
                ReadSkins(Member(root, "skins")) && ReadEvents(Member(root, "events")) &&
                ReadAnimations(Member(root, "animations"));
     }
@@ -147,6 +150,7 @@ class JsonReader {
                 !Number(item, "shearY", 0, bone.shearY))
                 return false;
             if (!named) return Fail("Bone has no name");
+            if (!ReadTransformMode(item, bone)) return false;
         }
         for (size_t i = 0; i < count; ++i) {
             if (parents[i].empty()) {
@@ -158,6 +162,101 @@ class JsonReader {
             if (data.bones[i].parent < 0) return Fail("Parent bone not found: " + parents[i]);
         }
         return OrderBones();
+    }
+
+    // "transform" names the mode; older texts say "inheritRotation" and "inheritScale" instead.
+    bool ReadTransformMode(json_object* item, CSkBoneData& bone) {
+        std::string mode;
+        if (!Text(item, "transform", "normal", mode)) return false;
+        static const std::pair<const char*, SkTransformMode> kModes[] = {
+            {"normal", SK_TRANSFORM_NORMAL},
+            {"onlyTranslation", SK_TRANSFORM_ONLY_TRANSLATION},
+            {"noRotationOrReflection", SK_TRANSFORM_NO_ROTATION_OR_REFLECTION},
+            {"noScale", SK_TRANSFORM_NO_SCALE},
+            {"noScaleOrReflection", SK_TRANSFORM_NO_SCALE_OR_REFLECTION}};
+        bool known = false;
+        for (const auto& [name, value] : kModes)
+            if (mode == name) bone.transformMode = value, known = true;
+        if (!known) return Fail("Unknown transform mode: " + mode);
+        json_object* inheritRotation = Member(item, "inheritRotation");
+        json_object* inheritScale = Member(item, "inheritScale");
+        const bool noRotation = inheritRotation && !json_object_get_boolean(inheritRotation);
+        const bool noScale = inheritScale && !json_object_get_boolean(inheritScale);
+        if (noRotation && noScale)
+            bone.transformMode = SK_TRANSFORM_ONLY_TRANSLATION;
+        else if (noRotation)
+            bone.transformMode = SK_TRANSFORM_NO_ROTATION_OR_REFLECTION;
+        else if (noScale)
+            bone.transformMode = SK_TRANSFORM_NO_SCALE;
+        return true;
+    }
+
+    // The "bones" names and the "target" name of a constraint, as bone indices.
+    bool ConstraintBones(json_object* item, const std::string& name, size_t most, std::vector<int32_t>& bones,
+                         int32_t& target) {
+        json_object* names = Member(item, "bones");
+        size_t count;
+        if (!Array(names, "constraint bones", count)) return false;
+        if (count == 0 || count > most) return Fail("Bad bone count in constraint: " + name);
+        for (size_t i = 0; i < count; ++i) {
+            json_object* boneName = json_object_array_get_idx(names, i);
+            if (!json_object_is_type(boneName, json_type_string)) return Fail("Not a bone name in " + name);
+            const int32_t bone = data.FindBone(json_object_get_string(boneName));
+            if (bone < 0)
+                return Fail(std::string("Constraint bone not found: ") + json_object_get_string(boneName));
+            bones.push_back(bone);
+        }
+        std::string targetName;
+        if (!Text(item, "target", "", targetName)) return false;
+        target = data.FindBone(targetName);
+        if (target < 0) return Fail("Target bone not found: " + targetName);
+        return true;
+    }
+
+    bool ReadIkConstraints(json_object* list) {
+        if (!list) return true;
+        size_t count;
+        if (!Array(list, "ik", count)) return false;
+        for (size_t i = 0; i < count; ++i) {
+            json_object* item = json_object_array_get_idx(list, i);
+            CSkIkConstraintData ik;
+            bool bendPositive = true;
+            if (!Object(item, "ik constraint") || !Text(item, "name", "", ik.name) ||
+                !ConstraintBones(item, ik.name, 2, ik.bones, ik.target) || !Number(item, "mix", 1, ik.mix))
+                return false;
+            if (json_object* bend = Member(item, "bendPositive"))
+                bendPositive = json_object_get_boolean(bend);
+            ik.bendDirection = bendPositive ? 1 : -1;
+            if (ik.bones.size() == 2 && data.bones[size_t(ik.bones[1])].parent != ik.bones[0])
+                return Fail("The second bone of an IK constraint must be the first one's child: " + ik.name);
+            data.ikConstraints.push_back(std::move(ik));
+        }
+        return true;
+    }
+
+    bool ReadTransformConstraints(json_object* list) {
+        if (!list) return true;
+        size_t count;
+        if (!Array(list, "transform", count)) return false;
+        for (size_t i = 0; i < count; ++i) {
+            json_object* item = json_object_array_get_idx(list, i);
+            CSkTransformConstraintData constraint;
+            if (!Object(item, "transform constraint") || !Text(item, "name", "", constraint.name) ||
+                !ConstraintBones(item, constraint.name, data.bones.size(), constraint.bones,
+                                 constraint.target) ||
+                !Number(item, "rotateMix", 1, constraint.rotateMix) ||
+                !Number(item, "translateMix", 1, constraint.translateMix) ||
+                !Number(item, "scaleMix", 1, constraint.scaleMix) ||
+                !Number(item, "shearMix", 1, constraint.shearMix) ||
+                !Number(item, "rotation", 0, constraint.offsetRotation) ||
+                !Number(item, "x", 0, constraint.offsetX) || !Number(item, "y", 0, constraint.offsetY) ||
+                !Number(item, "scaleX", 0, constraint.offsetScaleX) ||
+                !Number(item, "scaleY", 0, constraint.offsetScaleY) ||
+                !Number(item, "shearY", 0, constraint.offsetShearY))
+                return false;
+            data.transformConstraints.push_back(std::move(constraint));
+        }
+        return true;
     }
 
     // Every bone must reach the root through its parents; a loop of parents is refused.
@@ -393,6 +492,8 @@ class JsonReader {
             animation->name = name;
             if (!Object(map, "animation") || !ReadBoneTimelines(*animation, Member(map, "bones")) ||
                 !ReadSlotTimelines(*animation, Member(map, "slots")) ||
+                !ReadDeformTimelines(*animation,
+                                     Member(map, "deform") ? Member(map, "deform") : Member(map, "ffd")) ||
                 !ReadEventKeys(*animation, Member(map, "events")) ||
                 !ReadDrawOrder(*animation, Member(map, "drawOrder") ? Member(map, "drawOrder")
                                                                     : Member(map, "draworder")))
@@ -519,6 +620,63 @@ class JsonReader {
                 if (!timeline.times.empty()) animation.timelines.push_back(std::move(timeline));
             }
         }
+        return true;
+    }
+
+    // skin -> slot -> attachment -> keys of "offset" and "vertices" (missing: no change from the setup
+    // shape). Unweighted keys are kept as whole positions, the setup vertices added.
+    bool ReadDeformTimelines(CSkAnimation& animation, json_object* skins) {
+        if (!skins) return true;
+        if (!Object(skins, "deform")) return false;
+        json_object_object_foreach(skins, skinName, slots) {
+            const CSkSkin* skin = data.FindSkin(skinName);
+            if (!skin) return Fail(std::string("Deform skin not found: ") + skinName);
+            if (!Object(slots, "deform slots")) return false;
+            json_object_object_foreach(slots, slotName, attachments) {
+                const int32_t slot = data.FindSlot(slotName);
+                if (slot < 0) return Fail(std::string("Deform slot not found: ") + slotName);
+                if (!Object(attachments, "deform attachments")) return false;
+                json_object_object_foreach(attachments, attachmentName, keys) {
+                    const CSkAttachment* attachment = skin->Get(slot, attachmentName);
+                    if (!attachment || attachment->vertices.empty())
+                        return Fail(std::string("Deform attachment not found: ") + attachmentName);
+                    if (!ReadDeformKeys(animation, slot, *attachment, keys)) return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    bool ReadDeformKeys(CSkAnimation& animation, int32_t slot, const CSkAttachment& attachment,
+                        json_object* keys) {
+        CSkTimeline timeline;
+        timeline.kind = SK_TIMELINE_DEFORM;
+        timeline.target = slot;
+        timeline.attachment = &attachment;
+        const size_t length = attachment.DeformLength();
+        const bool weighted = !attachment.bones.empty();
+        size_t count;
+        if (!Array(keys, "deform keys", count)) return false;
+        for (size_t i = 0; i < count; ++i) {
+            json_object* key = json_object_array_get_idx(keys, i);
+            int32_t offset;
+            std::vector<float> given;
+            if (!ReadKeyTime(key, timeline, animation) || !Integer(key, "offset", 0, offset)) return false;
+            if (json_object* values = Member(key, "vertices");
+                values && !Floats(values, "deform vertices", given))
+                return false;
+            if (offset < 0 || size_t(offset) + given.size() > length)
+                return Fail("Deform key past its attachment's vertices in animation: " + animation.name);
+            if (timeline.values.size() + length > kMaxDeformValues)
+                return Fail("Too many deform values in animation: " + animation.name);
+            std::vector<float> deform(length, 0.0f);
+            std::copy(given.begin(), given.end(), deform.begin() + offset);
+            if (!weighted)
+                for (size_t v = 0; v < length; ++v)
+                    deform[v] += attachment.vertices[v];
+            timeline.values.insert(timeline.values.end(), deform.begin(), deform.end());
+        }
+        if (!timeline.times.empty()) animation.timelines.push_back(std::move(timeline));
         return true;
     }
 

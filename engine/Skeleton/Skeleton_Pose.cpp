@@ -56,35 +56,117 @@ CSkSkeleton::CSkSkeleton(const CSkSkeletonData* skeletonData) : data(skeletonDat
     SetSlotsToSetupPose();
 }
 
-void CSkSkeleton::UpdateWorldTransform() {
+void CSkSkeleton::RootFrame(float& pa, float& pb, float& pc, float& pd, float& px, float& py) const {
+    pa = flipX ? -1.0f : 1.0f, pb = 0, pc = 0, pd = flipY != s_YDown ? -1.0f : 1.0f;
+    px = x, py = y;
+}
+
+void CSkSkeleton::ParentFrame(const CSkBone& bone, float& pa, float& pb, float& pc, float& pd, float& px,
+                              float& py) const {
+    if (bone.parent < 0) return RootFrame(pa, pb, pc, pd, px, py);
+    const CSkBone& parent = bones[size_t(bone.parent)];
+    pa = parent.a, pb = parent.b, pc = parent.c, pd = parent.d, px = parent.worldX, py = parent.worldY;
+}
+
+void CSkSkeleton::UpdateBoneWorld(CSkBone& bone) {
+    float pa, pb, pc, pd, px, py;
+    ParentFrame(bone, pa, pb, pc, pd, px, py);
+    const float signX = bone.appliedScaleX < 0 ? -1.0f : 1.0f, signY = bone.appliedScaleY < 0 ? -1.0f : 1.0f;
+    if (bone.parent < 0) {
+        bone.worldSignX = signX * (flipX ? -1.0f : 1.0f);
+        bone.worldSignY = signY * (flipY ? -1.0f : 1.0f);
+    } else {
+        bone.worldSignX = bones[size_t(bone.parent)].worldSignX * signX;
+        bone.worldSignY = bones[size_t(bone.parent)].worldSignY * signY;
+    }
+    bone.worldX = pa * bone.appliedX + pb * bone.appliedY + px;
+    bone.worldY = pc * bone.appliedX + pd * bone.appliedY + py;
+    const float scaleX = bone.appliedScaleX, scaleY = bone.appliedScaleY;
+    const float rotationX = (bone.appliedRotation + bone.appliedShearX) * kDegreesToRadians;
+    const float rotationY = (bone.appliedRotation + 90 + bone.appliedShearY) * kDegreesToRadians;
+    float la = std::cos(rotationX) * scaleX, lb = std::cos(rotationY) * scaleY;
+    float lc = std::sin(rotationX) * scaleX, ld = std::sin(rotationY) * scaleY;
+    const SkTransformMode mode = bone.parent < 0 ? SK_TRANSFORM_NORMAL : bone.data->transformMode;
+    if (mode == SK_TRANSFORM_NORMAL) {
+        bone.a = pa * la + pb * lc, bone.b = pa * lb + pb * ld;
+        bone.c = pc * la + pd * lc, bone.d = pc * lb + pd * ld;
+        return;
+    }
+    // The other modes leave out part of the parent's transform, then put the skeleton's flips back.
+    float rootA, rootB, rootC, rootD, rootX, rootY;
+    RootFrame(rootA, rootB, rootC, rootD, rootX, rootY);
+    const float skeletonScaleX = rootA, skeletonScaleY = rootD;
+    if (mode == SK_TRANSFORM_ONLY_TRANSLATION) {
+        bone.a = la, bone.b = lb, bone.c = lc, bone.d = ld;
+    } else if (mode == SK_TRANSFORM_NO_ROTATION_OR_REFLECTION) {
+        float s = pa * pa + pc * pc, parentRotation;
+        if (s > 0.0001f) {
+            s = std::fabs(pa * pd - pb * pc) / s;
+            pb = pc * s, pd = pa * s;
+            parentRotation = std::atan2(pc, pa) * kRadiansToDegrees;
+        } else {
+            pa = 0, pc = 0;
+            parentRotation = 90 - std::atan2(pd, pb) * kRadiansToDegrees;
+        }
+        const float rx = (bone.appliedRotation + bone.appliedShearX - parentRotation) * kDegreesToRadians;
+        const float ry =
+            (bone.appliedRotation + bone.appliedShearY - parentRotation + 90) * kDegreesToRadians;
+        la = std::cos(rx) * scaleX, lb = std::cos(ry) * scaleY;
+        lc = std::sin(rx) * scaleX, ld = std::sin(ry) * scaleY;
+        bone.a = pa * la - pb * lc, bone.b = pa * lb - pb * ld;
+        bone.c = pc * la + pd * lc, bone.d = pc * lb + pd * ld;
+    } else {
+        const float cosine = std::cos(bone.appliedRotation * kDegreesToRadians);
+        const float sine = std::sin(bone.appliedRotation * kDegreesToRadians);
+        float za = (pa * cosine + pb * sine) / skeletonScaleX,
+              zc = (pc * cosine + pd * sine) / skeletonScaleY;
+        float s = std::sqrt(za * za + zc * zc);
+        if (s > 0.00001f) s = 1 / s;
+        za *= s, zc *= s;
+        s = std::sqrt(za * za + zc * zc);
+        const bool reflected = pa * pd - pb * pc < 0;
+        if (mode == SK_TRANSFORM_NO_SCALE && reflected != ((skeletonScaleX < 0) != (skeletonScaleY < 0)))
+            s = -s;
+        const float r = kPi / 2 + std::atan2(zc, za);
+        const float zb = std::cos(r) * s, zd = std::sin(r) * s;
+        la = std::cos(bone.appliedShearX * kDegreesToRadians) * scaleX;
+        lb = std::cos((90 + bone.appliedShearY) * kDegreesToRadians) * scaleY;
+        lc = std::sin(bone.appliedShearX * kDegreesToRadians) * scaleX;
+        ld = std::sin((90 + bone.appliedShearY) * kDegreesToRadians) * scaleY;
+        bone.a = za * la + zb * lc, bone.b = za * lb + zb * ld;
+        bone.c = zc * la + zd * lc, bone.d = zc * lb + zd * ld;
+    }
+    bone.a *= skeletonScaleX, bone.b *= skeletonScaleX;
+    bone.c *= skeletonScaleY, bone.d *= skeletonScaleY;
+}
+
+void CSkSkeleton::UpdateDescendants(std::vector<bool>& changed) {
     for (int32_t index : data->updateOrder) {
         CSkBone& bone = bones[size_t(index)];
-        bone.appliedRotation = bone.rotation;
-        const float rotationX = (bone.rotation + bone.shearX) * kDegreesToRadians;
-        const float rotationY = (bone.rotation + 90 + bone.shearY) * kDegreesToRadians;
-        float la = std::cos(rotationX) * bone.scaleX, lb = std::cos(rotationY) * bone.scaleY;
-        float lc = std::sin(rotationX) * bone.scaleX, ld = std::sin(rotationY) * bone.scaleY;
-        const float signX = bone.scaleX < 0 ? -1.0f : 1.0f, signY = bone.scaleY < 0 ? -1.0f : 1.0f;
-        if (bone.parent < 0) {
-            float bx = bone.x, by = bone.y;
-            bone.worldSignX = signX * (flipX ? -1.0f : 1.0f);
-            bone.worldSignY = signY * (flipY ? -1.0f : 1.0f);
-            if (flipX) bx = -bx, la = -la, lb = -lb;
-            if (flipY != s_YDown) by = -by, lc = -lc, ld = -ld;
-            bone.a = la, bone.b = lb, bone.c = lc, bone.d = ld;
-            bone.worldX = bx + x;
-            bone.worldY = by + y;
-            continue;
-        }
-        const CSkBone& parent = bones[size_t(bone.parent)];
-        bone.worldSignX = parent.worldSignX * signX;
-        bone.worldSignY = parent.worldSignY * signY;
-        bone.a = parent.a * la + parent.b * lc;
-        bone.b = parent.a * lb + parent.b * ld;
-        bone.c = parent.c * la + parent.d * lc;
-        bone.d = parent.c * lb + parent.d * ld;
-        bone.worldX = parent.a * bone.x + parent.b * bone.y + parent.worldX;
-        bone.worldY = parent.c * bone.x + parent.d * bone.y + parent.worldY;
+        if (changed[size_t(index)] || bone.parent < 0 || !changed[size_t(bone.parent)]) continue;
+        UpdateBoneWorld(bone);
+        changed[size_t(index)] = true;
+    }
+}
+
+void CSkSkeleton::UpdateWorldTransform() {
+    for (CSkBone& bone : bones) {
+        bone.appliedX = bone.x, bone.appliedY = bone.y, bone.appliedRotation = bone.rotation;
+        bone.appliedScaleX = bone.scaleX, bone.appliedScaleY = bone.scaleY;
+        bone.appliedShearX = bone.shearX, bone.appliedShearY = bone.shearY;
+    }
+    for (int32_t index : data->updateOrder)
+        UpdateBoneWorld(bones[size_t(index)]);
+    std::vector<bool> changed(bones.size());
+    for (const CSkIkConstraintData& ik : data->ikConstraints) {
+        std::fill(changed.begin(), changed.end(), false);
+        ApplyIk(ik, changed);
+        UpdateDescendants(changed);
+    }
+    for (const CSkTransformConstraintData& constraint : data->transformConstraints) {
+        std::fill(changed.begin(), changed.end(), false);
+        ApplyTransform(constraint, changed);
+        UpdateDescendants(changed);
     }
 }
 
@@ -101,6 +183,7 @@ void CSkSkeleton::SetSlotsToSetupPose() {
         slot.r = slot.data->r, slot.g = slot.data->g, slot.b = slot.data->b, slot.a = slot.data->a;
         slot.attachment =
             slot.data->hasAttachment ? GetAttachment(int32_t(i), slot.data->attachmentName) : nullptr;
+        slot.deform.clear();
     }
 }
 
@@ -229,7 +312,24 @@ void ApplyTimeline(const CSkTimeline& timeline, CSkSkeleton& skeleton, float tim
         if (!current) break; // the entry mixed out keeps its attachments off the skeleton
         CSkSlot& slot = skeleton.slots[size_t(timeline.target)];
         const std::string& name = timeline.names[k];
-        slot.attachment = name.empty() ? nullptr : skeleton.GetAttachment(timeline.target, name);
+        CSkAttachment* attachment = name.empty() ? nullptr : skeleton.GetAttachment(timeline.target, name);
+        if (attachment != slot.attachment) slot.deform.clear();
+        slot.attachment = attachment;
+        break;
+    }
+    case SK_TIMELINE_DEFORM: {
+        CSkSlot& slot = skeleton.slots[size_t(timeline.target)];
+        if (slot.attachment != timeline.attachment) break;
+        const size_t length = timeline.attachment->DeformLength();
+        if (slot.deform.size() != length) {
+            // Mixed in from the setup shape: the vertices themselves, or no offsets.
+            if (timeline.attachment->bones.empty())
+                slot.deform = timeline.attachment->vertices;
+            else
+                slot.deform.assign(length, 0.0f);
+        }
+        for (size_t i = 0; i < length; ++i)
+            slot.deform[i] += (Interpolated(timeline, k, time, length, i) - slot.deform[i]) * alpha;
         break;
     }
     case SK_TIMELINE_DRAW_ORDER: {
@@ -292,6 +392,11 @@ void SkAnimation_ReturnToSetup(const CSkAnimation& animation, const CSkAnimation
                 return other.kind == timeline.kind && other.target == timeline.target;
             }))
             continue;
+        if (timeline.kind == SK_TIMELINE_DEFORM) {
+            // A deform mixed out all the way leaves the setup shape.
+            if (alpha >= 1) skeleton.slots[size_t(timeline.target)].deform.clear();
+            continue;
+        }
         if (timeline.kind == SK_TIMELINE_DRAW_ORDER || timeline.kind == SK_TIMELINE_ATTACHMENT ||
             timeline.kind == SK_TIMELINE_COLOUR) {
             if (timeline.kind != SK_TIMELINE_COLOUR) continue; // the new entry decides these at once
@@ -420,7 +525,8 @@ void CSkBounds::Update(const CSkSkeleton& skeleton, bool updateAabb) {
         const CSkAttachment* attachment = slot.attachment;
         if (!attachment || attachment->kind != SK_ATTACHMENT_BOUNDING_BOX) continue;
         std::vector<float> polygon(size_t(attachment->worldVerticesLength));
-        attachment->ComputeWorldVertices(skeleton.bones, skeleton.bones[size_t(slot.bone)], polygon.data());
+        attachment->ComputeWorldVertices(skeleton.bones, skeleton.bones[size_t(slot.bone)], polygon.data(),
+                                         slot.Deform());
         if (updateAabb)
             for (size_t i = 0; i + 1 < polygon.size(); i += 2) {
                 const float px = polygon[i], py = polygon[i + 1];

@@ -18,7 +18,9 @@ class CSkBone {
     const CSkBoneData* data = nullptr;
     int32_t parent = -1;
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
-    float appliedRotation = 0;
+    // The local values the world transform was made from: the pose's, or a constraint's.
+    float appliedX = 0, appliedY = 0, appliedRotation = 0, appliedScaleX = 1, appliedScaleY = 1,
+          appliedShearX = 0, appliedShearY = 0;
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
     float worldSignX = 1, worldSignY = 1;
 
@@ -34,12 +36,20 @@ struct CSkSlot {
     int32_t bone = 0;
     float r = 1, g = 1, b = 1, a = 1;
     CSkAttachment* attachment = nullptr;
+    // What a deform timeline made of the attachment's vertices; empty when none applies.
+    std::vector<float> deform;
+    // The deform when it belongs to the slot's attachment, else null.
+    const std::vector<float>* Deform() const {
+        return attachment && !deform.empty() && deform.size() == attachment->DeformLength() ? &deform
+                                                                                            : nullptr;
+    }
 };
 
 class CSkSkeleton {
   public:
     explicit CSkSkeleton(const CSkSkeletonData* data);
 
+    // The bones' world transforms from their local poses, then the constraints in order.
     void UpdateWorldTransform();
     void SetBonesToSetupPose();
     void SetSlotsToSetupPose();
@@ -61,6 +71,21 @@ class CSkSkeleton {
     float r = 1, g = 1, b = 1, a = 1;
     float x = 0, y = 0;
     bool flipX = false, flipY = false;
+
+  private:
+    // The bone's world transform from its applied values and its parent's world transform.
+    void UpdateBoneWorld(CSkBone& bone);
+    // The world transform a root bone is placed in: the skeleton's position and flips.
+    void RootFrame(float& pa, float& pb, float& pc, float& pd, float& px, float& py) const;
+    void ParentFrame(const CSkBone& bone, float& pa, float& pb, float& pc, float& pd, float& px,
+                     float& py) const;
+    // The world transforms of every descendant of the marked bones, from theirs.
+    void UpdateDescendants(std::vector<bool>& changed);
+    void ApplyIk(const CSkIkConstraintData& ik, std::vector<bool>& changed);
+    void ApplyIkOneBone(CSkBone& bone, float targetX, float targetY, float alpha);
+    void ApplyIkTwoBones(CSkBone& parent, CSkBone& child, float targetX, float targetY, int32_t bend,
+                         float alpha);
+    void ApplyTransform(const CSkTransformConstraintData& constraint, std::vector<bool>& changed);
 };
 
 // ---- animation state -------------------------------------------------------------------------------------

@@ -1,18 +1,23 @@
 #include "Sound/Audio_Group.h"
 
 #include "IO/LoadSave.h"
+#include "IO/LoadSaveFOpen.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
 #include "Platform/Thread.h"
 #include "Runner/Console.h"
 #include "Runner/Runner_Package.h"
 #include "Sound/Audio_Main.h"
+#include "Support/Support_Data_Structures.h"
 
 #include <cstdio>
 
 CAudioGroupManager AudioGroups;
 
 namespace {
+
+// The other-event subtype of save and load results.
+constexpr int32_t kEvSaveLoad = 72;
 
 const char* const kStateNames[] = {"Unloaded", "Loading...", "Loaded", "Unloading..."};
 
@@ -171,7 +176,9 @@ void CAudioGroupManager::Tick() {
         } else if (group.state == CAudioGroup::Loading && group.loader && !LoaderRunning(group)) {
             Thread_WaitForEnd(group.loader);
             group.SetState(CAudioGroup::Loaded);
-            // The "audiogroup_load" async event waits for the async event queue.
+            const int32_t map =
+                CreateDsMap(2, "type", 0.0, "audiogroup_load", "group_id", double(i), nullptr);
+            Async_PostMapEvent(map, kEvSaveLoad);
         }
     }
 }

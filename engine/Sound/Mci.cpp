@@ -2,10 +2,15 @@
 
 #include "Runner/Console.h"
 #include "Runner/VellmarkM.h"
+#include "Sound/Mp3Player.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -15,8 +20,19 @@ constexpr uint32_t kUnknownDevice = 263;
 constexpr uint32_t kNotReady = 276;
 constexpr uint32_t kCannotDecode = 286;
 constexpr uint32_t kMissingParameter = 273;
+constexpr uint32_t kFileNotFound = 275;
+constexpr uint32_t kAliasInUse = 289;
+constexpr uint32_t kBadParameter = 274;
+constexpr uint32_t kNoSound = 296;
 
 int32_t g_mediaNumber = 0;
+
+// The files the "mpegvideo" device has open, by alias (compared without case, as MCI does).
+struct OpenFile {
+    std::string path;
+    std::unique_ptr<CMp3Player> player;
+};
+std::map<std::string, OpenFile> g_files;
 
 // Words of a command; a double-quoted part is one word without its quotes.
 std::vector<std::string> Words(const char* command) {
@@ -77,6 +93,93 @@ uint32_t CdCommand(const std::vector<std::string>& words, char* answer, int32_t 
     return kUnknownCommand;
 }
 
+std::string Lower(const std::string& text) {
+    std::string lower = text;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// "open <file> type mpegvideo alias <name>": the file is checked to be an MP3 before the alias is made.
+uint32_t OpenMp3(const std::vector<std::string>& words) {
+    std::string alias;
+    for (size_t i = 2; i + 1 < words.size(); ++i)
+        if (Same(words[i], "alias")) alias = Lower(words[i + 1]);
+    if (alias.empty()) return kMissingParameter;
+    if (g_files.count(alias)) return kAliasInUse;
+    if (!IsRegularFile(words[1])) return kFileNotFound;
+    std::string error;
+    std::unique_ptr<CMp3Player> player = CMp3Player::Open(words[1], error);
+    if (!player) {
+        DebugConsole->Output("%s: %s\n", words[1].c_str(), error.c_str());
+        return kCannotDecode;
+    }
+    g_files[alias] = OpenFile{words[1], std::move(player)};
+    return 0;
+}
+
+// Commands to an open MP3 file: play [repeat], pause, resume, stop, seek <alias> to start, close,
+// set (time format, seek exactly), setaudio <alias> volume to <n>, status <alias> mode | position.
+uint32_t Mp3FileCommand(const std::vector<std::string>& words, char* answer, int32_t answerSize) {
+    const auto found = g_files.find(Lower(words[1]));
+    if (found == g_files.end()) return kUnknownDevice;
+    OpenFile& file = found->second;
+    CMp3Player& player = *file.player;
+    const std::string& verb = words[0];
+    if (Same(verb, "play")) {
+        std::string error;
+        const bool repeat = words.size() > 2 && Same(words[2], "repeat");
+        if (player.Play(repeat, error)) return 0;
+        DebugConsole->Output("%s: %s\n", file.path.c_str(), error.c_str());
+        return kNoSound;
+    }
+    if (Same(verb, "pause")) {
+        player.Pause();
+        return 0;
+    }
+    if (Same(verb, "resume")) {
+        player.Resume();
+        return 0;
+    }
+    if (Same(verb, "stop")) {
+        player.Stop();
+        return 0;
+    }
+    if (Same(verb, "close")) {
+        g_files.erase(found);
+        return 0;
+    }
+    if (Same(verb, "seek")) {
+        if (words.size() < 4 || !Same(words[2], "to") || !Same(words[3], "start")) return kBadParameter;
+        player.SeekToStart();
+        return 0;
+    }
+    if (Same(verb, "set")) return words.size() > 2 ? 0 : kMissingParameter;
+    if (Same(verb, "setaudio")) {
+        if (words.size() < 5 || !Same(words[2], "volume") || !Same(words[3], "to")) return kBadParameter;
+        player.SetVolume(std::atoi(words[4].c_str()));
+        return 0;
+    }
+    if (Same(verb, "status")) {
+        if (words.size() < 3) return kMissingParameter;
+        if (Same(words[2], "mode")) {
+            Answer(player.Mode(), answer, answerSize);
+            return 0;
+        }
+        if (Same(words[2], "position")) {
+            Answer(std::to_string(player.PositionMilliseconds()).c_str(), answer, answerSize);
+            return 0;
+        }
+        return kBadParameter;
+    }
+    return kUnknownCommand;
+}
+
 void Mp3Command(const char* format, const char* failure, const char* path) {
     char command[1024];
     std::snprintf(command, sizeof command, format, g_mediaNumber);
@@ -90,14 +193,14 @@ uint32_t MCI_SendString(const char* command, char* answer, int32_t answerSize) {
     Answer("", answer, answerSize);
     const std::vector<std::string> words = Words(command ? command : "");
     if (words.empty()) return kUnknownCommand;
-    if (Same(words[0], "open") && words.size() >= 2) {
-        // "open <file> type mpegvideo alias X": this build has no MP3 decoder, so no file is opened.
-        for (size_t i = 1; i + 1 < words.size(); ++i)
-            if (Same(words[i], "type") && Same(words[i + 1], "mpegvideo")) return kCannotDecode;
-    }
     if (words.size() < 2) return kUnknownCommand;
     if (Same(words[1], "cdaudio")) return CdCommand(words, answer, answerSize);
-    return kUnknownDevice;
+    if (Same(words[0], "open")) {
+        for (size_t i = 2; i + 1 < words.size(); ++i)
+            if (Same(words[i], "type") && Same(words[i + 1], "mpegvideo")) return OpenMp3(words);
+        return kUnknownDevice;
+    }
+    return Mp3FileCommand(words, answer, answerSize);
 }
 
 std::string MCI_ErrorText(uint32_t code) {
@@ -111,7 +214,15 @@ std::string MCI_ErrorText(uint32_t code) {
     case kNotReady:
         return "The device is not ready: there is no disc in the drive.";
     case kCannotDecode:
-        return "This build cannot play MP3 files.";
+        return "The file is not an MP3 file or is damaged.";
+    case kFileNotFound:
+        return "Cannot find the specified file.";
+    case kAliasInUse:
+        return "The specified alias is already being used.";
+    case kBadParameter:
+        return "The parameter is out of range for the specified command.";
+    case kNoSound:
+        return "The file is damaged and cannot be played.";
     case kMissingParameter:
         return "The command needs a parameter.";
     default:
@@ -187,6 +298,16 @@ int32_t MCI_MediaNumber() {
     return g_mediaNumber;
 }
 
+void MCI_Tick() {
+    for (auto& [alias, file] : g_files) {
+        std::string failure;
+        file.player->Cycle(failure);
+        if (!failure.empty())
+            DebugConsole->Output("error playing file for %s - %s\n", file.path.c_str(), failure.c_str());
+    }
+}
+
 void MCI_Reset() {
+    g_files.clear();
     g_mediaNumber = 0;
 }

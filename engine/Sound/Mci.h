@@ -1,7 +1,7 @@
 #pragma once
 // The media command interpreter behind MCI_command, the CD functions and the legacy MP3 music. Commands
 // are parsed here, never handed to a shell or another program. Two devices exist: "cdaudio", a drive
-// that never holds a disc, and "mpegvideo", which this build cannot decode, so opening a file fails.
+// that never holds a disc, and "mpegvideo", which plays MP3 files opened under an alias.
 
 #include <cstdint>
 #include <string>
@@ -19,4 +19,7 @@ bool MCI_IsMP3Active();
 bool MCI_IsMP3Playing();
 // The number of the alias of the last opened file (0: none open).
 int32_t MCI_MediaNumber();
+// Keeps every playing MP3 file fed (once per audio tick); a file found damaged stops with a message.
+void MCI_Tick();
+// Closes every open file.
 void MCI_Reset();

@@ -128,8 +128,10 @@ void SoundHardware::Quit() {
     if (Audio_Off() || !g_initialised) return;
     Audio_Quit();
     FreeAllEntries();
-    Sound_CloseDevice();
+    // The music's source lives in the audio layer's context: it goes before the context does.
     MCI_StopMP3();
+    MCI_Reset();
+    Sound_CloseDevice();
     g_initialised = false;
 }
 
@@ -152,6 +154,7 @@ void SoundHardware::Tick() {
         g_music.volume += g_music.step;
         MCI_SetMP3Volume(g_music.volume);
     }
+    MCI_Tick();
 }
 
 void SoundHardware::SetMasterVolume(float volume) {

@@ -2,10 +2,12 @@
 
 #include "Animation/SkeletonAnimation_Class.h"
 #include "Debug/Profiler.h"
+#include "Graphics/Graphics_Camera.h"
 #include "Graphics/Graphics_Support.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_3D.h"
 #include "Runner/Console.h"
+#include "Runner/Runner_Form.h"
 #include "Sprite/Sprite_Class.h"
 
 #include <algorithm>
@@ -18,11 +20,19 @@ bool CullingApplies(const CSprite& sprite) {
     return !g_Ortho2DProjection && sprite.kind != SPRITE_KIND_SKELETON;
 }
 
+// A perspective camera of a version-2 package sees more than the 2D view rectangle: nothing is culled.
+bool PerspectiveCameraSees() {
+    if (!PackageIsVersion2) return false;
+    const CCamera* camera = g_CameraManager.GetActiveCamera();
+    return camera && !camera->IsOrthographic();
+}
+
 bool InView(double x, double y, double extent) {
     Graphics_UpdateViewBounds();
     const ViewBounds& view = g_WorldCullBounds;
-    return y + extent >= view.top && y - extent <= view.bottom && x + extent >= view.left &&
-           x - extent <= view.right;
+    const bool inside = y + extent >= view.top && y - extent <= view.bottom && x + extent >= view.left &&
+                        x - extent <= view.right;
+    return inside || PerspectiveCameraSees();
 }
 
 void ReportFailure(const CSprite& sprite, bool drawn) {

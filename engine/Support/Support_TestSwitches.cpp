@@ -97,3 +97,8 @@ std::string TestSwitches_CapturePath(int64_t frame) {
         return {};
     return TestSwitches.captureFolder + "/frame_" + std::to_string(frame) + ".png";
 }
+
+std::string TestSwitches_SplashCapturePath(int32_t index) {
+    if (TestSwitches.captureFolder.empty()) return {};
+    return TestSwitches.captureFolder + "/splash_" + std::to_string(index) + ".png";
+}

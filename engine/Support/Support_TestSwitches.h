@@ -8,7 +8,8 @@
 //                           game_end ends it
 //   VEL_TEST_CAPTURE=<folder> with VEL_TEST_CAPTURE_FRAMES=<n,n,...>
 //                           each listed frame's back buffer, after drawing and before present, goes to
-//                           <folder>/frame_<n>.png
+//                           <folder>/frame_<n>.png; the start-up splash's frames i (0 to 4) go to
+//                           <folder>/splash_<i>.png whenever a folder is given
 //   VEL_TEST_ROOM=<name>     once the first frame has run, the game goes to the named room as room_goto
 //                           goes (a test room of a test variant)
 //   VEL_TEST_PACKAGE=<file>  the package is read from the file, even when the program carries one (a
@@ -40,3 +41,5 @@ uint32_t TestSwitches_ClockSeed(uint32_t fromClock);
 bool TestSwitches_LastFrame(int64_t frame);
 // Where this frame's capture goes; empty when the frame is not captured.
 std::string TestSwitches_CapturePath(int64_t frame);
+// Where splash frame `index` is captured; empty without a capture folder.
+std::string TestSwitches_SplashCapturePath(int32_t index);

@@ -1144,6 +1144,12 @@ bool GlDevice::OrthographicW() const {
     return projection[3] == 0.0f && projection[7] == 0.0f && projection[11] == 0.0f && projection[15] == 1.0f;
 }
 
+uint8_t GlDevice::AlphaTestFunction() const {
+    const uint32_t function = shadow.render[RS_ALPHAFUNC];
+    if (!shadow.render[RS_ALPHATESTENABLE] || function < CMP_NEVER || function >= CMP_ALWAYS) return 0;
+    return static_cast<uint8_t>(function);
+}
+
 FixedFunctionKey GlDevice::CurrentKey() const {
     FixedFunctionKey key;
     for (const VertexElement& element : CurrentElements()) {
@@ -1161,11 +1167,7 @@ FixedFunctionKey GlDevice::CurrentKey() const {
     key.alphaOp = static_cast<uint8_t>(stage[TSS_ALPHAOP]);
     key.alphaArg1 = static_cast<uint8_t>(stage[TSS_ALPHAARG1] & 0xF);
     key.alphaArg2 = static_cast<uint8_t>(stage[TSS_ALPHAARG2] & 0xF);
-    if (render[RS_ALPHATESTENABLE] && render[RS_ALPHAFUNC] != CMP_ALWAYS)
-        key.alphaFunc = static_cast<uint8_t>(
-            render[RS_ALPHAFUNC] >= CMP_NEVER && render[RS_ALPHAFUNC] <= CMP_ALWAYS ? render[RS_ALPHAFUNC]
-                                                                                    : CMP_ALWAYS);
-    if (key.alphaFunc == CMP_ALWAYS) key.alphaFunc = 0;
+    key.alphaFunc = AlphaTestFunction();
     if (diffuseWhite && !key.lighting && !key.pretransformed && OrthographicW()) {
         // Texture times a diffuse colour of exactly one is the texture: the program that only samples is
         // the one the software rasteriser runs as a plain copy.

@@ -295,6 +295,8 @@ class GlDevice : public DeviceBase {
                           const void* data, uint32_t count);
     const std::vector<VertexElement>& CurrentElements() const;
     FixedFunctionKey CurrentKey() const;
+    // The alpha test's comparison while it can fail a fragment; 0 when it is off or always passes.
+    uint8_t AlphaTestFunction() const;
     // The lighting uniforms from the lights, the material, the ambient colour and the view.
     void UpdateLighting();
     Result Draw(uint32_t type, uint32_t primitiveCount, GLuint buffer, uint32_t offset, uint32_t stride,

@@ -41,6 +41,8 @@ bool GlDevice::UseDrawProgram() {
     if (packageProgram) {
         UseProgramName(packageProgram->Name());
         packageProgram->UploadFixup(uniforms.fixup, uniforms.viewportVersion);
+        packageProgram->UploadAlphaTest(AlphaTestFunction(),
+                                        static_cast<uint8_t>(shadow.render[RS_ALPHAREF] & 0xFF));
         return true;
     }
     // The generated programs make themselves current; they only need to know when another was.

@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <regex>
 
 namespace host::gpu {
 namespace {
+
+constexpr const char* ALPHA_FUNC_UNIFORM = "kj_internal_AlphaFunc";
+constexpr const char* ALPHA_REF_UNIFORM = "kj_internal_AlphaRef";
 
 struct AttributeBinding {
     const char* name;
@@ -24,22 +28,57 @@ constexpr AttributeBinding ATTRIBUTE_BINDINGS[] = {
     {"in_Tangent", 14},       {"in_Binormal", 15},
 };
 
-// The game's main becomes a function that the device's own main calls before the fix-up, so the
-// fix-up runs after whatever the game's vertex stage wrote. The #line keeps the log's line numbers.
-std::string WithPixelCentreFixup(const std::string& vertex) {
+// The game's main becomes a function that the device's own main, appended after the returned text,
+// calls first. The #line keeps the log's line numbers.
+std::string WithMainRenamed(const std::string& text) {
     size_t body = 0;
-    if (vertex.compare(0, 8, "#version") == 0) {
-        size_t end = vertex.find('\n');
-        body = end == std::string::npos ? vertex.size() : end + 1;
+    if (text.compare(0, 8, "#version") == 0) {
+        size_t end = text.find('\n');
+        body = end == std::string::npos ? text.size() : end + 1;
     }
-    std::string text = vertex.substr(0, body);
-    text += "#define main kj_user_main\n#line 2\n";
-    text += vertex.substr(body);
-    text += "\n#undef main\nuniform vec2 ";
+    std::string renamed = text.substr(0, body);
+    renamed += body > 0 ? "#define main kj_user_main\n#line 2\n" : "#define main kj_user_main\n#line 1\n";
+    renamed += text.substr(body);
+    renamed += "\n#undef main\n";
+    return renamed;
+}
+
+// The fix-up runs after whatever the game's vertex stage wrote.
+std::string WithPixelCentreFixup(const std::string& vertex) {
+    std::string text = WithMainRenamed(vertex);
+    text += "uniform vec2 ";
     text += POSITION_FIXUP_UNIFORM;
     text += ";\nvoid main() {\n    kj_user_main();\n    ";
     text += PIXEL_CENTRE_FIXUP;
     text += "}\n";
+    return text;
+}
+
+// The colour a fragment stage writes: its one vec4 output, or the built-in outputs of older texts. Empty
+// when there is none to be found.
+std::string FragmentOutput(const std::string& fragment) {
+    static const std::regex declared(
+        R"((?:^|[;}\n])\s*(?:layout\s*\([^)]*\)\s*)?out\s+(?:(?:highp|mediump|lowp)\s+)?vec4\s+([A-Za-z_]\w*)\s*;)");
+    std::smatch match;
+    if (std::regex_search(fragment, match, declared)) return match[1].str();
+    if (fragment.find("gl_FragColor") != std::string::npos) return "gl_FragColor";
+    if (fragment.find("gl_FragData") != std::string::npos) return "gl_FragData[0]";
+    return {};
+}
+
+// The alpha test applies after the game's fragment stage as it does after fixed-function colouring: the
+// alpha rounded to a byte against the reference, with the comparison numbers of the render state (0 off).
+std::string WithAlphaTest(const std::string& fragment) {
+    const std::string output = FragmentOutput(fragment);
+    if (output.empty()) return fragment;
+    std::string text = WithMainRenamed(fragment);
+    text += "uniform int " + std::string(ALPHA_FUNC_UNIFORM) + ";\nuniform int " + ALPHA_REF_UNIFORM + ";\n";
+    text += "void main() {\n    kj_user_main();\n    int f = " + std::string(ALPHA_FUNC_UNIFORM) +
+            ";\n    if (f == 0) return;\n    int a = int(floor(" + output +
+            ".a * 255.0 + 0.5));\n    int r = " + ALPHA_REF_UNIFORM + ";\n";
+    text += "    bool pass = f == 8 || (f == 2 && a < r) || (f == 3 && a == r) || (f == 4 && a <= r) ||\n"
+            "        (f == 5 && a > r) || (f == 6 && a != r) || (f == 7 && a >= r);\n"
+            "    if (!pass) discard;\n}\n";
     return text;
 }
 
@@ -209,7 +248,7 @@ bool GlPackageProgram::Link(const std::string& vertex, const std::string& fragme
     GLuint vertexStage = glCreateShader(GL_VERTEX_SHADER);
     GLuint fragmentStage = glCreateShader(GL_FRAGMENT_SHADER);
     bool compiled = CompileStage(vertexStage, WithPixelCentreFixup(vertex), error.log);
-    if (compiled && !CompileStage(fragmentStage, fragment, error.log)) {
+    if (compiled && !CompileStage(fragmentStage, WithAlphaTest(fragment), error.log)) {
         error.inFragment = true;
         compiled = false;
     }
@@ -271,6 +310,9 @@ void GlPackageProgram::DescribeUniforms(const std::string& vertexText) {
             glUniform1i(location, static_cast<GLint>(uniform.registerIndex));
     }
     fixupLocation = glGetUniformLocation(name, POSITION_FIXUP_UNIFORM);
+    alphaFuncLocation = glGetUniformLocation(name, ALPHA_FUNC_UNIFORM);
+    alphaRefLocation = glGetUniformLocation(name, ALPHA_REF_UNIFORM);
+    glUniform1i(alphaFuncLocation, 0);
     device->ProgramInUse(name);
 }
 
@@ -284,6 +326,13 @@ void GlPackageProgram::UploadFixup(const float* fixup, uint64_t version) {
     if (version == fixupVersion) return;
     glUniform2fv(fixupLocation, 1, fixup);
     fixupVersion = version;
+}
+
+void GlPackageProgram::UploadAlphaTest(uint8_t function, uint8_t reference) {
+    if (function == alphaFunction && reference == alphaReference) return;
+    glUniform1i(alphaFuncLocation, function);
+    glUniform1i(alphaRefLocation, reference);
+    alphaFunction = function, alphaReference = reference;
 }
 
 Result GlPackageProgram::Write(bool vertexStage, uint32_t start, Registers kind, const void* data,

@@ -25,6 +25,9 @@ class GlPackageProgram : public RefCounted<Program> {
     bool ReadsWindowPosition() const { return readsWindowPosition; }
     // The fix-up in clip units, sent when its version moved since the last draw.
     void UploadFixup(const float* fixup, uint64_t version);
+    // The alpha test's comparison (0 off, else the render state's comparison number) and its reference
+    // byte, sent when they changed since the last draw.
+    void UploadAlphaTest(uint8_t function, uint8_t reference);
     // The program must be in use. INVALIDCALL when no uniform of the stage starts an element there.
     Result Write(bool vertexStage, uint32_t start, Registers kind, const void* data, uint32_t count);
     void Forget(); // the context is gone
@@ -43,6 +46,8 @@ class GlPackageProgram : public RefCounted<Program> {
     bool readsWindowPosition = false;
     GLint fixupLocation = -1;
     uint64_t fixupVersion = 0;
+    GLint alphaFuncLocation = -1, alphaRefLocation = -1;
+    uint8_t alphaFunction = 0, alphaReference = 0;
 };
 
 } // namespace host::gpu

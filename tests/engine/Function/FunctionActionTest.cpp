@@ -8,6 +8,7 @@
 #include "tests/support/SaveAreaTest.h"
 
 #include "Function/Function_Action.h"
+#include "Function/Function_Interaction.h"
 #include "Graphics/Graphics_Draw.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Object/Instance.h"
@@ -161,6 +162,19 @@ TEST_F(ActionFamily, NeutralActionsAcceptTheirArgumentsAndChangeNothing) {
         EXPECT_EQ(a->speed, 3) << name;
     }
     EXPECT_EQ(TakeReport(), "");
+}
+
+// The video back end shows nothing and succeeds; the action leaves its screen choice in the splash
+// settings: full screen, or (its opposite) in the main window.
+TEST_F(ActionFamily, ShowVideoSetsTheSplashScreenChoiceAndReportsNothing) {
+    const SplashSettings saved = Splash;
+    for (const bool fullScreen : {true, false}) {
+        Call("action_show_video", {"intro.avi", fullScreen ? 1 : 0, 0});
+        EXPECT_EQ(Splash.fullscreen, fullScreen);
+        EXPECT_EQ(Splash.main, !fullScreen);
+    }
+    EXPECT_EQ(TakeReport(), "");
+    Splash = saved;
 }
 
 TEST_F(ActionFamily, MoveTakesNineDirectionsLaidOutLikeAKeypad) {

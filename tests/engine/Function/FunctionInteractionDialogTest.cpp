@@ -300,6 +300,19 @@ TEST_F(DialogBuiltins, HighScoresKeepTheirOrder) {
     EXPECT_TRUE(HighScore_Changed()) << "a clear leaves the changed mark";
 }
 
+TEST_F(DialogBuiltins, TheHighScoreTextsHoldTheirDefaultsUntilSet) {
+    const auto texts = [] {
+        return std::vector<std::string>{HighScoreDisplay.caption, HighScoreDisplay.fontName,
+                                        HighScoreDisplay.emptyName, HighScoreDisplay.escapeText};
+    };
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Top Ten Players", "Times New Roman", "<nobody>",
+                                                 "press <Escape> to close"}));
+    CallBuiltin("highscore_set_font", {"Arial", 12.0, 0.0});
+    CallBuiltin("highscore_set_strings", {"Best", "-", "Esc to go"});
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Best", "Arial", "-", "Esc to go"}));
+    EXPECT_EQ(HighScoreDisplay.fontSize, 12);
+}
+
 TEST_F(DialogBuiltins, OlderPlatformsBuiltinsPrintTheirNotices) {
     ConsoleCapture consoles;
     struct Case {

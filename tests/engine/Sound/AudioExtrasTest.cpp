@@ -5,6 +5,7 @@
 #include "Code/Code_Call.h"
 #include "Code/Code_Function.h"
 #include "Code/GameValue.h"
+#include "Function/Function_Action.h"
 #include "Buffer/IBuffer.h"
 #include "IO/LoadSave.h"
 #include "IO/LoadSaveFOpen.h"
@@ -13,6 +14,7 @@
 #include "Run/Run_Main.h"
 #include "Runner/Runner_Package.h"
 #include "Runner/Vellmark.h"
+#include "Runner/VellmarkM.h"
 #include "Sound/Audio_Debug.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"
@@ -22,9 +24,11 @@
 #include "Sound/Mci.h"
 #include "Sound/Sound_Main.h"
 #include "Sound/SoundHardware.h"
+#include "tests/engine/Function/BuiltinCall.h"
 #include "tests/engine/Sound/AudioTestSupport.h"
 #include "tests/support/AsyncEvents.h"
 #include "tests/support/PackageFixture.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestValues.h"
 #include "tools/packer/Records.h"
 #include "tools/packer/Samples.h"
@@ -32,6 +36,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <memory>
 #include <cstring>
 
 using namespace QQOpenAL;
@@ -527,6 +533,159 @@ TEST_F(LegacySoundTest, AFifthPlayRestartsTheFirstSourceAndFadesStepPerFrame) {
     SoundHardware::FreeEntry(handle);
     EXPECT_EQ(SourceNamed(sources[0]), nullptr);
     EXPECT_EQ(SoundHardware::NewEntry(3, nullptr, 0, false), handle);
+}
+
+// The sound actions reach the legacy system: a sound plays, is reported playing and stops; a missing one
+// is reported and answers false.
+TEST_F(LegacySoundTest, TheSoundActionsPlayQueryAndStopALegacySound) {
+    contents.sounds = {packer::SoundRecord{.name = "snd_boom", .kind = 0, .fileName = "boom.wav"}};
+    contents.audioData = {audiotest::Wav16(1, 48000, std::vector<int16_t>(4800, 1000))};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) << error;
+    ASSERT_TRUE(LoadPackageBytes(bytes).secondPass) << consoles.error.text;
+    ASSERT_FALSE(Options.newAudio);
+    audiotest::OfflineAudio audio;
+    BuiltinFunction_FreeAll();
+    Function_Action_Init();
+    const bool headless = CommandLine.headless;
+    CommandLine.headless = true;
+    auto ifSound = [](int32_t sound) { return CallBuiltin("action_if_sound", {vel::Value(sound)}).Real(); };
+
+    EXPECT_EQ(ifSound(0), 0);
+    CallBuiltin("action_sound", {vel::Value(0), vel::Value(0)});
+    EXPECT_EQ(ifSound(0), 1);
+    audio.Render(800);
+    EXPECT_EQ(ifSound(0), 1) << "a tenth of a second in, a second to go";
+    CallBuiltin("action_end_sound", {vel::Value(0)});
+    EXPECT_EQ(ifSound(0), 0);
+
+    const struct {
+        const char* action;
+        std::vector<vel::Value> arguments;
+        const char* report;
+    } missing[] = {{"action_sound", {vel::Value(5), vel::Value(0)}, "Trying to play non-existing sound."},
+                   {"action_end_sound", {vel::Value(5)}, "Trying to stop non-existing sound."}};
+    for (const auto& c : missing) {
+        ErrorLast.clear();
+        CallBuiltin(c.action, c.arguments);
+        EXPECT_NE(ErrorLast.find(c.report), std::string::npos) << c.action;
+    }
+    EXPECT_EQ(ifSound(5), 0);
+    CommandLine.headless = headless;
+    BuiltinFunction_FreeAll();
+}
+
+// Zero crossings of the left channel, from frame `from` on.
+int32_t ZeroCrossings(const std::vector<int16_t>& stereo, size_t from) {
+    int32_t crossings = 0;
+    for (size_t frame = from + 1; frame < stereo.size() / 2; ++frame)
+        if ((stereo[2 * frame - 2] < 0) != (stereo[2 * frame] < 0)) ++crossings;
+    return crossings;
+}
+
+class Mp3MusicTest : public LegacySoundTest {
+  protected:
+    void SetUp() override {
+        LegacySoundTest::SetUp();
+        savedPackage = GamePackagePath;
+        GamePackagePath = folder.Path() + "/game.vmk";
+        GameDirectory_Forget();
+        std::vector<int16_t> tone(48000 / 2);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = int16_t(12000 * std::sin(2 * M_PI * 1000.0 * double(i) / 48000.0));
+        song = audiotest::EncodeMp3(48000, tone);
+        ASSERT_GT(song.size(), 1000u);
+        audio = std::make_unique<audiotest::OfflineAudio>();
+    }
+    void TearDown() override {
+        MCI_Reset(); // before the audio layer's context goes
+        audio.reset();
+        GamePackagePath = savedPackage;
+        GameDirectory_Forget();
+        LegacySoundTest::TearDown();
+    }
+    void Write(const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    // The mix of `frames` frames, the music fed each tenth of a second as the audio tick feeds it.
+    static std::vector<int16_t> Mix(audiotest::OfflineAudio& audio, uint32_t frames) {
+        std::vector<int16_t> mixed;
+        for (uint32_t done = 0; done < frames; done += 4800) {
+            MCI_Tick();
+            const std::vector<int16_t> block = audio.Render(4800);
+            mixed.insert(mixed.end(), block.begin(), block.end());
+        }
+        return mixed;
+    }
+    TempFolder folder;
+    std::unique_ptr<audiotest::OfflineAudio> audio;
+    std::string savedPackage;
+    std::vector<uint8_t> song;
+};
+
+// Half a second of a 1 kHz tone: a fifth of a second of the mix past the encoder's delay crosses zero
+// twice a cycle. The MIDI name plays the MP3 beside it.
+TEST_F(Mp3MusicTest, AnMp3AndItsMidiNamePlayTheToneOnTheMix) {
+    Write("song.mp3", song);
+    for (const char* name : {"song.mp3", "song.mid"}) {
+        Sound_Play(name, -1, false);
+        EXPECT_STREQ(SoundHardware::MusicName(), "song.mp3") << name;
+        EXPECT_TRUE(MCI_IsMP3Playing()) << name << consoles.debug.text;
+        const std::vector<int16_t> mixed = Mix(*audio, 4800 * 3);
+        const int32_t crossings = ZeroCrossings(mixed, 4800);
+        EXPECT_NEAR(crossings, 2 * 1000 * 9600 / 48000, 4) << name;
+        Sound_Stop(name, -1);
+        EXPECT_EQ(MCI_MediaNumber(), 0) << name << ": stopped and closed";
+    }
+    EXPECT_EQ(consoles.debug.text.find("error"), std::string::npos) << consoles.debug.text;
+}
+
+// Music played once stops at its end and stays open; repeated music starts over.
+TEST_F(Mp3MusicTest, MusicPlayedOnceEndsAndRepeatedMusicGoesOn) {
+    Write("song.mp3", song);
+    Sound_Play("song.mp3", -1, false);
+    Mix(*audio, 48000);
+    EXPECT_FALSE(MCI_IsMP3Active()) << "half a second of music is over after a second";
+    EXPECT_EQ(MCI_MediaNumber(), 1) << "an ended file is not closed";
+    Sound_Play("song.mp3", -1, true);
+    EXPECT_EQ(MCI_MediaNumber(), 2);
+    const std::vector<int16_t> mixed = Mix(*audio, 48000 * 2);
+    EXPECT_TRUE(MCI_IsMP3Playing());
+    EXPECT_GT(ZeroCrossings(mixed, 48000 + 4800), 1000) << "still the tone after a second";
+}
+
+// Files that are no MP3, or are cut or damaged part way, stop that music with a message; the game goes on.
+TEST_F(Mp3MusicTest, DamagedFilesStopTheirMusicWithAMessage) {
+    std::vector<uint8_t> garbage(4000);
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = uint8_t(i * 7919 % 251);
+    std::vector<uint8_t> cut(song.begin(), song.begin() + long(song.size() / 3));
+    std::vector<uint8_t> scrambled = song;
+    for (size_t i = song.size() / 4; i < scrambled.size(); i += 3)
+        scrambled[i] ^= 0x5A;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* message; // empty: plays what there is, then stops
+    } cases[] = {{"garbage.mp3", garbage, "error opening mp3 file "},
+                 {"empty.mp3", {}, "error opening mp3 file "},
+                 {"cut.mp3", cut, ""},
+                 {"scrambled.mp3", scrambled, ""}};
+    for (const auto& c : cases) {
+        Write(c.name, c.bytes);
+        consoles.debug.text.clear();
+        Sound_Play(c.name, -1, false);
+        Mix(*audio, 48000);
+        EXPECT_FALSE(MCI_IsMP3Active()) << c.name;
+        if (*c.message) EXPECT_NE(consoles.debug.text.find(c.message), std::string::npos) << c.name;
+        Sound_Stop(c.name, -1);
+    }
+    // The next good file plays as before.
+    Write("song.mp3", song);
+    Sound_Play("song.mp3", -1, false);
+    EXPECT_TRUE(MCI_IsMP3Playing()) << consoles.debug.text;
 }
 
 TEST_F(LegacySoundTest, MidiMusicPlaysItsMp3NamesakeFromTheLastDot) {

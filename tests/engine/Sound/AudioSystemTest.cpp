@@ -11,6 +11,7 @@
 #include "Sound/AudioState.h"
 #include "Sound/Sound_Main.h"
 #include "tests/engine/Sound/AudioTestSupport.h"
+#include "tests/support/AsyncEvents.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/TempFolder.h"
 #include "tools/packer/Records.h"
@@ -466,6 +467,42 @@ TEST_F(AudioGroupTest, GroupsLoadOnceFromTheirFilesAndRefuseBadOnes) {
                        std::vector<uint8_t>(groupFile.begin(), groupFile.begin() + static_cast<long>(size)));
         EXPECT_FALSE(AudioGroups.Load(2)) << size;
     }
+}
+
+// The frame's audio tick that sees the loader finished posts one "audiogroup_load" map, which that frame's
+// async phase hands to the game; later frames post nothing more.
+TEST_F(AudioGroupTest, AFinishedLoadPostsOneSaveLoadEventWithTheGroupId) {
+    LoadSave_SetGameDirectory(folder.Path().c_str());
+    contents.audioGroups = {"audiogroup_default", "music"};
+    contents.sounds = {Sound("intro", 101, 0, 1), Sound("theme", 101, 1, 1)};
+    std::vector<uint8_t> groupFile;
+    std::string error;
+    ASSERT_TRUE(packer::WriteAudioGroupFile(
+        {audiotest::Wav16(1, 48000, Tone(500, 1)), audiotest::Wav16(1, 48000, Tone(300, 1))}, groupFile,
+        error));
+    WriteGroupFile(1, groupFile);
+    Start();
+    RunAsyncPhase(); // what earlier tests left queued
+    RaisedAsyncEvents().clear();
+
+    ASSERT_TRUE(AudioGroups.Load(1));
+    int framesLoaded = 0;
+    for (int frame = 0; frame < 1000 && framesLoaded < 3; ++frame) {
+        Audio_Tick();
+        RunAsyncPhase();
+        if (!AudioGroups.IsLoaded(1)) {
+            EXPECT_TRUE(RaisedAsyncEvents().empty()) << "nothing while the group loads";
+            Thread_Sleep(1);
+            continue;
+        }
+        ++framesLoaded;
+        ASSERT_EQ(RaisedAsyncEvents().size(), 1u) << "loaded " << framesLoaded << " frames";
+    }
+    ASSERT_EQ(framesLoaded, 3);
+    EXPECT_EQ(RaisedAsyncEvents()[0].subtype, 72);
+    EXPECT_EQ(RaisedAsyncEvents()[0].map,
+              (std::map<std::string, std::string>{{"type", "audiogroup_load"}, {"group_id", "1"}}));
+    RaisedAsyncEvents().clear();
 }
 
 } // namespace

@@ -3,10 +3,32 @@
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
+#include <lame/lame.h>
+
 #include <cstdio>
 #include <cstdlib>
 
 namespace audiotest {
+
+std::vector<uint8_t> EncodeMp3(long rate, const std::vector<int16_t>& samples) {
+    lame_global_flags* flags = lame_init();
+    lame_set_num_channels(flags, 1);
+    lame_set_mode(flags, MONO);
+    lame_set_in_samplerate(flags, int(rate));
+    lame_set_out_samplerate(flags, int(rate));
+    lame_set_brate(flags, 128);
+    lame_set_quality(flags, 5);
+    lame_init_params(flags);
+    std::vector<uint8_t> out(samples.size() * 5 / 4 + 7200 * 2);
+    std::vector<short> pcm(samples.begin(), samples.end());
+    const int written =
+        lame_encode_buffer(flags, pcm.data(), pcm.data(), int(pcm.size()), out.data(), int(out.size()));
+    const int flushed =
+        written < 0 ? 0 : lame_encode_flush(flags, out.data() + written, int(out.size()) - written);
+    lame_close(flags);
+    out.resize(written < 0 ? 0 : size_t(written) + size_t(flushed < 0 ? 0 : flushed));
+    return out;
+}
 
 namespace {
 void Append(std::vector<uint8_t>& out, const ogg_page& page) {

@@ -95,6 +95,8 @@ inline std::vector<uint8_t> Wav16(uint16_t channels, uint32_t rate, const std::v
 // An Ogg Vorbis image of `frames` frames; `sample(frame, channel)` gives values in -1..1.
 std::vector<uint8_t> EncodeOgg(int channels, long rate, long frames,
                                const std::function<float(long, int)>& sample);
+// A mono MP3 image (MPEG-1 layer 3, 128 kbit/s) of the 16-bit samples, encoded with libmp3lame.
+std::vector<uint8_t> EncodeMp3(long rate, const std::vector<int16_t>& samples);
 // The reference decode: every 16-bit sample ov_read gives for the image.
 std::vector<int16_t> DecodeOgg(const std::vector<uint8_t>& image);
 // A value converted as the mixer converts its float sum to 16 bits.

@@ -7,6 +7,7 @@
 #include "Function/Function_Graphics.h"
 #include "Function/Function_Resource.h"
 #include "Graphics/Graphics_Bitmap32.h"
+#include "Graphics/Graphics_Camera.h"
 #include "Graphics/Graphics_Support.h"
 #include "Graphics/Graphics_TextureHandle.h"
 #include "Graphics_API/Graphics_3D.h"
@@ -136,6 +137,39 @@ TEST_F(SpriteDrawing, FramesOutsideTheViewAreSkippedExceptByTheScaledDrawIn3D) {
     PackageIsVersion2 = true; // no camera: culled all the same
     SpriteDraw(sprite, 0, 75, 200, 1, 1, 0, 0xFFFFFF, 1);
     EXPECT_EQ(Drawn().size(), 0u);
+}
+
+// A perspective camera sees past the 2D view rectangle: a version-2 package culls nothing under it, an
+// older package and an orthographic camera still cull.
+TEST_F(SpriteDrawing, APerspectiveCameraOfAVersion2PackageCullsNothing) {
+    Graphics_SetViewRect(100, 100, 200, 200, 0); // left bound 99; the sprites' radius is 23
+    CSprite* sprite = Sprite_Data(0);
+    const uint32_t colours[4] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+    CCamera* camera = g_CameraManager.CreateCamera();
+    camera->viewX = 100, camera->viewY = 100, camera->viewWidth = 200, camera->viewHeight = 200;
+    struct Case {
+        bool version2, perspective;
+        size_t drawn; // vertices of each operation
+    } cases[] = {{true, true, 6}, {false, true, 0}, {true, false, 0}};
+    for (const Case& c : cases) {
+        PackageIsVersion2 = c.version2;
+        if (c.perspective)
+            camera->BuildPerspectiveFromView(200, 200);
+        else
+            camera->BuildOrthoFromView(200, 200);
+        ASSERT_EQ(camera->IsOrthographic(), !c.perspective);
+        g_CameraManager.SetActiveCamera(camera->GetID());
+        const std::string label = std::string(c.version2 ? "version 2" : "version 1") +
+                                  (c.perspective ? ", perspective" : ", orthographic");
+        SpriteDrawSimple(sprite, 0, 60, 200);
+        EXPECT_EQ(Drawn().size(), c.drawn) << label << ", simple";
+        SpriteDraw(sprite, 0, 60, 200, 1, 1, 0, 0xFFFFFF, 1);
+        EXPECT_EQ(Drawn().size(), c.drawn) << label << ", scaled";
+        sprite->DrawGeneral(0, 0, 0, 16, 16, 60, 200, 1, 1, 0, colours, 1);
+        EXPECT_EQ(Drawn().size(), c.drawn) << label << ", general";
+    }
+    g_CameraManager.SetActiveCamera(-1);
+    g_CameraManager.DestroyCamera(camera->GetID());
 }
 
 TEST_F(SpriteDrawing, AFrameWithoutATextureIsReportedByName) {

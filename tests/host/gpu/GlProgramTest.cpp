@@ -218,4 +218,55 @@ TEST_F(GlProgramTest, LinearFogWithStartEqualToEndGivesTheFogColourAndKeepsAlpha
     device->SetRenderState(RS_FOGENABLE, 0);
 }
 
+// The alpha test acts after a game's fragment stage as after fixed-function colouring, whichever way the
+// text writes its colour: a texel of alpha 0 beside an opaque one, over a blue target, blending off.
+TEST_F(GlProgramTest, TheAlphaTestDiscardsFragmentsOfTheGameProgramsToo) {
+    const std::string desktop =
+        "#version 330 core\nin vec2 v_TextureCoord;\nuniform sampler2D kj_BaseTexture;\n"
+        "layout(location = 0) out vec4 result;\n"
+        "void main() { result = texture(kj_BaseTexture, v_TextureCoord); }\n";
+    const std::string es = "#version 100\nprecision mediump float;\nvarying vec2 v_TextureCoord;\n"
+                           "uniform sampler2D kj_BaseTexture;\n"
+                           "void main() { gl_FragColor = texture2D(kj_BaseTexture, v_TextureCoord); }\n";
+    const packer::ShaderRecord passthrough = GameShader("colorchar");
+    struct Texts {
+        const std::string &vertex, &fragment;
+        const char* name;
+    } texts[] = {{passthrough.texts[packer::kVertex], desktop, "desktop"},
+                 {passthrough.texts[packer::kEsVertex], es, "GLSL ES"}};
+    const std::array<int, 4> blue{255, 0, 0, 255}, clearRed{0, 0, 255, 0}, green{0, 255, 0, 255};
+    struct Case {
+        uint32_t enable, function, reference;
+        std::array<int, 4> left, right;
+    } cases[] = {
+        {0, CMP_GREATER, 0, clearRed, green},
+        {1, CMP_GREATER, 0, blue, green},
+        {1, CMP_LESS, 128, clearRed, blue},
+        {1, CMP_ALWAYS, 0, clearRed, green},
+    };
+    Ref<Texture> texels = MakeTexture(2, 1, {0x00FF0000, 0xFF00FF00});
+    for (const Texts& p : texts) {
+        Ref<Program> program = Make(p.vertex, p.fragment);
+        ASSERT_TRUE(program) << p.name;
+        for (const Case& c : cases) {
+            Ref<Surface> target = MakeTarget(2, 1);
+            device->Clear(CLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+            ASSERT_EQ(device->SetProgram(program.Get()), OK);
+            SetPixelMatrices(program.Get(), 2, 1);
+            device->SetTexture(0, texels.Get());
+            device->SetRenderState(RS_ALPHATESTENABLE, c.enable);
+            device->SetRenderState(RS_ALPHAFUNC, c.function);
+            device->SetRenderState(RS_ALPHAREF, c.reference);
+            DrawQuad(0, 0, 2, 1, 0xFFFFFFFF);
+            const Image image = Read(target.Get());
+            const std::string label = std::string(p.name) + ", test " + std::to_string(c.enable) +
+                                      " function " + std::to_string(c.function) + " reference " +
+                                      std::to_string(c.reference);
+            EXPECT_EQ(PixelAt(image, 0, 0), c.left) << label;
+            EXPECT_EQ(PixelAt(image, 1, 0), c.right) << label;
+        }
+    }
+    device->SetRenderState(RS_ALPHATESTENABLE, 0);
+}
+
 } // namespace
