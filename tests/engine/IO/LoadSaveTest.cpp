@@ -390,7 +390,7 @@ TEST_F(SaveFailures, AFullSaveAreaKeepsTheOldSaveAndSaysWhy) {
             outcome = "no mount";
         } else {
             const std::string old = "[Config]\r\nScale=\"1.000000\"\r\n";
-            LoadSave_WriteSaveFile("save_data.ini", old.data(), int(old.size()));
+            LoadSave_WriteSaveFile("full.ini", old.data(), int(old.size()));
             {
                 std::ofstream filler(folder + "/filler", std::ios::binary);
                 const std::string block(4096, 'f');
@@ -398,10 +398,10 @@ TEST_F(SaveFailures, AFullSaveAreaKeepsTheOldSaveAndSaysWhy) {
                     filler.flush();
             }
             const std::string next(16 * 1024, 'n');
-            const bool written = LoadSave_WriteSaveFile("save_data.ini", next.data(), int(next.size()));
-            LoadSave_WriteSaveFile("save_data.ini", next.data(), int(next.size()));
+            const bool written = LoadSave_WriteSaveFile("full.ini", next.data(), int(next.size()));
+            LoadSave_WriteSaveFile("full.ini", next.data(), int(next.size()));
             outcome = std::string(written ? "written" : "refused") + "|" +
-                      (Saved("save_data.ini") == old ? "old" : "changed") + "|" +
+                      (Saved("full.ini") == old ? "old" : "changed") + "|" +
                       std::to_string(std::distance(std::filesystem::directory_iterator(folder), {})) + "|";
             for (const std::string& line : errors.lines)
                 outcome += line;
@@ -417,7 +417,7 @@ TEST_F(SaveFailures, AFullSaveAreaKeepsTheOldSaveAndSaysWhy) {
     close(report[0]);
     waitpid(child, nullptr, 0);
     if (outcome == "no mount") GTEST_SKIP() << "this system lets no test mount a small file system";
-    EXPECT_EQ(outcome, "refused|old|2|Could not write save_data.ini: No space left on device\n");
+    EXPECT_EQ(outcome, "refused|old|2|Could not write full.ini: No space left on device\n");
 }
 
 TEST_F(SaveArea, EmptyAndMissingFiles) {
