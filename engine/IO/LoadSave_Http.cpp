@@ -50,10 +50,11 @@ struct HttpWorkerThread : CThread {
 };
 
 HttpWorkerThread* g_workers[HTTP_MAX_WORKERS];
+int32_t g_workerCount = 0;
 
+// Read by the workers as they start, set by the main thread (and tests).
 std::mutex g_limitsMutex;
 HttpLimits g_limits;
-int32_t g_workerCount = 0;
 
 // The state once the request went out: a custom method other than GET and POST keeps 1.
 int32_t SentState(const HTTP_REQ_CONTEXT_WIN32* record) {
