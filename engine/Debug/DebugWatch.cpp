@@ -1,6 +1,7 @@
 // Watches and breakpoint conditions (bytecode that the debugger compiled, with the names it refers to,
 // fixed up into the runner's ids and run by the interpreter), the breakpoint list and stepping.
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -30,6 +31,9 @@ constexpr uint32_t PATCH_WORD = 0xC0070000u;
 constexpr uint32_t ID_MASK = 0x0FFFFFFFu;
 constexpr int32_t TICK_CHECK_INSTRUCTIONS = 20000;
 const char UnableToEvaluate[] = "Unable to evaluate";
+// The instructions a watch or a breakpoint's condition may run: one that loops for ever would otherwise
+// hold the game (and the debugger's link) for good. Spending them is an error of the evaluation.
+constexpr uint64_t WATCH_INSTRUCTION_BUDGET = 1000000;
 
 // Made once, for watches evaluated with no interpreter frame running.
 CInstance* WatchSelf = nullptr;
@@ -130,6 +134,9 @@ bool EvaluateBlock(const WatchBlock& block, ScriptValue* result) {
     const VMStepRequest savedStep = VM_StepRequest;
     VM_StepRequest.kind = -1;
     VM_StepRequest.breakRequested = false;
+    const uint64_t savedLimit = VM_InstructionLimit;
+    VM_InstructionLimit =
+        savedLimit ? std::min(savedLimit, WATCH_INSTRUCTION_BUDGET) : WATCH_INSTRUCTION_BUDGET;
 
     VMExecContext* current = VM_CurrentContext;
     CInstance* self = current && current->self ? current->self : WatchSelf;
@@ -148,6 +155,7 @@ bool EvaluateBlock(const WatchBlock& block, ScriptValue* result) {
         ran = VM_ExecuteCode(&record, self, other, result, current ? current->locals : nullptr, 0, nullptr);
     }
     VM_CurrentContext = current;
+    VM_InstructionLimit = savedLimit;
     const bool failed = !ran || RunErrorOccurred;
     VM_StepRequest = savedStep;
     RunErrorOccurred = failedBefore;

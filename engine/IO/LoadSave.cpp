@@ -397,30 +397,58 @@ void LoadSave_SyncWrittenFolders() {
     WrittenFolders().WaitForAll();
 }
 
-bool LoadSave_WriteFileAtomic(const char* path, const void* bytes, size_t size) {
-    if (!path || !path[0]) return false;
+namespace {
+
+// The write of LoadSave_WriteFileAtomic; 0 when the path holds the bytes, else why it does not (an
+// errno value).
+int WriteFileAtomic(const char* path, const void* bytes, size_t size) {
+    if (!path || !path[0]) return ENOENT;
     const std::filesystem::path target(path);
     const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    // Every write clears what killed writers left, even one that then finds nothing to write.
+    RemoveStaleTemporaries(folder, target.filename().string());
     // A file its owner may not write stays, as a write in place would have left it: an unreadable one
     // may be the very save the game failed to read.
     struct stat existing;
     const bool exists = lstat(path, &existing) == 0 && S_ISREG(existing.st_mode);
-    if (exists && !(existing.st_mode & S_IWUSR)) return false;
+    if (exists && !(existing.st_mode & S_IWUSR)) return EACCES;
     // Writing the bytes the file already holds would cost two waits for the disk and change nothing.
-    if (exists && size_t(existing.st_size) == size && LoadSave_FileHolds(path, bytes, size)) return true;
-    RemoveStaleTemporaries(folder, target.filename().string());
+    if (exists && size_t(existing.st_size) == size && LoadSave_FileHolds(path, bytes, size)) return 0;
     std::string temporary;
     const int fd = CreateTemporary(path, temporary);
-    if (fd < 0) return false;
-    bool written = WriteAll(fd, bytes, size);
-    written = (fsync(fd) == 0) && written;
-    written = (close(fd) == 0) && written;
-    if (!written || rename(temporary.c_str(), path) != 0) {
+    if (fd < 0) return errno ? errno : EEXIST;
+    errno = 0;
+    int failure = WriteAll(fd, bytes, size) ? 0 : (errno ? errno : EIO);
+    if (fsync(fd) != 0 && !failure) failure = errno;
+    if (close(fd) != 0 && !failure) failure = errno;
+    if (!failure && rename(temporary.c_str(), path) != 0) failure = errno;
+    if (failure) {
         unlink(temporary.c_str());
-        return false;
+        return failure;
     }
     WrittenFolders().Queue(folder);
-    return true;
+    return 0;
+}
+
+// Save files whose last write failed: each failure is told once, not at every retry, until a write
+// of the file succeeds again.
+std::mutex failingSavesMutex;
+std::set<std::string> failingSaves;
+
+void TellSaveOutcome(const char* name, int failure) {
+    std::lock_guard<std::mutex> lock(failingSavesMutex);
+    if (!failure) {
+        failingSaves.erase(name);
+        return;
+    }
+    if (failingSaves.insert(name).second)
+        ErrorConsole->Output("Could not write %s: %s\n", name, strerror(failure));
+}
+
+} // namespace
+
+bool LoadSave_WriteFileAtomic(const char* path, const void* bytes, size_t size) {
+    return WriteFileAtomic(path, bytes, size) == 0;
 }
 
 bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int size) {
@@ -428,7 +456,9 @@ bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int size) {
     const std::string path = SaveLocation(name);
     if (path.empty()) return false;
     File_CreateParentDirectory(path.c_str());
-    return LoadSave_WriteFileAtomic(path.c_str(), bytes, static_cast<size_t>(size));
+    const int failure = WriteFileAtomic(path.c_str(), bytes, static_cast<size_t>(size));
+    TellSaveOutcome(name, failure);
+    return failure == 0;
 }
 
 bool LoadSave_DeleteSaveFile(const char* name) {

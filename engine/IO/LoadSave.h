@@ -52,7 +52,9 @@ void* LoadSave_ReadSaveFile(const char* name, int* size);
 void* LoadSave_ReadBundleFile(const char* name, int* size);
 bool LoadSave_SaveFileExists(const char* name);
 bool LoadSave_BundleFileExists(const char* name);
-// Writes through a temporary file renamed over the old one, so an interrupted write loses nothing.
+// Writes through a temporary file renamed over the old one, so an interrupted write loses nothing. A
+// failed write leaves the old file and is told on the error console with its reason, once, until a
+// write of that file succeeds again.
 bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int size);
 bool LoadSave_DeleteSaveFile(const char* name);
 // Reads the whole file at the save location when it is there, else at the read location.
@@ -87,8 +89,19 @@ constexpr int32_t HTTP_MAX_WORKERS = 8;
 constexpr int32_t HTTP_RESULT_BLOCK = 131072;
 // States of a request waiting for a worker, by kind.
 constexpr int32_t HTTP_STATE_WAIT_POST = 8, HTTP_STATE_WAIT_GET = 9, HTTP_STATE_WAIT_CUSTOM = 10;
-// The largest response body a record holds; a longer one ends its request with an error.
+// The largest response body a record can hold.
 constexpr int64_t HTTP_MAX_RESULT = INT32_MAX;
+
+// The bounds of every request: a response body past `resultBytes` (at most HTTP_MAX_RESULT) and a
+// transfer still going after `transferMilliseconds` end their request with an error, as a connection
+// that stays silent for a minute does.
+struct HttpLimits {
+    int64_t resultBytes = int64_t(256) << 20;
+    int64_t transferMilliseconds = 10 * 60 * 1000;
+};
+// For requests started from now on.
+void Http_SetLimits(const HttpLimits& limits);
+HttpLimits Http_GetLimits();
 
 // Each starts a request (GET, a form POST of the text, or the given method with header lines and a
 // body of bodyLength bytes, -1 for a text) whose record takes the next request id. True when a worker
@@ -110,7 +123,7 @@ bool Http_RequestFailed(const HTTP_REQ_CONTEXT* record);
 // The number of workers running now.
 int32_t Http_WorkerCount();
 // The capacity a result block of `capacity` bytes grows to so that `needed` bytes fit: half as large
-// again, at least `needed`; -1 when that passes HTTP_MAX_RESULT.
+// again, at least `needed`, at most the result limit; -1 when `needed` passes that limit.
 int64_t Http_GrownCapacity(int64_t capacity, int64_t needed);
 // Shutdown: stops every running transfer, waits for its worker and deletes every record on the list.
 void Http_Shutdown();

@@ -1,8 +1,10 @@
 // The HTTP client: request records on the async request list, run by worker threads over host/http.
 #include "IO/LoadSave.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 #include "Platform/MemoryManager.h"
@@ -50,6 +52,10 @@ struct HttpWorkerThread : CThread {
 HttpWorkerThread* g_workers[HTTP_MAX_WORKERS];
 int32_t g_workerCount = 0;
 
+// Read by the workers as they start, set by the main thread (and tests).
+std::mutex g_limitsMutex;
+HttpLimits g_limits;
+
 // The state once the request went out: a custom method other than GET and POST keeps 1.
 int32_t SentState(const HTTP_REQ_CONTEXT_WIN32* record) {
     if (record->waitState != HTTP_STATE_WAIT_CUSTOM) return STATE_SENT;
@@ -59,26 +65,36 @@ int32_t SentState(const HTTP_REQ_CONTEXT_WIN32* record) {
     return record->state;
 }
 
-// The Content-Length of raw header lines (any case), -1 when there is none or it is no number.
-int64_t AnnouncedLength(const std::string& raw) {
-    static const char kName[] = "content-length:";
+// The value of a header among raw header lines (its name in any case, with the colon), blanks before
+// it skipped; null when no line names it.
+const char* HeaderValue(const std::string& raw, const char* name) {
+    const size_t nameLength = std::strlen(name);
     for (size_t line = 0; line < raw.size();) {
         const size_t end = raw.find_first_of("\r\n", line);
         const size_t length = (end == std::string::npos ? raw.size() : end) - line;
-        if (length > sizeof kName - 1 && strncasecmp(raw.c_str() + line, kName, sizeof kName - 1) == 0) {
-            const char* digits = raw.c_str() + line + sizeof kName - 1;
-            while (*digits == ' ' || *digits == '\t')
-                ++digits;
-            int64_t value = 0;
-            int count = 0;
-            for (; *digits >= '0' && *digits <= '9' && count < 18; ++digits, ++count)
-                value = value * 10 + (*digits - '0');
-            return count > 0 ? value : -1;
+        if (length > nameLength && strncasecmp(raw.c_str() + line, name, nameLength) == 0) {
+            const char* value = raw.c_str() + line + nameLength;
+            while (*value == ' ' || *value == '\t')
+                ++value;
+            return value;
         }
         if (end == std::string::npos) break;
         line = end + 1;
     }
-    return -1;
+    return nullptr;
+}
+
+// The Content-Length of raw header lines, -1 when there is none, it is no number, or a transfer coding
+// (which alone says where the body ends) is named as well.
+int64_t AnnouncedLength(const std::string& raw) {
+    const char* digits = HeaderValue(raw, "content-length:");
+    if (!digits || HeaderValue(raw, "transfer-encoding:")) return -1;
+    int64_t value = 0;
+    int count = 0;
+    // A length past 18 digits is past anything a record holds: it counts as the largest.
+    for (; *digits >= '0' && *digits <= '9'; ++digits, ++count)
+        value = count < 18 ? value * 10 + (*digits - '0') : INT64_MAX;
+    return count > 0 ? value : -1;
 }
 
 // Makes the result block hold `capacity` bytes, keeping what arrived; false when it cannot be had.
@@ -96,16 +112,20 @@ bool GrowResult(HTTP_REQ_CONTEXT_WIN32* record, int64_t capacity) {
 // the worker runs change under "HttpMutex".
 class RecordReceiver final : public host::http::Receiver {
   public:
-    explicit RecordReceiver(HTTP_REQ_CONTEXT_WIN32* record) : m_record(record) {}
+    RecordReceiver(HTTP_REQ_CONTEXT_WIN32* record, int64_t resultLimit)
+        : m_record(record), m_resultLimit(resultLimit) {}
 
     void Headers(int32_t status, std::string& raw) override {
         const int64_t announced = AnnouncedLength(raw);
+        m_status = status;
+        m_announced = announced;
         {
             HttpMutex_Guard http;
             m_record->httpStatus = status;
         }
         m_record->ParseHeaders(raw.data());
-        if (announced >= 0 && announced < kLargestAnnouncedBlock && announced + 1 > m_record->dataCapacity)
+        if (announced >= 0 && announced < kLargestAnnouncedBlock && announced <= m_resultLimit &&
+            announced + 1 > m_record->dataCapacity)
             GrowResult(m_record, announced + 1);
         HttpMutex_Guard http;
         m_record->state = ASYNC_STATE_RECEIVING;
@@ -114,10 +134,12 @@ class RecordReceiver final : public host::http::Receiver {
 
     bool Body(const uint8_t* bytes, size_t size, std::string* stopReason) override {
         const int64_t needed = int64_t(m_record->dataLength) + int64_t(size);
-        if (needed > m_record->dataCapacity) {
-            const int64_t capacity = Http_GrownCapacity(m_record->dataCapacity, needed);
+        const bool announcedTooLarge = m_announced > m_resultLimit;
+        if (announcedTooLarge || needed > m_record->dataCapacity) {
+            const int64_t capacity =
+                announcedTooLarge ? -1 : Http_GrownCapacity(m_record->dataCapacity, needed);
             if (capacity < 0 || !GrowResult(m_record, capacity)) {
-                *stopReason = "the response is larger than " + std::to_string(HTTP_MAX_RESULT) + " bytes";
+                *stopReason = "the response is larger than " + std::to_string(m_resultLimit) + " bytes";
                 return false;
             }
         }
@@ -129,8 +151,24 @@ class RecordReceiver final : public host::http::Receiver {
 
     bool Cancelled() override { return m_record->stop.load(); }
 
+    // A body that ended before the length its headers announced is a broken-off response, even when
+    // the transfer library took the length for no length at all. Responses that carry no body (to
+    // HEAD, 204, 304, an interim one) are whole without it.
+    std::string ShortBody(const char* method) const {
+        const bool bodiless = (method && std::strcmp(method, "HEAD") == 0) || m_status == 204 ||
+                              m_status == 304 || (m_status >= 100 && m_status < 200);
+        const int64_t received = m_record->dataLength;
+        if (bodiless || m_announced < 0 || received >= m_announced) return {};
+        return "InternetReadFile: the response ended after " + std::to_string(received) + " of the " +
+               (m_announced == INT64_MAX ? std::string("more than 10^18") : std::to_string(m_announced)) +
+               " bytes it announced";
+    }
+
   private:
     HTTP_REQ_CONTEXT_WIN32* m_record;
+    int64_t m_resultLimit;
+    int32_t m_status = 0;
+    int64_t m_announced = -1;
 };
 
 // A method is one token of the request line: a blank or a line break in it would write a request of
@@ -164,8 +202,11 @@ uint32_t HttpWorker(CThread* thread) {
     request.body = record->body.data();
     request.bodyLength = record->body.size();
     request.userAgent = kUserAgent;
-    RecordReceiver receiver(record);
+    const HttpLimits limits = Http_GetLimits();
+    request.timeLimitMilliseconds = limits.transferMilliseconds;
+    RecordReceiver receiver(record, limits.resultBytes);
     record->errorText = host::http::Perform(request, receiver);
+    if (record->errorText.empty()) record->errorText = receiver.ShortBody(request.method);
     return record->errorText.empty() ? 0 : 1;
 }
 
@@ -223,10 +264,22 @@ bool Start(HTTP_REQ_CONTEXT_WIN32* record) {
 
 } // namespace
 
+void Http_SetLimits(const HttpLimits& limits) {
+    std::lock_guard<std::mutex> lock(g_limitsMutex);
+    g_limits.resultBytes = std::clamp<int64_t>(limits.resultBytes, 0, HTTP_MAX_RESULT);
+    g_limits.transferMilliseconds = std::max<int64_t>(limits.transferMilliseconds, 0);
+}
+
+HttpLimits Http_GetLimits() {
+    std::lock_guard<std::mutex> lock(g_limitsMutex);
+    return g_limits;
+}
+
 int64_t Http_GrownCapacity(int64_t capacity, int64_t needed) {
-    if (needed > HTTP_MAX_RESULT) return -1;
+    const int64_t limit = Http_GetLimits().resultBytes;
+    if (needed > limit) return -1;
     const int64_t grown = capacity + capacity / 2;
-    return std::min(std::max(grown, needed), HTTP_MAX_RESULT);
+    return std::min(std::max(grown, needed), limit);
 }
 
 bool HttpRequest(const char* url, int32_t, AsyncResultCallback completion, AsyncCleanupCallback cleanup,

@@ -110,6 +110,19 @@ void DrawOptionList(vel::Frame& f, Layout& l) {
     }
 }
 
+// Whether a long hold of the left or right action moves the menu: only a hold that began with a press
+// on the pause screen (a key held since play would otherwise change a setting every step), and only
+// where a step-by-step move is what the player wants: the slider and the open page, not a toggle or a
+// list of modes, each move of which rebuilds the window and writes the save file.
+bool LongHoldMoves(vel::Frame& f, vel::Value& menu, int action) {
+    if (!vel::Or(f.run(vel_Script_input_check_long, action))) return false;
+    const vel::Value pressed = f.of(game_assets::obj_controller, slot::input_state)(action, 6);
+    if (pressed <= f[slot::opened_time]) return false;
+    if (f[slot::state] == 2) return true;
+    vel::Value option = f.run(vel_Script_get, menu, 1, menu[0]);
+    return option(1, 0) == f.global(global::mt_ui_slider);
+}
+
 } // namespace
 
 VEL_EVENT(obj_pause, Create, 0) {
@@ -130,6 +143,7 @@ VEL_EVENT(obj_pause, Create, 0) {
     f.at(10), f[slot::content] = "";
     f.at(11), f[slot::title] = "";
     f.at(12), f[slot::asset] = game_assets::spr_1up_mushroom;
+    f.at(13), f[slot::opened_time] = f[var::current_time];
 }
 
 VEL_EVENT(obj_pause, Alarm, 0) {
@@ -144,8 +158,7 @@ VEL_EVENT(obj_pause, Step, 1) {
     vel::Value menu = f[slot::current_menu];
     if (f.at(1), f.run(vel_Script_input_check_pressed, 0)) f.run(vel_Script_ui_menu_move_up, menu);
     if (f.at(2), f.run(vel_Script_input_check_pressed, 1)) f.run(vel_Script_ui_menu_move_down, menu);
-    if (f.at(3),
-        vel::Or(f.run(vel_Script_input_check_pressed, 2)) || vel::Or(f.run(vel_Script_input_check_long, 2))) {
+    if (f.at(3), vel::Or(f.run(vel_Script_input_check_pressed, 2)) || LongHoldMoves(f, menu, 2)) {
         f.at(4), f.run(vel_Script_ui_menu_move_left, menu);
         if (f.at(5), f[slot::state] == 2) {
             f.at(6),
@@ -153,8 +166,7 @@ VEL_EVENT(obj_pause, Step, 1) {
             f.at(7), f.run(vel_Script_pause_menu_update_page);
         }
     }
-    if (f.at(10),
-        vel::Or(f.run(vel_Script_input_check_pressed, 3)) || vel::Or(f.run(vel_Script_input_check_long, 3))) {
+    if (f.at(10), vel::Or(f.run(vel_Script_input_check_pressed, 3)) || LongHoldMoves(f, menu, 3)) {
         f.at(11), f.run(vel_Script_ui_menu_move_right, menu);
         if (f.at(12), f[slot::state] == 2) {
             f.at(13),

@@ -65,22 +65,71 @@ VEL_SCRIPT(tmodules_tmsave_system_create) {
     return f.at(3), f.ret(module);
 }
 
+namespace {
+
+// Copies of the current save file kept aside, "save_data_kept_1.ini" (the oldest) upwards.
+constexpr double kKeptCopies = 5;
+
+vel::Value KeptName(vel::Frame& f, vel::Real copy) {
+    return "save_data_kept_" + f.call(fn::string, copy) + ".ini";
+}
+
+// Whether "save_data.ini" holds nothing but what the module itself writes into its test file: then a
+// run cut short while the module worked left it there, and the player's own file is "_BACKUP".
+bool HoldsOnlyTheModulesEntries(vel::Frame& f) {
+    f.call(fn::ini_open, "save_data.ini");
+    bool only = !vel::Or(f.call(fn::ini_key_exists, "Unlocked Courses", "status")) &&
+                !vel::Or(f.call(fn::ini_key_exists, "Player Info", "top_highscore")) &&
+                !vel::Or(f.call(fn::ini_key_exists, "Misc", "FP"));
+    for (const char* key : {"CreaturesUnlocked", "CreaturesRead", "PalacesUnlocked", "PalacesRead"})
+        only = only && !vel::Or(f.call(fn::ini_key_exists, "Library", key));
+    for (const char* key : {"LandUnlocked", "LandRead"})
+        only = only && f.call(fn::ini_read_string, "Library", key, "1000000") == "1000000";
+    only = only && f.call(fn::ini_read_real, "Config", "Music Volume", 100) == 100 &&
+           f.call(fn::ini_read_real, "Config", "Fullscreen Mode", 0) == 0 &&
+           f.call(fn::ini_read_real, "Config", "Scale", 1) == 1;
+    f.call(fn::ini_close);
+    return only;
+}
+
+// A "_BACKUP" already there (left by a run cut short, or of another origin) cannot take the current
+// save file's place, and at the end it replaces it: the current save file is kept under a name of its
+// own first, which the debug console tells. Not the module's own test file, nor bytes a kept copy
+// already holds; and only the last five copies, so that starts cut short again and again do not pile
+// them up.
+void KeepTheCurrentSaveFile(vel::Frame& f) {
+    if (HoldsOnlyTheModulesEntries(f)) return;
+    const vel::Value digest = f.call(fn::sha1_file, "save_data.ini");
+    vel::Real copies = 0;
+    while (copies < kKeptCopies && f.call(fn::file_exists, KeptName(f, copies + 1))) {
+        copies += 1;
+        if (f.call(fn::sha1_file, KeptName(f, copies)) == digest) {
+            f.call(fn::show_debug_message, "A \"_BACKUP\" file was already there: the current save file is "
+                                           "already kept as \"" +
+                                               KeptName(f, copies) + "\".");
+            return;
+        }
+    }
+    if (copies == kKeptCopies) {
+        f.call(fn::file_delete, KeptName(f, 1));
+        for (vel::Real copy = 2; copy <= kKeptCopies; copy += 1)
+            f.call(fn::file_rename, KeptName(f, copy), KeptName(f, copy - 1));
+        copies -= 1;
+    }
+    vel::Value kept = KeptName(f, copies + 1);
+    f.call(fn::file_copy, "save_data.ini", kept);
+    f.call(fn::show_debug_message,
+           "A \"_BACKUP\" file was already there: the current save file is kept as \"" + kept + "\".");
+}
+
+} // namespace
+
 // Works on a test save file: the player's "save_data.ini" is moved aside as "_BACKUP" first and put back
 // at the end, and the globals are loaded from it again.
 VEL_SCRIPT(tmodules_tmsave_system_run_tests) {
     vel::Frame f(__func__, self, other, result);
-    // A "_BACKUP" already there (left by a run cut short, or of another origin) cannot take the current
-    // save file's place, and at the end it replaces it: the current save file is kept under a name of
-    // its own first, which the debug console tells.
-    if (f.call(fn::file_exists, "_BACKUP") && f.call(fn::file_exists, "save_data.ini")) {
-        vel::Real copy = 1;
-        while (f.call(fn::file_exists, "save_data_kept_" + f.call(fn::string, copy) + ".ini"))
-            copy += 1;
-        vel::Value kept = "save_data_kept_" + f.call(fn::string, copy) + ".ini";
-        f.call(fn::file_copy, "save_data.ini", kept);
-        f.call(fn::show_debug_message,
-               "A \"_BACKUP\" file was already there: the current save file is kept as \"" + kept + "\".");
-    }
+    if (f.call(fn::file_exists, "_BACKUP") && f.call(fn::file_exists, "save_data.ini"))
+        KeepTheCurrentSaveFile(f);
     if (f.call(fn::file_exists, "save_data.ini")) f.call(fn::file_rename, "save_data.ini", "_BACKUP");
     f.at(1),
         f.run(vel_Script_kjtest_assert_equals,

@@ -226,6 +226,8 @@ std::string Perform(const Request& request, Receiver& receiver) {
     curl->easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl->easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl->easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    if (request.timeLimitMilliseconds > 0)
+        curl->easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeLimitMilliseconds));
     if (request.userAgent) curl->easy_setopt(handle, CURLOPT_USERAGENT, request.userAgent);
     curl->easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     // Every method but GET and HEAD sends a body, an empty one too, so that its length is stated.

@@ -20,6 +20,8 @@ struct Request {
     const uint8_t* body = nullptr;    // sent when bodyLength is above 0
     size_t bodyLength = 0;
     const char* userAgent = nullptr;
+    // The whole transfer ends with an error after this long, however steadily bytes arrive; 0: never.
+    int64_t timeLimitMilliseconds = 0;
 };
 
 // What a transfer hands back as it goes, on the transferring thread.

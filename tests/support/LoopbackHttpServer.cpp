@@ -227,6 +227,10 @@ void LoopbackHttpServer::Serve(int connection) {
             lock.unlock();
             SendAll(connection, response.body.data() + pause, response.body.size() - pause);
         }
+        std::string piece;
+        while (response.more && !Stopping() && response.more(piece) &&
+               SendAll(connection, piece.data(), piece.size()))
+            piece.clear();
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     // Closed under the lock, so the destructor never shuts a number down that was handed out again.
@@ -235,6 +239,11 @@ void LoopbackHttpServer::Serve(int connection) {
     m_sockets.erase(std::find(m_sockets.begin(), m_sockets.end(), connection));
     --m_open;
     m_changed.notify_all();
+}
+
+bool LoopbackHttpServer::Stopping() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stopping;
 }
 
 int RefusedLoopbackPort() {

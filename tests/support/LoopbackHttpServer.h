@@ -26,6 +26,9 @@ struct LoopbackResponse {
     bool contentLength = true; // without: the body ends when the connection closes
     // The body is sent up to here, then the rest waits for ReleaseRest(); -1 sends it whole.
     int64_t pauseAfter = -1;
+    // After the body: further pieces, each sent as this fills it, until it answers false, the client
+    // goes or the server ends (an endless or a trickling body).
+    std::function<bool(std::string& piece)> more;
 };
 
 class LoopbackHttpServer {
@@ -59,6 +62,7 @@ class LoopbackHttpServer {
   private:
     void AcceptLoop();
     void Serve(int connection);
+    bool Stopping();
 
     Handler m_handler;
     int m_listener = -1;

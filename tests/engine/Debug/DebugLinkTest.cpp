@@ -503,6 +503,33 @@ TEST_F(DebugGameTest, AFailingWatchIsUnableToEvaluateAndTheNextOneStillRuns) {
     EXPECT_TRUE(errors.texts.empty());
 }
 
+// A watch that loops for ever spends its instruction budget and answers that it cannot be evaluated:
+// the reply comes, the next watch of the batch runs, and the game's own code is unbounded again.
+TEST_F(DebugGameTest, AWatchThatNeverEndsIsStoppedByItsInstructionBudget) {
+    Attach();
+    RuntimeErrorCapture errors;
+    const AssembledCode endless = VM_Assemble("again:\nb again\n");
+    const AssembledCode answer = VM_Assemble("push.d 42\nconv.d.v\n");
+    ASSERT_EQ(endless.error + answer.error, "");
+    std::vector<uint8_t> request = Words({2, 11});
+    const std::vector<uint8_t> first = WatchBlock(endless);
+    request.insert(request.end(), first.begin(), first.end());
+    DebugClient::Put(request, 12);
+    const std::vector<uint8_t> second = WatchBlock(answer);
+    request.insert(request.end(), second.begin(), second.end());
+    ReplyReader reply = Typed(10, request);
+    EXPECT_EQ(reply.U32(), 2u);
+    EXPECT_EQ(reply.U32(), 11u);
+    EXPECT_EQ(reply.U32(), uint32_t(VALUE_STRING));
+    EXPECT_EQ(reply.String(), "Unable to evaluate");
+    EXPECT_EQ(reply.U32(), 12u);
+    EXPECT_EQ(reply.U32(), uint32_t(VALUE_REAL));
+    EXPECT_EQ(reply.F64(), 42.0);
+    EXPECT_TRUE(reply.AtEnd());
+    EXPECT_TRUE(errors.texts.empty());
+    EXPECT_EQ(VM_InstructionLimit, 0u);
+}
+
 TEST_F(DebugGameTest, TheGameStructureListsItsSectionsInOrder) {
     Attach();
     ASSERT_TRUE(client.Send(2));

@@ -6,7 +6,12 @@
 #include "tests/support/PackageFixture.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -48,6 +53,7 @@ struct HttpLayer : ::testing::Test {
     void TearDown() override {
         Http_Shutdown();
         RaisedAsyncEvents().clear();
+        Http_SetLimits(HttpLimits{});
     }
     bool CompletionsReach(size_t count) {
         return RunAsyncPhasesUntil([count] { return AsyncCompletions().size() >= count; });
@@ -145,19 +151,135 @@ TEST_F(HttpLayer, ResultBlockGrowsToTheAnnouncedLengthOrByHalf) {
 }
 
 TEST_F(HttpLayer, GrowthIsWorkedOutInSixtyFourBitsAndStopsAtTheLimit) {
+    constexpr int64_t kDefault = int64_t(256) << 20;
     struct Case {
-        int64_t capacity, needed, grown;
+        int64_t limit, capacity, needed, grown;
     };
     const Case cases[] = {
-        {131072, 131073, 196608},                   // half as large again
-        {131072, 400000, 400000},                   // at least what is needed
-        {0, 10, 10},                                // an empty block
-        {1500000000, 1500000001, HTTP_MAX_RESULT},  // 1.5 times passes 32 bits: the limit
-        {HTTP_MAX_RESULT, HTTP_MAX_RESULT + 1, -1}, // past the limit: no growth
-        {100, int64_t(1) << 40, -1},
+        {kDefault, 131072, 131073, 196608},                          // half as large again
+        {kDefault, 131072, 400000, 400000},                          // at least what is needed
+        {kDefault, 0, 10, 10},                                       // an empty block
+        {kDefault, 200 << 20, (200 << 20) + 1, kDefault},            // 1.5 times passes the limit
+        {kDefault, kDefault, kDefault + 1, -1},                      // past the limit: no growth
+        {HTTP_MAX_RESULT, 1500000000, 1500000001, HTTP_MAX_RESULT},  // 1.5 times passes 32 bits
+        {HTTP_MAX_RESULT, HTTP_MAX_RESULT, HTTP_MAX_RESULT + 1, -1}, // a limit past 32 bits is 32 bits
+        {int64_t(1) << 40, 100, int64_t(1) << 40, -1},
     };
-    for (const Case& c : cases)
+    EXPECT_EQ(Http_GetLimits().resultBytes, kDefault);
+    for (const Case& c : cases) {
+        Http_SetLimits({c.limit, HttpLimits{}.transferMilliseconds});
         EXPECT_EQ(Http_GrownCapacity(c.capacity, c.needed), c.grown) << c.capacity << " " << c.needed;
+    }
+}
+
+// Responses that pass the request layer's bounds, or break off before the length they announced, end
+// their request failed with the error printed; none holds more than the result limit.
+TEST_F(HttpLayer, ResponsesPastTheirBoundsFailWithTheirErrorPrinted) {
+    constexpr int64_t kLimit = 1 << 20;
+    Http_SetLimits({kLimit, 1500});
+    LoopbackHttpServer server([](const LoopbackRequest& request) {
+        LoopbackResponse response;
+        if (request.path == "/endless") {
+            response.contentLength = false;
+            response.more = [](std::string& piece) {
+                piece.assign(65536, 'e');
+                return true;
+            };
+        } else if (request.path == "/trickle") {
+            response.contentLength = false;
+            response.more = [](std::string& piece) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500)); // 2 bytes a second
+                piece = "t";
+                return true;
+            };
+        } else if (request.path == "/past64bits" || request.path == "/past64bitsempty") {
+            response.contentLength = false;
+            response.headers.emplace_back("Content-Length", "99999999999999999999999");
+            if (request.path == "/past64bits") response.body = "hello";
+        } else if (request.path == "/announcedtoomuch") {
+            response.contentLength = false;
+            response.headers.emplace_back("Content-Length", std::to_string(2 * kLimit));
+            response.body = "hello";
+        } else if (request.path == "/short") {
+            response.contentLength = false;
+            response.headers.emplace_back("Content-Length", "100");
+            response.body = "hello";
+        }
+        return response;
+    });
+    ASSERT_TRUE(server.Listening());
+    ConsoleCapture consoles;
+    const char* const paths[] = {"/endless",         "/trickle",          "/past64bits",
+                                 "/past64bitsempty", "/announcedtoomuch", "/short"};
+    for (const char* path : paths)
+        HttpRequest(server.Url(path).c_str(), 0, Complete, nullptr, nullptr);
+    ASSERT_TRUE(CompletionsReach(std::size(paths)));
+    for (const RaisedAsyncEvent& done : AsyncCompletions()) {
+        SCOPED_TRACE(done.map.at("id"));
+        EXPECT_EQ(done.map.at("failed"), "1");
+        EXPECT_LE(std::stoll(done.map.at("capacity")), kLimit);
+    }
+    const std::vector<std::string> printed = consoles.debug.Lines("HttpError:InternetReadFile: ");
+    EXPECT_EQ(printed.size(), std::size(paths)) << consoles.debug.text;
+    const auto told = [&](const std::string& part) {
+        return std::count_if(printed.begin(), printed.end(),
+                             [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    EXPECT_EQ(told("larger than 1048576 bytes"), 3) << consoles.debug.text;
+    EXPECT_EQ(told("ended after 0 of the more than 10^18 bytes it announced"), 1) << consoles.debug.text;
+    EXPECT_EQ(told("Timeout"), 1) << consoles.debug.text;
+}
+
+// The process's peak resident memory in bytes since the last ResetPeakMemory(); -1 when unknown.
+int64_t PeakMemory() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+    return -1;
+}
+bool ResetPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    return bool(clear << "5");
+}
+
+// An endless body ends its request at the result limit, without the memory of the process growing
+// much past the result block (measured in the optimised build: the sanitizers' allocator keeps freed
+// blocks a while).
+TEST_F(HttpLayer, AnEndlessBodyStopsAtTheResultLimitWithinItsMemory) {
+    constexpr int64_t kLimit = int64_t(32) << 20;
+    Http_SetLimits({kLimit, HttpLimits{}.transferMilliseconds});
+    LoopbackHttpServer server([](const LoopbackRequest&) {
+        LoopbackResponse response;
+        response.contentLength = false;
+        response.more = [](std::string& piece) {
+            piece.assign(1 << 20, 'e');
+            return true;
+        };
+        return response;
+    });
+    ASSERT_TRUE(server.Listening());
+    ConsoleCapture consoles;
+    const bool measured = ResetPeakMemory();
+    const int64_t before = PeakMemory();
+    // The completion copies nothing of the body: only the request's own memory is measured.
+    HttpRequest(
+        server.Url("/endless").c_str(), 0,
+        [](HTTP_REQ_CONTEXT* record, void*, int32_t* mapId) {
+            *mapId = CreateDsMap(2, "failed", Http_RequestFailed(record) ? 1.0 : 0.0, nullptr, "capacity",
+                                 double(record->dataCapacity), nullptr);
+            return int32_t(ASYNC_EVENT_HTTP);
+        },
+        nullptr, nullptr);
+    ASSERT_TRUE(CompletionsReach(1));
+    EXPECT_EQ(AsyncCompletions()[0].map.at("failed"), "1");
+    EXPECT_EQ(AsyncCompletions()[0].map.at("capacity"), std::to_string(kLimit));
+    EXPECT_EQ(
+        consoles.debug.Lines("HttpError:InternetReadFile: the response is larger than 33554432 bytes").size(),
+        1u)
+        << consoles.debug.text;
+#if !defined(__SANITIZE_ADDRESS__)
+    if (measured && before > 0) EXPECT_LT(PeakMemory() - before, kLimit + (int64_t(64) << 20));
+#endif
 }
 
 TEST_F(HttpLayer, WhileAResponseArrivesEveryPassRaisesItsProgress) {

@@ -1,12 +1,19 @@
 // The read and save mappings and the whole-file wrappers.
 #include <gtest/gtest.h>
 #include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 #include "IO/LoadSave.h"
 #include "IO/LoadSaveFOpen.h"
 #include "Platform/MemoryManager.h"
@@ -188,7 +195,7 @@ TEST_F(SaveArea, AFileAlreadyHoldingTheBytesIsLeftAsItIs) {
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/same.dat";
     const auto inode = [&] {
-        struct stat status{};
+        struct stat status {};
         return lstat(path.c_str(), &status) == 0 ? status.st_ino : ino_t(0);
     };
     const std::string big(200 * 1024, 'x');
@@ -288,6 +295,129 @@ TEST_F(SaveArea, AWriterKilledWhileSavingLeavesAWholeSave) {
     ASSERT_TRUE(LoadSave_WriteSaveFile("killed.dat", a.data(), int(a.size())));
     EXPECT_EQ(Saved("killed.dat"), a);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data.Path() + "/Brisella"), {}), 1);
+}
+
+// A temporary left by a killed writer goes with the next save of the file, whether that save changes the
+// file or finds it holding the bytes already.
+TEST_F(SaveArea, EverySaveClearsAKilledWritersTemporary) {
+    const std::string folder = data.Path() + "/Brisella";
+    std::filesystem::create_directories(folder);
+    for (const char* written : {"the save", "another save"}) {
+        SCOPED_TRACE(written);
+        std::ofstream(folder + "/planted.dat", std::ios::binary | std::ios::trunc) << "the save";
+        const pid_t ended = fork();
+        if (ended == 0) _exit(0);
+        waitpid(ended, nullptr, 0);
+        std::ofstream(folder + "/planted.dat.tmp" + std::to_string(ended)) << "the sa";
+        ASSERT_TRUE(LoadSave_WriteSaveFile("planted.dat", written, int(strlen(written))));
+        EXPECT_EQ(Saved("planted.dat"), written);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    }
+    LoadSave_SyncWrittenFolders();
+}
+
+// Gathers what is printed on a console, a line at a time.
+struct RecordingConsole : tagIConsole {
+    std::vector<std::string> lines;
+    void Output(const char* format, ...) override {
+        char text[1024];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        lines.push_back(text);
+    }
+};
+
+class SaveFailures : public SaveAreaTest {
+  protected:
+    void SetUp() override { ErrorConsole = &errors; }
+    void TearDown() override { ErrorConsole = saved; }
+    RecordingConsole errors;
+    tagIConsole* saved = ErrorConsole;
+};
+
+// A save that cannot be written is told on the error console with the file's name and the reason, once
+// however often the game retries, and again after the file has been written in between.
+TEST_F(SaveFailures, AFailedSaveIsToldOnceUntilTheFileIsWrittenAgain) {
+    const std::string folder = data.Path() + "/Brisella";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/locked.ini";
+    std::ofstream(path) << "the player's";
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    for (int retry = 0; retry < 3; ++retry)
+        EXPECT_FALSE(LoadSave_WriteSaveFile("locked.ini", "new", 3));
+    EXPECT_EQ(errors.lines, std::vector<std::string>{"Could not write locked.ini: Permission denied\n"});
+    EXPECT_EQ(Saved("locked.ini"), "the player's");
+
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    ASSERT_TRUE(LoadSave_WriteSaveFile("locked.ini", "new", 3));
+    ASSERT_TRUE(LoadSave_WriteSaveFile("other.ini", "other", 5));
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    EXPECT_FALSE(LoadSave_WriteSaveFile("locked.ini", "newer", 5));
+    EXPECT_EQ(errors.lines.size(), 2u);
+    EXPECT_EQ(errors.lines.back(), "Could not write locked.ini: Permission denied\n");
+    LoadSave_SyncWrittenFolders();
+}
+
+// A private mount of a 64 KiB file system over the folder, in this process alone: as root, or else as
+// root of a user namespace of its own. False when the system allows neither.
+bool MountSmallFileSystem(const std::string& folder) {
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    if (unshare(CLONE_NEWNS) != 0) {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    }
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+}
+
+// A full save area: the save fails with the reason on the error console, the old save stays whole and
+// no temporary is left. Run in a child process, which alone sees the small file system.
+TEST_F(SaveFailures, AFullSaveAreaKeepsTheOldSaveAndSaysWhy) {
+    LoadSave_SyncWrittenFolders(); // no lock held by the syncer's thread across the fork
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        std::string outcome;
+        const std::string folder = data.Path() + "/Brisella";
+        if (!MountSmallFileSystem(data.Path())) {
+            outcome = "no mount";
+        } else {
+            const std::string old = "[Config]\r\nScale=\"1.000000\"\r\n";
+            LoadSave_WriteSaveFile("full.ini", old.data(), int(old.size()));
+            {
+                std::ofstream filler(folder + "/filler", std::ios::binary);
+                const std::string block(4096, 'f');
+                while (filler.write(block.data(), block.size()))
+                    filler.flush();
+            }
+            const std::string next(16 * 1024, 'n');
+            const bool written = LoadSave_WriteSaveFile("full.ini", next.data(), int(next.size()));
+            LoadSave_WriteSaveFile("full.ini", next.data(), int(next.size()));
+            outcome = std::string(written ? "written" : "refused") + "|" +
+                      (Saved("full.ini") == old ? "old" : "changed") + "|" +
+                      std::to_string(std::distance(std::filesystem::directory_iterator(folder), {})) + "|";
+            for (const std::string& line : errors.lines)
+                outcome += line;
+        }
+        (void)!write(report[1], outcome.data(), outcome.size());
+        _exit(0);
+    }
+    close(report[1]);
+    std::string outcome;
+    char piece[512];
+    for (ssize_t got; (got = read(report[0], piece, sizeof piece)) > 0;)
+        outcome.append(piece, size_t(got));
+    close(report[0]);
+    waitpid(child, nullptr, 0);
+    if (outcome == "no mount") GTEST_SKIP() << "this system lets no test mount a small file system";
+    EXPECT_EQ(outcome, "refused|old|2|Could not write full.ini: No space left on device\n");
 }
 
 TEST_F(SaveArea, EmptyAndMissingFiles) {

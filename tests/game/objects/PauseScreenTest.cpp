@@ -188,6 +188,74 @@ TEST_F(PauseScreen, HeldRightOnMusicVolumeRaisesItOnThePressAndEveryStepAfterThe
     EXPECT_EQ(Global(global::scale_mode), 1);
 }
 
+// A key held since before the pause is no press of the pause screen: held on into the settings it
+// changes nothing however long it stays down. Pressed on the screen and held, it moves the slider every
+// step after the long delay, but a toggle or the list of scales only once per press.
+TEST_F(PauseScreen, AHeldKeyRepeatsOnlyOnTheSliderAndOnlyFromAPressOnTheScreen) {
+    const auto displayChanges = [&](const std::vector<std::string>& lines) {
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("Changing scale") != std::string::npos ||
+                   line.find("Switching fullscreen") != std::string::npos;
+        });
+    };
+    const std::string saved = game.ReadSaveFile("save_data.ini").value_or("");
+
+    // Running right into the pause, right still down on "Scale" for 2 s.
+    Win32Input_KeyDown(key_right, false);
+    Step(10);
+    Press(key_enter);
+    PressAndStep(key_down, 1);
+    PressAndStep(key_down, 1);
+    PressAndStep(key_x, 1);
+    ASSERT_TRUE(CurrentIs(slot::options_menu));
+    game.TakeDebugLines();
+    Step(120); // 2 s: the long delay is 90 steps
+    Win32Input_KeyUp(key_right);
+    Step();
+    EXPECT_EQ(displayChanges(game.TakeDebugLines()), 0);
+    EXPECT_EQ(Global(global::scale_mode), 1);
+    EXPECT_EQ(game.ReadSaveFile("save_data.ini").value_or(""), saved) << "nothing written";
+
+    // Pressed on the screen and held: "Scale", then "Fullscreen Mode", changes once.
+    for (int option = 0; option < 2; ++option) {
+        SCOPED_TRACE(option);
+        Win32Input_KeyDown(key_right, false);
+        Step(120); // 2 s: the long delay is 90 steps
+        Win32Input_KeyUp(key_right);
+        Step();
+        EXPECT_EQ(displayChanges(game.TakeDebugLines()), 1);
+        PressAndStep(key_left, 1); // back as it was
+        game.TakeDebugLines();
+        PressAndStep(key_down, 1);
+    }
+    EXPECT_EQ(Global(global::scale_mode), 1);
+    EXPECT_EQ(Global(global::fullscreen_mode), 0);
+}
+
+// While a page is read, a held right turns one page on the press and then one every step from the long
+// delay on, to the book's last page.
+TEST_F(PauseScreen, HeldRightTurnsAPageOnThePressAndEveryStepAfterTheLongDelay) {
+    Press(key_enter);
+    PressAndStep(key_down, 1);
+    PressAndStep(key_x, 1);
+    ASSERT_TRUE(CurrentIs(slot::library_menu));
+    PressAndStep(key_x, 1);
+    ASSERT_EQ(Get(Pause(), slot::state), 2);
+    const auto shown = [&] {
+        const char* text = vel::Value(vel::Self(Pause(), slot::page_number)).Text();
+        return std::string(text ? text : "");
+    };
+    ASSERT_EQ(shown(), "1/7");
+    Win32Input_KeyDown(key_right, false);
+    Step(2);
+    EXPECT_EQ(shown(), "2/7");
+    Step(80);
+    EXPECT_EQ(shown(), "2/7") << "before the long delay";
+    Step(20);
+    EXPECT_EQ(shown(), "7/7");
+    Win32Input_KeyUp(key_right);
+}
+
 // Quit asks first; yes fades to the title with the question still drawn, and the screen goes with the
 // course room.
 TEST_F(PauseScreen, QuitAnsweredYesFadesToTheTitleWithTheQuestionStillShown) {

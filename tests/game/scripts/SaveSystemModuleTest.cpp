@@ -17,8 +17,10 @@ class SaveSystemModule : public GameSessionSuite {
   protected:
     void SetUp() override {
         GameSessionSuite::SetUp();
-        for (const char* name : {"save_data.ini", "_BACKUP", "save_data_kept_1.ini", "save_data_kept_2.ini"})
+        for (const char* name : {"save_data.ini", "_BACKUP"})
             session->RemoveSaveFile(name);
+        for (int copy = 1; copy <= 7; ++copy)
+            session->RemoveSaveFile(Kept(copy).c_str());
     }
 
     // Runs the suite with the Save System module alone; its debug lines.
@@ -33,6 +35,21 @@ class SaveSystemModule : public GameSessionSuite {
     }
     static std::string File(const char* name) { return session->ReadSaveFile(name).value_or("(no file)"); }
     static bool Exists(const char* name) { return session->ReadSaveFile(name).has_value(); }
+    static std::string Kept(int copy) { return "save_data_kept_" + std::to_string(copy) + ".ini"; }
+    // The kept copies there are, from the first.
+    static std::vector<std::string> KeptCopies() {
+        std::vector<std::string> copies;
+        for (int copy = 1; copy <= 7; ++copy)
+            if (Exists(Kept(copy).c_str())) copies.push_back(File(Kept(copy).c_str()));
+        return copies;
+    }
+    // A start after one cut short while the module worked: the player's save is "_BACKUP" and
+    // "save_data.ini" holds what the cut-short run left.
+    static std::vector<std::string> RunAfterACutShortStart(const std::string& left) {
+        session->WriteSaveFile("_BACKUP", kProgress);
+        session->WriteSaveFile("save_data.ini", left);
+        return RunModule();
+    }
 };
 
 TEST_F(SaveSystemModule, WithoutASaveFileItPassesAndLeavesAFreshOne) {
@@ -87,6 +104,37 @@ TEST_F(SaveSystemModule, ARunCutShortIsMendedByTheNext) {
     EXPECT_FALSE(Exists("_BACKUP"));
     EXPECT_NE(File("save_data.ini").find("status=\"101000\"\r\n"), std::string::npos);
     EXPECT_EQ(Numbers(vel::Global(global::unlocked_courses)), (Flags{1, 0, 1, 0, 0, 0}));
+    EXPECT_TRUE(KeptCopies().empty()) << "the module's own test file is not kept";
+}
+
+// Starts cut short again and again keep no copy of the module's own test file, whatever stage it
+// reached, one copy of the same bytes however often they are found, and only the last five copies.
+TEST_F(SaveSystemModule, KeptCopiesNeitherRepeatNorPileUp) {
+    const std::string landPage = "[Library]\r\nLandUnlocked=\"1000000\"\r\nLandRead=\"1000000\"\r\n";
+    for (const std::string& stage : {kFreshSaveFile, kFreshSaveFile + landPage, landPage + kFreshSaveFile,
+                                     std::string("[Misc]\r\nVersion=\"beta2\"\r\n")}) {
+        RunAfterACutShortStart(stage);
+        EXPECT_TRUE(KeptCopies().empty()) << stage;
+    }
+
+    const std::string other = "[Misc]\r\nVersion=\"beta2\"\r\n[Unlocked Courses]\r\nstatus=\"110000\"\r\n";
+    for (int start = 0; start < 5; ++start) {
+        const std::vector<std::string> lines = RunAfterACutShortStart(other);
+        if (start > 0)
+            EXPECT_TRUE(Logged(lines,
+                               "A \"_BACKUP\" file was already there: the current save file is already "
+                               "kept as \"save_data_kept_1.ini\"."));
+    }
+    EXPECT_EQ(KeptCopies(), std::vector<std::string>{other});
+
+    std::vector<std::string> saves;
+    for (int n = 2; n <= 7; ++n) {
+        saves.push_back(other + "[Player Info]\r\ntop_highscore=\"" + std::to_string(n) + "00.000000\"\r\n");
+        RunAfterACutShortStart(saves.back());
+    }
+    const std::vector<std::string> lastFive(saves.end() - 5, saves.end());
+    EXPECT_EQ(KeptCopies(), lastFive) << "the oldest went, the rest moved down one";
+    EXPECT_EQ(File("save_data.ini").find("status=\"101000\"\r\n") != std::string::npos, true);
 }
 
 // A "_BACKUP" of another origin takes the current save's place at the end, as the module's steps have

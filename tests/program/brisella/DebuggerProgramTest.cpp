@@ -1,12 +1,13 @@
 // The program with its debug server switched on: a debugger on loopback logs in, lets the waiting start
 // go on, pauses the game, reads its instances, sets a breakpoint on an object's bytecode step event,
-// resumes, and finds the game stopped at the breakpoint.
+// resumes, finds the game stopped at the breakpoint, and gets an answer to a watch that never ends.
 #include "ProgramRun.h"
 #include "tests/support/DebugClient.h"
 #include "tests/support/PlayFixture.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VMAssembler.h"
 
+#include "Code/ScriptValue.h"
 #include "Object/Object_Class.h"
 #include "Run/Run_Event.h"
 #include "Runner/Runner_Startup.h"
@@ -176,6 +177,23 @@ TEST(DebuggerProgram, ADebuggerPausesReadsInstancesAndStopsAtABreakpoint) {
         DebugClient::Put(clear, 0);
         ASSERT_TRUE(client.Send(9, clear));
         ASSERT_TRUE(client.Send(4));
+
+        // A watch that loops for ever answers that it cannot be evaluated; the game still runs on to
+        // its last frame.
+        const AssembledCode endless = VM_Assemble("again:\nb again\n");
+        ASSERT_EQ(endless.error, "");
+        std::vector<uint8_t> watch = Words({1, 5});
+        DebugClient::PutString(watch, "watch");
+        DebugClient::Put(watch, uint32_t(endless.bytes.size()));
+        watch.insert(watch.end(), endless.bytes.begin(), endless.bytes.end());
+        for (int emptyList = 0; emptyList < 4; ++emptyList) // variables, functions, strings, patches
+            DebugClient::Put(watch, 0);
+        ASSERT_TRUE(client.Send(10, watch));
+        ReplyReader answer(client.Reply(), 12);
+        EXPECT_EQ(answer.U32(), 1u);
+        EXPECT_EQ(answer.U32(), 5u);
+        EXPECT_EQ(answer.U32(), uint32_t(VALUE_STRING));
+        EXPECT_EQ(answer.String(), "Unable to evaluate");
         client.Close();
     };
     session();

@@ -154,4 +154,32 @@ TEST_F(SelfTestProgram, AForeignBackupLeavesTheCurrentSaveUnderANameOfItsOwn) {
     EXPECT_FALSE(SaveFile("_BACKUP"));
 }
 
+// Starts each after one cut short while the module worked: the module's own test file is never kept,
+// and the same save file found at five starts is kept once.
+TEST_F(SelfTestProgram, StartsCutShortAgainAndAgainKeepOneCopyOfTheSameSave) {
+    const auto keptCopies = [&] {
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(SaveArea()))
+            if (entry.path().filename().string().rfind("save_data_kept_", 0) == 0)
+                copies.push_back(entry.path().filename().string());
+        return copies;
+    };
+    const std::string landPage = "[Library]\r\nLandUnlocked=\"1000000\"\r\nLandRead=\"1000000\"\r\n";
+    // The test file as the module leaves it before and after it marks a page.
+    for (const std::string& left : {kFreshFile, kFreshFile + landPage}) {
+        WriteSaveFile("_BACKUP", kProgress);
+        WriteSaveFile("save_data.ini", left);
+        Start();
+        EXPECT_FALSE(SaveFile("_BACKUP"));
+    }
+    EXPECT_TRUE(keptCopies().empty());
+
+    for (int start = 0; start < 5; ++start) {
+        WriteSaveFile("_BACKUP", "[Misc]\r\nVersion=\"beta1\"\r\n");
+        WriteSaveFile("save_data.ini", kProgress);
+        Start();
+    }
+    EXPECT_EQ(keptCopies(), std::vector<std::string>{"save_data_kept_1.ini"});
+}
+
 } // namespace

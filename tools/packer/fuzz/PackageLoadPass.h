@@ -1,7 +1,9 @@
 #pragma once
 // One pass of the runner over a package, as the program makes it up to the first frame, and its
 // clean-up as the program does it: the fuzz target runs this for every input and the tests for the
-// writer's packages, so both see what a real pass leaks or reads out of bounds.
+// writer's packages, so both see what a real pass leaks or reads out of bounds. The fuzz target's pass
+// leaves the graphics device out: starting it costs far more than reading a package, and no check of
+// the reader needs it (textures are made on first draw).
 
 #include "Code/Code_Main.h"
 #include "Runner/Console.h"
@@ -23,9 +25,11 @@ inline tagIConsole** PackageLoadSavedConsoles() {
     return saved;
 }
 
+enum class PackageLoadDevice { Started, Left };
+
 // The program's load of the package file at `path` up to its first frame, with the consoles silenced
 // until EndPackageLoad. Answers whether the game was loaded and prepared.
-inline bool BeginPackageLoad(const std::string& path) {
+inline bool BeginPackageLoad(const std::string& path, PackageLoadDevice device = PackageLoadDevice::Started) {
     static DummyConsole silent;
     tagIConsole** saved = PackageLoadSavedConsoles();
     saved[0] = DebugConsole;
@@ -37,7 +41,7 @@ inline bool BeginPackageLoad(const std::string& path) {
     InitRunnerGlobals();
     RunnerLoadGame();
     Code_Load(PackageStart, PackageSize);
-    return InitGraphics() && LoadGameData() && PrepareGame();
+    return (device == PackageLoadDevice::Left || InitGraphics()) && LoadGameData() && PrepareGame();
 }
 
 // Input and sound are not started, so the load ends with the shutdown steps; the consoles come back.
@@ -53,13 +57,14 @@ inline void EndPackageLoad() {
 
 // The package is read from a file as the program reads it: "-game" names a file in a folder of this
 // process. Answers whether the game was loaded and prepared.
-inline bool RunPackageLoadPass(const uint8_t* data, size_t size) {
+inline bool RunPackageLoadPass(const uint8_t* data, size_t size,
+                               PackageLoadDevice device = PackageLoadDevice::Started) {
     const std::string folder = host::TempDirectory() + "/vel_load_pass_" + std::to_string(getpid());
     host::MakeDirectory(folder.c_str());
     const std::string path = folder + "/game.vmk";
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    const bool loaded = BeginPackageLoad(path);
+    const bool loaded = BeginPackageLoad(path, device);
     EndPackageLoad();
     host::RemoveTree(folder.c_str());
     return loaded;
