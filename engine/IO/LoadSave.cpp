@@ -77,6 +77,18 @@ std::string SafeFolderName(const std::string& name) {
     return folder;
 }
 
+// A name the allow list lets be written where it says: the same path as a plain entry, or inside the
+// folder of a prefix entry (whole components, after ".." is resolved on both sides).
+bool AllowedAsNamed(const std::string& currentDirectory, const std::string& full) {
+    for (const FileNameListEntry* entry = AllowedSaveLocations; entry; entry = entry->next) {
+        if (!entry->text || !entry->text[0]) continue;
+        const std::string allowed = FullPath(currentDirectory, entry->text);
+        if (entry->isPrefix ? InsideFolder(full, AsFolder(allowed.c_str()), nullptr) : full == allowed)
+            return true;
+    }
+    return false;
+}
+
 bool CopyOut(const std::string& result, char* out, int size) {
     if (!out || size <= 0) return false;
     if (result.empty() || result.size() >= static_cast<size_t>(size)) {
@@ -150,7 +162,7 @@ std::string LoadSave_MapSaveName(const LoadSaveRoots& roots, const char* name) {
     std::string result;
     // A name already in the save area keeps its place, even when the save area lies inside the
     // current folder.
-    if (InsideFolder(full, roots.savePrePend, nullptr))
+    if (InsideFolder(full, roots.savePrePend, nullptr) || AllowedAsNamed(roots.currentDirectory, full))
         result = full;
     else if (!roots.savePrePend.empty() && InsideFolder(full, roots.currentDirectory, &rest))
         result = roots.savePrePend + rest;

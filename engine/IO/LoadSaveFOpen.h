@@ -17,6 +17,9 @@ void FileNameList_Clear(FileNameListEntry*& head);
 // Names returned by get_open_filename / get_open_filename_ext and by the save dialogs.
 extern FileNameListEntry* OpenDialogNameList;
 extern FileNameListEntry* SaveDialogNameList;
+// Paths and folder prefixes that writes may use as they are ("temprloc" of the async groups adds
+// folders). A prefix holds whole path components only: nothing leaves its folder.
+extern FileNameListEntry* AllowedSaveLocations;
 
 // An open in-memory file: read whole at open, written whole to the save location at close.
 class IBuffer;

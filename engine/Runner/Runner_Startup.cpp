@@ -252,6 +252,7 @@ void Runner_Shutdown() {
     Objects_DestroyAll();
     DS_DestroyAll();
     HighScore_Save();
+    StringArray_Free();
     Function_Quoll_Shutdown();
     Extension_ResetBindings();
     DLL_Reset();
