@@ -112,5 +112,11 @@ int32_t Http_WorkerCount();
 // The capacity a result block of `capacity` bytes grows to so that `needed` bytes fit: half as large
 // again, at least `needed`; -1 when that passes HTTP_MAX_RESULT.
 int64_t Http_GrownCapacity(int64_t capacity, int64_t needed);
+// A GET of an address for a loader of the program (HttpInUse raised); false when no request could be
+// made, and then the clean-up will never see userData.
+bool Http_StartDownload(const char* url, AsyncResultCallback completion, AsyncCleanupCallback cleanup,
+                        void* userData);
+// Whether the name is a web address the request layer fetches: "http://" or "https://", as written.
+bool Http_IsWebAddress(const char* name);
 // Shutdown: stops every running transfer, waits for its worker and deletes every record on the list.
 void Http_Shutdown();

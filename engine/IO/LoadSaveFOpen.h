@@ -77,6 +77,8 @@ constexpr int32_t ASYNC_STATE_RECEIVING = 3; // response headers read, body arri
 constexpr int32_t ASYNC_STATE_FINISHED = 7;
 // The asynchronous other-event of a request's result and of its progress.
 constexpr int32_t ASYNC_EVENT_HTTP = 62;
+// The asynchronous other-event of a picture downloaded for a sprite or a background.
+constexpr int32_t ASYNC_EVENT_IMAGE_LOADED = 60;
 
 struct HTTP_REQ_CONTEXT {
     HTTP_REQ_CONTEXT* next = nullptr;
