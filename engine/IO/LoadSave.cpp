@@ -25,6 +25,7 @@
 namespace {
 
 std::string savePrePend;
+std::string savePrePendOverride;
 std::string gameName;
 std::string workingDirectory;
 std::string gameDirectory;
@@ -103,6 +104,11 @@ bool CopyOut(const std::string& result, char* out, int size) {
 
 const char* GetSavePrePend() {
     if (!savePrePend.empty()) return savePrePend.c_str();
+    if (!savePrePendOverride.empty()) {
+        savePrePend = savePrePendOverride;
+        StartupLog->Output("SavePrePend = %s\n", savePrePend.c_str());
+        return savePrePend.c_str();
+    }
     const std::string folder = SafeFolderName(gameName);
     if (folder.empty()) return savePrePend.c_str();
     const std::string root = host::DataHomeRoot();
@@ -118,6 +124,11 @@ void SavePrePend_SetGameName(const char* name) {
 }
 
 void SavePrePend_Reset() {
+    savePrePend.clear();
+}
+
+void SavePrePend_SetOverride(const char* folder) {
+    savePrePendOverride = AsFolder(folder);
     savePrePend.clear();
 }
 

@@ -15,6 +15,8 @@ const char* GetSavePrePend();
 void SavePrePend_SetGameName(const char* name);
 // Forgets the save area so the next GetSavePrePend builds it again (a restart into another game).
 void SavePrePend_Reset();
+// A folder that is the save area whatever the game's name (a game launched by another); empty for none.
+void SavePrePend_SetOverride(const char* folder);
 
 // The folders the mappings accept names from. Each folder ends with '/'; empty means unset.
 struct LoadSaveRoots {

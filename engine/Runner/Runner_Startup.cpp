@@ -308,6 +308,11 @@ void Runner_PrepareRestart() {
     }
 }
 
+void Runner_ApplyLaunchFolders() {
+    SavePrePend_SetOverride(SavePrefixOverride[0].c_str());
+    LoadSave_SetParentSaveDirectory(SavePrefixOverride[1].c_str());
+}
+
 void Runner_FreeGlobals() {
     GamePackagePath.clear();
     // The next pass may run another package: its working directory is that package's folder.
