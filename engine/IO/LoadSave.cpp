@@ -429,9 +429,10 @@ bool LoadSave_WriteFileAtomic(const char* path, const void* bytes, size_t size) 
     struct stat existing;
     const bool exists = lstat(path, &existing) == 0 && S_ISREG(existing.st_mode);
     if (exists && !(existing.st_mode & S_IWUSR)) return false;
+    // A killed writer's temporary goes even when this write turns out to be needless.
+    RemoveStaleTemporaries(folder, target.filename().string());
     // Writing the bytes the file already holds would cost two waits for the disk and change nothing.
     if (exists && size_t(existing.st_size) == size && LoadSave_FileHolds(path, bytes, size)) return true;
-    RemoveStaleTemporaries(folder, target.filename().string());
     std::string temporary;
     const int fd = CreateTemporary(path, temporary);
     if (fd < 0) return false;
