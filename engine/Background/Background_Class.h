@@ -40,6 +40,9 @@ class CBackground {
     // decodes.
     bool DecodeFile(const char* name, const uint8_t* bytes, uint32_t size, bool transparent, bool smooth,
                     bool preload, bool keepAlpha);
+    // The same without the note.
+    bool DecodeImage(const uint8_t* bytes, uint32_t size, bool transparent, bool smooth, bool preload,
+                     bool keepAlpha);
     // The file from the save area, else the program's folder. A missing or undecodable file leaves the
     // background empty.
     void LoadFromFile(const char* name, bool transparent, bool smooth, bool preload, bool keepAlpha);

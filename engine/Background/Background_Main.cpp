@@ -4,7 +4,9 @@
 #include "Code/ScriptValue.h"
 #include "IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
+#include "Runner/Console.h"
 #include "Runner/Runner_Package.h"
+#include "Support/Support_Data_Structures.h"
 
 #include <cstdio>
 #include <cstring>
@@ -113,6 +115,17 @@ bool LocalFileExists(const char* name) {
     return name && (LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name));
 }
 
+// What a download needs to fill its background when it completes.
+struct BackgroundDownloadRecord {
+    int32_t index;
+    bool transparent, smooth, preload;
+};
+
+void StartDownload(const char* url, const BackgroundDownloadRecord& download) {
+    auto* record = new BackgroundDownloadRecord(download);
+    if (!Http_StartDownload(url, Background_AddURLComplete, Background_AddURLCleanup, record)) delete record;
+}
+
 int32_t AddFromFile(const char* name, bool transparent, bool smooth, bool preload, bool keepAlpha) {
     if (!LocalFileExists(name)) return -1;
     const int32_t index = Background_AddEmpty();
@@ -132,7 +145,11 @@ bool ReplaceFromFile(int32_t index, const char* name, bool transparent, bool smo
 } // namespace
 
 int32_t Background_Add(const char* name, bool transparent, bool smooth, bool preload) {
-    return AddFromFile(name, transparent, smooth, preload, !transparent);
+    if (!Http_IsWebAddress(name)) return AddFromFile(name, transparent, smooth, preload, !transparent);
+    // The background stays empty until its picture arrives.
+    const int32_t index = Background_AddEmpty();
+    StartDownload(name, {index, transparent, smooth, preload});
+    return index;
 }
 
 int32_t Background_AddAlpha(const char* name, bool preload) {
@@ -140,7 +157,33 @@ int32_t Background_AddAlpha(const char* name, bool preload) {
 }
 
 bool Background_Replace(int32_t index, const char* name, bool transparent, bool smooth, bool preload) {
-    return ReplaceFromFile(index, name, transparent, smooth, preload, !transparent);
+    if (!Http_IsWebAddress(name))
+        return ReplaceFromFile(index, name, transparent, smooth, preload, !transparent);
+    if (index < 0 || index >= Background_Number()) return false;
+    BackgroundSlot& slot = backgrounds[size_t(index)];
+    if (!slot.background) slot.background = new CBackground;
+    StartDownload(name, {index, transparent, smooth, preload});
+    return false;
+}
+
+int32_t Background_AddURLComplete(HTTP_REQ_CONTEXT* record, void* userData, int32_t* mapId) {
+    const auto* download = static_cast<const BackgroundDownloadRecord*>(userData);
+    // A transfer that broke off counts as no data: part of a picture is never shown.
+    const bool arrived = record->dataLength >= 1 && !Http_RequestFailed(record);
+    *mapId =
+        CreateDsMap(4, "filename", 0.0, record->url, "id", double(download->index), nullptr, "http_status",
+                    double(record->httpStatus), nullptr, "status", arrived ? 0.0 : -1.0, nullptr);
+    CBackground* background = Background_Data(download->index);
+    if (record->httpStatus != 200 || !arrived || !background) return ASYNC_EVENT_IMAGE_LOADED;
+    if (!background->DecodeImage(record->data, uint32_t(record->dataLength), download->transparent,
+                                 download->smooth, download->preload, !download->transparent))
+        DebugConsole->Output("Failed to decode data in Sprite_Add %s\n", record->url);
+    return ASYNC_EVENT_IMAGE_LOADED;
+}
+
+void Background_AddURLCleanup(HTTP_REQ_CONTEXT* record) {
+    delete static_cast<BackgroundDownloadRecord*>(record->userData);
+    record->userData = nullptr;
 }
 
 bool Background_ReplaceAlpha(int32_t index, const char* name, bool preload) {

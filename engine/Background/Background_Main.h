@@ -35,12 +35,19 @@ void Background_InitTextures();
 int32_t Background_AddEmpty();
 // A new background from the file (save area first, then the program's folder); -1, with nothing
 // appended, when the file is in neither place. The image keeps its alpha unless transparent.
+// An http or https address gives a new, empty background at once; its download fills it when complete.
 int32_t Background_Add(const char* name, bool transparent, bool smooth, bool preload);
 // The same with transparent on, smooth off and the image's alpha kept.
 int32_t Background_AddAlpha(const char* name, bool preload);
 // Loads the file into an existing index (a background is made in an empty slot); false for an index
 // outside the table or a file in neither place.
+// An address starts the download into the index and answers false at once.
 bool Background_Replace(int32_t index, const char* name, bool transparent, bool smooth, bool preload);
+// A finished download: the event map ("filename", "id", "http_status", "status") and, for a picture
+// that arrived whole with status 200, the background's image; answers the image event's subtype.
+struct HTTP_REQ_CONTEXT;
+int32_t Background_AddURLComplete(HTTP_REQ_CONTEXT* record, void* userData, int32_t* mapId);
+void Background_AddURLCleanup(HTTP_REQ_CONTEXT* record);
 bool Background_ReplaceAlpha(int32_t index, const char* name, bool preload);
 // A copy with an image of its own read back from the texture; -1 when the index names none.
 int32_t Background_Duplicate(int32_t index);

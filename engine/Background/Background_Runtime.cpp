@@ -76,16 +76,20 @@ void CBackground::SetAlphaFromBackground(const CBackground& source) {
 
 bool CBackground::DecodeFile(const char* name, const uint8_t* bytes, uint32_t size, bool transparentFlag,
                              bool smoothFlag, bool preloadFlag, bool keepAlpha) {
+    if (DecodeImage(bytes, size, transparentFlag, smoothFlag, preloadFlag, keepAlpha)) return true;
+    DebugConsole->Output("Failed to decode background data in %s\n", name ? name : "");
+    return false;
+}
+
+bool CBackground::DecodeImage(const uint8_t* bytes, uint32_t size, bool transparentFlag, bool smoothFlag,
+                              bool preloadFlag, bool keepAlpha) {
     std::vector<uint8_t> pixels;
     int32_t w = 0, h = 0;
     IBitmapLoader* loader =
         Image_DecodeFile(bytes, size, pixels, w, h) ? BitmapLoader_Create(pixels.data(), w, h) : nullptr;
     IBitmap* image = loader ? loader->GetFrame(0) : nullptr;
     delete loader;
-    if (!image) {
-        DebugConsole->Output("Failed to decode background data in %s\n", name ? name : "");
-        return false;
-    }
+    if (!image) return false;
     FromImage(image, transparentFlag, smoothFlag, preloadFlag, keepAlpha);
     delete image;
     return true;

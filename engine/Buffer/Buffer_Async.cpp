@@ -1,4 +1,5 @@
 #include "Buffer/Buffer_Async.h"
+#include "IO/LoadSaveFOpen.h"
 
 #include <string>
 #include <vector>
@@ -221,7 +222,10 @@ VEL_BUILTIN(F_BUFFER_Async_Group_Option) {
         Group.outOfSpaceMessage = GivenInt32(args, argc, 1);
     } else if (option == "accountindex") {
         Group.accountIndex = GivenInt32(args, argc, 1);
-    } else if (option != "temprloc") {
+    } else if (option == "temprloc") {
+        const std::string folder = GivenString(args, argc, 1);
+        if (!folder.empty()) FileNameList_Add(AllowedSaveLocations, folder.c_str(), true);
+    } else {
         DebugConsole->Output("unknown option %s passed to F_BUFFER_Async_Group_Option\n", option.c_str());
     }
 }

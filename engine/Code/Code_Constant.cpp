@@ -10,6 +10,7 @@
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Main.h"
 #include "Runner/Runner_Form.h"
+#include "Runner/Vellmark.h"
 #include "Script/Script_Main.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Sound_Main.h"
@@ -651,14 +652,10 @@ const ScriptValue* Constant_FindExact(const char* name) {
 }
 
 bool Constant_DefineFromText(const char* name) {
-    std::string trimmed(name ? name : "");
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    while (!trimmed.empty() && blank(trimmed.back()))
-        trimmed.pop_back();
-    size_t start = 0;
-    while (start < trimmed.size() && blank(trimmed[start]))
-        ++start;
-    trimmed.erase(0, start);
+    char* trimmedText = nullptr;
+    StringTrimCopy(trimmedText, name ? name : "");
+    const std::string trimmed(trimmedText);
+    MemoryManager_Free(trimmedText);
     if (!Constant_IsValidName(trimmed.c_str())) {
         char text[1100];
         snprintf(text, sizeof text, "Constant name %.1024s  is not valid.", trimmed.c_str());

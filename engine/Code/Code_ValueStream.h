@@ -51,6 +51,8 @@ class SavedItemReader {
     void Fail() { ok_ = false; }
     bool Ok() const { return ok_; }
     int64_t BytesLeft() const;
+    // For records that read their own typed values from the same position.
+    IBuffer* Buffer() const { return buffer_; }
 
   private:
     bool ReadNumber(int32_t dataType, ScriptValue* number);

@@ -65,16 +65,12 @@ void FreeBufferId(HTTP_REQ_CONTEXT* record) {
     record->userData = nullptr;
 }
 
-// Only http and https, compared as written; anything else answers -1 and starts nothing.
-bool IsHttpUrl(const char* url) {
-    return url && (std::strncmp(url, "http://", 7) == 0 || std::strncmp(url, "https://", 8) == 0);
-}
-
 // The id the next request takes, as the built-in's result; -1 when the URL is refused.
 bool BeginRequest(ScriptValue* result, const char* url) {
     HttpInUse = true;
     File_SetNumber(result, -1);
-    if (!IsHttpUrl(url)) return false;
+    // Only http and https; anything else answers -1 and starts nothing.
+    if (!Http_IsWebAddress(url)) return false;
     File_SetNumber(result, AsyncRequestIdCounter);
     return true;
 }

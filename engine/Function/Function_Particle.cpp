@@ -8,6 +8,7 @@
 #include "Particle/Effect.h"
 #include "Particle/ParticleSystem.h"
 #include "Particle/ParticleType.h"
+#include "Room/Room_Layers.h"
 #include "Runner/Runner_Form.h"
 
 namespace {
@@ -144,14 +145,23 @@ VEL_PARTICLE_BUILTIN(F_PartSystemUpdate) {
 VEL_PARTICLE_BUILTIN(F_PartSystemDrawit) {
     ParticleSystem_Draw(I(args, 0));
 }
-// Rooms have no layers yet, so no layer is ever found: no system is made and none is moved.
+// A layer of the target room, named by a string or by its id.
+CLayer* TargetLayer(Args args, int32_t index) {
+    CRoom* room = Layer_GetTargetRoom();
+    if (ValueKind(&args[index]) == VALUE_STRING) return Layer_FindByName(room, ArgString(args, index));
+    return Layer_FindById(room, I(args, index));
+}
+
 VEL_PARTICLE_BUILTIN(F_PartSystemCreateLayer) {
-    SetNumber(result, -1);
+    const CLayer* layer = TargetLayer(args, 0);
+    const bool persistent = argc >= 2 && B(args, 1);
+    SetNumber(result, layer ? ParticleSystem_Create(layer->id, persistent) : -1);
 }
 VEL_PARTICLE_BUILTIN(F_PartSystemGetLayer) {
     SetNumber(result, ParticleSystem_GetLayer(I(args, 0)));
 }
 VEL_PARTICLE_BUILTIN(F_PartSystemLayer) {
+    if (const CLayer* layer = TargetLayer(args, 1)) ParticleSystem_Layer(I(args, 0), layer->id);
     SetNumber(result, -1);
 }
 

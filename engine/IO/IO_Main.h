@@ -117,6 +117,12 @@ void IO_WindowToGui(int32_t x, int32_t y, int32_t* guiX, int32_t* guiY);
 
 void IO_CreateVirtualKeys();
 void IO_FreeVirtualKeys();
+// Buttons that options.ini describes ("IO_VIRTUAL_BUTTONS", "IO_BUTTON_<n>"), active and hidden: read
+// while the package is located, they take the first records of the table that input start-up makes.
+struct IniFile;
+void IO_LoadVirtualButtons(IniFile* options);
+// The "TEXTURE" of the buttons' section (kept, not drawn).
+const char* IO_VirtualButtonTexture();
 // The first free record, or -1.
 int32_t IO_FindFreeVirtualKey();
 void IO_DeleteVirtualKey(int32_t index);

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include "Base/IniFile.h"
 #include "Buffer/IBuffer.h"
+#include "Code/Code_Constant.h"
 #include "Code/ScriptValue.h"
 #include "Code/ValueConversion.h"
 #include "Graphics/Graphics_Window.h"
@@ -25,6 +29,36 @@ constexpr uint32_t OPAQUE_WHITE = 0xFFFFFFFFu;
 // One bit per record, so every record of the table can be touched.
 using HitMask = std::bitset<IO_VIRTUAL_KEY_COUNT>;
 HitMask s_PreviousMask;
+std::string s_ButtonTexture;
+// Buttons of options.ini, read before input start-up makes the table that takes them.
+std::vector<VirtualKey> s_OptionButtons;
+
+bool StartsWith(const char* text, const char* prefix) {
+    return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+// A named constant's value in its low 8 bits; 0 when there is no such constant.
+int32_t ConstantByte(const char* name) {
+    const ScriptValue* value = Constant_FindValue(name);
+    return value ? TruncateToInt32(ValueToReal(const_cast<ScriptValue*>(value))) & 0xFF : 0;
+}
+
+// VK_ names a key constant, MB_ a mouse button (no key), anything else stands for its first byte.
+int32_t ButtonKey(const char* text) {
+    if (!text) return 0;
+    if (StartsWith(text, "VK_")) return ConstantByte(text);
+    if (StartsWith(text, "MB_") || (text[0] > 0 && text[0] <= ' ')) return 0;
+    return static_cast<uint8_t>(text[0]);
+}
+
+int32_t ButtonMouse(const char* text) {
+    return text && StartsWith(text, "MB_") ? ConstantByte(text) : 0;
+}
+
+int32_t ReadInteger(IniFile* ini, const char* section, const char* key) {
+    const char* text = IniFile_ReadString(ini, section, key, nullptr);
+    return text ? atoi(text) : 0;
+}
 
 bool Active(const VirtualKey& key) {
     return (key.flags & VIRTUAL_KEY_ACTIVE) != 0;
@@ -81,6 +115,40 @@ void IO_CreateVirtualKeys() {
     for (int32_t i = 0; i < IO_VIRTUAL_KEY_COUNT; ++i)
         IO_VirtualKeyTable[i] = VirtualKey{0, uint16_t(i), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     s_PreviousMask.reset();
+    // The buttons of options.ini take the first records, once.
+    for (const VirtualKey& button : s_OptionButtons)
+        IO_VirtualKeyTable[button.index] = button;
+    s_OptionButtons.clear();
+}
+
+void IO_LoadVirtualButtons(IniFile* options) {
+    s_OptionButtons.clear();
+    if (!options) return;
+    const int32_t count = ReadInteger(options, "IO_VIRTUAL_BUTTONS", "NUM_BUTTONS");
+    const char* texture = IniFile_ReadString(options, "IO_VIRTUAL_BUTTONS", "TEXTURE", nullptr);
+    s_ButtonTexture = texture ? texture : "";
+    // Past a full table every section would be skipped.
+    for (int32_t n = 0; n < count && n < IO_VIRTUAL_KEY_COUNT; ++n) {
+        const std::string section = "IO_BUTTON_" + std::to_string(n);
+        VirtualKey key{};
+        key.index = uint16_t(n);
+        key.x = ReadInteger(options, section.c_str(), "X");
+        key.y = ReadInteger(options, section.c_str(), "Y");
+        key.w = ReadInteger(options, section.c_str(), "W");
+        key.h = ReadInteger(options, section.c_str(), "H");
+        key.u = ReadInteger(options, section.c_str(), "U");
+        key.v = ReadInteger(options, section.c_str(), "V");
+        key.right = key.x + key.w;
+        key.bottom = key.y + key.h;
+        key.key = ButtonKey(IniFile_ReadString(options, section.c_str(), "KEY", nullptr));
+        key.button = ButtonMouse(IniFile_ReadString(options, section.c_str(), "BUTTON", nullptr));
+        key.flags = VIRTUAL_KEY_ACTIVE;
+        s_OptionButtons.push_back(key);
+    }
+}
+
+const char* IO_VirtualButtonTexture() {
+    return s_ButtonTexture.c_str();
 }
 
 void IO_FreeVirtualKeys() {

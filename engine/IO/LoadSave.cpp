@@ -25,6 +25,7 @@
 namespace {
 
 std::string savePrePend;
+std::string savePrePendOverride;
 std::string gameName;
 std::string workingDirectory;
 std::string gameDirectory;
@@ -77,6 +78,18 @@ std::string SafeFolderName(const std::string& name) {
     return folder;
 }
 
+// A name the allow list lets be written where it says: the same path as a plain entry, or inside the
+// folder of a prefix entry (whole components, after ".." is resolved on both sides).
+bool AllowedAsNamed(const std::string& currentDirectory, const std::string& full) {
+    for (const FileNameListEntry* entry = AllowedSaveLocations; entry; entry = entry->next) {
+        if (!entry->text || !entry->text[0]) continue;
+        const std::string allowed = FullPath(currentDirectory, entry->text);
+        if (entry->isPrefix ? InsideFolder(full, AsFolder(allowed.c_str()), nullptr) : full == allowed)
+            return true;
+    }
+    return false;
+}
+
 bool CopyOut(const std::string& result, char* out, int size) {
     if (!out || size <= 0) return false;
     if (result.empty() || result.size() >= static_cast<size_t>(size)) {
@@ -91,6 +104,11 @@ bool CopyOut(const std::string& result, char* out, int size) {
 
 const char* GetSavePrePend() {
     if (!savePrePend.empty()) return savePrePend.c_str();
+    if (!savePrePendOverride.empty()) {
+        savePrePend = savePrePendOverride;
+        StartupLog->Output("SavePrePend = %s\n", savePrePend.c_str());
+        return savePrePend.c_str();
+    }
     const std::string folder = SafeFolderName(gameName);
     if (folder.empty()) return savePrePend.c_str();
     const std::string root = host::DataHomeRoot();
@@ -106,6 +124,11 @@ void SavePrePend_SetGameName(const char* name) {
 }
 
 void SavePrePend_Reset() {
+    savePrePend.clear();
+}
+
+void SavePrePend_SetOverride(const char* folder) {
+    savePrePendOverride = AsFolder(folder);
     savePrePend.clear();
 }
 
@@ -150,7 +173,7 @@ std::string LoadSave_MapSaveName(const LoadSaveRoots& roots, const char* name) {
     std::string result;
     // A name already in the save area keeps its place, even when the save area lies inside the
     // current folder.
-    if (InsideFolder(full, roots.savePrePend, nullptr))
+    if (InsideFolder(full, roots.savePrePend, nullptr) || AllowedAsNamed(roots.currentDirectory, full))
         result = full;
     else if (!roots.savePrePend.empty() && InsideFolder(full, roots.currentDirectory, &rest))
         result = roots.savePrePend + rest;

@@ -15,6 +15,8 @@ const char* GetSavePrePend();
 void SavePrePend_SetGameName(const char* name);
 // Forgets the save area so the next GetSavePrePend builds it again (a restart into another game).
 void SavePrePend_Reset();
+// A folder that is the save area whatever the game's name (a game launched by another); empty for none.
+void SavePrePend_SetOverride(const char* folder);
 
 // The folders the mappings accept names from. Each folder ends with '/'; empty means unset.
 struct LoadSaveRoots {
@@ -125,5 +127,11 @@ int32_t Http_WorkerCount();
 // The capacity a result block of `capacity` bytes grows to so that `needed` bytes fit: half as large
 // again, at least `needed`, at most the result limit; -1 when `needed` passes that limit.
 int64_t Http_GrownCapacity(int64_t capacity, int64_t needed);
+// A GET of an address for a loader of the program (HttpInUse raised); false when no request could be
+// made, and then the clean-up will never see userData.
+bool Http_StartDownload(const char* url, AsyncResultCallback completion, AsyncCleanupCallback cleanup,
+                        void* userData);
+// Whether the name is a web address the request layer fetches: "http://" or "https://", as written.
+bool Http_IsWebAddress(const char* name);
 // Shutdown: stops every running transfer, waits for its worker and deletes every record on the list.
 void Http_Shutdown();

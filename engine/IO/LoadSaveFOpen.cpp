@@ -9,6 +9,7 @@
 
 FileNameListEntry* OpenDialogNameList = nullptr;
 FileNameListEntry* SaveDialogNameList = nullptr;
+FileNameListEntry* AllowedSaveLocations = nullptr;
 
 void FileNameList_Add(FileNameListEntry*& head, const char* name, bool isPrefix) {
     if (!name) return;

@@ -17,6 +17,9 @@ void FileNameList_Clear(FileNameListEntry*& head);
 // Names returned by get_open_filename / get_open_filename_ext and by the save dialogs.
 extern FileNameListEntry* OpenDialogNameList;
 extern FileNameListEntry* SaveDialogNameList;
+// Paths and folder prefixes that writes may use as they are ("temprloc" of the async groups adds
+// folders). A prefix holds whole path components only: nothing leaves its folder.
+extern FileNameListEntry* AllowedSaveLocations;
 
 // An open in-memory file: read whole at open, written whole to the save location at close.
 class IBuffer;
@@ -74,6 +77,8 @@ constexpr int32_t ASYNC_STATE_RECEIVING = 3; // response headers read, body arri
 constexpr int32_t ASYNC_STATE_FINISHED = 7;
 // The asynchronous other-event of a request's result and of its progress.
 constexpr int32_t ASYNC_EVENT_HTTP = 62;
+// The asynchronous other-event of a picture downloaded for a sprite or a background.
+constexpr int32_t ASYNC_EVENT_IMAGE_LOADED = 60;
 
 struct HTTP_REQ_CONTEXT {
     HTTP_REQ_CONTEXT* next = nullptr;

@@ -345,6 +345,19 @@ void HttpFreeContext(HTTP_REQ_CONTEXT* record) {
     delete record;
 }
 
+bool Http_StartDownload(const char* url, AsyncResultCallback completion, AsyncCleanupCallback cleanup,
+                        void* userData) {
+    HttpInUse = true;
+    const int32_t nextId = AsyncRequestIdCounter;
+    HttpRequest(url, 0, completion, cleanup, userData);
+    // Every request made takes an id: one that took none was never made.
+    return AsyncRequestIdCounter != nextId;
+}
+
+bool Http_IsWebAddress(const char* name) {
+    return name && (std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0);
+}
+
 bool Http_RequestFailed(const HTTP_REQ_CONTEXT* record) {
     const auto* request = dynamic_cast<const HTTP_REQ_CONTEXT_WIN32*>(record);
     return request && !request->errorText.empty();

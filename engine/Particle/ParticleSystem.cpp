@@ -6,6 +6,8 @@
 #include "Graphics/Graphics_Window.h"
 #include "Particle/Effect.h"
 #include "Particle/ParticleType.h"
+#include "Room/CRoom.h"
+#include "Room/Room_Layers.h"
 #include "Runner/Console.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/Vellmark.h"
@@ -299,6 +301,33 @@ void ResetSystem(CParticleSystem& s) {
     s = CParticleSystem{};
 }
 
+// ---- layer mode: every system stands on a layer of the current room through one element ----
+
+void RemoveElement(CParticleSystem& s) {
+    if (s.elementId != -1 && Run_Room) Layer_RemoveElementById(Run_Room, s.elementId, true, false);
+}
+
+CLayerElement* NewElement(int32_t id) {
+    CLayerElement* element = Layer_NewParticleSystemElement();
+    element->particleSystem = id;
+    return element;
+}
+
+// On the dynamic layer of the depth, made when missing; the element id, or -1.
+int32_t AddAtDepth(int32_t id, int32_t depth) {
+    CLayerElement* element = NewElement(id);
+    const int32_t elementId = Layer_AddElementAtDepth(Run_Room, depth, element, true, true);
+    if (elementId == -1) ElementPool_Give(element);
+    return elementId;
+}
+
+// On that layer of the current room; -1 when the room has no such layer.
+int32_t AddToLayer(int32_t id, int32_t layerId) {
+    CLayer* layer = Layer_FindById(Run_Room, layerId);
+    if (!layer) return -1;
+    return Layer_AddElement(Run_Room, layer, NewElement(id), true);
+}
+
 } // namespace
 
 float Particle_TriangleWave(int64_t phase, int32_t period) {
@@ -321,11 +350,22 @@ void Particle_FreeAll() {
 
 void ParticleSystem_DestroyAll() {
     Effect_ForgetSystems();
+    if (PackageIsVersion2)
+        for (SystemSlot& slot : g_systems)
+            if (slot.used) RemoveElement(slot.system);
     g_systems.clear();
     g_systems.shrink_to_fit();
 }
 
 int32_t ParticleSystem_Create(int32_t layerId, bool persistent) {
+    CLayer* layer = nullptr;
+    if (PackageIsVersion2 && layerId != -1) {
+        CRoom* target = Layer_GetTargetRoom();
+        layer = Layer_FindById(target, layerId);
+        if (!layer) return -1;
+        // A layer of another room: the system waits at depth 0 of this one until that room starts.
+        if (target != Run_Room) layer = nullptr;
+    }
     size_t slot = 0;
     while (slot < g_systems.size() && g_systems[slot].used)
         ++slot;
@@ -333,17 +373,24 @@ int32_t ParticleSystem_Create(int32_t layerId, bool persistent) {
     g_systems[slot].used = true;
     CParticleSystem& system = g_systems[slot].system;
     ResetSystem(system);
-    if (PackageIsVersion2) {
-        // Rooms have no layers yet: the system is placed by depth, remembering the layer asked for.
-        system.layerId = layerId;
-        system.roomOnly = !persistent;
+    const auto id = static_cast<int32_t>(slot);
+    if (!PackageIsVersion2) return id;
+    system.elementId = layer ? AddToLayer(id, layerId) : AddAtDepth(id, 0);
+    if (system.elementId == -1 && Run_Room) {
+        g_systems[slot].used = false;
+        return -1;
     }
-    return static_cast<int32_t>(slot);
+    system.roomOnly = !persistent;
+    if (layerId != -1) {
+        system.layerId = layerId;
+        if (layer) system.depth = static_cast<float>(layer->depth);
+    }
+    return id;
 }
 
 void ParticleSystem_Destroy(int32_t id) {
     if (!ParticleSystem_Exists(id)) return;
-    ResetSystem(g_systems[size_t(id)].system);
+    ParticleSystem_Clear(id);
     g_systems[size_t(id)].used = false;
 }
 
@@ -360,7 +407,10 @@ int32_t ParticleSystem_TableLength() {
 }
 
 void ParticleSystem_Clear(int32_t id) {
-    if (CParticleSystem* s = SystemOf(id)) ResetSystem(*s);
+    CParticleSystem* s = SystemOf(id);
+    if (!s) return;
+    if (PackageIsVersion2) RemoveElement(*s);
+    ResetSystem(*s);
 }
 
 void ParticleSystem_DrawOrder(int32_t id, bool oldToNew) {
@@ -370,7 +420,10 @@ void ParticleSystem_DrawOrder(int32_t id, bool oldToNew) {
 void ParticleSystem_Depth(int32_t id, float depth) {
     if (CParticleSystem* s = SystemOf(id)) {
         s->depth = depth;
-        if (PackageIsVersion2) s->layerId = -1;
+        if (!PackageIsVersion2) return;
+        RemoveElement(*s);
+        s->layerId = -1;
+        s->elementId = AddAtDepth(id, Truncate(depth));
     }
 }
 
@@ -393,7 +446,15 @@ int32_t ParticleSystem_GetLayer(int32_t id) {
 
 void ParticleSystem_Layer(int32_t id, int32_t layerId) {
     if (!PackageIsVersion2) return;
-    if (CParticleSystem* s = SystemOf(id)) s->layerId = layerId;
+    CParticleSystem* s = SystemOf(id);
+    if (!s) return;
+    RemoveElement(*s);
+    s->layerId = layerId;
+    // A layer of another room: the system stands on none until the next room start.
+    if (Layer_GetTargetRoom() == Run_Room) {
+        const int32_t elementId = AddToLayer(id, layerId);
+        if (elementId != -1) s->elementId = elementId;
+    }
 }
 
 void ParticleSystem_CreateParticles(int32_t id, float x, float y, int32_t type, int32_t number) {
@@ -499,11 +560,19 @@ void ParticleSystem_RoomEnd() {
     if (!PackageIsVersion2) return;
     for (size_t i = 0; i < g_systems.size(); ++i) {
         CParticleSystem& s = g_systems[i].system;
+        if (g_systems[i].used) RemoveElement(s);
         s.elementId = -1;
         if (g_systems[i].used && s.roomOnly) ParticleSystem_Destroy(int32_t(i));
     }
 }
 
 void ParticleSystem_RoomStart() {
-    // Rooms have no layers yet: every system keeps its place by depth.
+    if (!PackageIsVersion2 || !Run_Room) return;
+    for (size_t i = 0; i < g_systems.size(); ++i) {
+        CParticleSystem& s = g_systems[i].system;
+        if (!g_systems[i].used || s.elementId != -1) continue;
+        const auto id = static_cast<int32_t>(i);
+        if (s.layerId != -1) s.elementId = AddToLayer(id, s.layerId);
+        if (s.elementId == -1) s.elementId = AddAtDepth(id, Truncate(s.depth));
+    }
 }

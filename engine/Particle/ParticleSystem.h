@@ -1,6 +1,7 @@
 #pragma once
 // Particle systems: live particles and emitters, made from particle types, advanced once a frame after
-// the end step events and drawn between the instances by depth (or by scripts at any time).
+// the end step events and drawn between the instances by depth, or, in packages of major version 2, as
+// an element of a layer of the current room (and by scripts at any time).
 
 #include <cstdint>
 #include <vector>
@@ -49,7 +50,8 @@ void Particle_FreeAll();
 void ParticleSystem_DestroyAll();
 
 // layerId -1 places the system by depth; a system that is not persistent goes with the room (packages
-// of major version 2). The new id, or -1.
+// of major version 2, where the system stands on that layer, or on the layer of depth 0). The new id, or
+// -1 (no such layer).
 int32_t ParticleSystem_Create(int32_t layerId, bool persistent);
 void ParticleSystem_Destroy(int32_t id);
 bool ParticleSystem_Exists(int32_t id);

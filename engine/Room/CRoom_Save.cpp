@@ -2,6 +2,7 @@
 
 #include "Code/Code_ValueStream.h"
 #include "Code/ValueConversion.h"
+#include "Room/Room_Layers.h"
 #include "Runner/Vellmark.h"
 
 namespace {
@@ -137,8 +138,7 @@ void CRoom::Save(IBuffer* out) {
     Buffer_WriteS32(out, static_cast<int32_t>(tiles.size()));
     for (const RoomTile& tile : tiles)
         SaveTile(out, tile);
-    // Rooms have no layers yet: every record says so.
-    Buffer_WriteS32(out, 0);
+    Layer_SaveRoomLayers(this, out);
     const bool running = Run_Room == this;
     SaveInstances(out, activeInstances, running);
     SaveInstances(out, deactivatedInstances, running);
@@ -165,8 +165,10 @@ bool CRoom::Load(SavedItemReader& in) {
     for (int32_t i = 0; i < tileCount && in.Ok(); ++i)
         tiles.push_back(LoadTile(in));
     tileCache = -1;
-    // Layers cannot be read back here: a record that holds any is not one this runner wrote.
-    if (in.S32() != 0) in.Fail();
     if (!in.Ok()) return false;
+    if (!Layer_LoadRoomLayers(this, in.Buffer())) {
+        in.Fail();
+        return false;
+    }
     return LoadInstances(in, activeInstances, true) && LoadInstances(in, deactivatedInstances, false);
 }

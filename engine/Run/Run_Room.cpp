@@ -303,7 +303,11 @@ void Run_ReplaceRooms(std::vector<std::unique_ptr<CRoom>> rooms, int32_t current
     Run_RoomIndex = currentIndex;
     CRoom* room = Run_RoomAt(currentIndex);
     SetCurrentRoom(room);
-    if (room) AttachLoadedInstances(room);
+    if (room) {
+        AttachLoadedInstances(room);
+        // Saved instances find their layers by the ids they were saved with.
+        Layer_RoomStartPass(room);
+    }
     RTree_Reset();
     RTree_Rebuild();
     g_CameraManager.RefreshSlotCache();

@@ -14,6 +14,7 @@
 #include "Platform/MemoryManager.h"
 #include "Room/CRoom.h"
 #include "Room/Room_Draw.h"
+#include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Room.h"
@@ -155,9 +156,7 @@ bool LoadGameRooms(SavedItemReader& in, StagedGame& game) {
     return in.Ok();
 }
 
-// The whole saved game into the staged state; false (nothing running changed) when any of it is
-// damaged, including a current room that is not in the room table.
-bool ReadSavedGame(IBuffer* buffer, StagedGame& game) {
+bool ReadSavedGameItems(IBuffer* buffer, StagedGame& game) {
     SavedItemReader in(buffer);
     if (!LoadGameHeader(in, game.header)) return false;
     if (!Variable_ReadGlobals(in, game.globals)) return false;
@@ -168,6 +167,17 @@ bool ReadSavedGame(IBuffer* buffer, StagedGame& game) {
     if (current < 0 || current >= static_cast<int32_t>(game.rooms.size()) || !game.rooms[size_t(current)])
         return false;
     return PendingChangeIsKnown(game.header.pendingRoomChange);
+}
+
+// The whole saved game into the staged state; false (nothing running changed) when any of it is
+// damaged, including a current room that is not in the room table.
+bool ReadSavedGame(IBuffer* buffer, StagedGame& game) {
+    // Loaded layer elements take new ids; a load that fails gives them back.
+    const int32_t elementIds = g_LayerElementLastId;
+    if (ReadSavedGameItems(buffer, game)) return true;
+    game.rooms.clear();
+    g_LayerElementLastId = elementIds;
+    return false;
 }
 
 void ApplyHeader(const SavedHeader& h) {

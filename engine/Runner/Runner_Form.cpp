@@ -9,6 +9,7 @@
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics/Graphics_TextureHandle.h"
 #include "Graphics_API/Shader_Main.h"
+#include "IO/IO_Main.h"
 #include "IO/LoadSave.h"
 #include "Javascript/JS_Global.h"
 #include "Language/Language_Manager.h"
@@ -241,14 +242,14 @@ PackageSource ChoosePackage(std::string& name) {
         name = MappedName(LoadSave_GetSaveFileName, GamePackagePath);
         return PackageSource::SaveArea;
     }
-    // There is no open-file dialog here: without "-game" the choice is as if the dialog was cancelled.
+    if (!CommandLine.headless) {
+        name = OpenGameFileDialog();
+        if (!name.empty()) return PackageSource::ReadLocation;
+    }
     if (RunnerLaunchedGame) {
         Run_EndGame();
         return PackageSource::None;
     }
-    // Where the dialog would have shown, the missing-package message tells the player why nothing
-    // starts (and ends the process); headless, the exit code alone says it.
-    if (!CommandLine.headless) ReportMissingPackage();
     exit(1);
 }
 
@@ -268,6 +269,7 @@ void ReadOptionsIni(const std::string& name) {
         if (g_optionsIni) IniFile_Delete(g_optionsIni);
         g_optionsIni = ini;
     }
+    IO_LoadVirtualButtons(g_optionsIni);
     Options_ReadDefaultSection(g_optionsIni);
 }
 
@@ -464,6 +466,15 @@ void FreeGameData() {
 
 const CompiledGameInfo* Runner_CompiledGame() {
     return g_compiledGame.get();
+}
+
+std::string OpenGameFileDialog() {
+    host::DialogRequest request;
+    request.kind = host::DialogKind::OpenFile;
+    request.filter = "All Files (*.*)|*.*";
+    const host::DialogAnswer answer = host::Dialog_Run(request);
+    // The chosen path stays UTF-8: every name is kept as it was chosen.
+    return answer.ok ? answer.text : std::string();
 }
 
 bool RunnerLoadGame() {

@@ -75,6 +75,10 @@ bool LoadCodeChunk(const PackageChunk& chunk);
 extern uint32_t GlobalScriptCount;
 extern const uint8_t* GlobalScriptList;
 
+// The open-file dialog asking the player for a game package when none was given; the chosen path, or
+// an empty text when the dialog was cancelled.
+std::string OpenGameFileDialog();
+
 // options.ini: the "Windows" keys (nothing for a null object), then the "DEFAULT" keys.
 void Options_ReadWindowsSection(IniFile* options);
 void Options_ReadDefaultSection(IniFile* options);

@@ -252,6 +252,7 @@ void Runner_Shutdown() {
     Objects_DestroyAll();
     DS_DestroyAll();
     HighScore_Save();
+    StringArray_Free();
     Function_Quoll_Shutdown();
     Extension_ResetBindings();
     DLL_Reset();
@@ -305,6 +306,11 @@ void Runner_PrepareRestart() {
         SavePrefixOverride[0].clear();
         SavePrefixOverride[1].clear();
     }
+}
+
+void Runner_ApplyLaunchFolders() {
+    SavePrePend_SetOverride(SavePrefixOverride[0].c_str());
+    LoadSave_SetParentSaveDirectory(SavePrefixOverride[1].c_str());
 }
 
 void Runner_FreeGlobals() {

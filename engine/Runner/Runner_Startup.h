@@ -15,8 +15,10 @@ struct GameSwitchRequest {
 };
 extern GameSwitchRequest GameSwitch;
 
-// Two save-prefix override texts read by the save-area code.
+// The launched game's save area [0] and its launcher's [1], set by a game switch; empty for none.
 extern std::string SavePrefixOverride[2];
+// At the start of a pass: the launched game saves in its own folder and may write to its launcher's.
+void Runner_ApplyLaunchFolders();
 
 // The checking flag: starts true; vel_release_mode clears it to drop the single-cell grid checks.
 extern bool ReleaseMode;

@@ -2,7 +2,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 #include "Code/ScriptTraceFrame.h"
+#include "Code/ScriptValue.h"
+#include "Platform/MemoryManager.h"
 #include "Code/TErrStreamConsole.h"
 #include "Debug/DebugLink.h"
 #include "Graphics_API/Graphics_DisplayDialog.h"
@@ -222,6 +226,31 @@ void ReportError(const char* text, bool abort) {
         ErrorAborting = true;
         PendingRoomChange = -400;
         PostQuit();
+    }
+}
+
+namespace {
+// Texts the error module keeps until shutdown; nothing in this program adds to it yet.
+std::vector<char*> g_StringArray;
+} // namespace
+
+void StringTrimCopy(char*& out, const char* text) {
+    MemoryManager_Free(out);
+    out = nullptr;
+    if (!text) return;
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    size_t start = 0, end = strlen(text);
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    out = StringDuplicate(std::string(text + start, end - start).c_str());
+}
+
+void StringArray_Free() {
+    for (char*& text : g_StringArray) {
+        MemoryManager_Free(text);
+        text = nullptr;
     }
 }
 

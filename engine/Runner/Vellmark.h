@@ -79,6 +79,11 @@ void ReportScriptError(const char* text, bool fatal);
 bool ShowErrorForm(const char* text, bool mayContinue);
 // The dialog text of ShowErrorForm: a rule, CR LF line ends, tabs as seven spaces.
 std::string ErrorForm_Layout(const char* text);
+// out (its old text freed) becomes a memory-manager copy of the text without its leading and trailing
+// bytes 0 to 32, or null for a null text.
+void StringTrimCopy(char*& out, const char* text);
+// Frees the texts of the error module's string list at shutdown.
+void StringArray_Free();
 
 void SpineErrorCallback(const char* text);
 // 0xBBGGRR and an alpha of 0..1 to 0xAARRGGBB.

@@ -393,6 +393,7 @@ bool Runner_BeginPass() {
     }
     if (!GamePackagePath.empty()) GamePackagePath = MakeAbsolutePath(GamePackagePath);
     if (!InitRunnerGlobals()) return false;
+    Runner_ApplyLaunchFolders();
     Runner_Startup();
     host::Window_Raise();
     return true;

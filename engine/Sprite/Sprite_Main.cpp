@@ -7,8 +7,10 @@
 #include "Room/CRoom.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
+#include "Runner/Console.h"
 #include "Runner/Runner_Package.h"
 #include "Sprite/Sprite_Class.h"
+#include "Support/Support_Data_Structures.h"
 
 #include <cmath>
 #include <cstdio>
@@ -112,6 +114,17 @@ bool ReplaceFromFile(int32_t index, const char* name, int32_t frames, bool preci
     return loaded;
 }
 
+// What a download needs to fill its sprite when it completes.
+struct SpriteDownloadRecord {
+    int32_t index, frames, xorig, yorig;
+    bool precise, transparent, smooth;
+};
+
+void StartDownload(const char* url, const SpriteDownloadRecord& download) {
+    auto* record = new SpriteDownloadRecord(download);
+    if (!Http_StartDownload(url, Sprite_AddURLComplete, Sprite_AddURLCleanup, record)) delete record;
+}
+
 void Place(size_t index, CSprite* sprite, char* name) {
     sprites[index] = SpriteSlot{sprite, name};
     sprite->index = static_cast<int32_t>(index);
@@ -202,7 +215,13 @@ int32_t Sprite_AddEmpty() {
 int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
                    bool preload, int32_t xorig, int32_t yorig) {
     (void)preload; // a loaded sprite is always preloaded
-    return AddFromFile(name, frames, precise, transparent, smooth, !transparent, xorig, yorig);
+    if (!Http_IsWebAddress(name))
+        return AddFromFile(name, frames, precise, transparent, smooth, !transparent, xorig, yorig);
+    // The sprite stays empty until its picture arrives.
+    const size_t index = AppendSlot();
+    EnterName(index);
+    StartDownload(name, {int32_t(index), frames, xorig, yorig, precise, transparent, smooth});
+    return static_cast<int32_t>(index);
 }
 
 int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool preload, int32_t xorig,
@@ -214,7 +233,45 @@ int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool pre
 bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool transparent,
                     bool smooth, bool preload, int32_t xorig, int32_t yorig) {
     (void)preload;
-    return ReplaceFromFile(index, name, frames, precise, transparent, smooth, !transparent, xorig, yorig);
+    if (!Http_IsWebAddress(name))
+        return ReplaceFromFile(index, name, frames, precise, transparent, smooth, !transparent, xorig, yorig);
+    if (index < 0 || index >= Sprite_Number()) return false;
+    SpriteSlot& slot = sprites[size_t(index)];
+    if (!slot.sprite) {
+        if (!slot.name) {
+            char text[256];
+            snprintf(text, sizeof text, "__newsprite%d", index);
+            slot.name = StringDuplicate(text);
+        }
+        slot.sprite = new CSprite;
+        EnterName(size_t(index));
+    }
+    StartDownload(name, {index, frames, xorig, yorig, precise, transparent, smooth});
+    return false;
+}
+
+int32_t Sprite_AddURLComplete(HTTP_REQ_CONTEXT* record, void* userData, int32_t* mapId) {
+    const auto* download = static_cast<const SpriteDownloadRecord*>(userData);
+    // A transfer that broke off counts as no data: part of a picture is never shown.
+    const bool arrived = record->dataLength >= 1 && !Http_RequestFailed(record);
+    *mapId =
+        CreateDsMap(4, "filename", 0.0, record->url, "id", double(download->index), nullptr, "http_status",
+                    double(record->httpStatus), nullptr, "status", arrived ? 0.0 : -1.0, nullptr);
+    CSprite* sprite = Sprite_Data(download->index);
+    if (record->httpStatus != 200 || !arrived || !sprite) return ASYNC_EVENT_IMAGE_LOADED;
+    if (!sprite->LoadFromImageData(record->data, uint32_t(record->dataLength), download->frames,
+                                   download->precise, download->transparent, download->smooth,
+                                   download->xorig, download->yorig, !download->transparent))
+        DebugConsole->Output("Failed to decode data in Sprite_Add %s\n", record->url);
+    sprite->index = download->index;
+    sprite->name = sprites[size_t(download->index)].name;
+    Sprite_RefreshInstanceBBoxes(download->index);
+    return ASYNC_EVENT_IMAGE_LOADED;
+}
+
+void Sprite_AddURLCleanup(HTTP_REQ_CONTEXT* record) {
+    delete static_cast<SpriteDownloadRecord*>(record->userData);
+    record->userData = nullptr;
 }
 
 bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool precise, bool preload,

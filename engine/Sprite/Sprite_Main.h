@@ -33,6 +33,7 @@ bool Sprite_Assign(int32_t destination, int32_t source);
 // A new sprite loaded from the file (save area first, then the program's folder); -1, and the table as
 // it was, when the file is in neither place or does not load. The image keeps its own alpha unless
 // transparent.
+// An http or https address gives a new, empty sprite at once; its download fills it when complete.
 int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
                    bool preload, int32_t xorig, int32_t yorig);
 // The same with transparent on, smooth off and the image's own alpha kept.
@@ -40,8 +41,15 @@ int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool pre
                         int32_t yorig);
 // Loads the file into an existing index (a sprite is made in an empty slot); false for an index outside
 // the table or a file in neither place; else the loader's answer.
+// An address starts the download into the index and answers false at once.
 bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool transparent,
                     bool smooth, bool preload, int32_t xorig, int32_t yorig);
+// A finished download: the event map ("filename", "id", "http_status", "status") and, for a picture
+// that arrived whole with status 200, the sprite's frames; answers the image event's subtype.
+struct HTTP_REQ_CONTEXT;
+int32_t Sprite_AddURLComplete(HTTP_REQ_CONTEXT* record, void* userData, int32_t* mapId);
+// Frees the download's record when the request goes (completed, failed or dropped at game end).
+void Sprite_AddURLCleanup(HTTP_REQ_CONTEXT* record);
 bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool precise, bool preload,
                          int32_t xorig, int32_t yorig);
 // A copy named "__newsprite<index>" whose frames are images of its own (read back from the package's

@@ -229,7 +229,7 @@ std::string Platform_GetMachineGuid() {
         std::string id;
         if (file && std::getline(file, id) && !id.empty()) return id;
     }
-    return "vellmark-machine";
+    return "NOT SUPPORTED";
 }
 
 void Thread_SetNice(int nice) {

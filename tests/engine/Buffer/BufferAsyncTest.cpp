@@ -7,6 +7,7 @@
 #include "Buffer/Buffer_Async.h"
 #include "Buffer/Buffer_Manager.h"
 #include "Buffer/IBuffer.h"
+#include "IO/LoadSaveFOpen.h"
 #include "tests/engine/Function/BuiltinCall.h"
 #include "tests/support/AsyncEvents.h"
 #include "tests/support/PackageFixture.h"
@@ -184,6 +185,23 @@ TEST_F(AsyncBuffers, GroupOptions) {
     EXPECT_EQ(CallBuiltin("buffer_async_group_option", {"saveslotsize", 4}).Real(), 0);
     EXPECT_EQ(CallBuiltin("buffer_async_group_option", {"nonsense", 4}).Real(), 0);
     EXPECT_EQ(consoles.debug.text, "unknown option nonsense passed to F_BUFFER_Async_Group_Option\n");
+}
+
+// "temprloc" lets writes under its folder stay where they are named; a name that walks out of the
+// folder is mapped into the save area like any other.
+TEST_F(AsyncBuffers, TempLocationKeepsWritesUnderItsFolder) {
+    TempFolder outside;
+    const std::string folder = outside.Path() + "/temp";
+    EXPECT_EQ(CallBuiltin("buffer_async_group_option", {"temprloc", folder.c_str()}).Real(), 0);
+    const double buffer = BufferOf("kept");
+    // From the folder, out and down into the game folder (the current folder).
+    const std::string walkedOut =
+        folder + "/../" + std::filesystem::relative(game.Path(), outside.Path()).string() + "/out.bin";
+    for (const std::string& name : {folder + "/kept.bin", walkedOut})
+        CallBuiltin("buffer_save", {buffer, name.c_str()});
+    EXPECT_TRUE(std::ifstream(folder + "/kept.bin").good());
+    EXPECT_EQ(Saved("out.bin"), "kept") << "mapped into the save area";
+    FileNameList_Clear(AllowedSaveLocations);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "Function/Function_Quoll_Achievement.h"
 #include "IO/LoadSaveFOpen.h"
 #include "Runner/Console.h"
+#include "Runner/Runner_Startup.h"
+#include "Runner/VellmarkM.h"
 #include "Runner/Vellmark.h"
 #include "host/fs/Fs.h"
 
@@ -388,6 +390,48 @@ TEST_F(AchievementCache, PostingChecksItsArgumentsAndIsNeverAvailable) {
     error.text.clear();
     CallBuiltin("achievement_event", {"e"});
     EXPECT_EQ(error.text, "Calling F_Quoll_AchievementEvent\n");
+}
+
+// A game started by qqg_player_run saves in the folder it was given, and may write to its launcher's save
+// area; back at the launcher, the launcher's own save area is in use again.
+struct PlayerLaunch : QuollFamily, SaveAreaScope {
+    std::vector<std::string> savedTokens = CommandLineTokens;
+    void TearDown() override {
+        CommandLineTokens = savedTokens;
+        GameSwitch = GameSwitchRequest{};
+        SavePrefixOverride[0].clear();
+        SavePrefixOverride[1].clear();
+        Runner_ApplyLaunchFolders();
+        CommandLine_ResetAll();
+        RunnerLaunchedGame = false;
+        QuollFamily::TearDown();
+    }
+};
+
+TEST_F(PlayerLaunch, TheLaunchedGameSavesInTheFolderItWasGiven) {
+    std::ofstream(game.Path() + "/second.vmk") << "FORM";
+    const std::string launcherArea = data.Path() + "/Brisella/";
+    CallBuiltin("qqg_player_run", {"second.vmk", "launched", 0, 0});
+    ASSERT_TRUE(GameSwitch.requested);
+    EXPECT_EQ(debug.text, "Launching game from qqg_player_run..\n");
+    Runner_PrepareRestart();
+    // The next pass: another game, named differently.
+    Runner_ApplyLaunchFolders();
+    SavePrePend_SetGameName("Other");
+    ASSERT_TRUE(LoadSave_WriteSaveFile("first.sav", "one", 3));
+    EXPECT_TRUE(std::ifstream(launcherArea + "launched/first.sav").good());
+    EXPECT_FALSE(std::ifstream(data.Path() + "/Other/first.sav").good());
+    char path[1024];
+    EXPECT_TRUE(LoadSave_GetSaveFileName(path, sizeof path, (launcherArea + "scores.ini").c_str()));
+    EXPECT_EQ(std::string(path), launcherArea + "scores.ini") << "the launcher's area stays writable";
+
+    // The launched game ends: its launcher runs with its own save area again.
+    CommandLine.exitTarget = "/games/launcher.vmk";
+    Runner_PrepareRestart();
+    Runner_ApplyLaunchFolders();
+    SavePrePend_SetGameName("Brisella");
+    ASSERT_TRUE(LoadSave_WriteSaveFile("back.sav", "two", 3));
+    EXPECT_EQ(Saved("back.sav"), "two");
 }
 
 } // namespace

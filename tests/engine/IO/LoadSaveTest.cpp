@@ -93,6 +93,35 @@ TEST(LoadSaveMapping, RefusalTextAndDialogChoices) {
     EXPECT_EQ(text, "Error! not allowing save with filename '/elsewhere/x.sav'.");
 }
 
+// Folders on the allow list keep the names written under them; nothing walks out of such a folder.
+TEST(LoadSaveMapping, AllowedSaveLocationsKeepNamesInsideTheirFolders) {
+    const LoadSaveRoots roots = Roots("/run/", "/g/", "", "/data/game/");
+    FileNameList_Add(AllowedSaveLocations, "/tmp/out", true);
+    FileNameList_Add(AllowedSaveLocations, "keep\\", true);
+    FileNameList_Add(AllowedSaveLocations, "/exact/one.sav", false);
+    const struct {
+        const char* name;
+        const char* save;
+    } cases[] = {
+        {"/tmp/out/x.sav", "/tmp/out/x.sav"},
+        {"/tmp/out/deep/y.sav", "/tmp/out/deep/y.sav"},
+        {"/tmp/outside/x.sav", ""},     // whole components: outside is not out
+        {"/tmp/out/../etc/passwd", ""}, // the walk out is resolved first
+        {"/tmp/out/../../run/b.txt", "/data/game/b.txt"},
+        {"keep/k.sav", "/run/keep/k.sav"}, // a relative prefix, kept where it says
+        {"keep/../b.txt", "/data/game/b.txt"},
+        {"/exact/one.sav", "/exact/one.sav"},
+        {"/exact/one.sav.bak", ""},
+        {"a.txt", "/data/game/a.txt"},
+    };
+    CommandLine.headless = true;
+    for (const auto& c : cases)
+        EXPECT_EQ(LoadSave_MapSaveName(roots, c.name), c.save) << c.name;
+    CommandLine.headless = false;
+    FileNameList_Clear(AllowedSaveLocations);
+    EXPECT_EQ(LoadSave_MapSaveName(roots, "/tmp/out/x.sav"), "");
+}
+
 TEST(LoadSaveMapping, ResultThatDoesNotFitIsRefused) {
     char small[4] = "zzz";
     EXPECT_FALSE(LoadSave_GetBundleFileName(small, sizeof small, "a-long-name.txt"));

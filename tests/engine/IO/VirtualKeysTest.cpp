@@ -1,6 +1,8 @@
 // Virtual keys: touches (the left mouse button) on their rectangles become key and button states, the
 // visible ones are drawn, and a saved game carries the table.
+#include "Base/IniFile.h"
 #include "Buffer/IBuffer.h"
+#include "Code/Code_Constant.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Room/Room_ApplicationSurface.h"
 #include "tests/support/InputDriver.h"
@@ -138,6 +140,67 @@ TEST_F(VirtualKeys, ASavedGameCarriesTheTableAndABadBlockIsRefused) {
         EXPECT_LE(IO_VirtualKeyCount, IO_VIRTUAL_KEY_COUNT);
     }
     IO_CreateVirtualKeys();
+}
+
+} // namespace
+
+namespace {
+
+// Buttons of options.ini: their rectangles, the key a KEY text stands for and the mouse button of BUTTON.
+TEST(VirtualButtons, OptionsSectionsBecomeActiveHiddenKeys) {
+    RegisterBuiltinConstants();
+    IO_FreeVirtualKeys();
+    const struct {
+        const char* key;
+        const char* button;
+        int32_t keyCode, mouseButton;
+    } cases[] = {
+        {"VK_LEFT", nullptr, 37, 0},     {"vk_space", nullptr, 'v', 0}, // the prefix is matched as written
+        {"VK_NOSUCHKEY", nullptr, 0, 0}, {"MB_RIGHT", "MB_RIGHT", 0, 2}, {"a", nullptr, 'a', 0},
+        {nullptr, "MB_MIDDLE", 0, 3},    {nullptr, "2", 0, 0},
+    };
+    std::string text =
+        "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=" + std::to_string(std::size(cases)) + "\nTEXTURE=pad.png\n";
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        text += "[IO_BUTTON_" + std::to_string(n) + "]\nX=" + std::to_string(10 * n) +
+                "\nY=5\nW=8\nH=6\nU=1\nV=2\n";
+        if (cases[n].key) text += std::string("KEY=") + cases[n].key + "\n";
+        if (cases[n].button) text += std::string("BUTTON=") + cases[n].button + "\n";
+    }
+    IniFile* ini = IniFile_OpenFromText(text.c_str());
+    IO_LoadVirtualButtons(ini);
+    IniFile_Delete(ini);
+    // Input start-up makes the table, and the buttons take its first records.
+    IO_CreateVirtualKeys();
+    EXPECT_STREQ(IO_VirtualButtonTexture(), "pad.png");
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const VirtualKey& key = IO_VirtualKeyTable[n];
+        SCOPED_TRACE(n);
+        EXPECT_EQ(key.flags, VIRTUAL_KEY_ACTIVE);
+        EXPECT_EQ(key.x, int32_t(10 * n));
+        EXPECT_EQ(key.right, int32_t(10 * n + 8));
+        EXPECT_EQ(key.bottom, 11);
+        EXPECT_EQ(key.u, 1);
+        EXPECT_EQ(key.key, cases[n].keyCode);
+        EXPECT_EQ(key.button, cases[n].mouseButton);
+    }
+    EXPECT_EQ(IO_VirtualKeyTable[std::size(cases)].flags, 0);
+    // Only the first table made after the options were read takes them.
+    IO_CreateVirtualKeys();
+    EXPECT_EQ(IO_VirtualKeyTable[0].flags, 0);
+    IO_FreeVirtualKeys();
+    Constant_FreeAll();
+}
+
+// A count beyond the table fills it and stops.
+TEST(VirtualButtons, MoreButtonsThanTheTableHoldsFillItAndStop) {
+    IO_FreeVirtualKeys();
+    IniFile* ini = IniFile_OpenFromText("[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=2000000000\n");
+    IO_LoadVirtualButtons(ini);
+    IniFile_Delete(ini);
+    IO_CreateVirtualKeys();
+    EXPECT_EQ(IO_FindFreeVirtualKey(), -1);
+    IO_FreeVirtualKeys();
 }
 
 } // namespace

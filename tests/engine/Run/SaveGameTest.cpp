@@ -16,12 +16,14 @@
 #include "Object/QQObjectBase.h"
 #include "Platform/MemoryManager.h"
 #include "Room/CRoom.h"
+#include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Room.h"
 #include "Run/Run_SaveGame.h"
 #include "Run/Run_Step.h"
 #include "Runner/CompiledGameInfo.h"
+#include "Runner/Runner_Form.h"
 #include "Runner/Vellmark.h"
 #include "Variable/Variable_Access.h"
 #include "Variable/Variable_Global.h"
@@ -31,6 +33,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -106,6 +109,40 @@ void MakeNestedArray(ScriptValue* value) {
     ValueFree(&inner);
 }
 
+// One line per layer and per element of the room (elements sorted within their layer: a load links
+// each kind's elements in reverse), instances by the id they stand for.
+std::vector<std::string> LayerPicture(CRoom* room) {
+    std::vector<std::string> lines;
+    for (const CLayer* layer = room->layers.first; layer; layer = layer->next) {
+        std::ostringstream head;
+        head << "layer " << layer->id << ' ' << (layer->name ? layer->name : "") << ' ' << layer->depth << ' '
+             << layer->x << ' ' << layer->visible << ' ' << layer->count;
+        lines.push_back(head.str());
+        std::vector<std::string> elements;
+        for (const CLayerElement* e = layer->first; e; e = e->next) {
+            std::ostringstream line;
+            line << "  kind " << e->kind << ' ' << e->runtimeReady;
+            if (e->kind == LAYER_ELEMENT_INSTANCE)
+                line << " instance " << e->instanceId << ' ' << (e->instance ? e->instance->layer : -2);
+            if (e->kind == LAYER_ELEMENT_BACKGROUND && e->data)
+                line << " sprite " << e->data->sprite << " alpha " << e->data->alpha << " blend "
+                     << e->data->blend;
+            if (e->kind == LAYER_ELEMENT_SPRITE)
+                line << " sprite " << e->sprite << " at " << e->x << ',' << e->y << " scale " << e->xscale;
+            if (e->kind == LAYER_ELEMENT_TILEMAP) {
+                line << ' ' << (e->name ? e->name : "") << ' ' << e->width << 'x' << e->height << " mask "
+                     << e->mask;
+                for (int32_t i = 0; e->cells && i < e->width * e->height; ++i)
+                    line << ' ' << e->cells[i];
+            }
+            elements.push_back(line.str());
+        }
+        std::sort(elements.begin(), elements.end());
+        lines.insert(lines.end(), elements.begin(), elements.end());
+    }
+    return lines;
+}
+
 // rm_a (persistent) holds I1, I2 of obj_log and K of the persistent obj_keep; rm_b holds I3. The game
 // declares 3 globals and 4 instance variables.
 struct SavedGames : testing::Test {
@@ -130,6 +167,7 @@ struct SavedGames : testing::Test {
     void TearDown() override {
         SaveGame_ForgetQueuedLoad();
         Buffer_DeleteAll();
+        PackageIsVersion2 = false;
     }
     ~SavedGames() override { Variable_InitTables(0, 0); }
 
@@ -156,6 +194,36 @@ struct SavedGames : testing::Test {
         // An id no other item of the file has.
         Room_LastTileId = 7777;
         Run_Room->AddTile(tile);
+    }
+
+    // rm_a gets a tilemap layer, a layer of a background and a sprite element, and its instances
+    // standing on a layer of their own, as in a version-2 game (where every instance stands on one).
+    void MakeLayeredState() {
+        PackageIsVersion2 = true;
+        CRoom* room = Run_Room;
+        CLayer* tiles = Layer_Create(room, 300, "Tiles");
+        CLayerElement* map = ElementPool_Take(LAYER_ELEMENT_TILEMAP);
+        map->SetOwnedName("Ground");
+        ASSERT_TRUE(Tilemap_AllocateCells(map, 3, 2));
+        for (uint32_t i = 0; i < 6; ++i)
+            map->cells[i] = 0x10000000u | (i + 1);
+        Layer_AddElement(room, tiles, map, true);
+        CLayer* scenery = Layer_Create(room, 200, "Scenery");
+        CLayerElement* background = ElementPool_Take(LAYER_ELEMENT_BACKGROUND);
+        background->data = std::make_unique<LayerBackgroundData>();
+        background->data->sprite = 0;
+        background->data->alpha = 0.5f;
+        background->data->blend = 0x00FF00;
+        Layer_AddElement(room, scenery, background, true);
+        CLayerElement* sprite = ElementPool_Take(LAYER_ELEMENT_SPRITE);
+        sprite->sprite = 0;
+        sprite->x = 12;
+        sprite->y = 34;
+        sprite->xscale = 2;
+        Layer_AddElement(room, scenery, sprite, true);
+        CLayer* actors = Layer_Create(room, 100, "Actors");
+        for (int32_t id : {100001, 100002, 100004})
+            Layer_AddInstanceToLayer(room, actors, InstanceById(id));
     }
 
     ConsoleCapture consoles;
@@ -324,9 +392,7 @@ TEST_F(SavedGames, ARoomWithPhysicsIsWrittenAndTheErrorEndsTheGame) {
 }
 
 // Every prefix and seeded byte mutations of a save: the load fails (the game as it was) or succeeds.
-TEST_F(SavedGames, DamagedSavesFailWithoutChangingTheGame) {
-    RuntimeErrorCapture errors;
-    MakeRichState();
+void ExpectDamagedSavesFailWithoutChangingTheGame(ConsoleCapture& consoles) {
     // A short flag table (a saved game may hold any length up to the table's) keeps the sweep small.
     Variable_SetGlobalFlags(std::vector<uint8_t>(16, 1));
     const Bytes good = SaveBytes();
@@ -363,6 +429,46 @@ TEST_F(SavedGames, DamagedSavesFailWithoutChangingTheGame) {
         memcpy(&huge[size_t(slots)], &count, 4);
         attempt(huge, "room slot count " + std::to_string(count));
     }
+}
+
+TEST_F(SavedGames, DamagedSavesFailWithoutChangingTheGame) {
+    RuntimeErrorCapture errors;
+    MakeRichState();
+    ExpectDamagedSavesFailWithoutChangingTheGame(consoles);
+}
+
+TEST_F(SavedGames, DamagedLayerRecordsFailWithoutChangingTheGame) {
+    RuntimeErrorCapture errors;
+    MakeLayeredState();
+    ExpectDamagedSavesFailWithoutChangingTheGame(consoles);
+}
+
+TEST_F(SavedGames, LayersTheirElementsAndTheInstancesOnThemRoundTrip) {
+    MakeLayeredState();
+    CRoom* room = Run_Room;
+    const std::vector<std::string> before = LayerPicture(room);
+    const Bytes saved = SaveBytes();
+
+    CLayer* tiles = Layer_FindByName(room, "Tiles");
+    tiles->first->cells[4] = 0;
+    tiles->x = 50;
+    Layer_FindByName(room, "Scenery")->last->data->alpha = 1;
+    Layer_RemoveInstance(room, InstanceById(100002));
+    Layer_Destroy(room, Layer_FindByName(room, "Actors")->id);
+    Layer_Create(room, 10, "Extra");
+    ASSERT_NE(LayerPicture(room), before);
+
+    ASSERT_TRUE(LoadBytes(saved));
+    EXPECT_EQ(LayerPicture(Run_Room), before);
+    CLayer* actors = Layer_FindByName(Run_Room, "Actors");
+    ASSERT_NE(actors, nullptr);
+    for (int32_t id : {100001, 100002}) {
+        CInstance* instance = InstanceById(id);
+        ASSERT_NE(instance, nullptr) << id;
+        EXPECT_TRUE(instance->onLayer) << id;
+        EXPECT_EQ(Layer_GetInstanceLayerId(Run_Room, id), actors->id) << id;
+    }
+    EXPECT_EQ(FirstDifference(SaveBytes(), saved), -1) << "save, load, save gives the same bytes";
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "Base/IniFile.h"
+#include "Code/Code_Constant.h"
 #include "Graphics/Graphics_Texture.h"
+#include "IO/IO_Main.h"
 #include "IO/LoadSave.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/Runner_Package.h"
@@ -10,6 +12,7 @@
 #include "tests/support/PackageFixture.h"
 #include "tests/support/TempFolder.h"
 #include "tools/packer/Samples.h"
+#include "host/dialogs/Dialogs.h"
 #include "host/dl/Dl.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +157,46 @@ TEST_F(RunnerLoadGameTest, MissingOptionsIniIsNoError) {
     EXPECT_EQ(consoles.error.text, "");
 }
 
+// Two buttons of options.ini are virtual keys once the package is located, and input start-up keeps
+// them.
+TEST_F(RunnerLoadGameTest, OptionsIniButtonsBecomeVirtualKeys) {
+    WriteText(folder / "options.ini", "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=2\n"
+                                      "[IO_BUTTON_0]\nX=10\nY=20\nW=30\nH=40\nKEY=VK_LEFT\n"
+                                      "[IO_BUTTON_1]\nX=100\nY=0\nW=16\nH=16\nKEY=MB_LEFT\nBUTTON=MB_LEFT\n");
+    RegisterBuiltinConstants();
+    IO_FreeVirtualKeys();
+    RunnerLoadGame();
+    IO_Init();
+    ASSERT_NE(IO_VirtualKeyTable, nullptr);
+    const VirtualKey& left = IO_VirtualKeyTable[0];
+    const VirtualKey& mouse = IO_VirtualKeyTable[1];
+    EXPECT_EQ((std::array<int32_t, 5>{left.x, left.y, left.right, left.bottom, left.key}),
+              (std::array<int32_t, 5>{10, 20, 40, 60, 37}));
+    EXPECT_EQ((std::array<int32_t, 4>{mouse.x, mouse.right, mouse.key, mouse.button}),
+              (std::array<int32_t, 4>{100, 116, 0, 1}));
+    EXPECT_EQ(left.flags, VIRTUAL_KEY_ACTIVE);
+    EXPECT_EQ(IO_VirtualKeyTable[2].flags, 0);
+    IO_Shutdown();
+    Constant_FreeAll();
+}
+
+// Without a package, the player is asked for one; the chosen file is the game.
+TEST_F(RunnerLoadGameTest, WithoutAPackageTheOpenFileDialogChoosesOne) {
+    const std::string chosen = folder / "game.vmk";
+    GamePackagePath.clear();
+    host::SetNonInteractive(true);
+    host::Dialogs_ResetScript();
+    host::Dialogs_QueueAnswer({true, chosen, ""});
+    RunnerLoadGame();
+    ASSERT_EQ(host::Dialogs_Asked().size(), 1u);
+    EXPECT_EQ(host::Dialogs_Asked()[0].kind, host::DialogKind::OpenFile);
+    EXPECT_EQ(host::Dialogs_Asked()[0].filter, "All Files (*.*)|*.*");
+    EXPECT_EQ(GamePackagePath, chosen);
+    ASSERT_NE(PackageStart, nullptr);
+    EXPECT_EQ(PackageSize, packer::SamplePackage().size());
+    host::Dialogs_ResetScript();
+}
+
 std::vector<uint8_t> DebugInfoFile(bool rightLength) {
     packer::PackageWriter writer;
     writer.AddChunk("DBGI").U32(11);
@@ -256,6 +299,15 @@ TEST_F(RunnerLoadGameDeath, HeadlessWithoutAPackageEndsWithCode1AndNoDialog) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     GamePackagePath.clear();
     CommandLine.headless = true;
+    EXPECT_EXIT(RunnerLoadGame(), ::testing::ExitedWithCode(1), "^$");
+}
+
+// A cancelled dialog ends the process with code 1, without the missing-package message.
+TEST_F(RunnerLoadGameDeath, ACancelledOpenFileDialogEndsWithCode1) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GamePackagePath.clear();
+    host::SetNonInteractive(true);
+    host::Dialogs_ResetScript();
     EXPECT_EXIT(RunnerLoadGame(), ::testing::ExitedWithCode(1), "^$");
 }
 

@@ -362,4 +362,25 @@ TEST(Colour, ToARGB) {
     EXPECT_EQ(ColourToARGB(0x00FF00, std::nanf("")), 0x0000FF00u);
 }
 
+TEST(StringTrimCopy, DropsBlanksAndControlBytesAtBothEnds) {
+    const struct {
+        const char* text;
+        const char* trimmed;
+    } cases[] = {
+        {"  x y \t", "x y"},
+        {"   ", ""},
+        {"\x01\x1f\x20z", "z"},
+        {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+        {"", ""},
+    };
+    char* out = nullptr;
+    for (const auto& c : cases) {
+        StringTrimCopy(out, c.text);
+        ASSERT_NE(out, nullptr) << c.text;
+        EXPECT_STREQ(out, c.trimmed);
+    }
+    StringTrimCopy(out, nullptr);
+    EXPECT_EQ(out, nullptr) << "the old text is freed and null stays null";
+}
+
 } // namespace

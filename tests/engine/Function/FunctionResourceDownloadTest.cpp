@@ -1,0 +1,169 @@
+// Sprites and backgrounds from web addresses, served by a loopback server: the new index at once, the
+// picture with the image event, the event's map on failure, and the request's record freed however the
+// download ends.
+#include "Background/Background_Class.h"
+#include "Background/Background_Main.h"
+#include "Function/Function_Resource.h"
+#include "Graphics/Graphics_Bitmap32.h"
+#include "Sprite/Sprite_Class.h"
+#include "Sprite/Sprite_Main.h"
+#include "tests/engine/Function/BuiltinCall.h"
+#include "tests/engine/Sprite/SpriteFixture.h"
+#include "tests/support/AsyncEvents.h"
+#include "tests/support/ImageFiles.h"
+#include "tests/support/LoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Three 4 x 2 frames side by side, as a PNG.
+std::string StripPng() {
+    const std::vector<uint32_t> pixels(24, 0xFF00FF00u);
+    const std::vector<uint8_t> png = PngFileOf(pixels, 12, 2);
+    return std::string(png.begin(), png.end());
+}
+
+LoopbackResponse Serve(const LoopbackRequest& request) {
+    LoopbackResponse response;
+    if (request.path == "/strip.png") {
+        response.body = StripPng();
+    } else if (request.path == "/junk.png") {
+        response.body = "not a picture";
+    } else {
+        response.status = 404;
+        response.reason = "Not Found";
+        response.body = "missing";
+    }
+    return response;
+}
+
+// The resource family over a package of four sprites and four backgrounds.
+class Downloads : public PackageTest {
+  protected:
+    void SetUp() override {
+        PackageTest::SetUp();
+        ASSERT_TRUE(LoadPackageBytes(WritePackageOf(FramedContents())).secondPass) << consoles.error.text;
+        BuiltinFunction_FreeAll();
+        Function_Resource_Init();
+        Http_Shutdown();
+        RaisedAsyncEvents().clear();
+        ASSERT_TRUE(server.Listening());
+    }
+    void TearDown() override {
+        Http_Shutdown();
+        RaisedAsyncEvents().clear();
+        BuiltinFunction_FreeAll();
+        PackageTest::TearDown();
+    }
+    // The image events raised so far, waiting for `count` of them.
+    std::vector<RaisedAsyncEvent> ImageEvents(size_t count) {
+        std::vector<RaisedAsyncEvent> images;
+        RunAsyncPhasesUntil([&] {
+            images.clear();
+            for (const RaisedAsyncEvent& event : RaisedAsyncEvents())
+                if (event.subtype == ASYNC_EVENT_IMAGE_LOADED) images.push_back(event);
+            return images.size() >= count;
+        });
+        return images;
+    }
+    LoopbackHttpServer server{Serve};
+};
+
+TEST_F(Downloads, ASpriteIsEmptyUntilItsPictureArrives) {
+    const std::string url = server.Url("/strip.png");
+    server.Hold();
+    const double index = CallBuiltin("sprite_add", {url.c_str(), 3, 0, 0, 2, 1}).Real();
+    ASSERT_EQ(index, 4);
+    EXPECT_EQ(TextOf(CallBuiltin("sprite_get_name", {index})), "__newsprite4");
+    ASSERT_NE(Sprite_Data(4), nullptr);
+    EXPECT_EQ(Sprite_Data(4)->frameCount, 0) << "nothing before the download completes";
+    server.Release();
+    const std::vector<RaisedAsyncEvent> events = ImageEvents(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].map, (std::map<std::string, std::string>{
+                                 {"filename", url}, {"id", "4"}, {"http_status", "200"}, {"status", "0"}}));
+    const CSprite* sprite = Sprite_Data(4);
+    EXPECT_EQ(sprite->frameCount, 3);
+    EXPECT_EQ(sprite->width, 4);
+    EXPECT_EQ(sprite->originX, 2);
+    EXPECT_EQ(sprite->FrameBitmap(2)->Pixel(3, 1), 0xFF00FF00u) << "the picture's own pixels";
+    EXPECT_EQ(Sprite_Find("__newsprite4"), 4);
+}
+
+TEST_F(Downloads, FailedDownloadsGiveTheirMapAndLeaveTheImageAsItWas) {
+    const struct {
+        const char* path;
+        const char* httpStatus;
+        bool reported; // the debug console names the address
+    } cases[] = {
+        {"/missing.png", "404", false},
+        {"/junk.png", "200", true},
+    };
+    size_t seen = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string url = server.Url(c.path);
+        consoles.debug.text.clear();
+        const double sprite = CallBuiltin("sprite_add", {url.c_str(), 1, 0, 0, 0, 0}).Real();
+        const double background = CallBuiltin("background_add", {url.c_str(), 0, 0}).Real();
+        ASSERT_GE(sprite, 4);
+        ASSERT_GE(background, 4);
+        seen += 2;
+        const std::vector<RaisedAsyncEvent> events = ImageEvents(seen);
+        ASSERT_EQ(events.size(), seen);
+        for (size_t i = seen - 2; i < seen; ++i) {
+            EXPECT_EQ(events[i].map.at("http_status"), c.httpStatus);
+            EXPECT_EQ(events[i].map.at("status"), "0");
+            EXPECT_EQ(events[i].map.at("filename"), url);
+        }
+        EXPECT_EQ(Sprite_Data(int32_t(sprite))->frameCount, 0);
+        EXPECT_EQ(Background_Data(int32_t(background))->width, 0);
+        const std::string note = "Failed to decode data in Sprite_Add " + url + "\n";
+        EXPECT_EQ(consoles.debug.Lines(note.c_str()).size(), c.reported ? 2u : 0u) << consoles.debug.text;
+    }
+    // A refused connection: nothing arrived.
+    const std::string refused = "http://127.0.0.1:" + std::to_string(RefusedLoopbackPort()) + "/a.png";
+    CallBuiltin("sprite_add", {refused.c_str(), 1, 0, 0, 0, 0});
+    const std::vector<RaisedAsyncEvent> events = ImageEvents(seen + 1);
+    ASSERT_EQ(events.size(), seen + 1);
+    EXPECT_EQ(events.back().map.at("status"), "-1");
+}
+
+TEST_F(Downloads, BackgroundsAndReplacementsFillTheirIndexLater) {
+    const std::string url = server.Url("/strip.png");
+    EXPECT_EQ(CallBuiltin("background_add", {url.c_str(), 0, 0}).Real(), 4);
+    EXPECT_EQ(CallBuiltin("sprite_replace", {1, url.c_str(), 3, 0, 0, 0, 0}).Real(), 0) << "false at once";
+    EXPECT_EQ(CallBuiltin("background_replace", {2, url.c_str(), 0, 0}).Real(), 0);
+    ASSERT_EQ(ImageEvents(3).size(), 3u);
+    EXPECT_EQ(Background_Data(4)->width, 12);
+    EXPECT_EQ(Background_Data(2)->width, 12);
+    EXPECT_EQ(Sprite_Data(1)->frameCount, 3);
+    EXPECT_EQ(Sprite_Data(1)->width, 4);
+    // Only http and https are fetched: anything else is a file name, and no such file exists.
+    for (const char* name : {"ftp://127.0.0.1/strip.png", "file:///etc/passwd", "HTTP://127.0.0.1/x.png"}) {
+        EXPECT_EQ(CallBuiltin("sprite_add", {name, 1, 0, 0, 0, 0}).Real(), -1) << name;
+        EXPECT_EQ(CallBuiltin("background_add", {name, 0, 0}).Real(), -1) << name;
+    }
+    EXPECT_EQ(server.Requests().size(), 3u);
+}
+
+// The game ends with a download under way: its record goes with the request, and no event is raised.
+TEST_F(Downloads, ADownloadUnderWayAtTheEndIsDroppedWithItsRecord) {
+    server.Hold();
+    for (int i = 0; i < 3; ++i) {
+        CallBuiltin("sprite_add", {server.Url("/strip.png").c_str(), 3, 0, 0, 0, 0});
+        CallBuiltin("background_add", {server.Url("/strip.png").c_str(), 0, 0});
+    }
+    ASSERT_TRUE(server.WaitForOpenConnections(6));
+    Http_Shutdown();
+    server.Release();
+    RunAsyncPhase();
+    EXPECT_TRUE(RaisedAsyncEvents().empty());
+    EXPECT_EQ(Sprite_Data(4)->frameCount, 0);
+}
+
+} // namespace
