@@ -1,5 +1,6 @@
 #include "tools/packer/Pictures.h"
 
+#include "tools/packer/Backdrops.h"
 #include "tools/packer/GridPictures.h"
 #include "tools/packer/TextPictures.h"
 
@@ -198,6 +199,7 @@ bool GeneratePicture(const PictureRequest& request, std::vector<Image>& frames, 
     if (request.width <= 0 || request.height <= 0 || request.frames <= 0 || request.scale <= 0)
         return Fault(error, "a picture needs a size, a frame count and a scale above 0");
     if (kind == "grid") return GridFrames(request, argument, frames, error);
+    if (kind == "scene") return SceneFrames(request, argument, frames, error);
     if (kind == "glyphs") return GlyphFrames(request, std::atoi(argument.c_str()), frames, error);
     if (kind == "text") return TextFrames(request, argument, frames, error);
 

@@ -3,6 +3,7 @@
 // procedural pictures (fills, slopes, palettes, gradients, hills, iris holes, the heroine's poses).
 //
 //   gen=grid:<name>[,<seq>]    assets/grids/<name>.grid (GridPictures.h); scale=<n> enlarges
+//   gen=scene:<name>           scenery for backdrops (Backdrops.h)
 //   gen=fill:RRGGBB[AA]        one colour
 //   gen=shape:RRGGBB           an outlined oval with a highlight that moves with the frame
 //   gen=slope:<up|down><1-3>   the slope's solid part, each column solid from its surface row down
