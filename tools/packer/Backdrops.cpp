@@ -538,7 +538,59 @@ const std::map<std::string, Painter>& Scenes() {
     return scenes;
 }
 
+// The layers of each course's view from the bottom of its room: scene, size and the row of its top.
+struct Layer {
+    const char* scene;
+    int width, height, top;
+};
+
+const std::map<std::string, std::vector<Layer>>& Views() {
+    static const std::map<std::string, std::vector<Layer>> views = {
+        {"course1",
+         {{"sky_day", 960, 540, 0},
+          {"course1_far", 598, 400, -94},
+          {"course1_clouds", 598, 400, -288},
+          {"course1_hills", 598, 400, 126},
+          {"course1_near", 598, 400, 84}}},
+        {"course2", {{"cave_far", 512, 540, 0}, {"cave_near", 512, 540, 0}}},
+        {"course3",
+         {{"sky_day", 960, 540, 0},
+          {"clouds_farthest", 512, 540, 0},
+          {"clouds_farther", 512, 540, 0},
+          {"clouds_closer", 512, 540, 0}}},
+        {"course4", {{"night_town", 2240, 540, 0}}},
+        {"course5", {{"autumn_far", 1024, 540, 0}, {"autumn_light", 512, 540, 0}, {"autumn_trees", 512, 540, 0}}},
+        {"course6",
+         {{"snow_sky_day", 960, 540, 0}, {"snow_mountains_day", 512, 540, 0}, {"snow_hills_day", 512, 540, 0}}},
+    };
+    return views;
+}
+
 } // namespace
+
+bool DrawView(const std::string& assetFolder, const std::string& name, Image& view, std::string& error) {
+    auto found = Views().find(name);
+    if (found == Views().end()) {
+        error = "\"" + name + "\" is not a course view";
+        return false;
+    }
+    for (const Layer& layer : found->second) {
+        Image image(layer.width, layer.height);
+        if (!DrawScene(assetFolder, layer.scene, 0, image, error)) return false;
+        for (int y = 0; y < view.height; ++y)
+            for (int x = 0; x < view.width; ++x) {
+                const int sy = y - layer.top;
+                if (sy < 0 || sy >= image.height) continue;
+                const uint8_t* pixel = image.At(x % image.width, sy);
+                const double a = pixel[3] / 255.0;
+                uint8_t* under = view.At(x, y);
+                for (int i = 0; i < 3; ++i)
+                    under[i] = uint8_t(std::lround(pixel[i] * a + under[i] * (1 - a)));
+                under[3] = std::max(under[3], pixel[3]);
+            }
+    }
+    return true;
+}
 
 const std::vector<std::string>& SceneNames() {
     static const std::vector<std::string> names = [] {

@@ -19,8 +19,12 @@ const std::vector<std::string>& SceneNames();
 bool SceneFrames(const PictureRequest& request, const std::string& argument, std::vector<Image>& frames,
                  std::string& error);
 
-// One scene drawn at the given size, for the framed miniatures of the title's course pictures.
+// One scene drawn at the given size.
 bool DrawScene(const std::string& assetFolder, const std::string& name, int variant, Image& image,
                std::string& error);
+
+// A course's backdrop layers stacked as the course shows them from the bottom of its room ("course1" to
+// "course6"), into a 960x540 picture, for the framed pictures of the title's course images.
+bool DrawView(const std::string& assetFolder, const std::string& name, Image& view, std::string& error);
 
 } // namespace packer

@@ -2,6 +2,7 @@
 
 #include "tools/packer/Backdrops.h"
 #include "tools/packer/GridPictures.h"
+#include "tools/packer/Panels.h"
 #include "tools/packer/TextPictures.h"
 
 #include <algorithm>
@@ -200,6 +201,8 @@ bool GeneratePicture(const PictureRequest& request, std::vector<Image>& frames, 
         return Fault(error, "a picture needs a size, a frame count and a scale above 0");
     if (kind == "grid") return GridFrames(request, argument, frames, error);
     if (kind == "scene") return SceneFrames(request, argument, frames, error);
+    if (kind == "panel") return PanelFrames(request, argument, frames, error);
+    if (kind == "arrow") return ArrowFrames(request, frames, error);
     if (kind == "glyphs") return GlyphFrames(request, std::atoi(argument.c_str()), frames, error);
     if (kind == "text") return TextFrames(request, argument, frames, error);
 
