@@ -275,8 +275,9 @@ void CourseOneFar(Canvas& c, int) {
 
 void CourseOneClouds(Canvas& c, int) {
     for (int i = 0; i < 4; ++i)
+        // The higher a cloud, the farther and the more it fades into the sky.
         Cloud(c, (i + 0.3) * c.Width() / 4.0, 250 + 90 * Random(uint32_t(i), 11), 80 + 50 * Random(uint32_t(i), 12),
-              uint32_t(40 + i), c.C("white"), Mix(c.C("ice2"), c.C("blue3"), 0.4));
+              uint32_t(40 + i), Mix(c.C("white"), c.C("blue3"), 0.1 * i), Mix(c.C("ice2"), c.C("blue3"), 0.3 + 0.1 * i));
 }
 
 void CourseOneHills(Canvas& c, int) {

@@ -54,11 +54,12 @@ uint32_t Rgba(const packer::Image& image, int x, int y) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-std::set<uint32_t> OpaqueColours(const packer::Image& image) {
+// The colours of the pixels at least `alpha` opaque.
+std::set<uint32_t> Colours(const packer::Image& image, int alpha = 0xFF) {
     std::set<uint32_t> colours;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
-            if (image.At(x, y)[3] == 0xFF) colours.insert(Rgba(image, x, y));
+            if (image.At(x, y)[3] >= alpha) colours.insert(Rgba(image, x, y));
     return colours;
 }
 
@@ -75,7 +76,7 @@ TEST(GamePictures, EverySpriteIsShadedAndItsAnimationsMove) {
     for (const Picture& sprite : DrawAll("sprite")) {
         if (Exempt(sprite.name)) continue;
         for (size_t f = 0; f < sprite.frames.size(); ++f)
-            EXPECT_GE(OpaqueColours(sprite.frames[f]).size(), 3u) << sprite.name << " frame " << f;
+            EXPECT_GE(Colours(sprite.frames[f]).size(), 3u) << sprite.name << " frame " << f;
         if (sprite.frames.size() < 2) continue;
         bool moves = false;
         for (size_t f = 1; f < sprite.frames.size() && !moves; ++f)
@@ -84,8 +85,8 @@ TEST(GamePictures, EverySpriteIsShadedAndItsAnimationsMove) {
     }
 }
 
-// Columns that run through the same two colours in turn, A B A B, in bands of four rows or more: the
-// look of flat striped hills rather than scenery.
+// Columns that run through the same two colours in turn, A B A B, in bands of twelve rows or more: the
+// look of flat striped hills rather than scenery (a town's rows of windows are smaller).
 double StripedColumnShare(const packer::Image& image) {
     int striped = 0;
     for (int x = 0; x < image.width; ++x) {
@@ -93,7 +94,7 @@ double StripedColumnShare(const packer::Image& image) {
         int length = 0;
         for (int y = 0; y <= image.height; ++y) {
             const bool ends = y == image.height || (y > 0 && Rgba(image, x, y) != Rgba(image, x, y - 1));
-            if (ends && length >= 4) runs.push_back(Rgba(image, x, y - 1));
+            if (ends && length >= 12) runs.push_back(Rgba(image, x, y - 1));
             length = ends ? 1 : length + 1;
         }
         int returns = 0;
@@ -109,7 +110,7 @@ TEST(GamePictures, BackdropsAreSceneryWithManyColoursAndNoBands) {
         if (backdrop.name.rfind("tl_", 0) == 0) continue; // tile sets
         ASSERT_EQ(backdrop.frames.size(), 1u);
         const packer::Image& image = backdrop.frames[0];
-        EXPECT_GE(OpaqueColours(image).size(), 8u) << backdrop.name;
+        EXPECT_GE(Colours(image, 1).size(), 8u) << backdrop.name; // light layers are see-through
         EXPECT_LT(StripedColumnShare(image), 0.1) << backdrop.name;
     }
 }
