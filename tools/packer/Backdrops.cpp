@@ -269,6 +269,9 @@ using Painter = std::function<void(Canvas&, int variant)>;
 // Course 1 seen from the bottom of the room: the far mountains fill the screen's upper half, the clouds'
 // layer shows only its lower rows at the screen's top, the hills and the near trees stand below.
 void CourseOneFar(Canvas& c, int) {
+    // The farthest layer carries the sky: the room shows nothing behind it.
+    Sky(c, c.C("blue2"), Mix(c.C("blue3"), c.C("ice3"), 0.6), 60, 300);
+    Sun(c, c.Width() * 0.72, 130, 22, c.C("yellow3"), c.C("yellow3"));
     Mountains(c, Ridge{250, 90, double(c.Width()), 3, 3}, Mix(c.C("ice2"), c.C("blue3"), 0.3),
               Mix(c.C("blue2"), c.C("ice1"), 0.55), c.C("ice3"), 205);
 }
@@ -468,12 +471,12 @@ void AutumnTrees(Canvas& c, int) {
 
 void SnowSky(Canvas& c, bool night) {
     if (night) {
-        Sky(c, c.C("night0"), c.C("night2"), 0, c.Height());
+        Sky(c, c.C("sky0"), c.C("sky1"), 0, c.Height());
         Stars(c, 141, c.Width() / 3, c.Height() * 2 / 3, c.C("white"), Mix(c.C("ice2"), c.C("night3"), 0.5));
-        Moon(c, c.Width() * 0.72, 100, 30, c.C("ice3"), c.C("night0"));
+        Moon(c, c.Width() * 0.72, 100, 30, c.C("ice3"), c.C("sky0"));
         return;
     }
-    Sky(c, c.C("blue2"), c.C("ice3"), 0, c.Height());
+    Sky(c, c.C("sky2"), c.C("sky3"), 0, c.Height());
     Sun(c, c.Width() * 0.25, 110, 28, c.C("yellow3"), c.C("white"));
     for (int i = 0; i < 3; ++i)
         Cloud(c, (i + 0.5) * c.Width() / 3, 200 + 50 * Random(uint32_t(i), 142), 90, uint32_t(143 + i),
@@ -548,11 +551,10 @@ struct Layer {
 const std::map<std::string, std::vector<Layer>>& Views() {
     static const std::map<std::string, std::vector<Layer>> views = {
         {"course1",
-         {{"sky_day", 960, 540, 0},
-          {"course1_far", 598, 400, -94},
+         {{"course1_far", 598, 400, -94},
           {"course1_clouds", 598, 400, -288},
-          {"course1_hills", 598, 400, 126},
-          {"course1_near", 598, 400, 84}}},
+          {"course1_hills", 598, 460, 126},
+          {"course1_near", 598, 460, 84}}},
         {"course2", {{"cave_far", 512, 540, 0}, {"cave_near", 512, 540, 0}}},
         {"course3",
          {{"sky_day", 960, 540, 0},

@@ -124,8 +124,16 @@ bool DrawSceneInset(const Inset& inset, const std::string& assetFolder, Image& i
                    view.At(x * view.width / inset.width, view.height - cutHeight + y * cutHeight / inset.height), 4);
     Palette palette;
     if (!ReadPalette(assetFolder, palette, error)) return false;
-    const uint32_t rims[] = {palette.Rgba(palette.names.at("ink")), palette.Rgba(palette.names.at("yellow1")),
-                             palette.Rgba(palette.names.at("yellow3")), palette.Rgba(palette.names.at("ink"))};
+    uint32_t rims[4];
+    const char* names[4] = {"ink", "yellow1", "yellow3", "ink"};
+    for (int i = 0; i < 4; ++i) {
+        auto found = palette.names.find(names[i]);
+        if (found == palette.names.end()) {
+            error = std::string("the palette has no \"") + names[i] + "\" for a scene's frame";
+            return false;
+        }
+        rims[i] = palette.Rgba(found->second);
+    }
     for (int ring = 0; ring < 4; ++ring)
         for (int y = -4 + ring; y < inset.height + 4 - ring; ++y)
             for (int x = -4 + ring; x < inset.width + 4 - ring; ++x)

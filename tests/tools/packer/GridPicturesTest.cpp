@@ -2,6 +2,7 @@
 // turned, moved and recoloured by sequences, and the faults a grid file can hold.
 #include "tests/support/TempFolder.h"
 #include "tools/packer/GridPictures.h"
+#include "tools/packer/TextPictures.h"
 
 #include <filesystem>
 #include <fstream>
@@ -9,7 +10,8 @@
 
 namespace {
 
-const char* kPalette = "ink 101010\nred 400000 800000 C00000 FF0000\nblue 000040 000080 0000C0 0000FF\n";
+const char* kPalette = "ink 101010\nred 400000 800000 C00000 FF0000\nblue 000040 000080 0000C0 0000FF\n"
+                       "yellow 202000 404000 808000 C0C000\n";
 
 // A folder with the palette and one grid "g".
 struct GridFolder {
@@ -95,6 +97,34 @@ TEST(GridPictures, CropCutsTheScaledPicture) {
     ASSERT_TRUE(grid.Draw("g", 1, 2, frames, error)) << error;
     EXPECT_EQ(frames[0].width, 3);
     EXPECT_EQ(frames[0].height, 5);
+}
+
+// A text picture with a grid and a course's scenery under its text: the grid at its place and scale, the
+// scenery inside a frame whose outer ring is ink, and the text's block starting at its top row.
+TEST(GridPictures, TextPicturesCarryGridsAndFramedScenery) {
+    GridFolder grid("legend a=red3\naa\naa\n");
+    std::filesystem::create_directory(grid.folder / "texts");
+    std::ofstream(grid.folder / "texts/t.txt") << "background 000000\ncolour FFFFFF\nsize 20\ntop 150\n"
+                                                  "picture g 10 20 3\nscene course2 100 20 80 40\ntext HI\n";
+    std::vector<packer::Image> frames;
+    std::string error;
+    ASSERT_TRUE(packer::TextFrames({"text:t", 200, 200, 1, 1, grid.folder.Path()}, "t", frames, error)) << error;
+    const packer::Image& image = frames[0];
+    EXPECT_EQ(Rgba(image, 10, 20), 0xFF0000FFu);
+    EXPECT_EQ(Rgba(image, 15, 25), 0xFF0000FFu);
+    EXPECT_EQ(Rgba(image, 16, 26), 0x000000FFu);
+    EXPECT_EQ(Rgba(image, 96, 16), 0x101010FFu); // the frame's outer ring, four pixels out
+    bool textAbove = false, textBelow = false;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (Rgba(image, x, y) == 0xFFFFFFFFu) (y < 150 ? textAbove : textBelow) = true;
+    EXPECT_FALSE(textAbove);
+    EXPECT_TRUE(textBelow);
+
+    for (const char* line : {"scene nowhere 0 0 10 10\n", "picture g 0 0\n", "picture g 0 0 0\n"}) {
+        std::ofstream(grid.folder / "texts/t.txt") << line;
+        EXPECT_FALSE(packer::TextFrames({"text:t", 20, 20, 1, 1, grid.folder.Path()}, "t", frames, error)) << line;
+    }
 }
 
 } // namespace
