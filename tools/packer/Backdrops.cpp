@@ -154,7 +154,8 @@ void Stars(Canvas& canvas, uint32_t seed, int count, int belowRow, uint32_t brig
 }
 
 // A cloud of overlapping puffs, lit from above, its underside in shade.
-void Cloud(Canvas& canvas, double cx, double cy, double width, uint32_t seed, uint32_t light, uint32_t shade) {
+void Cloud(Canvas& canvas, double cx, double cy, double width, uint32_t seed, uint32_t light,
+           uint32_t shade) {
     const int puffs = 4 + int(Random(seed, 7) * 4);
     struct Puff {
         double x, y, r;
@@ -205,7 +206,8 @@ void Mountains(Canvas& canvas, const Ridge& ridge, uint32_t lit, uint32_t shade,
             const double depth = std::min(1.0, (y - top) / 36.0);
             uint32_t colour = Mix(face, body, depth);
             if (y < snowLine)
-                colour = Mix(Mix(snow, shade, std::clamp(0.15 + slope * 1.2, 0.0, 0.6)), Mix(snow, shade, 0.2), depth);
+                colour = Mix(Mix(snow, shade, std::clamp(0.15 + slope * 1.2, 0.0, 0.6)),
+                             Mix(snow, shade, 0.2), depth);
             canvas.Put(x, y, Mix(colour, shade, double(y - top) / canvas.Height() * 0.6));
         }
     }
@@ -214,8 +216,8 @@ void Mountains(Canvas& canvas, const Ridge& ridge, uint32_t lit, uint32_t shade,
 // A round-crowned tree standing on `ground`.
 void RoundTree(Canvas& canvas, double x, double ground, double size, uint32_t seed, uint32_t trunk,
                const uint32_t leaves[3], uint32_t outline) {
-    canvas.Rect(int(x - size * 0.08), int(ground - size * 0.9), std::max(int(size * 0.16), 2), int(size * 0.9) + 2,
-                trunk);
+    canvas.Rect(int(x - size * 0.08), int(ground - size * 0.9), std::max(int(size * 0.16), 2),
+                int(size * 0.9) + 2, trunk);
     const double cy = ground - size * 1.1;
     const int blobs = 3 + int(Random(seed, 3) * 3);
     std::vector<std::array<double, 3>> crown;
@@ -279,8 +281,9 @@ void CourseOneFar(Canvas& c, int) {
 void CourseOneClouds(Canvas& c, int) {
     for (int i = 0; i < 4; ++i)
         // The higher a cloud, the farther and the more it fades into the sky.
-        Cloud(c, (i + 0.3) * c.Width() / 4.0, 250 + 90 * Random(uint32_t(i), 11), 80 + 50 * Random(uint32_t(i), 12),
-              uint32_t(40 + i), Mix(c.C("white"), c.C("blue3"), 0.1 * i), Mix(c.C("ice2"), c.C("blue3"), 0.3 + 0.1 * i));
+        Cloud(c, (i + 0.3) * c.Width() / 4.0, 250 + 90 * Random(uint32_t(i), 11),
+              80 + 50 * Random(uint32_t(i), 12), uint32_t(40 + i), Mix(c.C("white"), c.C("blue3"), 0.1 * i),
+              Mix(c.C("ice2"), c.C("blue3"), 0.3 + 0.1 * i));
 }
 
 void CourseOneHills(Canvas& c, int) {
@@ -291,8 +294,8 @@ void CourseOneHills(Canvas& c, int) {
     Forest(c, ridge, 9, 28, 21, [&](double x, double g, double s, uint32_t seed) {
         RoundTree(c, x, g, s, seed, Mix(c.C("brown1"), haze, 0.45), leaves, Mix(c.C("green0"), haze, 0.45));
     });
-    Ground(c, ridge, Mix(c.C("green3"), haze, 0.45), Mix(c.C("green2"), haze, 0.5), Mix(c.C("green1"), haze, 0.45),
-           Mix(c.C("green1"), haze, 0.4), 2);
+    Ground(c, ridge, Mix(c.C("green3"), haze, 0.45), Mix(c.C("green2"), haze, 0.5),
+           Mix(c.C("green1"), haze, 0.45), Mix(c.C("green1"), haze, 0.4), 2);
 }
 
 void CourseOneNear(Canvas& c, int) {
@@ -316,7 +319,8 @@ void CaveFar(Canvas& c, int) {
     Sky(c, c.C("night1"), Mix(c.C("brown0"), c.C("night1"), 0.5), 0, c.Height());
     for (int i = 0; i < 70; ++i) {
         const double x = Random(uint32_t(i), 61) * c.Width(), y = Random(uint32_t(i), 62) * c.Height();
-        c.Disc(x, y, 10 + 30 * Random(uint32_t(i), 63), WithAlpha(Mix(c.C("purple0"), c.C("night2"), 0.5), 90));
+        c.Disc(x, y, 10 + 30 * Random(uint32_t(i), 63),
+               WithAlpha(Mix(c.C("purple0"), c.C("night2"), 0.5), 90));
     }
     Ground(c, Ridge{470, 60, double(c.Width()), 4, 64}, c.C("night3"), c.C("night2"), c.C("night1"),
            c.C("night2"), 1);
@@ -367,13 +371,14 @@ void SkyDay(Canvas& c, int) {
     Sky(c, c.C("blue1"), Mix(c.C("blue3"), c.C("ice3"), 0.5), 0, c.Height());
     Sun(c, c.Width() * 0.7, 90, 26, c.C("yellow3"), c.C("yellow3"));
     for (int i = 0; i < 3; ++i)
-        Cloud(c, (i + 0.4) * c.Width() / 3, 170 + 60 * Random(uint32_t(i), 81), 70,
-              uint32_t(80 + i), Mix(c.C("white"), c.C("blue3"), 0.35), Mix(c.C("blue3"), c.C("blue2"), 0.3));
+        Cloud(c, (i + 0.4) * c.Width() / 3, 170 + 60 * Random(uint32_t(i), 81), 70, uint32_t(80 + i),
+              Mix(c.C("white"), c.C("blue3"), 0.35), Mix(c.C("blue3"), c.C("blue2"), 0.3));
 }
 
 // A bank of clouds along `row`: the sky's clouds are pale and low in contrast so the heroine stands out.
 void CloudBank(Canvas& c, int row, double size, uint32_t seed, double haze) {
-    const uint32_t light = Mix(c.C("white"), c.C("blue3"), haze), shade = Mix(c.C("ice2"), c.C("blue2"), haze);
+    const uint32_t light = Mix(c.C("white"), c.C("blue3"), haze),
+                   shade = Mix(c.C("ice2"), c.C("blue2"), haze);
     const int count = std::max(2, int(c.Width() / size / 0.9));
     for (int i = 0; i < count; ++i)
         Cloud(c, (i + 0.5) * c.Width() / count, row + 20 * Random(uint32_t(i), seed), size * 1.3,
@@ -381,14 +386,21 @@ void CloudBank(Canvas& c, int row, double size, uint32_t seed, double haze) {
     for (int y = row + int(size * 0.25); y < c.Height(); ++y)
         for (int x = 0; x < c.Width(); ++x) {
             const double t = double(y - row) / (c.Height() - row);
-            c.Put(x, y, WithAlpha(Mix(shade, light, 0.4 + 0.3 * RingNoise(x + y * 0.5, c.Width(), 12, seed)),
-                                  int(255 * std::min(1.0, 0.55 + t))));
+            c.Put(x, y,
+                  WithAlpha(Mix(shade, light, 0.4 + 0.3 * RingNoise(x + y * 0.5, c.Width(), 12, seed)),
+                            int(255 * std::min(1.0, 0.55 + t))));
         }
 }
 
-void CloudsFarthest(Canvas& c, int) { CloudBank(c, 300, 60, 91, 0.55); }
-void CloudsFarther(Canvas& c, int) { CloudBank(c, 390, 80, 92, 0.45); }
-void CloudsCloser(Canvas& c, int) { CloudBank(c, 470, 100, 93, 0.35); }
+void CloudsFarthest(Canvas& c, int) {
+    CloudBank(c, 300, 60, 91, 0.55);
+}
+void CloudsFarther(Canvas& c, int) {
+    CloudBank(c, 390, 80, 92, 0.45);
+}
+void CloudsCloser(Canvas& c, int) {
+    CloudBank(c, 470, 100, 93, 0.35);
+}
 
 // The night town: hills, houses with roofs and windows, a clock tower; variant v lights other windows.
 void NightTown(Canvas& c, int variant) {
@@ -398,7 +410,8 @@ void NightTown(Canvas& c, int variant) {
     Moon(c, c.Width() * 0.15, 80, 28, c.C("yellow3"), skyTop);
     Mountains(c, Ridge{330, 70, double(c.Width()), 3, 102}, c.C("night3"), c.C("night2"), c.C("night3"), 0);
     const int houses = c.Width() / 70;
-    const uint32_t wall = Mix(c.C("night1"), c.C("purple0"), 0.3), wallLit = c.C("night2"), roof = c.C("night0");
+    const uint32_t wall = Mix(c.C("night1"), c.C("purple0"), 0.3), wallLit = c.C("night2"),
+                   roof = c.C("night0");
     for (int i = 0; i < houses; ++i) {
         const int w = 40 + int(40 * Random(uint32_t(i), 103)), h = 60 + int(120 * Random(uint32_t(i), 104));
         const int x = i * c.Width() / houses + int(20 * Random(uint32_t(i), 105)), ground = c.Height() - 40;
@@ -455,8 +468,8 @@ void AutumnLight(Canvas& c, int) {
 
 void AutumnTrees(Canvas& c, int) {
     const Ridge ridge{470, 40, double(c.Width()), 4, 131};
-    const char* crowns[][3] = {{"red1", "red2", "red3"}, {"orange1", "orange2", "orange3"},
-                               {"yellow1", "yellow2", "yellow3"}};
+    const char* crowns[][3] = {
+        {"red1", "red2", "red3"}, {"orange1", "orange2", "orange3"}, {"yellow1", "yellow2", "yellow3"}};
     Forest(c, ridge, 5, 90, 132, [&](double x, double g, double s, uint32_t seed) {
         const char* const* names = crowns[seed % 3];
         const uint32_t leaves[3] = {c.C(names[0]), c.C(names[1]), c.C(names[2])};
@@ -492,13 +505,15 @@ void SnowMountains(Canvas& c, bool night) {
 
 void SnowHills(Canvas& c, bool night) {
     const Ridge ridge{420, 50, double(c.Width()), 4, 161};
-    const uint32_t dark = night ? c.C("night1") : c.C("green0"), light = night ? c.C("night3") : c.C("green1");
+    const uint32_t dark = night ? c.C("night1") : c.C("green0"),
+                   light = night ? c.C("night3") : c.C("green1");
     const uint32_t snow = night ? Mix(c.C("ice1"), c.C("night3"), 0.3) : c.C("white");
     Forest(c, ridge, 9, 70, 162, [&](double x, double g, double s, uint32_t) {
         Fir(c, x, g, s, dark, light, snow, c.C("brown1"));
     });
-    Ground(c, ridge, night ? c.C("ice1") : c.C("white"), night ? Mix(c.C("ice1"), c.C("night2"), 0.5) : c.C("ice3"),
-           night ? c.C("night2") : c.C("ice1"), night ? c.C("night2") : c.C("ice1"), 2);
+    Ground(c, ridge, night ? c.C("ice1") : c.C("white"),
+           night ? Mix(c.C("ice1"), c.C("night2"), 0.5) : c.C("ice3"), night ? c.C("night2") : c.C("ice1"),
+           night ? c.C("night2") : c.C("ice1"), 2);
 }
 
 // The title's tiled backdrop: a deep blue field of soft diamonds and scattered stars.
@@ -562,9 +577,12 @@ const std::map<std::string, std::vector<Layer>>& Views() {
           {"clouds_farther", 512, 540, 0},
           {"clouds_closer", 512, 540, 0}}},
         {"course4", {{"night_town", 2240, 540, 0}}},
-        {"course5", {{"autumn_far", 1024, 540, 0}, {"autumn_light", 512, 540, 0}, {"autumn_trees", 512, 540, 0}}},
+        {"course5",
+         {{"autumn_far", 1024, 540, 0}, {"autumn_light", 512, 540, 0}, {"autumn_trees", 512, 540, 0}}},
         {"course6",
-         {{"snow_sky_day", 960, 540, 0}, {"snow_mountains_day", 512, 540, 0}, {"snow_hills_day", 512, 540, 0}}},
+         {{"snow_sky_day", 960, 540, 0},
+          {"snow_mountains_day", 512, 540, 0},
+          {"snow_hills_day", 512, 540, 0}}},
     };
     return views;
 }
@@ -625,7 +643,8 @@ bool SceneFrames(const PictureRequest& request, const std::string& argument, std
     const int variant = comma == std::string::npos ? 0 : std::atoi(argument.c_str() + comma + 1);
     for (int f = 0; f < request.frames; ++f) {
         Image image(request.width, request.height);
-        if (!DrawScene(request.assetFolder, argument.substr(0, comma), variant + f, image, error)) return false;
+        if (!DrawScene(request.assetFolder, argument.substr(0, comma), variant + f, image, error))
+            return false;
         frames.push_back(std::move(image));
     }
     return true;

@@ -79,8 +79,9 @@ bool ReadGridFile(const std::string& path, const Palette& palette, GridFile& gri
         if (rows.empty()) return true;
         for (size_t y = 0; y < rows.size(); ++y)
             if (rows[y].size() != rows[0].size())
-                return fault(rowsLine + int(y), "a grid row of the wrong width (" + std::to_string(rows[y].size()) +
-                                                    ", not " + std::to_string(rows[0].size()) + ")");
+                return fault(rowsLine + int(y), "a grid row of the wrong width (" +
+                                                    std::to_string(rows[y].size()) + ", not " +
+                                                    std::to_string(rows[0].size()) + ")");
         grid.frames.push_back(std::move(rows));
         rows.clear();
         return true;
@@ -104,7 +105,8 @@ bool ReadGridFile(const std::string& path, const Palette& palette, GridFile& gri
         } else if (key == "outline") {
             grid.outline = true;
         } else if (key == "crop") {
-            if (words.size() != 2 || sscanf(words[1].c_str(), "%dx%d", &grid.cropWidth, &grid.cropHeight) != 2)
+            if (words.size() != 2 ||
+                sscanf(words[1].c_str(), "%dx%d", &grid.cropWidth, &grid.cropHeight) != 2)
                 return fault(number, "a crop is \"crop <width>x<height>\"");
         } else if (line.empty()) {
             if (!finishFrame()) return false;
@@ -214,7 +216,8 @@ uint32_t ShadedColour(const Palette& palette, const Cells& cells, int x, int y) 
     const Cell& cell = cells[size_t(y)][size_t(x)];
     const int height = int(cells.size()), width = int(cells[0].size());
     auto same = [&](int cx, int cy) {
-        return cx >= 0 && cy >= 0 && cx < width && cy < height && cells[size_t(cy)][size_t(cx)].letter == cell.letter;
+        return cx >= 0 && cy >= 0 && cx < width && cy < height &&
+               cells[size_t(cy)][size_t(cx)].letter == cell.letter;
     };
     auto reach = [&](int stepX, int stepY) {
         int steps = 1;
@@ -336,9 +339,9 @@ bool GridFrames(const PictureRequest& request, const std::string& argument, std:
         if (!shown.empty() && (image.width != shown[0].width || image.height != shown[0].height)) {
             error = "frames of one sprite of different sizes: grid " + name + " frame 0 is " +
                     std::to_string(shown[0].width / request.scale) + "x" +
-                    std::to_string(shown[0].height / request.scale) + ", frame " + std::to_string(shown.size()) +
-                    " is " + std::to_string(image.width / request.scale) + "x" +
-                    std::to_string(image.height / request.scale);
+                    std::to_string(shown[0].height / request.scale) + ", frame " +
+                    std::to_string(shown.size()) + " is " + std::to_string(image.width / request.scale) +
+                    "x" + std::to_string(image.height / request.scale);
             return false;
         }
         shown.push_back(std::move(image));

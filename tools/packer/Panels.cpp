@@ -40,7 +40,8 @@ double Inside(int x, int y, int width, int height, double radius) {
     return std::min({px, py, width - px, height - py});
 }
 
-void DrawPanel(Image& image, const std::vector<uint32_t>& ramp, uint32_t rim, uint32_t ink, int frame, int frames) {
+void DrawPanel(Image& image, const std::vector<uint32_t>& ramp, uint32_t rim, uint32_t ink, int frame,
+               int frames) {
     const double radius = std::min(12.0, image.height / 4.0);
     const double glint = frames > 1 ? double(frame) / (frames - 1) : 0.3;
     for (int y = 0; y < image.height; ++y)
@@ -62,7 +63,9 @@ void DrawPanel(Image& image, const std::vector<uint32_t>& ramp, uint32_t rim, ui
             image.Set(x, y, colour);
         }
     // Gold studs in the corners.
-    for (auto [cx, cy] : {std::pair{9.0, 9.0}, {image.width - 9.0, 9.0}, {9.0, image.height - 9.0},
+    for (auto [cx, cy] : {std::pair{9.0, 9.0},
+                          {image.width - 9.0, 9.0},
+                          {9.0, image.height - 9.0},
                           {image.width - 9.0, image.height - 9.0}})
         for (int y = int(cy) - 2; y <= int(cy) + 2; ++y)
             for (int x = int(cx) - 2; x <= int(cx) + 2; ++x)

@@ -46,7 +46,8 @@ bool ParseInset(const std::string& kind, const std::string& value, Inset& inset)
         words >> inset.width >> inset.height;
     else
         words >> inset.scale;
-    return !words.fail() && !inset.name.empty() && (inset.scene ? inset.width > 0 && inset.height > 0 : inset.scale > 0);
+    return !words.fail() && !inset.name.empty() &&
+           (inset.scene ? inset.width > 0 && inset.height > 0 : inset.scale > 0);
 }
 
 bool ReadTextFrames(const std::string& path, std::vector<TextFrame>& frames, std::string& error) {
@@ -81,8 +82,7 @@ bool ReadTextFrames(const std::string& path, std::vector<TextFrame>& frames, std
         } else if (key == "picture" || key == "scene") {
             frames.back().insets.emplace_back();
             ok = ParseInset(key, value, frames.back().insets.back());
-        }
-        else if (key == "font")
+        } else if (key == "font")
             style.font = value;
         else if (key == "text")
             frames.back().lines.push_back(value);
@@ -120,8 +120,10 @@ bool DrawSceneInset(const Inset& inset, const std::string& assetFolder, Image& i
     Image cut(inset.width, inset.height);
     for (int y = 0; y < inset.height; ++y)
         for (int x = 0; x < inset.width; ++x)
-            memcpy(cut.At(x, y),
-                   view.At(x * view.width / inset.width, view.height - cutHeight + y * cutHeight / inset.height), 4);
+            memcpy(
+                cut.At(x, y),
+                view.At(x * view.width / inset.width, view.height - cutHeight + y * cutHeight / inset.height),
+                4);
     Palette palette;
     if (!ReadPalette(assetFolder, palette, error)) return false;
     uint32_t rims[4];
@@ -142,7 +144,8 @@ bool DrawSceneInset(const Inset& inset, const std::string& assetFolder, Image& i
     return true;
 }
 
-bool DrawInset(const Inset& inset, int frame, const std::string& assetFolder, Image& image, std::string& error) {
+bool DrawInset(const Inset& inset, int frame, const std::string& assetFolder, Image& image,
+               std::string& error) {
     if (inset.scene) return DrawSceneInset(inset, assetFolder, image, error);
     std::vector<Image> frames;
     PictureRequest request{"grid:" + inset.name, 1, 1, frame + 1, inset.scale, assetFolder};
@@ -162,8 +165,8 @@ bool DrawTextFrame(const TextFrame& frame, int index, const std::string& assetFo
     FontRaster raster;
     if (!raster.Open(DejaVuPath(frame.style.font), frame.style.size, error)) return false;
     const int lineHeight = raster.LineHeight();
-    const int top = frame.style.top >= 0 ? frame.style.top
-                                         : (image.height - lineHeight * int(frame.lines.size())) / 2;
+    const int top =
+        frame.style.top >= 0 ? frame.style.top : (image.height - lineHeight * int(frame.lines.size())) / 2;
     int baseline = top + raster.Ascender();
     const int rim = frame.style.outlineWidth;
     for (const std::string& line : frame.lines) {

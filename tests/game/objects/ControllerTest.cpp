@@ -87,8 +87,9 @@ class Controller : public ::testing::Test {
                 auto found = asset.fields.find(key);
                 return found == asset.fields.end() ? std::string(otherwise) : found->second;
             };
-            packer::PictureRequest request{field("gen", ""), 0, 0, std::stoi(field("frames", "1")),
-                                           std::stoi(field("scale", "1")), asset.folder};
+            packer::PictureRequest request{
+                field("gen", ""), 0, 0, std::stoi(field("frames", "1")), std::stoi(field("scale", "1")),
+                asset.folder};
             sscanf(field("size", "").c_str(), "%dx%d", &request.width, &request.height);
             EXPECT_TRUE(packer::GeneratePicture(request, images, error)) << error;
         }

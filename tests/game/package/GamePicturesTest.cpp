@@ -66,10 +66,15 @@ std::set<uint32_t> Colours(const packer::Image& image, int alpha = 0xFF) {
 // Sprites that are not pictures of things: palettes, collision masks and invisible tiles, the iris
 // masks of the screen transitions, font glyphs and markers nobody sees.
 bool Exempt(const std::string& name) {
-    static const std::set<std::string> markers = {"spr_close_screen_effect", "spr_close_screen_effect2",
-                                                  "spr_solid_bigger", "spr_ice", "spr_plat", "spr_ice_plat"};
+    static const std::set<std::string> markers = {"spr_close_screen_effect",
+                                                  "spr_close_screen_effect2",
+                                                  "spr_solid_bigger",
+                                                  "spr_ice",
+                                                  "spr_plat",
+                                                  "spr_ice_plat"};
     return markers.count(name) || name.rfind("spr_palette_", 0) == 0 || name.rfind("spr_font", 0) == 0 ||
-           name.find("mask") != std::string::npos || name == "spr_p_pushed" || name.find("hill_") != std::string::npos;
+           name.find("mask") != std::string::npos || name == "spr_p_pushed" ||
+           name.find("hill_") != std::string::npos;
 }
 
 TEST(GamePictures, EverySpriteIsShadedAndItsAnimationsMove) {

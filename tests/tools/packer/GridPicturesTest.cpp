@@ -23,7 +23,8 @@ struct GridFolder {
     }
     bool Draw(const std::string& argument, int frames, int scale, std::vector<packer::Image>& out,
               std::string& error) const {
-        return packer::GridFrames({"grid:" + argument, 1, 1, frames, scale, folder.Path()}, argument, out, error);
+        return packer::GridFrames({"grid:" + argument, 1, 1, frames, scale, folder.Path()}, argument, out,
+                                  error);
     }
 };
 
@@ -39,11 +40,11 @@ TEST(GridPictures, ARegionIsLitFromTheUpperLeftAndRimmedWithItsDarkestShade) {
     ASSERT_TRUE(grid.Draw("g", 1, 2, frames, error)) << error;
     const packer::Image& image = frames[0];
     ASSERT_EQ(image.width, 12);
-    EXPECT_EQ(Rgba(image, 2, 2), 0xFF0000FFu);  // the lit corner
-    EXPECT_EQ(Rgba(image, 9, 9), 0x800000FFu);  // the shaded corner
-    EXPECT_EQ(Rgba(image, 1, 5), 0x400000FFu);  // the rim, one pixel outside the region
-    EXPECT_EQ(Rgba(image, 0, 5), 0x00000000u);  // and no more
-    EXPECT_EQ(Rgba(image, 1, 1), 0x00000000u);  // the rim follows the four sides, not the corners
+    EXPECT_EQ(Rgba(image, 2, 2), 0xFF0000FFu); // the lit corner
+    EXPECT_EQ(Rgba(image, 9, 9), 0x800000FFu); // the shaded corner
+    EXPECT_EQ(Rgba(image, 1, 5), 0x400000FFu); // the rim, one pixel outside the region
+    EXPECT_EQ(Rgba(image, 0, 5), 0x00000000u); // and no more
+    EXPECT_EQ(Rgba(image, 1, 1), 0x00000000u); // the rim follows the four sides, not the corners
 }
 
 TEST(GridPictures, SequencesTurnMoveAndRecolourFrames) {
@@ -58,11 +59,12 @@ TEST(GridPictures, SequencesTurnMoveAndRecolourFrames) {
     struct Case {
         int frame, x, y;
         uint32_t colour;
-    } cases[] = {{0, 0, 0, red}, {0, 1, 0, blue}, {1, 2, 0, red}, {1, 1, 0, blue}, {2, 0, 2, red},
-                 {3, 2, 0, red}, {3, 2, 1, blue}, {4, 1, 0, red}, {4, 0, 0, 0}, {5, 0, 0, dark},
-                 {5, 1, 0, blue}, {6, 0, 0, red}};
+    } cases[] = {{0, 0, 0, red}, {0, 1, 0, blue}, {1, 2, 0, red},  {1, 1, 0, blue},
+                 {2, 0, 2, red}, {3, 2, 0, red},  {3, 2, 1, blue}, {4, 1, 0, red},
+                 {4, 0, 0, 0},   {5, 0, 0, dark}, {5, 1, 0, blue}, {6, 0, 0, red}};
     for (const Case& c : cases)
-        EXPECT_EQ(Rgba(frames[size_t(c.frame)], c.x, c.y), c.colour) << c.frame << " at " << c.x << "," << c.y;
+        EXPECT_EQ(Rgba(frames[size_t(c.frame)], c.x, c.y), c.colour)
+            << c.frame << " at " << c.x << "," << c.y;
 }
 
 TEST(GridPictures, FaultsNameTheGridAndWhatIsWrong) {
@@ -108,7 +110,8 @@ TEST(GridPictures, TextPicturesCarryGridsAndFramedScenery) {
                                                   "picture g 10 20 3\nscene course2 100 20 80 40\ntext HI\n";
     std::vector<packer::Image> frames;
     std::string error;
-    ASSERT_TRUE(packer::TextFrames({"text:t", 200, 200, 1, 1, grid.folder.Path()}, "t", frames, error)) << error;
+    ASSERT_TRUE(packer::TextFrames({"text:t", 200, 200, 1, 1, grid.folder.Path()}, "t", frames, error))
+        << error;
     const packer::Image& image = frames[0];
     EXPECT_EQ(Rgba(image, 10, 20), 0xFF0000FFu);
     EXPECT_EQ(Rgba(image, 15, 25), 0xFF0000FFu);
@@ -123,7 +126,8 @@ TEST(GridPictures, TextPicturesCarryGridsAndFramedScenery) {
 
     for (const char* line : {"scene nowhere 0 0 10 10\n", "picture g 0 0\n", "picture g 0 0 0\n"}) {
         std::ofstream(grid.folder / "texts/t.txt") << line;
-        EXPECT_FALSE(packer::TextFrames({"text:t", 20, 20, 1, 1, grid.folder.Path()}, "t", frames, error)) << line;
+        EXPECT_FALSE(packer::TextFrames({"text:t", 20, 20, 1, 1, grid.folder.Path()}, "t", frames, error))
+            << line;
     }
 }
 
