@@ -271,9 +271,9 @@ using Painter = std::function<void(Canvas&, int variant)>;
 // Course 1 seen from the bottom of the room: the far mountains fill the screen's upper half, the clouds'
 // layer shows only its lower rows at the screen's top, the hills and the near trees stand below.
 void CourseOneFar(Canvas& c, int) {
-    // The farthest layer carries the sky: the room shows nothing behind it.
+    // The farthest layer carries the sky: the room shows nothing behind it. No sun: the layer repeats
+    // every 598 pixels, so a view would show two.
     Sky(c, c.C("blue2"), Mix(c.C("blue3"), c.C("ice3"), 0.6), 60, 300);
-    Sun(c, c.Width() * 0.72, 130, 22, c.C("yellow3"), c.C("yellow3"));
     Mountains(c, Ridge{250, 90, double(c.Width()), 3, 3}, Mix(c.C("ice2"), c.C("blue3"), 0.3),
               Mix(c.C("blue2"), c.C("ice1"), 0.55), c.C("ice3"), 205);
 }
