@@ -1,13 +1,14 @@
 #include "tools/packer/Pictures.h"
 
+#include "tools/packer/Backdrops.h"
+#include "tools/packer/GridPictures.h"
+#include "tools/packer/Panels.h"
 #include "tools/packer/TextPictures.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <map>
 #include <sstream>
 
 namespace packer {
@@ -64,104 +65,6 @@ void FillRect(Image& image, int left, int top, int width, int height, uint32_t c
     for (int y = top; y < top + height; ++y)
         for (int x = left; x < left + width; ++x)
             image.Set(x, y, colour);
-}
-
-// ---- ASCII grids ----
-
-struct Grid {
-    std::map<char, uint32_t> legend;
-    std::vector<Image> frames;
-};
-
-bool ReadGrid(const std::string& path, Grid& grid, std::string& error) {
-    std::ifstream file(path);
-    if (!file) {
-        error = "cannot read the grid " + path;
-        return false;
-    }
-    std::string line;
-    int number = 0;
-    std::vector<std::string> rows;
-    int rowsLine = 0;
-    auto finishFrame = [&]() {
-        if (rows.empty()) return true;
-        Image frame(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
-        for (size_t y = 0; y < rows.size(); ++y) {
-            if (rows[y].size() != rows[0].size()) {
-                error = path + ":" + std::to_string(rowsLine + int(y)) + ": a grid row of the wrong width (" +
-                        std::to_string(rows[y].size()) + ", not " + std::to_string(rows[0].size()) + ")";
-                return false;
-            }
-            for (size_t x = 0; x < rows[y].size(); ++x) {
-                char c = rows[y][x];
-                if (c == '.') continue;
-                auto found = grid.legend.find(c);
-                if (found == grid.legend.end()) {
-                    error = path + ":" + std::to_string(rowsLine + int(y)) + ": \"" + std::string(1, c) +
-                            "\" is not in the legend";
-                    return false;
-                }
-                frame.Set(int(x), int(y), found->second);
-            }
-        }
-        grid.frames.push_back(std::move(frame));
-        rows.clear();
-        return true;
-    };
-    while (std::getline(file, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("#", 0) == 0) continue;
-        if (line.rfind("legend ", 0) == 0) {
-            for (const std::string& entry : SplitOn(line.substr(7), ' ')) {
-                uint32_t colour;
-                if (entry.empty()) continue;
-                if (entry.size() < 3 || entry[1] != '=' || !ParseColour(entry.substr(2), colour)) {
-                    error = path + ":" + std::to_string(number) + ": a legend entry is <c>=RRGGBB[AA]";
-                    return false;
-                }
-                grid.legend[entry[0]] = colour;
-            }
-            continue;
-        }
-        if (line.empty()) {
-            if (!finishFrame()) return false;
-            continue;
-        }
-        if (rows.empty()) rowsLine = number;
-        rows.push_back(line);
-    }
-    if (!finishFrame()) return false;
-    if (grid.frames.empty()) {
-        error = path + " has no frames";
-        return false;
-    }
-    return true;
-}
-
-Image Scaled(const Image& image, int scale) {
-    Image out(image.width * scale, image.height * scale);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            memcpy(out.At(x, y), image.At(x / scale, y / scale), 4);
-    return out;
-}
-
-bool GridFrames(const PictureRequest& request, const std::string& name, std::vector<Image>& frames,
-                std::string& error) {
-    Grid grid;
-    if (!ReadGrid(request.assetFolder + "/grids/" + name + ".grid", grid, error)) return false;
-    for (size_t i = 1; i < grid.frames.size(); ++i)
-        if (grid.frames[i].width != grid.frames[0].width || grid.frames[i].height != grid.frames[0].height) {
-            error = "frames of one sprite of different sizes: grid " + name + " frame 0 is " +
-                    std::to_string(grid.frames[0].width) + "x" + std::to_string(grid.frames[0].height) +
-                    ", frame " + std::to_string(i) + " is " + std::to_string(grid.frames[i].width) + "x" +
-                    std::to_string(grid.frames[i].height);
-            return false;
-        }
-    for (int f = 0; f < request.frames; ++f)
-        frames.push_back(Scaled(grid.frames[size_t(f) % grid.frames.size()], request.scale));
-    return true;
 }
 
 // ---- Procedural pictures ----
@@ -297,6 +200,9 @@ bool GeneratePicture(const PictureRequest& request, std::vector<Image>& frames, 
     if (request.width <= 0 || request.height <= 0 || request.frames <= 0 || request.scale <= 0)
         return Fault(error, "a picture needs a size, a frame count and a scale above 0");
     if (kind == "grid") return GridFrames(request, argument, frames, error);
+    if (kind == "scene") return SceneFrames(request, argument, frames, error);
+    if (kind == "panel") return PanelFrames(request, argument, frames, error);
+    if (kind == "arrow") return ArrowFrames(request, frames, error);
     if (kind == "glyphs") return GlyphFrames(request, std::atoi(argument.c_str()), frames, error);
     if (kind == "text") return TextFrames(request, argument, frames, error);
 

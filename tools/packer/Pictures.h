@@ -2,8 +2,9 @@
 // The generators that draw the game's stand-in pictures from text: ASCII grids with a legend, and
 // procedural pictures (fills, slopes, palettes, gradients, hills, iris holes, the heroine's poses).
 //
-//   gen=grid:<name>            assets/grids/<name>.grid: "legend <c>=RRGGBB ...", then frames of rows
-//                              separated by blank lines; "." is transparent; scale=<n> enlarges
+//   gen=grid:<name>[,<seq>]    assets/grids/<name>.grid (GridPictures.h); scale=<n> enlarges
+//   gen=scene:<name>           scenery for backdrops (Backdrops.h)
+//   gen=panel:<ramp>,<rim>, gen=arrow   text boxes and the end-of-course arrow (Panels.h)
 //   gen=fill:RRGGBB[AA]        one colour
 //   gen=shape:RRGGBB           an outlined oval with a highlight that moves with the frame
 //   gen=slope:<up|down><1-3>   the slope's solid part, each column solid from its surface row down

@@ -5,7 +5,10 @@
 //                       with a dark outline, centred in <cell>-pixel squares; frames from 68 blank
 //   gen=text:<name>[,<first>]  assets/texts/<name>.txt from its frame <first> on, line by line:
 //       background RRGGBB[AA] | colour RRGGBB[AA] | size <pixels> | font <DejaVu file>
+//       outline RRGGBB <width> | top <row of the text block; without it the block is centred>
 //       text <a line, centred>   (the lines of a frame stack, centred as a block)
+//       picture <grid>[,<sequence>] <x> <y> <scale>   a grid under the text, its frame the sprite's
+//       scene <view> <x> <y> <width> <height>         a course's scenery in a gold frame (Backdrops.h)
 //       frame                    (starts the next frame; the settings carry over)
 
 #include "tools/packer/Pictures.h"

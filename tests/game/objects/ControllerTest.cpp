@@ -6,6 +6,7 @@
 #include "Run/Run_Room.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_TestSwitches.h"
+#include "tests/game/package/GameManifest.h"
 #include "tests/support/GameSession.h"
 #include "tests/support/GoldenImage.h"
 #include "tools/packer/Pictures.h"
@@ -74,13 +75,25 @@ class Controller : public ::testing::Test {
         if (compared == 0) return ::testing::AssertionFailure() << "the picture has no opaque pixel";
         return ::testing::AssertionSuccess();
     }
-    // The stand-in art the packer makes from the manifest's generator.
-    static std::vector<packer::Image> Picture(const std::string& generator, int width, int height,
-                                              int frames) {
-        std::vector<packer::Image> images;
+    // A sprite's or background's frames as the packer draws them from the game's manifest.
+    static std::vector<packer::Image> Picture(const std::string& name) {
+        packer::Manifest manifest;
         std::string error;
-        EXPECT_TRUE(packer::GeneratePicture({generator, width, height, frames, 1, ""}, images, error))
-            << error;
+        std::vector<packer::Image> images;
+        EXPECT_TRUE(ParseGameManifest(manifest, error)) << error;
+        for (const packer::ManifestAsset& asset : manifest.assets) {
+            if (asset.name != name) continue;
+            auto field = [&](const char* key, const char* otherwise) {
+                auto found = asset.fields.find(key);
+                return found == asset.fields.end() ? std::string(otherwise) : found->second;
+            };
+            packer::PictureRequest request{
+                field("gen", ""), 0, 0, std::stoi(field("frames", "1")), std::stoi(field("scale", "1")),
+                asset.folder};
+            sscanf(field("size", "").c_str(), "%dx%d", &request.width, &request.height);
+            EXPECT_TRUE(packer::GeneratePicture(request, images, error)) << error;
+        }
+        EXPECT_FALSE(images.empty()) << name;
         return images;
     }
     // Steps until the condition holds, at most `limit` steps; the steps taken.
@@ -146,7 +159,7 @@ TEST_F(Controller, ACourseShowsTheHudWithOneMushroomPerHitPoint) {
     EXPECT_EQ(Number(global::show_hud), 1);
     vel::Global(global::hp) = 1;
     const Image frame = NextFrame();
-    const std::vector<packer::Image> mushroom = Picture("shape:E03020", 48, 48, 2);
+    const std::vector<packer::Image> mushroom = Picture("spr_mushroom_hud");
     EXPECT_TRUE(OpaquePixelsAt(frame, mushroom[0], 40, 50)) << "full";
     EXPECT_TRUE(OpaquePixelsAt(frame, mushroom[1], 92, 50)) << "empty";
     Enter(game_assets::rm_course2);
@@ -154,7 +167,7 @@ TEST_F(Controller, ACourseShowsTheHudWithOneMushroomPerHitPoint) {
 }
 
 TEST_F(Controller, MenuRoomsShowNoHud) {
-    const std::vector<packer::Image> mushroom = Picture("shape:E03020", 48, 48, 2);
+    const std::vector<packer::Image> mushroom = Picture("spr_mushroom_hud");
     for (int32_t room : {game_assets::rm_show_course, game_assets::rm_menu}) {
         Enter(room);
         EXPECT_EQ(Number(global::show_hud), 0) << room;
@@ -181,7 +194,7 @@ TEST_F(Controller, AfterAGameOverARoomKeepsTheHudFlagButClearsTheDeathAndRefills
 TEST_F(Controller, CourseTwoTilesItsCaveOverTheFartherOne) {
     Enter(game_assets::rm_course2);
     const Image frame = NextFrame();
-    const packer::Image cave = Picture("gradient:302018,100808", 512, 540, 1)[0];
+    const packer::Image cave = Picture("bg_cave_0")[0];
     // Below the HUD, where the room's visible instances and tiles lie farther right or lower.
     packer::Image band(512, 40);
     for (int y = 0; y < band.height; ++y)

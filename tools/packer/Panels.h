@@ -1,0 +1,18 @@
+#pragma once
+// Drawn shapes too large for grids, in the palette's colours:
+//   gen=panel:<ramp>,<rim>   a rounded box for texts: a dark fill of the ramp, a rim of the named colour
+//                            and a glint that crosses the box over the frames
+//   gen=arrow                the end-of-course arrow pointing right, swaying and shining over the frames
+
+#include "tools/packer/Pictures.h"
+
+#include <string>
+#include <vector>
+
+namespace packer {
+
+bool PanelFrames(const PictureRequest& request, const std::string& argument, std::vector<Image>& frames,
+                 std::string& error);
+bool ArrowFrames(const PictureRequest& request, std::vector<Image>& frames, std::string& error);
+
+} // namespace packer
