@@ -231,6 +231,7 @@ bool VARI_Load(const PackageChunk& chunk) {
 }
 
 bool BindVariableReferences(const PackageChunk& chunk) {
+    Variable_ResetBytecodeNames();
     for (uint32_t at = 0; uint64_t(at) + kNameRecord <= chunk.Length(); at += kNameRecord) {
         uint32_t nameOffset;
         chunk.Word(at / 4, nameOffset);

@@ -5,6 +5,7 @@
 #include "Code/CCode.h"
 #include "Code/Code_Bytecode.h"
 #include "Code/Code_Main.h"
+#include "Code/Code_Variable.h"
 #include "Extension/Extension_Load.h"
 #include "Font/Font_Main.h"
 #include "Graphics/Graphics_Camera.h"
@@ -460,6 +461,7 @@ void FreeGameData() {
     ResetAssetTables();
     Package_ClearDamage();
     Code_FreeGlobalObject();
+    Variable_ResetBytecodeNames();
     MemoryManager_SetPackageRange(nullptr, 0);
     if (PackageMapped)
         host::ImageCopy_Release(PackageStart, PackageSize);

@@ -53,8 +53,11 @@ class BytecodeBinding : public PackageTest {
     void SetUp() override {
         PackageTest::SetUp();
         InitVELFunctions();
+        savedHeader = PackageHeader;
     }
     void TearDown() override {
+        PackageHeader = savedHeader; // the code layout names variables for the tests after these
+        BuiltinFunction_FreeAll();
         RunnerLaunchedGame = false;
         ErrorReport_ClearAborting();
         PackageTest::TearDown();
@@ -67,6 +70,7 @@ class BytecodeBinding : public PackageTest {
         return result.firstPass && result.secondPass;
     }
     uint32_t Loaded(size_t at) const { return Package_ReadU32(PackageStart + at); }
+    GameHeader savedHeader;
 };
 
 const char kThreeUses[] = "push.v self $x\npopz.v\npush.v self $x\npopz.v\npush.v self $x\npopz.v\n"
@@ -118,7 +122,6 @@ TEST_F(BytecodeBinding, TheNewerLayoutRegistersItsNamesAndLogsItsCounts) {
 // The variable chunk read on its own: a chunk shorter than 32 bytes is passed over, and an instance count
 // of 0 stands for 2.
 TEST_F(BytecodeBinding, AShortVariableChunkIsIgnoredAndNoInstanceCountMeansTwo) {
-    const bool newer = PackageHeader.newerCodeLayout;
     PackageHeader.newerCodeLayout = true;
     std::vector<uint8_t> file(8 + 32, 0);
     PutU32(file, 8, 4);  // globals
@@ -132,7 +135,6 @@ TEST_F(BytecodeBinding, AShortVariableChunkIsIgnoredAndNoInstanceCountMeansTwo) 
     EXPECT_EQ(VariableInstanceNames.length, 2);
     EXPECT_EQ(VariableGlobalNames.length, 4);
     EXPECT_NE(consoles.startup.text.find("got 2 instance variables\n"), std::string::npos);
-    PackageHeader.newerCodeLayout = newer;
 }
 
 // A record's chain or count that does not fit the code fails the load with the damage message, and no
@@ -199,7 +201,9 @@ TEST_F(BytecodeBinding, CutAndDamagedBytecodeChunksNeverCrashTheLoad) {
         for (size_t size = begin; size < end; ++size) {
             std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(size));
             PutU32(cut, 4, uint32_t(size - 8));
-            if (!Load(cut)) EXPECT_NE(consoles.error.text, "") << size;
+            if (!Load(cut)) {
+                EXPECT_NE(consoles.error.text, "") << size;
+            }
         }
         std::mt19937 random(format);
         for (int round = 0; round < 400; ++round) {

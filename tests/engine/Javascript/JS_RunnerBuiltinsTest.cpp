@@ -32,6 +32,7 @@ struct RunnerBuiltins : RuntimeTest {
     }
     void TearDown() override {
         ObjectStyleMode = savedObjectStyle;
+        BuiltinFunction_FreeAll();
         RuntimeTest::TearDown();
     }
     // Calls the built-in by name; its result.

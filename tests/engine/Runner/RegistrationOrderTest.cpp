@@ -59,6 +59,7 @@ TEST(RegistrationOrder, EveryFamilyFollowsTheOneBeforeItWithoutAGap) {
     EXPECT_NE(consoles.startup.text.find("Networking..Shaders..InitPushFunctions...Quoll..Fini\n"),
               std::string::npos)
         << consoles.startup.text;
+    BuiltinFunction_FreeAll();
 }
 
 } // namespace
