@@ -184,6 +184,9 @@ bool BindNewerVariables(const PackageChunk& chunk) {
             return Package_ReportDamage(chunk, "name out of bounds");
         record.count = countAndFirst[0];
         record.first = countAndFirst[1];
+        // A slot's id is 100000 above it and must fit the reference's 28 bits.
+        if (int32_t(id) != kBuiltinMark && id > kIdBits - VARIABLE_ID_DECLARED_BASE)
+            return Package_ReportDamage(chunk, "variable slot out of range");
         const int32_t runnerId = NewerVariableId(record.name, int32_t(scope), int32_t(id));
         if (!BindVariableChain(chunk, record, runnerId, 28)) return false;
     }

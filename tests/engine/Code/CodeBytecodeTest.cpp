@@ -155,6 +155,8 @@ TEST_F(BytecodeBinding, AChainThatDoesNotFitTheCodeFailsTheLoadBeforeAnyWrite) {
         {"first use inside an instruction", record + 16, first + 4, "VARI"},
         {"first use past the package", record + 16, 0xFFFFFFF0u, "VARI"},
         {"more uses than instructions", record + 12, 1000, "VARI"},
+        {"a slot whose id does not fit the reference", record + 8, 0x7FFFFFFF, "VARI"},
+        {"a negative slot", record + 8, 0xFFFFFFF0u, "VARI"},
         {"a chain that loops", first + 4, 0xA0000000u, "VARI"},
         {"a chain that leaves the code", first + 4, 0xA0000000u | 0x07FFFFF0u, "VARI"},
         {"a chain that steps backwards into the header", first + 4, 0xA0000000u | 0x0F000000u, "VARI"},
