@@ -1,5 +1,6 @@
 #include "Code/CCode.h"
 #include <cstring>
+#include "Code/Code_Bytecode.h"
 #include "Code/Code_Main.h"
 #include "Code/VM_Exec.h"
 #include "Code/RuntimeError.h"
@@ -26,23 +27,14 @@ uint32_t ReadU32(const uint8_t* at) {
     return value;
 }
 
-// A code index without compiled code takes the package's bytecode for it: an entry of the newer layout
-// with bytecode of its own, every offset checked against the package. The bytes are copied, so the
-// interpreter's breakpoints never write into the package.
-// The package offsets of the code entry and its bytecode; false when the index has none or the entry
-// does not lie inside the package.
+// A code index takes the package's bytecode for it: an entry with bytecode of its own, every offset checked
+// against the package. The bytes are copied, so the interpreter's breakpoints never write into the package.
 bool FindPackageBytecode(int32_t index, uint64_t* entry, uint64_t* bytecode, uint32_t* length) {
     const PackageCodeTables& tables = CodeTables;
-    if (!tables.hasBytecode || !PackageHeader.newerCodeLayout || index < 0 ||
-        uint32_t(index) >= tables.bytecodeCount)
-        return false;
+    if (!tables.hasBytecode || index < 0 || uint32_t(index) >= tables.bytecodeCount) return false;
     const uint8_t* start = tables.packageStart;
-    uint64_t size = uint64_t(tables.packageEnd - start);
     *entry = ReadU32(tables.bytecodeOffsets + 4 * size_t(index));
-    if (*entry == 0 || *entry + 20 > size) return false;
-    *length = ReadU32(start + *entry + 4);
-    *bytecode = *entry + 12 + uint64_t(int64_t(int32_t(ReadU32(start + *entry + 12))));
-    return ReadU32(start + *entry + 16) == 0 && (*length & 3) == 0 && *bytecode + *length <= size;
+    return Code_EntryBytecode(start, uint64_t(tables.packageEnd - start), *entry, bytecode, length);
 }
 
 void TakePackageBytecode(CCode* record, int32_t index) {
@@ -53,15 +45,26 @@ void TakePackageBytecode(CCode* record, int32_t index) {
     uint64_t size = uint64_t(CodeTables.packageEnd - start);
     uint8_t* bytes = static_cast<uint8_t*>(VEL_ALLOC(length + 4, false));
     memcpy(bytes, start + bytecode, length);
+    delete record->code;
     record->code = new VMBuffer(bytes, int32_t(length), true);
-    uint16_t counts[2];
-    memcpy(counts, start + entry + 8, 4);
-    record->localsCount = counts[0];
-    record->argumentCount = counts[1] & 0x1FFF;
-    record->argumentFlags = counts[1] >> 13;
+    if (PackageHeader.newerCodeLayout) {
+        uint16_t counts[2];
+        memcpy(counts, start + entry + 8, 4);
+        record->localsCount = counts[0];
+        record->argumentCount = counts[1] & 0x1FFF;
+        record->argumentFlags = counts[1] >> 13;
+    }
     uint32_t name = ReadU32(start + entry);
     if (name > 0 && name < size && memchr(start + name, 0, size_t(size - name)))
         record->codeName = record->name = reinterpret_cast<const char*>(start + name);
+}
+
+// A package that binds its own names runs its own bytecode; otherwise the compiled game's code comes first.
+bool UsesCompiledCode(int32_t index) {
+    uint64_t entry, bytecode;
+    uint32_t length;
+    if (!Code_CompiledScripts || index < 0 || index >= Code_CompiledScriptCount) return false;
+    return !CodeTables.namesBound || !FindPackageBytecode(index, &entry, &bytecode, &length);
 }
 
 } // namespace
@@ -76,7 +79,7 @@ bool Code_IndexHasCode(int32_t index) {
 CCode::CCode(int32_t index, uint8_t flag)
     : kind(flag == 1 ? CODE_KIND_CODE_FLAGGED : CODE_KIND_CODE), name(""), index(index) {
     ValueSetReal(&constant, 0.0);
-    if (Code_CompiledScripts && index >= 0 && index < Code_CompiledScriptCount) {
+    if (UsesCompiledCode(index)) {
         compiled = &Code_CompiledScripts[index];
         codeName = compiled->name;
     } else {
@@ -124,6 +127,11 @@ CCode* Code_GetByIndex(int32_t tableIndex) {
 }
 
 void Code_Shutdown() {}
+
+void Code_RetakePackageBytecode() {
+    for (CCode* record = CodeList; record; record = record->next)
+        if (!record->compiled) TakePackageBytecode(record, record->index);
+}
 
 bool CodeExecute(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int32_t argument) {
     if (!CommandLine.newExecution || !code) return true;

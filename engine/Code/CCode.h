@@ -55,6 +55,9 @@ bool Code_IndexHasCode(int32_t index);
 int32_t Code_Add(int32_t index, uint8_t flag);
 CCode* Code_GetByIndex(int32_t tableIndex);
 void Code_Shutdown();
+// Copies the package's bytecode into its records again once the loader has bound it: records made
+// before the code chunks were read hold the bytes as they were.
+void Code_RetakePackageBytecode();
 
 // Runs the record for self and other; always answers true. Nothing runs under "-oldexec".
 bool CodeExecute(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int32_t argument);

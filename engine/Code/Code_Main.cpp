@@ -1,12 +1,14 @@
 #include "Code/Code_Main.h"
 
 #include "Code/CCode.h"
+#include "Code/Code_Bytecode.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
 #include "Code/ScriptTraceFrame.h"
 #include "Function/Function_Quoll.h"
 #include "IO/LoadSave.h"
 #include "Object/Instance.h"
+#include "Object/ScriptObjectSlots.h"
 #include "Run/Run_Command.h"
 #include "Variable/Variable_Access.h"
 #include "Variable/Variable_BuiltIn.h"
@@ -74,7 +76,11 @@ void Code_BindBeforeChunks(const CompiledGameInfo* info) {
             if (i < globalCount) Variable_SetName(reference.name, VARIABLE_SCOPE_GLOBAL, i);
             if (reference.id == -1 && reference.name) reference.id = Variable_BuiltIn_Find(reference.name);
         });
+    } else {
+        globalCount = BytecodeVariables.globals;
+        instanceCount = BytecodeVariables.instances;
     }
+    ScriptObjectSlots_SetKinds();
     Variable_InitGlobalFlags();
     MakeGlobalObject(globalCount, instanceCount);
 }
@@ -134,9 +140,10 @@ bool Code_Load(uint8_t* start, uint32_t size) {
     CodeTables.packageStart = start;
     CodeTables.packageEnd = start ? start + size : nullptr;
     Package_ClearDamage();
+    Code_ResetBinding();
     Package_CheckFrame(start, size);
     ChunkWalker walker(start, size);
-    PackageChunk chunk;
+    PackageChunk chunk, variables;
     while (walker.Next(chunk)) {
         if (chunk.Length() == 0) continue;
         switch (chunk.Tag()) {
@@ -158,11 +165,14 @@ bool Code_Load(uint8_t* start, uint32_t size) {
             StartupLog->Output("VARI_Load()\n");
             CodeTables.variables = chunk.Data();
             CodeTables.variableWords = chunk.Length() / 4;
+            variables = chunk;
             break;
         default:
             break;
         }
     }
     if (walker.Damaged()) Package_ReportDamage(chunk, "chunk runs past the end of the package");
+    // Bound once every chunk is noted: the occurrences are checked against the whole code.
+    if (CodeTables.variables && !Package_Damaged()) CodeTables.namesBound = VARI_Load(variables);
     return !Package_Damaged();
 }

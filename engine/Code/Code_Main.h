@@ -17,6 +17,7 @@ struct PackageCodeTables {
     const uint8_t* bytecodeOffsets = nullptr; // CODE entries
     const uint8_t* variables = nullptr;       // VARI chunk data
     uint32_t variableWords = 0;
+    bool namesBound = false; // the VARI chunk bound the bytecode's variables: the package names its own
 };
 extern PackageCodeTables CodeTables;
 
@@ -25,7 +26,8 @@ void Code_SetCompiledGame(const CompiledGameInfo& info);
 
 // Binding of the compiled game's names, before the chunk walk: the variable-name tables for the
 // descriptor's counts with its names, built-in variable ids for the names still unbound, and a new
-// global object. With no descriptor only the global object is made.
+// global object. With no descriptor (or a package that binds its own names) only the global object is
+// made, sized by the package's variable counts.
 void Code_BindBeforeChunks(const CompiledGameInfo* info);
 // After the chunk walk (scripts are known then): every reference gets its runner id. A name that
 // resolves to nothing answers false with "Error on load\nUnable to find function %s\n" (or

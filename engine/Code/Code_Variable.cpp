@@ -228,6 +228,14 @@ int32_t Variable_FindId(const char* name) {
     return builtin >= 0 ? builtin : Variable_FindOrAddName(name);
 }
 
+void Variable_ResetBytecodeNames() {
+    for (int32_t i = 0; i < VariableBytecodeNameCount; ++i)
+        MemoryManager_Free(VariableBytecodeNames[i]);
+    MemoryManager_Free(VariableBytecodeNames);
+    VariableBytecodeNames = nullptr;
+    VariableBytecodeNameCount = 0;
+}
+
 int32_t Variable_FindOrAddName(const char* name) {
     if (!name) return -1;
     for (int32_t i = 0; i < VariableBytecodeNameCount; ++i)

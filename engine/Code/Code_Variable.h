@@ -46,6 +46,8 @@ const char* VariableName(const char* codeName, int32_t kind, int32_t id);
 const char* VariableNameByScope(const char* codeName, int32_t kind, int32_t id);
 int32_t Variable_FindId(const char* name);
 int32_t Variable_FindOrAddName(const char* name);
+// Empties the bytecode name list: an older-layout package numbers its names afresh.
+void Variable_ResetBytecodeNames();
 // Reads the code-locals part that starts at partOffset in the package; every count and name offset
 // is checked against the package. A bad part leaves the table empty and answers false.
 bool Variable_LoadCodeLocals(const uint8_t* package, uint32_t packageSize, uint32_t partOffset);

@@ -1,9 +1,11 @@
 #include "Code/VM_GC.h"
 
+#include "Graphics/Graphics_Camera.h"
 #include "Object/Instance.h"
 #include "Object/QQObjectBase.h"
 #include "Platform/MemoryManager.h"
 #include "Room/CRoom.h"
+#include "Room/Room_Layers.h"
 #include "Support/Support_Data_Structures.h"
 
 uint32_t GC_Generation = 0;
@@ -27,6 +29,9 @@ void MarkFromRoots(GCMarkState* state) {
         MarkRoomList(Run_Room->activeInstances, state);
         MarkRoomList(Run_Room->deactivatedInstances, state);
     }
+    // The instances that layer and camera scripts run as hold what those scripts keep between frames.
+    if (g_LayerScriptInstance) g_LayerScriptInstance->Mark(state);
+    if (CInstance* camera = g_CameraManager.ScriptInstance()) camera->Mark(state);
     DS_MarkAll(state);
 }
 

@@ -1,6 +1,9 @@
 #include "Code/ValueConversion.h"
 #include "Code/RuntimeError.h"
+#include "Javascript/JS_Conversion.h"
 #include "Javascript/JS_Function.h"
+#include "Javascript/JS_Object.h"
+#include "Object/QQObjectBase.h"
 #include "Platform/MemoryManager.h"
 #include <cinttypes>
 #include <cstdarg>
@@ -317,6 +320,29 @@ void AppendFormatted(const PrintCursor& cursor, const char* format, ...) {
     AppendPiece(cursor, text);
 }
 
+// A script object prints as what its own "toString" returns, once in a pass (an object that holds itself
+// prints nothing the second time).
+void AppendObject(const PrintCursor& cursor, QQObjectBase* object) {
+    if (!object) {
+        AppendPiece(cursor, "null");
+        return;
+    }
+    if (object->visitStamp >= Pass.startStamp) return;
+    object->visitStamp = Pass.counter;
+    ScriptValue method;
+    ValueSetUndefined(&method);
+    JS_GetProperty(object, &method, "toString");
+    if (JS_IsCallable(&method)) {
+        ScriptValue text;
+        ValueSetUndefined(&text);
+        text.kind = VALUE_UNSET;
+        JS_Call(object, &text, &method, 0, nullptr);
+        if (ValueKind(&text) == VALUE_STRING && StringText(&text)) AppendPiece(cursor, StringText(&text));
+        ValueFree(&text);
+    }
+    ValueFree(&method);
+}
+
 } // namespace
 
 void ValuePrint(char** position, char** start, int32_t* capacity, ScriptValue* value) {
@@ -347,8 +373,7 @@ void ValuePrint(char** position, char** start, int32_t* capacity, ScriptValue* v
         AppendPiece(cursor, "undefined");
         break;
     case VALUE_OBJECT:
-        // A script object prints through its own "toString", which the script-object runtime provides.
-        if (!value->obj) AppendPiece(cursor, "null");
+        AppendObject(cursor, value->obj);
         break;
     case VALUE_ARRAY:
         AppendArray(cursor, value->arr);

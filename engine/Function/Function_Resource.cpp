@@ -10,6 +10,9 @@
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/TexturesM.h"
+#include "Javascript/JS_Function.h"
+#include "Object/Instance.h"
+#include "Object/QQObjectBase.h"
 #include "Runner/Console.h"
 #include "Function/Function_Resource_Rows.h"
 #include "Path/Path_Main.h"
@@ -211,6 +214,11 @@ VEL_BUILTIN(F_ScriptExecute) {
         ReportScriptError("Trying to execute non-existing script.", false);
         return;
     }
+    // With script objects a function object is called in place of a script index.
+    if (ObjectStyleMode && ValueKind(&args[0]) == VALUE_OBJECT && args[0].obj && JS_IsFunction(args[0].obj)) {
+        JS_Call(JS_ThisObject(self), result, &args[0], argc - 1, args + 1);
+        return;
+    }
     const int32_t script = ArgInt32(args, 0);
     ScriptValue* arguments[SCRIPT_EXECUTE_MAX_ARGUMENTS];
     const int32_t count = std::min(argc - 1, SCRIPT_EXECUTE_MAX_ARGUMENTS);
@@ -403,16 +411,8 @@ struct AssetKind {
     int32_t kind;
 };
 const AssetKind AssetKinds[] = {
-    {Object_Find, 0},
-    {Sprite_Find, 1},
-    {Sound_Find, 2},
-    {Audio_Find, 2},
-    {Background_Find, 4},
-    {Path_Find, 5},
-    {Font_Find, 7},
-    {TimeLine_Find, 8},
-    {Script_Find, 6},
-    {Room_Find, 3},
+    {Object_Find, 0}, {Sprite_Find, 1}, {Sound_Find, 2},    {Audio_Find, 2},  {Background_Find, 4},
+    {Path_Find, 5},   {Font_Find, 7},   {TimeLine_Find, 8}, {Script_Find, 6}, {Room_Find, 3},
     /* shaders (10) join here */
 };
 

@@ -2,7 +2,10 @@
 
 #include "Background/Background_Main.h"
 #include "Base/IniFile.h"
+#include "Code/CCode.h"
+#include "Code/Code_Bytecode.h"
 #include "Code/Code_Main.h"
+#include "Code/Code_Variable.h"
 #include "Extension/Extension_Load.h"
 #include "Font/Font_Main.h"
 #include "Graphics/Graphics_Camera.h"
@@ -147,7 +150,7 @@ const ChunkReader kChunkReaders[] = {
     {Package_Tag("AUDO"), ReadSoundData},
     {Package_Tag("EMBI"), ReadEmbeddedImages},
     {Package_Tag("CODE"), LoadCodeChunk},
-    {Package_Tag("FUNC"), Ignore},
+    {Package_Tag("FUNC"), BindFunctionReferences},
     {Package_Tag("STRG"), Ignore},
     {Package_Tag("VARI"), Ignore},
     {Package_Tag("DAFL"), Ignore},
@@ -389,9 +392,17 @@ bool LoadCodeChunk(const PackageChunk& chunk) {
     std::vector<uint32_t> entries;
     if (!chunk.OffsetList(0, count, entries)) return Package_ReportDamage(chunk, "code list out of bounds");
     for (uint32_t entry : entries) {
-        uint8_t* record = chunk.Record(entry, 8);
-        if (entry != 0 && (!record || !chunk.Record(entry + 8, Package_ReadU32(record + 4))))
+        if (entry == 0) continue;
+        uint8_t* record = chunk.Record(entry, PackageHeader.newerCodeLayout ? 20 : 8);
+        if (!record) return Package_ReportDamage(chunk, "code entry out of bounds");
+        // A newer entry that shares another's bytecode has none of its own to check.
+        if (PackageHeader.newerCodeLayout && Package_ReadU32(record + 16) != 0) continue;
+        uint64_t bytecode;
+        uint32_t length;
+        if (!Code_EntryBytecode(chunk.File(), chunk.FileSize(), entry, &bytecode, &length))
             return Package_ReportDamage(chunk, "code entry out of bounds");
+        if (!PackageHeader.newerCodeLayout && !Code_TranslateOlderOpcodes(chunk.File() + bytecode, length))
+            return Package_ReportDamage(chunk, "instruction runs past the end of its code");
     }
     return true;
 }
@@ -411,7 +422,9 @@ bool ProcessChunks(uint8_t* start, uint32_t size) {
     OPTN_SetDefaults();
     Package_ClearDamage();
     if (!start) return false;
-    Code_BindBeforeChunks(g_compiledGame.get());
+    // A package that binds its own names (its variable chunk did, in the first pass) keeps them.
+    const CompiledGameInfo* compiledNames = CodeTables.namesBound ? nullptr : g_compiledGame.get();
+    Code_BindBeforeChunks(compiledNames);
     JS_Library_Reset();
     bool result = Package_CheckFrame(start, size);
 
@@ -437,7 +450,8 @@ bool ProcessChunks(uint8_t* start, uint32_t size) {
         JS_CreateResourceObject();
     }
     char bindingError[1024];
-    if (!Code_BindAfterChunks(g_compiledGame.get(), bindingError, sizeof bindingError)) {
+    Code_RetakePackageBytecode();
+    if (!Code_BindAfterChunks(compiledNames, bindingError, sizeof bindingError)) {
         Code_ReportLoadError(bindingError);
         return false;
     }
@@ -449,6 +463,7 @@ void FreeGameData() {
     ResetAssetTables();
     Package_ClearDamage();
     Code_FreeGlobalObject();
+    Variable_ResetBytecodeNames();
     MemoryManager_SetPackageRange(nullptr, 0);
     if (PackageMapped)
         host::ImageCopy_Release(PackageStart, PackageSize);

@@ -43,6 +43,7 @@
 #include "IO/IO_Gesture.h"
 #include "IO/IO_Main.h"
 #include "IO/LoadSave.h"
+#include "Object/ScriptObjectSlots.h"
 #include "Object/Instance.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
@@ -162,17 +163,14 @@ void InitVELFunctions() {
              Buffer_InitFunctions();
              Function_VertexBuffer_Init();
          }},
-        {"Networking..",
-         [] {
-             Network_InitFunctions();
-             Function_Steam_Init();
-         }},
+        {"Networking..", Network_InitFunctions},
         {"Shaders..",
          [] {
              Function_Shader_Init();
              Function_VertexFormat_Init();
+             Function_Steam_Init();
+             InitPushFunctions();
          }},
-        {"", InitPushFunctions},
         {"Quoll..",
          [] {
              Function_Quoll_Init();
@@ -251,6 +249,7 @@ void Runner_Shutdown() {
     Gestures_Shutdown();
     Objects_DestroyAll();
     DS_DestroyAll();
+    if (PackageHeader.objectStyle) ScriptObjectSlots_ResetAll();
     HighScore_Save();
     StringArray_Free();
     Function_Quoll_Shutdown();

@@ -1,7 +1,10 @@
 #include "Script/Script_Main.h"
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include "Code/CCode.h"
 #include "Code/ScriptValue.h"
+#include "Debug/DebugLink.h"
 #include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/CompiledGameInfo.h"
@@ -49,6 +52,14 @@ void RunGlobalScript(uint32_t codeIndex) {
     CodeExecuteReportErrors(global, global, &code, &result, 0);
     ValueFree(&result);
 }
+// An object-style package waits, before its first room, for an attached debugger to say it is ready.
+void WaitForAttachedDebugger() {
+    while (PackageHeader.objectStyle && Debug_IsConnected() && waitingForDebugger) {
+        TickDebugger();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 } // namespace
 
 bool Script_Prepare() {
@@ -56,6 +67,7 @@ bool Script_Prepare() {
         if (CScript* script = Script_Data(i)) script->LinkCode();
     for (uint32_t i = 0; i < GlobalScriptCount && GlobalScriptList; ++i)
         RunGlobalScript(Package_ReadU32(GlobalScriptList + 4 * i));
+    WaitForAttachedDebugger();
     return true;
 }
 

@@ -84,6 +84,8 @@ class Assembler {
         for (int pass = 0; pass < 2 && out.error.empty(); ++pass) {
             out.bytes.clear();
             out.strings.clear();
+            out.variableUses.clear();
+            out.functionUses.clear();
             passNumber = pass;
             for (const Line& line : lines) {
                 current = &line;
@@ -150,7 +152,10 @@ class Assembler {
         }
         for (size_t i = at + 2; i < words.size(); ++i)
             if (words[i] == "stacked") operand &= ~0x20000000u;
-        operand |= uint32_t(Integer(id)) & 0x0FFFFFFF;
+        if (id[0] == '$')
+            out.variableUses.push_back({id.substr(1), uint32_t(out.bytes.size())});
+        else
+            operand |= uint32_t(Integer(id)) & 0x0FFFFFFF;
         Emit32(word | (uint32_t(scope) & 0xFFFF) | VM_OPERAND_FLAG);
         Emit32(operand);
     }
@@ -220,6 +225,10 @@ class Assembler {
         return words[at];
     }
     int32_t FunctionId(const std::string& word) {
+        if (word[0] == '$') {
+            out.functionUses.push_back({word.substr(1), uint32_t(out.bytes.size())});
+            return 0;
+        }
         if (word.rfind("script:", 0) == 0) return 100000 + int32_t(Integer(word.substr(7)));
         if (isdigit(uint8_t(word[0])) || word[0] == '-') return int32_t(Integer(word));
         int32_t id;
@@ -290,8 +299,11 @@ class Assembler {
                        (uint32_t(Integer(Argument(words, 1))) & 0xFFFF));
                 return;
             }
-            Emit32(word | VM_OPERAND_FLAG | (uint32_t(Integer(Argument(words, 2))) & 0xFFFF));
-            Emit32(uint32_t(FunctionId(Argument(words, 1))));
+            {
+                const int32_t id = FunctionId(Argument(words, 1));
+                Emit32(word | VM_OPERAND_FLAG | (uint32_t(Integer(Argument(words, 2))) & 0xFFFF));
+                Emit32(uint32_t(id));
+            }
             return;
         case OP_B:
         case OP_BT:

@@ -13,6 +13,9 @@
 //   push.i.<t> <n>, push.e <n>  the 16-bit immediate
 //   push.l.v / push.g.v / push.b.v <id>
 //   call.i <id or built-in name or script:N> <argc>
+//   $name in place of a variable id or a function: the name, bound when a package is loaded; the
+//   reference word is left for the package writer's chain
+
 //   b bt bf <label>, pushenv [object] <label>, popenv [drop] <label>
 //   dup.<t> <n> | dup.<t> at <n> | dup.<t> swap <a> <b>
 //   set.<t1>.<t2> lt le eq ne ge gt (or a number); shr.<t1>.<t2> unsigned; any operator: mode <n>
@@ -25,9 +28,17 @@
 #include "Code/CCode.h"
 #include "Code/Code_Main.h"
 
+// An instruction that names a variable or function ($name), by its byte offset.
+struct AssembledNameUse {
+    std::string name;
+    uint32_t offset;
+};
+
 struct AssembledCode {
     std::vector<uint8_t> bytes;
     std::vector<std::string> strings;
+    std::vector<AssembledNameUse> variableUses;
+    std::vector<AssembledNameUse> functionUses;
     std::string error; // empty when the text assembled
 };
 

@@ -268,6 +268,9 @@ bool WritePackage(const PackageContents& contents, const std::vector<std::string
                   std::vector<uint8_t>& out, std::string& error) {
     PackageWriter writer;
     const bool version2 = contents.header.majorVersion >= 2;
+    const bool newerCode = contents.header.formatVersion >= 15;
+    const NameChains chains = PlanNameChains(writer, contents.code);
+    bool written = true;
     std::vector<Label> entryLabels;
     for (size_t i = 0; i < contents.texturePageEntries.size(); ++i)
         entryLabels.push_back(writer.NewLabel());
@@ -276,7 +279,10 @@ bool WritePackage(const PackageContents& contents, const std::vector<std::string
         {"OPTN", [&] { WriteOptions(writer, contents.options); }},
         {"LANG", [&] { WriteLanguages(writer, contents.languages); }},
         {"SCPT", [&] { WriteScripts(writer, contents.scripts); }},
-        {"CODE", [&] { WriteCode(writer, contents.code); }},
+        {"CODE", [&] { written = written && WriteCode(writer, contents.code, newerCode, chains, error); }},
+        {"VARI",
+         [&] { written = written && WriteVariables(writer, contents.names, chains, newerCode, error); }},
+        {"FUNC", [&] { WriteFunctions(writer, chains, newerCode); }},
         {"GLOB", [&] { WriteGlobalScripts(writer, contents.globalScripts); }},
         {"TPAG", [&] { WriteTexturePageEntries(writer, contents.texturePageEntries, entryLabels); }},
         {"FONT", [&] { WriteFonts(writer, contents.fonts, entryLabels); }},
@@ -307,7 +313,7 @@ bool WritePackage(const PackageContents& contents, const std::vector<std::string
         else
             WriteEmptyResourceChunk(writer, tag);
     }
-    return writer.Write(out, error);
+    return written && writer.Write(out, error);
 }
 
 int AddTexturePage(PackageContents& contents, std::vector<uint8_t> png, uint16_t size) {

@@ -154,6 +154,7 @@ struct PackageContents {
     LanguageRecord languages;
     std::vector<ScriptRecord> scripts;
     std::vector<CodeRecord> code; // bytecode by code index; only written when the order names CODE
+    BytecodeNames names;          // what VARI declares
     std::vector<uint32_t> globalScripts;
     std::vector<TexturePageEntryRecord> texturePageEntries;
     std::vector<TextureRecord> textures;

@@ -5,7 +5,9 @@
 #include "Code/VM_GC.h"
 #include "Object/Instance.h"
 #include "Object/QQObjectBase.h"
+#include "Graphics/Graphics_Camera.h"
 #include "Room/CRoom.h"
+#include "Room/Room_Layers.h"
 
 namespace {
 
@@ -145,6 +147,30 @@ TEST_F(Collector, ALongChainIsMarkedWithoutDeepRecursion) {
     GC_MarkAndSweep(nullptr);
     EXPECT_FALSE(Registered(chain.front()));
     EXPECT_FALSE(Registered(chain.back()));
+}
+
+// The instances that layer and camera scripts run as are the runner's own, in no room list: what they hold
+// lives on while no room instance or global holds it.
+TEST_F(Collector, TheLayerAndCameraScriptInstancesAreRoots) {
+    ObjectStyleMode = true;
+    Layer_EnsureScriptInstance();
+    g_CameraManager.ResetForRoom();
+    struct Holder {
+        const char* name;
+        CInstance* instance;
+    };
+    for (const Holder& holder :
+         {Holder{"layer", g_LayerScriptInstance}, Holder{"camera", g_CameraManager.ScriptInstance()}}) {
+        ASSERT_NE(holder.instance, nullptr) << holder.name;
+        QQObjectBase* held = QQObject_Alloc(0, VALUE_UNSET, false);
+        Hold(holder.instance, 0, held);
+        EXPECT_FALSE(GC_MarkAndSweep(nullptr));
+        EXPECT_TRUE(Registered(held)) << holder.name << "'s object was collected";
+        holder.instance->GetSlotRef(0)->kind = VALUE_UNDEFINED;
+        QQObject_Free(held);
+    }
+    Layer_FreeScriptInstance();
+    g_CameraManager.FreeScriptInstance();
 }
 
 } // namespace

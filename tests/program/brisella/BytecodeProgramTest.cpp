@@ -1,6 +1,7 @@
 // The program on a package whose room creation code is bytecode: the room's code record takes the
 // package's code entry and the interpreter runs it when the room starts.
 #include "ProgramRun.h"
+#include "tests/support/BytecodePackage.h"
 #include "tests/support/FontFixture.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VMAssembler.h"
@@ -89,6 +90,93 @@ TEST(BytecodeProgram, AnObjectStylePackageReportsAnUncaughtLibraryErrorByItsText
                   "isn't an object\n"),
         std::string::npos)
         << ran.out << ran.err << printed;
+}
+
+// A package that names its variables and functions: the runner binds them when it loads the package.
+struct NamedRun {
+    ProgramResult ran;
+    std::string printed; // the debug output file
+};
+
+NamedRun RunNamedBytecode(uint8_t formatVersion, const std::string& text,
+                          const std::vector<packer::VariableRecord>& variables) {
+    AssembledCode code = VM_Assemble(text);
+    EXPECT_EQ(code.error, "");
+    packer::PackageContents contents = packer::SampleContents();
+    contents.header.formatVersion = formatVersion;
+    contents.code.resize(kBytecodeIndex + 1);
+    contents.code[kBytecodeIndex] = BytecodeEntry("gml_RoomCC_rm_first_Create", code);
+    contents.names.instanceCount = 1;
+    contents.names.variables = variables;
+    contents.rooms[0].creationCode = kBytecodeIndex;
+    contents.header.roomOrder = {0};
+    std::vector<uint8_t> package;
+    std::string error;
+    EXPECT_TRUE(packer::WritePackage(contents, BytecodeChunkOrder(), package, error)) << error;
+    NamedRun run;
+    TempFolder work, home;
+    run.ran = RunFixturePackage(work.Path(), home.Path(), package, {{"VEL_TEST_FRAMES", "2"}});
+    std::ifstream debug(work.Path() + "/debug.txt");
+    std::stringstream printed;
+    printed << debug.rdbuf();
+    run.printed = printed.str();
+    return run;
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+    std::istringstream lines(text);
+    for (std::string read; std::getline(lines, read);)
+        if (read == line) return true;
+    return false;
+}
+
+// x = 2 + 3; show_debug_message(string(x * 7)), every name bound by the loader.
+const char kComputeByName[] = "push.d 2\npush.d 3\nadd.d.d\npop.v.d self $x\n"
+                              "push.d 7\npush.v self $x\nmul.v.d\ncall.i $string 1\n"
+                              "call.i $show_debug_message 1\npopz.v\n";
+
+TEST(BytecodeProgram, ANewerLayoutPackageBindsItsNamesAndRuns) {
+    const NamedRun run = RunNamedBytecode(kNewerCodeFormat, kComputeByName, {{"x", -1, 0}});
+    EXPECT_EQ(run.ran.exitCode, 0) << run.ran.out << run.ran.err;
+    EXPECT_TRUE(HasLine(run.printed, "35")) << run.printed << run.ran.out;
+    for (const char* line :
+         {"got 0 global variables\n", "got 1 instance variables\n", "got 0 local variables\n"})
+        EXPECT_NE(run.ran.out.find(line), std::string::npos) << line << run.ran.out;
+}
+
+TEST(BytecodeProgram, AnOlderLayoutPackageHasItsOpcodesTranslatedAndRuns) {
+    const NamedRun run = RunNamedBytecode(kOlderCodeFormat, kComputeByName, {{"x", -1, 0}});
+    EXPECT_EQ(run.ran.exitCode, 0) << run.ran.out << run.ran.err;
+    EXPECT_TRUE(HasLine(run.printed, "35")) << run.printed << run.ran.out;
+    EXPECT_EQ(run.ran.out.find("got 1 instance variables"), std::string::npos)
+        << "the older layout has no counts";
+}
+
+// A name the runner does not know ends the process before the game starts.
+TEST(BytecodeProgram, AnUnknownNameEndsTheProcessWithTheLoadError) {
+    struct Case {
+        const char* program;
+        std::vector<packer::VariableRecord> variables;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"push.v self $no_such_variable\npopz.v\n",
+         {{"no_such_variable", -6, -6}},
+         "Error on load\nUnable to find variable no_such_variable\n"},
+        {"call.i $no_such_function 0\npopz.v\n",
+         {},
+         "Error on load\nUnable to find function no_such_function\n"},
+    };
+    for (uint8_t format : {kNewerCodeFormat, kOlderCodeFormat}) {
+        for (const Case& c : cases) {
+            if (format == kOlderCodeFormat && c.variables.size())
+                continue; // older names are added, never unknown
+            const NamedRun run = RunNamedBytecode(format, c.program, c.variables);
+            EXPECT_EQ(run.ran.exitCode, 1) << c.message << run.ran.out << run.ran.err;
+            EXPECT_NE((run.ran.out + run.ran.err + run.printed).find(c.message), std::string::npos)
+                << int(format) << run.ran.out << run.ran.err;
+        }
+    }
 }
 
 } // namespace
