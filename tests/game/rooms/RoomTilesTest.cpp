@@ -11,11 +11,20 @@ namespace {
 class RoomTiles : public CourseObjectTest {};
 
 TEST_F(RoomTiles, UnderHerFeetAtEachSpawnPointLieTilesNotTheBackdrop) {
+    // Course 6 comes last: its snow goes on falling in front of whatever room follows.
     for (const char* room : {"rm_course1", "rm_course2", "rm_course3", "rm_course4", "rm_course5",
-                             "rm_course6", "rm_yellow_palace", "rm_red_palace", "rm_blue_palace"}) {
+                             "rm_yellow_palace", "rm_red_palace", "rm_blue_palace", "rm_course6"}) {
         SCOPED_TRACE(room);
         ASSERT_TRUE(GoToRoom(room));
-        Step(20); // she lands and the view settles
+        // She lands, and the view eases to her and stops.
+        double viewX = -1, viewY = -1;
+        for (int step = 0; step < 240; ++step) {
+            const double x = Get(game.Self(), var::view_xview), y = Get(game.Self(), var::view_yview);
+            if (step > 20 && x == viewX && y == viewY) break;
+            viewX = x;
+            viewY = y;
+            Step();
+        }
         CInstance* heroine = Nth(game_assets::obj_brisella);
         ASSERT_NE(heroine, nullptr);
         const Image tiled = CaptureStep();
