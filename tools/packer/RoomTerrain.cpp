@@ -189,7 +189,8 @@ class TerrainLayout {
         return false;
     }
 
-    // Every terrain cell gets the tile its neighbours choose, behind every instance.
+    // Every terrain cell gets the tile its neighbours choose, behind every instance; runs of the ground's
+    // top or inside share one tile of the set's strips.
     bool LayTiles(const RoomMap& map) {
         int width = 0, height = 0;
         const bool sized = map.tileSet >= 0 && TileSetSize(map, width, height);
@@ -198,6 +199,10 @@ class TerrainLayout {
             for (int row = 0; row < g.rows; ++row)
                 for (int column = 0; column < g.columns; ++column) {
                     if (g.At(column, row) == Terrain::None) continue;
+                    if (map.tileSet < 0)
+                        return Fail(
+                            CellPlace(room_, out_, grid, column, row) +
+                            "this terrain has no tile: the map names no tile set (tiles <background>)");
                     const TileCell cell = ChooseTile(g, column, row);
                     RoomTileRecord tile;
                     tile.background = map.tileSet;
@@ -207,16 +212,24 @@ class TerrainLayout {
                     tile.x = g.originX + column * kTileSize;
                     tile.y = g.originY + row * kTileSize;
                     tile.depth = kTerrainTileDepth;
-                    if (map.tileSet < 0)
-                        return Fail(
-                            CellPlace(room_, out_, grid, column, row) +
-                            "this terrain has no tile: the map names no tile set (tiles <background>)");
+                    int run = 1;
+                    if (StripRow(cell) >= 0) {
+                        while (run < kLongestStrip && g.At(column + run, row) != Terrain::None &&
+                               ChooseTile(g, column + run, row) == cell)
+                            ++run;
+                        if (run > 1) {
+                            tile.left = 0;
+                            tile.top = StripRow(cell) * kTileSize;
+                            tile.width = run * kTileSize;
+                        }
+                    }
                     if (!sized || tile.left + tile.width > width || tile.top + tile.height > height)
                         return Fail(CellPlace(room_, out_, grid, column, row) +
                                     "this terrain has no tile: " + map.tileSetName + " holds no cell at (" +
                                     std::to_string(tile.left) + "," + std::to_string(tile.top) +
-                                    "); a tile set is 256x256 (gen=tiles:<theme>)");
+                                    "); a tile set is 256x320 (gen=tiles:<theme>)");
                     out_.tiles.push_back(tile);
+                    column += run - 1;
                 }
         }
         return true;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace packer {
 
@@ -72,6 +73,12 @@ TileCell TileFor(Terrain terrain, int exposedSides) {
     }
     const int order = SlopeOrder(terrain);
     return {order % 6, 5 + order / 6};
+}
+
+int StripRow(TileCell cell) {
+    if (cell == TileFor(Terrain::Ground, kSideTop)) return 8;
+    if (cell == TileFor(Terrain::Ground, 0)) return 9;
+    return -1;
 }
 
 namespace {
@@ -300,6 +307,9 @@ class TileSetPainter {
         }
         for (Terrain slope : kSlopes)
             Slope(TileFor(slope, 0), slope);
+        for (TileCell cell : {TileFor(Terrain::Ground, kSideTop), TileFor(Terrain::Ground, 0)})
+            for (int copy = 0; copy < kLongestStrip; ++copy)
+                CopyCell(cell, {copy, StripRow(cell)});
     }
 
   private:
@@ -309,6 +319,13 @@ class TileSetPainter {
         const uint32_t cooled = uint32_t(std::max(0, int(red) - 6 * frame_)) << 16 |
                                 uint32_t(std::max(0, int(green) - 3 * frame_)) << 8 | (rgb & 0xFF);
         image_.Set(cell.column * kTileSize + x, cell.row * kTileSize + y, Opaque(cooled));
+    }
+
+    void CopyCell(TileCell from, TileCell to) {
+        for (int y = 0; y < kTileSize; ++y)
+            for (int x = 0; x < kTileSize; ++x)
+                memcpy(image_.At(to.column * kTileSize + x, to.row * kTileSize + y),
+                       image_.At(from.column * kTileSize + x, from.row * kTileSize + y), 4);
     }
 
     uint32_t Surface(int x, int depth, bool ice) const {
@@ -407,12 +424,12 @@ bool TileSetFrames(const PictureRequest& request, const std::string& argument, s
                 "palace_blue";
         return false;
     }
-    if (request.width != kTileSetSize || request.height != kTileSetSize) {
-        error = "a tile set is 256x256";
+    if (request.width != kTileSetWidth || request.height != kTileSetHeight) {
+        error = "a tile set is 256x320";
         return false;
     }
     for (int f = 0; f < request.frames; ++f) {
-        Image image(kTileSetSize, kTileSetSize);
+        Image image(kTileSetWidth, kTileSetHeight);
         TileSetPainter(*theme, frame + f, image).Paint();
         frames.push_back(std::move(image));
     }

@@ -1,5 +1,5 @@
 #pragma once
-// The ground's tile sets: one 256x256 picture per theme, drawn here as 32-px cells, and the layout that
+// The ground's tile sets: one 256x320 picture per theme, drawn here as 32-px cells, and the layout that
 // says which cell shows which piece of terrain. RoomMaps.h chooses a cell for each terrain cell of a map.
 //
 //   gen=tiles:<theme>[,<frame>]   themes: grass, autumn, cave, sky, town, snow, palace_yellow, palace_red,
@@ -11,6 +11,8 @@
 //   row 4      one-way platform: lone, left end, middle, right end; then the ice platform the same
 //   row 5      slopes: up1, down1, up2, down2, up3, down3
 //   row 6      the ice slopes in the same order
+//   rows 8-9   eight cells of the ground's top in a row, then eight of its inside: a run of either takes
+//              one tile of up to eight cells, so a long floor costs few tiles
 
 #include "tools/packer/Pictures.h"
 
@@ -20,7 +22,8 @@
 namespace packer {
 
 constexpr int kTileSize = 32;
-constexpr int kTileSetSize = 256;
+constexpr int kTileSetWidth = 256, kTileSetHeight = 320;
+constexpr int kLongestStrip = 8; // cells
 
 enum class Terrain : unsigned char {
     None,
@@ -62,8 +65,11 @@ std::string TerrainObject(Terrain terrain);
 // and right sides, slopes none).
 TileCell TileFor(Terrain terrain, int exposedSides);
 
+// The row of the strip that repeats that cell (rows 8 and 9), or -1 when none does.
+int StripRow(TileCell cell);
+
 // The frames of a tile set for gen=tiles:<theme>[,<frame>]; false with a message for an unknown theme or
-// a size other than 256x256.
+// a size other than 256x320.
 bool TileSetFrames(const PictureRequest& request, const std::string& argument, std::vector<Image>& frames,
                    std::string& error);
 

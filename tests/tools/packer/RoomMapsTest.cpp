@@ -31,7 +31,7 @@ const char* const Game = "code_table 4 vel_RoomCC_=0-3\n"
                          "object obj_block parent=obj_solid sprite=spr_cell\n"
                          "object obj_spawn_point sprite=spr_spawn\n"
                          "object obj_end_course_arrow sprite=spr_arrow\n"
-                         "background tl_test size=256x256 gen=tiles:grass transparent=1\n"
+                         "background tl_test size=256x320 gen=tiles:grass transparent=1\n"
                          "background bg_small size=64x64 gen=fill:000000\n"
                          "room rm_a size=1280x320 speed=60 contents=a.room map=a.map\n";
 
@@ -117,27 +117,39 @@ TEST(RoomMaps, TheMapsTerrainAndThingsJoinTheListTerrainFirstThingsLast) {
     }
 }
 
-TEST(RoomMaps, EveryTerrainCellGetsItsTileBehindTheInstances) {
+TEST(RoomMaps, EveryTerrainCellGetsItsTileBehindTheInstancesLongRunsAStripOfUpToEight) {
     Built built = Build(Grid(Floor("####....############################====")));
     ASSERT_TRUE(built.ok) << built.error;
+    struct Expected {
+        int x, width;
+        TileCell source; // the cell of the tile set, or the strip's first
+    } expected[] = {
+        // The floor's left end at the room's edge shows only its top; the pit's edges their sides.
+        {0, 96, {0, 8}},
+        {96, 32, TileFor(Terrain::Ground, packer::kSideTop | packer::kSideRight)},
+        {256, 32, TileFor(Terrain::Ground, packer::kSideTop | packer::kSideLeft)},
+        {288, 256, {0, 8}},
+        {544, 256, {0, 8}},
+        {800, 256, {0, 8}},
+        {1056, 64, {0, 8}},
+        {1120, 32, TileFor(Terrain::Ground, packer::kSideTop | packer::kSideRight)}, // a platform beside it
+        // Platforms join the ground they touch and run on past the room's edge.
+        {1152, 32, TileFor(Terrain::Platform, 0)},
+        {1184, 32, TileFor(Terrain::Platform, 0)},
+        {1216, 32, TileFor(Terrain::Platform, 0)},
+        {1248, 32, TileFor(Terrain::Platform, 0)},
+    };
     const auto& tiles = built.Room().tiles;
-    ASSERT_EQ(tiles.size(), 4u + 28u + 4u);
-    for (const packer::RoomTileRecord& tile : tiles) {
-        EXPECT_EQ(tile.y, 288);
-        EXPECT_EQ(tile.depth, packer::kTerrainTileDepth);
-        EXPECT_EQ(tile.width, 32);
-        EXPECT_EQ(tile.height, 32);
+    ASSERT_EQ(tiles.size(), std::size(expected));
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        SCOPED_TRACE(expected[i].x);
+        EXPECT_EQ(tiles[i].x, expected[i].x);
+        EXPECT_EQ(tiles[i].y, 288);
+        EXPECT_EQ(tiles[i].width, expected[i].width);
+        EXPECT_EQ(tiles[i].height, 32);
+        EXPECT_EQ((TileCell{tiles[i].left / 32, tiles[i].top / 32}), expected[i].source);
+        EXPECT_EQ(tiles[i].depth, packer::kTerrainTileDepth);
     }
-    // The floor's left end at the room's edge shows only its top; the pit's edges their sides.
-    EXPECT_EQ(tiles[0].x, 0);
-    EXPECT_EQ((TileCell{tiles[0].left / 32, tiles[0].top / 32}), TileFor(Terrain::Ground, packer::kSideTop));
-    EXPECT_EQ((TileCell{tiles[3].left / 32, tiles[3].top / 32}),
-              TileFor(Terrain::Ground, packer::kSideTop | packer::kSideRight));
-    EXPECT_EQ(tiles[4].x, 256);
-    EXPECT_EQ((TileCell{tiles[4].left / 32, tiles[4].top / 32}),
-              TileFor(Terrain::Ground, packer::kSideTop | packer::kSideLeft));
-    // Platforms join the ground they touch and run on past the room's edge.
-    EXPECT_EQ((TileCell{tiles[32].left / 32, tiles[32].top / 32}), TileFor(Terrain::Platform, 0));
 }
 
 // The table the autotiler reads: exposed sides, each number a cell of the tile set.
@@ -211,7 +223,7 @@ TEST(RoomMaps, FaultsNameTheMapsFileLineAndColumn) {
         {"ground without a tile set", Grid(Floor(), ""), Furniture,
          "a.map:12:1: this terrain has no tile: the map names no tile set (tiles <background>)"},
         {"ground whose tile set is too small", Grid(Floor("##"), "tiles bg_small\n"), Furniture,
-         "a.map:13:2: this terrain has no tile: bg_small holds no cell at (160,0); a tile set is 256x256 "
+         "a.map:13:2: this terrain has no tile: bg_small holds no cell at (160,0); a tile set is 256x320 "
          "(gen=tiles:<theme>)"},
         {"ground over a fixed instance",
          Grid({"", "", "", "", "", "###########", "", "", "", std::string(40, '#')}), overPage,

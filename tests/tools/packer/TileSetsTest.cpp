@@ -15,11 +15,12 @@ const char* const Themes[] = {"grass", "autumn",        "cave",       "sky",    
 packer::Image TileSet(const std::string& theme) {
     packer::PictureRequest request;
     request.generator = "tiles:" + theme;
-    request.width = request.height = packer::kTileSetSize;
+    request.width = packer::kTileSetWidth;
+    request.height = packer::kTileSetHeight;
     std::vector<packer::Image> frames;
     std::string error;
     EXPECT_TRUE(packer::GeneratePicture(request, frames, error)) << error;
-    return frames.empty() ? packer::Image(packer::kTileSetSize, packer::kTileSetSize) : frames[0];
+    return frames.empty() ? packer::Image(packer::kTileSetWidth, packer::kTileSetHeight) : frames[0];
 }
 
 // The first opaque row of a column of a cell; 32 when the column is empty.
@@ -67,9 +68,26 @@ TEST(TileSets, FlatGroundShowsItsTopFromTheFirstRowAndInnerGroundIsOpaque) {
     }
 }
 
+TEST(TileSets, TheStripsRepeatTheGroundsTopAndInsideCellForCell) {
+    const packer::Image set = TileSet("grass");
+    for (packer::TileCell cell :
+         {packer::TileFor(Terrain::Ground, packer::kSideTop), packer::TileFor(Terrain::Ground, 0)})
+        for (int copy = 0; copy < packer::kLongestStrip; ++copy)
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x)
+                    ASSERT_EQ(
+                        std::vector<uint8_t>(set.At(copy * 32 + x, packer::StripRow(cell) * 32 + y),
+                                             set.At(copy * 32 + x, packer::StripRow(cell) * 32 + y) + 4),
+                        std::vector<uint8_t>(set.At(cell.column * 32 + x, cell.row * 32 + y),
+                                             set.At(cell.column * 32 + x, cell.row * 32 + y) + 4))
+                        << copy << " " << x << "," << y;
+    EXPECT_EQ(packer::StripRow(packer::TileFor(Terrain::Ground, packer::kSideLeft)), -1);
+}
+
 TEST(TileSets, AnUnknownThemeOrSizeIsRefused) {
     packer::PictureRequest request;
-    request.width = request.height = packer::kTileSetSize;
+    request.width = packer::kTileSetWidth;
+    request.height = packer::kTileSetHeight;
     std::vector<packer::Image> frames;
     std::string error;
     request.generator = "tiles:lava";
@@ -78,7 +96,7 @@ TEST(TileSets, AnUnknownThemeOrSizeIsRefused) {
     request.generator = "tiles:grass";
     request.width = 128;
     EXPECT_FALSE(packer::GeneratePicture(request, frames, error));
-    EXPECT_EQ(error, "a tile set is 256x256");
+    EXPECT_EQ(error, "a tile set is 256x320");
 }
 
 } // namespace
