@@ -3,6 +3,7 @@
 #include "tools/packer/FontRaster.h"
 #include "tools/packer/Pictures.h"
 #include "tools/packer/RoomChecker.h"
+#include "tools/packer/RoomMaps.h"
 #include "tools/packer/ShaderRecords.h"
 #include "tools/packer/Sounds.h"
 #include "tools/packer/TexturePacking.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace packer {
@@ -259,8 +261,7 @@ class AssetBuilder {
         if (generator->rfind("synth:", 0) == 0) {
             made = SynthesiseEffect(generator->substr(6), data, message);
         } else if (generator->rfind("song:", 0) == 0) {
-            made =
-                RenderSong(asset.folder + "/music/" + generator->substr(5) + ".txt", data, message);
+            made = RenderSong(asset.folder + "/music/" + generator->substr(5) + ".txt", data, message);
             sound.kind = 102;
             sound.fileType = ".ogg";
         } else {
@@ -348,21 +349,37 @@ class AssetBuilder {
         room.speed = 0;
         if (!IntField(asset, "speed", room.speed) || room.speed <= 0)
             return Fail(asset, "a room needs speed=<steps a second> above 0");
-        if (!RoomViewFields(asset, room) || !RoomBackgroundFields(asset, room) || !RoomContentsField(asset))
+        if (!RoomViewFields(asset, room) || !RoomBackgroundFields(asset, room) || !RoomContentsField(asset) ||
+            !RoomMapField(asset, room))
             return false;
         return CheckFieldsKnown(asset);
+    }
+
+    AssetIndexLookup Lookup() {
+        return [this](const std::string& kind, const std::string& name) {
+            auto found = indices_[kind].find(name);
+            return found == indices_[kind].end() ? -1 : found->second;
+        };
     }
 
     // The placed instances and tiles; ids and checks follow once every room is known.
     bool RoomContentsField(const ManifestAsset& asset) {
         const std::string* file = Field(asset, "contents");
         if (!file) return true;
-        AssetIndexLookup lookup = [this](const std::string& kind, const std::string& name) {
-            auto found = indices_[kind].find(name);
-            return found == indices_[kind].end() ? -1 : found->second;
-        };
-        return ReadRoomContents(asset.folder + "/" + *file, lookup, roomContents_[asset.index],
-                                error_);
+        return ReadRoomContents(asset.folder + "/" + *file, Lookup(), roomContents_[asset.index], error_);
+    }
+
+    // The map's terrain and things join the list's instances when the rooms are placed.
+    bool RoomMapField(const ManifestAsset& asset, const RoomRecord& room) {
+        const std::string* file = Field(asset, "map");
+        if (!file) return true;
+        auto map = std::make_shared<RoomMap>();
+        if (!ReadRoomMap(asset.folder + "/" + *file, room.width, room.height, Lookup(), *map, error_))
+            return false;
+        RoomContents& contents = roomContents_[asset.index];
+        if (contents.file.empty()) contents.file = asset.folder + "/" + *file;
+        contents.map = std::move(map);
+        return true;
     }
 
     bool RoomViewFields(const ManifestAsset& asset, RoomRecord& room) {

@@ -4,6 +4,7 @@
 #include "tools/packer/GridPictures.h"
 #include "tools/packer/Panels.h"
 #include "tools/packer/TextPictures.h"
+#include "tools/packer/TileSets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,6 +206,7 @@ bool GeneratePicture(const PictureRequest& request, std::vector<Image>& frames, 
     if (kind == "arrow") return ArrowFrames(request, frames, error);
     if (kind == "glyphs") return GlyphFrames(request, std::atoi(argument.c_str()), frames, error);
     if (kind == "text") return TextFrames(request, argument, frames, error);
+    if (kind == "tiles") return TileSetFrames(request, argument, frames, error);
 
     uint32_t first = 0, second = 0;
     const bool oneColour = !arguments.empty() && ParseColour(arguments[0], first);

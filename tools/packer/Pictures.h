@@ -16,6 +16,7 @@
 //   gen=player                 the heroine in the eight colours of the normal palette
 //   gen=blank                  fully transparent
 //   gen=glyphs:<cell>, gen=text:<name>   pictures of text (TextPictures.h)
+//   gen=tiles:<theme>[,<frame>]          a tile set of the ground (TileSets.h)
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,7 @@
 #include "tools/packer/RoomChecker.h"
 
+#include "tools/packer/RoomTerrain.h"
+
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -25,10 +27,6 @@ std::string At(const RoomContents& room, int line) {
 std::string Position(const RoomInstanceRecord& record) {
     return "(" + std::to_string(record.x) + "," + std::to_string(record.y) + ")";
 }
-
-struct Rect {
-    double left = 0, top = 0, right = 0, bottom = 0;
-};
 
 // The horizontal distance a running jump covers before it comes down to `rise` pixels above where it
 // started (negative: below); -1 when the jump never gets that high.
@@ -67,8 +65,11 @@ class Checker {
             if (found == contents_.end()) continue;
             const RoomContents& room = found->second;
             RoomRecord& record = package_.rooms[roomIndex];
-            if (!CheckRoom(room, record)) return false;
-            for (const PlacedInstance& placed : room.instances) {
+            LaidTerrain laid;
+            if (!LayOutTerrain(manifest_, package_, room, record, laid, error_) ||
+                !CheckRoom(room, record, laid))
+                return false;
+            auto place = [&](const PlacedInstance& placed) {
                 RoomInstanceRecord instance = placed.record;
                 if (placed.pinnedId >= 0) {
                     instance.id = placed.pinnedId;
@@ -79,9 +80,19 @@ class Checker {
                 }
                 largest = std::max(largest, instance.id);
                 record.instances.push_back(instance);
-            }
+            };
+            for (const PlacedInstance& placed : laid.terrain)
+                place(placed);
+            for (const PlacedInstance& placed : room.instances)
+                place(placed);
+            for (const PlacedInstance& placed : laid.things)
+                place(placed);
             for (const PlacedTile& placed : room.tiles) {
                 record.tiles.push_back(placed.record);
+                record.tiles.back().id = int32_t(++tileId);
+            }
+            for (const RoomTileRecord& tile : laid.tiles) {
+                record.tiles.push_back(tile);
                 record.tiles.back().id = int32_t(++tileId);
             }
         }
@@ -111,7 +122,7 @@ class Checker {
         return true;
     }
 
-    bool CheckRoom(const RoomContents& room, const RoomRecord& record) {
+    bool CheckRoom(const RoomContents& room, const RoomRecord& record, const LaidTerrain& laid) {
         for (const PlacedInstance& placed : room.instances)
             if (!CheckInside(room, record, placed) || !CheckCreationCode(room, record, placed)) return false;
         return CheckFirstRoomOrder(room, record) &&
@@ -119,7 +130,7 @@ class Checker {
                                 "its Create reads the checkpoint's position") &&
                CheckComesBefore(room, "obj_gatekeeper_block", "obj_c4_gatekeeper",
                                 "its Create collects them") &&
-               CheckArrowReachable(room);
+               CheckArrowReachable(room, laid);
     }
 
     const std::string& ObjectName(int index) const {
@@ -201,22 +212,7 @@ class Checker {
         return false;
     }
 
-    // The rectangle an instance covers, from its mask or sprite and its scale; false with no sprite.
-    bool Cover(const RoomInstanceRecord& r, Rect& out) const {
-        const ObjectRecord& object = package_.objects[size_t(r.objectIndex)];
-        int sprite = object.mask >= 0                  ? object.mask
-                     : object.spriteWord == 0xFFFFFFFF ? -1
-                                                       : int(object.spriteWord);
-        if (sprite < 0 || size_t(sprite) >= package_.sprites.size()) return false;
-        const SpriteRecord& s = package_.sprites[size_t(sprite)];
-        out.left = r.x + (0 - s.originX) * double(r.xscale);
-        out.right = r.x + (s.width - s.originX) * double(r.xscale);
-        out.top = r.y + (0 - s.originY) * double(r.yscale);
-        out.bottom = r.y + (s.height - s.originY) * double(r.yscale);
-        if (out.left > out.right) std::swap(out.left, out.right);
-        if (out.top > out.bottom) std::swap(out.top, out.bottom);
-        return true;
-    }
+    bool Cover(const RoomInstanceRecord& r, Rect& out) const { return InstanceCover(package_, r, out); }
 
     // Ground that stays where it is: solids and the plain one-way platforms.
     bool IsGround(int object) const {
@@ -224,24 +220,79 @@ class Checker {
         return HasAncestor(object, "obj_solid") || name == "obj_plat" || name == "obj_ice_plat";
     }
 
-    bool CheckArrowReachable(const RoomContents& room) {
+    // Where she can stand: the open tops of the grids' terrain, a run of flat cells or one slope each, and
+    // the ground that lies on no grid.
+    struct Surface {
+        Rect rect;
+        size_t grid = 0;
+        int row = -1, first = 0, last = 0; // on a grid: its row and columns; row -1 off the grids
+    };
+
+    static std::vector<Surface> GridSurfaces(const LaidTerrain& laid) {
+        std::vector<Surface> surfaces;
+        for (size_t grid = 0; grid < laid.grids.size(); ++grid) {
+            const TerrainGrid& g = laid.grids[grid];
+            for (int row = 0; row < g.rows; ++row)
+                for (int column = 0; column < g.columns; ++column) {
+                    if (!StandsOpen(g, column, row)) continue;
+                    const Terrain terrain = g.At(column, row);
+                    int last = column, rise = 0;
+                    if (IsSlope(terrain)) {
+                        rise = kTileSize;
+                        for (int x = 0; x < kTileSize; ++x)
+                            rise = std::min(rise, SlopeSurfaceRow(SlopeName(terrain), x));
+                    } else {
+                        while (StandsOpen(g, last + 1, row) && !IsSlope(g.At(last + 1, row)))
+                            ++last;
+                    }
+                    Surface surface;
+                    surface.rect = {double(g.originX + column * kTileSize),
+                                    double(g.originY + row * kTileSize + rise),
+                                    double(g.originX + (last + 1) * kTileSize),
+                                    double(g.originY + (row + 1) * kTileSize)};
+                    surface.grid = grid;
+                    surface.row = row;
+                    surface.first = column;
+                    surface.last = last;
+                    surfaces.push_back(surface);
+                    column = last;
+                }
+        }
+        return surfaces;
+    }
+
+    std::vector<Surface> Surfaces(const RoomContents& room, const LaidTerrain& laid) const {
+        std::vector<Surface> surfaces = GridSurfaces(laid);
+        auto add = [&](const PlacedInstance& placed) {
+            Surface surface;
+            if (IsGround(placed.record.objectIndex) && Cover(placed.record, surface.rect))
+                surfaces.push_back(surface);
+        };
+        for (size_t i = 0; i < room.instances.size(); ++i)
+            if (!laid.onGrid[i]) add(room.instances[i]);
+        for (const PlacedInstance& placed : laid.things)
+            add(placed);
+        return surfaces;
+    }
+
+    bool CheckArrowReachable(const RoomContents& room, const LaidTerrain& laid) {
         const PlacedInstance* spawn = nullptr;
         const PlacedInstance* arrow = nullptr;
-        std::vector<Rect> surfaces;
         for (const PlacedInstance& placed : room.instances) {
             const std::string& name = ObjectName(placed.record.objectIndex);
             if (name == "obj_spawn_point" && !spawn) spawn = &placed;
             if (name == "obj_end_course_arrow" && !arrow) arrow = &placed;
-            Rect cover;
-            if (IsGround(placed.record.objectIndex) && Cover(placed.record, cover)) surfaces.push_back(cover);
         }
         if (!spawn || !arrow) return true;
+        const std::vector<Surface> surfaces = Surfaces(room, laid);
         const double x = spawn->record.x, y = spawn->record.y;
         int start = -1;
-        for (size_t i = 0; i < surfaces.size(); ++i)
-            if (surfaces[i].left <= x && x < surfaces[i].right && surfaces[i].top >= y - 8 &&
-                (start < 0 || surfaces[i].top < surfaces[size_t(start)].top))
+        for (size_t i = 0; i < surfaces.size(); ++i) {
+            const Rect& s = surfaces[i].rect;
+            if (s.left <= x && x < s.right && s.top >= y - 8 &&
+                (start < 0 || s.top < surfaces[size_t(start)].rect.top))
                 start = int(i);
+        }
         if (start < 0)
             return Fail(At(room, spawn->line) + "the spawn point at " + Position(spawn->record) +
                         " stands over no ground");
@@ -252,14 +303,14 @@ class Checker {
         std::deque<size_t> queue{size_t(start)};
         reached[size_t(start)] = true;
         while (!queue.empty()) {
-            const Rect& from = surfaces[queue.front()];
+            const Rect& from = surfaces[queue.front()].rect;
             queue.pop_front();
             if (from.right > goal.left && from.left < goal.right && from.top > goal.top &&
                 from.top - kHeroineHeight - apex < goal.bottom)
                 return true;
             for (size_t i = 0; i < surfaces.size(); ++i) {
                 if (reached[i]) continue;
-                const Rect& to = surfaces[i];
+                const Rect& to = surfaces[i].rect;
                 const double gap = std::max({0.0, to.left - from.right, from.left - to.right});
                 const double reach = JumpReach(from.top - to.top);
                 if (reach >= 0 && gap <= reach) {
@@ -268,8 +319,36 @@ class Checker {
                 }
             }
         }
-        return Fail(At(room, arrow->line) + "the arrow at " + Position(arrow->record) +
-                    " cannot be reached from the spawn point at " + Position(spawn->record));
+        const std::string unreachable = "the arrow at " + Position(arrow->record) +
+                                        " cannot be reached from the spawn point at " +
+                                        Position(spawn->record);
+        if (room.map) return Fail(WhereTheWalkEnds(room, laid, surfaces, reached, goal) + unreachable);
+        return Fail(At(room, arrow->line) + unreachable);
+    }
+
+    // The map's cell just beyond the reached ground nearest the arrow, and whether a pit lies there.
+    static std::string WhereTheWalkEnds(const RoomContents& room, const LaidTerrain& laid,
+                                        const std::vector<Surface>& surfaces,
+                                        const std::vector<bool>& reached, const Rect& goal) {
+        const Surface* nearest = nullptr;
+        double distance = 0;
+        for (size_t i = 0; i < surfaces.size(); ++i) {
+            const Surface& s = surfaces[i];
+            if (!reached[i] || s.row < 0 || s.grid != 0) continue;
+            const double d = std::max({0.0, goal.left - s.rect.right, s.rect.left - goal.right});
+            if (!nearest || d < distance) {
+                nearest = &s;
+                distance = d;
+            }
+        }
+        if (!nearest) return room.map->file + ": ";
+        const TerrainGrid& grid = laid.grids[0];
+        const int column = goal.left >= nearest->rect.right ? nearest->last + 1 : nearest->first - 1;
+        bool pit = true;
+        for (int row = nearest->row; row < grid.rows; ++row)
+            if (grid.At(column, row) != Terrain::None) pit = false;
+        return CellPlace(room, laid, 0, column, nearest->row) +
+               (pit ? "the walk ends at this pit: " : "the walk ends here: ");
     }
 
     const Manifest& manifest_;

@@ -1,8 +1,9 @@
 #pragma once
 // Puts the rooms' contents into their records and checks them against the game's code and rules: ids
 // (pinned ones kept, the rest from 100000 up), creation codes (each one placed once, in its own room),
-// positions inside the room, the creation orders the game's objects rely on, and a coarse walk from each
-// course's spawn point to its end arrow with the heroine's jump.
+// positions inside the room, the creation orders the game's objects rely on, the maps' terrain, things
+// and tiles (RoomTerrain.h), and a coarse walk over the ground from each course's spawn point to its end
+// arrow with the heroine's jump.
 
 #include "tools/packer/Manifest.h"
 #include "tools/packer/RoomContents.h"

@@ -43,7 +43,8 @@ class ContentsParser {
         record.objectIndex = lookup_("object", words[0]);
         if (record.objectIndex < 0) return Fail("no object is named \"" + words[0] + "\"");
         if (words.size() < 3 || !ParseInt(words[1], record.x) || !ParseInt(words[2], record.y))
-            return Fail("an instance is <object> <x> <y> [id=<n>] [code=<n>] [scale=<sx>,<sy>] [outside]");
+            return Fail(
+                "an instance is <object> <x> <y> [id=<n>] [code=<n>] [scale=<sx>,<sy>] [outside] [buried]");
         for (size_t i = 3; i < words.size(); ++i)
             if (!InstanceOption(words[i], placed)) return false;
         out_.instances.push_back(placed);
@@ -51,8 +52,8 @@ class ContentsParser {
     }
 
     bool InstanceOption(const std::string& word, PlacedInstance& placed) {
-        if (word == "outside") {
-            placed.outside = true;
+        if (word == "outside" || word == "buried") {
+            (word == "outside" ? placed.outside : placed.buried) = true;
             return true;
         }
         size_t equals = word.find('=');

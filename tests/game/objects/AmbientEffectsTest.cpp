@@ -267,10 +267,10 @@ TEST_F(AnimatedTiles, CourseThreesTilesGoUpAndBackDownThroughFourPictures) {
         else
             Step();
     }
-    // The tile at (192, 1664), clear of the heroine and the spawn point; the view has not moved since she
-    // stood at the start.
+    // The ground's tile at (192, 1696), clear of the heroine and the spawn point; the view has not moved
+    // since she stood at the start.
     const double vx = ViewX(), vy = Get(game.Self(), var::view_yview);
-    const int px = int(192 + 16 - vx), py = int(1664 + 16 - vy);
+    const int px = int(192 + 16 - vx), py = int(1696 + 16 - vy);
     ASSERT_GE(px, 0);
     ASSERT_LT(px, 960);
     ASSERT_GE(py, 0);

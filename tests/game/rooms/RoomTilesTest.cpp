@@ -1,0 +1,48 @@
+// The ground is seen: in every course and palace the heroine stands at her spawn point on tiles, which
+// hide the backdrop under her feet.
+#include "tests/game/objects/CourseObjectTest.h"
+
+#include "game_assets.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RoomTiles : public CourseObjectTest {};
+
+TEST_F(RoomTiles, UnderHerFeetAtEachSpawnPointLieTilesNotTheBackdrop) {
+    // Course 6 comes last: its snow goes on falling in front of whatever room follows.
+    for (const char* room : {"rm_course1", "rm_course2", "rm_course3", "rm_course4", "rm_course5",
+                             "rm_yellow_palace", "rm_red_palace", "rm_blue_palace", "rm_course6"}) {
+        SCOPED_TRACE(room);
+        ASSERT_TRUE(GoToRoom(room));
+        // She lands, and the view eases to her and stops.
+        double viewX = -1, viewY = -1;
+        for (int step = 0; step < 240; ++step) {
+            const double x = Get(game.Self(), var::view_xview), y = Get(game.Self(), var::view_yview);
+            if (step > 20 && x == viewX && y == viewY) break;
+            viewX = x;
+            viewY = y;
+            Step();
+        }
+        CInstance* heroine = Nth(game_assets::obj_brisella);
+        ASSERT_NE(heroine, nullptr);
+        const Image tiled = CaptureStep();
+        game.Call("tile_layer_hide", 1000000);
+        const Image bare = CaptureStep();
+        game.Call("tile_layer_show", 1000000);
+        const int x = int(Get(heroine, var::x) - Get(game.Self(), var::view_xview));
+        const int y = int(Get(heroine, var::y) - Get(game.Self(), var::view_yview));
+        ASSERT_GE(x - 15, 0);
+        ASSERT_LT(x + 15, 960);
+        ASSERT_GE(y, 0);
+        ASSERT_LE(y + 32, 540);
+        int same = 0;
+        for (int row = y; row < y + 32; ++row)
+            for (int column = x - 15; column <= x + 15; ++column)
+                if (Rgb(tiled, column, row) == Rgb(bare, column, row)) ++same;
+        EXPECT_EQ(same, 0) << "pixels under her feet at (" << x << "," << y << ") that show the backdrop";
+    }
+}
+
+} // namespace
