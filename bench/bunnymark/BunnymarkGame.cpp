@@ -12,6 +12,7 @@
 namespace {
 
 constexpr uint32_t kInfoVSync = 0x2;
+constexpr uint32_t kInfoInterpolate = 0x8;
 
 // A fixed sequence, so every run and every peer starts from comparable positions and speeds.
 uint32_t Mix(uint32_t value) {
@@ -103,7 +104,8 @@ std::vector<uint8_t> BunnymarkPackage(int32_t bunnies) {
     contents.header.windowWidth = kBunnymarkWidth;
     contents.header.windowHeight = kBunnymarkHeight;
     contents.header.roomOrder = {0};
-    contents.header.infoFlags &= ~kInfoVSync; // vsync off, as the peers run
+    contents.header.infoFlags &= ~kInfoVSync;      // vsync off, as the peers run
+    contents.header.infoFlags |= kInfoInterpolate; // linear filtering, as the peers draw
     std::vector<uint8_t> bytes;
     std::string error;
     if (!packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) bytes.clear();
