@@ -1,8 +1,48 @@
 // The heroine's power-up forms: the three form records, the colour-index sprites every form draws
 // through its palette, and the switch between forms.
+#include <algorithm>
 #include "game_assets.h"
 #include "game_code.h"
 
+namespace {
+
+// Draws every frame of the sprite through shader_basecolor onto the target surface in a band of its
+// own, frame i at 96 * i: each pixel's colour becomes the grey of its palette index.
+void DrawIndexFrames(vel::Frame& f, const vel::Value& sprite, vel::Real band) {
+    vel::Real n = f.call(fn::sprite_get_number, sprite);
+    for (vel::Real i = 0; i < n; i += 1)
+        f.call(fn::draw_sprite, sprite, i, 48 + 96 * i, 80 + band);
+}
+
+// The frames drawn in the band made a new sprite.
+vel::Value TakeIndexFrames(vel::Frame& f, const vel::Value& sprite, const vel::Value& surf, vel::Real band) {
+    vel::Real w = f.call(fn::sprite_get_width, sprite);
+    vel::Real h = f.call(fn::sprite_get_height, sprite);
+    vel::Real n = f.call(fn::sprite_get_number, sprite);
+    vel::Value created = f.call(fn::sprite_create_from_surface, surf, 0, band, w, h, 0, 0, 48, 80);
+    for (vel::Real i = 1; i < n; i += 1)
+        f.call(fn::sprite_add_from_surface, created, surf, 96 * i, band, w, h, 0, 0);
+    return created;
+}
+
+void BeginIndexDrawing(vel::Frame& f, const vel::Value& surf, const vel::Value& palette) {
+    f.call(fn::surface_set_target, surf);
+    f.call(fn::draw_clear_alpha, 0, 0);
+    f.call(fn::shader_set, game_assets::shader_basecolor);
+    f.call(fn::texture_set_stage,
+           f.call(fn::shader_get_sampler_index, game_assets::shader_basecolor, "texColmap"),
+           f.call(fn::sprite_get_texture, palette, 0));
+}
+
+void EndIndexDrawing(vel::Frame& f) {
+    f.call(fn::shader_reset);
+    f.call(fn::surface_reset_target);
+}
+
+} // namespace
+
+// Every sprite of the list is drawn into one surface, a band of 80 rows each, before any is read back:
+// the drawing is waited for once rather than once a frame.
 VEL_SCRIPT(powerup_define_all) {
     vel::Frame f(__func__, self, other, result);
     vel::Value list =
@@ -16,67 +56,59 @@ VEL_SCRIPT(powerup_define_all) {
     f.at(1), list[f.call(fn::array_length_1d, list)] = game_assets::spr_brisella_damaged;
     f.at(2), list[f.call(fn::array_length_1d, list)] = game_assets::spr_brisella_spinning;
     f.at(3);
-    for (vel::Real k = 0; k < f.call(fn::array_length_1d, list); k += 1)
-        f.at(4), f.global(global::brisella_sprite)[k] =
-                     f.run(vel_Script_powerup_generate_sprite, list[k], game_assets::spr_palette_normal);
-    f.at(5), f.global(global::power_up)[0] = f.call(fn::array_create, 5);
-    f.at(6), f.run(vel_Script_set, f.global(global::power_up)[0], 0, "Basic Brisella");
-    f.at(7), f.run(vel_Script_set, f.global(global::power_up)[0], 1, game_assets::spr_palette_normal);
-    f.at(8), f.run(vel_Script_set, f.global(global::power_up)[0], 2, game_assets::base_crown_init);
-    f.at(9), f.run(vel_Script_set, f.global(global::power_up)[0], 3, game_assets::base_crown_handle_skill);
-    f.at(10), f.run(vel_Script_set, f.global(global::power_up)[0], 4, game_assets::base_crown_handle_jump);
-    f.at(11), f.global(global::power_up)[1] = f.call(fn::array_create, 5);
-    f.at(12), f.run(vel_Script_set, f.global(global::power_up)[1], 0, "Fire Brisella");
-    f.at(13), f.run(vel_Script_set, f.global(global::power_up)[1], 1, game_assets::spr_palette_fire);
-    f.at(14), f.run(vel_Script_set, f.global(global::power_up)[1], 2, game_assets::fire_crown_init);
-    f.at(15), f.run(vel_Script_set, f.global(global::power_up)[1], 3, game_assets::fire_crown_handle_skill);
-    f.at(16), f.run(vel_Script_set, f.global(global::power_up)[1], 4, game_assets::fire_crown_handle_jump);
-    f.at(17), f.global(global::power_up)[2] = f.call(fn::array_create, 5);
-    f.at(18), f.run(vel_Script_set, f.global(global::power_up)[2], 0, "Ice Brisella");
-    f.at(19), f.run(vel_Script_set, f.global(global::power_up)[2], 1, game_assets::spr_palette_ice);
-    f.at(20), f.run(vel_Script_set, f.global(global::power_up)[2], 2, game_assets::ice_crown_init);
-    f.at(21), f.run(vel_Script_set, f.global(global::power_up)[2], 3, game_assets::ice_crown_handle_skill);
-    f.at(22), f.run(vel_Script_set, f.global(global::power_up)[2], 4, game_assets::ice_crown_handle_jump);
-    f.at(23), f.global(global::current_power_up) = f.global(global::power_up)[0];
-    f.at(24), f.global(global::brisella_surface) = f.call(fn::surface_create, 96, 80);
+    vel::Real count = f.call(fn::array_length_1d, list);
+    vel::Real width = 0;
+    for (vel::Real k = 0; k < count; k += 1)
+        width = std::max<vel::Real>(width, f.call(fn::sprite_get_width, list[k]) *
+                                               f.call(fn::sprite_get_number, list[k]));
+    vel::Value surf = f.call(fn::surface_create, width, 80 * count);
+    BeginIndexDrawing(f, surf, game_assets::spr_palette_normal);
+    for (vel::Real k = 0; k < count; k += 1)
+        DrawIndexFrames(f, list[k], 80 * k);
+    for (vel::Real k = 0; k < count; k += 1)
+        f.at(4), f.global(global::brisella_sprite)[k] = TakeIndexFrames(f, list[k], surf, 80 * k);
+    EndIndexDrawing(f);
+    f.call(fn::surface_free, surf);
+    // The save area keeps the last strip made; writing each one over the one before only wastes time.
+    f.at(5), f.call(fn::sprite_save_strip, f.global(global::brisella_sprite)[count - 1], "sheet.png");
+    f.at(6), f.global(global::power_up)[0] = f.call(fn::array_create, 5);
+    f.at(7), f.run(vel_Script_set, f.global(global::power_up)[0], 0, "Basic Brisella");
+    f.at(8), f.run(vel_Script_set, f.global(global::power_up)[0], 1, game_assets::spr_palette_normal);
+    f.at(9), f.run(vel_Script_set, f.global(global::power_up)[0], 2, game_assets::base_crown_init);
+    f.at(10), f.run(vel_Script_set, f.global(global::power_up)[0], 3, game_assets::base_crown_handle_skill);
+    f.at(11), f.run(vel_Script_set, f.global(global::power_up)[0], 4, game_assets::base_crown_handle_jump);
+    f.at(12), f.global(global::power_up)[1] = f.call(fn::array_create, 5);
+    f.at(13), f.run(vel_Script_set, f.global(global::power_up)[1], 0, "Fire Brisella");
+    f.at(14), f.run(vel_Script_set, f.global(global::power_up)[1], 1, game_assets::spr_palette_fire);
+    f.at(15), f.run(vel_Script_set, f.global(global::power_up)[1], 2, game_assets::fire_crown_init);
+    f.at(16), f.run(vel_Script_set, f.global(global::power_up)[1], 3, game_assets::fire_crown_handle_skill);
+    f.at(17), f.run(vel_Script_set, f.global(global::power_up)[1], 4, game_assets::fire_crown_handle_jump);
+    f.at(18), f.global(global::power_up)[2] = f.call(fn::array_create, 5);
+    f.at(19), f.run(vel_Script_set, f.global(global::power_up)[2], 0, "Ice Brisella");
+    f.at(20), f.run(vel_Script_set, f.global(global::power_up)[2], 1, game_assets::spr_palette_ice);
+    f.at(21), f.run(vel_Script_set, f.global(global::power_up)[2], 2, game_assets::ice_crown_init);
+    f.at(22), f.run(vel_Script_set, f.global(global::power_up)[2], 3, game_assets::ice_crown_handle_skill);
+    f.at(23), f.run(vel_Script_set, f.global(global::power_up)[2], 4, game_assets::ice_crown_handle_jump);
+    f.at(24), f.global(global::current_power_up) = f.global(global::power_up)[0];
+    f.at(25), f.global(global::brisella_surface) = f.call(fn::surface_create, 96, 80);
 }
 
-// Draws every frame of the sprite through shader_basecolor onto one surface, frame i at 96 * i, and
-// makes the frames a new sprite: each pixel's colour becomes the grey of its palette index.
+// The index sprite of one sprite, drawn and read back on a surface of its own.
 VEL_SCRIPT(powerup_generate_sprite) {
     vel::Frame f(__func__, self, other, result);
     vel::Value sprite = vel::Arg(argc, args, 0);
     vel::Value palette = vel::Arg(argc, args, 1);
-    vel::Real w = f.call(fn::sprite_get_width, sprite);
-    f.at(1);
-    vel::Real h = f.call(fn::sprite_get_height, sprite);
-    f.at(2);
-    vel::Real n = f.call(fn::sprite_get_number, sprite);
     f.at(3);
-    vel::Value surf = f.call(fn::surface_create, w * n, h);
-    f.at(4), f.call(fn::surface_set_target, surf);
-    f.at(5), f.call(fn::draw_clear_alpha, 0, 0);
-    f.at(6), f.call(fn::shader_set, game_assets::shader_basecolor);
-    f.at(7), f.call(fn::texture_set_stage,
-                    f.call(fn::shader_get_sampler_index, game_assets::shader_basecolor, "texColmap"),
-                    f.call(fn::sprite_get_texture, palette, 0));
-    f.at(8);
-    vel::Value created;
-    f.at(9);
-    for (vel::Real i = 0; i < n; i += 1) {
-        if (f.at(10), i == 0) {
-            f.at(11), f.call(fn::draw_sprite, sprite, 0, 48, 80);
-            f.at(12), created = f.call(fn::sprite_create_from_surface, surf, 0, 0, w, h, 0, 0, 48, 80);
-        } else {
-            f.at(14), f.call(fn::draw_sprite, sprite, i, 48 + 96 * i, 80);
-            f.at(15), f.call(fn::sprite_add_from_surface, created, surf, 96 * i, 0, w, h, 0, 0);
-        }
-    }
-    f.at(18), f.call(fn::shader_reset);
-    f.at(19), f.call(fn::surface_reset_target);
+    vel::Value surf = f.call(fn::surface_create,
+                             f.call(fn::sprite_get_width, sprite) * f.call(fn::sprite_get_number, sprite),
+                             f.call(fn::sprite_get_height, sprite));
+    f.at(4), BeginIndexDrawing(f, surf, palette);
+    f.at(11), DrawIndexFrames(f, sprite, 0);
+    f.at(12);
+    vel::Value created = TakeIndexFrames(f, sprite, surf, 0);
+    f.at(18), EndIndexDrawing(f);
     f.at(20), f.call(fn::surface_free, surf);
-    f.at(21), f.call(fn::sprite_save_strip, created, "sheet.png");
-    return f.at(22), f.ret(created);
+    return f.at(21), f.ret(created);
 }
 
 VEL_SCRIPT(powerup_switch) {
