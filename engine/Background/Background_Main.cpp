@@ -168,13 +168,9 @@ bool Background_Replace(int32_t index, const char* name, bool transparent, bool 
 
 int32_t Background_AddURLComplete(HTTP_REQ_CONTEXT* record, void* userData, int32_t* mapId) {
     const auto* download = static_cast<const BackgroundDownloadRecord*>(userData);
-    // A transfer that broke off counts as no data: part of a picture is never shown.
-    const bool arrived = record->dataLength >= 1 && !Http_RequestFailed(record);
-    *mapId =
-        CreateDsMap(4, "filename", 0.0, record->url, "id", double(download->index), nullptr, "http_status",
-                    double(record->httpStatus), nullptr, "status", arrived ? 0.0 : -1.0, nullptr);
+    const bool arrived = Http_ImageDownloadArrived(record, download->index, mapId);
     CBackground* background = Background_Data(download->index);
-    if (record->httpStatus != 200 || !arrived || !background) return ASYNC_EVENT_IMAGE_LOADED;
+    if (!arrived || !background) return ASYNC_EVENT_IMAGE_LOADED;
     if (!background->DecodeImage(record->data, uint32_t(record->dataLength), download->transparent,
                                  download->smooth, download->preload, !download->transparent))
         DebugConsole->Output("Failed to decode data in Sprite_Add %s\n", record->url);

@@ -10,6 +10,7 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
 #include "Runner/Console.h"
+#include "Support/Support_Data_Structures.h"
 #include "host/http/Http.h"
 
 bool HttpInUse = false;
@@ -361,6 +362,13 @@ bool Http_IsWebAddress(const char* name) {
 bool Http_RequestFailed(const HTTP_REQ_CONTEXT* record) {
     const auto* request = dynamic_cast<const HTTP_REQ_CONTEXT_WIN32*>(record);
     return request && !request->errorText.empty();
+}
+
+bool Http_ImageDownloadArrived(const HTTP_REQ_CONTEXT* record, int32_t index, int32_t* mapId) {
+    const bool arrived = record->dataLength >= 1 && !Http_RequestFailed(record);
+    *mapId = CreateDsMap(4, "filename", 0.0, record->url, "id", double(index), nullptr, "http_status",
+                         double(record->httpStatus), nullptr, "status", arrived ? 0.0 : -1.0, nullptr);
+    return arrived && record->httpStatus == 200;
 }
 
 int32_t Http_WorkerCount() {

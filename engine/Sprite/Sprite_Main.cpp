@@ -252,13 +252,9 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precis
 
 int32_t Sprite_AddURLComplete(HTTP_REQ_CONTEXT* record, void* userData, int32_t* mapId) {
     const auto* download = static_cast<const SpriteDownloadRecord*>(userData);
-    // A transfer that broke off counts as no data: part of a picture is never shown.
-    const bool arrived = record->dataLength >= 1 && !Http_RequestFailed(record);
-    *mapId =
-        CreateDsMap(4, "filename", 0.0, record->url, "id", double(download->index), nullptr, "http_status",
-                    double(record->httpStatus), nullptr, "status", arrived ? 0.0 : -1.0, nullptr);
+    const bool arrived = Http_ImageDownloadArrived(record, download->index, mapId);
     CSprite* sprite = Sprite_Data(download->index);
-    if (record->httpStatus != 200 || !arrived || !sprite) return ASYNC_EVENT_IMAGE_LOADED;
+    if (!arrived || !sprite) return ASYNC_EVENT_IMAGE_LOADED;
     if (!sprite->LoadFromImageData(record->data, uint32_t(record->dataLength), download->frames,
                                    download->precise, download->transparent, download->smooth,
                                    download->xorig, download->yorig, !download->transparent))

@@ -28,16 +28,6 @@ double Random(uint32_t a, uint32_t b = 0, uint32_t c = 0) {
     return (Hash(a, b, c) & 0xFFFFFF) / double(0x1000000);
 }
 
-uint32_t Mix(uint32_t a, uint32_t b, double t) {
-    t = std::clamp(t, 0.0, 1.0);
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const double value = ((a >> shift) & 0xFF) * (1 - t) + ((b >> shift) & 0xFF) * t;
-        out |= static_cast<uint32_t>(std::lround(value)) << shift;
-    }
-    return out;
-}
-
 uint32_t WithAlpha(uint32_t rgba, int alpha) {
     return (rgba & 0xFFFFFF00u) | uint32_t(std::clamp(alpha, 0, 255));
 }

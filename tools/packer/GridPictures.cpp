@@ -1,6 +1,7 @@
 #include "tools/packer/GridPictures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -349,6 +350,16 @@ bool GridFrames(const PictureRequest& request, const std::string& argument, std:
     for (int f = 0; f < request.frames; ++f)
         frames.push_back(shown[size_t(f) % shown.size()]);
     return true;
+}
+
+uint32_t Mix(uint32_t a, uint32_t b, double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const double value = ((a >> shift) & 0xFF) * (1 - t) + ((b >> shift) & 0xFF) * t;
+        out |= static_cast<uint32_t>(std::lround(value)) << shift;
+    }
+    return out;
 }
 
 } // namespace packer

@@ -38,4 +38,7 @@ bool ReadPalette(const std::string& assetFolder, Palette& palette, std::string& 
 bool GridFrames(const PictureRequest& request, const std::string& argument, std::vector<Image>& frames,
                 std::string& error);
 
+// The colour a fraction t (0 to 1) of the way from a to b, each channel and alpha alike.
+uint32_t Mix(uint32_t a, uint32_t b, double t);
+
 } // namespace packer

@@ -11,16 +11,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-uint32_t Mix(uint32_t a, uint32_t b, double t) {
-    t = std::clamp(t, 0.0, 1.0);
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const double value = ((a >> shift) & 0xFF) * (1 - t) + ((b >> shift) & 0xFF) * t;
-        out |= static_cast<uint32_t>(std::lround(value)) << shift;
-    }
-    return out;
-}
-
 bool Colour(const Palette& palette, const std::string& name, uint32_t& out, std::string& error) {
     auto found = palette.names.find(name);
     if (found == palette.names.end()) {
