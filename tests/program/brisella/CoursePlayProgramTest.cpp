@@ -35,7 +35,7 @@ int32_t WhiteAroundTheCentre(const Image& image) {
 
 // Frames: the information block's box fully open, "COURSE CLEAR" three seconds after the arrow, and the
 // next course's card.
-const char* const kCaptures[] = {"frame_1496.png", "frame_2800.png", "frame_3250.png"};
+const char* const kCaptures[] = {"frame_1496.png", "frame_2830.png", "frame_3280.png"};
 
 class CoursePlayProgram : public RecordedPlay {
   protected:
@@ -44,8 +44,8 @@ class CoursePlayProgram : public RecordedPlay {
         PlayRun run;
         run.name = name;
         run.script = NewGameScript() + ScriptFromFrame(PlayScriptText("course1.txt"), kCourseOneFirstFrame);
-        run.lastFrame = 3400;
-        run.captureFrames = "1496,2800,3250";
+        run.lastFrame = 3430;
+        run.captureFrames = "1496,2830,3280";
         return Play(run, work.Path(), home.Path());
     }
 
@@ -66,7 +66,7 @@ TEST_F(CoursePlayProgram, TheFirstCourseIsPlayedToItsArrowWithItsPagesAndHintsTh
 
     Image box, clear;
     ASSERT_TRUE(ReadPng(work / "shots/first/frame_1496.png", box));
-    ASSERT_TRUE(ReadPng(work / "shots/first/frame_2800.png", clear));
+    ASSERT_TRUE(ReadPng(work / "shots/first/frame_2830.png", clear));
     EXPECT_GT(CentreRowLikeTheCentre(box), 400) << "the information block's box fully open";
     EXPECT_GT(WhiteAroundTheCentre(box), 200) << "the box's text in the font from the game's font file";
     EXPECT_EQ(first.log.find("unable to find font file"), std::string::npos)
