@@ -84,4 +84,22 @@ TEST_F(CoursePlayProgram, TheFirstCourseIsPlayedToItsArrowWithItsPagesAndHintsTh
             << file;
 }
 
+// Running right without a jump she falls into the first pit: one of her five lives is lost and the
+// course's card comes back, and after it the course from its spawn point; nothing is cleared.
+TEST_F(CoursePlayProgram, RunningIntoTheFirstPitCostsALifeAndStartsTheCourseAgain) {
+    TempFolder home;
+    PlayRun run;
+    run.name = "pit";
+    run.script =
+        NewGameScript() + ScriptFromFrame("22 key down d\n22 key down z\nend 1050\n", kCourseOneFirstFrame);
+    run.lastFrame = kCourseOneFirstFrame - 1 + 1050;
+    const PlayOutcome outcome = Play(run, work.Path(), home.Path());
+    ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err;
+    const std::string song = "Song name: Vadir Evo Vuruverev Theme\n";
+    EXPECT_TRUE(InOrder(outcome.log, {song, "Lost its persistence!\n", song, "Lost its persistence!\n"}))
+        << "the card again after the fall, then the course's room";
+    EXPECT_EQ(outcome.log.find("Song name: Culvert"), std::string::npos) << "the course was not cleared";
+    EXPECT_EQ(outcome.save.find("[Unlocked Courses]"), std::string::npos) << outcome.save;
+}
+
 } // namespace
