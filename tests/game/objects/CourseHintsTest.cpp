@@ -73,7 +73,7 @@ TEST_F(CourseHints, TheInformationBlockRisesSinksAndOpensItsMessage) {
               "Leveling up will make you stronger and learn new abilities. You can gain EXP by "
               "defeating enemies and eating Blue Mushrooms.");
     EXPECT_FALSE(Active()) << "frozen";
-    EXPECT_EQ(Count(game_assets::obj_standin), 1);
+    EXPECT_EQ(Count(game_assets::obj_standin), 2) << "her look-alike and the fairy's over the pit before";
 
     CInstance* box = Nth(game_assets::obj_message);
     std::vector<double> sizes;

@@ -237,7 +237,9 @@ TEST_F(RoomContents, TheFirstCoursesPlaceEnemiesThatLeaveHerAWay) {
             ++enemies;
             kinds.insert(at->objectIndex);
             EXPECT_GT(at->x - course.start, 1000) << "far from her start";
-            if (walkers.count(at->objectIndex)) EXPECT_EQ(at->y, course.ground) << at->x;
+            // On the ground, or in a trough one cell deep whose walls turn them.
+            if (walkers.count(at->objectIndex))
+                EXPECT_TRUE(at->y == course.ground || at->y == course.ground + 32) << at->x << " " << at->y;
             if (at->objectIndex == game_assets::obj_fairy) {
                 at->RefreshBoundingBox();
                 EXPECT_LT(at->bboxBottom, course.ground - 62) << at->x;

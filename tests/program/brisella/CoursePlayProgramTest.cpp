@@ -35,7 +35,7 @@ int32_t WhiteAroundTheCentre(const Image& image) {
 
 // Frames: the information block's box fully open, "COURSE CLEAR" three seconds after the arrow, and the
 // next course's card.
-const char* const kCaptures[] = {"frame_1496.png", "frame_2800.png", "frame_3250.png"};
+const char* const kCaptures[] = {"frame_1496.png", "frame_2830.png", "frame_3280.png"};
 
 class CoursePlayProgram : public RecordedPlay {
   protected:
@@ -44,8 +44,8 @@ class CoursePlayProgram : public RecordedPlay {
         PlayRun run;
         run.name = name;
         run.script = NewGameScript() + ScriptFromFrame(PlayScriptText("course1.txt"), kCourseOneFirstFrame);
-        run.lastFrame = 3400;
-        run.captureFrames = "1496,2800,3250";
+        run.lastFrame = 3430;
+        run.captureFrames = "1496,2830,3280";
         return Play(run, work.Path(), home.Path());
     }
 
@@ -66,7 +66,7 @@ TEST_F(CoursePlayProgram, TheFirstCourseIsPlayedToItsArrowWithItsPagesAndHintsTh
 
     Image box, clear;
     ASSERT_TRUE(ReadPng(work / "shots/first/frame_1496.png", box));
-    ASSERT_TRUE(ReadPng(work / "shots/first/frame_2800.png", clear));
+    ASSERT_TRUE(ReadPng(work / "shots/first/frame_2830.png", clear));
     EXPECT_GT(CentreRowLikeTheCentre(box), 400) << "the information block's box fully open";
     EXPECT_GT(WhiteAroundTheCentre(box), 200) << "the box's text in the font from the game's font file";
     EXPECT_EQ(first.log.find("unable to find font file"), std::string::npos)
@@ -82,6 +82,24 @@ TEST_F(CoursePlayProgram, TheFirstCourseIsPlayedToItsArrowWithItsPagesAndHintsTh
         EXPECT_EQ(ReadText(work / ("shots/second/" + std::string(file))),
                   ReadText(work / ("shots/first/" + std::string(file))))
             << file;
+}
+
+// Running right without a jump she falls into the first pit: one of her five lives is lost and the
+// course's card comes back, and after it the course from its spawn point; nothing is cleared.
+TEST_F(CoursePlayProgram, RunningIntoTheFirstPitCostsALifeAndStartsTheCourseAgain) {
+    TempFolder home;
+    PlayRun run;
+    run.name = "pit";
+    run.script =
+        NewGameScript() + ScriptFromFrame("22 key down d\n22 key down z\nend 1050\n", kCourseOneFirstFrame);
+    run.lastFrame = kCourseOneFirstFrame - 1 + 1050;
+    const PlayOutcome outcome = Play(run, work.Path(), home.Path());
+    ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err;
+    const std::string song = "Song name: Vadir Evo Vuruverev Theme\n";
+    EXPECT_TRUE(InOrder(outcome.log, {song, "Lost its persistence!\n", song, "Lost its persistence!\n"}))
+        << "the card again after the fall, then the course's room";
+    EXPECT_EQ(outcome.log.find("Song name: Culvert"), std::string::npos) << "the course was not cleared";
+    EXPECT_EQ(outcome.save.find("[Unlocked Courses]"), std::string::npos) << outcome.save;
 }
 
 } // namespace

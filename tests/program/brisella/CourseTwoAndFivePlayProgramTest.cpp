@@ -62,17 +62,17 @@ TEST_F(CourseTwoAndFivePlay,
     ExpectPlayedToTheNextCard({"course5", 4, "111110", 1058, 5608, "Amber Forest", "Snowy Cottage - Day"});
 }
 
-// The first course played as its own script plays it up to the risen bonus pipe (52 coins held); from
+// The first course played as its own script plays it up to the risen bonus pipe (60 coins held); from
 // the jump onto the pipe she stops on its middle and crouches, and goes down into it. The palace room
-// starts on frame 3025.
+// starts on frame 3056.
 TEST_F(CourseTwoAndFivePlay, TheYellowPalaceIsReachedThroughTheFirstCoursesPipeAndPlayedToItsSwitch) {
-    const std::string pipe = "2515 key up d\n2515 key up z\n2520 key up x\n2520 key down s\n2530 key up s\n";
+    const std::string pipe = "2546 key up d\n2546 key up z\n2551 key up x\n2551 key down s\n2561 key up s\n";
     PlayRun run;
     run.name = "yellow_palace";
     const std::string courseOne = ScriptFromFrame(PlayScriptText("course1.txt"), kCourseOneFirstFrame);
-    run.script = NewGameScript() + ScriptBeforeFrame(courseOne, 2515) + pipe +
-                 ScriptFromFrame(PlayScriptText("yellow_palace.txt"), 3025);
-    run.lastFrame = 3025 - 1 + 1640;
+    run.script = NewGameScript() + ScriptBeforeFrame(courseOne, 2546) + pipe +
+                 ScriptFromFrame(PlayScriptText("yellow_palace.txt"), 3056);
+    run.lastFrame = 3056 - 1 + 1640;
     TempFolder home;
     const PlayOutcome outcome = Play(run, work.Path(), home.Path());
     ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err;

@@ -30,11 +30,11 @@ struct CourseInGame {
     int32_t firstFrame;
 };
 const CourseInGame kCourses[] = {{"course1.txt", kCourseOneFirstFrame},
-                                 {"course2.txt", 3356},
-                                 {"course3.txt", 5760},
-                                 {"course4.txt", 9047},
-                                 {"course5.txt", 15038},
-                                 {"course6.txt", 19661}};
+                                 {"course2.txt", 3387},
+                                 {"course3.txt", 5791},
+                                 {"course4.txt", 9078},
+                                 {"course5.txt", 15069},
+                                 {"course6.txt", 19692}};
 
 // From the last course's first frame: the ending's room starts on its frame 3335; the closing message
 // takes Enter from the ending's 4920th step; the fade reaches the title within 100 steps.
