@@ -22,6 +22,8 @@ class CourseHints : public CourseObjectTest {
     void SetUp() override {
         CourseObjectTest::SetUp();
         ASSERT_TRUE(GoToRoom("rm_course1"));
+        // The course's card starts its coin count; the coins on the course's routes add to it.
+        vel::Global(global::coins_this_course) = 0;
         heroine = Nth(game_assets::obj_brisella);
         ASSERT_NE(heroine, nullptr) << "made by the spawn point";
     }
