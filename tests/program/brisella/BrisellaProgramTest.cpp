@@ -230,11 +230,11 @@ TEST_F(FixtureProgram, NoPackageAtAllEndsWithExitCodeOne) {
     ProgramResult headless = RunBrisella(Fixture({"-headless"}));
     EXPECT_EQ(headless.exitCode, 1) << headless.out << headless.err;
 
-    // With no file dialog to fall back on, a run given no package (or "-game" without its path) says so.
+    // "-game" without its path asks for a package in the open-file dialog; with none chosen (no dialog
+    // here) the run ends with code 1.
     for (const std::vector<std::string>& args : {std::vector<std::string>{"-game"}, {"-game", ""}}) {
         ProgramResult none = RunBrisella(Fixture(args));
         EXPECT_EQ(none.exitCode, 1) << args.size() << none.out << none.err;
-        EXPECT_NE(none.err.find("Unable to find game!!: "), std::string::npos) << args.size() << none.err;
     }
 
     ProgramResult missing = RunBrisella(Fixture({"-game", "missing.pkg"}));
