@@ -97,6 +97,8 @@ void SetSlot(QQObjectBase* object, int32_t slot, const ScriptValue& value) {
 void MakeNestedArray(ScriptValue* value) {
     ValueSetUndefined(value);
     ScriptValue number, text, inner, three;
+    // A setter lets go of what the value held before: each starts empty.
+    for (ScriptValue* each : {&number, &text, &inner, &three}) ValueSetUndefined(each);
     ValueSetReal(&number, 1);
     ValueSetString(&text, "two");
     ValueSetReal(&three, 3);
