@@ -62,6 +62,9 @@ function(vel_add_test_folder folder)
   add_executable(${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp
                          ${CMAKE_SOURCE_DIR}/tests/support/TestIsolation.cpp)
   target_link_libraries(${name} PRIVATE vel_test_support vel_engine ${ARGN} GTest::gtest_main GTest::gmock)
+  # A program that exports its symbols is given a define of its own name, which would make the first test
+  # program's precompiled headers useless to the others; no test reads it.
+  set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
   vel_precompile_headers(${name} tests)
   # Tests build fixture packages with the packer (and playback files with the playback writer). Those
   # under tests/game/ run the compiled game with its embedded package; the others the compiled game's

@@ -465,6 +465,8 @@ void FreeGameData() {
     Code_FreeGlobalObject();
     Variable_ResetBytecodeNames();
     MemoryManager_SetPackageRange(nullptr, 0);
+    // The code tables point into the package: a later load that reads them must not find the old one's.
+    CodeTables = PackageCodeTables();
     if (PackageMapped)
         host::ImageCopy_Release(PackageStart, PackageSize);
     else

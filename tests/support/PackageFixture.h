@@ -2,6 +2,7 @@
 // Loading writer-made packages the way the runner does, and capturing what the loader prints.
 
 #include "Code/Code_Main.h"
+#include "Code/VM_GC.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Console.h"
@@ -83,8 +84,15 @@ struct PackageLoadResult {
 };
 
 // Both passes over a fresh writable copy of the bytes, as one pass of the restart loop makes them.
-inline PackageLoadResult LoadPackageBytes(const std::vector<uint8_t>& bytes) {
+// The objects of the last package's script library go with it, as at the end of a pass: a later test that
+// empties the object registry would otherwise orphan them.
+inline void FreePackage() {
+    Objects_DestroyAll();
     FreeGameData();
+}
+
+inline PackageLoadResult LoadPackageBytes(const std::vector<uint8_t>& bytes) {
+    FreePackage();
     PackageSize = static_cast<uint32_t>(bytes.size());
     PackageStart = static_cast<uint8_t*>(VEL_ALLOC(PackageSize, false));
     if (PackageStart) memcpy(PackageStart, bytes.data(), bytes.size());
@@ -103,7 +111,7 @@ class PackageTest : public ::testing::Test {
         Texture_ResetTable();
     }
     void TearDown() override {
-        FreeGameData();
+        FreePackage();
         Texture_ResetTable();
         CommandLine_ResetAll();
     }
