@@ -1,5 +1,6 @@
 // Binding a package's bytecode names: the variable and function chunks patch every instruction of a
 // name's chain, and a chain or record that does not fit the code fails the load without a write.
+#include "Code/CCode.h"
 #include "Code/Code_Bytecode.h"
 #include "Code/Code_Variable.h"
 #include "Code/Code_Function.h"
@@ -117,6 +118,16 @@ TEST_F(BytecodeBinding, TheNewerLayoutRegistersItsNamesAndLogsItsCounts) {
                                          "variables\n"),
               std::string::npos)
         << consoles.startup.text;
+}
+
+// The code tables point into the package: once it is freed, a look-up finds no bytecode rather than
+// reading the freed bytes (the sanitizer build checks the reads).
+TEST_F(BytecodeBinding, AFreedPackageLeavesNoBytecodeToFind) {
+    const std::vector<uint8_t> package = NamedPackage(kNewerCodeFormat, VM_Assemble("popz.v\n"), {});
+    ASSERT_TRUE(Load(package)) << consoles.error.text;
+    EXPECT_TRUE(Code_IndexHasCode(kIndex));
+    FreeGameData();
+    EXPECT_FALSE(Code_IndexHasCode(kIndex));
 }
 
 // The variable chunk read on its own: a chunk shorter than 32 bytes is passed over, and an instance count
