@@ -159,8 +159,8 @@ void RTree::FreeNode(RTreeNode* node) {
 
 void RTree::Insert(const RTreeRect& rect, CInstance* instance) {
     if (LocatesEntries()) {
-        const auto known = leafOf_.find(instance);
-        if (known != leafOf_.end() && known->second)
+        const RTreeNode* const* known = leafOf_.Find(instance);
+        if (known && *known)
             StopLocatingEntries();
         else
             grid_->Insert(rect, instance);
@@ -268,8 +268,8 @@ bool RTree::RemoveFromLeaf(const RTreeRect& rect, CInstance* instance, bool sear
     const int32_t slot = EntrySlot(leaf, instance);
     grid_->Remove(leaf->branches[slot].rect, instance);
     leafOf_[instance] = nullptr;
-    if (++removedLeaves_ > leafOf_.size() / 2 + 64) {
-        std::erase_if(leafOf_, [](const auto& located) { return located.second == nullptr; });
+    if (++removedLeaves_ > leafOf_.Count() / 2 + 64) {
+        leafOf_.Purge([](const RTreeNode* leaf) { return leaf != nullptr; });
         removedLeaves_ = 0;
     }
     DisconnectBranch(leaf, slot);
@@ -303,8 +303,8 @@ void RTree::ReinsertOrphans(const std::vector<RTreeNode*>& orphans) {
 }
 
 RTreeNode* RTree::LeafOf(CInstance* instance) const {
-    const auto located = leafOf_.find(instance);
-    return located == leafOf_.end() ? nullptr : located->second;
+    RTreeNode* const* located = leafOf_.Find(instance);
+    return located ? *located : nullptr;
 }
 
 bool RTree::RemoveRecursive(const RTreeRect& rect, CInstance* instance, RTreeNode* node,

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
+#include "Object/RTreeTable.h"
 
 class CInstance;
 class RTreeGrid;
@@ -86,7 +86,7 @@ class RTree {
     // Each entry's leaf and the grid hold while no instance has two entries (never in a room; a tree
     // given one twice walks itself from then on). Removed entries keep a null leaf until purged.
     bool entryTwice_ = false;
-    std::unordered_map<CInstance*, RTreeNode*> leafOf_;
+    RTreeTable<CInstance*, RTreeNode*> leafOf_;
     size_t removedLeaves_ = 0;
     std::unique_ptr<RTreeGrid> grid_;
     mutable bool gridSearching_ = false;

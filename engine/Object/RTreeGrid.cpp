@@ -51,17 +51,21 @@ void RTreeGrid::Remove(const RTreeRect& rect, CInstance* instance) {
     bool removed = false;
     for (int64_t column = GridCellOf(rect.left, level); column <= GridCellOf(rect.right, level); ++column) {
         for (int64_t row = GridCellOf(rect.top, level); row <= GridCellOf(rect.bottom, level); ++row) {
-            const auto cell = cells.find(GridKey(column, row));
-            if (cell == cells.end()) continue;
-            std::vector<Entry>& entries = cell->second;
+            std::vector<Entry>* cell = cells.Find(GridKey(column, row));
+            if (!cell) continue;
+            std::vector<Entry>& entries = *cell;
             const auto at = std::find_if(entries.begin(), entries.end(), [instance](const Entry& entry) {
                 return entry.instance == instance;
             });
             if (at == entries.end()) continue;
             *at = entries.back();
             entries.pop_back();
-            if (entries.empty()) cells.erase(cell);
             removed = true;
+            // Cells left empty stay in the table until there are many of them.
+            if (entries.empty() && ++emptiedCells_[level] > cells.Count() / 2 + 64) {
+                cells.Purge([](const std::vector<Entry>& kept) { return !kept.empty(); });
+                emptiedCells_[level] = 0;
+            }
         }
     }
     if (removed && --entryCounts_[level] == 0) levelsInUse_ &= ~(1u << level);
@@ -81,9 +85,9 @@ bool RTreeGrid::Collect(const RTreeRect& rect, std::vector<CInstance*>& found) c
         for (int64_t column = GridCellOf(rect.left, level); column <= GridCellOf(rect.right, level);
              ++column) {
             for (int64_t row = GridCellOf(rect.top, level); row <= GridCellOf(rect.bottom, level); ++row) {
-                const auto cell = cells.find(GridKey(column, row));
-                if (cell == cells.end()) continue;
-                for (const Entry& entry : cell->second) {
+                const std::vector<Entry>* cell = cells.Find(GridKey(column, row));
+                if (!cell) continue;
+                for (const Entry& entry : *cell) {
                     if (!GridOverlap(entry.rect, rect)) continue;
                     // An entry in several cells is reported by the one cell holding the overlap's top left.
                     if (GridCellOf(std::max(entry.rect.left, rect.left), level) != column ||

@@ -4,9 +4,9 @@
 // the first level whose cells are as large as its box, in each of the (at most four) cells it overlaps.
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 #include "Object/RTree.h"
+#include "Object/RTreeTable.h"
 
 class RTreeGrid {
   public:
@@ -21,10 +21,11 @@ class RTreeGrid {
         RTreeRect rect;
         CInstance* instance;
     };
-    using Cells = std::unordered_map<uint64_t, std::vector<Entry>>;
+    using Cells = RTreeTable<uint64_t, std::vector<Entry>>;
     static constexpr int32_t LevelCount = 27; // the last level's cells span any 32-bit box
 
     Cells levels_[LevelCount];
     int32_t entryCounts_[LevelCount] = {};
     uint32_t levelsInUse_ = 0; // bit n: level n holds entries
+    size_t emptiedCells_[LevelCount] = {};
 };
