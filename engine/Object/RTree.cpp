@@ -236,14 +236,14 @@ bool RTree::Remove(const RTreeRect& rect, CInstance* instance, bool searchWholeT
 
 namespace {
 
-int32_t ChildSlot(const RTreeNode* parent, const RTreeNode* child) {
+int32_t TreeChildSlot(const RTreeNode* parent, const RTreeNode* child) {
     int32_t slot = 0;
     while (parent->branches[slot].child != child)
         ++slot;
     return slot;
 }
 
-int32_t EntrySlot(const RTreeNode* leaf, const CInstance* instance) {
+int32_t TreeEntrySlot(const RTreeNode* leaf, const CInstance* instance) {
     int32_t slot = 0;
     while (leaf->branches[slot].data != instance)
         ++slot;
@@ -251,9 +251,9 @@ int32_t EntrySlot(const RTreeNode* leaf, const CInstance* instance) {
 }
 
 // Whether a descent under the rectangle reaches the node: every branch above it overlaps the rectangle.
-bool ReachedUnder(const RTreeRect& rect, const RTreeNode* node) {
+bool TreeDescentReaches(const RTreeRect& rect, const RTreeNode* node) {
     for (; node->parent; node = node->parent)
-        if (!Overlap(rect, node->parent->branches[ChildSlot(node->parent, node)].rect)) return false;
+        if (!Overlap(rect, node->parent->branches[TreeChildSlot(node->parent, node)].rect)) return false;
     return true;
 }
 
@@ -264,8 +264,8 @@ bool ReachedUnder(const RTreeRect& rect, const RTreeNode* node) {
 // tree's cover overlaps them all.
 bool RTree::RemoveFromLeaf(const RTreeRect& rect, CInstance* instance, bool searchWholeTreeOnMiss) {
     RTreeNode* leaf = LeafOf(instance);
-    if (!leaf || (!searchWholeTreeOnMiss && !ReachedUnder(rect, leaf))) return false;
-    const int32_t slot = EntrySlot(leaf, instance);
+    if (!leaf || (!searchWholeTreeOnMiss && !TreeDescentReaches(rect, leaf))) return false;
+    const int32_t slot = TreeEntrySlot(leaf, instance);
     grid_->Remove(leaf->branches[slot].rect, instance);
     leafOf_[instance] = nullptr;
     if (++removedLeaves_ > leafOf_.Count() / 2 + 64) {
@@ -276,7 +276,7 @@ bool RTree::RemoveFromLeaf(const RTreeRect& rect, CInstance* instance, bool sear
     std::vector<RTreeNode*> orphans;
     for (RTreeNode* node = leaf; node->parent; node = node->parent) {
         RTreeNode* parent = node->parent;
-        const int32_t at = ChildSlot(parent, node);
+        const int32_t at = TreeChildSlot(parent, node);
         if (node->count >= RTREE_MIN_ENTRIES) {
             parent->branches[at].rect = Cover(node);
         } else {
@@ -401,13 +401,13 @@ int32_t RTree::Search(const RTreeRect& rect, SearchCallback callback, void* cont
 // Whether a walk from the root meets the first entry before the second: in one leaf by their slots, else
 // by the slots of their ancestors just below the nearest node above both, often only a level or two up.
 bool RTree::WalkedBefore(const LocatedEntry& a, const LocatedEntry& b) {
-    if (a.leaf == b.leaf) return EntrySlot(a.leaf, a.instance) < EntrySlot(b.leaf, b.instance);
+    if (a.leaf == b.leaf) return TreeEntrySlot(a.leaf, a.instance) < TreeEntrySlot(b.leaf, b.instance);
     const RTreeNode *aboveA = a.leaf, *aboveB = b.leaf;
     while (aboveA->parent != aboveB->parent) {
         aboveA = aboveA->parent;
         aboveB = aboveB->parent;
     }
-    return ChildSlot(aboveA->parent, aboveA) < ChildSlot(aboveB->parent, aboveB);
+    return TreeChildSlot(aboveA->parent, aboveA) < TreeChildSlot(aboveB->parent, aboveB);
 }
 
 // The grid's entries under the rectangle, put in the walk's order. A search from a callback or over many
