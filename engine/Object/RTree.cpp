@@ -1,9 +1,9 @@
 #include "Object/RTree.h"
 
 #include <algorithm>
-#include "Object/RTreeGrid.h"
 #include <cmath>
 #include <limits>
+#include "Object/RTreeGrid.h"
 
 namespace {
 
