@@ -16,6 +16,8 @@
 #include "Code/CCode.h"
 #include "tools/packer/ObjectRecords.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -24,6 +26,16 @@ namespace bench_scene {
 
 constexpr int32_t InstanceCount = 2000, MovingCount = 200;
 constexpr int32_t RoomWidth = 3200, RoomHeight = 1800;
+
+// A room of another count at the busy room's density: a tenth moves, the sides grow with the square root.
+struct SceneSize {
+    int32_t count = InstanceCount, moving = MovingCount, width = RoomWidth, height = RoomHeight;
+};
+inline SceneSize SceneAtDensity(int32_t count) {
+    const double scale = std::sqrt(static_cast<double>(count) / InstanceCount);
+    return {count, std::max(1, count / 10), static_cast<int32_t>(RoomWidth * scale),
+            static_cast<int32_t>(RoomHeight * scale)};
+}
 
 inline void Nothing(CInstance*, CInstance*, ScriptValue&, int, ScriptValue**) {}
 const CompiledScriptEntry kEventEntry[] = {{"vel_Object_collision", Nothing}};
@@ -56,7 +68,7 @@ inline std::vector<uint8_t> ScenePackage() {
 
 class Scene {
   public:
-    explicit Scene(bool spatialIndex) {
+    explicit Scene(bool spatialIndex, SceneSize size = {}) : size_(size) {
         Code_CompiledScripts = kEventEntry;
         Code_CompiledScriptCount = 1;
         const std::vector<uint8_t> package = ScenePackage();
@@ -75,9 +87,9 @@ class Scene {
         SetCurrentRoom(&room_);
         RTree_Rebuild();
         std::mt19937 random(7);
-        for (int32_t i = 0; i < InstanceCount; ++i) {
-            auto* instance = new CInstance(static_cast<float>(random() % RoomWidth),
-                                           static_cast<float>(random() % RoomHeight),
+        for (int32_t i = 0; i < size_.count; ++i) {
+            auto* instance = new CInstance(static_cast<float>(random() % static_cast<uint32_t>(size_.width)),
+                                           static_cast<float>(random() % static_cast<uint32_t>(size_.height)),
                                            INSTANCE_ID_BASE + 1 + i, i % 2, true);
             InstanceList_InsertByDepth(&room_.activeInstances, instance);
             RTree_AddInstance(instance);
@@ -102,14 +114,18 @@ class Scene {
     CInstance* At(size_t index) const { return instances_[index]; }
     // The motion phase of the moving tenth: 2 pixels right, wrapping at the room's edge.
     void Move() {
-        for (int32_t i = 0; i < MovingCount; ++i) {
-            CInstance* instance = instances_[static_cast<size_t>(i) * (InstanceCount / MovingCount)];
-            const float x = instance->x + 2 >= RoomWidth ? 0 : instance->x + 2;
+        const size_t stride = static_cast<size_t>(size_.count / size_.moving);
+        for (int32_t i = 0; i < size_.moving; ++i) {
+            CInstance* instance = instances_[static_cast<size_t>(i) * stride];
+            const float x = instance->x + 2 >= size_.width ? 0 : instance->x + 2;
             instance->SetPosition(x, instance->y);
         }
     }
 
+    const SceneSize& Size() const { return size_; }
+
   private:
+    SceneSize size_;
     CRoom room_;
     std::vector<CInstance*> instances_;
     uint8_t* bytes_ = nullptr;

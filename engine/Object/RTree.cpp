@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include "Object/RTreeGrid.h"
 
 namespace {
 
@@ -122,7 +123,8 @@ void ChoosePartition(Partition& p) {
 
 } // namespace
 
-RTree::RTree(int32_t nodesPerPage) : nodesPerPage_(nodesPerPage > 0 ? nodesPerPage : RTREE_NODES_PER_PAGE) {
+RTree::RTree(int32_t nodesPerPage)
+    : nodesPerPage_(nodesPerPage > 0 ? nodesPerPage : RTREE_NODES_PER_PAGE), grid_(new RTreeGrid) {
     root_ = TakeNode();
     root_->level = 0;
 }
@@ -146,6 +148,7 @@ RTreeNode* RTree::TakeNode() {
     }
     node->count = 0;
     node->level = -1;
+    node->parent = nullptr;
     return node;
 }
 
@@ -155,6 +158,13 @@ void RTree::FreeNode(RTreeNode* node) {
 }
 
 void RTree::Insert(const RTreeRect& rect, CInstance* instance) {
+    if (LocatesEntries()) {
+        const RTreeNode* const* known = leafOf_.Find(instance);
+        if (known && *known)
+            StopLocatingEntries();
+        else
+            grid_->Insert(rect, instance);
+    }
     InsertAtLevel(RTreeBranch{rect, nullptr, instance}, 0);
 }
 
@@ -166,6 +176,12 @@ void RTree::InsertAtLevel(const RTreeBranch& branch, int32_t level) {
     AddBranch(RTreeBranch{Cover(root_), root_, nullptr}, newRoot, nullptr);
     AddBranch(RTreeBranch{Cover(split), split, nullptr}, newRoot, nullptr);
     root_ = newRoot;
+}
+
+void RTree::StopLocatingEntries() {
+    entryTwice_ = true;
+    leafOf_ = {};
+    grid_.reset(new RTreeGrid);
 }
 
 // True when the node split; the new sibling is in *split.
@@ -185,6 +201,10 @@ bool RTree::InsertRecursive(const RTreeBranch& branch, RTreeNode* node, RTreeNod
 bool RTree::AddBranch(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split) {
     if (node->count < RTREE_MAX_ENTRIES) {
         node->branches[node->count++] = branch;
+        if (node->level > 0)
+            branch.child->parent = node;
+        else if (LocatesEntries())
+            leafOf_[branch.data] = node;
         return false;
     }
     SplitNode(node, branch, split);
@@ -204,11 +224,71 @@ void RTree::SplitNode(RTreeNode* node, const RTreeBranch& branch, RTreeNode** sp
 }
 
 bool RTree::Remove(const RTreeRect& rect, CInstance* instance, bool searchWholeTreeOnMiss) {
+    if (LocatesEntries()) return RemoveFromLeaf(rect, instance, searchWholeTreeOnMiss);
     std::vector<RTreeNode*> orphans;
     bool found = RemoveRecursive(rect, instance, root_, orphans);
     if (!found && searchWholeTreeOnMiss && root_->count > 0)
         found = RemoveRecursive(Cover(root_), instance, root_, orphans);
     if (!found) return false;
+    ReinsertOrphans(orphans);
+    return true;
+}
+
+namespace {
+
+int32_t TreeChildSlot(const RTreeNode* parent, const RTreeNode* child) {
+    int32_t slot = 0;
+    while (parent->branches[slot].child != child)
+        ++slot;
+    return slot;
+}
+
+int32_t TreeEntrySlot(const RTreeNode* leaf, const CInstance* instance) {
+    int32_t slot = 0;
+    while (leaf->branches[slot].data != instance)
+        ++slot;
+    return slot;
+}
+
+// Whether a descent under the rectangle reaches the node: every branch above it overlaps the rectangle.
+bool TreeDescentReaches(const RTreeRect& rect, const RTreeNode* node) {
+    for (; node->parent; node = node->parent)
+        if (!Overlap(rect, node->parent->branches[TreeChildSlot(node->parent, node)].rect)) return false;
+    return true;
+}
+
+} // namespace
+
+// The same removal as the descent from the root, started at the entry's own leaf: a descent under the
+// rectangle finds it exactly when every branch above the leaf overlaps the rectangle, and the whole
+// tree's cover overlaps them all.
+bool RTree::RemoveFromLeaf(const RTreeRect& rect, CInstance* instance, bool searchWholeTreeOnMiss) {
+    RTreeNode* leaf = LeafOf(instance);
+    if (!leaf || (!searchWholeTreeOnMiss && !TreeDescentReaches(rect, leaf))) return false;
+    const int32_t slot = TreeEntrySlot(leaf, instance);
+    grid_->Remove(leaf->branches[slot].rect, instance);
+    leafOf_[instance] = nullptr;
+    if (++removedLeaves_ > leafOf_.Count() / 2 + 64) {
+        leafOf_.Purge([](const RTreeNode* leaf) { return leaf != nullptr; });
+        removedLeaves_ = 0;
+    }
+    DisconnectBranch(leaf, slot);
+    std::vector<RTreeNode*> orphans;
+    for (RTreeNode* node = leaf; node->parent; node = node->parent) {
+        RTreeNode* parent = node->parent;
+        const int32_t at = TreeChildSlot(parent, node);
+        if (node->count >= RTREE_MIN_ENTRIES) {
+            parent->branches[at].rect = Cover(node);
+        } else {
+            orphans.push_back(node);
+            DisconnectBranch(parent, at);
+        }
+    }
+    ReinsertOrphans(orphans);
+    return true;
+}
+
+void RTree::ReinsertOrphans(const std::vector<RTreeNode*>& orphans) {
     for (RTreeNode* orphan : orphans) {
         for (int32_t i = 0; i < orphan->count; ++i)
             InsertAtLevel(orphan->branches[i], orphan->level);
@@ -218,8 +298,13 @@ bool RTree::Remove(const RTreeRect& rect, CInstance* instance, bool searchWholeT
         RTreeNode* child = root_->branches[0].child;
         FreeNode(root_);
         root_ = child;
+        root_->parent = nullptr;
     }
-    return true;
+}
+
+RTreeNode* RTree::LeafOf(CInstance* instance) const {
+    RTreeNode* const* located = leafOf_.Find(instance);
+    return located ? *located : nullptr;
 }
 
 bool RTree::RemoveRecursive(const RTreeRect& rect, CInstance* instance, RTreeNode* node,
@@ -307,7 +392,42 @@ int32_t RTree::SearchLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Search
 
 int32_t RTree::Search(const RTreeRect& rect, SearchCallback callback, void* context) const {
     int32_t hits = 0;
+    if (SearchThroughGrid(rect, callback, context, hits)) return hits;
     SearchNode(
         root_, [&rect](const RTreeRect& box) { return Overlap(rect, box); }, callback, context, hits);
     return hits;
+}
+
+// Whether a walk from the root meets the first entry before the second: in one leaf by their slots, else
+// by the slots of their ancestors just below the nearest node above both, often only a level or two up.
+bool RTree::WalkedBefore(const LocatedEntry& a, const LocatedEntry& b) {
+    if (a.leaf == b.leaf) return TreeEntrySlot(a.leaf, a.instance) < TreeEntrySlot(b.leaf, b.instance);
+    const RTreeNode *aboveA = a.leaf, *aboveB = b.leaf;
+    while (aboveA->parent != aboveB->parent) {
+        aboveA = aboveA->parent;
+        aboveB = aboveB->parent;
+    }
+    return TreeChildSlot(aboveA->parent, aboveA) < TreeChildSlot(aboveB->parent, aboveB);
+}
+
+// The grid's entries under the rectangle, put in the walk's order. A search from a callback or over many
+// cells walks the tree instead.
+bool RTree::SearchThroughGrid(const RTreeRect& rect, SearchCallback callback, void* context,
+                              int32_t& hits) const {
+    if (!LocatesEntries() || gridSearching_) return false;
+    // An upside-down rectangle meets boxes by the overlap rule that the cells do not follow.
+    if (rect.left > rect.right || rect.top > rect.bottom) return false;
+    gridFound_.clear();
+    if (!grid_->Collect(rect, gridFound_)) return false;
+    gridOrder_.clear();
+    for (CInstance* instance : gridFound_)
+        gridOrder_.push_back({gridFound_.size() > 1 ? LeafOf(instance) : nullptr, instance});
+    if (gridOrder_.size() > 1) std::sort(gridOrder_.begin(), gridOrder_.end(), WalkedBefore);
+    gridSearching_ = true;
+    for (const auto& [leaf, instance] : gridOrder_) {
+        ++hits;
+        if (callback && !callback(instance, context)) break;
+    }
+    gridSearching_ = false;
+    return true;
 }

@@ -1,11 +1,15 @@
 #pragma once
 // An R-tree of instances over inclusive integer rectangles: Guttman's tree with the quadratic split, at
-// most 6 and at least 2 entries a node, nodes drawn from pages of a pool with a free list.
+// most 6 and at least 2 entries a node, nodes drawn from pages of a pool with a free list. Beside it a
+// grid of the same entries answers small searches, in the order the tree's own walk would give.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+#include "Object/RTreeTable.h"
 
 class CInstance;
+class RTreeGrid;
 
 struct RTreeRect {
     int32_t left, top, right, bottom;
@@ -24,6 +28,7 @@ struct RTreeBranch {
 struct RTreeNode {
     int32_t count;
     int32_t level; // 0 a leaf; -1 while a new node has none yet
+    RTreeNode* parent;
     RTreeBranch branches[RTREE_MAX_ENTRIES];
 };
 
@@ -38,8 +43,8 @@ class RTree {
     // False when the entry was found nowhere; a miss under the rectangle searches the whole tree when
     // asked (the instance's box may have changed unseen).
     bool Remove(const RTreeRect& rect, CInstance* instance, bool searchWholeTreeOnMiss);
-    // Calls the callback for every entry overlapping the rectangle until it answers false; answers the
-    // number of entries visited.
+    // Calls the callback for every entry overlapping the rectangle, in the order of a walk of the tree
+    // from its root, until it answers false; answers the number of entries visited.
     using SearchCallback = bool (*)(CInstance* instance, void* context);
     int32_t Search(const RTreeRect& rect, SearchCallback callback, void* context) const;
     // The same along the segment between two points: every entry the segment may touch is visited (a
@@ -59,10 +64,32 @@ class RTree {
     void SplitNode(RTreeNode* node, const RTreeBranch& branch, RTreeNode** split);
     bool RemoveRecursive(const RTreeRect& rect, CInstance* instance, RTreeNode* node,
                          std::vector<RTreeNode*>& orphans);
+    bool RemoveFromLeaf(const RTreeRect& rect, CInstance* instance, bool searchWholeTreeOnMiss);
+    void ReinsertOrphans(const std::vector<RTreeNode*>& orphans);
+    bool LocatesEntries() const { return !entryTwice_; }
+    void StopLocatingEntries();
+    RTreeNode* LeafOf(CInstance* instance) const;
+    struct LocatedEntry {
+        const RTreeNode* leaf;
+        CInstance* instance;
+    };
+    static bool WalkedBefore(const LocatedEntry& a, const LocatedEntry& b);
+    bool SearchThroughGrid(const RTreeRect& rect, SearchCallback callback, void* context,
+                           int32_t& hits) const;
 
     int32_t nodesPerPage_;
     std::vector<RTreeNode*> pages_;
     int32_t usedInLastPage_ = 0;
     RTreeNode* freeList_ = nullptr;
     RTreeNode* root_ = nullptr;
+
+    // Each entry's leaf and the grid hold while no instance has two entries (never in a room; a tree
+    // given one twice walks itself from then on). Removed entries keep a null leaf until purged.
+    bool entryTwice_ = false;
+    RTreeTable<CInstance*, RTreeNode*> leafOf_;
+    size_t removedLeaves_ = 0;
+    std::unique_ptr<RTreeGrid> grid_;
+    mutable bool gridSearching_ = false;
+    mutable std::vector<CInstance*> gridFound_;
+    mutable std::vector<LocatedEntry> gridOrder_;
 };

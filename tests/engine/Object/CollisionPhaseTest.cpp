@@ -184,6 +184,41 @@ Pairs AllPairs(const CRoom& room) {
     return pairs;
 }
 
+// The instances of a subtree in the order a walk from the root meets them.
+void WalkTree(const RTreeNode* node, std::vector<CInstance*>& met) {
+    for (int32_t i = 0; i < node->count; ++i) {
+        if (node->level > 0)
+            WalkTree(node->branches[i].child, met);
+        else
+            met.push_back(node->branches[i].data);
+    }
+}
+
+// One mover among many partners: their events come in the order the tree is walked, whatever the order
+// in which they were placed or the cells they lie in.
+TEST_F(CollisionPhase, APartnersEventsFollowTheTreesOrder) {
+    for (const uint32_t seed : {1u, 2u, 3u}) {
+        std::mt19937 random(seed);
+        auto offset = [&] { return static_cast<float>(random() % 63) - 31; }; // overlapping 32-pixel boxes
+        for (int32_t i = 0; i < 300; ++i)                                     // a deeper tree
+            Place(kQuiet, static_cast<float>(random() % 2000), static_cast<float>(random() % 2000));
+        std::vector<CInstance*> partners;
+        for (int32_t i = 0; i < 14; ++i)
+            partners.push_back(Place(kB, 1000 + offset(), 1000 + offset()));
+        CInstance* mover = Place(kA, 1000, 1000); // first on the moved list: it finds every partner
+        RTree_UpdateDirtyInstances();             // as the phase does before its searches
+        std::vector<CInstance*> walked;
+        WalkTree(InstanceTree->Root(), walked);
+        Pairs expected;
+        for (CInstance* met : walked)
+            if (std::find(partners.begin(), partners.end(), met) != partners.end())
+                expected.insert(expected.end(), {{mover->id, met->id}, {met->id, mover->id}});
+        EXPECT_EQ(Phase(), expected) << "seed " << seed;
+        while (room.activeInstances.head)
+            Destroy(room.activeInstances.head);
+    }
+}
+
 TEST_F(CollisionPhase, BothVariantsRaiseTheEventsOfAllCollidingPairs) {
     std::mt19937 random(2024);
     auto uniform = [&](int32_t range) { return static_cast<float>(random() % static_cast<uint32_t>(range)); };

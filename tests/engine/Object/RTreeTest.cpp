@@ -45,6 +45,7 @@ int32_t CheckNode(const RTreeNode* node, bool root) {
     for (int32_t i = 0; i < node->count; ++i) {
         const RTreeNode* child = node->branches[i].child;
         EXPECT_EQ(child->level, node->level - 1);
+        EXPECT_EQ(child->parent, node);
         for (int32_t j = 0; j < child->count; ++j) {
             const RTreeRect& inner = child->branches[j].rect;
             const RTreeRect& outer = node->branches[i].rect;
@@ -139,6 +140,84 @@ TEST(RTree, RandomWorkAnswersAsABruteForceList) {
     }
     EXPECT_EQ(CheckNode(tree.Root(), true), static_cast<int32_t>(reference.size()));
     EXPECT_GT(tree.PageCount(), 1);
+}
+
+// The entries under a rectangle as a walk from the root meets them: the order searches must keep, since
+// the collision phase raises its events in it.
+void WalkInOrder(const RTreeNode* node, const RTreeRect& rect, std::vector<CInstance*>& met) {
+    for (int32_t i = 0; i < node->count; ++i) {
+        if (!Overlaps(node->branches[i].rect, rect)) continue;
+        if (node->level > 0)
+            WalkInOrder(node->branches[i].child, rect, met);
+        else
+            met.push_back(node->branches[i].data);
+    }
+}
+
+TEST(RTree, SearchesMeetEntriesInTheOrderOfAWalkFromTheRoot) {
+    struct Workload {
+        const char* name;
+        int32_t largestBox; // boxes from 1 to this many pixels a side
+        int32_t largestQuery;
+    };
+    const Workload workloads[] = {
+        {"sprites", 40, 40},
+        {"sprites and walls", 3000, 200},
+        {"queries over the room", 40, 5000},
+    };
+    for (const Workload& workload : workloads) {
+        std::mt19937 random(77);
+        auto coordinate = [&](int32_t range) {
+            return static_cast<int32_t>(random() % static_cast<uint32_t>(range));
+        };
+        auto randomRect = [&](int32_t largest) {
+            const int32_t left = coordinate(4000) - 1000, top = coordinate(3000) - 1000;
+            return RTreeRect{left, top, left + coordinate(largest), top + coordinate(largest)};
+        };
+        RTree tree;
+        std::map<CInstance*, RTreeRect> boxes;
+        int32_t next = 0;
+        for (int32_t step = 0; step < 6000; ++step) {
+            const uint32_t operation = random() % 10;
+            if (operation < 4 || boxes.empty()) {
+                boxes[Entry(next)] = randomRect(workload.largestBox);
+                tree.Insert(boxes[Entry(next)], Entry(next));
+                ++next;
+            } else if (operation < 7) {
+                auto it = std::next(boxes.begin(), static_cast<long>(random() % boxes.size()));
+                ASSERT_TRUE(tree.Remove(it->second, it->first, true));
+                if (operation == 4) {
+                    boxes.erase(it);
+                } else { // a move
+                    it->second = randomRect(workload.largestBox);
+                    tree.Insert(it->second, it->first);
+                }
+            } else {
+                const RTreeRect query = randomRect(workload.largestQuery);
+                std::vector<CInstance*> walked, found;
+                WalkInOrder(tree.Root(), query, walked);
+                tree.Search(query, Collect, &found);
+                ASSERT_EQ(found, walked) << workload.name << ", step " << step;
+            }
+        }
+        EXPECT_EQ(CheckNode(tree.Root(), true), static_cast<int32_t>(boxes.size())) << workload.name;
+    }
+}
+
+// A tree given the same instance twice holds both entries, finds both and removes them one at a time.
+TEST(RTree, AnInstanceEnteredTwiceIsFoundTwiceAndRemovedOnce) {
+    RTree tree;
+    for (int32_t i = 0; i < 20; ++i)
+        tree.Insert({i * 10, 0, i * 10 + 8, 8}, Entry(i));
+    tree.Insert({500, 0, 508, 8}, Entry(3));
+    std::vector<CInstance*> found;
+    tree.Search({0, 0, 600, 8}, Collect, &found);
+    EXPECT_EQ(std::count(found.begin(), found.end(), Entry(3)), 2);
+    EXPECT_TRUE(tree.Remove({500, 0, 508, 8}, Entry(3), true));
+    found.clear();
+    tree.Search({0, 0, 600, 8}, Collect, &found);
+    EXPECT_EQ(std::count(found.begin(), found.end(), Entry(3)), 1);
+    EXPECT_EQ(CheckNode(tree.Root(), true), 20);
 }
 
 // Sampled densely, a segment that comes within the pixels of a box (minimum to maximum + 1) must find
