@@ -488,20 +488,18 @@ class JsonReader {
         return true;
     }
 
-    // Points of three vertices each (in-handle, point, out-handle): an open path needs two points, a closed
-    // one one; without constant speed the stored lengths give one per point.
+    // Points of three vertices each (in-handle, point, out-handle); without constant speed the stored
+    // lengths give one per point. A path of too few points is kept but moves no bone.
     bool ReadPath(CSkAttachment& attachment, json_object* map) {
         if (!ReadVertices(attachment, map, -1)) return false;
         json_object* closed = Member(map, "closed");
         json_object* constantSpeed = Member(map, "constantSpeed");
         attachment.closed = closed && json_object_get_boolean(closed);
         attachment.constantSpeed = !constantSpeed || json_object_get_boolean(constantSpeed);
-        const int32_t vertexCount = attachment.worldVerticesLength / 2;
-        if (vertexCount % 3 != 0 || vertexCount < (attachment.closed ? 3 : 6))
-            return Fail("Path vertices are not whole points: " + attachment.name);
         if (json_object* lengths = Member(map, "lengths"))
             if (!Floats(lengths, "lengths", attachment.lengths)) return false;
-        if (!attachment.constantSpeed && attachment.lengths.size() != size_t(vertexCount / 3))
+        if (!attachment.constantSpeed &&
+            attachment.lengths.size() != size_t(attachment.worldVerticesLength / 6))
             return Fail("Path lengths do not match its points: " + attachment.name);
         return true;
     }

@@ -146,6 +146,9 @@ void CSkSkeleton::ApplyPath(const CSkPathConstraintData& constraint, std::vector
     const CSkSlot& slot = slots[size_t(constraint.target)];
     const CSkAttachment* path = slot.attachment;
     if (!path || path->kind != SK_ATTACHMENT_PATH) return;
+    // Whole points only, two at least for an open path (one curve), one for a closed one.
+    const int32_t points = path->worldVerticesLength / 6;
+    if (path->worldVerticesLength % 6 != 0 || points < (path->closed ? 1 : 2)) return;
     const float rotateMix = constraint.rotateMix, translateMix = constraint.translateMix;
     if (rotateMix <= 0 && translateMix <= 0) return;
     const bool tangents = constraint.rotateMode == SK_ROTATE_TANGENT;

@@ -398,6 +398,16 @@ TEST_F(SkeletonPose, PathConstraintsPlaceAndTurnBonesAlongThePath) {
          R"("bones": ["b1"], "position": 0.75)",
          1,
          {-1, 0, 0, -1, 50, 0}},
+        {"a path of one point and a half moves nothing",
+         R"("vertexCount": 4, "vertices": [0, 0, 1, 1, 2, 2, 3, 3])",
+         R"("bones": ["b1"], "position": 0.5)",
+         1,
+         {1, 0, 0, 1, 0, 10}},
+        {"an open path of one point moves nothing",
+         R"("vertexCount": 3, "vertices": [0, 0, 1, 1, 2, 2])",
+         R"("bones": ["b1"], "position": 0.5)",
+         1,
+         {1, 0, 0, 1, 0, 10}},
     };
     for (const Case& test : cases) {
         const auto data =
@@ -417,7 +427,7 @@ TEST_F(SkeletonPose, PathConstraintsPlaceAndTurnBonesAlongThePath) {
     }
 }
 
-TEST_F(SkeletonPose, PathConstraintsAndPathsThatCannotWorkAreRefused) {
+TEST_F(SkeletonPose, DamagedPathConstraintsAndPathsAreRefused) {
     struct Case {
         const char* what;
         std::string json, error;
@@ -429,14 +439,6 @@ TEST_F(SkeletonPose, PathConstraintsAndPathsThatCannotWorkAreRefused) {
          R"({"bones": [{"name": "root"}], "slots": [{"name": "p", "bone": "root"}],
              "path": [{"name": "c", "bones": ["root"], "target": "p", "rotateMode": "spin"}]})",
          "Unknown rotateMode: spin"},
-        {"a path of one point and a half",
-         R"({"bones": [{"name": "root"}], "slots": [{"name": "p", "bone": "root"}],
-             "skins": {"default": {"p": {"a": {"type": "path", "vertexCount": 4, "vertices": [0, 0, 1, 1, 2, 2, 3, 3]}}}}})",
-         "Path vertices are not whole points: a"},
-        {"an open path of one point",
-         R"({"bones": [{"name": "root"}], "slots": [{"name": "p", "bone": "root"}],
-             "skins": {"default": {"p": {"a": {"type": "path", "vertexCount": 3, "vertices": [0, 0, 1, 1, 2, 2]}}}}})",
-         "Path vertices are not whole points: a"},
         {"stored lengths too few for the points",
          R"({"bones": [{"name": "root"}], "slots": [{"name": "p", "bone": "root"}],
              "skins": {"default": {"p": {"a": {"type": "path", "constantSpeed": false, "lengths": [1],
