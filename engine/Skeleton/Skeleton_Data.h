@@ -73,6 +73,10 @@ struct CSkAttachment {
     std::vector<float> vertices;
     std::vector<int32_t> bones;
     int32_t worldVerticesLength = 0;
+    // Path: the vertices run in-handle, point, out-handle for every point of the bezier curves.
+    bool closed = false;
+    bool constantSpeed = true;
+    std::vector<float> lengths; // the curves' lengths so far, one a point, used without constant speed
     // Mesh.
     std::vector<float> regionUVs;
     std::vector<uint16_t> triangles;
@@ -127,6 +131,21 @@ struct CSkTransformConstraintData {
     int32_t target = 0;
     float rotateMix = 1, translateMix = 1, scaleMix = 1, shearMix = 1;
     float offsetRotation = 0, offsetX = 0, offsetY = 0, offsetScaleX = 0, offsetScaleY = 0, offsetShearY = 0;
+};
+
+// Moves and turns bones along the path attachment shown by a target slot.
+enum SkPositionMode : uint8_t { SK_POSITION_FIXED, SK_POSITION_PERCENT };
+enum SkSpacingMode : uint8_t { SK_SPACING_LENGTH, SK_SPACING_FIXED, SK_SPACING_PERCENT };
+enum SkRotateMode : uint8_t { SK_ROTATE_TANGENT, SK_ROTATE_CHAIN, SK_ROTATE_CHAIN_SCALE };
+
+struct CSkPathConstraintData {
+    std::string name;
+    std::vector<int32_t> bones;
+    int32_t target = 0; // a slot
+    SkPositionMode positionMode = SK_POSITION_PERCENT;
+    SkSpacingMode spacingMode = SK_SPACING_LENGTH;
+    SkRotateMode rotateMode = SK_ROTATE_TANGENT;
+    float offsetRotation = 0, position = 0, spacing = 0, rotateMix = 1, translateMix = 1;
 };
 
 struct CSkSlotData {
@@ -221,9 +240,11 @@ class CSkSkeletonData {
     std::vector<CSkBoneData> bones;
     std::vector<int32_t> updateOrder; // bone indices, every parent before its children
     std::vector<CSkSlotData> slots;
-    // Applied in this order after the bones are posed: every IK constraint, then every transform one.
+    // Applied in this order after the bones are posed: every IK constraint, then every transform one,
+    // then every path one.
     std::vector<CSkIkConstraintData> ikConstraints;
     std::vector<CSkTransformConstraintData> transformConstraints;
+    std::vector<CSkPathConstraintData> pathConstraints;
     std::vector<std::unique_ptr<CSkSkin>> skins;
     CSkSkin* defaultSkin = nullptr;
     std::vector<std::unique_ptr<CSkEventData>> events;

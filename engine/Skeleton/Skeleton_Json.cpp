@@ -40,8 +40,8 @@ class JsonReader {
         if (!json_object_is_type(root, json_type_object)) return Fail("Skeleton JSON is not an object");
         return ReadBones(Member(root, "bones")) && ReadIkConstraints(Member(root, "ik")) &&
                ReadTransformConstraints(Member(root, "transform")) && ReadSlots(Member(root, "slots")) &&
-               ReadSkins(Member(root, "skins")) && ReadEvents(Member(root, "events")) &&
-               ReadAnimations(Member(root, "animations"));
+               ReadPathConstraints(Member(root, "path")) && ReadSkins(Member(root, "skins")) &&
+               ReadEvents(Member(root, "events")) && ReadAnimations(Member(root, "animations"));
     }
 
   private:
@@ -194,6 +194,16 @@ class JsonReader {
     // The "bones" names and the "target" name of a constraint, as bone indices.
     bool ConstraintBones(json_object* item, const std::string& name, size_t most, std::vector<int32_t>& bones,
                          int32_t& target) {
+        if (!ConstraintBoneList(item, name, most, bones)) return false;
+        std::string targetName;
+        if (!Text(item, "target", "", targetName)) return false;
+        target = data.FindBone(targetName);
+        if (target < 0) return Fail("Target bone not found: " + targetName);
+        return true;
+    }
+
+    bool ConstraintBoneList(json_object* item, const std::string& name, size_t most,
+                            std::vector<int32_t>& bones) {
         json_object* names = Member(item, "bones");
         size_t count;
         if (!Array(names, "constraint bones", count)) return false;
@@ -206,10 +216,6 @@ class JsonReader {
                 return Fail(std::string("Constraint bone not found: ") + json_object_get_string(boneName));
             bones.push_back(bone);
         }
-        std::string targetName;
-        if (!Text(item, "target", "", targetName)) return false;
-        target = data.FindBone(targetName);
-        if (target < 0) return Fail("Target bone not found: " + targetName);
         return true;
     }
 
@@ -307,6 +313,54 @@ class JsonReader {
         return true;
     }
 
+    // A mode member named by one of the texts; missing, the first one.
+    template <typename Mode, size_t N>
+    bool ModeName(json_object* item, const char* key, const std::pair<const char*, Mode> (&modes)[N],
+                  Mode& out) {
+        std::string text;
+        if (!Text(item, key, modes[0].first, text)) return false;
+        for (const auto& [name, value] : modes)
+            if (text == name) {
+                out = value;
+                return true;
+            }
+        return Fail(std::string("Unknown ") + key + ": " + text);
+    }
+
+    bool ReadPathConstraints(json_object* list) {
+        if (!list) return true;
+        size_t count;
+        if (!Array(list, "path", count)) return false;
+        static const std::pair<const char*, SkPositionMode> kPositionModes[] = {
+            {"percent", SK_POSITION_PERCENT}, {"fixed", SK_POSITION_FIXED}};
+        static const std::pair<const char*, SkSpacingMode> kSpacingModes[] = {
+            {"length", SK_SPACING_LENGTH}, {"fixed", SK_SPACING_FIXED}, {"percent", SK_SPACING_PERCENT}};
+        static const std::pair<const char*, SkRotateMode> kRotateModes[] = {
+            {"tangent", SK_ROTATE_TANGENT},
+            {"chain", SK_ROTATE_CHAIN},
+            {"chainScale", SK_ROTATE_CHAIN_SCALE}};
+        for (size_t i = 0; i < count; ++i) {
+            json_object* item = json_object_array_get_idx(list, i);
+            CSkPathConstraintData path;
+            std::string slotName;
+            if (!Object(item, "path constraint") || !Text(item, "name", "", path.name) ||
+                !ConstraintBoneList(item, path.name, data.bones.size(), path.bones) ||
+                !Text(item, "target", "", slotName) ||
+                !ModeName(item, "positionMode", kPositionModes, path.positionMode) ||
+                !ModeName(item, "spacingMode", kSpacingModes, path.spacingMode) ||
+                !ModeName(item, "rotateMode", kRotateModes, path.rotateMode) ||
+                !Number(item, "rotation", 0, path.offsetRotation) ||
+                !Number(item, "position", 0, path.position) || !Number(item, "spacing", 0, path.spacing) ||
+                !Number(item, "rotateMix", 1, path.rotateMix) ||
+                !Number(item, "translateMix", 1, path.translateMix))
+                return false;
+            path.target = data.FindSlot(slotName);
+            if (path.target < 0) return Fail("Path target slot not found: " + slotName);
+            data.pathConstraints.push_back(std::move(path));
+        }
+        return true;
+    }
+
     // ---- skins and attachments ----
 
     bool ReadSkins(json_object* skins) {
@@ -367,7 +421,7 @@ class JsonReader {
         else if (type == "linkedmesh")
             attachment->kind = SK_ATTACHMENT_LINKED_MESH, read = true;
         else if (type == "path")
-            attachment->kind = SK_ATTACHMENT_PATH, read = ReadVertices(*attachment, map, -1);
+            attachment->kind = SK_ATTACHMENT_PATH, read = ReadPath(*attachment, map);
         else if (type == "point" || type == "clipping")
             attachment->kind = SK_ATTACHMENT_OTHER, read = true;
         else
@@ -431,6 +485,22 @@ class JsonReader {
             }
         }
         if (at != values.size()) return Fail("Vertex count does not match the vertices: " + attachment.name);
+        return true;
+    }
+
+    // Points of three vertices each (in-handle, point, out-handle); without constant speed the stored
+    // lengths give one per point. A path of too few points is kept but moves no bone.
+    bool ReadPath(CSkAttachment& attachment, json_object* map) {
+        if (!ReadVertices(attachment, map, -1)) return false;
+        json_object* closed = Member(map, "closed");
+        json_object* constantSpeed = Member(map, "constantSpeed");
+        attachment.closed = closed && json_object_get_boolean(closed);
+        attachment.constantSpeed = !constantSpeed || json_object_get_boolean(constantSpeed);
+        if (json_object* lengths = Member(map, "lengths"))
+            if (!Floats(lengths, "lengths", attachment.lengths)) return false;
+        if (!attachment.constantSpeed &&
+            attachment.lengths.size() != size_t(attachment.worldVerticesLength / 6))
+            return Fail("Path lengths do not match its points: " + attachment.name);
         return true;
     }
 

@@ -168,6 +168,11 @@ void CSkSkeleton::UpdateWorldTransform() {
         ApplyTransform(constraint, changed);
         UpdateDescendants(changed);
     }
+    for (const CSkPathConstraintData& constraint : data->pathConstraints) {
+        std::fill(changed.begin(), changed.end(), false);
+        ApplyPath(constraint, changed);
+        UpdateDescendants(changed);
+    }
 }
 
 void CSkSkeleton::SetBonesToSetupPose() {
@@ -384,14 +389,10 @@ void SkAnimation_Apply(const CSkAnimation& animation, CSkSkeleton& skeleton, flo
         ApplyTimeline(timeline, skeleton, at, alpha, fired != nullptr);
 }
 
-void SkAnimation_ReturnToSetup(const CSkAnimation& animation, const CSkAnimation* except,
-                               CSkSkeleton& skeleton, float alpha) {
+void SkAnimation_ReturnToSetup(const CSkAnimation& animation, const SkKeySet* keep, CSkSkeleton& skeleton,
+                               float alpha) {
     for (const CSkTimeline& timeline : animation.timelines) {
-        if (except &&
-            std::any_of(except->timelines.begin(), except->timelines.end(), [&](const CSkTimeline& other) {
-                return other.kind == timeline.kind && other.target == timeline.target;
-            }))
-            continue;
+        if (keep && keep->count(SkTimelineKey(timeline))) continue;
         if (timeline.kind == SK_TIMELINE_DEFORM) {
             // A deform mixed out all the way leaves the setup shape.
             if (alpha >= 1) skeleton.slots[size_t(timeline.target)].deform.clear();
@@ -484,26 +485,117 @@ void CSkAnimationState::Update(float delta) {
     }
 }
 
+namespace {
+
+// The values the timelines key, taken aside while an entry being mixed out is applied alone.
+struct CSkKeyedValues {
+    std::vector<float> bones; // x, y, rotation, scale x and y, shear x and y of each bone
+    std::vector<float> colours;
+    std::vector<std::vector<float>> deforms;
+    std::vector<const CSkAttachment*> attachments; // whose vertices the deforms move
+};
+
+void SkKeyed_Capture(const CSkSkeleton& skeleton, CSkKeyedValues& out) {
+    out.bones.clear();
+    for (const CSkBone& bone : skeleton.bones)
+        out.bones.insert(out.bones.end(),
+                         {bone.x, bone.y, bone.rotation, bone.scaleX, bone.scaleY, bone.shearX, bone.shearY});
+    out.colours.clear();
+    out.deforms.clear();
+    out.attachments.clear();
+    for (const CSkSlot& slot : skeleton.slots) {
+        out.colours.insert(out.colours.end(), {slot.r, slot.g, slot.b, slot.a});
+        out.deforms.push_back(slot.deform);
+        out.attachments.push_back(slot.attachment);
+    }
+}
+
+void SkKeyed_Restore(CSkSkeleton& skeleton, const CSkKeyedValues& values) {
+    for (size_t i = 0; i < skeleton.bones.size(); ++i) {
+        CSkBone& bone = skeleton.bones[i];
+        const float* v = &values.bones[i * 7];
+        bone.x = v[0], bone.y = v[1], bone.rotation = v[2], bone.scaleX = v[3], bone.scaleY = v[4];
+        bone.shearX = v[5], bone.shearY = v[6];
+    }
+    for (size_t i = 0; i < skeleton.slots.size(); ++i) {
+        CSkSlot& slot = skeleton.slots[i];
+        const float* c = &values.colours[i * 4];
+        slot.r = c[0], slot.g = c[1], slot.b = c[2], slot.a = c[3];
+        slot.deform = values.deforms[i];
+    }
+}
+
+// A slot's deform as full vertices or offsets: the one given when it fits the attachment, else the
+// attachment's setup shape.
+std::vector<float> SkKeyed_DeformOrSetup(const CSkSlot& slot, const std::vector<float>& deform) {
+    if (deform.size() == slot.attachment->DeformLength()) return deform;
+    if (slot.attachment->bones.empty()) return slot.attachment->vertices;
+    return std::vector<float>(slot.attachment->DeformLength(), 0.0f);
+}
+
+// Adds what an entry mixed out moved (from `before` to `after`) to the skeleton's values.
+void SkKeyed_AddChange(CSkSkeleton& skeleton, const CSkKeyedValues& before, const CSkKeyedValues& after) {
+    for (size_t i = 0; i < skeleton.bones.size(); ++i) {
+        CSkBone& bone = skeleton.bones[i];
+        float* values[7] = {&bone.x,      &bone.y,      &bone.rotation, &bone.scaleX,
+                            &bone.scaleY, &bone.shearX, &bone.shearY};
+        for (size_t k = 0; k < 7; ++k)
+            *values[k] += after.bones[i * 7 + k] - before.bones[i * 7 + k];
+    }
+    for (size_t i = 0; i < skeleton.slots.size(); ++i) {
+        CSkSlot& slot = skeleton.slots[i];
+        float* channels[4] = {&slot.r, &slot.g, &slot.b, &slot.a};
+        for (size_t k = 0; k < 4; ++k)
+            *channels[k] += after.colours[i * 4 + k] - before.colours[i * 4 + k];
+        // Nothing moved, or the new entry changed the attachment the old one deformed.
+        if (after.deforms[i] == before.deforms[i] || !slot.attachment ||
+            slot.attachment != after.attachments[i])
+            continue;
+        const std::vector<float> moved = SkKeyed_DeformOrSetup(slot, after.deforms[i]);
+        const std::vector<float> base = SkKeyed_DeformOrSetup(slot, before.deforms[i]);
+        std::vector<float> current = SkKeyed_DeformOrSetup(slot, slot.deform);
+        for (size_t k = 0; k < current.size(); ++k)
+            current[k] += moved[k] - base[k];
+        slot.deform = std::move(current);
+    }
+}
+
+} // namespace
+
+// Each track shows over the ones below by its entry's alpha. An entry being mixed into fades in by the
+// mix's progress while the entry it replaces fades out, each by its own alpha, over what the tracks below
+// made of the skeleton; what no track below keys starts from the setup pose.
 void CSkAnimationState::Apply(CSkSkeleton& skeleton) {
+    SkKeySet keyedBelow;
+    CSkKeyedValues before, withFrom;
     for (size_t track = 0; track < tracks.size(); ++track) {
         CSkTrackEntry* entry = tracks[track].get();
         if (!entry || !entry->animation) continue;
-        float alpha = 1;
         if (entry->replaced) {
             SkAnimation_ReturnToSetup(*entry->replaced, nullptr, skeleton, 1);
             entry->replaced = nullptr;
         }
-        if (CSkTrackEntry* from = entry->mixingFrom.get()) {
-            // Both keyed: from the old pose to the new; keyed by the old alone: back towards the setup pose.
-            alpha =
-                entry->mixDuration > 0 ? std::clamp(entry->mixTime / entry->mixDuration, 0.0f, 1.0f) : 1.0f;
-            SkAnimation_Apply(*from->animation, skeleton, from->lastTime, from->time, from->loop, nullptr, 1);
-            SkAnimation_ReturnToSetup(*from->animation, entry->animation, skeleton, alpha);
+        CSkTrackEntry* from = entry->mixingFrom.get();
+        SkAnimation_ReturnToSetup(*entry->animation, &keyedBelow, skeleton, 1);
+        if (from) SkAnimation_ReturnToSetup(*from->animation, &keyedBelow, skeleton, 1);
+        for (const CSkAnimation* animation : {entry->animation, from ? from->animation : nullptr})
+            if (animation)
+                for (const CSkTimeline& timeline : animation->timelines)
+                    keyedBelow.insert(SkTimelineKey(timeline));
+        float mix = 1;
+        if (from) {
+            mix = entry->mixDuration > 0 ? std::clamp(entry->mixTime / entry->mixDuration, 0.0f, 1.0f) : 1.0f;
+            SkKeyed_Capture(skeleton, before);
+            SkAnimation_Apply(*from->animation, skeleton, from->lastTime, from->time, from->loop, nullptr,
+                              from->alpha * (1 - mix));
+            SkKeyed_Capture(skeleton, withFrom);
+            SkKeyed_Restore(skeleton, before);
             from->lastTime = from->time;
         }
         std::vector<const CSkEvent*> fired;
         SkAnimation_Apply(*entry->animation, skeleton, entry->lastTime, entry->time, entry->loop, &fired,
-                          alpha);
+                          entry->alpha * mix);
+        if (from) SkKeyed_AddChange(skeleton, before, withFrom);
         const float duration = entry->animation->duration;
         const auto loops = static_cast<int32_t>(duration > 0 ? std::floor(entry->time / duration) : 0);
         entry->lastTime = entry->time;

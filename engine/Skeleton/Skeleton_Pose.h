@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,7 @@ class CSkSkeleton {
     void ApplyIkTwoBones(CSkBone& parent, CSkBone& child, float targetX, float targetY, int32_t bend,
                          float alpha);
     void ApplyTransform(const CSkTransformConstraintData& constraint, std::vector<bool>& changed);
+    void ApplyPath(const CSkPathConstraintData& constraint, std::vector<bool>& changed);
 };
 
 // ---- animation state -------------------------------------------------------------------------------------
@@ -94,6 +96,8 @@ struct CSkTrackEntry {
     const CSkAnimation* animation = nullptr;
     bool loop = true;
     float time = 0, lastTime = -1;
+    // How much of this track shows over the tracks below it (1: it alone).
+    float alpha = 1;
     // The entry this one mixes from, with the mix's progress and length.
     std::unique_ptr<CSkTrackEntry> mixingFrom;
     float mixTime = 0, mixDuration = 0;
@@ -147,9 +151,15 @@ class CSkAnimationState {
 void SkAnimation_Apply(const CSkAnimation& animation, CSkSkeleton& skeleton, float lastTime, float time,
                        bool loop, std::vector<const CSkEvent*>* fired, float alpha);
 
-// Moves what the animation keys (apart from what `except` keys too) towards the setup pose by alpha.
-void SkAnimation_ReturnToSetup(const CSkAnimation& animation, const CSkAnimation* except,
-                               CSkSkeleton& skeleton, float alpha);
+// What a timeline keys: its kind and its bone or slot.
+using SkKeySet = std::set<std::pair<int32_t, int32_t>>;
+inline std::pair<int32_t, int32_t> SkTimelineKey(const CSkTimeline& timeline) {
+    return {int32_t(timeline.kind), timeline.target};
+}
+
+// Moves what the animation keys (apart from what `keep` holds) towards the setup pose by alpha.
+void SkAnimation_ReturnToSetup(const CSkAnimation& animation, const SkKeySet* keep, CSkSkeleton& skeleton,
+                               float alpha);
 
 // ---- bounds ----------------------------------------------------------------------------------------------
 

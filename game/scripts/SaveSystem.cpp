@@ -1,12 +1,55 @@
 // The save file "save_data.ini": read once into the globals at start-up, and written one entry at a time
 // when that entry changes. Every script opens the file, does its work and closes it (closing writes it).
-#include "game_code.h"
+#include "SaveSystem.h"
+
+#include <string>
 
 VEL_SCRIPT(save_system) {
     vel::Frame f(__func__, self, other, result);
 }
 
 namespace {
+
+struct SaveFileInMemory {
+    bool used = false;
+    bool exists = false;
+    bool open = false; // an INI opened from the copy is open
+    std::string text;
+};
+SaveFileInMemory s_SaveFileInMemory;
+
+void CloseSaveFile(vel::Frame& f);
+
+// Opening an INI closes the one open before: a script that opens the file while another has it open
+// (the loader's signals save the settings) writes that one first, in memory as on disk.
+void OpenSaveFile(vel::Frame& f) {
+    if (!s_SaveFileInMemory.used) {
+        f.call(fn::ini_open, "save_data.ini");
+        return;
+    }
+    if (s_SaveFileInMemory.open) CloseSaveFile(f);
+    f.call(fn::ini_open_from_string, s_SaveFileInMemory.text.c_str());
+    s_SaveFileInMemory.open = true;
+}
+
+// Closing writes the file when it changed; in memory the copy takes the text, and comes to exist as a
+// file on disk would: once it holds anything. A close with nothing open changes nothing.
+void CloseSaveFile(vel::Frame& f) {
+    vel::Value text = f.call(fn::ini_close);
+    if (!s_SaveFileInMemory.used || !s_SaveFileInMemory.open) return;
+    s_SaveFileInMemory.open = false;
+    s_SaveFileInMemory.text = text.Text() ? text.Text() : "";
+    s_SaveFileInMemory.exists = s_SaveFileInMemory.exists || !s_SaveFileInMemory.text.empty();
+}
+
+void DeleteSaveFile(vel::Frame& f) {
+    if (!s_SaveFileInMemory.used) {
+        f.call(fn::file_delete, "save_data.ini");
+        return;
+    }
+    s_SaveFileInMemory.exists = false;
+    s_SaveFileInMemory.text.clear();
+}
 
 // The seven digit strings in the order the loader reads them: the book they belong to (-1: the course
 // list), the section, the key and the string an absent key reads as, whose length is the table's.
@@ -44,7 +87,7 @@ vel::Value ReadDigitString(vel::Frame& f, const DigitString& entry) {
 // Marks a page of a book in the flags global and writes that book's string under its key.
 void MarkPage(vel::Frame& f, vel::Slot flags, const char* kind, const vel::Value& book,
               const vel::Value& page) {
-    f.call(fn::ini_open, "save_data.ini");
+    OpenSaveFile(f);
     f.run(vel_Script_set, f.global(flags), book, page, 1);
     vel::Value key;
     if (book == 0) key = vel::Value("Land") + kind;
@@ -52,23 +95,32 @@ void MarkPage(vel::Frame& f, vel::Slot flags, const char* kind, const vel::Value
     if (book == 2) key = vel::Value("Palaces") + kind;
     f.call(fn::ini_write_string, "Library", key,
            f.run(vel_Script_save_system_bool_array_to_string, f.global(flags)[book]));
-    f.call(fn::ini_close);
+    CloseSaveFile(f);
 }
 
 } // namespace
+
+void SaveSystem_UseFileInMemory(bool inMemory) {
+    s_SaveFileInMemory = SaveFileInMemory{inMemory, false, false, {}};
+}
+
+bool SaveSystem_FileExists(vel::Frame& f) {
+    if (s_SaveFileInMemory.used) return s_SaveFileInMemory.exists;
+    return vel::Or(f.call(fn::file_exists, "save_data.ini"));
+}
 
 // A file without a version is thrown away. The display mode is kept as its index (0, 1, 2) under "Scale";
 // an older file's factor (0.5, 1, 2) truncates to the same mode, and a value that is no mode reads as the
 // default.
 VEL_SCRIPT(save_system_load_data) {
     vel::Frame f(__func__, self, other, result);
-    f.call(fn::ini_open, "save_data.ini");
+    OpenSaveFile(f);
     f.at(1);
     vel::Value version = f.call(fn::ini_read_string, "Misc", "Version", "");
     if (f.at(2), version == "") {
-        f.at(3), f.call(fn::ini_close);
-        f.at(4), f.call(fn::file_delete, "save_data.ini");
-        f.at(5), f.call(fn::ini_open, "save_data.ini");
+        f.at(3), CloseSaveFile(f);
+        f.at(4), DeleteSaveFile(f);
+        f.at(5), OpenSaveFile(f);
     }
     f.at(7), f.call(fn::ini_write_string, "Misc", "Version", "beta2");
     for (const DigitString& entry : kDigitStrings) {
@@ -90,19 +142,19 @@ VEL_SCRIPT(save_system_load_data) {
     f.at(16), f.run(vel_Script_brisella_interfaces_signal, "Scale", f.global(global::scale_mode));
     f.at(17),
         f.run(vel_Script_brisella_interfaces_signal, "Fullscreen Mode", f.global(global::fullscreen_mode));
-    f.at(18), f.call(fn::ini_close);
+    f.at(18), CloseSaveFile(f);
 }
 
 VEL_SCRIPT(save_system_unlock_course) {
     vel::Frame f(__func__, self, other, result);
     vel::Value name = vel::Arg(argc, args, 0);
-    f.call(fn::ini_open, "save_data.ini");
+    OpenSaveFile(f);
     f.at(1);
     vel::Value position = f.run(vel_Script_game_get_course_position, f.run(vel_Script_game_get_course, name));
     f.at(2), f.global(global::unlocked_courses)[position] = 1;
     f.at(3), f.call(fn::ini_write_string, "Unlocked Courses", "status",
                     f.run(vel_Script_save_system_bool_array_to_string, f.global(global::unlocked_courses)));
-    f.at(4), f.call(fn::ini_close);
+    f.at(4), CloseSaveFile(f);
 }
 
 VEL_SCRIPT(save_system_unlock_page) {
@@ -117,25 +169,25 @@ VEL_SCRIPT(save_system_read_page) {
 
 VEL_SCRIPT(save_system_save_config) {
     vel::Frame f(__func__, self, other, result);
-    f.call(fn::ini_open, "save_data.ini");
+    OpenSaveFile(f);
     f.at(1), f.call(fn::ini_write_real, "Config", "Fullscreen Mode", f.global(global::fullscreen_mode));
     f.at(2), f.call(fn::ini_write_real, "Config", "Music Volume", f.global(global::music_volume));
     f.at(3), f.call(fn::ini_write_real, "Config", "Scale", f.global(global::scale_mode));
-    f.at(4), f.call(fn::ini_close);
+    f.at(4), CloseSaveFile(f);
 }
 
 VEL_SCRIPT(save_system_update_score) {
     vel::Frame f(__func__, self, other, result);
-    f.call(fn::ini_open, "save_data.ini");
+    OpenSaveFile(f);
     f.at(1), f.call(fn::ini_write_real, "Player Info", "top_highscore", f.global(global::top_score));
-    f.at(2), f.call(fn::ini_close);
+    f.at(2), CloseSaveFile(f);
 }
 
 VEL_SCRIPT(save_system_save_first_page) {
     vel::Frame f(__func__, self, other, result);
-    f.call(fn::ini_open, "save_data.ini");
+    OpenSaveFile(f);
     f.at(1), f.call(fn::ini_write_real, "Misc", "FP", 1);
-    f.at(2), f.call(fn::ini_close);
+    f.at(2), CloseSaveFile(f);
 }
 
 VEL_SCRIPT(save_system_bool_array_to_string) {

@@ -1,7 +1,7 @@
 // tmodules: the game's four test modules, "Init", "New Game", "Release Mode" and "Save System". Each
 // creating script returns a new module record for kjtest (name, index of its run-tests script); the
 // run-tests scripts make the module's assertions on the game's globals and the save file scripts.
-#include "game_code.h"
+#include "SaveSystem.h"
 
 VEL_SCRIPT(tmodules_tmgame_init_create) {
     vel::Frame f(__func__, self, other, result);
@@ -124,13 +124,14 @@ void KeepTheCurrentSaveFile(vel::Frame& f) {
 
 } // namespace
 
-// Works on a test save file: the player's "save_data.ini" is moved aside as "_BACKUP" first and put back
-// at the end, and the globals are loaded from it again.
+// Works on a test save file held in memory, so the player's "save_data.ini" stays on disk as it is; at the
+// end the globals are loaded from it again. A "_BACKUP" left by a run cut short while the module worked on
+// disk is still mended there: the player's file, moved aside as "_BACKUP" then, comes back at the end.
 VEL_SCRIPT(tmodules_tmsave_system_run_tests) {
     vel::Frame f(__func__, self, other, result);
-    if (f.call(fn::file_exists, "_BACKUP") && f.call(fn::file_exists, "save_data.ini"))
-        KeepTheCurrentSaveFile(f);
-    if (f.call(fn::file_exists, "save_data.ini")) f.call(fn::file_rename, "save_data.ini", "_BACKUP");
+    const bool onDisk = vel::Or(f.call(fn::file_exists, "_BACKUP"));
+    if (onDisk && f.call(fn::file_exists, "save_data.ini")) KeepTheCurrentSaveFile(f);
+    if (!onDisk) SaveSystem_UseFileInMemory(true);
     f.at(1),
         f.run(vel_Script_kjtest_assert_equals,
               f.run(vel_Script_save_system_bool_array_to_string, f.call(fn::NewVELArray, 0, 0, 0, 0, 0, 0)),
@@ -159,7 +160,7 @@ VEL_SCRIPT(tmodules_tmsave_system_run_tests) {
     f.at(8),
         f.run(vel_Script_kjtest_assert_equals, f.run(vel_Script_save_system_string_to_bool_array, "101010"),
               f.call(fn::NewVELArray, 1, 0, 1, 0, 1, 0));
-    f.at(9), f.run(vel_Script_kjtest_assert_is_false, f.call(fn::file_exists, "save_data.ini"));
+    f.at(9), f.run(vel_Script_kjtest_assert_is_false, SaveSystem_FileExists(f));
     f.at(10), f.run(vel_Script_save_system_load_data);
     f.at(11), f.call(fn::show_debug_message, "Testing the save system's initial state.");
     f.at(12), f.run(vel_Script_kjtest_assert_equals, f.global(global::unlocked_courses),
@@ -188,7 +189,10 @@ VEL_SCRIPT(tmodules_tmsave_system_run_tests) {
                     f.call(fn::NewVELArray, 1, 0, 0, 0, 0, 0, 0));
     f.at(26), f.run(vel_Script_kjtest_assert_equals, f.global(global::page_read)[0],
                     f.call(fn::NewVELArray, 1, 0, 0, 0, 0, 0, 0));
-    f.at(27), f.call(fn::file_delete, "save_data.ini");
-    if (f.at(28), f.call(fn::file_exists, "_BACKUP")) f.call(fn::file_rename, "_BACKUP", "save_data.ini");
+    if (f.at(27), onDisk) {
+        f.call(fn::file_delete, "save_data.ini");
+        if (f.at(28), f.call(fn::file_exists, "_BACKUP")) f.call(fn::file_rename, "_BACKUP", "save_data.ini");
+    }
+    SaveSystem_UseFileInMemory(false);
     f.at(29), f.run(vel_Script_save_system_load_data);
 }

@@ -305,4 +305,212 @@ TEST_F(SkeletonPose, ThreeTracksLayerAndTheTopOneMixes) {
     }
 }
 
+// Bones placed by a path constraint on a path attachment of a slot on the root. Straight paths whose handles
+// sit at thirds run at even speed, so places along them are found by hand; the eased path (handles on its
+// ends) runs x = 100 (3t^2 - 2t^3), whose place at t = 0.25 is 15.625 and, measured by ten equal steps of
+// t, at a quarter of the length t = 0.325 and x = 24.821875.
+TEST_F(SkeletonPose, PathConstraintsPlaceAndTurnBonesAlongThePath) {
+    const std::string line =
+        R"("vertexCount": 6, "vertices": [-33.333333, 0, 0, 0, 33.333333, 0, 66.666667, 0, 100, 0, 133.333333, 0])";
+    const std::string diagonal =
+        R"("vertexCount": 6, "vertices": [0, 0, 0, 0, 33.333333, 33.333333, 66.666667, 66.666667, 100, 100, 100, 100])";
+    const std::string eased = R"("vertexCount": 6, "vertices": [0, 0, 0, 0, 0, 0, 100, 0, 100, 0, 100, 0])";
+    const std::string loop =
+        R"("closed": true, "vertexCount": 6, "vertices": [33.333333, 0, 0, 0, 33.333333, 0, 66.666667, 0, 100, 0, 66.666667, 0])";
+    const float h = std::sqrt(0.5f), c225 = std::cos(0.39269908f), s225 = std::sin(0.39269908f);
+    struct Case {
+        const char* what;
+        std::string path, constraint;
+        size_t bone;
+        std::array<float, 6> world;
+    } cases[] = {
+        {"halfway along", line, R"("bones": ["b1"], "position": 0.5)", 1, {1, 0, 0, 1, 50, 0}},
+        {"a fixed position",
+         line,
+         R"("bones": ["b1"], "positionMode": "fixed", "position": 30)",
+         1,
+         {1, 0, 0, 1, 30, 0}},
+        {"past the end, straight on", line, R"("bones": ["b1"], "position": 1.2)", 1, {1, 0, 0, 1, 120, 0}},
+        {"before the start, straight back",
+         line,
+         R"("bones": ["b1"], "position": -0.1)",
+         1,
+         {1, 0, 0, 1, -10, 0}},
+        {"half the way there",
+         line,
+         R"("bones": ["b1"], "position": 0.5, "translateMix": 0.5, "rotateMix": 0)",
+         1,
+         {1, 0, 0, 1, 25, 5}},
+        {"a chain spaced by bone length",
+         line,
+         R"("bones": ["b1", "b2"], "rotateMode": "chain", "positionMode": "fixed", "position": 10)",
+         2,
+         {1, 0, 0, 1, 30, 0}},
+        {"bones spaced by a fixed length",
+         line,
+         R"("bones": ["b1", "b2"], "positionMode": "fixed", "position": 10, "spacingMode": "fixed", "spacing": 40)",
+         2,
+         {1, 0, 0, 1, 50, 0}},
+        {"bones spaced by a share of the path",
+         line,
+         R"("bones": ["b1", "b2"], "positionMode": "fixed", "position": 10, "spacingMode": "percent", "spacing": 0.3)",
+         2,
+         {1, 0, 0, 1, 40, 0}},
+        {"a chain's next bone starts at the tip of the one before",
+         line,
+         R"("bones": ["b1", "b2"], "rotateMode": "chain", "positionMode": "fixed", "position": 10,
+            "spacingMode": "fixed", "spacing": 40)",
+         2,
+         {1, 0, 0, 1, 30, 0}},
+        {"a scaled chain stretches to the next bone",
+         line,
+         R"("bones": ["b1", "b2"], "rotateMode": "chainScale", "positionMode": "fixed", "position": 10,
+            "spacingMode": "fixed", "spacing": 40)",
+         1,
+         {2, 0, 0, 1, 10, 0}},
+        {"turned along the tangent",
+         diagonal,
+         R"("bones": ["b1"], "position": 0.5)",
+         1,
+         {h, -h, h, h, 50, 50}},
+        {"turned half way",
+         diagonal,
+         R"("bones": ["b1"], "position": 0.5, "rotateMix": 0.5)",
+         1,
+         {c225, -s225, s225, c225, 50, 50}},
+        {"turned with an offset",
+         diagonal,
+         R"("bones": ["b1"], "position": 0.5, "rotation": 90)",
+         1,
+         {-h, -h, h, -h, 50, 50}},
+        {"stored lengths: even steps of t",
+         R"("constantSpeed": false, "lengths": [100, 100], )" + eased,
+         R"("bones": ["b1"], "position": 0.25)",
+         1,
+         {1, 0, 0, 1, 15.625f, 0}},
+        {"constant speed: even steps of length",
+         eased,
+         R"("bones": ["b1"], "position": 0.25)",
+         1,
+         {1, 0, 0, 1, 24.821875f, 0}},
+        {"a closed path comes back to its start",
+         loop,
+         R"("bones": ["b1"], "position": 0.75)",
+         1,
+         {-1, 0, 0, -1, 50, 0}},
+        {"a path of one point and a half moves nothing",
+         R"("vertexCount": 4, "vertices": [0, 0, 1, 1, 2, 2, 3, 3])",
+         R"("bones": ["b1"], "position": 0.5)",
+         1,
+         {1, 0, 0, 1, 0, 10}},
+        {"an open path of one point moves nothing",
+         R"("vertexCount": 3, "vertices": [0, 0, 1, 1, 2, 2])",
+         R"("bones": ["b1"], "position": 0.5)",
+         1,
+         {1, 0, 0, 1, 0, 10}},
+    };
+    for (const Case& test : cases) {
+        const auto data =
+            Read(R"({"bones": [{"name": "root"}, {"name": "b1", "parent": "root", "y": 10, "length": 20},
+            {"name": "b2", "parent": "b1", "x": 5, "length": 20}],
+            "slots": [{"name": "p", "bone": "root", "attachment": "path"}],
+            "skins": {"default": {"p": {"path": {"type": "path", )" +
+                 test.path + R"(}}}},
+            "path": [{"name": "c", "target": "p", )" +
+                 test.constraint + "}]}");
+        ASSERT_TRUE(data) << test.what;
+        CSkSkeleton skeleton(data.get());
+        skeleton.UpdateWorldTransform();
+        std::array<float, 6> got = World(skeleton.bones[test.bone]);
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], test.world[i], 1e-3) << test.what << ", value " << i;
+    }
+}
+
+TEST_F(SkeletonPose, DamagedPathConstraintsAndPathsAreRefused) {
+    struct Case {
+        const char* what;
+        std::string json, error;
+    } cases[] = {
+        {"a target that is no slot",
+         R"({"bones": [{"name": "root"}], "path": [{"name": "c", "bones": ["root"], "target": "nowhere"}]})",
+         "Path target slot not found: nowhere"},
+        {"an unknown rotate mode",
+         R"({"bones": [{"name": "root"}], "slots": [{"name": "p", "bone": "root"}],
+             "path": [{"name": "c", "bones": ["root"], "target": "p", "rotateMode": "spin"}]})",
+         "Unknown rotateMode: spin"},
+        {"stored lengths too few for the points",
+         R"({"bones": [{"name": "root"}], "slots": [{"name": "p", "bone": "root"}],
+             "skins": {"default": {"p": {"a": {"type": "path", "constantSpeed": false, "lengths": [1],
+               "vertexCount": 6, "vertices": [0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0]}}}}})",
+         "Path lengths do not match its points: a"},
+    };
+    for (const Case& test : cases) {
+        std::string error;
+        EXPECT_FALSE(CSkSkeletonData::Read(test.json.data(), test.json.size(), nullptr, error)) << test.what;
+        EXPECT_EQ(error, test.error) << test.what;
+    }
+}
+
+// Each track shows over the ones below by its alpha; a mix fades the old entry out by its alpha and the new
+// one in by its own, over what the lower tracks made. Every case is applied twice: the pose must not creep.
+TEST_F(SkeletonPose, TrackAlphasBlendEachTrackOverTheOnesBelow) {
+    const auto data = Read(R"({"bones": [{"name": "root"}, {"name": "b", "parent": "root", "x": 5}],
+        "animations": {
+            "turn30": {"bones": {"b": {"rotate": [{"time": 0, "angle": 30}]}}},
+            "turn90": {"bones": {"b": {"rotate": [{"time": 0, "angle": 90}]}}},
+            "spin150": {"bones": {"b": {"rotate": [{"time": 0, "angle": 150}]}}},
+            "slide": {"bones": {"b": {"translate": [{"time": 0, "x": 10, "y": 0}]}}}}})");
+    ASSERT_TRUE(data);
+    CSkAnimationStateData mixes(data.get());
+    ASSERT_TRUE(mixes.SetMixByName("turn90", "spin150", 1));
+    ASSERT_TRUE(mixes.SetMixByName("slide", "turn90", 1));
+    struct Layer {
+        int32_t track;
+        const char* animation;
+        float alpha;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Layer> layers; // set in order; a second one on a track mixes from the first
+        float update;
+        float rotation, x;
+    } cases[] = {
+        {"the lowest track at half shows half its key over the setup pose", {{0, "turn30", 0.5f}}, 0, 15, 5},
+        {"a middle track at half", {{0, "turn30", 1}, {1, "turn90", 0.5f}}, 0, 60, 5},
+        {"three tracks, two at half",
+         {{0, "turn30", 1}, {1, "turn90", 0.5f}, {2, "spin150", 0.5f}},
+         0,
+         105,
+         5},
+        {"a quarter into a mix to an entry at half",
+         {{0, "turn30", 1}, {1, "turn90", 1}, {1, "spin150", 0.5f}},
+         0.25f,
+         30 + 0.75f * 60 + 0.5f * 0.25f * 120,
+         5},
+        {"a quarter into a mix from what the new entry does not key",
+         {{0, "turn30", 1}, {1, "slide", 1}, {1, "turn90", 1}},
+         0.25f,
+         30 + 0.25f * 60,
+         5 + 0.75f * 10},
+        {"a mix on the lowest track from an entry at half",
+         {{0, "turn90", 0.5f}, {0, "spin150", 1}},
+         0.25f,
+         0.75f * 0.5f * 90 + 0.25f * 150,
+         5},
+    };
+    for (const Case& test : cases) {
+        CSkAnimationState state(&mixes);
+        CSkSkeleton skeleton(data.get());
+        for (const Layer& layer : test.layers)
+            state.SetAnimation(layer.track, data->FindAnimation(layer.animation), true)->alpha = layer.alpha;
+        state.Update(test.update);
+        for (int pass = 0; pass < 2; ++pass) {
+            state.Apply(skeleton);
+            EXPECT_NEAR(skeleton.bones[1].rotation, test.rotation, 1e-4) << test.what << ", pass " << pass;
+            EXPECT_NEAR(skeleton.bones[1].x, test.x, 1e-4) << test.what << ", pass " << pass;
+        }
+    }
+}
+
 } // namespace

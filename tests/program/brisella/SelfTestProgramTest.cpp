@@ -182,4 +182,46 @@ TEST_F(SelfTestProgram, StartsCutShortAgainAndAgainKeepOneCopyOfTheSameSave) {
     EXPECT_EQ(keptCopies(), std::vector<std::string>{"save_data_kept_1.ini"});
 }
 
+// The whole start as the debug log tells it and the save area it leaves, byte for byte: the module works
+// on its test file without the player's file being moved aside or rewritten more than the loads do. Each
+// load rewrites the file, which turns the order of its sections and entries round.
+TEST_F(SelfTestProgram, TheStartLeavesTheLogAndTheSaveAreaByteForByte) {
+    const std::string display = "src/brisella/Interfaces:21: Changing scale to 2x.\nSwitching to 540p.\n"
+                                "src/brisella/Interfaces:15: Switching fullscreen value to 0\n";
+    const std::string suite =
+        "Running the test suite. A total of 4 test modules were passed to the suite.\n"
+        "Modules being tested:\n1. Init\n2. New Game\n3. Release Mode\n4. Save System\n" +
+        display +
+        "Testing the save system's initial state.\n"
+        "Testing the save system's save and load functions.\n" +
+        display + display + Report("PASSED") + "Assertations: 35\nSuccesses: 35\n" +
+        "Errors: 0\nResults: ALL TESTS HAVE PASSED.\n";
+    const std::string config = "[Config]\r\nScale=\"1.000000\"\r\nMusic Volume=\"100.000000\"\r\n"
+                               "Fullscreen Mode=\"0.000000\"\r\n[Misc]\r\nVersion=\"beta2\"\r\n";
+    struct Case {
+        const char* what;
+        std::optional<std::string> saved; // the save file before the start
+        std::string after;
+    } cases[] = {
+        {"a first start", std::nullopt, config},
+        {"a player's save", kProgress,
+         config + "[Unlocked Courses]\r\nstatus=\"110000\"\r\n[Library]\r\nLandUnlocked=\"1010000\"\r\n"
+                  "LandRead=\"1000000\"\r\nPalacesUnlocked=\"000011\"\r\n"},
+    };
+    for (const Case& test : cases) {
+        std::filesystem::remove_all(SaveArea());
+        if (test.saved) WriteSaveFile("save_data.ini", *test.saved);
+        const std::string log = Start();
+        const size_t from = log.find("Running the test suite.");
+        ASSERT_NE(from, std::string::npos) << test.what << "\n" << log;
+        EXPECT_EQ(log.substr(from, suite.size()), suite) << test.what;
+        EXPECT_EQ(SaveFile("save_data.ini").value_or("(none)"), test.after) << test.what;
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(SaveArea()))
+            files.push_back(entry.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"save_data.ini", "sheet.png"})) << test.what;
+    }
+}
+
 } // namespace
