@@ -12,6 +12,8 @@ packages=(
   mold
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core node-hash-test-vectors
+  # The game's font file is made from Roboto Condensed Bold.
+  fonts-roboto-unhinted
   # The script-object runtime's Unicode table is generated from its files.
   unicode-data
   # Tests: the WAV reader reads alsa-utils' Front_Center.wav.

@@ -520,6 +520,56 @@ void MenuTile(Canvas& c, int) {
               i % 3 ? c.C("night3") : c.C("ice2"));
 }
 
+// A palace's inner wall, tiling both ways: dim stone blocks tinted with the palace's colour (variant 0
+// yellow, 1 red, 2 blue), a pillar at the tile's seam and an arched window onto the night between.
+void PalaceWalls(Canvas& c, int variant) {
+    static const char* const kPalaceRamps[] = {"yellow", "red", "blue"};
+    const std::string ramp = kPalaceRamps[((variant % 3) + 3) % 3];
+    const uint32_t mortar = c.C("night0"), dark = Mix(c.C(ramp + "0"), c.C("night0"), 0.55),
+                   lit = Mix(c.C(ramp + "1"), c.C("night1"), 0.55);
+    constexpr int kBlockWidth = 64, kBlockHeight = 32;
+    const int columns = c.Width() / kBlockWidth;
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const int row = y / kBlockHeight, shifted = x + (row % 2) * kBlockWidth / 2;
+            const int inX = shifted % kBlockWidth, inY = y % kBlockHeight;
+            if (inX < 2 || inY < 2) {
+                c.Put(x, y, mortar);
+                continue;
+            }
+            const uint32_t block = uint32_t(row * columns + (shifted / kBlockWidth) % columns);
+            uint32_t stone = Mix(dark, lit, 0.25 + 0.5 * Random(block, 301));
+            if (inY == 2 || inX == 2) stone = Mix(stone, lit, 0.5);
+            if (inY == kBlockHeight - 1) stone = Mix(stone, mortar, 0.4);
+            c.Put(x, y, stone);
+        }
+    // The pillar, lit from the left, across the seam of the tile.
+    for (int y = 0; y < c.Height(); ++y)
+        for (int dx = -24; dx < 24; ++dx) {
+            const double t = (dx + 24) / 48.0;
+            uint32_t shade = Mix(c.C(ramp + "2"), c.C(ramp + "0"), t);
+            shade = Mix(shade, c.C("night1"), 0.45);
+            c.Put(dx, y, std::abs(dx) >= 22 ? mortar : shade);
+        }
+    // The window: a night sky with a few stars behind an arch with a lit rim.
+    const int left = c.Width() / 2 - 40, right = c.Width() / 2 + 40, top = 140, bottom = 340;
+    const double cx = c.Width() / 2.0, radius = 40;
+    for (int y = top - 44; y <= bottom + 4; ++y)
+        for (int x = left - 4; x <= right + 4; ++x) {
+            const double dy = y < top ? top - y : 0, dx = x + 0.5 - cx;
+            const double reach = std::sqrt(dx * dx + dy * dy);
+            if (y > bottom + 4 || reach > radius + 4) continue;
+            if (reach > radius || y > bottom) {
+                c.Put(x, y, reach > radius + 2 || y > bottom + 2 ? mortar : c.C(ramp + "2"));
+                continue;
+            }
+            c.Put(x, y, Mix(c.C("night0"), c.C("night2"), double(y - top + 44) / (bottom - top + 44)));
+        }
+    for (int i = 0; i < 6; ++i)
+        c.Put(int(left + 8 + Random(uint32_t(i), 302) * 64), int(top - 20 + Random(uint32_t(i), 303) * 200),
+              i % 2 ? c.C("ice2") : c.C("yellow3"));
+}
+
 const std::map<std::string, Painter>& Scenes() {
     static const std::map<std::string, Painter> scenes = {
         {"course1_far", CourseOneFar},
@@ -543,6 +593,7 @@ const std::map<std::string, Painter>& Scenes() {
         {"snow_hills_day", [](Canvas& c, int) { SnowHills(c, false); }},
         {"snow_hills_night", [](Canvas& c, int) { SnowHills(c, true); }},
         {"menu_tile", MenuTile},
+        {"palace_walls", PalaceWalls},
     };
     return scenes;
 }

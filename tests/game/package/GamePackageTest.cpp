@@ -15,6 +15,7 @@
 #include "Sprite/Sprite_Main.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/TempFolder.h"
+#include "tools/packer/FontEm.h"
 #include "tools/packer/Pictures.h"
 #include "tools/packer/TexturePacking.h"
 #include "tools/packer/fuzz/PackageLoadPass.h"
@@ -169,8 +170,8 @@ TEST_F(GamePackage, EveryPinnedIndexHoldsItsAsset) {
     // The package's sprites, then the heroine's 16 index sprites the global script made.
     EXPECT_EQ(bytes_->Count("SPRT"), 187u);
     EXPECT_EQ(Sprite_Number(), 187 + 16);
-    // The game's 33 and a tile set for each course and palace besides course 3's.
-    EXPECT_EQ(Background_Number(), 33 + 8);
+    // The game's 33, a tile set for each course and palace besides course 3's, and the palaces' walls.
+    EXPECT_EQ(Background_Number(), 33 + 8 + 3);
     EXPECT_EQ(Shader_Number(), 2);
     EXPECT_EQ(Extension_PackageCount(), 1);
     for (const auto& [index, name] :
@@ -534,13 +535,18 @@ TEST_F(GamePackage, ThePackerMakesTheSameSmallPackageOnEveryRun) {
     EXPECT_LT(built.size(), 32u << 20);
 }
 
-TEST(GameFiles, PelwickIsDejaVuSansBoldWithItsLicenceBesideEachProgram) {
-    const std::vector<uint8_t> dejavu = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-    ASSERT_FALSE(dejavu.empty());
+TEST(GameFiles, PelwickIsRobotoCondensedBoldWithALargerEmAndItsLicenceBesideEachProgram) {
+    std::vector<uint8_t> face =
+        ReadFile("/usr/share/fonts/truetype/roboto/unhinted/RobotoCondensed-Bold.ttf");
+    ASSERT_FALSE(face.empty());
+    std::string error;
+    ASSERT_TRUE(packer::SetFontUnitsPerEm(face, 2600, error)) << error;
     for (const std::string folder : {VEL_TEST_BIN_DIR, VEL_TEST_BIN_DIR "/tests"}) {
-        EXPECT_EQ(ReadFile(folder + "/pelwick.ttf"), dejavu) << folder;
+        EXPECT_EQ(ReadFile(folder + "/pelwick.ttf"), face) << folder;
         const std::vector<uint8_t> licence = ReadFile(folder + "/pelwick.ttf.LICENSE");
-        EXPECT_NE(std::string(licence.begin(), licence.end()).find("Bitstream"), std::string::npos) << folder;
+        const std::string text(licence.begin(), licence.end());
+        for (const char* part : {"units per em are 2600", "Copyright", "Apache License"})
+            EXPECT_NE(text.find(part), std::string::npos) << folder << ": " << part;
     }
 }
 

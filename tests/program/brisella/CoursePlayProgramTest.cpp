@@ -15,13 +15,14 @@ uint32_t Rgb(const Image& image, int32_t x, int32_t y) {
     return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 
-// The pixels of the row through the screen's centre that show the colour of its centre.
-int32_t CentreRowLikeTheCentre(const Image& image) {
-    const int32_t y = int32_t(image.height / 2);
-    const uint32_t centre = Rgb(image, int32_t(image.width / 2), y);
+// The pixels of a row of the message box, between its top edge and its centred text, that show the colour
+// of the row's middle: the box is 135 pixels high and its text at most three lines of 30.
+int32_t BoxRowLikeItsMiddle(const Image& image) {
+    const int32_t y = int32_t(image.height / 2) - 55;
+    const uint32_t middle = Rgb(image, int32_t(image.width / 2), y);
     int32_t same = 0;
     for (int32_t x = 0; x < int32_t(image.width); ++x)
-        same += Rgb(image, x, y) == centre;
+        same += Rgb(image, x, y) == middle;
     return same;
 }
 
@@ -67,7 +68,7 @@ TEST_F(CoursePlayProgram, TheFirstCourseIsPlayedToItsArrowWithItsPagesAndHintsTh
     Image box, clear;
     ASSERT_TRUE(ReadPng(work / "shots/first/frame_1496.png", box));
     ASSERT_TRUE(ReadPng(work / "shots/first/frame_2830.png", clear));
-    EXPECT_GT(CentreRowLikeTheCentre(box), 400) << "the information block's box fully open";
+    EXPECT_GT(BoxRowLikeItsMiddle(box), 400) << "the information block's box fully open";
     EXPECT_GT(WhiteAroundTheCentre(box), 200) << "the box's text in the font from the game's font file";
     EXPECT_EQ(first.log.find("unable to find font file"), std::string::npos)
         << "started away from the program";
