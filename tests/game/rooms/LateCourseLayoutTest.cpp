@@ -29,6 +29,7 @@ struct LateRoute {
 };
 
 const LateRoute kLateRoutes[] = {
+    {"Red Palace", game_assets::rm_red_palace, 96, 4216, 3, 4, 0, 0},
     {"Blue Palace", game_assets::rm_blue_palace, 96, 3872, 3, 4, 0, 0},
 };
 
