@@ -33,7 +33,7 @@ ScriptValue* MappedCell(QQObjectBase* object, Slot slot) noexcept {
 }
 
 Words RunWithPointers(ScriptFunction script, CInstance* self, CInstance* other, int argc,
-                            ScriptValue** args) {
+                      ScriptValue** args) {
     // Calls from the engine mostly pass a few arguments; script_execute can pass any number.
     constexpr int OnTheStack = 16;
     ScriptValue near[OnTheStack];

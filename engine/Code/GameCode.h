@@ -34,16 +34,16 @@
 // table lists the runner's entry (vel::RunnerEntry, generated beside the table) instead, which takes the
 // runner's pointers.
 #define VEL_SCRIPT_ENTRY(name)                                                                               \
-    vel::Words vel_Script_##name(CInstance* self, CInstance* other, vel::Words first, vel::Words second,      \
+    vel::Words vel_Script_##name(CInstance* self, CInstance* other, vel::Words first, vel::Words second,     \
                                  int argc, const ScriptValue* all)
 #define VEL_SCRIPT(name)                                                                                     \
     VEL_SCRIPT_ENTRY(name);                                                                                  \
-    inline constexpr vel::ScriptFunction vel_ScriptEntry_##name = vel_Script_##name;                        \
+    inline constexpr vel::ScriptFunction vel_ScriptEntry_##name = vel_Script_##name;                         \
     struct vel_ScriptBody_##name {                                                                           \
         [[gnu::always_inline]] static inline void vel_Script_##name(CInstance* self, CInstance* other,       \
                                                                     vel::ScriptResult result, int argc,      \
                                                                     vel::ScriptArgs args);                   \
-        /* The script again, for a call from its own statements, which see the body's name first. */        \
+        /* The script again, for a call from its own statements, which see the body's name first. */         \
         static vel::Words vel_Script_##name(CInstance* self, CInstance* other, vel::Words first,             \
                                             vel::Words second, int argc, const ScriptValue* all) {           \
             return vel_ScriptEntry_##name(self, other, first, second, argc, all);                            \
@@ -56,8 +56,8 @@
                                                  vel::ScriptArgs{first, second, all});                       \
         return vel::ToWords(value);                                                                          \
     }                                                                                                        \
-    void vel_ScriptBody_##name::vel_Script_##name(CInstance* self, CInstance* other, vel::ScriptResult result, \
-                                                  int argc, vel::ScriptArgs args)
+    void vel_ScriptBody_##name::vel_Script_##name(CInstance* self, CInstance* other,                         \
+                                                  vel::ScriptResult result, int argc, vel::ScriptArgs args)
 #define VEL_EVENT(object, event, number)                                                                     \
     void vel_Object_##object##_##event##_##number(CInstance* self, CInstance* other)
 #define VEL_ROOM_CREATION(room, number)                                                                      \
@@ -338,7 +338,8 @@ template <typename... Args>
         [&](auto&... argument) {
             if constexpr (count <= 2) {
                 const ScriptValue given[2] = {*argument.Get()...}; // the rest zero bits
-                return Value::Adopt(script(self, other, ToWords(given[0]), ToWords(given[1]), count, nullptr));
+                return Value::Adopt(
+                    script(self, other, ToWords(given[0]), ToWords(given[1]), count, nullptr));
             } else {
                 const ScriptValue given[count] = {*argument.Get()...};
                 return Value::Adopt(script(self, other, ToWords(given[0]), ToWords(given[1]), count, given));
@@ -349,14 +350,13 @@ template <typename... Args>
 
 // A script given the first argc of the arguments a script was given.
 inline Words Forward(ScriptFunction script, CInstance* self, CInstance* other, int argc,
-                           const ScriptArgs& args) {
+                     const ScriptArgs& args) {
     return script(self, other, args.first, args.second, argc, args.all);
 }
 
 // The runner's entry of a script (the compiled-script table's, for calls by index and from the engine):
 // the values the runner's pointers name, lent as the direct entry takes them.
-Words RunWithPointers(ScriptFunction script, CInstance* self, CInstance* other, int argc,
-                            ScriptValue** args);
+Words RunWithPointers(ScriptFunction script, CInstance* self, CInstance* other, int argc, ScriptValue** args);
 template <ScriptFunction script>
 void RunnerEntry(CInstance* self, CInstance* other, ScriptValue& result, int argc, ScriptValue** args) {
     result = FromWords(RunWithPointers(script, self, other, argc, args));

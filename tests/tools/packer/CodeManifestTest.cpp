@@ -48,9 +48,10 @@ TEST(CodeManifest, TablesFollowTheSlotsAndTheCodeIndices) {
                           "    &var::x,\n    nullptr,"),
               std::string::npos)
         << tables;
-    EXPECT_NE(tables.find("{\"vel_Script_coins_collect\", vel::RunnerEntry<vel_Script_coins_collect>, nullptr},\n"
-                          "    {\"vel_Object_obj_coin_Create_0\", nullptr, vel_Object_obj_coin_Create_0},"),
-              std::string::npos);
+    EXPECT_NE(
+        tables.find("{\"vel_Script_coins_collect\", vel::RunnerEntry<vel_Script_coins_collect>, nullptr},\n"
+                    "    {\"vel_Object_obj_coin_Create_0\", nullptr, vel_Object_obj_coin_Create_0},"),
+        std::string::npos);
     EXPECT_NE(tables.find("info->compiledScriptCount = 3;"), std::string::npos);
     // A runner name that is no identifier is bound under the identifier the code calls it by.
     EXPECT_NE(tables.find("CompiledNameReference NewVELArray{\"@@NewVELArray@@\", -1};"), std::string::npos)
