@@ -1,6 +1,7 @@
 // The workloads of workloads.lua as house-style compiled game code, timed in this process. Prints one
 // line per workload, "<name> <seconds>", for run.sh to set beside Lua's.
 #include "Code/GameCode.h"
+#include "bench/compare/other_file.h"
 #include "tests/support/FixtureGame.h"
 #include "tests/support/VMAssembler.h"
 #include "Code/VM_Exec.h"
@@ -91,6 +92,18 @@ VEL_SCRIPT(bench_calls) {
     vel::Value sum = 0;
     for (vel::Real i = 0; f.at(1), i < n; i += 1)
         sum = f.run(vel_Script_bench_add, sum, i);
+    return f.at(2), f.ret(sum);
+}
+
+// var sum = 0;
+// for (var i = 0; i < n; i += 1) sum = bench_add_elsewhere(sum, i);
+// return sum;
+VEL_SCRIPT(bench_calls_across) {
+    vel::Frame f(__func__, self, other, result);
+    vel::Value n = vel::Arg(argc, args, 0);
+    vel::Value sum = 0;
+    for (vel::Real i = 0; f.at(1), i < n; i += 1)
+        sum = f.run(vel_Script_bench_add_elsewhere, sum, i);
     return f.at(2), f.ret(sum);
 }
 
@@ -210,6 +223,7 @@ int main(int argc, char** argv) {
         {"string_build", vel_Script_bench_string_build, 1e5},
         {"array", vel_Script_bench_array, 1e6},
         {"calls", vel_Script_bench_calls, 1e6},
+        {"calls_across", vel_Script_bench_calls_across, 1e6},
         {"self_field", vel_Script_bench_self_field, 1e7},
     };
     VMTestProgram add(BytecodeAdd, "bench_vm_add");

@@ -36,6 +36,14 @@ local function calls(n)
   return sum
 end
 
+-- The callee lives in another file, reached through its module as the game's scripts reach each other.
+local elsewhere = dofile((arg and arg[0] and arg[0]:match("^(.*)/") or ".") .. "/other_file.lua")
+local function calls_across(n)
+  local sum = 0
+  for i = 0, n - 1 do sum = elsewhere.add(sum, i) end
+  return sum
+end
+
 local self = { hp = 0 }
 local function self_field(n)
   for _ = 1, n do self.hp = self.hp + 1 end
@@ -45,7 +53,8 @@ end
 local workloads = {
   { "arithmetic", arithmetic, 10000000 }, { "temporaries", temporaries, 10000000 },
   { "string_build", string_build, 100000 },
-  { "array", array, 1000000 }, { "calls", calls, 1000000 }, { "self_field", self_field, 10000000 },
+  { "array", array, 1000000 }, { "calls", calls, 1000000 },
+  { "calls_across", calls_across, 1000000 }, { "self_field", self_field, 10000000 },
   -- the interpreter's bytecode runs these two again
   { "vm_arithmetic", arithmetic, 10000000 }, { "vm_calls", calls, 1000000 },
 }

@@ -5,6 +5,7 @@
 #include "Object/Instance.h"
 #include "Object/QQObjectBase.h"
 #include "Variable/Variable_Access.h"
+#include <vector>
 
 namespace vel {
 
@@ -29,6 +30,24 @@ ScriptValue* RefusedCell(QQObjectBase* object, Slot slot, const char* scope) noe
 
 ScriptValue* MappedCell(QQObjectBase* object, Slot slot) noexcept {
     return object->SlotCell(slot.index);
+}
+
+Words RunWithPointers(ScriptFunction script, CInstance* self, CInstance* other, int argc,
+                      ScriptValue** args) {
+    // Calls from the engine mostly pass a few arguments; script_execute can pass any number.
+    constexpr int OnTheStack = 16;
+    ScriptValue near[OnTheStack];
+    std::vector<ScriptValue> far;
+    ScriptValue* values = near;
+    if (argc > OnTheStack) {
+        far.resize(size_t(argc));
+        values = far.data();
+    }
+    for (int i = 0; i < argc; ++i)
+        values[i] = *args[i];
+    const Words none{};
+    return script(self, other, argc > 0 ? ToWords(values[0]) : none, argc > 1 ? ToWords(values[1]) : none,
+                  argc < 0 ? 0 : argc, argc > 2 ? values : nullptr);
 }
 
 AccessRef Builtin(CInstance* instance, const CompiledNameReference& variable) {

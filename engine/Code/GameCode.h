@@ -25,10 +25,39 @@
 #include "Runner/CompiledGameInfo.h"
 #include "Script/Script_Main.h"
 
-// The function signatures of the compiled-script table, with the names the table lists them under.
+// The compiled functions, with the names the compiled-script table lists them under.
+//
+// A script is its direct entry, the one compiled code calls: the caller lends its arguments by value,
+// the first two in registers and, when there are more, all of them as one array, and takes the result
+// back in registers. The statements run in a body of the same name (the trace shows `__func__`),
+// inlined into the entry, so the result and the first arguments stay in registers. The compiled-script
+// table lists the runner's entry (vel::RunnerEntry, generated beside the table) instead, which takes the
+// runner's pointers.
+#define VEL_SCRIPT_ENTRY(name)                                                                               \
+    vel::Words vel_Script_##name(CInstance* self, CInstance* other, vel::Words first, vel::Words second,     \
+                                 int argc, const ScriptValue* all)
 #define VEL_SCRIPT(name)                                                                                     \
-    void vel_Script_##name(CInstance* self, CInstance* other, ScriptValue& result, int argc,                 \
-                           ScriptValue** args)
+    VEL_SCRIPT_ENTRY(name);                                                                                  \
+    inline constexpr vel::ScriptFunction vel_ScriptEntry_##name = vel_Script_##name;                         \
+    struct vel_ScriptBody_##name {                                                                           \
+        [[gnu::always_inline]] static inline void vel_Script_##name(CInstance* self, CInstance* other,       \
+                                                                    vel::ScriptResult result, int argc,      \
+                                                                    vel::ScriptArgs args);                   \
+        /* The script again, for a call from its own statements, which see the body's name first. */         \
+        static vel::Words vel_Script_##name(CInstance* self, CInstance* other, vel::Words first,             \
+                                            vel::Words second, int argc, const ScriptValue* all) {           \
+            return vel_ScriptEntry_##name(self, other, first, second, argc, all);                            \
+        }                                                                                                    \
+    };                                                                                                       \
+    VEL_SCRIPT_ENTRY(name) {                                                                                 \
+        ScriptTraceFrame record;                                                                             \
+        ScriptValue value;                                                                                   \
+        vel_ScriptBody_##name::vel_Script_##name(self, other, vel::ScriptResult{&record, &value}, argc,      \
+                                                 vel::ScriptArgs{first, second, all});                       \
+        return vel::ToWords(value);                                                                          \
+    }                                                                                                        \
+    void vel_ScriptBody_##name::vel_Script_##name(CInstance* self, CInstance* other,                         \
+                                                  vel::ScriptResult result, int argc, vel::ScriptArgs args)
 #define VEL_EVENT(object, event, number)                                                                     \
     void vel_Object_##object##_##event##_##number(CInstance* self, CInstance* other)
 #define VEL_ROOM_CREATION(room, number)                                                                      \
@@ -43,6 +72,26 @@
 #define VEL_WITH_NAMED(target, name) for (vel::With name(f, (target)); name.Running(); name.Next())
 
 namespace vel {
+
+// A script's direct entry (VEL_SCRIPT): the caller lends the first two arguments (zero bits where it
+// has fewer) and, with more than two, all argc of them as an array (else null); it takes the result's
+// words.
+using ScriptFunction = Words (*)(CInstance* self, CInstance* other, Words first, Words second, int argc,
+                                 const ScriptValue* all);
+
+// The arguments as a script's statements see them (vel::Arg).
+struct ScriptArgs {
+    Words first;
+    Words second;
+    const ScriptValue* all;
+};
+
+// Where a script's frame links its trace record and keeps its result: both belong to the script's entry,
+// so the frame itself is never reached from outside and its self, other and result stay in registers.
+struct ScriptResult {
+    ScriptTraceFrame* record;
+    ScriptValue* value;
+};
 
 // The slot of a declared variable: 0 to 129 globals, 130 to 439 instance variables (generated).
 struct Slot {
@@ -197,12 +246,16 @@ inline int32_t TargetNumber(const Value& target) {
 AccessRef Of(int32_t target, Slot slot);
 AccessRef Of(int32_t target, const CompiledNameReference& variable);
 
-// Argument i of a script, undefined beyond the count. A copy: the caller owns the arguments. Every
-// caller of a script hands over argc pointers to values (CompiledScriptCode).
-inline Value Arg(int argc, ScriptValue** args, int32_t index) {
+// Argument i of a script, undefined beyond the count. A copy: the caller owns the arguments, and lends
+// the script argc values.
+inline Value Arg(int argc, const ScriptArgs& args, int32_t index) {
     if (index < 0 || index >= argc) [[unlikely]]
         return Value();
-    return Value::CopyOfWords(WordsOf(*args[index]));
+    // Copied out, never referenced, so the first two stay in the registers they came in.
+    const ScriptValue given = index == 0   ? FromWords(args.first)
+                              : index == 1 ? FromWords(args.second)
+                                           : WordsOf(args.all[index]);
+    return Value::CopyOfWords(given);
 }
 
 // --- calls --------------------------------------------------------------------------------------------
@@ -246,26 +299,17 @@ template <> class ReadArgument<Real> {
     ScriptValue bits_;
 };
 
-// Who first writes the result storage of a call: the caller (undefined), or the compiled script called,
-// whose frame makes it the number 0 before anything else.
-enum class ResultStart { Undefined, ByTheScript };
-
 // Calls with the arguments as an array of pointers, keeping the caller's own values private. The result
 // is always a fresh value.
-template <template <typename> class Argument, ResultStart Start = ResultStart::Undefined, typename Invoke,
-          typename... Args>
+template <template <typename> class Argument, typename Invoke, typename... Args>
 [[gnu::always_inline]] inline Value CallWithArguments(Invoke invoke, const Args&... args) {
     std::tuple<Argument<std::decay_t<const Args&>>...> held(args...); // a literal text decays to const char*
     return std::apply(
         [&](auto&... argument) {
             ScriptValue* pointers[sizeof...(Args) > 0 ? sizeof...(Args) : 1] = {argument.Get()...};
-            auto call = [&](ScriptValue* result) {
+            return Built([&](ScriptValue* result) {
                 invoke(result, static_cast<int32_t>(sizeof...(Args)), pointers);
-            };
-            if constexpr (Start == ResultStart::ByTheScript)
-                return BuiltByScript(call);
-            else
-                return Built(call);
+            });
         },
         held);
 }
@@ -283,16 +327,39 @@ template <typename... Args>
         args...);
 }
 
-// A script of the game, called directly.
-using ScriptFunction = void (*)(CInstance*, CInstance*, ScriptValue&, int, ScriptValue**);
+// A script of the game, called directly: its arguments are lent by value, its result comes back in
+// registers.
 template <typename... Args>
 [[gnu::always_inline]] inline Value Run(CInstance* self, CInstance* other, ScriptFunction script,
                                         const Args&... args) {
-    return CallWithArguments<ReadArgument, ResultStart::ByTheScript>(
-        [&](ScriptValue* result, int32_t argc, ScriptValue** pointers) {
-            script(self, other, *result, argc, pointers);
+    constexpr int count = static_cast<int>(sizeof...(Args));
+    std::tuple<ReadArgument<std::decay_t<const Args&>>...> held(args...);
+    return std::apply(
+        [&](auto&... argument) {
+            if constexpr (count <= 2) {
+                const ScriptValue given[2] = {*argument.Get()...}; // the rest zero bits
+                return Value::Adopt(
+                    script(self, other, ToWords(given[0]), ToWords(given[1]), count, nullptr));
+            } else {
+                const ScriptValue given[count] = {*argument.Get()...};
+                return Value::Adopt(script(self, other, ToWords(given[0]), ToWords(given[1]), count, given));
+            }
         },
-        args...);
+        held);
+}
+
+// A script given the first argc of the arguments a script was given.
+inline Words Forward(ScriptFunction script, CInstance* self, CInstance* other, int argc,
+                     const ScriptArgs& args) {
+    return script(self, other, args.first, args.second, argc, args.all);
+}
+
+// The runner's entry of a script (the compiled-script table's, for calls by index and from the engine):
+// the values the runner's pointers name, lent as the direct entry takes them.
+Words RunWithPointers(ScriptFunction script, CInstance* self, CInstance* other, int argc, ScriptValue** args);
+template <ScriptFunction script>
+void RunnerEntry(CInstance* self, CInstance* other, ScriptValue& result, int argc, ScriptValue** args) {
+    result = FromWords(RunWithPointers(script, self, other, argc, args));
 }
 
 // script_execute(index, ...): the built-in's own worker, so the two cannot differ; a missing script is
@@ -337,22 +404,19 @@ inline Value StringPiece(const Value& piece) {
 class Frame {
   public:
     Frame(const char* name, CInstance* self, CInstance* other, int32_t firstLine = 0)
-        : record_{*StackTraceHead, name, firstLine}, self_(self), other_(other) {
-        *StackTraceHead = &record_;
+        : Frame(&ownRecord_, name, self, other, firstLine) {}
+    // A script's result is fresh storage of its entry, so the 0 is written without looking.
+    Frame(const char* name, CInstance* self, CInstance* other, ScriptResult result, int32_t firstLine = 0)
+        : Frame(result.record, name, self, other, firstLine) {
+        result_ = result.value;
+        SetNumber(result_, 0, 0, VALUE_REAL);
     }
-    // Every caller of a script hands it a result that holds nothing to release (CompiledScriptCode), so
-    // the 0 is written without looking.
-    Frame(const char* name, CInstance* self, CInstance* other, ScriptValue& result, int32_t firstLine = 0)
-        : Frame(name, self, other, firstLine) {
-        result_ = &result;
-        SetNumber(&result, 0, 0, VALUE_REAL);
-    }
-    ~Frame() { *StackTraceHead = record_.previous; }
+    ~Frame() { *StackTraceHead = record_->previous; }
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
 
     // The line of the statement that runs next, on that statement's own line: `f.at(3), hp -= 1;`.
-    void at(int32_t line) { record_.line = line; }
+    void at(int32_t line) { record_->line = line; }
 
     Ref operator[](Slot slot) const { return Self(self_, slot); }
     AccessRef operator[](const CompiledNameReference& variable) const { return Builtin(self_, variable); }
@@ -393,7 +457,15 @@ class Frame {
 
   private:
     friend class With;
-    ScriptTraceFrame record_;
+    Frame(ScriptTraceFrame* record, const char* name, CInstance* self, CInstance* other, int32_t firstLine)
+        : record_(record), self_(self), other_(other) {
+        *record_ = {*StackTraceHead, name, firstLine};
+        *StackTraceHead = record_;
+    }
+
+    // An event's record; a script's lives in its entry.
+    ScriptTraceFrame ownRecord_;
+    ScriptTraceFrame* record_;
     CInstance* self_;
     CInstance* other_;
     ScriptValue* result_ = nullptr;

@@ -119,6 +119,21 @@ inline ScriptValue WordsOf(const ScriptValue& value) {
     SetTag(&words, TagOf(value));
     return words;
 }
+// The same as two plain integers, the way a call hands a value over in registers (a value itself, with
+// its union, would go through memory on the way).
+struct Words {
+    int64_t payload;
+    uint64_t tag;
+};
+inline Words ToWords(const ScriptValue& value) {
+    return {value.i64, TagOf(value)};
+}
+inline ScriptValue FromWords(Words words) {
+    ScriptValue value;
+    value.i64 = words.payload;
+    SetTag(&value, words.tag);
+    return value;
+}
 static_assert(offsetof(ScriptValue, kind) == offsetof(ScriptValue, flags) + 4 &&
                   std::endian::native == std::endian::little,
               "the flags and kind words lie side by side, flags first in the integer word");
@@ -294,6 +309,16 @@ class Value : public ScriptValue, public InPlaceOperators<Value, Value> {
     static Value Adopt(const ScriptValue& held) {
         Value value;
         CopyWords(&value, held);
+        return value;
+    }
+    // Takes over a value a call handed back in registers. Its payload stays an integer, as it came: a
+    // double would move it to a floating-point register only for it to be stored and loaded back.
+    static Value Adopt(Words held) {
+        Value value;
+        int64_t payload = held.payload;
+        asm("" : "+r"(payload));
+        value.i64 = payload;
+        SetTag(&value, held.tag);
         return value;
     }
     // A counted copy of a value given as its words (WordsOf).
@@ -559,14 +584,6 @@ template <typename Row, typename Column> Element Value::operator()(const Row& ro
 template <typename Build> [[gnu::always_inline]] inline Value Built(Build build) {
     ScriptValue result;
     ValueSetUndefined(&result);
-    build(&result);
-    return Value::Adopt(WordsOf(result));
-}
-
-// The same where the builder is a compiled script, whose frame writes its result before anything reads
-// it: the storage is handed over as it is, not written twice.
-template <typename Build> [[gnu::always_inline]] inline Value BuiltByScript(Build build) {
-    ScriptValue result;
     build(&result);
     return Value::Adopt(WordsOf(result));
 }

@@ -76,10 +76,7 @@ VEL_SCRIPT(get) {
 VEL_SCRIPT(set) {
     vel::Frame f(__func__, self, other, result);
     // The container and every key but the last are the first arguments, as get takes them.
-    vel::Value current = vel::Built([&](ScriptValue* walked) {
-        ValueSetReal(walked, 0);
-        vel_Script_get(self, other, *walked, argc - 2, args);
-    });
+    vel::Value current = vel::Value::Adopt(vel::Forward(vel_Script_get, self, other, argc - 2, args));
     f.at(1);
     vel::Value key = vel::Arg(argc, args, argc - 2);
     vel::Value value = vel::Arg(argc, args, argc - 1);

@@ -117,9 +117,9 @@ namespace {
 ScriptTraceFrame* traceHead = nullptr;
 
 const CompiledScriptEntry compiledScripts[] = {
-    {"vel_Script_fx_callstack", vel_Script_fx_callstack},
-    {"vel_Script_fx_shout", vel_Script_fx_shout},
-    {"vel_Script_fx_visit", vel_Script_fx_visit},
+    {"vel_Script_fx_callstack", vel::RunnerEntry<vel_Script_fx_callstack>},
+    {"vel_Script_fx_shout", vel::RunnerEntry<vel_Script_fx_shout>},
+    {"vel_Script_fx_visit", vel::RunnerEntry<vel_Script_fx_visit>},
     {"vel_Object_obj_fx_parent_Step_0", nullptr, vel_Object_obj_fx_parent_Step_0},
     {"vel_Object_obj_fx_parent_Other_10_0", nullptr, vel_Object_obj_fx_parent_Other_10_0},
     {"vel_Object_obj_fx_child_Create_0", nullptr, vel_Object_obj_fx_child_Create_0},

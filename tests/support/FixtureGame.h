@@ -78,9 +78,9 @@ class FixtureGame {
 };
 
 // The fixture's scripts (its events are reached through their objects).
-VEL_SCRIPT(fx_callstack);
-VEL_SCRIPT(fx_shout);
-VEL_SCRIPT(fx_visit);
+VEL_SCRIPT_ENTRY(fx_callstack);
+VEL_SCRIPT_ENTRY(fx_shout);
+VEL_SCRIPT_ENTRY(fx_visit);
 
 // Bound ids of the names the fixture uses.
 extern CompiledNameReference fn_string_upper;

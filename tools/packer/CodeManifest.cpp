@@ -252,10 +252,9 @@ std::string GenerateGameCodeHeader(const CodeManifest& manifest) {
         text += "extern CompiledNameReference " + function.identifier + ";\n";
     text += "} // namespace fn\n\n";
     for (const CodeEntry& entry : manifest.code)
-        text += entry.IsScript() ? "void " + entry.symbol +
-                                       "(CInstance* self, CInstance* other, ScriptValue& result, int argc, "
-                                       "ScriptValue** args);\n"
-                                 : "void " + entry.symbol + "(CInstance* self, CInstance* other);\n";
+        text += entry.IsScript()
+                    ? "VEL_SCRIPT_ENTRY(" + entry.symbol.substr(std::string("vel_Script_").size()) + ");\n"
+                    : "void " + entry.symbol + "(CInstance* self, CInstance* other);\n";
     text += "\n// Fills the descriptor with the variable counts and the tables of the game's code.\n"
             "void GameCode_Describe(CompiledGameInfo* info);\n";
     return text;
@@ -313,7 +312,7 @@ std::string GenerateGameCodeTables(const CodeManifest& manifest, const std::stri
         if (!entry)
             text += "    {\"\", nullptr, nullptr},\n";
         else if (entry->IsScript())
-            text += "    {\"" + entry->symbol + "\", " + entry->symbol + ", nullptr},\n";
+            text += "    {\"" + entry->symbol + "\", vel::RunnerEntry<" + entry->symbol + ">, nullptr},\n";
         else
             text += "    {\"" + entry->symbol + "\", nullptr, " + entry->symbol + "},\n";
     }

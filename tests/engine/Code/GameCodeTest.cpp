@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -160,6 +161,85 @@ TEST(ScriptArguments, AScriptWorksOnItsOwnCopyOfWhatItIsGiven) {
     EXPECT_EQ(list.arr, shared.arr);
     EXPECT_EQ(list.arr->references, 2);
     EXPECT_TRUE(ValueOwnsArray(&list));
+}
+
+// Weighs every argument by its place (1, 2, 3 ...); an argument past the count that reads as anything but
+// undefined adds a million.
+VEL_SCRIPT(weigh) {
+    vel::Frame f(__func__, self, other, result);
+    vel::Value total = 0;
+    for (int32_t i = 0; i < argc; ++i)
+        total += vel::Arg(argc, args, i) * (i + 1);
+    for (int32_t i = argc; i < argc + 2; ++i)
+        if (vel::Arg(argc, args, i).Kind() != VALUE_UNDEFINED) total += 1000000;
+    return f.ret(total);
+}
+
+// Hands on all but its last argument.
+VEL_SCRIPT(weigh_all_but_last) {
+    vel::Frame f(__func__, self, other, result);
+    return f.ret(vel::Value::Adopt(vel::Forward(vel_Script_weigh, self, other, argc - 1, args)));
+}
+
+// 1*1 + 2*2 + ... : what weigh gives for the arguments 1, 2, ... n.
+double WeightOfFirst(int n) {
+    return n * (n + 1) * (2 * n + 1) / 6.0;
+}
+
+// Compiled code lends the first two arguments in registers and more as an array, the runner hands over
+// pointers: either way the script sees exactly its arguments, and none past the count, also where the
+// caller's registers hold zero bits for an argument it did not pass.
+TEST(ScriptArguments, EveryCountReachesTheScriptFromCompiledCodeAndFromTheRunner) {
+    EXPECT_EQ(vel::Run(nullptr, nullptr, vel_Script_weigh).Real(), 0);
+    EXPECT_EQ(vel::Run(nullptr, nullptr, vel_Script_weigh, 1).Real(), WeightOfFirst(1));
+    EXPECT_EQ(vel::Run(nullptr, nullptr, vel_Script_weigh, 1, 2).Real(), WeightOfFirst(2));
+    EXPECT_EQ(vel::Run(nullptr, nullptr, vel_Script_weigh, 1, 2, 3).Real(), WeightOfFirst(3));
+    EXPECT_EQ(vel::Run(nullptr, nullptr, vel_Script_weigh, 1, 2, 3, 4, 5).Real(), WeightOfFirst(5));
+    EXPECT_EQ(vel::Run(nullptr, nullptr, vel_Script_weigh_all_but_last, 1, 2, 3, 4).Real(), WeightOfFirst(3));
+    EXPECT_EQ(vel::Run(nullptr, nullptr, vel_Script_weigh_all_but_last, 1, 2).Real(), WeightOfFirst(1));
+
+    // More than the runner's entry keeps on the machine stack, too.
+    for (int count : {0, 1, 2, 3, 16, 17, 40}) {
+        std::vector<vel::Value> values;
+        std::vector<ScriptValue*> pointers;
+        for (int i = 1; i <= count; ++i)
+            values.emplace_back(i);
+        for (vel::Value& value : values)
+            pointers.push_back(&value);
+        for (CompiledScriptCode entry :
+             {vel::RunnerEntry<vel_Script_weigh>, vel::RunnerEntry<vel_Script_weigh_all_but_last>}) {
+            const bool forwarding = entry != vel::RunnerEntry<vel_Script_weigh>;
+            if (forwarding && count == 0) continue;
+            ScriptValue result;
+            ValueSetUndefined(&result);
+            entry(nullptr, nullptr, result, count, pointers.data());
+            EXPECT_EQ(result.real, WeightOfFirst(forwarding ? count - 1 : count)) << count << " arguments";
+        }
+    }
+}
+
+// Gives back its third argument, which it is lent in the array beside the first two.
+VEL_SCRIPT(third) {
+    vel::Frame f(__func__, self, other, result);
+    vel::Value kept = vel::Arg(argc, args, 2);
+    return f.ret(kept);
+}
+
+TEST(ScriptArguments, AnArgumentLentInTheArrayIsCountedWhereTheScriptKeepsIt) {
+    vel::Value list;
+    list[0] = 5;
+    vel::Value text = "kept";
+    {
+        vel::Value gotList = vel::Run(nullptr, nullptr, vel_Script_third, 0, 0, list);
+        vel::Value gotText = vel::Run(nullptr, nullptr, vel_Script_third, 0, 0, text);
+        EXPECT_EQ(gotList.arr, list.arr);
+        EXPECT_EQ(list.arr->references, 2);
+        EXPECT_STREQ(gotText.Text(), "kept");
+        EXPECT_EQ(text.str->references, 2);
+    }
+    EXPECT_EQ(list.arr->references, 1);
+    EXPECT_EQ(text.str->references, 1);
+    EXPECT_EQ(list[0].Real(), 5);
 }
 
 // Exits when told to give nothing, or returns a string.

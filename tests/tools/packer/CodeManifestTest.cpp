@@ -39,8 +39,7 @@ TEST(CodeManifest, TablesFollowTheSlotsAndTheCodeIndices) {
           "extern CompiledNameReference x;", "extern CompiledNameReference instance_create;",
           "extern CompiledNameReference NewVELArray;",
           "void vel_Object_obj_coin_Create_0(CInstance* self, CInstance* other);",
-          "void vel_Script_coins_collect(CInstance* self, CInstance* other, ScriptValue& "
-          "result, int argc, ScriptValue** args);"})
+          "VEL_SCRIPT_ENTRY(coins_collect);"})
         EXPECT_NE(header.find(line), std::string::npos) << line;
 
     const std::string tables = packer::GenerateGameCodeTables(manifest.code, "game_code.h");
@@ -49,9 +48,10 @@ TEST(CodeManifest, TablesFollowTheSlotsAndTheCodeIndices) {
                           "    &var::x,\n    nullptr,"),
               std::string::npos)
         << tables;
-    EXPECT_NE(tables.find("{\"vel_Script_coins_collect\", vel_Script_coins_collect, nullptr},\n"
-                          "    {\"vel_Object_obj_coin_Create_0\", nullptr, vel_Object_obj_coin_Create_0},"),
-              std::string::npos);
+    EXPECT_NE(
+        tables.find("{\"vel_Script_coins_collect\", vel::RunnerEntry<vel_Script_coins_collect>, nullptr},\n"
+                    "    {\"vel_Object_obj_coin_Create_0\", nullptr, vel_Object_obj_coin_Create_0},"),
+        std::string::npos);
     EXPECT_NE(tables.find("info->compiledScriptCount = 3;"), std::string::npos);
     // A runner name that is no identifier is bound under the identifier the code calls it by.
     EXPECT_NE(tables.find("CompiledNameReference NewVELArray{\"@@NewVELArray@@\", -1};"), std::string::npos)
@@ -72,10 +72,10 @@ TEST(CodeManifest, UnwrittenIndicesAreEmptyEntriesOfTheFixedTable) {
     EXPECT_EQ(manifest.contents.globalScripts, std::vector<uint32_t>{5});
     const std::string tables = packer::GenerateGameCodeTables(manifest.code, "game_code.h");
     EXPECT_NE(tables.find("    {\"\", nullptr, nullptr},\n"
-                          "    {\"vel_Script_late\", vel_Script_late, nullptr},\n"
+                          "    {\"vel_Script_late\", vel::RunnerEntry<vel_Script_late>, nullptr},\n"
                           "    {\"\", nullptr, nullptr},\n"
                           "    {\"\", nullptr, nullptr},\n"
-                          "    {\"vel_Script_module\", vel_Script_module, nullptr},\n"
+                          "    {\"vel_Script_module\", vel::RunnerEntry<vel_Script_module>, nullptr},\n"
                           "    {\"vel_GlobalScript_0\", nullptr, vel_GlobalScript_0},\n"
                           "    {nullptr, nullptr, nullptr},"),
               std::string::npos)
