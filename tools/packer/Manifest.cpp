@@ -157,6 +157,7 @@ class Parser {
         if (head == "options") return ParseOptions(line);
         if (head == "language") return ParseLanguage(line);
         if (head == "chunks") return ParseChunks(line);
+        if (head == "rooms") return ParseRooms(line);
         if (IsCodeManifestSetting(head)) {
             std::string message;
             return ParseCodeManifestLine(line.words, line.number, out_.code, message) ||
@@ -242,6 +243,13 @@ class Parser {
         auto found = names.find(line.rest);
         if (found == names.end()) return Fail(line.number, "unknown option flag \"" + line.rest + "\"");
         out_.contents.options.flags |= found->second;
+        return true;
+    }
+
+    bool ParseRooms(const Line& line) {
+        if (line.words.size() != 2 || line.words[1] != "place_every_object")
+            return Fail(line.number, "unknown rooms setting \"" + line.words[1] + "\"");
+        out_.placeEveryObjectLine = line.number;
         return true;
     }
 

@@ -8,6 +8,8 @@
 //   options constant <name> <value>    an option constant
 //   language header <word>             the LANG chunk's first word
 //   chunks <tag> <tag> ...             the chunk order
+//   rooms place_every_object           the rooms together place every object the game's code does not
+//                                      create as it runs (RoomChecker.h)
 //   <kind> <name> [index=<n>] [<field>=<value>...]
 //                                      an asset; index pins it, the others fill the free indices in order;
 //                                      the fields of each kind are read by AssetRecords.h
@@ -42,9 +44,10 @@ struct ManifestSource {
 };
 
 struct Manifest {
-    std::string sourceName;  // the manifest file, named in messages
+    std::string sourceName; // the manifest file, named in messages
     PackageContents contents;
     std::vector<std::string> chunkOrder = GameChunkOrder();
+    int placeEveryObjectLine = 0;      // the line of "rooms place_every_object", 0 without one
     std::vector<ManifestAsset> assets; // by kind, then index, once parsed
     CodeManifest code;
 };

@@ -49,6 +49,73 @@ double JumpApex() {
     return apex;
 }
 
+// Objects the game's code creates as it runs (the heroine and her forms, shots, items out of blocks,
+// effects, messages, screens' helpers) or never uses; the rooms need not place them.
+const std::set<std::string> kCreatedAsTheGameRuns = {
+    // the heroine, her forms and shots
+    "obj_brisella",
+    "obj_brisella_fire",
+    "obj_turned_fire",
+    "obj_firecrown_fireball",
+    "obj_firecrown_firejump",
+    "obj_firecrown_glide",
+    "obj_brisella_dead",
+    "obj_brisella_course_finish",
+    "obj_brisella_pipe",
+    "obj_brisella_transformation",
+    "obj_standin",
+    "obj_fake",
+    "obj_afterimage",
+    // what blocks, coins and enemies give or throw, and the parents of placed objects
+    "obj_power_crown",
+    "obj_fire_crown",
+    "obj_ice_crown",
+    "obj_base_mushroom",
+    "obj_mushroom",
+    "obj_exp_mushroom",
+    "obj_1up_mushroom",
+    "obj_coin_jump",
+    "obj_sparkle",
+    "obj_not_solid",
+    "obj_special_block",
+    "obj_basic_enemy",
+    "obj_fake_path_platform",
+    "obj_sheer_heart_attack",
+    "obj_mage_clown_spell",
+    "obj_owl_projectile",
+    "obj_bunny_hat",
+    // messages, effects and screens
+    "obj_message",
+    "obj_info_sign_message",
+    "obj_fluctuating_text",
+    "obj_custom_txtballoon",
+    "obj_poof",
+    "obj_fade_transition",
+    "obj_close_screen_effect",
+    "obj_particle_emitter",
+    "obj_leaf_particle",
+    "obj_pause",
+    "obj_cutscene_manager",
+    "obj_tester",
+    // a castle's door no course has
+    "obj_castle_entrance",
+};
+
+// Objects that only rooms still being redesigned will place; emptied as those rooms are done.
+const std::set<std::string> kPlacedByRoomsStillBeingRedesigned = {
+    "obj_ice",
+    "obj_uphill_1_ice",
+    "obj_downhill_1_ice",
+    "obj_uphill_2_ice",
+    "obj_downhill_2_ice",
+    "obj_uphill_3_ice",
+    "obj_downhill_3_ice",
+    "obj_ice_plat",
+    "obj_icecrown_block",
+    "obj_red_block",
+    "obj_blue_block",
+};
+
 class Checker {
   public:
     Checker(const Manifest& manifest, const std::map<int, RoomContents>& contents, PackageContents& package,
@@ -98,7 +165,7 @@ class Checker {
         }
         package_.header.lastInstanceId = uint32_t(largest);
         package_.header.lastTileId = tileId;
-        return CheckEveryCreationCodePlaced();
+        return CheckEveryCreationCodePlaced() && CheckEveryObjectPlaced();
     }
 
   private:
@@ -176,6 +243,35 @@ class Checker {
                 return Fail(manifest_.sourceName + ":" + std::to_string(entry.line) + ": " + entry.symbol +
                             " is placed in no room");
         return true;
+    }
+
+    // With "rooms place_every_object", an object no room of the game places is one a player never meets,
+    // unless the game's code creates it as it runs.
+    bool CheckEveryObjectPlaced() {
+        if (!manifest_.placeEveryObjectLine) return true;
+        // Rooms a manifest added (a test variant's) are no part of the game.
+        std::set<std::string> shipped;
+        for (const ManifestAsset& asset : manifest_.assets)
+            if (asset.kind == "room" && asset.source == manifest_.sourceName) shipped.insert(asset.name);
+        std::set<std::string> placed;
+        for (const RoomRecord& room : package_.rooms)
+            if (shipped.count(room.name))
+                for (const RoomInstanceRecord& instance : room.instances)
+                    placed.insert(ObjectName(instance.objectIndex));
+        const std::string at =
+            manifest_.sourceName + ":" + std::to_string(manifest_.placeEveryObjectLine) + ": ";
+        for (const std::string& name : kPlacedByRoomsStillBeingRedesigned)
+            if (placed.count(name))
+                return Fail(at + name +
+                            " is placed now: take it off the list of objects placed by rooms still "
+                            "being redesigned");
+        std::string missing;
+        for (const ObjectRecord& object : package_.objects)
+            if (!object.empty && !placed.count(object.name) && !kCreatedAsTheGameRuns.count(object.name) &&
+                !kPlacedByRoomsStillBeingRedesigned.count(object.name))
+                missing += (missing.empty() ? "" : ", ") + object.name;
+        if (missing.empty()) return true;
+        return Fail(at + "no room places " + missing);
     }
 
     // The controller and the developer objects are carried from the first room by these ids' order.

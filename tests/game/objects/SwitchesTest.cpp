@@ -13,6 +13,8 @@ namespace {
 constexpr uint32_t key_a = 65, key_x = 88;
 // rm_yellow_palace's switch and ground.
 constexpr double switch_x = 3976, switch_y = 656, palace_ground = 704;
+// The row of rm_course2's yellow blocks.
+constexpr double cavern_blocks_y = 1376;
 
 class Switches : public CourseObjectTest {
   protected:
@@ -28,6 +30,9 @@ class Switches : public CourseObjectTest {
     // The palace with its switch idle, and her in it.
     void EnterThePalace() {
         vel::Global(global::switch_enabled)[0] = 0;
+        // As the palace's card leaves it: the coins before the switch count for the palace.
+        vel::Global(global::current_course) = game.Run(vel_Script_game_get_course, "Yellow Palace");
+        vel::Global(global::coins_this_course) = 0;
         ASSERT_TRUE(GoToRoom("rm_yellow_palace"));
         heroine = Nth(game_assets::obj_brisella);
         ASSERT_NE(heroine, nullptr);
@@ -107,6 +112,40 @@ TEST_F(Switches, ThePalaceSwitchPressedFromAboveLeadsToTheNextCourse) {
               game.Run(vel_Script_game_get_course, vel::Value("Mysterious Cavern")));
     EXPECT_EQ(Global(global::bonus_course), 0);
     EXPECT_EQ(Global(global::lock_controls), 0) << "given back at the palace's Room End";
+}
+
+// The cavern's yellow blocks over the way to its moving platform: outlines she passes through until the
+// palace's switch is pressed, then solid item blocks; its green block stays an outline.
+TEST_F(Switches, ThePalaceSwitchMakesTheCavernsYellowOutlinesSolidBlocks) {
+    auto yellowOutlines = [&] {
+        int n = 0;
+        for (int i = 0; i < Count(game_assets::obj_not_solid); ++i) {
+            CInstance* outline = Nth(game_assets::obj_not_solid, i);
+            n += Get(outline, var::image_index) == 0 && Get(outline, var::solid) == 0 &&
+                 Get(outline, var::y) == cavern_blocks_y;
+        }
+        return n;
+    };
+    vel::Global(global::switch_enabled)[0] = 0;
+    ASSERT_TRUE(GoToRoom("rm_course2"));
+    EXPECT_EQ(Count(game_assets::obj_yellow_block), 0);
+    EXPECT_EQ(yellowOutlines(), 4);
+
+    EnterThePalace();
+    MoveHeroine(switch_x + 24, switch_y - 20);
+    for (int step = 0; step < 30 && Get(palace_switch, slot::stomped) == 0; ++step)
+        Step();
+    ASSERT_EQ(Enabled(0), 1);
+    ASSERT_TRUE(GoToRoom("rm_course2"));
+    ASSERT_EQ(Count(game_assets::obj_yellow_block), 4);
+    for (int i = 0; i < 4; ++i) {
+        CInstance* block = Nth(game_assets::obj_yellow_block, i);
+        EXPECT_EQ(Get(block, var::y), cavern_blocks_y);
+        EXPECT_EQ(Get(block, var::solid), 1);
+        EXPECT_EQ(Get(block, slot::item), game_assets::obj_mushroom);
+    }
+    EXPECT_EQ(yellowOutlines(), 0);
+    EXPECT_EQ(Count(game_assets::obj_not_solid), 1) << "the green block";
 }
 
 // The keys are locked for the whole scene, so the box she cannot close stays open; the scene still ends

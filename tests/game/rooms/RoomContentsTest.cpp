@@ -215,8 +215,18 @@ TEST_F(RoomContents, DiamondsKeptAtTheLastCheckpointAreNotPlacedAgain) {
     At(game_assets::obj_diamond, 8416, 544);
 }
 
-// The enemies of the first three courses, awake or frozen by their keepers: walkers on the ground,
-// flying fairies above her head, none near enough to her start to come at her there.
+// Whether an instance's feet are on the top of the ground.
+bool StandsOnGround(CInstance* walker, const std::vector<CInstance*>& all) {
+    for (CInstance* at : all) {
+        if (at->objectIndex != game_assets::obj_solid) continue;
+        at->RefreshBoundingBox();
+        if (at->bboxTop == walker->y && at->bboxLeft <= walker->x && walker->x <= at->bboxRight) return true;
+    }
+    return false;
+}
+
+// The enemies of the first three courses, awake or frozen by their keepers: walkers on the ground of the
+// route, flying fairies above her head, none near enough to her start to come at her there.
 TEST_F(RoomContents, TheFirstCoursesPlaceEnemiesThatLeaveHerAWay) {
     struct Course {
         int32_t room;
@@ -237,9 +247,7 @@ TEST_F(RoomContents, TheFirstCoursesPlaceEnemiesThatLeaveHerAWay) {
             ++enemies;
             kinds.insert(at->objectIndex);
             EXPECT_GT(at->x - course.start, 1000) << "far from her start";
-            // On the ground, or in a trough one cell deep whose walls turn them.
-            if (walkers.count(at->objectIndex))
-                EXPECT_TRUE(at->y == course.ground || at->y == course.ground + 32) << at->x << " " << at->y;
+            if (walkers.count(at->objectIndex)) EXPECT_TRUE(StandsOnGround(at, all)) << at->x << " " << at->y;
             if (at->objectIndex == game_assets::obj_fairy) {
                 at->RefreshBoundingBox();
                 EXPECT_LT(at->bboxBottom, course.ground - 62) << at->x;
@@ -310,7 +318,7 @@ TEST_F(RoomContents, EachPlayedCourseStartsWithAllItsEnemies) {
         std::map<int32_t, int> counts;
     } courses[] = {
         {game_assets::rm_course2,
-         {{game_assets::obj_zoobat, 1}, {game_assets::obj_spooky, 1}, {game_assets::obj_enemy, 1}}},
+         {{game_assets::obj_zoobat, 3}, {game_assets::obj_spooky, 2}, {game_assets::obj_enemy, 2}}},
         {game_assets::rm_course4, {{game_assets::obj_mage_clown, 6}}},
         {game_assets::rm_course5,
          {{game_assets::obj_tanooki, 2},

@@ -51,8 +51,8 @@ class CourseTwoAndFivePlay : public RecordedPlay {
     TempFolder work;
 };
 
-TEST_F(CourseTwoAndFivePlay, MysteriousCavernIsPlayedPastItsSpookyAndWalkerToThePrincessCard) {
-    ExpectPlayedToTheNextCard({"course2", 1, "110000", 818, 3147, "Culvert", "Course 3 PH"});
+TEST_F(CourseTwoAndFivePlay, MysteriousCavernIsPlayedPastItsSpookiesWalkersAndPitsToThePrincessCard) {
+    ExpectPlayedToTheNextCard({"course2", 1, "110000", 818, 818 - 1 + 2400, "Culvert", "Course 3 PH"});
 }
 
 // The throwing araikumas' missiles fly at random speeds; she passes each of them on a high ledge above
@@ -72,7 +72,7 @@ TEST_F(CourseTwoAndFivePlay, TheYellowPalaceIsReachedThroughTheFirstCoursesPipeA
     const std::string courseOne = ScriptFromFrame(PlayScriptText("course1.txt"), kCourseOneFirstFrame);
     run.script = NewGameScript() + ScriptBeforeFrame(courseOne, 2546) + pipe +
                  ScriptFromFrame(PlayScriptText("yellow_palace.txt"), 3056);
-    run.lastFrame = 3056 - 1 + 1640;
+    run.lastFrame = 3056 - 1 + 1720;
     TempFolder home;
     const PlayOutcome outcome = Play(run, work.Path(), home.Path());
     ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err;
@@ -82,6 +82,45 @@ TEST_F(CourseTwoAndFivePlay, TheYellowPalaceIsReachedThroughTheFirstCoursesPipeA
     EXPECT_EQ(outcome.save.find("[Unlocked Courses]"), std::string::npos)
         << "neither the first course nor the palace was cleared by an arrow\n"
         << outcome.save;
+}
+
+// Running right without a jump she falls into the room's first pit: one of her five lives is lost, the
+// room's card comes back and after it the room from its spawn point; nothing is cleared.
+TEST_F(CourseTwoAndFivePlay, RunningIntoTheFirstPitOfTheCavernOrThePalaceCostsALife) {
+    const std::string run = "1 key down d\n1 key down z\nend 1000\n";
+    const std::string pipe = "2546 key up d\n2546 key up z\n2551 key up x\n2551 key down s\n2561 key up s\n";
+    const std::string courseOne = ScriptFromFrame(PlayScriptText("course1.txt"), kCourseOneFirstFrame);
+    struct Fall {
+        const char* name;
+        std::string script, saveFile;
+        int32_t lastFrame;
+        const char* song;     // the room's card's
+        const char* nextSong; // the card that clearing the room would bring
+    } falls[] = {
+        {"cavern_pit", ScriptChoosingCourse(1) + ScriptFromFrame(run, 818), SaveFileWithCourses("110000"),
+         818 - 1 + 1000, "Culvert", "Course 3 PH"},
+        {"palace_pit",
+         NewGameScript() + ScriptBeforeFrame(courseOne, 2546) + pipe + ScriptFromFrame(run, 3056), "",
+         3056 - 1 + 1000, "Yellow Palace Theme", "Culvert"},
+    };
+    for (const Fall& fall : falls) {
+        SCOPED_TRACE(fall.name);
+        PlayRun play;
+        play.name = fall.name;
+        play.script = fall.script;
+        play.saveFile = fall.saveFile;
+        play.lastFrame = fall.lastFrame;
+        TempFolder home;
+        const PlayOutcome outcome = Play(play, work.Path(), home.Path());
+        ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err;
+        const std::string song = std::string("Song name: ") + fall.song + "\n";
+        const size_t room = outcome.log.find(song);
+        ASSERT_NE(room, std::string::npos) << outcome.log;
+        EXPECT_TRUE(InOrder(outcome.log.substr(room + song.size()), {"Lost its persistence!\n", song}))
+            << "the room, then its card again after the fall";
+        EXPECT_EQ(outcome.log.find(std::string("Song name: ") + fall.nextSong), std::string::npos)
+            << "nothing was cleared";
+    }
 }
 
 } // namespace
