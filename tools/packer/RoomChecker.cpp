@@ -103,14 +103,9 @@ const std::set<std::string> kCreatedAsTheGameRuns = {
 
 // Objects that only rooms still being redesigned will place; emptied as those rooms are done.
 const std::set<std::string> kPlacedByRoomsStillBeingRedesigned = {
-    "obj_ice",
-    "obj_uphill_1_ice",
     "obj_downhill_1_ice",
     "obj_uphill_2_ice",
-    "obj_downhill_2_ice",
     "obj_uphill_3_ice",
-    "obj_downhill_3_ice",
-    "obj_ice_plat",
     "obj_icecrown_block",
     "obj_red_block",
     "obj_blue_block",
