@@ -1,6 +1,6 @@
-// The early courses' and the Yellow Palace's layouts as the built rooms have them: pits to jump, hills
-// that change the ground's height, coins (before the first course's bonus pipe enough for it to rise)
-// and item blocks to bump.
+// The redesigned rooms' layouts as the built rooms have them: pits to jump, hills that change the ground's
+// height, coins (before the first course's bonus pipe enough for it to rise), item blocks to bump and, on
+// the frozen rooms, ice underfoot.
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
 #include "Room/CRoom.h"
@@ -40,31 +40,40 @@ class CourseLayout : public ::testing::Test {
             at->RefreshBoundingBox();
     }
 
-    // What lies at a point: 0 nothing, 1 ground, 2 a slope.
-    int TerrainAt(int x, int y) const {
-        int found = 0;
+    // What lies at a point: nothing, ground (plain or ice) or a slope.
+    enum Terrain { kNothing, kGround, kIce, kSlope };
+    Terrain TerrainAt(int x, int y) const {
+        Terrain found = kNothing;
         for (CInstance* at : all) {
             if (!at->object || at->bboxLeft > x || at->bboxRight < x || at->bboxTop > y || at->bboxBottom < y)
                 continue;
-            if (slopes.count(at->objectIndex)) return 2;
-            if (at->objectIndex == game_assets::obj_solid) found = 1;
+            if (slopes.count(at->objectIndex)) return kSlope;
+            if (at->objectIndex == game_assets::obj_solid) found = kGround;
+            if (at->objectIndex == game_assets::obj_ice && found == kNothing) found = kIce;
         }
         return found;
     }
+    static bool IsGround(Terrain terrain) { return terrain == kGround || terrain == kIce; }
 
-    // The top of the lowest ground over a column's centre (a ceiling above it does not count), -1 over a
-    // pit, even one under a ceiling; slopes give -2 so that a ramp counts once.
-    int GroundTop(int column) const {
+    // The top of the lowest ground over a column's centre (a ceiling above it does not count), kPit over
+    // a pit, even one under a ceiling; kOnSlope on a slope, so that a ramp counts once.
+    static constexpr int kPit = -1, kOnSlope = -2;
+    struct Floor {
+        int top = kPit;
+        bool ice = false;
+    };
+    Floor FloorOf(int column) const {
         const int x = column * kCell + kCell / 2;
+        auto at = [&](int row) { return TerrainAt(x, row * kCell + kCell / 2); };
         int row = Run_Room->height / kCell - 1;
-        while (row >= 0 && TerrainAt(x, row * kCell + kCell / 2) == 0)
+        while (row >= 0 && at(row) == kNothing)
             --row;
-        if (row < 0) return -1;
-        while (row > 0 && TerrainAt(x, (row - 1) * kCell + kCell / 2) == 1)
+        if (row < 0) return {};
+        while (row > 0 && IsGround(at(row - 1)))
             --row;
-        if (row == 0) return -1; // a cavern's ceiling over a pit
-        if (TerrainAt(x, (row - 1) * kCell + kCell / 2) == 2) return -2;
-        return row * kCell;
+        if (row == 0) return {}; // a cavern's ceiling over a pit
+        if (at(row - 1) == kSlope || at(row) == kSlope) return {kOnSlope, false};
+        return {row * kCell, at(row) == kIce};
     }
 
     int Count(const std::set<int32_t>& objects, float beforeX) const {
@@ -81,48 +90,59 @@ class CourseLayout : public ::testing::Test {
         return 0;
     }
 
-    const std::set<int32_t> slopes = {game_assets::obj_uphill_1,   game_assets::obj_uphill_2,
-                                      game_assets::obj_uphill_3,   game_assets::obj_downhill_1,
-                                      game_assets::obj_downhill_2, game_assets::obj_downhill_3};
+    const std::set<int32_t> slopes = {
+        game_assets::obj_uphill_1,       game_assets::obj_uphill_2,       game_assets::obj_uphill_3,
+        game_assets::obj_downhill_1,     game_assets::obj_downhill_2,     game_assets::obj_downhill_3,
+        game_assets::obj_uphill_1_ice,   game_assets::obj_uphill_2_ice,   game_assets::obj_uphill_3_ice,
+        game_assets::obj_downhill_1_ice, game_assets::obj_downhill_2_ice, game_assets::obj_downhill_3_ice};
     std::vector<CInstance*> all;
     PlayHarness game{{}};
 };
 
 // From where she starts to the goal: pits are runs of columns with nothing to the room's bottom, and a
 // change of height is a flat stretch at another height than the one before it. Coins count before the
-// first course's bonus pipe (it rises for 50), elsewhere in the whole room.
-TEST_F(CourseLayout, EachEarlyRoomHasPitsHillsCoinsAndItemBlocks) {
+// first course's bonus pipe (it rises for 50), elsewhere in the whole room; ice is the least share of the
+// route's floor columns topped with it.
+TEST_F(CourseLayout, EachRedesignedRoomHasPitsHillsCoinsItemBlocksAndItsIce) {
     const std::set<int32_t> itemBlocks = {game_assets::obj_block, game_assets::obj_mushroom_block,
                                           game_assets::obj_exp_block, game_assets::obj_1up_block,
-                                          game_assets::obj_firecrown_block};
+                                          game_assets::obj_firecrown_block, game_assets::obj_icecrown_block};
     const struct {
+        const char* name;
         int32_t room, goal;
-        int pits, coins;
+        int pits, heightChanges, coins;
         float coinsBefore;
+        int itemBlocks;
+        double iceShare;
     } rooms[] = {
-        {game_assets::rm_course1, game_assets::obj_end_course_arrow, 2, 50, 6784},
-        {game_assets::rm_course2, game_assets::obj_end_course_arrow, 3, 40, 1e9f},
-        {game_assets::rm_yellow_palace, game_assets::obj_switch, 3, 40, 1e9f},
+        {"course 1", game_assets::rm_course1, game_assets::obj_end_course_arrow, 2, 6, 50, 6784, 6, 0},
+        {"course 2", game_assets::rm_course2, game_assets::obj_end_course_arrow, 3, 6, 40, 1e9f, 6, 0},
+        {"Yellow Palace", game_assets::rm_yellow_palace, game_assets::obj_switch, 3, 6, 40, 1e9f, 6, 0},
+        {"Red Palace", game_assets::rm_red_palace, game_assets::obj_switch, 3, 4, 0, 1e9f, 0, 0},
+        {"Blue Palace", game_assets::rm_blue_palace, game_assets::obj_switch, 3, 4, 0, 1e9f, 0, 0},
     };
     for (const auto& room : rooms) {
-        SCOPED_TRACE(room.room);
+        SCOPED_TRACE(room.name);
         Enter(room.room);
         const int start = int(FirstX(game_assets::obj_brisella)) / kCell;
         const int goal = int(FirstX(room.goal)) / kCell;
-        int pits = 0, changes = 0, lastFlat = -1;
+        int pits = 0, changes = 0, lastFlat = kPit, floors = 0, ice = 0;
         for (int column = start, previous = 0; column <= goal; ++column) {
-            const int top = GroundTop(column);
-            pits += top == -1 && previous != -1;
-            if (top >= 0) {
-                changes += lastFlat >= 0 && top != lastFlat;
-                lastFlat = top;
+            const Floor floor = FloorOf(column);
+            pits += floor.top == kPit && previous != kPit;
+            if (floor.top >= 0) {
+                changes += lastFlat >= 0 && floor.top != lastFlat;
+                lastFlat = floor.top;
             }
-            previous = top;
+            floors += floor.top != kPit;
+            ice += floor.ice;
+            previous = floor.top;
         }
         EXPECT_GE(pits, room.pits);
-        EXPECT_GE(changes, 6);
+        EXPECT_GE(changes, room.heightChanges);
         EXPECT_GE(Count({game_assets::obj_coin}, room.coinsBefore), room.coins);
-        EXPECT_GE(Count(itemBlocks, 1e9f), 6);
+        EXPECT_GE(Count(itemBlocks, 1e9f), room.itemBlocks);
+        EXPECT_GE(ice, room.iceShare * floors) << ice << " of " << floors;
     }
 }
 
