@@ -195,12 +195,13 @@ TEST_F(Controller, CourseTwoTilesItsCaveOverTheFartherOne) {
     Enter(game_assets::rm_course2);
     const Image frame = NextFrame();
     const packer::Image cave = Picture("bg_cave_0")[0];
-    // Below the HUD, where the room's visible instances and tiles lie farther right or lower.
-    packer::Image band(512, 40);
+    // Just under the cavern's ceiling, where the near layer's stalactites hang and no instance or tile lies.
+    constexpr int kBandTop = 192;
+    packer::Image band(512, 32);
     for (int y = 0; y < band.height; ++y)
         for (int x = 0; x < band.width; ++x)
-            std::copy_n(cave.At(x, 160 + y), 4, band.At(x, y));
-    EXPECT_TRUE(OpaquePixelsAt(frame, band, 0, 160));
+            std::copy_n(cave.At(x, kBandTop + y), 4, band.At(x, y));
+    EXPECT_TRUE(OpaquePixelsAt(frame, band, 0, kBandTop));
 }
 
 TEST_F(Controller, CourseFourAnimatesItsBackdropFrames) {
