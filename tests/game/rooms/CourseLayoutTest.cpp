@@ -7,7 +7,7 @@
 #include "Room/Room_Main.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Room.h"
-#include "tests/support/PlayHarness.h"
+#include "tests/game/rooms/ShippedRoomTest.h"
 
 #include "game_assets.h"
 
@@ -20,17 +20,10 @@ namespace {
 
 constexpr int kCell = 32;
 
-class CourseLayout : public ::testing::Test {
+class CourseLayout : public ShippedRoomTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(game.Started());
-        ASSERT_TRUE(game.Step());
-    }
-
     void Enter(int32_t room) {
-        Command_RoomGoto(room);
-        ASSERT_TRUE(game.Step());
-        ASSERT_EQ(Run_RoomIndex, room);
+        ShippedRoomTest::Enter(room);
         all.clear();
         for (CInstance* at = Run_Room->activeInstances.head; at; at = at->depthNext)
             if (!at->marked) all.push_back(at);
@@ -96,7 +89,6 @@ class CourseLayout : public ::testing::Test {
         game_assets::obj_uphill_1_ice,   game_assets::obj_uphill_2_ice,   game_assets::obj_uphill_3_ice,
         game_assets::obj_downhill_1_ice, game_assets::obj_downhill_2_ice, game_assets::obj_downhill_3_ice};
     std::vector<CInstance*> all;
-    PlayHarness game{{}};
 };
 
 // From where she starts to the goal: pits are runs of columns with nothing to the room's bottom, and a

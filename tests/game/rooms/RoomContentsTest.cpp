@@ -7,7 +7,7 @@
 #include "Room/Room_Main.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Room.h"
-#include "tests/support/PlayHarness.h"
+#include "tests/game/rooms/ShippedRoomTest.h"
 
 #include "game_assets.h"
 #include "game_code.h"
@@ -22,18 +22,8 @@
 
 namespace {
 
-class RoomContents : public ::testing::Test {
+class RoomContents : public ShippedRoomTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(game.Started());
-        ASSERT_TRUE(game.Step());
-    }
-
-    void Enter(int32_t room) {
-        Command_RoomGoto(room);
-        ASSERT_TRUE(game.Step());
-        ASSERT_EQ(Run_RoomIndex, room);
-    }
 
     // The room's instances by ascending id.
     static std::vector<CInstance*> Instances() {
@@ -75,7 +65,6 @@ class RoomContents : public ::testing::Test {
         return value.Real();
     }
 
-    PlayHarness game{{}};
 };
 
 TEST_F(RoomContents, TheFirstRoomMakesItsFourObjectsInOrderAndTheControllerItsSelfCheck) {
