@@ -21,6 +21,12 @@ function(vel_precompile_headers target group)
   set_property(GLOBAL PROPERTY VEL_PRECOMPILED_FIRST_${group} ${target})
 endfunction()
 
+function(vel_unity_build target)
+  if(VEL_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
+endfunction()
+
 # Every folder under engine/ and host/ is one library named <root>_<folder> (its objects only, where
 # the engine is one shared library):
 # a new source file joins its folder's library without touching any CMake file.
@@ -46,6 +52,7 @@ function(vel_add_folder_libraries root out_var)
     endif()
     target_link_libraries(${target} PUBLIC vel_external)
     vel_precompile_headers(${target} engine)
+    vel_unity_build(${target})
     list(APPEND libraries ${target})
   endforeach()
   set(${out_var} ${libraries} PARENT_SCOPE)
@@ -59,13 +66,13 @@ function(vel_add_test_folder folder)
   endif()
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${folder})
   string(REPLACE "/" "_" name "test_${rel}")
-  add_executable(${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp
-                         ${CMAKE_SOURCE_DIR}/tests/support/TestIsolation.cpp)
+  add_executable(${name} ${sources} $<TARGET_OBJECTS:vel_test_main>)
   target_link_libraries(${name} PRIVATE vel_test_support vel_engine ${ARGN} GTest::gtest_main GTest::gmock)
   # A program that exports its symbols is given a define of its own name, which would make the first test
   # program's precompiled headers useless to the others; no test reads it.
   set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
   vel_precompile_headers(${name} tests)
+  vel_unity_build(${name})
   # Tests build fixture packages with the packer (and playback files with the playback writer). Those
   # under tests/game/ run the compiled game with its embedded package; the others the compiled game's
   # descriptor that holds no package.

@@ -127,11 +127,6 @@ IBuffer* BufferOf(ScriptValue* args, int32_t argc) {
     return buffer;
 }
 
-void SetNumber(ScriptValue* result, double number) {
-    ValueFree(result);
-    ValueSetReal(result, number);
-}
-
 bool IsGroupNameCharacter(char c) {
     return c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\\' && c != '/';
 }
@@ -139,7 +134,7 @@ bool IsGroupNameCharacter(char c) {
 } // namespace
 
 VEL_BUILTIN(F_BUFFER_Save_Async) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     if (!Group.pendingLoads.empty()) {
         RuntimeError("mixing async save and loads in the same group");
         return;
@@ -154,11 +149,11 @@ VEL_BUILTIN(F_BUFFER_Save_Async) {
     // The range is kept inside the buffer.
     entry.data = buffer->GetRange(entry.offset, entry.size);
     Group.pendingSaves.insert(Group.pendingSaves.begin(), std::move(entry));
-    if (!Group.open) SetNumber(result, Queue(true, "default", false));
+    if (!Group.open) ValueAssignReal(result, Queue(true, "default", false));
 }
 
 VEL_BUILTIN(F_BUFFER_Load_Async) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     if (!Group.pendingSaves.empty()) {
         RuntimeError("mixing async save and loads in the same group");
         return;
@@ -170,7 +165,7 @@ VEL_BUILTIN(F_BUFFER_Load_Async) {
     entry.offset = GivenInt32(args, argc, 2);
     entry.size = GivenInt32(args, argc, 3);
     Group.pendingLoads.insert(Group.pendingLoads.begin(), std::move(entry));
-    if (!Group.open) SetNumber(result, Queue(false, "default", false));
+    if (!Group.open) ValueAssignReal(result, Queue(false, "default", false));
 }
 
 VEL_BUILTIN(F_BUFFER_Async_Group_Begin) {
@@ -190,14 +185,14 @@ VEL_BUILTIN(F_BUFFER_Async_Group_Begin) {
 }
 
 VEL_BUILTIN(F_BUFFER_Async_Group_End) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     if (!Group.open) {
         RuntimeError("no matching buffer_group_begin");
         return;
     }
     const bool loads = !Group.pendingLoads.empty(), saves = !Group.pendingSaves.empty();
     if (loads || saves)
-        SetNumber(result, Queue(!loads, Group.name, true));
+        ValueAssignReal(result, Queue(!loads, Group.name, true));
     else
         RuntimeError("no content in group to save");
     Group.accountIndex = -1;
@@ -207,13 +202,13 @@ VEL_BUILTIN(F_BUFFER_Async_Group_End) {
 
 VEL_BUILTIN(F_BUFFER_Async_Group_Option) {
     const std::string option = GivenString(args, argc, 0);
-    SetNumber(result, 0);
+    ValueAssignReal(result, 0);
     if (option == "subtitle" || option == "slottitle") {
         (option == "subtitle" ? Group.subtitle : Group.slotTitle) = GivenString(args, argc, 1);
-        SetNumber(result, 1);
+        ValueAssignReal(result, 1);
     } else if (option == "showdialog") {
         Group.showDialog = GivenBool(args, argc, 1);
-        SetNumber(result, 1);
+        ValueAssignReal(result, 1);
     } else if (option == "savepadindex") {
         Group.savePadIndex = GivenInt32(args, argc, 1);
     } else if (option == "saveslotsize") {

@@ -61,28 +61,23 @@ IBuffer* QuietBuffer(ScriptValue* args, int32_t argc) {
     return Buffer_GetById(ArgInt32(args, 0));
 }
 
-void SetNumber(ScriptValue* result, double number) {
-    ValueFree(result);
-    ValueSetReal(result, number);
-}
-
 // A new empty buffer filled by a loader; it gets an id only when the load worked, and a failed load
 // is the fatal "Cannot load buffer file" with the name or text given.
 template <typename Fill> void CreateFilled(ScriptValue* result, const char* given, Fill fill) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     IBuffer* buffer = new Buffer_Standard(0, BUFFER_GROW, 1);
     if (!fill(buffer)) {
         delete buffer;
         RuntimeError("Cannot load buffer file %s", given);
         return;
     }
-    SetNumber(result, Buffer_Adopt(buffer));
+    ValueAssignReal(result, Buffer_Adopt(buffer));
 }
 
 // --- built-ins ----------------------------------------------------------------------------------------
 
 VEL_BUILTIN(F_BUFFER_Create) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     const int64_t size = GivenInt64(args, argc, 0);
     const int32_t alignment = GivenInt32(args, argc, 2);
     if (size < 1 || size > BUFFER_MAX_SIZE) {
@@ -93,7 +88,7 @@ VEL_BUILTIN(F_BUFFER_Create) {
         RuntimeError("buffer_create: Illegal alignment size %d", alignment);
         return;
     }
-    SetNumber(result, Buffer_Create(static_cast<int32_t>(size), GivenInt32(args, argc, 1), alignment));
+    ValueAssignReal(result, Buffer_Create(static_cast<int32_t>(size), GivenInt32(args, argc, 1), alignment));
 }
 
 VEL_BUILTIN(F_BUFFER_Delete) {
@@ -108,19 +103,19 @@ VEL_BUILTIN(F_BUFFER_Delete) {
 }
 
 VEL_BUILTIN(F_BUFFER_Write) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     if (argc < 3) return;
-    SetNumber(result, Buffer_WriteValue(ArgInt32(args, 0), ArgInt32(args, 1), &args[2]));
+    ValueAssignReal(result, Buffer_WriteValue(ArgInt32(args, 0), ArgInt32(args, 1), &args[2]));
 }
 
 VEL_BUILTIN(F_BUFFER_Read) {
-    SetNumber(result, 0);
+    ValueAssignReal(result, 0);
     IBuffer* buffer = BufferArgument(args, argc, 0);
     if (!buffer) return;
     const int32_t status = buffer->Read(GivenInt32(args, argc, 1), result);
     if (status != BUFFER_OK && ValueKind(result) == VALUE_REAL && result->real == BUFFER_READ_PAST_END) {
         RuntimeError("Attempting to read from outside the buffer, returning 0");
-        SetNumber(result, 0);
+        ValueAssignReal(result, 0);
     }
 }
 
@@ -135,13 +130,13 @@ VEL_BUILTIN(F_BUFFER_Peek) {
 }
 
 VEL_BUILTIN(F_BUFFER_Seek) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     IBuffer* buffer = BufferArgument(args, argc, 0);
-    if (buffer) SetNumber(result, buffer->Seek(GivenInt32(args, argc, 1), GivenInt32(args, argc, 2)));
+    if (buffer) ValueAssignReal(result, buffer->Seek(GivenInt32(args, argc, 1), GivenInt32(args, argc, 2)));
 }
 
 VEL_BUILTIN(F_BUFFER_Save) {
-    SetNumber(result, 0);
+    ValueAssignReal(result, 0);
     IBuffer* buffer = BufferArgument(args, argc, 0);
     if (buffer) buffer->Save(GivenString(args, argc, 1), 0, -1);
 }
@@ -170,7 +165,7 @@ VEL_BUILTIN(F_BUFFER_Load_Partial) {
 }
 
 VEL_BUILTIN(F_BUFFER_Copy) {
-    SetNumber(result, 0);
+    ValueAssignReal(result, 0);
     const int32_t sourceId = GivenInt32(args, argc, 0);
     const int32_t destinationId = GivenInt32(args, argc, 3);
     IBuffer* source = Buffer_GetById(sourceId);
@@ -192,17 +187,17 @@ VEL_BUILTIN(F_BUFFER_Copy) {
 }
 
 VEL_BUILTIN(F_BUFFER_Exists) {
-    SetNumber(result, QuietBuffer(args, argc) ? 1 : 0);
+    ValueAssignReal(result, QuietBuffer(args, argc) ? 1 : 0);
 }
 
 VEL_BUILTIN(F_BUFFER_Get_Type) {
     IBuffer* buffer = QuietBuffer(args, argc);
-    SetNumber(result, buffer ? buffer->type : -1);
+    ValueAssignReal(result, buffer ? buffer->type : -1);
 }
 
 VEL_BUILTIN(F_BUFFER_Get_Alignment) {
     IBuffer* buffer = QuietBuffer(args, argc);
-    SetNumber(result, buffer ? buffer->alignment : -1);
+    ValueAssignReal(result, buffer ? buffer->alignment : -1);
 }
 
 VEL_BUILTIN(F_BUFFER_Fill) {
@@ -212,15 +207,15 @@ VEL_BUILTIN(F_BUFFER_Fill) {
 }
 
 VEL_BUILTIN(F_BUFFER_Get_Size) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     IBuffer* buffer = BufferArgument(args, argc, 0);
-    if (buffer) SetNumber(result, buffer->size);
+    if (buffer) ValueAssignReal(result, buffer->size);
 }
 
 VEL_BUILTIN(F_BUFFER_Tell) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     IBuffer* buffer = BufferArgument(args, argc, 0);
-    if (buffer) SetNumber(result, buffer->position);
+    if (buffer) ValueAssignReal(result, buffer->position);
 }
 
 VEL_BUILTIN(F_BUFFER_Resize) {
@@ -255,7 +250,7 @@ VEL_BUILTIN(F_BUFFER_Base64_Decode_Ext) {
 }
 
 VEL_BUILTIN(F_BUFFER_Sizeof) {
-    SetNumber(result, Buffer_TypeSize(GivenInt32(args, argc, 0)));
+    ValueAssignReal(result, Buffer_TypeSize(GivenInt32(args, argc, 0)));
 }
 
 VEL_BUILTIN(F_BUFFER_Get_Address) {
@@ -292,13 +287,13 @@ VEL_BUILTIN(F_BUFFER_Set_Surface) {
 
 // Vertex buffers: every check reports without ending the run; the first is whether it exists.
 VEL_BUILTIN(F_BUFFER_Create_From_Vertex_Buffer) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     if (!VertexBuffer_Get(GivenInt32(args, argc, 0)))
         ReportScriptError("buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist.", false);
 }
 
 VEL_BUILTIN(F_BUFFER_Create_From_Vertex_Buffer_Ext) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     if (!VertexBuffer_Get(GivenInt32(args, argc, 0)))
         ReportScriptError("buffer_create_from_vertex_buffer_ext: Specified vertex buffer doesn't exist.",
                           false);
@@ -312,7 +307,7 @@ VEL_BUILTIN(F_BUFFER_Copy_From_Vertex_Buffer) {
 // The compression built-ins report a bad id without ending the run; their block becomes a new buffer.
 template <typename Make>
 void CreateFromBlock(ScriptValue* result, ScriptValue* args, int32_t argc, Make make) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     IBuffer* buffer = Buffer_GetById(GivenInt32(args, argc, 0));
     if (!buffer) {
         ReportScriptError("Error in buffer_compress(): Illegal Buffer Index", false);
@@ -320,7 +315,7 @@ void CreateFromBlock(ScriptValue* result, ScriptValue* args, int32_t argc, Make 
     }
     int32_t size = 0;
     uint8_t* block = make(buffer, &size);
-    if (block) SetNumber(result, Buffer_CreateFromMemory(block, size, true));
+    if (block) ValueAssignReal(result, Buffer_CreateFromMemory(block, size, true));
 }
 
 VEL_BUILTIN(F_BUFFER_Compress) {

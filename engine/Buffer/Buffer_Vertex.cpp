@@ -28,11 +28,6 @@ constexpr uint64_t kMostBatchBytes = 0x240000;
 constexpr uint32_t kMostBatchVertices = 65536;
 constexpr uint32_t kLargestBlock = INT32_MAX;
 
-void SetNumber(ScriptValue* result, double value) {
-    ValueRelease(result);
-    ValueSetReal(result, value);
-}
-
 int32_t AddToTable(CVertexBuffer* buffer) {
     for (size_t i = 0; i < g_VertexBuffers.size(); ++i)
         if (!g_VertexBuffers[i]) {
@@ -142,7 +137,7 @@ CVertexBuffer* BuildingBuffer(ScriptValue* args, int32_t argc, const CVertexForm
 // Any order within a vertex: the first unwritten element of the type (and usage) is filled.
 template <ElementReader Reader, int32_t Arguments>
 void WriteChecked(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args) {
-    SetNumber(result, 0);
+    ValueAssignReal(result, 0);
     if (argc != Arguments) {
         ReportScriptError("VERTEX BUILDER: Illegal argument count", true);
         return;
@@ -207,18 +202,18 @@ void WriteFast(ScriptValue* result, CInstance*, CInstance*, int32_t argc, Script
 
 VEL_BUILTIN(F_VertexCreateBuffer) {
     (void)args, (void)argc;
-    SetNumber(result, VertexBuffer_Create(kDefaultCapacity));
+    ValueAssignReal(result, VertexBuffer_Create(kDefaultCapacity));
 }
 
 VEL_BUILTIN(F_VertexCreateBufferExt) {
     const int64_t size = GivenInt64(args, argc, 0);
     const uint32_t capacity =
         static_cast<uint32_t>(std::clamp<int64_t>(size, kSmallestCapacity, kLargestBlock));
-    SetNumber(result, VertexBuffer_Create(capacity));
+    ValueAssignReal(result, VertexBuffer_Create(capacity));
 }
 
 VEL_BUILTIN(F_VertexDeleteBuffer) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     if (argc != 1) {
         ReportScriptError("vertex_delete_buffer: Illegal argument count", false);
         return;
@@ -285,7 +280,7 @@ bool Freeze(CVertexBuffer* buffer) {
 
 template <bool Checked>
 void FreezeBuiltin(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     if (Checked && argc != 1) {
         ReportScriptError("vertex_freeze: Illegal argument count", false);
         return;
@@ -361,7 +356,7 @@ void Submit(CVertexBuffer* buffer, uint32_t type, int32_t textureValue) {
 
 template <bool Checked>
 void SubmitBuiltin(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     if (Checked && argc != 3) {
         ReportScriptError("vertex_submit: Illegal argument count", false);
         return;
@@ -387,7 +382,7 @@ void SubmitBuiltin(ScriptValue* result, CInstance*, CInstance*, int32_t argc, Sc
 // ---- sizes and buffers made from binary buffers ----
 
 VEL_BUILTIN(F_VertexGetNumber) {
-    SetNumber(result, 0);
+    ValueAssignReal(result, 0);
     if (argc != 1) {
         ReportScriptError("vertex_get_number: Illegal argument count", false);
         return;
@@ -397,17 +392,17 @@ VEL_BUILTIN(F_VertexGetNumber) {
         ReportScriptError("vertex_get_number: specified vertex buffer doesn't exists", false);
         return;
     }
-    SetNumber(result, buffer->vertexCount);
+    ValueAssignReal(result, buffer->vertexCount);
 }
 
 VEL_BUILTIN(F_VertexGetBufferSize) {
     const CVertexBuffer* buffer = VertexBuffer_Get(GivenInt32(args, argc, 0));
     if (!buffer) {
-        SetNumber(result, -1);
+        ValueAssignReal(result, -1);
         RuntimeError("Vertex Buffer index is out of range");
         return;
     }
-    SetNumber(result, buffer->capacity);
+    ValueAssignReal(result, buffer->capacity);
 }
 
 // A finished buffer of `size` bytes of that format, filled by `fill`; its id, or -1 after the report.
@@ -447,7 +442,7 @@ bool SourceAndFormat(const char* name, ScriptValue* args, int32_t argc, IBuffer*
 
 VEL_BUILTIN(F_VertexCreateBufferFromBuffer) {
     constexpr const char* name = "vertex_create_buffer_from_buffer";
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     if (argc != 2) {
         ReportScriptError("vertex_create_buffer_from_buffer: Illegal argument count", false);
         return;
@@ -456,13 +451,13 @@ VEL_BUILTIN(F_VertexCreateBufferFromBuffer) {
     const CVertexFormat* format = nullptr;
     if (!SourceAndFormat(name, args, argc, source, format)) return;
     const uint32_t used = static_cast<uint32_t>(std::clamp(source->used, 0, source->size));
-    SetNumber(result, BufferOfBytes(name, format, used, std::max(used, kSmallestCapacity),
-                                    [&](uint8_t* data) { memcpy(data, source->data, used); }));
+    ValueAssignReal(result, BufferOfBytes(name, format, used, std::max(used, kSmallestCapacity),
+                                          [&](uint8_t* data) { memcpy(data, source->data, used); }));
 }
 
 VEL_BUILTIN(F_VertexCreateBufferFromBufferExt) {
     constexpr const char* name = "vertex_create_buffer_from_buffer_ext";
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     if (argc != 4) {
         ReportScriptError("vertex_create_buffer_from_buffer_ext: Illegal argument count", false);
         return;
@@ -496,8 +491,9 @@ VEL_BUILTIN(F_VertexCreateBufferFromBufferExt) {
         ReportScriptError("vertex_create_buffer_from_buffer_ext: could not create vertex buffer", false);
         return;
     }
-    SetNumber(result, BufferOfBytes(name, format, size,
-                                    static_cast<uint32_t>(std::min<uint64_t>(size, kLargestBlock)), fill));
+    ValueAssignReal(result,
+                    BufferOfBytes(name, format, size,
+                                  static_cast<uint32_t>(std::min<uint64_t>(size, kLargestBlock)), fill));
 }
 
 // The fourteen entries release mode swaps, with both bodies.

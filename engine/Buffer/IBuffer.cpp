@@ -100,12 +100,12 @@ void DecodeNumber(int32_t dataType, const uint8_t* bytes, ScriptValue* result) {
     }
 }
 
-// Brings an offset into 0 .. size - 1 of a wrap buffer, with the bytes passed over.
-int64_t WrapInside(int64_t offset, int64_t size) {
+} // namespace
+
+int64_t Buffer_WrapInside(int64_t offset, int64_t size) {
     int64_t inside = offset % size;
     return inside < 0 ? inside + size : inside;
 }
-} // namespace
 
 int32_t Buffer_TypeSize(int32_t dataType) {
     switch (dataType) {
@@ -406,7 +406,7 @@ int32_t IBuffer::WriteBlock(const void* bytes, int32_t itemSize, int32_t count) 
         written = total;
     } else if (type == BUFFER_WRAP) {
         if (size < 1) return 0;
-        position = static_cast<int32_t>(WrapInside(position, size));
+        position = static_cast<int32_t>(Buffer_WrapInside(position, size));
         while (written < total) {
             const int64_t chunk = std::min<int64_t>(total - written, size - position);
             memcpy(data + position, from + written, static_cast<size_t>(chunk));
@@ -430,7 +430,7 @@ int32_t IBuffer::ReadBlock(void* bytes, int32_t itemSize, int32_t count) {
     if (!bytes || total < 1 || size < 1) return 0;
     uint8_t* to = static_cast<uint8_t*>(bytes);
     if (type == BUFFER_WRAP) {
-        position = static_cast<int32_t>(WrapInside(position, size));
+        position = static_cast<int32_t>(Buffer_WrapInside(position, size));
         int64_t read = 0;
         while (read < total) {
             const int64_t chunk = std::min<int64_t>(total - read, size - position);

@@ -130,6 +130,8 @@ class Buffer_Fast final : public IBuffer {
 
 // Bytes of a data type; 0 for strings and unknown types.
 int32_t Buffer_TypeSize(int32_t dataType);
+// Brings an offset into 0 .. size - 1 of a wrap buffer, with the bytes passed over.
+int64_t Buffer_WrapInside(int64_t offset, int64_t size);
 
 // The bytes a value of a data type is stored as; false for f16, unknown codes and a string without
 // text. With u32FromInt32 the u32 type reads its value as a signed 32-bit number (the fill rule).

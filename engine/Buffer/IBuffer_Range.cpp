@@ -14,11 +14,6 @@
 #include "Support/Support_SHA1.h"
 
 namespace {
-int64_t WrapInside(int64_t offset, int64_t size) {
-    int64_t inside = offset % size;
-    return inside < 0 ? inside + size : inside;
-}
-
 // The bytes a digest covers: a wrap buffer repeats its content from the offset for as many bytes as
 // asked; other buffers keep the offset inside and stop at the end. Handed out in pieces.
 template <typename Consume>
@@ -27,7 +22,7 @@ void ForEachDigestPiece(const IBuffer& buffer, int32_t offset, int32_t size, Con
     if (total < 1) return;
     int64_t length = size < 0 ? total : size;
     if (buffer.type == BUFFER_WRAP) {
-        int64_t at = WrapInside(offset, total);
+        int64_t at = Buffer_WrapInside(offset, total);
         while (length > 0) {
             const int64_t piece = std::min(length, total - at);
             consume(buffer.data + at, static_cast<size_t>(piece));
@@ -54,7 +49,7 @@ int32_t Buffer_CopyFromMemory(IBuffer* buffer, const uint8_t* source, int64_t so
     if (!buffer || !source || sourceSize < 1) return -1;
     if (size < 0) size = sourceSize;
     if (sourceWrap) {
-        sourceOffset = WrapInside(sourceOffset, sourceSize);
+        sourceOffset = Buffer_WrapInside(sourceOffset, sourceSize);
         if (sourceOffset + size <= sourceSize) sourceWrap = false;
     } else {
         sourceOffset = std::clamp<int64_t>(sourceOffset, 0, sourceSize - 1);
@@ -69,7 +64,7 @@ int32_t Buffer_CopyFromMemory(IBuffer* buffer, const uint8_t* source, int64_t so
     } else {
         if (buffer->size < 1) return -1;
         if (destinationWrap) {
-            destinationOffset = WrapInside(destinationOffset, buffer->size);
+            destinationOffset = Buffer_WrapInside(destinationOffset, buffer->size);
             if (destinationOffset + size <= buffer->size) destinationWrap = false;
         } else {
             destinationOffset = std::max<int64_t>(destinationOffset, 0);
@@ -189,7 +184,7 @@ void IBuffer::Fill(int32_t offset, int32_t length, int32_t dataType, ScriptValue
     int64_t start = offset;
     int64_t count = length < 0 ? size : length;
     if (type == BUFFER_WRAP) {
-        start = WrapInside(start, size);
+        start = Buffer_WrapInside(start, size);
     } else {
         if (start < 0 || start >= size) return;
         count = std::min<int64_t>(count, size - start);

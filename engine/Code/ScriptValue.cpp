@@ -8,7 +8,6 @@ ArrayIndexErrorRecord ArrayIndexError;
 
 namespace {
 
-constexpr const char* CodeMainTag = "Files/Code/Code_Main";
 constexpr const char* VMExecTag = "Files/Code/VM_Exec";
 
 bool IsArrayWithRecord(const ScriptValue* value) {

@@ -130,6 +130,20 @@ inline void ValueSetUndefined(ScriptValue* value) {
     value->flags = 0;
     value->kind = VALUE_UNDEFINED;
 }
+inline void ValueSetUnset(ScriptValue* value) {
+    value->i64 = 0;
+    value->flags = 0;
+    value->kind = VALUE_UNSET;
+}
+// A true boolean (kind bool), not the number 1 or 0 that most built-ins answer.
+inline void ValueSetBool(ScriptValue* value, bool truth) {
+    value->real = truth ? 1.0 : 0.0;
+    value->flags = 0;
+    value->kind = VALUE_BOOL;
+}
+
+// The memory manager's tag of the texts and arrays values hold.
+inline constexpr const char* CodeMainTag = "Files/Code/Code_Main";
 
 // --- release and copy ---------------------------------------------------------------------------------
 
@@ -144,6 +158,11 @@ void ValueReleaseBits(ScriptValue value);
 inline void ValueFree(ScriptValue* value) {
     ValueRelease(value);
     ValueSetUndefined(value);
+}
+// Releases what the value held; it becomes the number.
+inline void ValueAssignReal(ScriptValue* value, double real) {
+    ValueRelease(value);
+    ValueSetReal(value, real);
 }
 
 // Gains what a fresh bitwise copy of a string, array, pointer or object value needs.

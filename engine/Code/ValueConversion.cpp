@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr const char* CodeMainTag = "Files/Code/Code_Main";
 // Element-0 chains deeper than this are taken for a loop and convert as undefined.
 constexpr int MaxArrayDescent = 64;
 
@@ -407,6 +406,14 @@ TextBuffer* TextBufferAppend(TextBuffer* buffer, const char* text) {
     memcpy(TextBufferReserve(buffer, length + 1), text, size_t(length) + 1);
     buffer->length += length;
     return buffer;
+}
+
+void TextBufferAppendBytes(TextBuffer* buffer, const char* bytes, int32_t count) {
+    if (count <= 0) return;
+    char* at = TextBufferReserve(buffer, count + 1);
+    memcpy(at, bytes, size_t(count));
+    at[count] = 0;
+    buffer->length += count;
 }
 
 TextBuffer* TextBufferAppendInt(TextBuffer* buffer, int32_t value) {

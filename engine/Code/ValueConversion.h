@@ -63,6 +63,7 @@ struct TextBuffer {
 };
 char* TextBufferReserve(TextBuffer* buffer, int32_t n);
 TextBuffer* TextBufferAppend(TextBuffer* buffer, const char* text);
+void TextBufferAppendBytes(TextBuffer* buffer, const char* bytes, int32_t count);
 TextBuffer* TextBufferAppendInt(TextBuffer* buffer, int32_t value);
 void TextBufferFree(TextBuffer* buffer);
 TextBuffer* ValueToText(TextBuffer* buffer, ScriptValue* value);

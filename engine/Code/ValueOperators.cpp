@@ -8,19 +8,19 @@
 namespace {
 
 // How each operator marks its operands in refusals.
-struct OperatorTexts {
+struct ValueOperatorTexts {
     const char* name;
     const char* right;
     const char* left;
     const char* leftString;
 };
-constexpr OperatorTexts RemTexts{"DoRem", ":1:", ":2:", "::"};
-constexpr OperatorTexts ModTexts{"DoMod", ":1:", ":2:", "::"};
-constexpr OperatorTexts AndTexts{"DoAnd", ":1:", ":2:", ":2:"};
-constexpr OperatorTexts OrTexts{"DoOr", ":1:", ":2:", ":2:"};
-constexpr OperatorTexts XorTexts{"DoXor", ":1:", ":2:", ":2:"};
-constexpr OperatorTexts ShlTexts{"DoShl", "::", ":2:", ":2:"};
-constexpr OperatorTexts ShrTexts{"DoShr", ":1:", ":2:", ":2:"};
+constexpr ValueOperatorTexts ValueRemTexts{"DoRem", ":1:", ":2:", "::"};
+constexpr ValueOperatorTexts ValueModTexts{"DoMod", ":1:", ":2:", "::"};
+constexpr ValueOperatorTexts ValueAndTexts{"DoAnd", ":1:", ":2:", ":2:"};
+constexpr ValueOperatorTexts ValueOrTexts{"DoOr", ":1:", ":2:", ":2:"};
+constexpr ValueOperatorTexts ValueXorTexts{"DoXor", ":1:", ":2:", ":2:"};
+constexpr ValueOperatorTexts ValueShlTexts{"DoShl", "::", ":2:", ":2:"};
+constexpr ValueOperatorTexts ValueShrTexts{"DoShr", ":1:", ":2:", ":2:"};
 
 Operand Resolve(const ScriptValue* value) {
     switch (ValueKind(value)) {
@@ -41,8 +41,8 @@ void Refuse(const char* name, const char* side, const ScriptValue* value) {
 }
 
 // Resolves both operands, refusing the first that is not a number (the right one is taken first).
-bool ResolveBoth(const OperatorTexts& texts, const ScriptValue* left, const ScriptValue* right, Operand* a,
-                 Operand* b) {
+bool ResolveBoth(const ValueOperatorTexts& texts, const ScriptValue* left, const ScriptValue* right,
+                 Operand* a, Operand* b) {
     *b = Resolve(right);
     if (b->kind == Operand::Refused) {
         Refuse(texts.name, texts.right, right);
@@ -97,7 +97,7 @@ void SetPayload(ScriptValue* value, const Operand& operand) {
         value->i64 = operand.i64;
 }
 
-ScriptValue* BitwiseOperation(const OperatorTexts& texts, BitwiseOp op, ScriptValue* result,
+ScriptValue* BitwiseOperation(const ValueOperatorTexts& texts, BitwiseOp op, ScriptValue* result,
                               const ScriptValue* left, const ScriptValue* right) {
     Operand a, b;
     if (!ResolveBoth(texts, left, right, &a, &b)) return KeepLeft(result, left);
@@ -130,7 +130,7 @@ void StepBy(ScriptValue* value, int32_t step, const char* operatorText) {
 
 ScriptValue* ValueIntDiv(ScriptValue* result, const ScriptValue* left, const ScriptValue* right) {
     Operand a, b, quotient;
-    if (!ResolveBoth(RemTexts, left, right, &a, &b)) return KeepLeft(result, left);
+    if (!ResolveBoth(ValueRemTexts, left, right, &a, &b)) return KeepLeft(result, left);
     if (!IntDivRule(a, b, &quotient)) {
         ZeroDivisor("DoRem");
         return KeepLeft(result, left);
@@ -141,7 +141,7 @@ ScriptValue* ValueIntDiv(ScriptValue* result, const ScriptValue* left, const Scr
 
 ScriptValue* ValueMod(ScriptValue* result, const ScriptValue* left, const ScriptValue* right) {
     Operand a, b, remainder;
-    if (!ResolveBoth(ModTexts, left, right, &a, &b)) return KeepLeft(result, left);
+    if (!ResolveBoth(ValueModTexts, left, right, &a, &b)) return KeepLeft(result, left);
     if (!ModRule(a, b, &remainder)) {
         ZeroDivisor("DoMod");
         return KeepLeft(result, left);
@@ -151,18 +151,18 @@ ScriptValue* ValueMod(ScriptValue* result, const ScriptValue* left, const Script
 }
 
 ScriptValue* ValueBitAnd(ScriptValue* result, const ScriptValue* left, const ScriptValue* right) {
-    return BitwiseOperation(AndTexts, BitwiseOp::And, result, left, right);
+    return BitwiseOperation(ValueAndTexts, BitwiseOp::And, result, left, right);
 }
 ScriptValue* ValueBitOr(ScriptValue* result, const ScriptValue* left, const ScriptValue* right) {
-    return BitwiseOperation(OrTexts, BitwiseOp::Or, result, left, right);
+    return BitwiseOperation(ValueOrTexts, BitwiseOp::Or, result, left, right);
 }
 ScriptValue* ValueBitXor(ScriptValue* result, const ScriptValue* left, const ScriptValue* right) {
-    return BitwiseOperation(XorTexts, BitwiseOp::Xor, result, left, right);
+    return BitwiseOperation(ValueXorTexts, BitwiseOp::Xor, result, left, right);
 }
 
 ScriptValue* ValueShiftLeft(ScriptValue* result, const ScriptValue* left, const ScriptValue* right) {
     Operand a, b;
-    if (!ResolveBoth(ShlTexts, left, right, &a, &b)) return KeepLeft(result, left);
+    if (!ResolveBoth(ValueShlTexts, left, right, &a, &b)) return KeepLeft(result, left);
     SetResult(result, ShiftLeftRule(a, b));
     return result;
 }
@@ -170,7 +170,7 @@ ScriptValue* ValueShiftLeft(ScriptValue* result, const ScriptValue* left, const 
 // The script's >> is the signed shift.
 ScriptValue* ValueShiftRight(ScriptValue* result, const ScriptValue* left, const ScriptValue* right) {
     Operand a, b;
-    if (!ResolveBoth(ShrTexts, left, right, &a, &b)) return KeepLeft(result, left);
+    if (!ResolveBoth(ValueShrTexts, left, right, &a, &b)) return KeepLeft(result, left);
     SetResult(result, ShiftRightRule(a, b, false));
     return result;
 }

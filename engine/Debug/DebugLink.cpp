@@ -60,7 +60,7 @@ bool KeepAliveStop = false;
 
 const char PingText[] = "KJA:Ping";
 constexpr int32_t PING_TEXT_BYTES = 8;
-constexpr int32_t MOUSE_LEFT = 1;
+constexpr int32_t LINK_MOUSE_LEFT = 1;
 
 // Requests are handled inside a poll; one that runs code may reach the link again (a long watch ticks
 // it, a breakpoint pauses): the server is never polled inside its own poll, whose packet it would overwrite.
@@ -73,7 +73,7 @@ void PollServer() {
     --PollDepth;
 }
 
-int64_t Now() {
+int64_t LinkNow() {
     return Timing_Time();
 }
 
@@ -209,7 +209,7 @@ void Debug_Reset() {
 
 void TickDebugger() {
     if (!DebugServer) return;
-    DebugState.lastTickTime = Now();
+    DebugState.lastTickTime = LinkNow();
     Breakpoint_DisarmAll();
     PollServer();
     Breakpoint_ArmAll();
@@ -236,7 +236,7 @@ bool Debug_PausedLoop() {
     Run_DebuggerPaused = true;
     while (DebugServer) {
         Debug_PickInstanceAtMouse();
-        DebugState.lastTickTime = Now();
+        DebugState.lastTickTime = LinkNow();
         ProcessMessages();
         PollServer();
         if (VM_StepRequest.kind >= 0) return true;
@@ -270,7 +270,7 @@ void Debug_StopKeepAliveThread() {
 }
 
 void Debug_PingIP() {
-    const int64_t now = Now();
+    const int64_t now = LinkNow();
     if (now <= DebugState.lastPingTime + DEBUG_PING_INTERVAL) return;
     DebugState.lastPingTime = now;
     ErrorConsole->Output("PingIP %s Port:%d\n", DebugState.pingAddress.c_str(), DebugState.pingPort);
@@ -283,7 +283,7 @@ void Debug_PingIP() {
 }
 
 void Debug_PickInstanceAtMouse() {
-    const uint8_t down = IO_MouseCheck(MOUSE_LEFT, 0) ? 1 : 0;
+    const uint8_t down = IO_MouseCheck(LINK_MOUSE_LEFT, 0) ? 1 : 0;
     if (down == DebugState.lastMouseState) return;
     DebugState.lastMouseState = down;
     if (!down) return;

@@ -40,7 +40,7 @@ constexpr float TICK_DEPTH = 0.4f;
 constexpr uint32_t WHITE = 0xFFFFFFFF;
 constexpr uint32_t BLACK = 0xFF000000;
 constexpr int32_t TEXT_BUFFER = 2048;
-constexpr int32_t MOUSE_LEFT = 1;
+constexpr int32_t OVERLAY_MOUSE_LEFT = 1;
 
 // The render states the overlay switches off while it draws: z test, culling, fog, lighting.
 constexpr uint32_t KeptStates[] = {eGPURS_ZEnable, eGPURS_CullMode, eGPURS_FogEnable, eGPURS_Lighting};
@@ -308,7 +308,7 @@ void DebugOverlay_Release(int32_t x, int32_t y, int32_t width, int32_t height) {
 }
 
 void DebugOverlay_HandleInput() {
-    if (!IO_MouseCheckReleased(MOUSE_LEFT, 0)) return;
+    if (!IO_MouseCheckReleased(OVERLAY_MOUSE_LEFT, 0)) return;
     int32_t width, height;
     SurfaceSize(&width, &height);
     // Window coordinates to the surface, by the room's size or the first view's port.

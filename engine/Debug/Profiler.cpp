@@ -55,7 +55,7 @@ constexpr const char* PlatformNames[] = {"Win32",   "MacOSX", "PSP",          "i
                                          "Symbian", "Linux",  "WindowsPhone", "Tizen",      "Windows8Native",
                                          "WiiU",    "3DS",    "PSVita",       "BB10",       "PS4",
                                          "XboxOne", "PS3",    "Xbox360",      "Windows UWP"};
-constexpr int32_t PLATFORM_NUMBER = 0;
+constexpr int32_t PROFILER_PLATFORM_NUMBER = 0;
 
 constexpr uint32_t KEY_CATEGORY_SHIFT = 28;
 constexpr size_t INITIAL_NODES = 128;
@@ -63,7 +63,7 @@ constexpr size_t INITIAL_STACK = 10;
 constexpr size_t INITIAL_SAMPLES = 32768;
 constexpr float SINGLE_THOUSANDTH = 0.001f;
 
-uint64_t Now() {
+uint64_t ProfilerNow() {
     return uint64_t(Timing_Time());
 }
 
@@ -165,7 +165,7 @@ void CProfiler::FrameBegin() {
     overhead = 0;
     stack.clear();
     currentNode = 0;
-    const uint64_t t = Now();
+    const uint64_t t = ProfilerNow();
     if (frameStart != 0) totalElapsed += t - frameStart;
     frameStart = t;
 }
@@ -174,7 +174,7 @@ void CProfiler::FrameEnd() {
     inFrame = false;
     if (!profilerActive) return;
     frameCount += 1;
-    const uint64_t t = Now();
+    const uint64_t t = ProfilerNow();
     const uint64_t d = t - overhead - frameStart;
     totalFrameTime += d;
     if (sampleMode) AppendSamples(d);
@@ -205,20 +205,20 @@ void CProfiler::AppendSamples(uint64_t frameTime) {
 }
 
 void CProfiler::StepBegin() {
-    stepStart = Now() - overhead;
+    stepStart = ProfilerNow() - overhead;
     lastStepTime = 0;
     Push(PROFILE_ENGINE, PROFILE_DO_A_STEP);
 }
 
 void CProfiler::StepEnd() {
     Pop();
-    const uint64_t d = Now() - overhead - stepStart;
+    const uint64_t d = ProfilerNow() - overhead - stepStart;
     totalStepTime += d;
     lastStepTime = d;
 }
 
 void CProfiler::Push(int32_t category, int32_t id) {
-    const uint64_t t0 = Now();
+    const uint64_t t0 = ProfilerNow();
     const uint32_t key = MarkerKey(category, id);
     int32_t found = -1;
     int32_t last = -1;
@@ -239,7 +239,7 @@ void CProfiler::Push(int32_t category, int32_t id) {
     }
     currentNode = found;
     stack.push_back(ProfileMarkerEntry{category, id, found, 0});
-    const uint64_t t1 = Now();
+    const uint64_t t1 = ProfilerNow();
     overhead += t1 - t0;
     stack.back().start = t1 - overhead;
 }
@@ -247,7 +247,7 @@ void CProfiler::Push(int32_t category, int32_t id) {
 void CProfiler::Pop() {
     // More pops than pushes in a frame: nothing to close.
     if (stack.empty()) return;
-    const uint64_t t = Now() - overhead;
+    const uint64_t t = ProfilerNow() - overhead;
     const ProfileMarkerEntry entry = stack.back();
     stack.pop_back();
     const uint64_t elapsed = t - entry.start;
@@ -349,7 +349,7 @@ std::string CProfiler::DumpText() {
     std::stable_sort(merged.begin(), merged.end(),
                      [](const MergedEntry& a, const MergedEntry& b) { return a.time > b.time; });
     std::string text;
-    AppendLine(text, "%s (%s)\n", GamePackagePath.c_str(), PlatformNames[PLATFORM_NUMBER]);
+    AppendLine(text, "%s (%s)\n", GamePackagePath.c_str(), PlatformNames[PROFILER_PLATFORM_NUMBER]);
     AppendLine(text, "%-30s %d", "Frame Count:", frameCount);
     AppendLine(text, "%-30s %d", "Frame total ms:", int32_t(frameMs));
     AppendLine(text, "%-30s %.2f", "Average frame time(ms):", double(averageFrame));

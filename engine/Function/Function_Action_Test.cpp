@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kUntinted = 0xFFFFFF;
 
 // Operation 1: less; 2: greater; any other: equal.
 template <typename A, typename B> bool Compares(A value, B against, int32_t operation) {
@@ -207,7 +207,7 @@ VEL_BUILTIN(F_ActionDrawLifeImages) {
     const float x = ActionX(self, GivenFloat(args, argc, 0)), y = ActionY(self, GivenFloat(args, argc, 1));
     const int32_t count = std::min(GameGlobals.lives, kMostImages);
     for (int32_t i = 0; i < count; ++i)
-        SpriteDraw(sprite, 0, x + float(i) * float(sprite->width), y, 1, 1, 0, kWhite, 1);
+        SpriteDraw(sprite, 0, x + float(i) * float(sprite->width), y, 1, 1, 0, kUntinted, 1);
 }
 
 VEL_BUILTIN(F_ActionSetHealth) {

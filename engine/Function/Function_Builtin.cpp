@@ -39,3 +39,5 @@ UserLocale::UserLocale() : locale_(newlocale(LC_ALL_MASK, "", static_cast<locale
 UserLocale::~UserLocale() {
     if (locale_) freelocale(locale_);
 }
+
+VEL_BUILTIN(F_NoEffect) {}

@@ -70,6 +70,9 @@ class UserLocale {
 #define VEL_BUILTIN(name)                                                                                    \
     void name(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc, ScriptValue* args)
 
+// A built-in with no behaviour on this platform: its result stays undefined.
+VEL_BUILTIN(F_NoEffect);
+
 struct BuiltinRow {
     const char* name;
     BuiltinFunctionCode code;

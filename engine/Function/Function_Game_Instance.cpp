@@ -17,10 +17,6 @@ void SetInstanceAnswer(ScriptValue* result, const CInstance* instance, int32_t n
     ValueSetReal(result, instance ? instance->id : none);
 }
 
-void SetYesNo(ScriptValue* result, bool yes) {
-    ValueSetReal(result, yes ? 1 : 0);
-}
-
 // left, top, width, height, inside.
 ActivationRegion RegionArgs(ScriptValue* args, int32_t argc) {
     return ActivationRegion_Make(GivenFloat(args, argc, 0), GivenFloat(args, argc, 1),
@@ -48,13 +44,13 @@ VEL_BUILTIN(F_InstanceFind) {
 }
 
 VEL_BUILTIN(F_InstanceExists) {
-    SetYesNo(result, InstanceExists(self, other, GivenInt32(args, argc, 0)));
+    ResultBool(result, InstanceExists(self, other, GivenInt32(args, argc, 0)));
 }
 
 VEL_BUILTIN(F_InstanceNumber) {
     const int32_t target = GivenInt32(args, argc, 0);
     if (target == TARGET_SELF || target == TARGET_OTHER)
-        return SetYesNo(result, Instance_IsLive(target == TARGET_SELF ? self : other));
+        return ResultBool(result, Instance_IsLive(target == TARGET_SELF ? self : other));
     ValueSetReal(result, Command_CountInstances(target));
 }
 

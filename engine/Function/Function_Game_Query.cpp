@@ -15,10 +15,6 @@ void SetInstanceAnswer(ScriptValue* result, const CInstance* instance) {
     ValueSetReal(result, instance ? instance->id : TARGET_NOONE);
 }
 
-void SetYesNo(ScriptValue* result, bool yes) {
-    ValueSetReal(result, yes ? 1 : 0);
-}
-
 struct Point {
     float x, y;
 };
@@ -91,17 +87,17 @@ void ShapeList(ScriptValue* result, ScriptValue* args, int32_t argc, int32_t lis
 
 VEL_BUILTIN(F_PlaceFree) {
     const Point at = PointAt(args, argc, 0);
-    SetYesNo(result, self && Command_PlaceFree(self, at.x, at.y));
+    ResultBool(result, self && Command_PlaceFree(self, at.x, at.y));
 }
 
 VEL_BUILTIN(F_PlaceEmpty) {
     const Point at = PointAt(args, argc, 0);
-    SetYesNo(result, self && Command_PlaceEmpty(self, at.x, at.y));
+    ResultBool(result, self && Command_PlaceEmpty(self, at.x, at.y));
 }
 
 VEL_BUILTIN(F_PlaceMeeting) {
     const Point at = PointAt(args, argc, 0);
-    SetYesNo(result, Command_PlaceMeeting(self, other, GivenInt32(args, argc, 2), at.x, at.y));
+    ResultBool(result, Command_PlaceMeeting(self, other, GivenInt32(args, argc, 2), at.x, at.y));
 }
 
 VEL_BUILTIN(F_PlaceSnapped) {
@@ -109,7 +105,7 @@ VEL_BUILTIN(F_PlaceSnapped) {
     auto onGrid = [](double c, double s) {
         return s <= 0 || std::fabs(c - std::nearbyint(c / s) * s) < 0.001;
     };
-    SetYesNo(result, self && onGrid(self->x, hsnap) && onGrid(self->y, vsnap));
+    ResultBool(result, self && onGrid(self->x, hsnap) && onGrid(self->y, vsnap));
 }
 
 VEL_BUILTIN(F_CollisionPoint) {
@@ -202,7 +198,7 @@ VEL_BUILTIN(F_InstancePlaceList) {
 
 VEL_BUILTIN(F_PositionEmpty) {
     const Point at = PointAt(args, argc, 0);
-    SetYesNo(result, !Command_PositionMeeting(at.x, at.y, TARGET_ALL));
+    ResultBool(result, !Command_PositionMeeting(at.x, at.y, TARGET_ALL));
 }
 
 // Through the index the point is read in whole pixels; the answer is a bool.

@@ -17,20 +17,16 @@ CGamepad* PadArgument(ScriptValue* result, ScriptValue* args, int32_t* index = n
     return Gamepad_Get(slot);
 }
 
-void SetNumber(ScriptValue* result, double number) {
-    ValueSetReal(result, number);
-}
-
 VEL_BUILTIN(F_GamepadIsSupported) {
-    SetNumber(result, Gamepad_IsSupported() ? 1 : 0);
+    ValueAssignReal(result, Gamepad_IsSupported() ? 1 : 0);
 }
 
 VEL_BUILTIN(F_GamepadGetDeviceCount) {
-    SetNumber(result, GamepadSlots.count);
+    ValueAssignReal(result, GamepadSlots.count);
 }
 
 VEL_BUILTIN(F_GamepadIsConnected) {
-    if (const CGamepad* pad = PadArgument(result, args)) SetNumber(result, pad->connected ? 1 : 0);
+    if (const CGamepad* pad = PadArgument(result, args)) ValueAssignReal(result, pad->connected ? 1 : 0);
 }
 
 VEL_BUILTIN(F_GamepadGetDescription) {
@@ -39,11 +35,11 @@ VEL_BUILTIN(F_GamepadGetDescription) {
 }
 
 VEL_BUILTIN(F_GamepadGetButtonThreshold) {
-    if (const CGamepad* pad = PadArgument(result, args)) SetNumber(result, pad->buttonThreshold);
+    if (const CGamepad* pad = PadArgument(result, args)) ValueAssignReal(result, pad->buttonThreshold);
 }
 
 VEL_BUILTIN(F_GamepadGetAxisDeadzone) {
-    if (const CGamepad* pad = PadArgument(result, args)) SetNumber(result, pad->axisDeadZone);
+    if (const CGamepad* pad = PadArgument(result, args)) ValueAssignReal(result, pad->axisDeadZone);
 }
 
 // Both setters take 0 to 1 inclusive and report anything else without changing the pad.
@@ -67,11 +63,11 @@ VEL_BUILTIN(F_GamepadSetAxisDeadzone) {
 }
 
 VEL_BUILTIN(F_GamepadButtonCount) {
-    if (const CGamepad* pad = PadArgument(result, args)) SetNumber(result, Gamepad_ButtonCount(pad));
+    if (const CGamepad* pad = PadArgument(result, args)) ValueAssignReal(result, Gamepad_ButtonCount(pad));
 }
 
 VEL_BUILTIN(F_GamepadAxisCount) {
-    if (const CGamepad* pad = PadArgument(result, args)) SetNumber(result, Gamepad_AxisCount(pad));
+    if (const CGamepad* pad = PadArgument(result, args)) ValueAssignReal(result, Gamepad_AxisCount(pad));
 }
 
 // A button or axis query: warns once when pads are not supported, then asks the pad with the code
@@ -82,8 +78,8 @@ template <typename Query> void PadQuery(ScriptValue* result, ScriptValue* args, 
     const CGamepad* pad = PadArgument(result, args, &slot);
     if (!pad) return;
     const int32_t code = ArgInt32(args, 1);
-    SetNumber(result,
-              query(*pad, axis ? Gamepad_MapAxisCode(slot, code) : Gamepad_MapButtonCode(slot, code)));
+    ValueAssignReal(result,
+                    query(*pad, axis ? Gamepad_MapAxisCode(slot, code) : Gamepad_MapButtonCode(slot, code)));
 }
 
 VEL_BUILTIN(F_GamepadButtonCheck) {
@@ -125,7 +121,7 @@ VEL_BUILTIN(F_GamepadAddHardwareMappingFromString) {
 
 VEL_BUILTIN(F_GamepadAddHardwareMappingFromFile) {
     const char* name = ArgString(args, 0);
-    SetNumber(result, name ? GamepadMapping_LoadFile(name) : 0);
+    ValueAssignReal(result, name ? GamepadMapping_LoadFile(name) : 0);
 }
 
 VEL_BUILTIN(F_GamepadGetHardwareMappings) {

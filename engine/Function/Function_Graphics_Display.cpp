@@ -114,8 +114,6 @@ VEL_BUILTIN(F_DisplayGetSleepMargin) {
     ValueSetReal(result, static_cast<uint32_t>(SleepMargin));
 }
 
-// Settings this platform has no use for.
-VEL_BUILTIN(F_NoEffect) {}
 VEL_BUILTIN(F_AlwaysZero) {
     ValueSetReal(result, 0);
 }

@@ -17,10 +17,6 @@ namespace {
 constexpr int32_t MB_ANY = -1;
 constexpr uint32_t VK_NUMLOCK = 144;
 
-void SetNumber(ScriptValue* result, double number) {
-    ValueSetReal(result, number);
-}
-
 // Whether any of the 256 bytes is set.
 bool AnyKey(int32_t (*state)(uint32_t)) {
     for (uint32_t key = 0; key < uint32_t(IO_KEY_COUNT); ++key)
@@ -51,24 +47,24 @@ bool WaitEnded() {
 }
 
 VEL_BUILTIN(F_KeyboardCheck) {
-    SetNumber(result, KeyboardCheck(ArgInt32(args, 0)) ? 1 : 0);
+    ValueAssignReal(result, KeyboardCheck(ArgInt32(args, 0)) ? 1 : 0);
 }
 
 VEL_BUILTIN(F_KeyboardCheckPressed) {
-    SetNumber(result, KeyEdge(ArgInt32(args, 0), IO_KeyPressed));
+    ValueAssignReal(result, KeyEdge(ArgInt32(args, 0), IO_KeyPressed));
 }
 
 VEL_BUILTIN(F_KeyboardCheckReleased) {
-    SetNumber(result, KeyEdge(ArgInt32(args, 0), IO_KeyReleased));
+    ValueAssignReal(result, KeyEdge(ArgInt32(args, 0), IO_KeyReleased));
 }
 
 VEL_BUILTIN(F_KeyboardCheckDirect) {
     const int32_t key = ArgInt32(args, 0);
-    SetNumber(result, key >= 0 && host::Window_KeyHeldNow(uint32_t(key)) ? 1 : 0);
+    ValueAssignReal(result, key >= 0 && host::Window_KeyHeldNow(uint32_t(key)) ? 1 : 0);
 }
 
 VEL_BUILTIN(F_KeyboardGetNumlock) {
-    SetNumber(result, host::Window_NumLockOn() ? 1 : 0);
+    ValueAssignReal(result, host::Window_NumLockOn() ? 1 : 0);
 }
 
 VEL_BUILTIN(F_KeyboardSetNumlock) {
@@ -92,7 +88,7 @@ VEL_BUILTIN(F_KeyboardSetMap) {
 }
 
 VEL_BUILTIN(F_KeyboardGetMap) {
-    SetNumber(result, IO_GetKeyMap(uint32_t(ArgInt32(args, 0))));
+    ValueAssignReal(result, IO_GetKeyMap(uint32_t(ArgInt32(args, 0))));
 }
 
 VEL_BUILTIN(F_KeyboardUnsetMap) {
@@ -100,23 +96,23 @@ VEL_BUILTIN(F_KeyboardUnsetMap) {
 }
 
 VEL_BUILTIN(F_MouseCheckButton) {
-    SetNumber(result, MouseCheckButton(0, ArgInt32(args, 0)));
+    ValueAssignReal(result, MouseCheckButton(0, ArgInt32(args, 0)));
 }
 
 VEL_BUILTIN(F_MouseCheckButtonPressed) {
-    SetNumber(result, MouseCheckButtonPressed(0, ArgInt32(args, 0)));
+    ValueAssignReal(result, MouseCheckButtonPressed(0, ArgInt32(args, 0)));
 }
 
 VEL_BUILTIN(F_MouseCheckButtonReleased) {
-    SetNumber(result, MouseCheckButtonReleased(0, ArgInt32(args, 0)));
+    ValueAssignReal(result, MouseCheckButtonReleased(0, ArgInt32(args, 0)));
 }
 
 VEL_BUILTIN(F_MouseWheelUp) {
-    SetNumber(result, IO_WheelUp(0));
+    ValueAssignReal(result, IO_WheelUp(0));
 }
 
 VEL_BUILTIN(F_MouseWheelDown) {
-    SetNumber(result, IO_WheelDown(0));
+    ValueAssignReal(result, IO_WheelDown(0));
 }
 
 VEL_BUILTIN(F_KeyboardClear) {
@@ -163,9 +159,6 @@ VEL_BUILTIN(F_MouseWait) {
     }
 }
 
-// No behaviour on this platform.
-VEL_BUILTIN(F_NoEffect) {}
-
 // ---- Legacy joysticks: 2 names the second, anything else the first ----
 
 int32_t JoystickNumber(ScriptValue* args) {
@@ -178,7 +171,7 @@ double AxisScaled(uint32_t reading) {
 
 VEL_BUILTIN(F_JoystickExists) {
     host::JoystickReading reading;
-    SetNumber(result, host::Joystick_Read(JoystickNumber(args), reading) ? 1 : 0);
+    ValueAssignReal(result, host::Joystick_Read(JoystickNumber(args), reading) ? 1 : 0);
 }
 
 VEL_BUILTIN(F_JoystickName) {
@@ -188,17 +181,17 @@ VEL_BUILTIN(F_JoystickName) {
 
 VEL_BUILTIN(F_JoystickAxes) {
     host::JoystickCaps caps;
-    SetNumber(result, host::Joystick_GetCaps(JoystickNumber(args), caps) ? caps.axes : 0);
+    ValueAssignReal(result, host::Joystick_GetCaps(JoystickNumber(args), caps) ? caps.axes : 0);
 }
 
 VEL_BUILTIN(F_JoystickButtons) {
     host::JoystickCaps caps;
-    SetNumber(result, host::Joystick_GetCaps(JoystickNumber(args), caps) ? caps.buttons : 0);
+    ValueAssignReal(result, host::Joystick_GetCaps(JoystickNumber(args), caps) ? caps.buttons : 0);
 }
 
 VEL_BUILTIN(F_JoystickHasPov) {
     host::JoystickCaps caps;
-    SetNumber(result, host::Joystick_GetCaps(JoystickNumber(args), caps) && caps.anyCapability ? 1 : 0);
+    ValueAssignReal(result, host::Joystick_GetCaps(JoystickNumber(args), caps) && caps.anyCapability ? 1 : 0);
 }
 
 VEL_BUILTIN(F_JoystickCheckButton) {
@@ -207,21 +200,21 @@ VEL_BUILTIN(F_JoystickCheckButton) {
     host::JoystickReading reading;
     const bool held = button >= 1 && button <= 32 && host::Joystick_Read(number, reading) &&
                       (reading.buttons & (1u << (button - 1))) != 0;
-    SetNumber(result, held ? 1 : 0);
+    ValueAssignReal(result, held ? 1 : 0);
 }
 
 template <int Axis> VEL_BUILTIN(F_JoystickAxis) {
     host::JoystickReading reading;
-    SetNumber(result,
-              host::Joystick_Read(JoystickNumber(args), reading) ? AxisScaled(reading.axes[Axis]) : 0);
+    ValueAssignReal(result,
+                    host::Joystick_Read(JoystickNumber(args), reading) ? AxisScaled(reading.axes[Axis]) : 0);
 }
 
 VEL_BUILTIN(F_JoystickPov) {
     host::JoystickReading reading;
     if (!host::Joystick_Read(JoystickNumber(args), reading) || reading.pov > 36000)
-        SetNumber(result, -1);
+        ValueAssignReal(result, -1);
     else
-        SetNumber(result, reading.pov / 100.0);
+        ValueAssignReal(result, reading.pov / 100.0);
 }
 
 int32_t DirectionPart(uint32_t value) {
@@ -232,11 +225,11 @@ int32_t DirectionPart(uint32_t value) {
 VEL_BUILTIN(F_JoystickDirection) {
     host::JoystickReading reading;
     if (!host::Joystick_Read(JoystickNumber(args), reading)) {
-        SetNumber(result, 101);
+        ValueAssignReal(result, 101);
         return;
     }
     static const int32_t kRowAdd[3] = {6, 3, 0}; // up, middle, down
-    SetNumber(result, 97 + DirectionPart(reading.axes[0]) + kRowAdd[DirectionPart(reading.axes[1])]);
+    ValueAssignReal(result, 97 + DirectionPart(reading.axes[0]) + kRowAdd[DirectionPart(reading.axes[1])]);
 }
 
 const BuiltinRow KeyboardMouseBuiltins[] = {

@@ -127,7 +127,7 @@ VEL_BUILTIN(F_GetSaveFilenameExt) {
                GivenString(args, argc, 1), GivenString(args, argc, 2), GivenString(args, argc, 3));
 }
 
-const BuiltinRow ShowBuiltins[] = {
+const BuiltinRow DialogShowBuiltins[] = {
     {"show_message", F_ShowMessage, 1, 0},
     {"show_message_async", F_ShowMessageAsync, 1, 0},
     {"show_question", F_ShowQuestion, 1, 0},
@@ -175,7 +175,7 @@ void Function_Interaction_Dialog_Init() {
 }
 
 void Interaction_AddShowDialogBuiltins() {
-    BuiltinRows_Add(ShowBuiltins);
+    BuiltinRows_Add(DialogShowBuiltins);
 }
 
 void Interaction_AddGetDialogBuiltins() {

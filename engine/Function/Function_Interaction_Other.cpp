@@ -167,7 +167,7 @@ const BuiltinRow SplashBuiltins[] = {
     {"splash_show_text", F_SplashShowText, 2, 1},
 };
 
-const BuiltinRow ShowBuiltins[] = {
+const BuiltinRow MessageShowBuiltins[] = {
     {"show_image", F_ShowImage, 3, 1},
     {"show_video", F_ShowVideo, 3, 1},
     {"show_text", F_ShowText, 4, 1},
@@ -199,7 +199,7 @@ void Interaction_AddSplashBuiltins() {
 }
 
 void Interaction_AddShowBuiltins() {
-    BuiltinRows_Add(ShowBuiltins);
+    BuiltinRows_Add(MessageShowBuiltins);
 }
 
 void Interaction_AddMessageBuiltins() {

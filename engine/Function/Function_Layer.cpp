@@ -42,10 +42,6 @@ CRoom* Target() {
     return Layer_GetTargetRoom();
 }
 
-void Debug(const char* text) {
-    DebugConsole->Output("%s", text);
-}
-
 void ResultIds(ScriptValue* result, const std::vector<double>& ids) {
     ResultArrayOfReals(result, ids.data(), static_cast<int32_t>(ids.size()));
 }
@@ -55,7 +51,7 @@ CLayer* CheckedLayer(ScriptValue* args, int32_t argc, int32_t count, const char*
                      const char* missingText = nullptr) {
     if (!CountIs(argc, count, countText)) return nullptr;
     CLayer* layer = FindLayer(Target(), args, 0);
-    if (!layer && missingText) Debug(missingText);
+    if (!layer && missingText) DebugConsole->Output("%s", missingText);
     return layer;
 }
 
@@ -108,7 +104,8 @@ VEL_BUILTIN(F_LayerHasInstance) {
     const int32_t target = ArgInt32(args, 1);
     if (target >= INSTANCE_ID_BASE) {
         CInstance* instance = InstanceById(target);
-        if (!instance) return Debug("layer_has_instance() - could not find specified instance\n");
+        if (!instance)
+            return DebugConsole->Output("%s", "layer_has_instance() - could not find specified instance\n");
         if (instance->onLayer && instance->layer == layer->id) ValueSetReal(result, 1);
         return;
     }
@@ -133,7 +130,9 @@ VEL_BUILTIN(F_LayerGetVisible) {
     if (!CountIs(argc, 1, LAYER_NAME_COUNT("layer_get_visible"))) return;
     ValueSetReal(result, 0);
     CLayer* layer = FindLayer(Target(), args, 0);
-    if (!layer) return Debug("layer_get_visible() - could not find specified layer in current room\n");
+    if (!layer)
+        return DebugConsole->Output("%s",
+                                    "layer_get_visible() - could not find specified layer in current room\n");
     ValueSetReal(result, layer->visible ? 1 : 0);
 }
 
@@ -366,11 +365,11 @@ VEL_BUILTIN(F_InstanceDeactivateLayer) {
 CLayerElement* ElementForQuery(ScriptValue* args, const char* roomText, const char* elementText) {
     CRoom* room = Target();
     if (!room) {
-        Debug(roomText);
+        DebugConsole->Output("%s", roomText);
         return nullptr;
     }
     CLayerElement* element = Element_FindById(room, ArgInt32(args, 0));
-    if (!element) Debug(elementText);
+    if (!element) DebugConsole->Output("%s", elementText);
     return element;
 }
 
@@ -380,7 +379,8 @@ VEL_BUILTIN(F_LayerGetElementLayer) {
     CLayerElement* element = ElementForQuery(args, "layer_get_element_layer() - room is invalid\n",
                                              "layer_get_element_layer() - can't find specified element\n");
     if (!element) return;
-    if (!element->layer) return Debug("layer_get_element_layer() - element is not on a valid layer\n");
+    if (!element->layer)
+        return DebugConsole->Output("%s", "layer_get_element_layer() - element is not on a valid layer\n");
     ValueSetReal(result, element->layer->id);
 }
 
@@ -399,7 +399,7 @@ VEL_BUILTIN(F_LayerElementMove) {
                                              "layer_element_move() - can't find specified element\n");
     if (!element) return;
     CLayer* target = Layer_FindById(Target(), ArgInt32(args, 1));
-    if (!target) return Debug("layer_element_move() - can't find target layer\n");
+    if (!target) return DebugConsole->Output("%s", "layer_element_move() - can't find target layer\n");
     Layer_MoveElement(Target(), element, target);
 }
 

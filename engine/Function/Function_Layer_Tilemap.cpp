@@ -17,10 +17,6 @@ using namespace layer_builtins;
 
 namespace {
 
-void Debug(const char* text) {
-    DebugConsole->Output("%s", text);
-}
-
 CLayerElement* FindTilemap(ScriptValue* args, int32_t index) {
     return FindElementOfKind(Layer_GetTargetRoom(), args, index, LAYER_ELEMENT_TILEMAP);
 }
@@ -51,7 +47,7 @@ CLayerElement* PixelTilemap(ScriptValue* args, const char* corruptText, const ch
                             const char* missingText) {
     CLayerElement* map = FindTilemap(args, 0);
     if (!map || !map->layer) {
-        Debug(missingText);
+        DebugConsole->Output("%s", missingText);
         return nullptr;
     }
     if (!map->cells) {
@@ -71,7 +67,7 @@ VEL_BUILTIN(F_LayerTilemapGetId) {
     ValueSetReal(result, -1);
     if (!CountIs(argc, 1, "layer_tilemap_get_id() - wrong number of arguments")) return;
     CLayer* layer = FindLayer(Layer_GetTargetRoom(), args, 0);
-    if (!layer) return Debug("layer_tilemap_get_id() - specified tilemap not found\n");
+    if (!layer) return DebugConsole->Output("%s", "layer_tilemap_get_id() - specified tilemap not found\n");
     CLayerElement* element = Element_FindByName(layer, layer->name);
     if (element && element->kind == LAYER_ELEMENT_TILEMAP) ValueSetReal(result, element->id);
 }
@@ -80,7 +76,7 @@ VEL_BUILTIN(F_LayerTilemapExists) {
     ValueSetReal(result, 0);
     if (!CountIs(argc, 2, "layer_tilemap_exists() - wrong number of arguments")) return;
     CLayer* layer = FindLayer(Layer_GetTargetRoom(), args, 0);
-    if (!layer) return Debug("layer_tilemap_exists() - specified tilemap not found\n");
+    if (!layer) return DebugConsole->Output("%s", "layer_tilemap_exists() - specified tilemap not found\n");
     CLayerElement* element = Element_FindInLayerById(layer, ArgInt32(args, 1));
     if (element && element->kind == LAYER_ELEMENT_TILEMAP) ValueSetReal(result, 1);
 }
@@ -90,7 +86,9 @@ VEL_BUILTIN(F_LayerTilemapCreate) {
     if (!CountIs(argc, 6, "layer_tilemap_create() - wrong number of arguments")) return;
     CRoom* room = Layer_GetTargetRoom();
     CLayer* layer = FindLayer(room, args, 0);
-    if (!layer) return Debug("layer_tilemap_create() - could not find specified layer in current room\n");
+    if (!layer)
+        return DebugConsole->Output(
+            "%s", "layer_tilemap_create() - could not find specified layer in current room\n");
     CLayerElement* element = ElementPool_Take(LAYER_ELEMENT_TILEMAP);
     element->x = ArgFloat(args, 1);
     element->y = ArgFloat(args, 2);
@@ -134,14 +132,15 @@ VEL_BUILTIN(F_TilemapSet) {
     ValueSetReal(result, 0);
     if (!CountIs(argc, 4, "tilemap_set() - wrong number of arguments\n")) return;
     CLayerElement* map = FindTilemap(args, 0);
-    if (!map) return Debug("tilemap_set() - couldn't find specified tilemap\n");
-    if (!map->cells) return Debug("tilemap_set() - tilemap is 0 by 0, not setting anything\n");
+    if (!map) return DebugConsole->Output("%s", "tilemap_set() - couldn't find specified tilemap\n");
+    if (!map->cells)
+        return DebugConsole->Output("%s", "tilemap_set() - tilemap is 0 by 0, not setting anything\n");
     const uint32_t cell = uint32_t(ArgInt32(args, 1));
     const int32_t column = ArgInt32(args, 2), row = ArgInt32(args, 3);
     if (!InGrid(*map, column, row)) return;
     const CBackground* tileSet = Background_Data(map->tileSet);
     if (tileSet && !IndexFits(*map, *tileSet, cell))
-        return Debug("tilemap_set() - tile index outside tile set size\n");
+        return DebugConsole->Output("%s", "tilemap_set() - tile index outside tile set size\n");
     *CellAt(*map, column, row) = cell;
     ValueSetReal(result, 1);
 }
@@ -156,7 +155,7 @@ VEL_BUILTIN(F_TilemapSetAtPixel) {
     if (!map || !ClampedCellAt(*map, ArgFloat(args, 2), ArgFloat(args, 3), column, row)) return;
     const uint32_t cell = uint32_t(ArgInt32(args, 1));
     if (!IndexFits(*map, *Background_Data(map->tileSet), cell))
-        return Debug("tilemap_set_at_pixel() - tile index outside tile set count\n");
+        return DebugConsole->Output("%s", "tilemap_set_at_pixel() - tile index outside tile set count\n");
     *CellAt(*map, column, row) = cell;
     ValueSetReal(result, 1);
 }
@@ -192,7 +191,7 @@ VEL_BUILTIN(F_TilemapGet) {
     ValueSetReal(result, -1);
     if (!CountIs(argc, 3, "tilemap_get() - wrong number of arguments")) return;
     CLayerElement* map = FindTilemap(args, 0);
-    if (!map) return Debug("tilemap_get() - couldn't find specified tilemap\n");
+    if (!map) return DebugConsole->Output("%s", "tilemap_get() - couldn't find specified tilemap\n");
     if (!map->cells) return ReportError("tilemap_get() - tilemap element corrupted", false);
     const int32_t column = ArgInt32(args, 1), row = ArgInt32(args, 2);
     if (InGrid(*map, column, row)) ValueSetReal(result, *CellAt(*map, column, row));
@@ -237,7 +236,7 @@ VEL_BUILTIN(F_DrawTilemap) {
     ValueSetReal(result, -1);
     if (!CountIs(argc, 3, "draw_tilemap() - wrong number of arguments")) return;
     CLayerElement* map = FindTilemap(args, 0);
-    if (!map) return Debug("draw_tilemap() - couldn't find specified tilemap\n");
+    if (!map) return DebugConsole->Output("%s", "draw_tilemap() - couldn't find specified tilemap\n");
     if (!map->cells) return ReportError("draw_tilemap() - tilemap element corrupted", false);
     Tilemap_Draw(g_ViewBounds, nullptr, *map, ArgFloat(args, 1), ArgFloat(args, 2), self ? self->depth : 0);
 }
@@ -247,10 +246,10 @@ VEL_BUILTIN(F_DrawTile) {
     if (!CountIs(argc, 5, "draw_tile() - wrong number of arguments")) return;
     const int32_t tileSetIndex = ArgInt32(args, 0);
     const CBackground* tileSet = Background_Data(tileSetIndex);
-    if (!tileSet) return Debug("draw_tile() - couldn't find specified tilemap\n");
+    if (!tileSet) return DebugConsole->Output("%s", "draw_tile() - couldn't find specified tilemap\n");
     const uint32_t cell = uint32_t(ArgInt32(args, 1));
     if (int64_t(cell & TILE_INDEX_MASK) >= tileSet->tileCount)
-        return Debug("draw_tile() - tile index outside tile set count\n");
+        return DebugConsole->Output("%s", "draw_tile() - tile index outside tile set count\n");
     Tile_DrawOne(g_ViewBounds, tileSetIndex, cell, ArgInt32(args, 2), ArgFloat(args, 3), ArgFloat(args, 4),
                  self ? self->depth : 0);
 }
@@ -269,7 +268,7 @@ VEL_BUILTIN(F_TilemapSetMask) {
     ValueSetReal(result, -1);
     if (!CountIs(argc, 2, "tilemap_set_mask() - wrong number of arguments")) return;
     CLayerElement* map = FindTilemap(args, 0);
-    if (!map) return Debug("tilemap_set_mask() - couldn't find specified tilemap\n");
+    if (!map) return DebugConsole->Output("%s", "tilemap_set_mask() - couldn't find specified tilemap\n");
     map->mask = ArgUInt32(args, 1);
 }
 
@@ -279,7 +278,7 @@ VEL_BUILTIN(F_TilemapGetFrame) {
     ValueSetReal(result, -1);
     if (!CountIs(argc, 1, "tilemap_get_frame() - wrong number of arguments")) return;
     CLayerElement* map = FindTilemap(args, 0);
-    if (!map) return Debug("tilemap_get_frame() - couldn't find specified tilemap\n");
+    if (!map) return DebugConsole->Output("%s", "tilemap_get_frame() - couldn't find specified tilemap\n");
     ValueSetReal(result, map->frame);
 }
 

@@ -23,12 +23,8 @@ float Snap(double value) {
     return std::fabs(single) < SnapLimit ? 0.0f : single;
 }
 
-float DegreesToRadians(float degrees) {
-    return static_cast<float>(degrees * PiSingle / 180.0);
-}
-
 double RadiansToDegrees(double radians) {
-    return radians * 180.0 / PiSingle;
+    return radians * 180.0 / kPiSingle;
 }
 
 // Bounds are held within this, so that a count (even the span of irandom_range) never overflows; no
@@ -136,7 +132,7 @@ float PointDirection(float x1, float y1, float x2, float y2) {
         if (dy > 0.0f) return 270.0f;
         return dy < 0.0f ? 90.0f : 0.0f;
     }
-    const float angle = static_cast<float>(std::atan2(double(dy), double(dx))) * 180.0f / float(PiSingle);
+    const float angle = static_cast<float>(std::atan2(double(dy), double(dx))) * 180.0f / float(kPiSingle);
     return angle > 0.0f ? 360.0f - angle : -angle;
 }
 
@@ -155,7 +151,7 @@ double CosSnap(double x) {
 }
 
 double DegToRad(double x) {
-    return x * PiSingle / 180.0;
+    return x * kPiSingle / 180.0;
 }
 
 float FloorF(float x) {
@@ -300,15 +296,15 @@ VEL_BUILTIN(F_ArcTan) {
 }
 
 VEL_BUILTIN(F_DSin) {
-    SetFloat(result, Snap(std::sin(double(DegreesToRadians(GivenFloat(args, argc, 0))))));
+    SetFloat(result, Snap(std::sin(double(DegreesToRadiansSingle(GivenFloat(args, argc, 0))))));
 }
 
 VEL_BUILTIN(F_DCos) {
-    SetFloat(result, Snap(std::cos(double(DegreesToRadians(GivenFloat(args, argc, 0))))));
+    SetFloat(result, Snap(std::cos(double(DegreesToRadiansSingle(GivenFloat(args, argc, 0))))));
 }
 
 VEL_BUILTIN(F_DTan) {
-    SetFloat(result, Snap(std::tan(double(DegreesToRadians(GivenFloat(args, argc, 0))))));
+    SetFloat(result, Snap(std::tan(double(DegreesToRadiansSingle(GivenFloat(args, argc, 0))))));
 }
 
 VEL_BUILTIN(F_DArcTan) {
@@ -422,13 +418,13 @@ VEL_BUILTIN(F_PointDirection) {
 
 VEL_BUILTIN(F_LengthDirX) {
     const float length = GivenFloat(args, argc, 0);
-    const float radians = DegreesToRadians(GivenFloat(args, argc, 1));
+    const float radians = DegreesToRadiansSingle(GivenFloat(args, argc, 1));
     SetFloat(result, LengthDirSnap(double(length) * std::cos(double(radians))));
 }
 
 VEL_BUILTIN(F_LengthDirY) {
     const float length = GivenFloat(args, argc, 0);
-    const float radians = DegreesToRadians(GivenFloat(args, argc, 1));
+    const float radians = DegreesToRadiansSingle(GivenFloat(args, argc, 1));
     SetFloat(result, LengthDirSnap(-(double(length) * std::sin(double(radians)))));
 }
 

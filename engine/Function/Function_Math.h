@@ -2,15 +2,13 @@
 // The math family of built-ins: random numbers, numbers, geometry, strings, kinds, conversions and
 // arrays, with the plain entries that compiled game code calls without the built-in table.
 
+#include "Support/Support_Angles.h"
 #include <cstdint>
 
 struct ScriptValue;
 
 // Adds the family's built-ins to the built-in table, in the family's order.
 void Function_Math_Init();
-
-// Trigonometry and geometry use pi rounded to single precision.
-constexpr double PiSingle = static_cast<double>(static_cast<float>(3.14159265358979323846));
 
 double Random(double x);
 // Between 0 and n inclusive, whatever the sign of n.

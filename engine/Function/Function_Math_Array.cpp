@@ -11,11 +11,6 @@
 
 namespace {
 
-void SetBool(ScriptValue* result, bool truth) {
-    ValueSetReal(result, truth ? 1.0 : 0.0);
-    result->kind = VALUE_BOOL;
-}
-
 // The kind tests compare the whole kind word: a value carrying marks in its top bits is none of them.
 void SetKindTest(ScriptValue* result, ScriptValue* args, int32_t argc, uint32_t kind) {
     ValueSetReal(result, GivenValue(args, argc, 0)->kind == kind ? 1.0 : 0.0);
@@ -161,7 +156,7 @@ VEL_BUILTIN(F_Real) {
 }
 
 VEL_BUILTIN(F_Bool) {
-    SetBool(result, ValueToBool(GivenValue(args, argc, 0)));
+    ValueSetBool(result, ValueToBool(GivenValue(args, argc, 0)));
 }
 
 VEL_BUILTIN(F_Int64) {
@@ -236,14 +231,14 @@ VEL_BUILTIN(F_ArraySet2DPost) {
 }
 
 VEL_BUILTIN(F_ArrayEquals) {
-    SetBool(result, false);
+    ValueSetBool(result, false);
     if (argc != 2) return RuntimeError("array_equals :: takes 2 arguments");
     if (IsArrayWord(&args[0]) && !IsArrayWord(&args[1]))
         return RuntimeError("array_equals :: argument 1 is not an array");
     if (!IsArrayKind(&args[0]) || !IsArrayKind(&args[1]))
         return RuntimeError("array_equals :: argument 0 is not an array");
     // An array value without a record is an array without rows.
-    SetBool(result, ArraysEqual(args[0].arr, args[1].arr));
+    ValueSetBool(result, ArraysEqual(args[0].arr, args[1].arr));
 }
 
 VEL_BUILTIN(F_ArrayCreate) {

@@ -84,11 +84,6 @@ void ReadGlobalBuiltin(int32_t index, ScriptValue* result) {
     ValueFree(&fresh);
 }
 
-void SetBool(ScriptValue* result, bool truth) {
-    ValueSetReal(result, truth ? 1 : 0);
-    result->kind = VALUE_BOOL;
-}
-
 // An instance on which the named variable exists: every built-in name exists on every instance.
 bool HasVariable(CInstance* instance, int32_t builtin, const char* name) {
     if (builtin >= 0) return true;
@@ -99,11 +94,11 @@ bool HasVariable(CInstance* instance, int32_t builtin, const char* name) {
 } // namespace
 
 VEL_BUILTIN(F_VariableGlobalExists) {
-    SetBool(result, false);
+    ValueSetBool(result, false);
     const char* name = GivenString(args, argc, 0);
-    if (Variable_BuiltIn_Find(name) >= 0) return SetBool(result, true);
+    if (Variable_BuiltIn_Find(name) >= 0) return ValueSetBool(result, true);
     const int32_t slot = GlobalObject ? Variable_GetSlotOfName(GlobalObject, name) : -1;
-    SetBool(result, slot >= 0 && IsSet(GlobalObject, slot));
+    ValueSetBool(result, slot >= 0 && IsSet(GlobalObject, slot));
 }
 
 VEL_BUILTIN(F_VariableGlobalGet) {
@@ -133,7 +128,7 @@ VEL_BUILTIN(F_VariableGlobalSet) {
 }
 
 VEL_BUILTIN(F_VariableInstanceExists) {
-    SetBool(result, false);
+    ValueSetBool(result, false);
     const int32_t target = GivenInt32(args, argc, 0);
     const char* name = GivenString(args, argc, 1);
     const int32_t builtin = Variable_BuiltIn_Find(name);
@@ -141,7 +136,7 @@ VEL_BUILTIN(F_VariableInstanceExists) {
     walk.Begin(target, self, other, false);
     for (CInstance* instance = walk.Current(); instance; walk.Next(), instance = walk.Current()) {
         if (!Instance_IsLive(instance)) continue;
-        if (HasVariable(instance, builtin, name)) return SetBool(result, true);
+        if (HasVariable(instance, builtin, name)) return ValueSetBool(result, true);
     }
 }
 

@@ -15,201 +15,197 @@ namespace {
 
 using Args = ScriptValue*;
 
-void SetNumber(ScriptValue* result, double value) {
-    ValueRelease(result);
-    ValueSetReal(result, value);
-}
-
-int32_t I(Args args, int32_t index) {
-    return ArgInt32(args, index);
-}
 uint32_t C(Args args, int32_t index) {
     return static_cast<uint32_t>(ArgInt32(args, index));
-}
-float F(Args args, int32_t index) {
-    return ArgFloat(args, index);
-}
-bool B(Args args, int32_t index) {
-    return ArgBool(args, index);
 }
 
 #define VEL_PARTICLE_BUILTIN(name)                                                                           \
     void name(ScriptValue* result, CInstance*, CInstance*, int32_t argc, Args args)
 
 VEL_PARTICLE_BUILTIN(F_PartTypeCreate) {
-    SetNumber(result, ParticleType_Create());
+    ValueAssignReal(result, ParticleType_Create());
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeDestroy) {
-    ParticleType_Destroy(I(args, 0));
+    ParticleType_Destroy(ArgInt32(args, 0));
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeExists) {
-    SetNumber(result, ParticleType_Exists(I(args, 0)) ? 1 : 0);
+    ValueAssignReal(result, ParticleType_Exists(ArgInt32(args, 0)) ? 1 : 0);
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeClear) {
-    ParticleType_Clear(I(args, 0));
+    ParticleType_Clear(ArgInt32(args, 0));
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeShape) {
-    ParticleType_Shape(I(args, 0), I(args, 1));
+    ParticleType_Shape(ArgInt32(args, 0), ArgInt32(args, 1));
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeSprite) {
-    ParticleType_Sprite(I(args, 0), I(args, 1), B(args, 2), B(args, 3), B(args, 4));
+    ParticleType_Sprite(ArgInt32(args, 0), ArgInt32(args, 1), ArgBool(args, 2), ArgBool(args, 3),
+                        ArgBool(args, 4));
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeSize) {
-    ParticleType_Size(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
+    ParticleType_Size(ArgInt32(args, 0), ArgFloat(args, 1), ArgFloat(args, 2), ArgFloat(args, 3),
+                      ArgFloat(args, 4));
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeScale) {
-    ParticleType_Scale(I(args, 0), F(args, 1), F(args, 2));
+    ParticleType_Scale(ArgInt32(args, 0), ArgFloat(args, 1), ArgFloat(args, 2));
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeLife) {
-    ParticleType_Life(I(args, 0), I(args, 1), I(args, 2));
+    ParticleType_Life(ArgInt32(args, 0), ArgInt32(args, 1), ArgInt32(args, 2));
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeStep) {
-    ParticleType_Step(I(args, 0), I(args, 1), I(args, 2));
+    ParticleType_Step(ArgInt32(args, 0), ArgInt32(args, 1), ArgInt32(args, 2));
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeDeath) {
-    ParticleType_Death(I(args, 0), I(args, 1), I(args, 2));
+    ParticleType_Death(ArgInt32(args, 0), ArgInt32(args, 1), ArgInt32(args, 2));
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeSpeed) {
-    ParticleType_Speed(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
+    ParticleType_Speed(ArgInt32(args, 0), ArgFloat(args, 1), ArgFloat(args, 2), ArgFloat(args, 3),
+                       ArgFloat(args, 4));
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeDirection) {
-    ParticleType_Direction(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
+    ParticleType_Direction(ArgInt32(args, 0), ArgFloat(args, 1), ArgFloat(args, 2), ArgFloat(args, 3),
+                           ArgFloat(args, 4));
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeOrientation) {
-    ParticleType_Orientation(I(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), B(args, 5));
+    ParticleType_Orientation(ArgInt32(args, 0), ArgFloat(args, 1), ArgFloat(args, 2), ArgFloat(args, 3),
+                             ArgFloat(args, 4), ArgBool(args, 5));
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeGravity) {
-    ParticleType_Gravity(I(args, 0), F(args, 1), F(args, 2));
+    ParticleType_Gravity(ArgInt32(args, 0), ArgFloat(args, 1), ArgFloat(args, 2));
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeColourMix) {
-    ParticleType_ColorMix(I(args, 0), C(args, 1), C(args, 2));
+    ParticleType_ColorMix(ArgInt32(args, 0), C(args, 1), C(args, 2));
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeColourRGB) {
-    ParticleType_ColorRGB(I(args, 0), C(args, 1), C(args, 2), C(args, 3), C(args, 4), C(args, 5), C(args, 6));
+    ParticleType_ColorRGB(ArgInt32(args, 0), C(args, 1), C(args, 2), C(args, 3), C(args, 4), C(args, 5),
+                          C(args, 6));
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeColourHSV) {
-    ParticleType_ColorHSV(I(args, 0), C(args, 1), C(args, 2), C(args, 3), C(args, 4), C(args, 5), C(args, 6));
+    ParticleType_ColorHSV(ArgInt32(args, 0), C(args, 1), C(args, 2), C(args, 3), C(args, 4), C(args, 5),
+                          C(args, 6));
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeColour1) {
-    ParticleType_Color1(I(args, 0), C(args, 1));
+    ParticleType_Color1(ArgInt32(args, 0), C(args, 1));
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeColour2) {
-    ParticleType_Color2(I(args, 0), C(args, 1), C(args, 2));
+    ParticleType_Color2(ArgInt32(args, 0), C(args, 1), C(args, 2));
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeColour3) {
-    ParticleType_Color3(I(args, 0), C(args, 1), C(args, 2), C(args, 3));
+    ParticleType_Color3(ArgInt32(args, 0), C(args, 1), C(args, 2), C(args, 3));
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeAlpha1) {
-    ParticleType_Alpha1(I(args, 0), F(args, 1));
+    ParticleType_Alpha1(ArgInt32(args, 0), ArgFloat(args, 1));
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeAlpha2) {
-    ParticleType_Alpha2(I(args, 0), F(args, 1), F(args, 2));
+    ParticleType_Alpha2(ArgInt32(args, 0), ArgFloat(args, 1), ArgFloat(args, 2));
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeAlpha3) {
-    ParticleType_Alpha3(I(args, 0), F(args, 1), F(args, 2), F(args, 3));
+    ParticleType_Alpha3(ArgInt32(args, 0), ArgFloat(args, 1), ArgFloat(args, 2), ArgFloat(args, 3));
 }
 VEL_PARTICLE_BUILTIN(F_PartTypeBlend) {
-    ParticleType_Blend(I(args, 0), B(args, 1));
+    ParticleType_Blend(ArgInt32(args, 0), ArgBool(args, 1));
 }
 
 VEL_PARTICLE_BUILTIN(F_PartSystemCreate) {
-    SetNumber(result, ParticleSystem_Create(-1, true));
+    ValueAssignReal(result, ParticleSystem_Create(-1, true));
 }
 VEL_PARTICLE_BUILTIN(F_PartSystemDestroy) {
-    ParticleSystem_Destroy(I(args, 0));
+    ParticleSystem_Destroy(ArgInt32(args, 0));
 }
 VEL_PARTICLE_BUILTIN(F_PartSystemExists) {
-    SetNumber(result, ParticleSystem_Exists(I(args, 0)) ? 1 : 0);
+    ValueAssignReal(result, ParticleSystem_Exists(ArgInt32(args, 0)) ? 1 : 0);
 }
 VEL_PARTICLE_BUILTIN(F_PartSystemClear) {
-    ParticleSystem_Clear(I(args, 0));
+    ParticleSystem_Clear(ArgInt32(args, 0));
 }
 VEL_PARTICLE_BUILTIN(F_PartSystemDrawOrder) {
-    ParticleSystem_DrawOrder(I(args, 0), B(args, 1));
+    ParticleSystem_DrawOrder(ArgInt32(args, 0), ArgBool(args, 1));
 }
 VEL_PARTICLE_BUILTIN(F_PartSystemDepth) {
-    ParticleSystem_Depth(I(args, 0), F(args, 1));
+    ParticleSystem_Depth(ArgInt32(args, 0), ArgFloat(args, 1));
 }
 VEL_PARTICLE_BUILTIN(F_PartSystemPosition) {
-    ParticleSystem_Position(I(args, 0), F(args, 1), F(args, 2));
+    ParticleSystem_Position(ArgInt32(args, 0), ArgFloat(args, 1), ArgFloat(args, 2));
 }
 VEL_PARTICLE_BUILTIN(F_PartSystemAutomaticUpdate) {
-    ParticleSystem_AutomaticUpdate(I(args, 0), B(args, 1));
+    ParticleSystem_AutomaticUpdate(ArgInt32(args, 0), ArgBool(args, 1));
 }
 VEL_PARTICLE_BUILTIN(F_PartSystemAutomaticDraw) {
-    ParticleSystem_AutomaticDraw(I(args, 0), B(args, 1));
+    ParticleSystem_AutomaticDraw(ArgInt32(args, 0), ArgBool(args, 1));
 }
 VEL_PARTICLE_BUILTIN(F_PartSystemUpdate) {
-    ParticleSystem_Update(I(args, 0));
+    ParticleSystem_Update(ArgInt32(args, 0));
 }
 VEL_PARTICLE_BUILTIN(F_PartSystemDrawit) {
-    ParticleSystem_Draw(I(args, 0));
+    ParticleSystem_Draw(ArgInt32(args, 0));
 }
 // A layer of the target room, named by a string or by its id.
 CLayer* TargetLayer(Args args, int32_t index) {
     CRoom* room = Layer_GetTargetRoom();
     if (ValueKind(&args[index]) == VALUE_STRING) return Layer_FindByName(room, ArgString(args, index));
-    return Layer_FindById(room, I(args, index));
+    return Layer_FindById(room, ArgInt32(args, index));
 }
 
 VEL_PARTICLE_BUILTIN(F_PartSystemCreateLayer) {
     const CLayer* layer = TargetLayer(args, 0);
-    const bool persistent = argc >= 2 && B(args, 1);
-    SetNumber(result, layer ? ParticleSystem_Create(layer->id, persistent) : -1);
+    const bool persistent = argc >= 2 && ArgBool(args, 1);
+    ValueAssignReal(result, layer ? ParticleSystem_Create(layer->id, persistent) : -1);
 }
 VEL_PARTICLE_BUILTIN(F_PartSystemGetLayer) {
-    SetNumber(result, ParticleSystem_GetLayer(I(args, 0)));
+    ValueAssignReal(result, ParticleSystem_GetLayer(ArgInt32(args, 0)));
 }
 VEL_PARTICLE_BUILTIN(F_PartSystemLayer) {
-    if (const CLayer* layer = TargetLayer(args, 1)) ParticleSystem_Layer(I(args, 0), layer->id);
-    SetNumber(result, -1);
+    if (const CLayer* layer = TargetLayer(args, 1)) ParticleSystem_Layer(ArgInt32(args, 0), layer->id);
+    ValueAssignReal(result, -1);
 }
 
 VEL_PARTICLE_BUILTIN(F_PartParticlesCreate) {
-    ParticleSystem_CreateParticles(I(args, 0), F(args, 1), F(args, 2), I(args, 3), I(args, 4));
+    ParticleSystem_CreateParticles(ArgInt32(args, 0), ArgFloat(args, 1), ArgFloat(args, 2), ArgInt32(args, 3),
+                                   ArgInt32(args, 4));
 }
 VEL_PARTICLE_BUILTIN(F_PartParticlesCreateColour) {
-    ParticleSystem_CreateParticlesColour(I(args, 0), F(args, 1), F(args, 2), I(args, 3), C(args, 4),
-                                         I(args, 5));
+    ParticleSystem_CreateParticlesColour(ArgInt32(args, 0), ArgFloat(args, 1), ArgFloat(args, 2),
+                                         ArgInt32(args, 3), C(args, 4), ArgInt32(args, 5));
 }
 VEL_PARTICLE_BUILTIN(F_PartParticlesClear) {
-    ParticleSystem_ParticlesClear(I(args, 0));
+    ParticleSystem_ParticlesClear(ArgInt32(args, 0));
 }
 VEL_PARTICLE_BUILTIN(F_PartParticlesCount) {
-    SetNumber(result, ParticleSystem_ParticleCount(I(args, 0)));
+    ValueAssignReal(result, ParticleSystem_ParticleCount(ArgInt32(args, 0)));
 }
 
 VEL_PARTICLE_BUILTIN(F_PartEmitterCreate) {
-    SetNumber(result, ParticleSystem_EmitterCreate(I(args, 0)));
+    ValueAssignReal(result, ParticleSystem_EmitterCreate(ArgInt32(args, 0)));
 }
 VEL_PARTICLE_BUILTIN(F_PartEmitterDestroy) {
-    ParticleSystem_EmitterDestroy(I(args, 0), I(args, 1));
+    ParticleSystem_EmitterDestroy(ArgInt32(args, 0), ArgInt32(args, 1));
 }
 VEL_PARTICLE_BUILTIN(F_PartEmitterDestroyAll) {
-    ParticleSystem_EmitterDestroyAll(I(args, 0));
+    ParticleSystem_EmitterDestroyAll(ArgInt32(args, 0));
 }
 VEL_PARTICLE_BUILTIN(F_PartEmitterExists) {
-    SetNumber(result, ParticleSystem_EmitterExists(I(args, 0), I(args, 1)) ? 1 : 0);
+    ValueAssignReal(result, ParticleSystem_EmitterExists(ArgInt32(args, 0), ArgInt32(args, 1)) ? 1 : 0);
 }
 VEL_PARTICLE_BUILTIN(F_PartEmitterClear) {
-    ParticleSystem_EmitterClear(I(args, 0), I(args, 1));
+    ParticleSystem_EmitterClear(ArgInt32(args, 0), ArgInt32(args, 1));
 }
 VEL_PARTICLE_BUILTIN(F_PartEmitterRegion) {
-    ParticleSystem_EmitterRegion(I(args, 0), I(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5),
-                                 I(args, 6), I(args, 7));
+    ParticleSystem_EmitterRegion(ArgInt32(args, 0), ArgInt32(args, 1), ArgFloat(args, 2), ArgFloat(args, 3),
+                                 ArgFloat(args, 4), ArgFloat(args, 5), ArgInt32(args, 6), ArgInt32(args, 7));
 }
 VEL_PARTICLE_BUILTIN(F_PartEmitterBurst) {
-    ParticleSystem_EmitterBurst(I(args, 0), I(args, 1), I(args, 2), I(args, 3));
+    ParticleSystem_EmitterBurst(ArgInt32(args, 0), ArgInt32(args, 1), ArgInt32(args, 2), ArgInt32(args, 3));
 }
 VEL_PARTICLE_BUILTIN(F_PartEmitterStream) {
-    ParticleSystem_EmitterStream(I(args, 0), I(args, 1), I(args, 2), I(args, 3));
+    ParticleSystem_EmitterStream(ArgInt32(args, 0), ArgInt32(args, 1), ArgInt32(args, 2), ArgInt32(args, 3));
 }
 
 VEL_PARTICLE_BUILTIN(F_EffectCreateBelow) {
-    Effect_Create(true, I(args, 0), F(args, 1), F(args, 2), I(args, 3), C(args, 4));
+    Effect_Create(true, ArgInt32(args, 0), ArgFloat(args, 1), ArgFloat(args, 2), ArgInt32(args, 3),
+                  C(args, 4));
 }
 VEL_PARTICLE_BUILTIN(F_EffectCreateAbove) {
-    Effect_Create(false, I(args, 0), F(args, 1), F(args, 2), I(args, 3), C(args, 4));
+    Effect_Create(false, ArgInt32(args, 0), ArgFloat(args, 1), ArgFloat(args, 2), ArgInt32(args, 3),
+                  C(args, 4));
 }
 VEL_PARTICLE_BUILTIN(F_EffectClear) {
     Effect_ClearAll();
@@ -252,7 +248,7 @@ const BuiltinRow TypeBuiltins[] = {
     {"part_type_blend", F_PartTypeBlend, 2, 0},
 };
 
-const BuiltinRow SystemBuiltins[] = {
+const BuiltinRow ParticleSystemBuiltins[] = {
     {"part_system_create", F_PartSystemCreate, 0, 0},
     {"part_system_destroy", F_PartSystemDestroy, 1, 0},
     {"part_system_exists", F_PartSystemExists, 1, 0},
@@ -266,7 +262,7 @@ const BuiltinRow SystemBuiltins[] = {
     {"part_system_drawit", F_PartSystemDrawit, 1, 0},
 };
 
-const BuiltinRow LayerBuiltins[] = {
+const BuiltinRow ParticleLayerBuiltins[] = {
     {"part_system_create_layer", F_PartSystemCreateLayer, 2, 0},
     {"part_system_get_layer", F_PartSystemGetLayer, 1, 0},
     {"part_system_layer", F_PartSystemLayer, 2, 0},
@@ -295,7 +291,7 @@ const BuiltinRow ParticleAndEffectBuiltins[] = {
 
 void Function_Particle_Init() {
     BuiltinRows_Add(TypeBuiltins);
-    BuiltinRows_Add(SystemBuiltins);
-    if (PackageIsVersion2) BuiltinRows_Add(LayerBuiltins);
+    BuiltinRows_Add(ParticleSystemBuiltins);
+    if (PackageIsVersion2) BuiltinRows_Add(ParticleLayerBuiltins);
     BuiltinRows_Add(ParticleAndEffectBuiltins);
 }

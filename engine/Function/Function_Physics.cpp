@@ -2,6 +2,7 @@
 // reads its arguments, converts room units to metres and degrees to radians where the operation expects
 // them, and calls one operation of engine/Physics.
 #include "Function/Function_Physics.h"
+#include "Support/Support_Angles.h"
 
 #include "Buffer/Buffer_Manager.h"
 #include "Code/ScriptValue.h"
@@ -42,21 +43,6 @@ void Report(const char* message) {
     ReportScriptError(message, false);
 }
 
-void SetNumber(ScriptValue* result, double value) {
-    ValueRelease(result);
-    ValueSetReal(result, value);
-}
-
-float F(Args args, int32_t index) {
-    return ArgFloat(args, index);
-}
-int32_t I(Args args, int32_t index) {
-    return ArgInt32(args, index);
-}
-bool B(Args args, int32_t index) {
-    return ArgBool(args, index);
-}
-
 CPhysicsWorld* CurrentWorld() {
     return Run_Room ? Run_Room->physics : nullptr;
 }
@@ -78,7 +64,7 @@ CPhysicsWorld* NeedRoomAndWorld() {
 }
 
 CPhysicsFixture* NeedFixture(Args args) {
-    CPhysicsFixture* fixture = PhysicsFixture_Find(I(args, 0));
+    CPhysicsFixture* fixture = PhysicsFixture_Find(ArgInt32(args, 0));
     if (!fixture) Report(NoFixtureMessage);
     return fixture;
 }
@@ -93,7 +79,7 @@ CPhysicsObject* NeedBody(CInstance* self) {
 
 VEL_BUILTIN(F_PhysicsWorldCreate) {
     if (!Run_Room) return Report(NoRoomMessage);
-    const float scale = F(args, 0);
+    const float scale = ArgFloat(args, 0);
     const int32_t speed = Physics_FrameSpeed(*Run_Room);
     if (CPhysicsWorld* world = Run_Room->physics) {
         world->scale = scale;
@@ -106,17 +92,17 @@ VEL_BUILTIN(F_PhysicsWorldCreate) {
 VEL_BUILTIN(F_PhysicsWorldGravity) {
     CPhysicsWorld* world = NeedRoomAndWorld();
     if (!world) return;
-    const float x = F(args, 0), y = F(args, 1);
+    const float x = ArgFloat(args, 0), y = ArgFloat(args, 1);
     if (!std::isfinite(x) || !std::isfinite(y)) return;
     world->SetGravity(x, y);
 }
 
 VEL_BUILTIN(F_PhysicsWorldUpdateSpeed) {
-    if (CPhysicsWorld* world = NeedRoomAndWorld()) world->updateSpeed = I(args, 0);
+    if (CPhysicsWorld* world = NeedRoomAndWorld()) world->updateSpeed = ArgInt32(args, 0);
 }
 
 VEL_BUILTIN(F_PhysicsWorldUpdateIterations) {
-    if (CPhysicsWorld* world = NeedRoomAndWorld()) world->iterations = I(args, 0);
+    if (CPhysicsWorld* world = NeedRoomAndWorld()) world->iterations = ArgInt32(args, 0);
 }
 
 VEL_BUILTIN(F_PhysicsWorldDrawDebug) {
@@ -127,13 +113,13 @@ VEL_BUILTIN(F_PhysicsPauseEnable) {
     CPhysicsWorld* world = CurrentWorld();
     if (!world)
         return Report("physics_pause_enable() The current room does not have a physics world representation");
-    world->paused = B(args, 0);
+    world->paused = ArgBool(args, 0);
 }
 
 // ---- Fixture definitions ----
 
 VEL_BUILTIN(F_PhysicsFixtureCreate) {
-    SetNumber(result, static_cast<uint32_t>(PhysicsFixture_Create()->id));
+    ValueAssignReal(result, static_cast<uint32_t>(PhysicsFixture_Create()->id));
 }
 
 #define VEL_FIXTURE_SETTER(name, statement)                                                                  \
@@ -141,16 +127,17 @@ VEL_BUILTIN(F_PhysicsFixtureCreate) {
         if (CPhysicsFixture* fixture = NeedFixture(args)) statement;                                         \
     }
 VEL_FIXTURE_SETTER(F_PhysicsFixtureSetKinematic, fixture->kinematic = true)
-VEL_FIXTURE_SETTER(F_PhysicsFixtureSetAwake, fixture->awake = B(args, 1))
-VEL_FIXTURE_SETTER(F_PhysicsFixtureSetDensity, fixture->density = F(args, 1))
-VEL_FIXTURE_SETTER(F_PhysicsFixtureSetRestitution, fixture->restitution = F(args, 1))
-VEL_FIXTURE_SETTER(F_PhysicsFixtureSetFriction, fixture->friction = F(args, 1))
-VEL_FIXTURE_SETTER(F_PhysicsFixtureSetCollisionGroup, fixture->group = static_cast<int16_t>(I(args, 1)))
-VEL_FIXTURE_SETTER(F_PhysicsFixtureSetSensor, fixture->sensor = B(args, 1))
-VEL_FIXTURE_SETTER(F_PhysicsFixtureSetLinearDamping, fixture->linearDamping = F(args, 1))
-VEL_FIXTURE_SETTER(F_PhysicsFixtureSetAngularDamping, fixture->angularDamping = F(args, 1))
+VEL_FIXTURE_SETTER(F_PhysicsFixtureSetAwake, fixture->awake = ArgBool(args, 1))
+VEL_FIXTURE_SETTER(F_PhysicsFixtureSetDensity, fixture->density = ArgFloat(args, 1))
+VEL_FIXTURE_SETTER(F_PhysicsFixtureSetRestitution, fixture->restitution = ArgFloat(args, 1))
+VEL_FIXTURE_SETTER(F_PhysicsFixtureSetFriction, fixture->friction = ArgFloat(args, 1))
+VEL_FIXTURE_SETTER(F_PhysicsFixtureSetCollisionGroup,
+                   fixture->group = static_cast<int16_t>(ArgInt32(args, 1)))
+VEL_FIXTURE_SETTER(F_PhysicsFixtureSetSensor, fixture->sensor = ArgBool(args, 1))
+VEL_FIXTURE_SETTER(F_PhysicsFixtureSetLinearDamping, fixture->linearDamping = ArgFloat(args, 1))
+VEL_FIXTURE_SETTER(F_PhysicsFixtureSetAngularDamping, fixture->angularDamping = ArgFloat(args, 1))
 VEL_FIXTURE_SETTER(F_PhysicsFixtureSetPolygonShape, fixture->SetPolygonShape())
-VEL_FIXTURE_SETTER(F_PhysicsFixtureSetChainShape, fixture->SetChainShape(B(args, 1)))
+VEL_FIXTURE_SETTER(F_PhysicsFixtureSetChainShape, fixture->SetChainShape(ArgBool(args, 1)))
 #undef VEL_FIXTURE_SETTER
 
 // The shape setters that take room units need the world's scale; the fixture is checked first.
@@ -161,20 +148,22 @@ template <typename Shape> void WithFixtureAndScale(Args args, Shape shape) {
 }
 
 VEL_BUILTIN(F_PhysicsFixtureSetCircleShape) {
-    WithFixtureAndScale(args, [&](CPhysicsFixture& f, float s) { f.SetCircleShape(F(args, 1) * s); });
+    WithFixtureAndScale(args, [&](CPhysicsFixture& f, float s) { f.SetCircleShape(ArgFloat(args, 1) * s); });
 }
 VEL_BUILTIN(F_PhysicsFixtureSetBoxShape) {
-    WithFixtureAndScale(args,
-                        [&](CPhysicsFixture& f, float s) { f.SetBoxShape(F(args, 1) * s, F(args, 2) * s); });
+    WithFixtureAndScale(args, [&](CPhysicsFixture& f, float s) {
+        f.SetBoxShape(ArgFloat(args, 1) * s, ArgFloat(args, 2) * s);
+    });
 }
 VEL_BUILTIN(F_PhysicsFixtureSetEdgeShape) {
     WithFixtureAndScale(args, [&](CPhysicsFixture& f, float s) {
-        f.SetEdgeShape(F(args, 1) * s, F(args, 2) * s, F(args, 3) * s, F(args, 4) * s);
+        f.SetEdgeShape(ArgFloat(args, 1) * s, ArgFloat(args, 2) * s, ArgFloat(args, 3) * s,
+                       ArgFloat(args, 4) * s);
     });
 }
 VEL_BUILTIN(F_PhysicsFixtureAddPoint) {
     WithFixtureAndScale(args, [&](CPhysicsFixture& f, float s) {
-        if (!f.AddPoint(F(args, 1) * s, F(args, 2) * s)) Report(PolygonMessage);
+        if (!f.AddPoint(ArgFloat(args, 1) * s, ArgFloat(args, 2) * s)) Report(PolygonMessage);
     });
 }
 
@@ -196,15 +185,15 @@ double BindTargets(CInstance* self, Args args, int32_t target, float offsetX, fl
 }
 
 VEL_BUILTIN(F_PhysicsFixtureBind) {
-    SetNumber(result, -1);
-    SetNumber(result, BindTargets(self, args, I(args, 1), 0, 0));
+    ValueAssignReal(result, -1);
+    ValueAssignReal(result, BindTargets(self, args, ArgInt32(args, 1), 0, 0));
 }
 VEL_BUILTIN(F_PhysicsFixtureBindExt) {
-    SetNumber(result, -1);
-    SetNumber(result, BindTargets(self, args, I(args, 1), F(args, 2), F(args, 3)));
+    ValueAssignReal(result, -1);
+    ValueAssignReal(result, BindTargets(self, args, ArgInt32(args, 1), ArgFloat(args, 2), ArgFloat(args, 3)));
 }
 VEL_BUILTIN(F_PhysicsFixtureDelete) {
-    PhysicsFixture_Delete(I(args, 0));
+    PhysicsFixture_Delete(ArgInt32(args, 0));
 }
 
 // ---- The calling instance's body ----
@@ -218,33 +207,34 @@ template <typename Action> void WithBodyAndWorld(CInstance* self, Action action)
 
 VEL_BUILTIN(F_PhysicsApplyForce) {
     WithBodyAndWorld(self, [&](CPhysicsObject& b, float s) {
-        b.ApplyForce(F(args, 0) * s, F(args, 1) * s, F(args, 2), F(args, 3));
+        b.ApplyForce(ArgFloat(args, 0) * s, ArgFloat(args, 1) * s, ArgFloat(args, 2), ArgFloat(args, 3));
     });
 }
 VEL_BUILTIN(F_PhysicsApplyImpulse) {
     WithBodyAndWorld(self, [&](CPhysicsObject& b, float s) {
-        b.ApplyImpulse(F(args, 0) * s, F(args, 1) * s, F(args, 2), F(args, 3));
+        b.ApplyImpulse(ArgFloat(args, 0) * s, ArgFloat(args, 1) * s, ArgFloat(args, 2), ArgFloat(args, 3));
     });
 }
 VEL_BUILTIN(F_PhysicsApplyAngularImpulse) {
-    WithBodyAndWorld(self, [&](CPhysicsObject& b, float) { b.ApplyAngularImpulse(F(args, 0)); });
+    WithBodyAndWorld(self, [&](CPhysicsObject& b, float) { b.ApplyAngularImpulse(ArgFloat(args, 0)); });
 }
 VEL_BUILTIN(F_PhysicsApplyLocalForce) {
     WithBodyAndWorld(self, [&](CPhysicsObject& b, float s) {
-        b.ApplyLocalForce(F(args, 0) * s, F(args, 1) * s, F(args, 2), F(args, 3));
+        b.ApplyLocalForce(ArgFloat(args, 0) * s, ArgFloat(args, 1) * s, ArgFloat(args, 2), ArgFloat(args, 3));
     });
 }
 VEL_BUILTIN(F_PhysicsApplyLocalImpulse) {
     WithBodyAndWorld(self, [&](CPhysicsObject& b, float s) {
-        b.ApplyLocalImpulse(F(args, 0) * s, F(args, 1) * s, F(args, 2), F(args, 3));
+        b.ApplyLocalImpulse(ArgFloat(args, 0) * s, ArgFloat(args, 1) * s, ArgFloat(args, 2),
+                            ArgFloat(args, 3));
     });
 }
 VEL_BUILTIN(F_PhysicsApplyTorque) {
-    if (CPhysicsObject* body = NeedBody(self)) body->ApplyTorque(F(args, 0));
+    if (CPhysicsObject* body = NeedBody(self)) body->ApplyTorque(ArgFloat(args, 0));
 }
 VEL_BUILTIN(F_PhysicsMassProperties) {
     WithBodyAndWorld(self, [&](CPhysicsObject& b, float s) {
-        b.SetMassData(F(args, 0), F(args, 1) * s, F(args, 2) * s, F(args, 3));
+        b.SetMassData(ArgFloat(args, 0), ArgFloat(args, 1) * s, ArgFloat(args, 2) * s, ArgFloat(args, 3));
     });
 }
 VEL_BUILTIN(F_PhysicsDrawDebug) {
@@ -254,40 +244,40 @@ VEL_BUILTIN(F_PhysicsDrawDebug) {
 }
 
 VEL_BUILTIN(F_PhysicsTestOverlap) {
-    SetNumber(result, 0);
+    ValueAssignReal(result, 0);
     if (!NeedBody(self)) return;
-    int32_t target = I(args, 3);
+    int32_t target = ArgInt32(args, 3);
     if (target == TARGET_SELF) target = self->id;
     CPhysicsWorld* world = NeedWorld();
     if (!world) return;
-    const float x = F(args, 0) * world->scale, y = F(args, 1) * world->scale;
-    const float angle = static_cast<float>(double(F(args, 2)) * 3.1415927410125732 / 180.0);
+    const float x = ArgFloat(args, 0) * world->scale, y = ArgFloat(args, 1) * world->scale;
+    const float angle = static_cast<float>(double(ArgFloat(args, 2)) * 3.1415927410125732 / 180.0);
     InstanceIterator walk;
     for (walk.Begin(target, self, other, false); CInstance* instance = walk.Current(); walk.Next()) {
         if (instance->marked || instance->deactivated) continue;
-        if (world->TestOverlap(self, instance, x, y, angle)) return SetNumber(result, 1);
+        if (world->TestOverlap(self, instance, x, y, angle)) return ValueAssignReal(result, 1);
     }
 }
 
 VEL_BUILTIN(F_PhysicsRemoveFixture) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     if (!CurrentWorld()) return Report(NoBindWorldMessage);
-    const int32_t target = I(args, 0), id = I(args, 1);
+    const int32_t target = ArgInt32(args, 0), id = ArgInt32(args, 1);
     InstanceIterator walk;
     for (walk.Begin(target, self, other, false); CInstance* instance = walk.Current(); walk.Next())
         if (!instance->marked && !instance->deactivated && instance->physicsBody)
-            SetNumber(result, instance->physicsBody->RemoveFixture(id) ? 1 : 0);
+            ValueAssignReal(result, instance->physicsBody->RemoveFixture(id) ? 1 : 0);
 }
 
 #define VEL_BODY_GETTER(name, method)                                                                        \
     VEL_BUILTIN(name) {                                                                                      \
         CPhysicsObject* body = NeedBody(self);                                                               \
-        SetNumber(result, body ? body->method(I(args, 0)) : -1);                                             \
+        ValueAssignReal(result, body ? body->method(ArgInt32(args, 0)) : -1);                                \
     }
 #define VEL_BODY_SETTER(name, method)                                                                        \
     VEL_BUILTIN(name) {                                                                                      \
-        SetNumber(result, 0);                                                                                \
-        if (CPhysicsObject* body = NeedBody(self)) body->method(I(args, 0), F(args, 1));                     \
+        ValueAssignReal(result, 0);                                                                          \
+        if (CPhysicsObject* body = NeedBody(self)) body->method(ArgInt32(args, 0), ArgFloat(args, 1));       \
     }
 VEL_BODY_GETTER(F_PhysicsGetFriction, GetFriction)
 VEL_BODY_GETTER(F_PhysicsGetDensity, GetDensity)
@@ -319,10 +309,10 @@ bool ResolveJointBodies(const char* creator, CInstance* self, CInstance* other, 
                         JointBodies& out) {
     CInstance* instances[2] = {};
     for (int32_t i = 0; i < 2; ++i) {
-        instances[i] = JointInstance(I(args, i), self, other);
+        instances[i] = JointInstance(ArgInt32(args, i), self, other);
         if (!instances[i]) {
             char text[256];
-            snprintf(text, sizeof text, "Unable to find instance: %d", I(args, i));
+            snprintf(text, sizeof text, "Unable to find instance: %d", ArgInt32(args, i));
             Report(text);
             return false;
         }
@@ -338,7 +328,7 @@ bool ResolveJointBodies(const char* creator, CInstance* self, CInstance* other, 
         }
         return false;
     }
-    if (gear && (!PhysicsJoint_Find(I(args, 2)) || !PhysicsJoint_Find(I(args, 3)))) {
+    if (gear && (!PhysicsJoint_Find(ArgInt32(args, 2)) || !PhysicsJoint_Find(ArgInt32(args, 3)))) {
         Report(NoJointMessage);
         return false;
     }
@@ -349,104 +339,105 @@ bool ResolveJointBodies(const char* creator, CInstance* self, CInstance* other, 
 template <typename Create>
 void CreateJoint(ScriptValue* result, const char* creator, CInstance* self, CInstance* other, Args args,
                  Create create, bool gear = false) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     JointBodies bodies;
     if (!ResolveJointBodies(creator, self, other, args, gear, bodies)) return;
-    SetNumber(result, create(*bodies.world, bodies.a, bodies.b));
-}
-
-float Radians(float degrees) {
-    return static_cast<float>(double(degrees) * 3.1415927410125732 / 180.0);
+    ValueAssignReal(result, create(*bodies.world, bodies.a, bodies.b));
 }
 
 VEL_BUILTIN(F_PhysicsJointDistanceCreate) {
     CreateJoint(result, "physics_joint_distance_create", self, other, args,
                 [&](CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b) {
-                    return w.CreateDistanceJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5),
-                                                 B(args, 6));
+                    return w.CreateDistanceJoint(a, b, ArgFloat(args, 2), ArgFloat(args, 3),
+                                                 ArgFloat(args, 4), ArgFloat(args, 5), ArgBool(args, 6));
                 });
 }
 VEL_BUILTIN(F_PhysicsJointRopeCreate) {
     CreateJoint(result, "physics_rope_distance_create", self, other, args,
                 [&](CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b) {
-                    return w.CreateRopeJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-                                             B(args, 7));
+                    return w.CreateRopeJoint(a, b, ArgFloat(args, 2), ArgFloat(args, 3), ArgFloat(args, 4),
+                                             ArgFloat(args, 5), ArgFloat(args, 6), ArgBool(args, 7));
                 });
 }
 VEL_BUILTIN(F_PhysicsJointRevoluteCreate) {
     CreateJoint(result, "physics_joint_revolute_create", self, other, args,
                 [&](CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b) {
-                    return w.CreateRevoluteJoint(a, b, F(args, 2), F(args, 3), Radians(F(args, 4)),
-                                                 Radians(F(args, 5)), B(args, 6), F(args, 7), F(args, 8),
-                                                 B(args, 9), B(args, 10));
+                    return w.CreateRevoluteJoint(
+                        a, b, ArgFloat(args, 2), ArgFloat(args, 3), DegreesToRadiansSingle(ArgFloat(args, 4)),
+                        DegreesToRadiansSingle(ArgFloat(args, 5)), ArgBool(args, 6), ArgFloat(args, 7),
+                        ArgFloat(args, 8), ArgBool(args, 9), ArgBool(args, 10));
                 });
 }
 VEL_BUILTIN(F_PhysicsJointPrismaticCreate) {
     CreateJoint(result, "physics_joint_prismatic_create", self, other, args,
                 [&](CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b) {
-                    return w.CreatePrismaticJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5),
-                                                  F(args, 6), F(args, 7), B(args, 8), F(args, 9), F(args, 10),
-                                                  B(args, 11), B(args, 12));
+                    return w.CreatePrismaticJoint(a, b, ArgFloat(args, 2), ArgFloat(args, 3),
+                                                  ArgFloat(args, 4), ArgFloat(args, 5), ArgFloat(args, 6),
+                                                  ArgFloat(args, 7), ArgBool(args, 8), ArgFloat(args, 9),
+                                                  ArgFloat(args, 10), ArgBool(args, 11), ArgBool(args, 12));
                 });
 }
 VEL_BUILTIN(F_PhysicsJointPulleyCreate) {
     CreateJoint(result, "physics_joint_pulley_create", self, other, args,
                 [&](CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b) {
-                    return w.CreatePulleyJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5),
-                                               F(args, 6), F(args, 7), F(args, 8), F(args, 9), F(args, 10),
-                                               B(args, 11));
+                    return w.CreatePulleyJoint(a, b, ArgFloat(args, 2), ArgFloat(args, 3), ArgFloat(args, 4),
+                                               ArgFloat(args, 5), ArgFloat(args, 6), ArgFloat(args, 7),
+                                               ArgFloat(args, 8), ArgFloat(args, 9), ArgFloat(args, 10),
+                                               ArgBool(args, 11));
                 });
 }
 VEL_BUILTIN(F_PhysicsJointWheelCreate) {
     CreateJoint(result, "physics_joint_wheel_create", self, other, args,
                 [&](CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b) {
-                    return w.CreateWheelJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5),
-                                              B(args, 6), F(args, 7), F(args, 8), F(args, 9), F(args, 10),
-                                              B(args, 11));
+                    return w.CreateWheelJoint(a, b, ArgFloat(args, 2), ArgFloat(args, 3), ArgFloat(args, 4),
+                                              ArgFloat(args, 5), ArgBool(args, 6), ArgFloat(args, 7),
+                                              ArgFloat(args, 8), ArgFloat(args, 9), ArgFloat(args, 10),
+                                              ArgBool(args, 11));
                 });
 }
 VEL_BUILTIN(F_PhysicsJointGearCreate) {
     CreateJoint(
         result, "physics_joint_gear_create", self, other, args,
         [&](CPhysicsWorld& w, CPhysicsObject*, CPhysicsObject*) {
-            return w.CreateGearJoint(PhysicsJoint_Find(I(args, 2)), PhysicsJoint_Find(I(args, 3)),
-                                     F(args, 4));
+            return w.CreateGearJoint(PhysicsJoint_Find(ArgInt32(args, 2)),
+                                     PhysicsJoint_Find(ArgInt32(args, 3)), ArgFloat(args, 4));
         },
         true);
 }
 VEL_BUILTIN(F_PhysicsJointWeldCreate) {
     CreateJoint(result, "physics_joint_weld_create", self, other, args,
                 [&](CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b) {
-                    return w.CreateWeldJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-                                             B(args, 7));
+                    return w.CreateWeldJoint(a, b, ArgFloat(args, 2), ArgFloat(args, 3), ArgFloat(args, 4),
+                                             ArgFloat(args, 5), ArgFloat(args, 6), ArgBool(args, 7));
                 });
 }
 VEL_BUILTIN(F_PhysicsJointFrictionCreate) {
     CreateJoint(result, "physics_joint_friction_create", self, other, args,
                 [&](CPhysicsWorld& w, CPhysicsObject* a, CPhysicsObject* b) {
-                    return w.CreateFrictionJoint(a, b, F(args, 2), F(args, 3), F(args, 4), F(args, 5),
-                                                 B(args, 6));
+                    return w.CreateFrictionJoint(a, b, ArgFloat(args, 2), ArgFloat(args, 3),
+                                                 ArgFloat(args, 4), ArgFloat(args, 5), ArgBool(args, 6));
                 });
 }
 
 CPhysicsJoint* NeedJoint(Args args) {
-    CPhysicsJoint* joint = PhysicsJoint_Find(I(args, 0));
+    CPhysicsJoint* joint = PhysicsJoint_Find(ArgInt32(args, 0));
     if (!joint) Report(NoJointMessage);
     return joint;
 }
 
 VEL_BUILTIN(F_PhysicsJointEnableMotor) {
-    if (CPhysicsJoint* joint = NeedJoint(args)) PhysicsJoint_EnableMotor(joint, B(args, 1));
+    if (CPhysicsJoint* joint = NeedJoint(args)) PhysicsJoint_EnableMotor(joint, ArgBool(args, 1));
 }
 VEL_BUILTIN(F_PhysicsJointGetValue) {
     CPhysicsJoint* joint = NeedJoint(args);
-    SetNumber(result, joint ? PhysicsJoint_GetValue(joint, I(args, 1)) : -1);
+    ValueAssignReal(result, joint ? PhysicsJoint_GetValue(joint, ArgInt32(args, 1)) : -1);
 }
 VEL_BUILTIN(F_PhysicsJointSetValue) {
-    if (CPhysicsJoint* joint = NeedJoint(args)) PhysicsJoint_SetValue(joint, I(args, 1), F(args, 2));
+    if (CPhysicsJoint* joint = NeedJoint(args))
+        PhysicsJoint_SetValue(joint, ArgInt32(args, 1), ArgFloat(args, 2));
 }
 VEL_BUILTIN(F_PhysicsJointDelete) {
-    if (CPhysicsWorld* world = NeedWorld()) world->DeleteJoint(I(args, 0));
+    if (CPhysicsWorld* world = NeedWorld()) world->DeleteJoint(ArgInt32(args, 0));
 }
 
 // ---- Particles ----
@@ -463,12 +454,13 @@ CPhysicsWorld* NeedParticleWorld(const char* prefix) {
 }
 
 VEL_BUILTIN(F_PhysicsParticleCreate) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_create"))
-        SetNumber(result, w->CreateParticle(GivenUInt32(args, argc, 0), GivenFloat(args, argc, 1),
-                                            GivenFloat(args, argc, 2), GivenFloat(args, argc, 3),
-                                            GivenFloat(args, argc, 4), uint32_t(GivenInt32(args, argc, 5)),
-                                            GivenFloat(args, argc, 6), GivenInt32(args, argc, 7)));
+        ValueAssignReal(result,
+                        w->CreateParticle(GivenUInt32(args, argc, 0), GivenFloat(args, argc, 1),
+                                          GivenFloat(args, argc, 2), GivenFloat(args, argc, 3),
+                                          GivenFloat(args, argc, 4), uint32_t(GivenInt32(args, argc, 5)),
+                                          GivenFloat(args, argc, 6), GivenInt32(args, argc, 7)));
 }
 VEL_BUILTIN(F_PhysicsParticleDelete) {
     if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_delete"))
@@ -522,19 +514,19 @@ VEL_BUILTIN(F_PhysicsParticleDrawExt) {
     if (const CSprite* sprite = w ? ParticleSprite(args, argc) : nullptr)
         w->DrawParticlesExt(GivenUInt32(args, argc, 0), GivenInt32(args, argc, 1), sprite,
                             GivenInt32(args, argc, 3), GivenFloat(args, argc, 4), GivenFloat(args, argc, 5),
-                            Radians(GivenFloat(args, argc, 6)), uint32_t(GivenInt32(args, argc, 7)),
-                            GivenFloat(args, argc, 8));
+                            DegreesToRadiansSingle(GivenFloat(args, argc, 6)),
+                            uint32_t(GivenInt32(args, argc, 7)), GivenFloat(args, argc, 8));
 }
 VEL_BUILTIN(F_PhysicsParticleCount) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_count"))
-        SetNumber(result, w->particles->Count());
+        ValueAssignReal(result, w->particles->Count());
 }
 
 // The three read-back built-ins answer -1 whatever they wrote.
 template <typename Write>
 void WriteParticleData(ScriptValue* result, const char* prefix, int32_t bufferId, Write write) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     CPhysicsWorld* w = NeedParticleWorld(prefix);
     if (!w) return;
     IBuffer* buffer = Buffer_GetById(bufferId);
@@ -583,9 +575,9 @@ VEL_BUILTIN(F_PhysicsParticleGroupAddPoint) {
         w->ParticleGroupAddPoint(GivenFloat(args, argc, 0), GivenFloat(args, argc, 1));
 }
 VEL_BUILTIN(F_PhysicsParticleGroupEnd) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_group_end"))
-        SetNumber(result, w->ParticleGroupEnd());
+        ValueAssignReal(result, w->ParticleGroupEnd());
 }
 VEL_BUILTIN(F_PhysicsParticleGroupJoin) {
     if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_group_join"))
@@ -600,22 +592,22 @@ VEL_BUILTIN(F_PhysicsParticleSetGroupFlags) {
         w->SetParticleGroupFlags(GivenInt32(args, argc, 0), GivenUInt32(args, argc, 1));
 }
 VEL_BUILTIN(F_PhysicsParticleGetGroupFlags) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_get_group_flags"))
-        SetNumber(result, w->GetParticleGroupFlags(GivenInt32(args, argc, 0)));
+        ValueAssignReal(result, w->GetParticleGroupFlags(GivenInt32(args, argc, 0)));
 }
 VEL_BUILTIN(F_PhysicsParticleGroupCount) {
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     if (CPhysicsWorld* w = NeedParticleWorld("physics_particle_group_count"))
-        SetNumber(result, w->GetParticleGroupCount(GivenInt32(args, argc, 0)));
+        ValueAssignReal(result, w->GetParticleGroupCount(GivenInt32(args, argc, 0)));
 }
 
 #define VEL_PARTICLE_GROUP_QUERY(function, name, value)                                                      \
     VEL_BUILTIN(function) {                                                                                  \
-        SetNumber(result, -1);                                                                               \
+        ValueAssignReal(result, -1);                                                                         \
         if (CPhysicsWorld* w = NeedParticleWorld(name))                                                      \
-            SetNumber(result,                                                                                \
-                      w->GetParticleGroupValue(GivenInt32(args, argc, 0), ParticleGroupValue::value));       \
+            ValueAssignReal(result,                                                                          \
+                            w->GetParticleGroupValue(GivenInt32(args, argc, 0), ParticleGroupValue::value)); \
     }
 VEL_PARTICLE_GROUP_QUERY(F_PhysicsParticleGroupGetMass, "physics_particle_group_get_mass", Mass)
 VEL_PARTICLE_GROUP_QUERY(F_PhysicsParticleGroupGetInertia, "physics_particle_group_get_inertia", Inertia)
@@ -633,8 +625,8 @@ VEL_PARTICLE_GROUP_QUERY(F_PhysicsParticleGroupGetAngle, "physics_particle_group
 // The settings of the world's particle system.
 #define VEL_PARTICLE_SETTING(getter, getterName, setter, setterName, read, write)                            \
     VEL_BUILTIN(getter) {                                                                                    \
-        SetNumber(result, -1);                                                                               \
-        if (CPhysicsWorld* w = NeedParticleWorld(getterName)) SetNumber(result, read);                       \
+        ValueAssignReal(result, -1);                                                                         \
+        if (CPhysicsWorld* w = NeedParticleWorld(getterName)) ValueAssignReal(result, read);                 \
     }                                                                                                        \
     VEL_BUILTIN(setter) {                                                                                    \
         if (CPhysicsWorld* w = NeedParticleWorld(setterName)) write;                                         \

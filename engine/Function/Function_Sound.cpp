@@ -19,11 +19,6 @@ namespace {
 
 using Args = ScriptValue*;
 
-void SetNumber(ScriptValue* result, double value) {
-    ValueRelease(result);
-    ValueSetReal(result, value);
-}
-
 void SetText(ScriptValue* result, const char* text) {
     ValueRelease(result);
     ValueSetString(result, text);
@@ -51,14 +46,14 @@ VEL_SOUND_BUILTIN(F_AudioListenerOrientation) {
     if (!Audio_Off()) SetOrientation(0, args, 0);
 }
 VEL_SOUND_BUILTIN(F_AudioSystem) {
-    if (!Audio_Off()) SetNumber(result, Audio_IsActive() ? 1 : 0);
+    if (!Audio_Off()) ValueAssignReal(result, Audio_IsActive() ? 1 : 0);
 }
 VEL_SOUND_BUILTIN(F_AudioPlaySound) {
     if (Audio_Off()) return;
     const int32_t sound = ArgInt32(args, 0);
     const double priority = ArgReal(args, 1);
     const int32_t loop = ArgInt32(args, 2);
-    SetNumber(result, Audio_PlaySound(sound, priority, loop));
+    ValueAssignReal(result, Audio_PlaySound(sound, priority, loop));
 }
 VEL_SOUND_BUILTIN(F_AudioStopSound) {
     if (!Audio_Off()) Audio_StopSound(ArgInt32(args, 0));
@@ -76,19 +71,19 @@ VEL_SOUND_BUILTIN(F_AudioResumeAll) {
     if (!Audio_Off()) Audio_ResumeAll();
 }
 VEL_SOUND_BUILTIN(F_AudioIsPlaying) {
-    if (!Audio_Off()) SetNumber(result, Audio_IsPlaying(ArgInt32(args, 0)) ? 1 : 0);
+    if (!Audio_Off()) ValueAssignReal(result, Audio_IsPlaying(ArgInt32(args, 0)) ? 1 : 0);
 }
 VEL_SOUND_BUILTIN(F_AudioIsPaused) {
-    if (!Audio_Off()) SetNumber(result, Audio_IsPaused(ArgInt32(args, 0)) ? 1 : 0);
+    if (!Audio_Off()) ValueAssignReal(result, Audio_IsPaused(ArgInt32(args, 0)) ? 1 : 0);
 }
 VEL_SOUND_BUILTIN(F_AudioExists) {
-    if (!Audio_Off()) SetNumber(result, Audio_Exists(ArgInt32(args, 0)) ? 1 : 0);
+    if (!Audio_Off()) ValueAssignReal(result, Audio_Exists(ArgInt32(args, 0)) ? 1 : 0);
 }
 VEL_SOUND_BUILTIN(F_AudioMasterGain) {
     if (!Audio_Off()) Audio_SetMasterGain(0, ArgReal(args, 0));
 }
 VEL_SOUND_BUILTIN(F_AudioGetType) {
-    if (!Audio_Off()) SetNumber(result, Audio_GetType(ArgInt32(args, 0)));
+    if (!Audio_Off()) ValueAssignReal(result, Audio_GetType(ArgInt32(args, 0)));
 }
 VEL_SOUND_BUILTIN(F_AudioChannelNum) {
     if (!Audio_Off()) Audio_SetChannelCount(ArgInt32(args, 0));
@@ -98,7 +93,7 @@ VEL_SOUND_BUILTIN(F_AudioChannelNum) {
 void Deprecated(ScriptValue* result, bool audioSwitchApplies, const char* message, bool answersZero) {
     if (audioSwitchApplies && Audio_Off()) return;
     DebugConsole->Output("%s", message);
-    if (answersZero) SetNumber(result, 0);
+    if (answersZero) ValueAssignReal(result, 0);
 }
 VEL_SOUND_BUILTIN(F_AudioPlayMusic) {
     Deprecated(result, false, "audio_play_music :: deprecated function\n", false);
@@ -134,7 +129,7 @@ VEL_SOUND_BUILTIN(F_AudioStopAll) {
     if (!Audio_Off()) Audio_StopAll(false);
 }
 VEL_SOUND_BUILTIN(F_AudioSoundLength) {
-    if (!Audio_Off()) SetNumber(result, Audio_GetSoundLength(ArgInt32(args, 0)));
+    if (!Audio_Off()) ValueAssignReal(result, Audio_GetSoundLength(ArgInt32(args, 0)));
 }
 VEL_SOUND_BUILTIN(F_AudioListenerSetPosition) {
     if (Audio_Off()) return;
@@ -157,13 +152,13 @@ VEL_SOUND_BUILTIN(F_AudioSetMasterGain) {
     Audio_SetMasterGain(listener, ArgReal(args, 1));
 }
 VEL_SOUND_BUILTIN(F_AudioGetMasterGain) {
-    if (!Audio_Off()) SetNumber(result, Audio_GetMasterGain(ArgInt32(args, 0)));
+    if (!Audio_Off()) ValueAssignReal(result, Audio_GetMasterGain(ArgInt32(args, 0)));
 }
 VEL_SOUND_BUILTIN(F_AudioSoundGetGain) {
-    if (!Audio_Off()) SetNumber(result, Audio_GetGain(ArgInt32(args, 0)));
+    if (!Audio_Off()) ValueAssignReal(result, Audio_GetGain(ArgInt32(args, 0)));
 }
 VEL_SOUND_BUILTIN(F_AudioSoundGetPitch) {
-    if (!Audio_Off()) SetNumber(result, Audio_GetPitch(ArgInt32(args, 0)));
+    if (!Audio_Off()) ValueAssignReal(result, Audio_GetPitch(ArgInt32(args, 0)));
 }
 VEL_SOUND_BUILTIN(F_AudioGetName) {
     if (!Audio_Off()) SetText(result, Audio_GetName(ArgInt32(args, 0)));
@@ -174,20 +169,20 @@ VEL_SOUND_BUILTIN(F_AudioSoundSetTrackPosition) {
     Audio_SetTrackPos(id, ArgFloat(args, 1));
 }
 VEL_SOUND_BUILTIN(F_AudioSoundGetTrackPosition) {
-    if (!Audio_Off()) SetNumber(result, Audio_GetTrackPos(ArgInt32(args, 0)));
+    if (!Audio_Off()) ValueAssignReal(result, Audio_GetTrackPos(ArgInt32(args, 0)));
 }
 
 VEL_SOUND_BUILTIN(F_AudioGroupLoad) {
-    if (!Audio_Off()) SetNumber(result, AudioGroups.Load(ArgInt32(args, 0)) ? 1 : 0);
+    if (!Audio_Off()) ValueAssignReal(result, AudioGroups.Load(ArgInt32(args, 0)) ? 1 : 0);
 }
 VEL_SOUND_BUILTIN(F_AudioGroupUnload) {
-    if (!Audio_Off()) SetNumber(result, AudioGroups.Unload(ArgInt32(args, 0)) ? 1 : 0);
+    if (!Audio_Off()) ValueAssignReal(result, AudioGroups.Unload(ArgInt32(args, 0)) ? 1 : 0);
 }
 VEL_SOUND_BUILTIN(F_AudioGroupIsLoaded) {
-    if (!Audio_Off()) SetNumber(result, AudioGroups.IsLoaded(ArgInt32(args, 0)) ? 1 : 0);
+    if (!Audio_Off()) ValueAssignReal(result, AudioGroups.IsLoaded(ArgInt32(args, 0)) ? 1 : 0);
 }
 VEL_SOUND_BUILTIN(F_AudioGroupLoadProgress) {
-    if (!Audio_Off()) SetNumber(result, AudioGroups.GetProgress(ArgInt32(args, 0)));
+    if (!Audio_Off()) ValueAssignReal(result, AudioGroups.GetProgress(ArgInt32(args, 0)));
 }
 VEL_SOUND_BUILTIN(F_AudioGroupName) {
     if (!Audio_Off()) SetText(result, AudioGroups.GetName(ArgInt32(args, 0)));
@@ -202,7 +197,7 @@ VEL_SOUND_BUILTIN(F_AudioGroupSetGain) {
     AudioGroup_SetGain(group, gain, ArgInt32(args, 2));
 }
 VEL_SOUND_BUILTIN(F_AudioSoundGetListenerMask) {
-    if (!Audio_Off()) SetNumber(result, Audio_GetVoiceListenerMask(ArgInt32(args, 0)));
+    if (!Audio_Off()) ValueAssignReal(result, Audio_GetVoiceListenerMask(ArgInt32(args, 0)));
 }
 VEL_SOUND_BUILTIN(F_AudioSoundSetListenerMask) {
     if (Audio_Off()) return;
@@ -210,13 +205,13 @@ VEL_SOUND_BUILTIN(F_AudioSoundSetListenerMask) {
     Audio_SetVoiceListenerMask(id, static_cast<uint32_t>(ArgInt32(args, 1)));
 }
 VEL_SOUND_BUILTIN(F_AudioGetListenerMask) {
-    if (!Audio_Off()) SetNumber(result, Audio_GetListenerMask());
+    if (!Audio_Off()) ValueAssignReal(result, Audio_GetListenerMask());
 }
 VEL_SOUND_BUILTIN(F_AudioSetListenerMask) {
     if (!Audio_Off()) Audio_SetListenerMask(static_cast<uint32_t>(ArgInt32(args, 0)));
 }
 VEL_SOUND_BUILTIN(F_AudioGetListenerCount) {
-    if (!Audio_Off()) SetNumber(result, Audio_GetListenerCount());
+    if (!Audio_Off()) ValueAssignReal(result, Audio_GetListenerCount());
 }
 
 // ---- The legacy sound functions ----
@@ -257,9 +252,9 @@ VEL_SOUND_BUILTIN(F_SoundStopAll) {
 }
 VEL_SOUND_BUILTIN(F_SoundIsPlaying) {
     if (LegacyOff()) return;
-    SetNumber(result, 0);
+    ValueAssignReal(result, 0);
     if (CSound* sound = Sound_Data(ArgInt32(args, 0)))
-        if (Sound_IsPlaying(sound->fileName.c_str(), sound->GetHandle())) SetNumber(result, 1);
+        if (Sound_IsPlaying(sound->fileName.c_str(), sound->GetHandle())) ValueAssignReal(result, 1);
 }
 VEL_SOUND_BUILTIN(F_SoundVolume) {
     if (LegacyOff()) return;
@@ -323,7 +318,7 @@ VEL_LOAD_ONLY(F_Sound3dSetSoundCone, 7, true)
 // ---- CD audio and MCI: they run whatever the audio switches say ----
 
 void SetFlag(ScriptValue* result, bool flag) {
-    SetNumber(result, flag ? 1 : 0);
+    ValueAssignReal(result, flag ? 1 : 0);
 }
 VEL_SOUND_BUILTIN(F_CdInit) {
     CDAudio_Init();
@@ -332,7 +327,7 @@ VEL_SOUND_BUILTIN(F_CdPresent) {
     SetFlag(result, CDAudio_Present());
 }
 VEL_SOUND_BUILTIN(F_CdNumber) {
-    SetNumber(result, CDAudio_TrackCount());
+    ValueAssignReal(result, CDAudio_TrackCount());
 }
 VEL_SOUND_BUILTIN(F_CdPlaying) {
     SetFlag(result, CDAudio_IsPlaying());
@@ -341,19 +336,19 @@ VEL_SOUND_BUILTIN(F_CdPaused) {
     SetFlag(result, CDAudio_IsPaused());
 }
 VEL_SOUND_BUILTIN(F_CdTrack) {
-    SetNumber(result, CDAudio_CurrentTrack());
+    ValueAssignReal(result, CDAudio_CurrentTrack());
 }
 VEL_SOUND_BUILTIN(F_CdLength) {
-    SetNumber(result, CDAudio_Length());
+    ValueAssignReal(result, CDAudio_Length());
 }
 VEL_SOUND_BUILTIN(F_CdTrackLength) {
-    SetNumber(result, CDAudio_TrackLength(ArgInt32(args, 0)));
+    ValueAssignReal(result, CDAudio_TrackLength(ArgInt32(args, 0)));
 }
 VEL_SOUND_BUILTIN(F_CdPosition) {
-    SetNumber(result, CDAudio_Position());
+    ValueAssignReal(result, CDAudio_Position());
 }
 VEL_SOUND_BUILTIN(F_CdTrackPosition) {
-    SetNumber(result, CDAudio_TrackPosition());
+    ValueAssignReal(result, CDAudio_TrackPosition());
 }
 VEL_SOUND_BUILTIN(F_CdPlay) {
     const int32_t first = ArgInt32(args, 0);
@@ -402,7 +397,7 @@ VEL_SOUND_BUILTIN(F_AudioEmitterVelocity) {
                              static_cast<float>(ArgReal(args, 2)), static_cast<float>(ArgReal(args, 3)));
 }
 VEL_SOUND_BUILTIN(F_AudioEmitterCreate) {
-    if (!Audio_Off()) SetNumber(result, Audio_CreateEmitter());
+    if (!Audio_Off()) ValueAssignReal(result, Audio_CreateEmitter());
 }
 VEL_SOUND_BUILTIN(F_AudioEmitterFree) {
     if (!Audio_Off()) Audio_FreeEmitter(ArgInt32(args, 0));
@@ -412,7 +407,7 @@ VEL_SOUND_BUILTIN(F_AudioPlaySoundOn) {
     const int32_t emitter = ArgInt32(args, 0);
     const int32_t sound = ArgInt32(args, 1);
     const int32_t loop = ArgInt32(args, 2);
-    SetNumber(result, Audio_PlaySoundOn(emitter, sound, loop, ArgReal(args, 3)));
+    ValueAssignReal(result, Audio_PlaySoundOn(emitter, sound, loop, ArgReal(args, 3)));
 }
 VEL_SOUND_BUILTIN(F_AudioPlaySoundAt) {
     if (Audio_Off()) return;
@@ -421,7 +416,8 @@ VEL_SOUND_BUILTIN(F_AudioPlaySoundAt) {
     for (int32_t i = 0; i < 6; ++i)
         v[i] = ArgReal(args, 1 + i);
     const int32_t loop = ArgInt32(args, 7);
-    SetNumber(result, Audio_PlaySoundAt(sound, v[0], v[1], v[2], v[3], v[4], v[5], loop, ArgReal(args, 8)));
+    ValueAssignReal(result,
+                    Audio_PlaySoundAt(sound, v[0], v[1], v[2], v[3], v[4], v[5], loop, ArgReal(args, 8)));
 }
 VEL_SOUND_BUILTIN(F_AudioFalloffSetModel) {
     if (!Audio_Off()) Audio_SetFalloffModel(ArgInt32(args, 0));
@@ -448,16 +444,16 @@ VEL_SOUND_BUILTIN(F_AudioEmitterFalloff) {
                             static_cast<float>(ArgReal(args, 3)));
 }
 VEL_SOUND_BUILTIN(F_AudioEmitterGetGain) {
-    if (!Audio_Off()) SetNumber(result, Audio_GetEmitterGain(ArgInt32(args, 0)));
+    if (!Audio_Off()) ValueAssignReal(result, Audio_GetEmitterGain(ArgInt32(args, 0)));
 }
 VEL_SOUND_BUILTIN(F_AudioEmitterGetPitch) {
-    if (!Audio_Off()) SetNumber(result, Audio_GetEmitterPitch(ArgInt32(args, 0)));
+    if (!Audio_Off()) ValueAssignReal(result, Audio_GetEmitterPitch(ArgInt32(args, 0)));
 }
 void EmitterComponent(ScriptValue* result, Args args, bool velocity, int32_t axis) {
     if (Audio_Off()) return;
     float values[3];
     (velocity ? Audio_GetEmitterVelocity : Audio_GetEmitterPosition)(ArgInt32(args, 0), values);
-    SetNumber(result, values[axis]);
+    ValueAssignReal(result, values[axis]);
 }
 VEL_SOUND_BUILTIN(F_AudioEmitterGetX) {
     EmitterComponent(result, args, false, 0);
@@ -478,10 +474,10 @@ VEL_SOUND_BUILTIN(F_AudioEmitterGetVz) {
     EmitterComponent(result, args, true, 2);
 }
 VEL_SOUND_BUILTIN(F_AudioListenerGetData) {
-    if (!Audio_Off()) SetNumber(result, Audio_GetListenerData(ArgInt32(args, 0)));
+    if (!Audio_Off()) ValueAssignReal(result, Audio_GetListenerData(ArgInt32(args, 0)));
 }
 VEL_SOUND_BUILTIN(F_AudioEmitterGetListenerMask) {
-    if (!Audio_Off()) SetNumber(result, Audio_GetEmitterListenerMask(ArgInt32(args, 0)));
+    if (!Audio_Off()) ValueAssignReal(result, Audio_GetEmitterListenerMask(ArgInt32(args, 0)));
 }
 VEL_SOUND_BUILTIN(F_AudioEmitterSetListenerMask) {
     if (Audio_Off()) return;
@@ -489,7 +485,7 @@ VEL_SOUND_BUILTIN(F_AudioEmitterSetListenerMask) {
     Audio_SetEmitterListenerMask(emitter, static_cast<uint32_t>(ArgInt32(args, 1)));
 }
 VEL_SOUND_BUILTIN(F_AudioGetListenerInfo) {
-    if (!Audio_Off()) SetNumber(result, Audio_GetListenerInfo(ArgInt32(args, 0)));
+    if (!Audio_Off()) ValueAssignReal(result, Audio_GetListenerInfo(ArgInt32(args, 0)));
 }
 
 // ---- Buffer sounds, queues, recorders, sync groups, streams ----
@@ -499,47 +495,47 @@ VEL_SOUND_BUILTIN(F_AudioCreateBufferSound) {
     int32_t v[6];
     for (int32_t i = 0; i < 6; ++i)
         v[i] = ArgInt32(args, i);
-    SetNumber(result, Audio_CreateBufferSound(v[0], v[1], v[2], v[3], v[4], v[5]));
+    ValueAssignReal(result, Audio_CreateBufferSound(v[0], v[1], v[2], v[3], v[4], v[5]));
 }
 VEL_SOUND_BUILTIN(F_AudioFreeBufferSound) {
-    if (!Audio_Off()) SetNumber(result, Audio_FreeBufferSound(ArgInt32(args, 0)));
+    if (!Audio_Off()) ValueAssignReal(result, Audio_FreeBufferSound(ArgInt32(args, 0)));
 }
 VEL_SOUND_BUILTIN(F_AudioCreatePlayQueue) {
     if (Audio_Off()) return;
     const int32_t format = ArgInt32(args, 0);
     const int32_t rate = ArgInt32(args, 1);
-    SetNumber(result, Audio_CreatePlayQueue(format, rate, ArgInt32(args, 2)));
+    ValueAssignReal(result, Audio_CreatePlayQueue(format, rate, ArgInt32(args, 2)));
 }
 VEL_SOUND_BUILTIN(F_AudioFreePlayQueue) {
-    if (!Audio_Off()) SetNumber(result, Audio_FreePlayQueue(ArgInt32(args, 0)));
+    if (!Audio_Off()) ValueAssignReal(result, Audio_FreePlayQueue(ArgInt32(args, 0)));
 }
 VEL_SOUND_BUILTIN(F_AudioQueueSound) {
     if (Audio_Off()) return;
     int32_t v[4];
     for (int32_t i = 0; i < 4; ++i)
         v[i] = ArgInt32(args, i);
-    SetNumber(result, Audio_QueueSound(v[0], v[1], v[2], v[3]));
+    ValueAssignReal(result, Audio_QueueSound(v[0], v[1], v[2], v[3]));
 }
 VEL_SOUND_BUILTIN(F_AudioStartRecording) {
-    if (!Audio_Off()) SetNumber(result, Audio_StartRecording(ArgInt32(args, 0)));
+    if (!Audio_Off()) ValueAssignReal(result, Audio_StartRecording(ArgInt32(args, 0)));
 }
 VEL_SOUND_BUILTIN(F_AudioStopRecording) {
-    SetNumber(result, Audio_StopRecording(ArgInt32(args, 0)));
+    ValueAssignReal(result, Audio_StopRecording(ArgInt32(args, 0)));
 }
 VEL_SOUND_BUILTIN(F_AudioGetRecorderCount) {
-    if (!Audio_Off()) SetNumber(result, Audio_GetRecorderCount());
+    if (!Audio_Off()) ValueAssignReal(result, Audio_GetRecorderCount());
 }
 VEL_SOUND_BUILTIN(F_AudioGetRecorderInfo) {
-    if (!Audio_Off()) SetNumber(result, Audio_GetRecorderInfo(ArgInt32(args, 0)));
+    if (!Audio_Off()) ValueAssignReal(result, Audio_GetRecorderInfo(ArgInt32(args, 0)));
 }
 VEL_SOUND_BUILTIN(F_AudioCreateSyncGroup) {
-    if (!Audio_Off()) SetNumber(result, Audio_CreateSyncGroup(ArgInt32(args, 0) >= 1));
+    if (!Audio_Off()) ValueAssignReal(result, Audio_CreateSyncGroup(ArgInt32(args, 0) >= 1));
 }
 // The group requests answer 0.
 void GroupRequest(ScriptValue* result, Args args, void (*request)(int32_t)) {
     if (Audio_Off()) return;
     request(ArgInt32(args, 0));
-    SetNumber(result, 0);
+    ValueAssignReal(result, 0);
 }
 VEL_SOUND_BUILTIN(F_AudioDestroySyncGroup) {
     GroupRequest(result, args, Audio_DestroySyncGroup);
@@ -547,7 +543,7 @@ VEL_SOUND_BUILTIN(F_AudioDestroySyncGroup) {
 VEL_SOUND_BUILTIN(F_AudioPlayInSyncGroup) {
     if (Audio_Off()) return;
     const int32_t group = ArgInt32(args, 0);
-    SetNumber(result, Audio_PlayInSyncGroup(group, ArgInt32(args, 1)));
+    ValueAssignReal(result, Audio_PlayInSyncGroup(group, ArgInt32(args, 1)));
 }
 VEL_SOUND_BUILTIN(F_AudioStartSyncGroup) {
     GroupRequest(result, args, Audio_StartSyncGroup);
@@ -562,7 +558,7 @@ VEL_SOUND_BUILTIN(F_AudioStopSyncGroup) {
     GroupRequest(result, args, Audio_StopSyncGroup);
 }
 VEL_SOUND_BUILTIN(F_AudioSyncGroupGetTrackPos) {
-    if (!Audio_Off()) SetNumber(result, Audio_GetSyncGroupTrackPos(ArgInt32(args, 0)));
+    if (!Audio_Off()) ValueAssignReal(result, Audio_GetSyncGroupTrackPos(ArgInt32(args, 0)));
 }
 VEL_SOUND_BUILTIN(F_AudioSyncGroupDebug) {
     GroupRequest(result, args, Audio_SetSyncGroupDebug);
@@ -571,15 +567,15 @@ VEL_SOUND_BUILTIN(F_AudioSyncGroupIsPlaying) {
     if (!Audio_Off()) SetFlag(result, Audio_IsSyncGroupPlaying(ArgInt32(args, 0)));
 }
 VEL_SOUND_BUILTIN(F_AudioCreateStream) {
-    if (!Audio_Off()) SetNumber(result, Audio_CreateStream(ArgString(args, 0)));
+    if (!Audio_Off()) ValueAssignReal(result, Audio_CreateStream(ArgString(args, 0)));
 }
 VEL_SOUND_BUILTIN(F_AudioDestroyStream) {
-    if (!Audio_Off()) SetNumber(result, Audio_DestroyStream(ArgInt32(args, 0)));
+    if (!Audio_Off()) ValueAssignReal(result, Audio_DestroyStream(ArgInt32(args, 0)));
 }
 VEL_SOUND_BUILTIN(F_AudioDebug) {
     if (Audio_Off()) return;
     Audio_SetDebug(ArgInt32(args, 0) >= 1);
-    SetNumber(result, 0);
+    ValueAssignReal(result, 0);
 }
 
 #undef VEL_SOUND_BUILTIN

@@ -10,14 +10,9 @@ namespace {
 #define VEL_VERTEX_FORMAT_BUILTIN(name)                                                                      \
     void name(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args)
 
-void SetNumber(ScriptValue* result, double value) {
-    ValueRelease(result);
-    ValueSetReal(result, value);
-}
-
 VEL_VERTEX_FORMAT_BUILTIN(F_VertexFormatBegin) {
     (void)args;
-    SetNumber(result, -1);
+    ValueAssignReal(result, -1);
     if (argc != 0) {
         ReportScriptError("vertex_format_begin(): Illegal argument count", false);
         return;
@@ -32,7 +27,7 @@ VEL_VERTEX_FORMAT_BUILTIN(F_VertexFormatDelete) {
 
 VEL_VERTEX_FORMAT_BUILTIN(F_VertexFormatEnd) {
     (void)args, (void)argc;
-    SetNumber(result, VertexFormat_End());
+    ValueAssignReal(result, VertexFormat_End());
 }
 
 template <uint32_t Type, uint32_t Usage, const char* Name>

@@ -1,4 +1,5 @@
 #include "Graphics/Graphics_Draw.h"
+#include "Support/Support_Angles.h"
 
 #include "Graphics/Graphics_Colour.h"
 #include "Graphics/Graphics_Texture.h"
@@ -16,7 +17,6 @@ namespace {
 
 // Shapes land one pixel right and down of their coordinates (the filled rectangle's top-left aside).
 constexpr float kOffsetX = 1.0f, kOffsetY = 1.0f;
-constexpr float kPi = 3.14159265358979f;
 constexpr uint32_t kBlack = 0, kWhite = 0xFFFFFF, kGrey = 0x808080;
 
 uint32_t g_colour = 0xFF000000; // ARGB
@@ -33,7 +33,7 @@ CircleTables CircleTablesOf(int32_t asked) {
     const int32_t p = std::clamp(asked, 4, 64) & ~3;
     tables.segments = p;
     for (int32_t k = 0; k <= p; ++k) {
-        const auto angle = static_cast<float>(2.0 * k * double(kPi) / p);
+        const auto angle = static_cast<float>(2.0 * k * double(kPiFloat) / p);
         tables.cosines.push_back(std::cos(angle));
         tables.sines.push_back(std::sin(angle));
     }

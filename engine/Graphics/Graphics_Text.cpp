@@ -1,4 +1,5 @@
 #include "Graphics/Graphics_Text.h"
+#include "Support/Support_Angles.h"
 
 #include "Font/Font_Class.h"
 #include "Font/Font_Main.h"
@@ -22,7 +23,6 @@ constexpr uint32_t TEXT_MARKER_COLOUR = 0xFFFF00;
 
 constexpr int32_t kNoWrap = 10000000;
 constexpr uint16_t kCR = 13, kLF = 10, kSpace = 32;
-constexpr float kPi = 3.14159265f;
 constexpr int32_t kDebugFontFirst = 32, kDebugFontLast = 136;
 
 int32_t g_font = -1;
@@ -164,7 +164,7 @@ void DrawLinesTransformed(float x, float y, const char* text, int32_t separation
     CFontKJ* font = Text_ActiveFont();
     TextLines lines;
     SplitCopy(text, wrapWidth, lines);
-    const float a = angle * kPi / 180.0f, s = std::sin(a), c = std::cos(a);
+    const float a = angle * kPiFloat / 180.0f, s = std::sin(a), c = std::cos(a);
     const float h = float(LineStep(*font, separation));
     const float stepX = s * yscale * h, stepY = c * yscale * h;
     const auto count = static_cast<float>(lines.lines.size());

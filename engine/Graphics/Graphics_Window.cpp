@@ -1,4 +1,5 @@
 #include "Graphics/Graphics_Window.h"
+#include "Support/Support_Angles.h"
 
 #include "Graphics/Graphics_Colour.h"
 #include "Graphics_API/Graphics_DisplayM.h"
@@ -21,8 +22,6 @@ int32_t VisibleViewCount = 0;
 bool WindowVisibleFlag = true;
 
 namespace {
-
-constexpr float kPi = 3.1415927410125732f;
 
 // Truncation and rounding that give 0 for a result that is not a number and stay inside 32 bits, so a
 // window or surface of size 0 never makes undefined arithmetic.
@@ -192,7 +191,7 @@ bool Window_ToView(int32_t i, int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
         return true;
     }
     const float cx = rx - view.viewW / 2, cy = ry - view.viewH / 2;
-    const float a = -view.angle * kPi / 180.0f;
+    const float a = -view.angle * kPiFloat / 180.0f;
     *x = Round(view.viewX + view.viewW / 2 + std::cos(a) * cx + std::sin(a) * cy);
     *y = Round(view.viewY + view.viewH / 2 - std::sin(a) * cx + std::cos(a) * cy);
     return true;
@@ -212,7 +211,7 @@ void Window_ViewToSurface(int32_t i, float x, float y, int32_t* sx, int32_t* sy)
         return;
     }
     const float cx = rx - view.portW / 2, cy = ry - view.portH / 2;
-    const float a = view.angle * kPi / 180.0f;
+    const float a = view.angle * kPiFloat / 180.0f;
     *sx = Round(view.portX + view.portW / 2 + std::cos(a) * cx + std::sin(a) * cy);
     *sy = Round(view.portY + view.portH / 2 - std::sin(a) * cx + std::cos(a) * cy);
 }

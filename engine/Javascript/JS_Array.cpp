@@ -17,7 +17,6 @@ QQObjectBase* JS_ArrayPrototype = nullptr;
 
 namespace {
 
-constexpr uint32_t HIDDEN_WRITABLE = JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRITABLE;
 // Array literals reserve at least this much room.
 constexpr uint32_t LITERAL_MIN_CAPACITY = 8;
 
@@ -62,7 +61,8 @@ QQObjectBase* ThisArray(CInstance* self) {
     return object && Array_IsArrayObject(object) ? object : nullptr;
 }
 
-void ConstructRoutine(ScriptValue* result, CScriptRef*, CInstance* other, int32_t argc, ScriptValue* args) {
+void ConstructArrayRoutine(ScriptValue* result, CScriptRef*, CInstance* other, int32_t argc,
+                           ScriptValue* args) {
     Array_Construct(result, nullptr, other, argc, args);
 }
 
@@ -89,7 +89,7 @@ QQObjectBase* Array_New(ScriptValue* result, uint32_t capacity) {
     array->defineOwnPropertyHandler = Array_DefineOwnProperty;
     ScriptValue pair;
     JS_MakeNativeAccessorPair(&pair, Array_GetLength, Array_SetLength);
-    array->SetOwnedValue("length", &pair, HIDDEN_WRITABLE);
+    array->SetOwnedValue("length", &pair, JS_PROPERTY_HIDDEN_WRITABLE);
     // Slot 0 names the Array as its own constructor, as every object made by a constructor does.
     JS_SetConstructorHolder(array, result, 0);
     ScriptValue* elements = JS_InternalSlot(array, JS_SLOT_ELEMENTS);
@@ -131,7 +131,7 @@ bool Array_SetElement(QQObjectBase* store, uint32_t index, const ScriptValue* va
     OwnerStack_Push(store);
     ValueCopy(cell, value);
     OwnerStack_Pop();
-    ValueSetAttributes(cell, HIDDEN_WRITABLE);
+    ValueSetAttributes(cell, JS_PROPERTY_HIDDEN_WRITABLE);
     return true;
 }
 
@@ -191,7 +191,7 @@ void Array_PutOwn(QQObjectBase* object, const ScriptValue* value, const char* na
 
 void Array_Construct(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args) {
     if (argc != 1) {
-        ArrayOfArguments(result, uint32_t(std::max(argc, 0)), argc, args, HIDDEN_WRITABLE);
+        ArrayOfArguments(result, uint32_t(std::max(argc, 0)), argc, args, JS_PROPERTY_HIDDEN_WRITABLE);
         return;
     }
     const uint32_t kind = ValueKind(&args[0]);
@@ -262,8 +262,15 @@ void Array_Setup() {
     QQObjectBase* prototype = JS_NewKindPrototype("[[Array]]");
     JS_ArrayPrototype = prototype;
     Array_AddMethods(prototype);
-    CScriptRef* constructor = JS_NewConstructor(Array_Construct, ConstructRoutine, 0);
+    CScriptRef* constructor = JS_NewConstructor(Array_Construct, ConstructArrayRoutine, 0);
     JS_AddMethod(constructor, "isArray", Array_IsArray, 0, 0);
     JS_LinkConstructor(constructor, prototype, "Array", 0, 0);
     BuiltinFunction_Replace("@@NewArray@@", F_JS_NewArray);
+}
+
+QQObjectBase* Array_ThisElementStore(CInstance* self) {
+    QQObjectBase* array = JS_ThisObject(self);
+    QQObjectBase* store = Array_IsArrayObject(array) ? Array_ElementStore(array) : nullptr;
+    if (!store) JS_ThrowTypeError("NoMessage");
+    return store;
 }

@@ -23,6 +23,8 @@ QQObjectBase* Array_New(ScriptValue* result, uint32_t capacity);
 bool Array_IsArrayObject(const QQObjectBase* object);
 // The element store of an Array or Arguments object, or null.
 QQObjectBase* Array_ElementStore(const QQObjectBase* object);
+// The element store of the Array a method is called on; throws a TypeError for anything else.
+QQObjectBase* Array_ThisElementStore(CInstance* self);
 // The index an index name denotes (the empty name is 0), or -1 for any other name.
 int64_t Array_IndexOfName(const char* name);
 

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr uint32_t HIDDEN_WRITABLE = JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRITABLE;
-
 // ---- the generic methods' steps, through properties ---------------------------------------------------
 
 struct ElementName {
@@ -82,13 +80,6 @@ uint32_t ClampedPosition(ScriptValue* args, int32_t index, uint32_t length) {
 
 QQObjectBase* This(CInstance* self) {
     return JS_ThisObject(self);
-}
-
-// The element store of `this`, or null after the TypeError the store methods share.
-QQObjectBase* ThisStore(CInstance* self) {
-    QQObjectBase* store = Array_IsArrayObject(This(self)) ? Array_ElementStore(This(self)) : nullptr;
-    if (!store) JS_ThrowTypeError("NoMessage");
-    return store;
 }
 
 // The text of a value; false after the TypeError with the text (unless the conversion threw on its own).
@@ -249,7 +240,7 @@ VEL_BUILTIN(ArrayProto_Shift) {
 }
 
 VEL_BUILTIN(ArrayProto_Unshift) {
-    QQObjectBase* store = ThisStore(self);
+    QQObjectBase* store = Array_ThisElementStore(self);
     if (!store) return;
     const uint32_t count = uint32_t(store->slotCount), added = uint32_t(std::max(argc, 0));
     const uint64_t length = uint64_t(count) + added;
@@ -266,7 +257,7 @@ VEL_BUILTIN(ArrayProto_Unshift) {
     OwnerStack_Push(store);
     for (uint32_t i = 0; i < added; ++i) {
         ValueCopy(&cells[i], &args[i]);
-        ValueSetAttributes(&cells[i], HIDDEN_WRITABLE);
+        ValueSetAttributes(&cells[i], JS_PROPERTY_HIDDEN_WRITABLE);
     }
     OwnerStack_Pop();
 }
@@ -342,7 +333,7 @@ VEL_BUILTIN(ArrayProto_Splice) {
 
 VEL_BUILTIN(ArrayProto_IndexOf) {
     ValueSetReal(result, -1);
-    QQObjectBase* store = ThisStore(self);
+    QQObjectBase* store = Array_ThisElementStore(self);
     if (!store || store->slotCount == 0) return;
     const ScriptValue* sought = JS_Argument(argc, args, 0);
     const uint32_t start = argc >= 2 ? uint32_t(ArgInt32(args, 1)) : 0;
@@ -352,7 +343,7 @@ VEL_BUILTIN(ArrayProto_IndexOf) {
 
 VEL_BUILTIN(ArrayProto_LastIndexOf) {
     ValueSetReal(result, -1);
-    QQObjectBase* store = ThisStore(self);
+    QQObjectBase* store = Array_ThisElementStore(self);
     if (!store || store->slotCount == 0) return;
     const ScriptValue* sought = JS_Argument(argc, args, 0);
     const int64_t last = store->slotCount - 1;
@@ -392,5 +383,5 @@ void Array_AddMethods(QQObjectBase* prototype) {
         {"reduceRight", ArrayProto_ReduceRight, 1},
     };
     for (const auto& method : methods)
-        JS_AddMethod(prototype, method.name, method.routine, method.length, HIDDEN_WRITABLE);
+        JS_AddMethod(prototype, method.name, method.routine, method.length, JS_PROPERTY_HIDDEN_WRITABLE);
 }

@@ -139,14 +139,6 @@ int32_t Array_QuickSort(QQObjectBase* store, int32_t left, int32_t right, const 
     return 0;
 }
 
-// The element store of `this`, or null after the TypeError the store methods share.
-QQObjectBase* ThisStore(CInstance* self) {
-    QQObjectBase* array = JS_ThisObject(self);
-    QQObjectBase* store = Array_IsArrayObject(array) ? Array_ElementStore(array) : nullptr;
-    if (!store) JS_ThrowTypeError("NoMessage");
-    return store;
-}
-
 // A copy of cell k as it is now (a hole, also when the Array has shrunk below k, stays unset).
 ScriptValue CellNow(CInstance* self, uint32_t k) {
     QQObjectBase* store = Array_ElementStore(JS_ThisObject(self));
@@ -183,7 +175,7 @@ void Iterate(ScriptValue* result, CInstance* self, int32_t argc, ScriptValue* ar
         ValueSetUndefined(result);
         break;
     }
-    QQObjectBase* store = ThisStore(self);
+    QQObjectBase* store = Array_ThisElementStore(self);
     if (!store) return;
     const uint32_t count = uint32_t(store->slotCount);
     const std::string callError =
@@ -236,7 +228,7 @@ void Iterate(ScriptValue* result, CInstance* self, int32_t argc, ScriptValue* ar
 // reduce and reduceRight: the accumulator goes through every element in the direction.
 void Reduce(ScriptValue* result, CInstance* self, int32_t argc, ScriptValue* args, bool fromRight) {
     ValueSetUndefined(result);
-    QQObjectBase* store = ThisStore(self);
+    QQObjectBase* store = Array_ThisElementStore(self);
     if (!store) return;
     const char* name = fromRight ? "reduceRight" : "reduce";
     const int64_t count = store->slotCount;
@@ -285,7 +277,7 @@ void Reduce(ScriptValue* result, CInstance* self, int32_t argc, ScriptValue* arg
 } // namespace
 
 void ArrayProto_Sort(ScriptValue* result, CInstance* self, CInstance*, int32_t argc, ScriptValue* args) {
-    QQObjectBase* store = ThisStore(self);
+    QQObjectBase* store = Array_ThisElementStore(self);
     if (!store) return;
     Comparator compare = Array_DefaultCompare;
     const ScriptValue* context = nullptr;

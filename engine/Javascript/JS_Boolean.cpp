@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t HIDDEN_WRITABLE = JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRITABLE;
 QQObjectBase* BooleanPrototype = nullptr;
 
 // The own "[[PrimitiveValue]]" of a Boolean object, or null after the TypeError (or when it has none).
@@ -49,7 +48,8 @@ VEL_BUILTIN(Boolean_Call) {
     JS_ResultBool(result, JS_ToBoolean(JS_Argument(argc, args, 0)));
 }
 
-void ConstructRoutine(ScriptValue* result, CScriptRef*, CInstance* other, int32_t argc, ScriptValue* args) {
+void ConstructBooleanRoutine(ScriptValue* result, CScriptRef*, CInstance* other, int32_t argc,
+                             ScriptValue* args) {
     Boolean_Construct(result, nullptr, other, argc, args);
 }
 
@@ -67,7 +67,7 @@ void Boolean_Construct(ScriptValue* result, CInstance*, CInstance*, int32_t argc
     ScriptValue truth;
     PrimitiveTruth(&truth, JS_ToBoolean(JS_Argument(argc, args, 0)));
     wrapper->SetOwnedValue("[[PrimitiveValue]]", &truth, 0);
-    JS_SetConstructorHolder(wrapper, result, HIDDEN_WRITABLE);
+    JS_SetConstructorHolder(wrapper, result, JS_PROPERTY_HIDDEN_WRITABLE);
 }
 
 void Boolean_Setup() {
@@ -78,7 +78,7 @@ void Boolean_Setup() {
     prototype->SetOwnedValue("[[PrimitiveValue]]", &falseValue, 0);
     JS_AddMethod(prototype, "toString", BooleanProto_ToString, 0, 0);
     JS_AddMethod(prototype, "valueOf", BooleanProto_ValueOf, 0, 0);
-    CScriptRef* constructor = JS_NewConstructor(Boolean_Call, ConstructRoutine, 0);
-    JS_LinkConstructor(constructor, prototype, "Boolean", 0, HIDDEN_WRITABLE);
+    CScriptRef* constructor = JS_NewConstructor(Boolean_Call, ConstructBooleanRoutine, 0);
+    JS_LinkConstructor(constructor, prototype, "Boolean", 0, JS_PROPERTY_HIDDEN_WRITABLE);
     JS_Wrappers.boolean = WrapBoolean;
 }

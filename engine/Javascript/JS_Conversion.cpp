@@ -194,10 +194,6 @@ double NumberOf(const ScriptValue* value) {
     }
 }
 
-const char* TextOf(const ScriptValue* value) {
-    return value->str && value->str->text ? value->str->text : "";
-}
-
 // Appends count copies of a character.
 char* Repeat(char* out, char c, int32_t count) {
     for (int32_t i = 0; i < count; ++i)
@@ -257,7 +253,7 @@ bool JS_ToBoolean(const ScriptValue* value) {
     case VALUE_INT64:
         return value->i64 != 0;
     case VALUE_STRING:
-        return *TextOf(value) != 0;
+        return *JS_TextOf(value) != 0;
     case VALUE_UNDEFINED:
     case VALUE_NULL:
         return false;
@@ -519,7 +515,7 @@ bool JS_StrictEquals(const ScriptValue* a, const ScriptValue* b) {
         // NaN compares unequal and +0 equals -0 under the plain comparison.
         return a->real == NumberOf(b);
     case VALUE_STRING:
-        return strcmp(TextOf(a), TextOf(b)) == 0;
+        return strcmp(JS_TextOf(a), JS_TextOf(b)) == 0;
     case VALUE_OBJECT:
         return a->obj == b->obj;
     default:

@@ -5,6 +5,11 @@
 #include <cstdint>
 #include "Code/ScriptValue.h"
 
+// The text a string value holds, or "" when it holds none.
+inline const char* JS_TextOf(const ScriptValue* value) {
+    return value->str && value->str->text ? value->str->text : "";
+}
+
 class CInstance;
 class QQObjectBase;
 

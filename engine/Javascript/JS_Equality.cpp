@@ -10,10 +10,6 @@
 
 namespace {
 
-const char* TextOf(const ScriptValue* value) {
-    return value->str && value->str->text ? value->str->text : "";
-}
-
 bool SameKindEqual(const ScriptValue* x, const ScriptValue* y) {
     switch (ValueKind(x)) {
     case VALUE_UNDEFINED:
@@ -24,7 +20,7 @@ bool SameKindEqual(const ScriptValue* x, const ScriptValue* y) {
         // NaN is unequal to everything and +0 equals -0 under the plain comparison.
         return x->real == y->real;
     case VALUE_STRING:
-        return strcmp(TextOf(x), TextOf(y)) == 0;
+        return strcmp(JS_TextOf(x), JS_TextOf(y)) == 0;
     case VALUE_OBJECT:
         return x->obj == y->obj;
     default:
@@ -126,8 +122,8 @@ int32_t JS_Compare(ScriptValue* result, const ScriptValue* x, const ScriptValue*
         JS_ThrowTypeError("Comparison failed to convert left argument to primitive value.");
     if (status == JS_CONVERT_DONE) {
         if (ValueKind(&px) == VALUE_STRING && ValueKind(&py) == VALUE_STRING) {
-            const char* a = TextOf(&px);
-            const char* b = TextOf(&py);
+            const char* a = JS_TextOf(&px);
+            const char* b = JS_TextOf(&py);
             const bool less = StartsWith(a, b) ? false : StartsWith(b, a) ? true : TextLess(a, b);
             ValueSetReal(result, less ? 1.0 : 0.0);
         } else {

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint32_t HIDDEN_WRITABLE = JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRITABLE;
-
 // The error's message: the first argument as text; none (undefined included) gives the empty text.
 const char* MessageArgument(int32_t argc, ScriptValue* args) {
     const uint32_t kind = ValueKind(JS_Argument(argc, args, 0));
@@ -30,7 +28,8 @@ void Error_Construct(ScriptValue* result, CInstance*, CInstance*, int32_t argc, 
 }
 
 template <JSErrorKind Kind>
-void ConstructRoutine(ScriptValue* result, CScriptRef*, CInstance* other, int32_t argc, ScriptValue* args) {
+void ConstructErrorRoutine(ScriptValue* result, CScriptRef*, CInstance* other, int32_t argc,
+                           ScriptValue* args) {
     Error_Construct<Kind>(result, nullptr, other, argc, args);
 }
 
@@ -67,24 +66,24 @@ CScriptRef* Error_MakeKind(JSErrorKind kind, BuiltinFunctionCode routine, JSCons
     ScriptValue text;
     ValueSetUndefined(&text);
     ValueMakeString(&text, JS_ErrorKindNames[kind]);
-    prototype->SetOwnedValue("name", &text, HIDDEN_WRITABLE);
+    prototype->SetOwnedValue("name", &text, JS_PROPERTY_HIDDEN_WRITABLE);
     ValueFree(&text);
     ValueMakeString(&text, "");
-    prototype->SetOwnedValue("message", &text, HIDDEN_WRITABLE);
+    prototype->SetOwnedValue("message", &text, JS_PROPERTY_HIDDEN_WRITABLE);
     ValueFree(&text);
-    JS_AddMethod(prototype, "toString", ErrorProto_ToString, 0, HIDDEN_WRITABLE);
+    JS_AddMethod(prototype, "toString", ErrorProto_ToString, 0, JS_PROPERTY_HIDDEN_WRITABLE);
     JS_ErrorPrototypes[kind] = prototype;
     CScriptRef* constructor = JS_NewConstructor(routine, construct, 0);
     JS_SetObjectProperty(prototype, "constructor", constructor, 0);
     ScriptValue* slot = JS_InternalSlot(constructor, JS_SLOT_PROTOTYPE);
     slot->obj = prototype;
     slot->kind = VALUE_OBJECT;
-    slot->flags = HIDDEN_WRITABLE;
+    slot->flags = JS_PROPERTY_HIDDEN_WRITABLE;
     return constructor;
 }
 
 template <JSErrorKind Kind> CScriptRef* MakeKind(QQObjectBase* parent) {
-    return Error_MakeKind(Kind, Error_Construct<Kind>, ConstructRoutine<Kind>, parent);
+    return Error_MakeKind(Kind, Error_Construct<Kind>, ConstructErrorRoutine<Kind>, parent);
 }
 
 } // namespace

@@ -26,8 +26,6 @@ constexpr int32_t CODE_LOCALS_CAPTURED = 2;
 // An object-flags bit of locals objects a function was made in: they outlive their call.
 constexpr uint32_t OBJECT_FLAG_CAPTURED = 4;
 
-constexpr uint32_t HIDDEN_WRITABLE = JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRITABLE;
-
 void DefineNumber(QQObjectBase* object, const char* name, double number, uint32_t attributes) {
     ScriptValue value;
     ValueSetReal(&value, number);
@@ -354,10 +352,10 @@ void F_JS_ScriptRef(ScriptValue* result, CInstance*, CInstance*, int32_t argc, S
     ScriptValue prototypeValue;
     QQObjectBase* prototypeObject = JS_NewObject(&prototypeValue);
     prototypeObject->className = "FunctionPrototype";
-    JS_DefineValue(prototypeObject, "constructor", result, HIDDEN_WRITABLE);
+    JS_DefineValue(prototypeObject, "constructor", result, JS_PROPERTY_HIDDEN_WRITABLE);
     ScriptValue* slot = JS_InternalSlot(function, JS_SLOT_PROTOTYPE);
     *slot = prototypeValue;
-    slot->flags = HIDDEN_WRITABLE;
+    slot->flags = JS_PROPERTY_HIDDEN_WRITABLE;
 }
 
 int32_t JS_Call(QQObjectBase* self, ScriptValue* result, const ScriptValue* function, int32_t argc,
@@ -447,7 +445,7 @@ void JS_CreateArgumentsObject(ScriptValue* result, CScriptRef* callee, int32_t a
     QQObjectBase* arguments = JS_NewObject(result);
     arguments->getOwnPropertyHandler = JS_Arguments_GetOwnProperty;
     arguments->className = "Arguments";
-    DefineNumber(arguments, "length", argc, HIDDEN_WRITABLE);
+    DefineNumber(arguments, "length", argc, JS_PROPERTY_HIDDEN_WRITABLE);
     const double declared = callee ? DeclaredLength(callee) : 0.0;
     const int32_t count = declared > argc && declared <= INT32_MAX ? int32_t(declared) : argc;
     ScriptValue* storeCell = JS_InternalSlot(arguments, JS_SLOT_ELEMENTS);
@@ -465,7 +463,7 @@ void JS_CreateArgumentsObject(ScriptValue* result, CScriptRef* callee, int32_t a
     if (!strict && callee) {
         ScriptValue calleeValue;
         calleeValue.obj = callee;
-        calleeValue.flags = HIDDEN_WRITABLE;
+        calleeValue.flags = JS_PROPERTY_HIDDEN_WRITABLE;
         calleeValue.kind = VALUE_OBJECT;
         JS_DefineOwnProperty(arguments, "callee", &calleeValue, false);
     }

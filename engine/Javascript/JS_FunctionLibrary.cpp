@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr uint32_t HIDDEN_WRITABLE = JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRITABLE;
-
 // The function object a method was called on, or null after the TypeError with the text.
 CScriptRef* ThisFunction(CInstance* self, const char* refusal) {
     QQObjectBase* object = JS_ThisObject(self);
@@ -157,10 +155,10 @@ void Function_Setup() {
     prototype->nativeRoutine = FunctionProto_ReturnUndefined;
     JS_SetNumberProperty(prototype, "length", 0, 0);
     JS_FunctionPrototype = prototype;
-    JS_AddMethod(prototype, "toString", FunctionProto_ToString, 0, HIDDEN_WRITABLE);
-    JS_AddMethod(prototype, "apply", FunctionProto_Apply, 1, HIDDEN_WRITABLE);
-    JS_AddMethod(prototype, "call", FunctionProto_Call, 1, HIDDEN_WRITABLE);
-    JS_AddMethod(prototype, "bind", FunctionProto_Bind, 1, HIDDEN_WRITABLE);
+    JS_AddMethod(prototype, "toString", FunctionProto_ToString, 0, JS_PROPERTY_HIDDEN_WRITABLE);
+    JS_AddMethod(prototype, "apply", FunctionProto_Apply, 1, JS_PROPERTY_HIDDEN_WRITABLE);
+    JS_AddMethod(prototype, "call", FunctionProto_Call, 1, JS_PROPERTY_HIDDEN_WRITABLE);
+    JS_AddMethod(prototype, "bind", FunctionProto_Bind, 1, JS_PROPERTY_HIDDEN_WRITABLE);
     CScriptRef* constructor = JS_NewConstructor(JS_EmptyFunction, FunctionConstruct, 0);
-    JS_LinkConstructor(constructor, prototype, "Function", 0, HIDDEN_WRITABLE);
+    JS_LinkConstructor(constructor, prototype, "Function", 0, JS_PROPERTY_HIDDEN_WRITABLE);
 }

@@ -39,8 +39,6 @@ QQObjectBase* JS_BuiltinsObject = nullptr;
 
 namespace {
 
-constexpr uint32_t HIDDEN_WRITABLE = JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRITABLE;
-
 void SetRealBits(QQObjectBase* object, const char* name, uint64_t bits) {
     ScriptValue value;
     ValueSetReal(&value, 0);
@@ -73,7 +71,7 @@ void AddGlobalFunctions(QQObjectBase* global) {
     for (const auto& function : functions) {
         ScriptValue value;
         JS_NewBuiltinFunction(&value, function.routine, 0, false);
-        global->SetOwnedValue(function.name, &value, HIDDEN_WRITABLE);
+        global->SetOwnedValue(function.name, &value, JS_PROPERTY_HIDDEN_WRITABLE);
     }
 }
 

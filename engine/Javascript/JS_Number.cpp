@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr uint32_t HIDDEN_WRITABLE = JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRITABLE;
 constexpr const char* DIGITS = "0123456789abcdefghijklmnopqrstuvwxyz";
 // Fractions that never end in the radix (one half in radix 3) stop after this many digits.
 constexpr int32_t MAX_FRACTION_DIGITS = 1100;
@@ -168,7 +167,8 @@ VEL_BUILTIN(Number_Call) {
         JS_ThrowTypeError("Could not convert to a number");
 }
 
-void ConstructRoutine(ScriptValue* result, CScriptRef*, CInstance* other, int32_t argc, ScriptValue* args) {
+void ConstructNumberRoutine(ScriptValue* result, CScriptRef*, CInstance* other, int32_t argc,
+                            ScriptValue* args) {
     Number_Construct(result, nullptr, other, argc, args);
 }
 
@@ -207,8 +207,8 @@ void Number_Setup() {
         {"toPrecision", NumberProto_ToPrecision, 1},
     };
     for (const auto& method : methods)
-        JS_AddMethod(prototype, method.name, method.routine, method.length, HIDDEN_WRITABLE);
-    CScriptRef* constructor = JS_NewConstructor(Number_Call, ConstructRoutine, 0);
+        JS_AddMethod(prototype, method.name, method.routine, method.length, JS_PROPERTY_HIDDEN_WRITABLE);
+    CScriptRef* constructor = JS_NewConstructor(Number_Call, ConstructNumberRoutine, 0);
     constructor->prototype = JS_ObjectPrototype;
     const struct {
         const char* name;
@@ -222,6 +222,6 @@ void Number_Setup() {
     };
     for (const auto& constant : constants)
         JS_SetNumberProperty(constructor, constant.name, NumberFromBits(constant.bits), 0);
-    JS_LinkConstructor(constructor, prototype, "Number", 0, HIDDEN_WRITABLE);
+    JS_LinkConstructor(constructor, prototype, "Number", 0, JS_PROPERTY_HIDDEN_WRITABLE);
     JS_Wrappers.number = WrapNumber;
 }

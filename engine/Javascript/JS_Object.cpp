@@ -22,16 +22,6 @@ bool IsUnset(const ScriptValue* value) {
 bool IsAbsent(const ScriptValue* value) {
     return IsUnset(value) || ValueKind(value) == VALUE_UNDEFINED;
 }
-void SetUnset(ScriptValue* value) {
-    value->i64 = 0;
-    value->flags = 0;
-    value->kind = VALUE_UNSET;
-}
-void SetBool(ScriptValue* value, bool truth) {
-    value->real = truth ? 1.0 : 0.0;
-    value->flags = 0;
-    value->kind = VALUE_BOOL;
-}
 
 JSGetOwnPropertyHandler FindGetOwnPropertyHandler(const QQObjectBase* object) {
     for (; object; object = object->prototype)
@@ -162,12 +152,12 @@ ScriptValue* JS_InternalSlot(QQObjectBase* object, int32_t slot) {
 }
 
 void JS_GetOwnProperty(QQObjectBase* object, ScriptValue* result, const char* name) {
-    SetUnset(result);
+    ValueSetUnset(result);
     if (JSGetOwnPropertyHandler handler = FindGetOwnPropertyHandler(object)) handler(object, result, name);
 }
 
 void JS_GetProperty(QQObjectBase* object, ScriptValue* result, const char* name) {
-    SetUnset(result);
+    ValueSetUnset(result);
     for (QQObjectBase* holder = object; holder; holder = holder->prototype) {
         JS_GetOwnProperty(holder, result, name);
         if (!IsUnset(result)) return;
@@ -216,7 +206,7 @@ void JS_DeleteProperty(QQObjectBase* object, ScriptValue* result, const char* na
 }
 
 void JS_OrdinaryGetOwnProperty(QQObjectBase* object, ScriptValue* result, const char* name) {
-    SetUnset(result);
+    ValueSetUnset(result);
     if (!object->propertyMap) return;
     int32_t id = JS_PropertyId(object, name, true);
     if (id < 0) return;
@@ -270,19 +260,19 @@ int32_t JS_OrdinaryDefineOwnProperty(QQObjectBase* object, const char* name, Scr
 
 void JS_OrdinaryDelete(QQObjectBase* object, ScriptValue* result, const char* name, bool strict) {
     if (int64_t index = JS_DecimalIndex(name); index >= 0 && IsElementObject(object)) {
-        SetBool(result, DeleteElement(object, index));
+        ValueSetBool(result, DeleteElement(object, index));
         return;
     }
     const int32_t id = JS_PropertyId(object, name, false);
     ScriptValue* cell = id < 0 ? nullptr : object->FindSlotInMap(id);
     if (!cell || IsUnset(cell)) {
-        SetBool(result, true);
+        ValueSetBool(result, true);
     } else if (cell->flags & JS_PROPERTY_CONFIGURABLE) {
         ValueRelease(cell);
-        SetUnset(cell);
-        SetBool(result, true);
+        ValueSetUnset(cell);
+        ValueSetBool(result, true);
     } else {
-        SetBool(result, false);
+        ValueSetBool(result, false);
         if (strict)
             JS_ThrowTypeError("Trying to delete a non-configurable variable in a strict mode script.");
     }
@@ -362,12 +352,12 @@ void JS_FromPropertyDescriptor(ScriptValue* result, const ScriptValue* descripto
         }
     } else {
         JS_DefineValue(object, "value", descriptor, JS_PROPERTY_ALL);
-        SetBool(&field, descriptor->flags & JS_PROPERTY_WRITABLE);
+        ValueSetBool(&field, descriptor->flags & JS_PROPERTY_WRITABLE);
         JS_DefineValue(object, "writable", &field, JS_PROPERTY_ALL);
     }
-    SetBool(&field, descriptor->flags & JS_PROPERTY_ENUMERABLE);
+    ValueSetBool(&field, descriptor->flags & JS_PROPERTY_ENUMERABLE);
     JS_DefineValue(object, "enumerable", &field, JS_PROPERTY_ALL);
-    SetBool(&field, descriptor->flags & JS_PROPERTY_CONFIGURABLE);
+    ValueSetBool(&field, descriptor->flags & JS_PROPERTY_CONFIGURABLE);
     JS_DefineValue(object, "configurable", &field, JS_PROPERTY_ALL);
 }
 

@@ -15,6 +15,8 @@ constexpr uint32_t JS_PROPERTY_ENUMERABLE = 1;
 constexpr uint32_t JS_PROPERTY_CONFIGURABLE = 2;
 constexpr uint32_t JS_PROPERTY_WRITABLE = 4;
 constexpr uint32_t JS_PROPERTY_ALL = JS_PROPERTY_ENUMERABLE | JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRITABLE;
+// What built-in methods are: writable and configurable, left out of enumeration.
+constexpr uint32_t JS_PROPERTY_HIDDEN_WRITABLE = JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRITABLE;
 
 // Results of a definition.
 constexpr int32_t JS_DEFINE_REFUSED = 0;

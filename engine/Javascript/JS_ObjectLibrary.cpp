@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint32_t HIDDEN_WRITABLE = JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRITABLE;
 constexpr uint32_t EVERY_PROPERTY = 0;
 constexpr uint32_t ENUMERABLE_ONLY = 1;
 
@@ -363,7 +362,7 @@ void Object_Setup() {
         {"propertyIsEnumerable", ObjectProto_PropertyIsEnumerable},
     };
     for (const auto& method : methods)
-        JS_AddMethod(prototype, method.name, method.routine, 0, HIDDEN_WRITABLE);
+        JS_AddMethod(prototype, method.name, method.routine, 0, JS_PROPERTY_HIDDEN_WRITABLE);
     const struct {
         const char* name;
         BuiltinFunctionCode routine;
@@ -384,6 +383,7 @@ void Object_Setup() {
         {"keys", Object_Keys, 1},
     };
     for (const auto& entry : statics)
-        JS_AddMethod(constructor, entry.name, entry.routine, entry.length, HIDDEN_WRITABLE);
-    JS_LinkConstructor(constructor, prototype, "Object", HIDDEN_WRITABLE, HIDDEN_WRITABLE);
+        JS_AddMethod(constructor, entry.name, entry.routine, entry.length, JS_PROPERTY_HIDDEN_WRITABLE);
+    JS_LinkConstructor(constructor, prototype, "Object", JS_PROPERTY_HIDDEN_WRITABLE,
+                       JS_PROPERTY_HIDDEN_WRITABLE);
 }

@@ -17,12 +17,6 @@ constexpr int32_t PHASE_ELEMENTS = 1;
 constexpr int32_t PHASE_DONE = 2;
 constexpr int32_t INTERNAL_SLOTS = 2;
 
-void SetUnset(ScriptValue* value) {
-    value->i64 = 0;
-    value->flags = 0;
-    value->kind = VALUE_UNSET;
-}
-
 QQObjectBase* ElementStore(const QQObjectBase* object) {
     const ScriptValue* store = object->FindSlotInMap(JS_SLOT_ELEMENTS);
     return store && ValueKind(store) == VALUE_OBJECT ? store->obj : nullptr;
@@ -40,8 +34,8 @@ int32_t AfterNamed(const QQObjectBase* object) {
 
 // One raw step: the next name (a string value, or left unset) and a bitwise copy of its value.
 void Advance(JS_PropertyIterator* iterator, ScriptValue* name, ScriptValue* value) {
-    SetUnset(name);
-    SetUnset(value);
+    ValueSetUnset(name);
+    ValueSetUnset(value);
     QQObjectBase* object = iterator->object;
     if (iterator->phase == PHASE_NAMED) {
         int32_t id = -1;

@@ -26,13 +26,6 @@ constexpr uint32_t METHOD_ATTRIBUTES = JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WR
 const char* const PRIMITIVE_VALUE = "[[PrimitiveValue]]";
 const char* const PRIMITIVE_VALUE_UTF16 = "[[PrimitiveValue_UTF16]]";
 
-bool IsHighSurrogate(uint32_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool IsLowSurrogate(uint32_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 void AppendCodePoint(std::string* text, uint32_t codePoint) {
     char bytes[4];
     text->append(bytes, size_t(UTF8_EncodeCodePoint(codePoint, bytes)));
@@ -43,10 +36,6 @@ void SetUnitText(ScriptValue* result, uint16_t unit) {
     std::string text;
     if (unit != 0) AppendCodePoint(&text, unit);
     ValueMakeString(result, text.c_str());
-}
-
-void SetNumber(ScriptValue* result, double number) {
-    ValueSetReal(result, number);
 }
 
 const C_UTF16String* UTF16Of(QQObjectBase* object) {
@@ -190,12 +179,12 @@ void JS_ToUint16(ScriptValue* result, const ScriptValue* value) {
     JS_ToNumber(&number, value);
     const double x = number.real;
     if (x == 0 || !std::isfinite(x)) {
-        SetNumber(result, 0);
+        ValueAssignReal(result, 0);
         return;
     }
     double unit = std::fmod(std::trunc(x), 65536.0);
     if (unit < 0) unit += 65536.0;
-    SetNumber(result, unit);
+    ValueAssignReal(result, unit);
 }
 
 void String_FromCharCode(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args) {
@@ -204,11 +193,11 @@ void String_FromCharCode(ScriptValue* result, CInstance*, CInstance*, int32_t ar
         ScriptValue unitValue;
         JS_ToUint16(&unitValue, &args[i]);
         uint32_t codePoint = uint32_t(unitValue.real);
-        if (IsHighSurrogate(codePoint) && i + 1 < argc) {
+        if (UTF16_IsHighSurrogate(codePoint) && i + 1 < argc) {
             ScriptValue nextValue;
             JS_ToUint16(&nextValue, &args[i + 1]);
             const uint32_t next = uint32_t(nextValue.real);
-            if (!IsLowSurrogate(next)) continue; // dropped; the next unit stands alone
+            if (!UTF16_IsLowSurrogate(next)) continue; // dropped; the next unit stands alone
             codePoint = (codePoint - 0xD800) * 1024 + (next - 0xDC00) + 0x10000;
             ++i;
         }
@@ -227,7 +216,7 @@ void String_CharAt(ScriptValue* result, CInstance* self, CInstance*, int32_t arg
 void String_CharCodeAt(ScriptValue* result, CInstance* self, CInstance*, int32_t argc, ScriptValue* args) {
     JSText text;
     if (!JS_TextOfThis(self, &text)) return;
-    SetNumber(result, JS_UTF8CodeUnitAt(&text.value, JS_IntegerArgument(argc, args, 0)));
+    ValueAssignReal(result, JS_UTF8CodeUnitAt(&text.value, JS_IntegerArgument(argc, args, 0)));
 }
 
 void String_IndexOf(ScriptValue* result, CInstance* self, CInstance*, int32_t argc, ScriptValue* args) {
@@ -235,7 +224,7 @@ void String_IndexOf(ScriptValue* result, CInstance* self, CInstance*, int32_t ar
     if (!JS_TextOfThis(self, &text) || !JS_TextOfArgument(argc, args, 0, &search)) return;
     const C_UTF16String units(text.Text()), needle(search.Text());
     const int32_t position = argc >= 2 ? JS_IntegerArgument(argc, args, 1) : 0;
-    SetNumber(result, units.IndexOf(needle, std::clamp(position, 0, units.length)));
+    ValueAssignReal(result, units.IndexOf(needle, std::clamp(position, 0, units.length)));
 }
 
 void String_LastIndexOf(ScriptValue* result, CInstance* self, CInstance*, int32_t argc, ScriptValue* args) {
@@ -249,7 +238,7 @@ void String_LastIndexOf(ScriptValue* result, CInstance* self, CInstance*, int32_
             found = at;
             break;
         }
-    SetNumber(result, found);
+    ValueAssignReal(result, found);
 }
 
 void String_Slice(ScriptValue* result, CInstance* self, CInstance*, int32_t argc, ScriptValue* args) {
@@ -290,7 +279,7 @@ void String_LocaleCompare(ScriptValue* result, CInstance* self, CInstance*, int3
     JSText text, that;
     if (!JS_TextOfThis(self, &text) || !JS_TextOfArgument(argc, args, 0, &that)) return;
     const int order = strcmp(text.Text(), that.Text()); // compares unsigned bytes
-    SetNumber(result, order < 0 ? -1 : order > 0 ? 1 : 0);
+    ValueAssignReal(result, order < 0 ? -1 : order > 0 ? 1 : 0);
 }
 
 void String_Trim(ScriptValue* result, CInstance* self, CInstance*, int32_t, ScriptValue*) {

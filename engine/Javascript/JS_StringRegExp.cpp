@@ -46,14 +46,6 @@ void SetPiece(ScriptValue* array, int32_t index, const char* bytes, int32_t coun
     ValueFree(&piece);
 }
 
-void AppendBytes(TextBuffer* buffer, const char* bytes, int32_t count) {
-    if (count <= 0) return;
-    char* at = TextBufferReserve(buffer, count + 1);
-    memcpy(at, bytes, size_t(count));
-    at[count] = 0;
-    buffer->length += count;
-}
-
 // result := the buffer's text (empty when nothing was written); the buffer is freed.
 void ResultFromBuffer(ScriptValue* result, TextBuffer* buffer) {
     ValueMakeString(result, buffer->data ? buffer->data : "");
@@ -65,24 +57,24 @@ void ExpandTextTemplate(TextBuffer* output, const char* pattern, const char* sub
                         int32_t found, int32_t foundLength) {
     for (const char* c = pattern; *c; ++c) {
         if (*c != '$' || !c[1]) {
-            AppendBytes(output, c, 1);
+            TextBufferAppendBytes(output, c, 1);
             continue;
         }
         switch (*++c) {
         case '$':
-            AppendBytes(output, "$", 1);
+            TextBufferAppendBytes(output, "$", 1);
             break;
         case '&':
-            AppendBytes(output, subject + found, foundLength);
+            TextBufferAppendBytes(output, subject + found, foundLength);
             break;
         case '\'':
-            AppendBytes(output, subject + found + foundLength, length - found - foundLength);
+            TextBufferAppendBytes(output, subject + found + foundLength, length - found - foundLength);
             break;
         case '`':
-            AppendBytes(output, subject, found);
+            TextBufferAppendBytes(output, subject, found);
             break;
         default:
-            AppendBytes(output, c - 1, 2);
+            TextBufferAppendBytes(output, c - 1, 2);
             break;
         }
     }
@@ -100,7 +92,7 @@ void ReplaceText(ScriptValue* result, const JSText& subject, int32_t argc, Scrip
     const int32_t found = int32_t(at - text), foundLength = search.Length(), length = subject.Length();
     const ScriptValue* replacement = JS_Argument(argc, args, 1);
     TextBuffer output;
-    AppendBytes(&output, text, found);
+    TextBufferAppendBytes(&output, text, found);
     if (JS_IsCallable(replacement)) {
         ScriptValue callArgs[3], returned;
         callArgs[0] = search.value;
@@ -119,7 +111,7 @@ void ReplaceText(ScriptValue* result, const JSText& subject, int32_t argc, Scrip
             TextBufferFree(&output);
             return;
         }
-        AppendBytes(&output, inserted.Text(), inserted.Length());
+        TextBufferAppendBytes(&output, inserted.Text(), inserted.Length());
     } else {
         JSText pattern;
         if (!JS_TextOfArgument(argc, args, 1, &pattern)) {
@@ -128,7 +120,7 @@ void ReplaceText(ScriptValue* result, const JSText& subject, int32_t argc, Scrip
         }
         ExpandTextTemplate(&output, pattern.Text(), text, length, found, foundLength);
     }
-    AppendBytes(&output, text + found + foundLength, length - found - foundLength);
+    TextBufferAppendBytes(&output, text + found + foundLength, length - found - foundLength);
     ResultFromBuffer(result, &output);
 }
 

@@ -41,13 +41,6 @@ uint32_t UTF8Cursor_Next(UTF8Cursor* cursor) {
 
 namespace {
 
-bool IsHighSurrogate(uint32_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool IsLowSurrogate(uint32_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 // Calls visit(unit) for each UTF-16 unit of the text in order; stops when visit answers false.
 template <typename Visit> void ForEachUnit(const char* text, Visit visit) {
     UTF8Cursor cursor;
@@ -63,19 +56,11 @@ template <typename Visit> void ForEachUnit(const char* text, Visit visit) {
     }
 }
 
-void AppendBytes(TextBuffer* buffer, const char* bytes, int32_t count) {
-    if (count <= 0) return;
-    char* at = TextBufferReserve(buffer, count + 1);
-    memcpy(at, bytes, size_t(count));
-    at[count] = 0;
-    buffer->length += count;
-}
-
 // Appends the subject's bytes from begin to end (clamped to the subject).
 void AppendRange(TextBuffer* buffer, const char* subject, int32_t length, int32_t begin, int32_t end) {
     begin = std::clamp(begin, 0, length);
     end = std::clamp(end, begin, length);
-    AppendBytes(buffer, subject + begin, end - begin);
+    TextBufferAppendBytes(buffer, subject + begin, end - begin);
 }
 
 void AppendPrinted(TextBuffer* buffer, ScriptValue* value) {
@@ -87,7 +72,7 @@ void ExpandTemplate(TextBuffer* output, const char* pattern, const char* subject
     const JS_Capture& whole = match.captures[0];
     for (const char* c = pattern; *c; ++c) {
         if (*c != '$' || !c[1]) {
-            AppendBytes(output, c, 1);
+            TextBufferAppendBytes(output, c, 1);
             continue;
         }
         const char next = *++c;
@@ -104,7 +89,7 @@ void ExpandTemplate(TextBuffer* output, const char* pattern, const char* subject
             if (match.captureCount >= 10 && c[1] >= '0' && c[1] <= '9') index = index * 10 + (*++c - '0');
             if (index < match.captureCount) TextBufferAppend(output, match.captures[index].text);
         } else {
-            AppendBytes(output, c - 1, 2);
+            TextBufferAppendBytes(output, c - 1, 2);
         }
     }
 }
@@ -159,8 +144,8 @@ void C_UTF16String::ToUTF8Substring(ScriptValue* result, int32_t start, int32_t 
     const int32_t end = start + count;
     for (int32_t i = start; i < end; ++i) {
         uint32_t codePoint = units[i];
-        if (IsHighSurrogate(codePoint) && i + 1 < end) {
-            if (!IsLowSurrogate(units[i + 1])) continue; // dropped; the next unit stands alone
+        if (UTF16_IsHighSurrogate(codePoint) && i + 1 < end) {
+            if (!UTF16_IsLowSurrogate(units[i + 1])) continue; // dropped; the next unit stands alone
             codePoint = ((codePoint - 0xD7C0) << 10) | (units[i + 1] - 0xDC00u);
             ++i;
         }

@@ -5,6 +5,13 @@
 #include <cstdint>
 #include "Code/ScriptValue.h"
 
+inline bool UTF16_IsHighSurrogate(uint32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+inline bool UTF16_IsLowSurrogate(uint32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 // Reads the code points of a UTF-8 text; bytes are not validated, but a character cut off by the end of
 // the text never reads past it.
 struct UTF8Cursor {

@@ -2,6 +2,7 @@
 // instances: integer boxes reject first, then oriented boxes, then the sprites' pixels.
 
 #include "Object/Instance_Geometry.h"
+#include "Support/Support_Angles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,12 +16,6 @@
 #include "Sprite/Sprite_Main.h"
 
 namespace {
-
-constexpr double PiSingle = 3.1415927410125732;
-
-float Radians(float degrees) {
-    return static_cast<float>(degrees * PiSingle / 180.0);
-}
 
 int32_t RoundToInt32(double value) {
     return TruncateToInt32(std::nearbyint(value));
@@ -138,7 +133,7 @@ void CInstance::Compute_BoundingBox(bool updateSpatialIndex) {
         float xa, xb, ya, yb;
         ScaledExtent(sprite->bboxLeft, sprite->bboxRight, sprite->originX, imageXScale, xa, xb);
         ScaledExtent(sprite->bboxTop, sprite->bboxBottom, sprite->originY, imageYScale, ya, yb);
-        const float radians = Radians(imageAngle);
+        const float radians = DegreesToRadiansSingle(imageAngle);
         const float c = std::cos(radians), s = std::sin(radians);
         bboxLeft = Box_Convert(x + std::min(c * xa, c * xb) + std::min(s * ya, s * yb));
         bboxRight = LessOne(Box_Convert(x + std::max(c * xa, c * xb) + std::max(s * ya, s * yb)));
@@ -162,7 +157,7 @@ void CInstance::GetOrientedBox(double corners[8]) {
         ScaledExtent(sprite->bboxLeft, sprite->bboxRight, sprite->originX, imageXScale, xa, xb);
         ScaledExtent(sprite->bboxTop, sprite->bboxBottom, sprite->originY, imageYScale, ya, yb);
     }
-    const double radians = -double(Radians(imageAngle));
+    const double radians = -double(DegreesToRadiansSingle(imageAngle));
     const double c = std::cos(radians), s = std::sin(radians);
     const double xs[4] = {xa, xb, xb, xa}, ys[4] = {ya, ya, yb, yb};
     for (int32_t i = 0; i < 4; ++i) {

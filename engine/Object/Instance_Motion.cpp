@@ -4,19 +4,14 @@
 
 #include <cmath>
 #include "Object/Instance.h"
+#include "Support/Support_Angles.h"
 #include "Object/Instance_Collision.h"
 #include "Path/Path_Class.h"
 #include "Path/Path_Main.h"
 
 namespace {
 
-constexpr double PiSingle = 3.1415927410125732;
-
 // Degrees to radians through the single-precision pi, kept in single precision.
-float Radians(float degrees) {
-    return static_cast<float>(degrees * PiSingle / 180.0);
-}
-
 // A computed value within 0.0001 of its nearest integer becomes that integer.
 float Snap(float value) {
     const float nearest = std::nearbyint(value);
@@ -38,7 +33,7 @@ void CInstance::MarkGeometryDirty() {
 }
 
 void CInstance::ComputeHVSpeed() {
-    const float radians = Radians(direction);
+    const float radians = DegreesToRadiansSingle(direction);
     hSpeed = Snap(std::cos(radians) * speed);
     vSpeed = Snap(std::sin(radians) * -speed);
     MarkGeometryDirty();
@@ -49,7 +44,7 @@ void CInstance::ComputeSpeedAndDirection() {
         direction = vSpeed > 0 ? 270.0f : vSpeed < 0 ? 90.0f : 0.0f;
     } else {
         const auto degrees =
-            static_cast<float>(std::atan2(double(vSpeed), double(hSpeed)) * 180.0 / PiSingle);
+            static_cast<float>(std::atan2(double(vSpeed), double(hSpeed)) * 180.0 / kPiSingle);
         direction = degrees > 0 ? 360.0f - degrees : -degrees;
     }
     direction = std::fmod(Snap(direction), 360.0f);
@@ -85,7 +80,7 @@ void CInstance::SetDirection(float value) {
 }
 
 void CInstance::AddMotion(float towards, float amount) {
-    const float radians = Radians(towards);
+    const float radians = DegreesToRadiansSingle(towards);
     hSpeed += std::cos(radians) * amount;
     vSpeed = vSpeed - std::sin(radians) * amount;
     ComputeSpeedAndDirection();
@@ -192,7 +187,7 @@ void PlaceOnPath(float originX, float originY, float dx, float dy, float angle, 
 bool CInstance::UpdatePath() {
     const CPath* path = pathIndex >= 0 ? Path_Data(pathIndex) : nullptr;
     if (!path || !(path->GetLength() > 0)) return false;
-    const float angle = Radians(pathOrientation);
+    const float angle = DegreesToRadiansSingle(pathOrientation);
     float px, py, factor;
     path->GetPosition(pathPosition, px, py, factor);
     const float advance = pathSpeed * (factor / (pathScale * 100));

@@ -18,7 +18,7 @@ bool g_typesMade = false;
 // kind up to cloud, then rain and snow.
 constexpr int32_t kExplosion = 0, kRing = 6, kEllipse = 9, kFirework = 12, kSmoke = 15, kSmokeUp = 18,
                   kStar = 21, kSpark = 24, kFlare = 27, kCloud = 30, kRain = 33, kSnow = 34, kTypeCount = 35;
-int32_t g_types[kTypeCount];
+int32_t g_effectTypes[kTypeCount];
 
 constexpr int32_t kShapeLine = 3, kShapeStar = 4, kShapeRing = 6, kShapeFlare = 8, kShapeSpark = 9,
                   kShapeExplosion = 10, kShapeSnow = 13;
@@ -51,7 +51,7 @@ void MakeSystems() {
         ParticleSystem_Depth(g_above, LayerMode() ? -15000.0f : -100000.0f);
     }
     if (g_typesMade) return;
-    for (int32_t& type : g_types)
+    for (int32_t& type : g_effectTypes)
         type = ParticleType_Create();
     g_typesMade = true;
 }
@@ -65,7 +65,7 @@ void Explosion(int32_t system, float x, float y, int32_t size, uint32_t colour, 
                                      {0.3f, 0.1f, 0.2f, 4, -0.18f, 12, 17, 17},
                                      {0.4f, 0.2f, 0.4f, 7, -0.2f, 15, 20, 20}};
     const Row& row = kRows[size];
-    const int32_t first = g_types[kExplosion + 2 * size];
+    const int32_t first = g_effectTypes[kExplosion + 2 * size];
     ParticleType_Shape(first, kShapeExplosion);
     ParticleType_Size(first, row.size, row.size, Scaled(row.firstIncrement, s), 0);
     ParticleType_Orientation(first, 0, 360, 0, 0, false);
@@ -74,7 +74,7 @@ void Explosion(int32_t system, float x, float y, int32_t size, uint32_t colour, 
     ParticleType_Alpha2(first, 0.6f, 0);
     ParticleType_Life(first, Life(row.lifeMin, s), Life(row.lifeMax, s));
     ParticleSystem_CreateParticlesColour(system, x, y, first, colour, 20);
-    const int32_t black = g_types[kExplosion + 2 * size + 1];
+    const int32_t black = g_effectTypes[kExplosion + 2 * size + 1];
     ParticleType_Shape(black, kShapeExplosion);
     ParticleType_Size(black, row.size, row.size, Scaled(row.secondIncrement, s), 0);
     ParticleType_Orientation(black, 0, 360, 0, 0, false);
@@ -86,7 +86,7 @@ void Explosion(int32_t system, float x, float y, int32_t size, uint32_t colour, 
 void RingOrEllipse(bool ellipse, int32_t system, float x, float y, int32_t size, uint32_t colour, float s) {
     static constexpr float kRingGrowth[3] = {0.15f, 0.25f, 0.4f}, kEllipseGrowth[3] = {0.2f, 0.35f, 0.6f};
     static constexpr int32_t kLives[3][2] = {{10, 12}, {13, 15}, {18, 20}};
-    const int32_t type = g_types[(ellipse ? kEllipse : kRing) + size];
+    const int32_t type = g_effectTypes[(ellipse ? kEllipse : kRing) + size];
     ParticleType_Shape(type, kShapeRing);
     ParticleType_Alpha2(type, 1, 0);
     ParticleType_Size(type, 0, 0, Scaled((ellipse ? kEllipseGrowth : kRingGrowth)[size], s), 0);
@@ -98,7 +98,7 @@ void RingOrEllipse(bool ellipse, int32_t system, float x, float y, int32_t size,
 void Firework(int32_t system, float x, float y, int32_t size, uint32_t colour, float s) {
     static constexpr float kSpeedMax[3] = {3, 6, 8}, kGravity[3] = {0.1f, 0.15f, 0.17f};
     static constexpr int32_t kLives[3][2] = {{15, 25}, {20, 30}, {30, 40}}, kCounts[3] = {75, 150, 250};
-    const int32_t type = g_types[kFirework + 1];
+    const int32_t type = g_effectTypes[kFirework + 1];
     ParticleType_Shape(type, kShapeFlare);
     ParticleType_Size(type, 0.1f, 0.2f, 0, 0);
     ParticleType_Speed(type, Scaled(0.5, s), Scaled(kSpeedMax[size], s), 0, 0);
@@ -113,7 +113,7 @@ void Smoke(bool rising, int32_t system, float x, float y, int32_t size, uint32_t
     static constexpr float kSizeMin[3] = {0.2f, 0.4f, 0.4f}, kSizeMax[3] = {0.4f, 0.7f, 1};
     static constexpr float kSpeeds[3][2] = {{3, 4}, {5, 6}, {6, 7}};
     static constexpr int32_t kLives[3] = {25, 30, 50}, kCounts[3] = {6, 11, 16}, kSpread[3] = {5, 15, 30};
-    const int32_t type = g_types[(rising ? kSmokeUp : kSmoke) + size];
+    const int32_t type = g_effectTypes[(rising ? kSmokeUp : kSmoke) + size];
     ParticleType_Shape(type, kShapeExplosion);
     ParticleType_Size(type, kSizeMin[size], kSizeMax[size], Scaled(-0.01, s), 0);
     ParticleType_Alpha2(type, 0.4f, 0);
@@ -136,7 +136,7 @@ void StarSparkOrFlare(int32_t kind, int32_t system, float x, float y, int32_t si
     static constexpr int32_t kLives[3] = {20, 25, 30};
     const int32_t first = kind == ef_star ? kStar : kind == ef_spark ? kSpark : kFlare;
     const int32_t shape = kind == ef_star ? kShapeStar : kind == ef_spark ? kShapeSpark : kShapeFlare;
-    const int32_t type = g_types[first + size];
+    const int32_t type = g_effectTypes[first + size];
     // The small star's maximum lies below its minimum, so every small star starts at the minimum.
     const float sizeMax = kind == ef_star && size == 0 ? 0.3f : kSizes[size];
     ParticleType_Shape(type, shape);
@@ -148,7 +148,7 @@ void StarSparkOrFlare(int32_t kind, int32_t system, float x, float y, int32_t si
 
 void Cloud(int32_t system, float x, float y, int32_t size, uint32_t colour, float s) {
     static constexpr float kSizes[3] = {2, 4, 8};
-    const int32_t type = g_types[kCloud + size];
+    const int32_t type = g_effectTypes[kCloud + size];
     ParticleType_Shape(type, kShapeExplosion);
     ParticleType_Size(type, kSizes[size], kSizes[size], 0, 0);
     ParticleType_Scale(type, 1, 0.5f);
@@ -166,7 +166,7 @@ float RoomHeight() {
 
 void Rain(int32_t system, int32_t size, uint32_t colour, float s) {
     static constexpr int32_t kCounts[3] = {2, 5, 9};
-    const int32_t type = g_types[kRain];
+    const int32_t type = g_effectTypes[kRain];
     ParticleType_Shape(type, kShapeLine);
     ParticleType_Size(type, 0.2f, 0.3f, 0, 0);
     ParticleType_Orientation(type, 0, 0, 0, 0, true);
@@ -184,7 +184,7 @@ void Rain(int32_t system, int32_t size, uint32_t colour, float s) {
 
 void Snow(int32_t system, int32_t size, uint32_t colour, float s) {
     static constexpr int32_t kCounts[3] = {1, 3, 7};
-    const int32_t type = g_types[kSnow];
+    const int32_t type = g_effectTypes[kSnow];
     ParticleType_Shape(type, kShapeSnow);
     ParticleType_Size(type, 0.1f, 0.25f, 0, 0);
     ParticleType_Alpha1(type, 0.6f);

@@ -1,12 +1,9 @@
 #include "Platform/Hash.h"
+#include <bit>
 #include <cstring>
 #include "Platform/MemoryManager.h"
 
 namespace {
-uint32_t RotateLeft(uint32_t x, int r) {
-    return (x << r) | (x >> (32 - r));
-}
-
 uint32_t FinalMix(uint32_t h) {
     h ^= h >> 16;
     h *= 0x85EBCA6B;
@@ -18,7 +15,7 @@ uint32_t FinalMix(uint32_t h) {
 
 uint32_t ScrambleBlock(uint32_t k) {
     k *= 0xCC9E2D51;
-    k = RotateLeft(k, 15);
+    k = std::rotl(k, 15);
     return k * 0x1B873593;
 }
 
@@ -143,7 +140,7 @@ uint32_t MurmurHash3(const void* bytes, int length, uint32_t seed) {
         uint32_t k;
         memcpy(&k, data + i * 4, 4);
         h ^= ScrambleBlock(k);
-        h = RotateLeft(h, 13);
+        h = std::rotl(h, 13);
         h = h * 5 + 0xE6546B64;
     }
     const uint8_t* tail = data + blockCount * 4;

@@ -29,7 +29,7 @@ float F32(const uint8_t* at) {
     memcpy(&value, &bits, sizeof value);
     return value;
 }
-float AlphaOf(uint32_t colour) {
+float LayerAlphaOf(uint32_t colour) {
     return static_cast<float>(colour >> 24) / 255.0f;
 }
 
@@ -45,7 +45,7 @@ void ReadBackgroundLayer(CRoom* room, CLayer* layer, const uint8_t* record) {
     data->stretch = I32(record + 56) != 0;
     const uint32_t colour = Package_ReadU32(record + 60);
     data->blend = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
-    data->alpha = AlphaOf(colour);
+    data->alpha = LayerAlphaOf(colour);
     data->imageIndex = F32(record + 64);
     data->imageSpeed = F32(record + 68);
     data->speedType = I32(record + 72);
@@ -90,7 +90,7 @@ bool ReadAssetLayer(const PackageChunk& chunk, CRoom* room, CLayer* layer, const
         element->yscale = F32(tile + 40);
         const uint32_t colour = Package_ReadU32(tile + 44);
         element->blend = colour & 0xFFFFFF;
-        element->alpha = AlphaOf(colour);
+        element->alpha = LayerAlphaOf(colour);
         element->visible = true;
         Layer_AddElement(room, layer, element, false);
     }
@@ -107,7 +107,7 @@ bool ReadAssetLayer(const PackageChunk& chunk, CRoom* room, CLayer* layer, const
         element->yscale = F32(sprite + 20);
         const uint32_t colour = Package_ReadU32(sprite + 24);
         element->blend = colour & 0xFFFFFF;
-        element->alpha = AlphaOf(colour);
+        element->alpha = LayerAlphaOf(colour);
         element->imageSpeed = F32(sprite + 28);
         element->speedType = I32(sprite + 32);
         element->imageIndex = F32(sprite + 36);

@@ -19,7 +19,7 @@ void SetActive(CInstance* instance, bool active) {
 }
 
 // Both room lists are walked: an instance whose change is still pending sits in the other one.
-template <typename Visit> void ForEachRoomInstance(Visit visit) {
+template <typename Visit> void ForEachActiveOrDeactivatedInstance(Visit visit) {
     if (!Run_Room) return;
     std::vector<CInstance*> collected;
     for (InstanceList* list : {&Run_Room->activeInstances, &Run_Room->deactivatedInstances})
@@ -41,7 +41,7 @@ bool OfObject(const CInstance* instance, int32_t objectIndex) {
 } // namespace
 
 void Command_DeactivateAll(CInstance* caller, bool notMe) {
-    ForEachRoomInstance([](CInstance* instance) {
+    ForEachActiveOrDeactivatedInstance([](CInstance* instance) {
         if (Instance_IsLive(instance)) SetActive(instance, false);
     });
     if (notMe && caller && !caller->marked) SetActive(caller, true);
@@ -60,7 +60,7 @@ void Command_DeactivateObject(CInstance* self, CInstance* other, int32_t target)
 }
 
 void Command_ActivateAll() {
-    ForEachRoomInstance([](CInstance* instance) {
+    ForEachActiveOrDeactivatedInstance([](CInstance* instance) {
         if (Deactivated(instance)) SetActive(instance, true);
     });
 }
@@ -76,7 +76,7 @@ void Command_ActivateObject(CInstance* self, CInstance* other, int32_t target) {
         if (instance && Deactivated(instance)) SetActive(instance, true);
         return;
     }
-    ForEachRoomInstance([target](CInstance* instance) {
+    ForEachActiveOrDeactivatedInstance([target](CInstance* instance) {
         if (Deactivated(instance) && (target == TARGET_ALL || OfObject(instance, target)))
             SetActive(instance, true);
     });
@@ -120,21 +120,21 @@ ActivationRegion ActivationRegion_Make(float left, float top, float width, float
 }
 
 void Command_DeactivateRegion(CInstance* caller, const ActivationRegion& region, bool notMe) {
-    ForEachRoomInstance([&region](CInstance* instance) {
+    ForEachActiveOrDeactivatedInstance([&region](CInstance* instance) {
         if (Instance_IsLive(instance) && RegionSelects(region, instance, false)) SetActive(instance, false);
     });
     KeepCallerActive(caller, notMe);
 }
 
 void Command_ActivateRegion(const ActivationRegion& region) {
-    ForEachRoomInstance([&region](CInstance* instance) {
+    ForEachActiveOrDeactivatedInstance([&region](CInstance* instance) {
         if (Deactivated(instance) && RegionSelects(region, instance, true)) SetActive(instance, true);
     });
 }
 
 void Command_DeactivateRegionSpecial(CInstance* caller, const ActivationRegion& region, bool notMe,
                                      const std::vector<double>& keep, const std::vector<double>& always) {
-    ForEachRoomInstance([&](CInstance* instance) {
+    ForEachActiveOrDeactivatedInstance([&](CInstance* instance) {
         if (!Instance_IsLive(instance)) return;
         if (ListNames(always, instance) ||
             (!ListNames(keep, instance) && RegionSelects(region, instance, false)))

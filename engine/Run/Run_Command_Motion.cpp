@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include "Code/ValueConversion.h"
+#include "Support/Support_Angles.h"
 #include "Object/Instance.h"
 #include "Object/Instance_Collision.h"
 #include "Object/Object_Lists.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr double PiSingle = 3.1415927410125732;
 constexpr int32_t MaxSteps = 1000;
 constexpr int32_t BounceAngles = 35;
 
@@ -43,7 +43,7 @@ struct Offset {
 
 // A step of the length in the direction (degrees counter-clockwise, y down), in single precision.
 Offset Along(float direction, float length) {
-    const auto radians = static_cast<float>(direction * PiSingle / 180.0);
+    const auto radians = static_cast<float>(direction * kPiSingle / 180.0);
     return {length * std::cos(radians), -length * std::sin(radians)};
 }
 

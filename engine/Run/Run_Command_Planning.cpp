@@ -1,4 +1,5 @@
 #include "Run/Run_Command_Planning.h"
+#include "Support/Support_Angles.h"
 
 #include "Object/Instance.h"
 #include "Path/Path_Class.h"
@@ -11,7 +12,6 @@ PotentialSettings g_PotentialSettings;
 
 namespace {
 
-constexpr float PiSingle = 3.1415927f;
 // No route that valid use plans comes near this many steps; it ends walks that creep by tiny steps.
 constexpr int32_t MaxPlanSteps = 1000000;
 // Steps of a potential route that add no length before it gives up.
@@ -86,7 +86,7 @@ void Command_PotentialSettings(float maxRotation, float rotationStep, float ahea
 float Command_PointDirection(float x1, float y1, float x2, float y2) {
     const float dx = x2 - x1, dy = y2 - y1;
     if (dx == 0) return dy > 0 ? 270.0f : dy < 0 ? 90.0f : 0.0f;
-    const float a = std::atan2(dy, dx) * 180.0f / PiSingle;
+    const float a = std::atan2(dy, dx) * 180.0f / kPiFloat;
     return a > 0 ? 360 - a : -a;
 }
 
@@ -108,7 +108,7 @@ bool Command_TryDirection(CInstance* instance, float direction, float stepSize, 
     float turn = std::fabs(NormalAngle(instance->direction) - direction);
     if (turn > 180) turn = 360 - turn;
     if (turn > g_PotentialSettings.maxRotation) return false;
-    const float radians = direction * PiSingle / 180.0f;
+    const float radians = direction * kPiFloat / 180.0f;
     const float c = std::cos(radians), s = std::sin(radians);
     const float ahead = g_PotentialSettings.ahead * stepSize;
     if (!Command_PlaceFreeFor(instance, instance->x + c * ahead, instance->y - s * ahead, target, all))

@@ -2,14 +2,11 @@
 // constraint moves bones' world transforms towards a target's. Each works on world transforms made from
 // the local pose, which it leaves as it was, so an animation keys the same local values every frame.
 #include "Skeleton/Skeleton_Pose.h"
+#include "Support/Support_Angles.h"
 
 #include <cmath>
 
 namespace {
-
-constexpr float kPi = 3.14159265358979323846f;
-constexpr float kDegreesToRadians = kPi / 180.0f;
-constexpr float kRadiansToDegrees = 180.0f / kPi;
 
 // An angle in degrees brought into [-180, 180] by one turn.
 float WrapDegrees(float degrees) {
@@ -19,8 +16,8 @@ float WrapDegrees(float degrees) {
 }
 
 float WrapRadians(float radians) {
-    if (radians > kPi) return radians - 2 * kPi;
-    if (radians < -kPi) return radians + 2 * kPi;
+    if (radians > kPiFloat) return radians - 2 * kPiFloat;
+    if (radians < -kPiFloat) return radians + 2 * kPiFloat;
     return radians;
 }
 
@@ -47,7 +44,7 @@ void CSkSkeleton::ApplyIkOneBone(CSkBone& bone, float targetX, float targetY, fl
     const float inverse = 1 / determinant, x = targetX - px, y = targetY - py;
     const float tx = (x * pd - y * pb) * inverse - bone.appliedX;
     const float ty = (y * pa - x * pc) * inverse - bone.appliedY;
-    float rotation = std::atan2(ty, tx) * kRadiansToDegrees - bone.appliedShearX - bone.appliedRotation;
+    float rotation = std::atan2(ty, tx) * kRadiansToDegreesFloat - bone.appliedShearX - bone.appliedRotation;
     if (bone.appliedScaleX < 0) rotation += 180;
     bone.appliedRotation += WrapDegrees(rotation) * alpha;
     UpdateBoneWorld(bone);
@@ -121,7 +118,7 @@ void CSkSkeleton::ApplyIkTwoBones(CSkBone& parent, CSkBone& child, float targetX
             }
         }
         if (!solved) {
-            float minAngle = kPi, minX = l1 - a, minDist = minX * minX, minY = 0;
+            float minAngle = kPiFloat, minX = l1 - a, minDist = minX * minX, minY = 0;
             float maxAngle = 0, maxX = l1 + a, maxDist = maxX * maxX, maxY = 0;
             c = aa != bb ? -a * l1 / (aa - bb) : 2;
             if (c >= -1 && c <= 1) {
@@ -142,12 +139,12 @@ void CSkSkeleton::ApplyIkTwoBones(CSkBone& parent, CSkBone& child, float targetX
     }
     const float offset = std::atan2(cy, cx) * float(s2);
     float rotation = parent.appliedRotation;
-    a1 = WrapDegrees((a1 - offset) * kRadiansToDegrees + float(os1) - rotation);
+    a1 = WrapDegrees((a1 - offset) * kRadiansToDegreesFloat + float(os1) - rotation);
     parent.appliedRotation = rotation + a1 * alpha;
     parent.appliedShearX = parent.appliedShearY = 0;
     UpdateBoneWorld(parent);
     rotation = child.appliedRotation;
-    a2 = WrapDegrees(((a2 + offset) * kRadiansToDegrees - child.appliedShearX) * float(s2) + float(os2) -
+    a2 = WrapDegrees(((a2 + offset) * kRadiansToDegreesFloat - child.appliedShearX) * float(s2) + float(os2) -
                      rotation);
     child.appliedX = cx, child.appliedY = cy;
     child.appliedRotation = rotation + a2 * alpha;
@@ -157,7 +154,7 @@ void CSkSkeleton::ApplyIkTwoBones(CSkBone& parent, CSkBone& child, float targetX
 void CSkSkeleton::ApplyTransform(const CSkTransformConstraintData& constraint, std::vector<bool>& changed) {
     const CSkBone& target = bones[size_t(constraint.target)];
     const float ta = target.a, tb = target.b, tc = target.c, td = target.d;
-    const float reflect = ta * td - tb * tc > 0 ? kDegreesToRadians : -kDegreesToRadians;
+    const float reflect = ta * td - tb * tc > 0 ? kDegreesToRadiansFloat : -kDegreesToRadiansFloat;
     const float offsetRotation = constraint.offsetRotation * reflect;
     const float offsetShearY = constraint.offsetShearY * reflect;
     for (int32_t index : constraint.bones) {

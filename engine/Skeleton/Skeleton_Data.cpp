@@ -1,14 +1,11 @@
 #include "Skeleton/Skeleton_Data.h"
+#include "Support/Support_Angles.h"
 
 #include "Skeleton/Skeleton_Pose.h"
 
 #include <cmath>
 
-namespace {
-
-constexpr float kDegreesToRadians = 3.14159265358979323846f / 180.0f;
-
-} // namespace
+namespace {} // namespace
 
 void CSkAttachment::UpdateOffset(float regionWidth, float regionHeight, float originalWidth,
                                  float originalHeight, float offsetX, float offsetY) {
@@ -18,7 +15,7 @@ void CSkAttachment::UpdateOffset(float regionWidth, float regionHeight, float or
     const float bottom = -height / 2 * scaleY + offsetY * regionScaleY;
     const float right = left + regionWidth * regionScaleX;
     const float top = bottom + regionHeight * regionScaleY;
-    const float radians = rotation * kDegreesToRadians;
+    const float radians = rotation * kDegreesToRadiansFloat;
     const float cosine = std::cos(radians), sine = std::sin(radians);
     const float corners[4][2] = {{left, bottom}, {left, top}, {right, top}, {right, bottom}};
     for (int i = 0; i < 4; ++i) {

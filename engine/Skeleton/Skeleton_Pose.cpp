@@ -1,13 +1,10 @@
 #include "Skeleton/Skeleton_Pose.h"
+#include "Support/Support_Angles.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-constexpr float kPi = 3.14159265358979323846f;
-constexpr float kDegreesToRadians = kPi / 180.0f;
-constexpr float kRadiansToDegrees = 180.0f / kPi;
 
 bool s_YDown = false;
 
@@ -26,10 +23,10 @@ void CSkBone::SetToSetupPose() {
 }
 
 float CSkBone::WorldRotationX() const {
-    return std::atan2(c, a) * kRadiansToDegrees;
+    return std::atan2(c, a) * kRadiansToDegreesFloat;
 }
 float CSkBone::WorldRotationY() const {
-    return std::atan2(d, b) * kRadiansToDegrees;
+    return std::atan2(d, b) * kRadiansToDegreesFloat;
 }
 float CSkBone::WorldScaleX() const {
     return std::sqrt(a * a + c * c);
@@ -82,8 +79,8 @@ void CSkSkeleton::UpdateBoneWorld(CSkBone& bone) {
     bone.worldX = pa * bone.appliedX + pb * bone.appliedY + px;
     bone.worldY = pc * bone.appliedX + pd * bone.appliedY + py;
     const float scaleX = bone.appliedScaleX, scaleY = bone.appliedScaleY;
-    const float rotationX = (bone.appliedRotation + bone.appliedShearX) * kDegreesToRadians;
-    const float rotationY = (bone.appliedRotation + 90 + bone.appliedShearY) * kDegreesToRadians;
+    const float rotationX = (bone.appliedRotation + bone.appliedShearX) * kDegreesToRadiansFloat;
+    const float rotationY = (bone.appliedRotation + 90 + bone.appliedShearY) * kDegreesToRadiansFloat;
     float la = std::cos(rotationX) * scaleX, lb = std::cos(rotationY) * scaleY;
     float lc = std::sin(rotationX) * scaleX, ld = std::sin(rotationY) * scaleY;
     const SkTransformMode mode = bone.parent < 0 ? SK_TRANSFORM_NORMAL : bone.data->transformMode;
@@ -103,21 +100,22 @@ void CSkSkeleton::UpdateBoneWorld(CSkBone& bone) {
         if (s > 0.0001f) {
             s = std::fabs(pa * pd - pb * pc) / s;
             pb = pc * s, pd = pa * s;
-            parentRotation = std::atan2(pc, pa) * kRadiansToDegrees;
+            parentRotation = std::atan2(pc, pa) * kRadiansToDegreesFloat;
         } else {
             pa = 0, pc = 0;
-            parentRotation = 90 - std::atan2(pd, pb) * kRadiansToDegrees;
+            parentRotation = 90 - std::atan2(pd, pb) * kRadiansToDegreesFloat;
         }
-        const float rx = (bone.appliedRotation + bone.appliedShearX - parentRotation) * kDegreesToRadians;
+        const float rx =
+            (bone.appliedRotation + bone.appliedShearX - parentRotation) * kDegreesToRadiansFloat;
         const float ry =
-            (bone.appliedRotation + bone.appliedShearY - parentRotation + 90) * kDegreesToRadians;
+            (bone.appliedRotation + bone.appliedShearY - parentRotation + 90) * kDegreesToRadiansFloat;
         la = std::cos(rx) * scaleX, lb = std::cos(ry) * scaleY;
         lc = std::sin(rx) * scaleX, ld = std::sin(ry) * scaleY;
         bone.a = pa * la - pb * lc, bone.b = pa * lb - pb * ld;
         bone.c = pc * la + pd * lc, bone.d = pc * lb + pd * ld;
     } else {
-        const float cosine = std::cos(bone.appliedRotation * kDegreesToRadians);
-        const float sine = std::sin(bone.appliedRotation * kDegreesToRadians);
+        const float cosine = std::cos(bone.appliedRotation * kDegreesToRadiansFloat);
+        const float sine = std::sin(bone.appliedRotation * kDegreesToRadiansFloat);
         float za = (pa * cosine + pb * sine) / skeletonScaleX,
               zc = (pc * cosine + pd * sine) / skeletonScaleY;
         float s = std::sqrt(za * za + zc * zc);
@@ -127,12 +125,12 @@ void CSkSkeleton::UpdateBoneWorld(CSkBone& bone) {
         const bool reflected = pa * pd - pb * pc < 0;
         if (mode == SK_TRANSFORM_NO_SCALE && reflected != ((skeletonScaleX < 0) != (skeletonScaleY < 0)))
             s = -s;
-        const float r = kPi / 2 + std::atan2(zc, za);
+        const float r = kPiFloat / 2 + std::atan2(zc, za);
         const float zb = std::cos(r) * s, zd = std::sin(r) * s;
-        la = std::cos(bone.appliedShearX * kDegreesToRadians) * scaleX;
-        lb = std::cos((90 + bone.appliedShearY) * kDegreesToRadians) * scaleY;
-        lc = std::sin(bone.appliedShearX * kDegreesToRadians) * scaleX;
-        ld = std::sin((90 + bone.appliedShearY) * kDegreesToRadians) * scaleY;
+        la = std::cos(bone.appliedShearX * kDegreesToRadiansFloat) * scaleX;
+        lb = std::cos((90 + bone.appliedShearY) * kDegreesToRadiansFloat) * scaleY;
+        lc = std::sin(bone.appliedShearX * kDegreesToRadiansFloat) * scaleX;
+        ld = std::sin((90 + bone.appliedShearY) * kDegreesToRadiansFloat) * scaleY;
         bone.a = za * la + zb * lc, bone.b = za * lb + zb * ld;
         bone.c = zc * la + zd * lc, bone.d = zc * lb + zd * ld;
     }

@@ -23,10 +23,6 @@ constexpr int32_t kAudioStereo = 1;
 constexpr int32_t kBufferSoundGrowth = 16;
 constexpr int32_t kEvAudioPlayback = 74;
 
-bool Working() {
-    return !Audio_Off() && Audio.active;
-}
-
 int32_t ClampRate(int32_t rate) {
     return std::clamp(rate, 1000, 48000);
 }
@@ -201,7 +197,7 @@ int32_t Audio_CreatePlayQueue(int32_t format, int32_t rate, int32_t channels) {
 }
 
 int32_t Audio_QueueSound(int32_t queueId, int32_t bufferId, int32_t offset, int32_t length) {
-    if (!Working()) return -1;
+    if (!Audio_Working()) return -1;
     CAudioSound* queue = InTable(Audio.queues, queueId, kAudioQueueBase);
     if (!queue) {
         DebugConsole->Output("audio_queue_buffer_sound : Invalid queue id: %d\n", queueId);

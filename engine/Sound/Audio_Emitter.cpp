@@ -21,13 +21,9 @@ constexpr int32_t kFalloffModels[] = {0,
                                       AL_EXPONENT_DISTANCE,
                                       AL_EXPONENT_DISTANCE_CLAMPED};
 
-bool Working() {
-    return !Audio_Off() && Audio.active;
-}
-
 // The emitter in the slot (also a freed one), or null.
 CAudioEmitter* Slot(int32_t id) {
-    if (!Working() || id < 0 || size_t(id) >= Audio.emitters.size()) return nullptr;
+    if (!Audio_Working() || id < 0 || size_t(id) >= Audio.emitters.size()) return nullptr;
     return Audio.emitters[size_t(id)].get();
 }
 
@@ -47,7 +43,7 @@ void ReportCodeIfError(const char* format) {
 // holds the answer).
 CAudioVoice* BeginPlay(int32_t soundId, double priority, int32_t loop, int32_t& refusal) {
     refusal = -1;
-    if (!Working()) return nullptr;
+    if (!Audio_Working()) return nullptr;
     CAudioSound* sound = Audio_GetSound(soundId);
     if (!sound) {
         DebugConsole->Output("Error: no sound exists for soundid %d\n", soundId);
@@ -103,7 +99,7 @@ void CAudioEmitter::RemoveVoice(CAudioVoice* voice) {
 // ---- Emitters ----
 
 int32_t Audio_CreateEmitter() {
-    if (!Working()) return -1;
+    if (!Audio_Working()) return -1;
     for (size_t i = 0; i < Audio.emitters.size(); ++i) {
         auto& slot = Audio.emitters[i];
         if (slot && slot->active) continue;
@@ -313,7 +309,7 @@ int32_t Audio_PlaySoundAt(int32_t soundId, double x, double y, double z, double 
 }
 
 int32_t Audio_PlaySoundOn(int32_t emitterId, int32_t soundId, int32_t loop, double priority) {
-    if (!Working()) return -1;
+    if (!Audio_Working()) return -1;
     ReportCodeIfError("Error prior to playing sample 2 %d\n");
     CAudioEmitter* emitter = Slot(emitterId);
     if (!emitter || !emitter->active) {

@@ -284,6 +284,10 @@ bool Audio_IsActive() {
     return Audio.active;
 }
 
+bool Audio_Working() {
+    return !Audio_Off() && Audio.active;
+}
+
 void Audio_CheckALError(const char* label) {
     const uint32_t error = alGetError();
     if (error == AL_NO_ERROR) return;

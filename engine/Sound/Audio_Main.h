@@ -113,6 +113,8 @@ void Audio_Quit();
 bool Audio_IsActive();
 // The switches: "-noaudio" and the package's choice of audio system.
 bool Audio_Off();
+// Whether audio calls do anything: audio is on and its device open.
+bool Audio_Working();
 void Audio_CheckALError(const char* label);
 
 // ---- Voices ----

@@ -15,7 +15,7 @@ using namespace QQOpenAL;
 namespace {
 
 constexpr int32_t kPathLimit = 2048;
-constexpr int32_t kBufferS16 = 4;
+constexpr int32_t kStreamBufferS16 = 4;
 
 CAudioSound* StreamSlot(int32_t id) {
     if (!Audio_IsStreamId(id)) return nullptr;
@@ -109,8 +109,8 @@ int32_t Audio_GetRecorderInfo(int32_t device) {
         return -1;
     }
     return CreateDsMap(5, "name", 0.0, Audio.recorderDevices[size_t(device)].c_str(), "index", double(device),
-                       nullptr, "data_format", double(kBufferS16), nullptr, "sample_rate", 16000.0, nullptr,
-                       "channels", 0.0, nullptr);
+                       nullptr, "data_format", double(kStreamBufferS16), nullptr, "sample_rate", 16000.0,
+                       nullptr, "channels", 0.0, nullptr);
 }
 
 int32_t Audio_StartRecording(int32_t device) {

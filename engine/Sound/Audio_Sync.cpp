@@ -31,10 +31,6 @@ std::vector<std::unique_ptr<OggSyncThread>> g_groups;
 int32_t g_usedSlots = 0;
 int32_t g_debugGroup = 0;
 
-bool Working() {
-    return !Audio_Off() && Audio.active;
-}
-
 OggSyncThread* Group(int32_t id) {
     if (id < 0 || size_t(id) >= g_groups.size()) return nullptr;
     return g_groups[size_t(id)].get();
@@ -476,7 +472,7 @@ OggSyncThread* SyncGroups_Get(int32_t id) {
 
 int32_t Audio_CreateSyncGroup(bool loop) {
     // Without an active audio system there are no players to make one from.
-    if (!Working()) return -1;
+    if (!Audio_Working()) return -1;
     size_t slot = 0;
     while (slot < g_groups.size() && g_groups[slot])
         ++slot;
@@ -491,11 +487,11 @@ int32_t Audio_CreateSyncGroup(bool loop) {
 }
 
 void Audio_DestroySyncGroup(int32_t group) {
-    if (Working() && Group(group)) g_groups[size_t(group)].reset();
+    if (Audio_Working() && Group(group)) g_groups[size_t(group)].reset();
 }
 
 int32_t Audio_PlayInSyncGroup(int32_t groupId, int32_t soundId) {
-    if (!Working()) return -1;
+    if (!Audio_Working()) return -1;
     CAudioSound* sound = Audio_GetSound(soundId);
     if (!sound) {
         DebugConsole->Output("Error: no sound exists for soundid %d\n", soundId);
@@ -515,28 +511,28 @@ int32_t Audio_PlayInSyncGroup(int32_t groupId, int32_t soundId) {
 }
 
 void Audio_StartSyncGroup(int32_t group) {
-    if (Working() && Group(group)) Group(group)->Ask(OggSyncThread::Request::Start);
+    if (Audio_Working() && Group(group)) Group(group)->Ask(OggSyncThread::Request::Start);
 }
 
 void Audio_StopSyncGroup(int32_t group) {
-    if (Working() && Group(group)) Group(group)->Ask(OggSyncThread::Request::Stop);
+    if (Audio_Working() && Group(group)) Group(group)->Ask(OggSyncThread::Request::Stop);
 }
 
 void Audio_PauseSyncGroup(int32_t group) {
-    if (Working() && Group(group)) Group(group)->Ask(OggSyncThread::Request::Pause);
+    if (Audio_Working() && Group(group)) Group(group)->Ask(OggSyncThread::Request::Pause);
 }
 
 void Audio_ResumeSyncGroup(int32_t group) {
-    if (Working() && Group(group)) Group(group)->Ask(OggSyncThread::Request::Resume);
+    if (Audio_Working() && Group(group)) Group(group)->Ask(OggSyncThread::Request::Resume);
 }
 
 float Audio_GetSyncGroupTrackPos(int32_t group) {
-    OggSyncThread* found = Working() ? Group(group) : nullptr;
+    OggSyncThread* found = Audio_Working() ? Group(group) : nullptr;
     return found ? found->TrackPosition() : -1.0f;
 }
 
 bool Audio_IsSyncGroupPlaying(int32_t group) {
-    OggSyncThread* found = Working() ? Group(group) : nullptr;
+    OggSyncThread* found = Audio_Working() ? Group(group) : nullptr;
     return found && found->Playing();
 }
 

@@ -39,10 +39,6 @@ bool VoicePaused(const CAudioVoice* voice) {
     return voice->active && SourceState(voice) == AL_PAUSED;
 }
 
-bool Working() {
-    return !Audio_Off() && Audio.active;
-}
-
 void ReportError(const char* format, int32_t value) {
     if (const uint32_t error = alGetError()) DebugConsole->Output(format, value ? value : int32_t(error));
 }
@@ -223,7 +219,7 @@ bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* voice) {
 }
 
 int32_t Audio_PlaySound(int32_t soundId, double priority, int32_t loop) {
-    if (!Working()) return -1;
+    if (!Audio_Working()) return -1;
     CAudioSound* sound = Audio_GetSound(soundId);
     if (!sound) {
         DebugConsole->Output("Error: no sound exists for soundid %d\n", soundId);
@@ -286,7 +282,7 @@ void Audio_ReleaseVoice(CAudioVoice* voice) {
 }
 
 void Audio_StopSound(int32_t id) {
-    if (!Working()) return;
+    if (!Audio_Working()) return;
     if (id >= kAudioVoiceBase) return Audio_StopVoice(Audio_FindVoice(id), false);
     for (auto& voice : Audio.voices)
         if (voice->soundId == id && !voice->stopRequested) Audio_StopVoice(voice.get(), false);
@@ -298,27 +294,27 @@ void Audio_StopAll(bool atOnce) {
 }
 
 void Audio_PauseSound(int32_t id) {
-    if (Working()) ForVoicesOf(id, PauseVoice);
+    if (Audio_Working()) ForVoicesOf(id, PauseVoice);
 }
 
 void Audio_ResumeSound(int32_t id) {
-    if (Working()) ForVoicesOf(id, ResumeVoice);
+    if (Audio_Working()) ForVoicesOf(id, ResumeVoice);
 }
 
 void Audio_PauseAll() {
-    if (!Working()) return;
+    if (!Audio_Working()) return;
     for (auto& voice : Audio.voices)
         PauseVoice(voice.get());
 }
 
 void Audio_ResumeAll() {
-    if (!Working()) return;
+    if (!Audio_Working()) return;
     for (auto& voice : Audio.voices)
         ResumeVoice(voice.get());
 }
 
 bool Audio_IsPlaying(int32_t id) {
-    if (!Working()) return false;
+    if (!Audio_Working()) return false;
     if (id >= kAudioVoiceBase) {
         const CAudioVoice* voice = Audio_FindVoice(id);
         return voice && VoicePlaying(voice);
@@ -329,7 +325,7 @@ bool Audio_IsPlaying(int32_t id) {
 }
 
 bool Audio_IsPaused(int32_t id) {
-    if (!Working()) return false;
+    if (!Audio_Working()) return false;
     if (id >= kAudioVoiceBase) {
         const CAudioVoice* voice = Audio_FindVoice(id);
         return voice && VoicePaused(voice);
@@ -357,7 +353,7 @@ int32_t Audio_GetType(int32_t id) {
 }
 
 float Audio_GetTrackPos(int32_t id) {
-    if (!Working()) return 0.0f;
+    if (!Audio_Working()) return 0.0f;
     if (id >= 0 && id < kAudioVoiceBase && !(id >= kAudioQueueBase && id < kAudioStreamBase)) {
         const CAudioSound* sound = Audio_GetSound(id);
         return sound ? sound->startOffset : 0.0f;
@@ -389,7 +385,7 @@ float Audio_GetTrackPos(int32_t id) {
 }
 
 void Audio_SetTrackPos(int32_t id, float seconds) {
-    if (!Working()) return;
+    if (!Audio_Working()) return;
     if (!(seconds > 0)) seconds = 0;
     if (id >= kAudioVoiceBase) {
         CAudioVoice* voice = Audio_FindVoice(id);
@@ -409,7 +405,7 @@ void Audio_SetTrackPos(int32_t id, float seconds) {
 }
 
 void Audio_SetGain(int32_t id, float gain, int32_t milliseconds) {
-    if (!Working()) return;
+    if (!Audio_Working()) return;
     if (!(gain > 0)) gain = 0;
     if (id >= kAudioVoiceBase) {
         CAudioVoice* voice = Audio_FindVoice(id);
@@ -421,7 +417,7 @@ void Audio_SetGain(int32_t id, float gain, int32_t milliseconds) {
 }
 
 float Audio_GetGain(int32_t id) {
-    if (!Working()) return 0.0f;
+    if (!Audio_Working()) return 0.0f;
     if (id >= kAudioVoiceBase) {
         const CAudioVoice* voice = Audio_FindVoice(id);
         return voice ? voice->gain : 0.0f;
@@ -437,7 +433,7 @@ float Audio_GetAssetGain(int32_t soundId) {
 }
 
 void Audio_SetPitch(int32_t id, float pitch) {
-    if (!Working()) return;
+    if (!Audio_Working()) return;
     pitch = std::clamp(std::isnan(pitch) ? 1.0f : pitch, 0.0039f, 256.0f);
     if (id >= kAudioVoiceBase) {
         CAudioVoice* voice = Audio_FindVoice(id);
@@ -454,7 +450,7 @@ void Audio_SetPitch(int32_t id, float pitch) {
 }
 
 float Audio_GetPitch(int32_t id) {
-    if (!Working()) return 1.0f;
+    if (!Audio_Working()) return 1.0f;
     if (id >= kAudioVoiceBase) {
         const CAudioVoice* voice = Audio_FindVoice(id);
         return voice ? voice->pitch : 1.0f;
@@ -464,13 +460,13 @@ float Audio_GetPitch(int32_t id) {
 }
 
 uint32_t Audio_GetVoiceListenerMask(int32_t id) {
-    if (!Working() || id < kAudioVoiceBase) return 1;
+    if (!Audio_Working() || id < kAudioVoiceBase) return 1;
     const CAudioVoice* voice = Audio_FindVoice(id);
     return voice ? voice->listenerMask : 1;
 }
 
 void Audio_SetVoiceListenerMask(int32_t id, uint32_t mask) {
-    if (!Working() || id < kAudioVoiceBase) return;
+    if (!Audio_Working() || id < kAudioVoiceBase) return;
     CAudioVoice* voice = Audio_FindVoice(id);
     if (!voice) return;
     voice->listenerMask = mask;

@@ -24,7 +24,7 @@ constexpr int32_t kMaxDetails = 64;
 constexpr int32_t kMaxDetailBytes = 256;
 constexpr int32_t kKeepBest = 1, kForceUpdate = 2;
 constexpr int32_t kRequestFriends = 2;
-constexpr int32_t kSteamAsyncEvent = 69;
+constexpr int32_t kLeaderboardAsyncEvent = 69;
 
 // Names compare on their first 128 bytes.
 std::string BoardName(const char* name) {
@@ -142,7 +142,7 @@ int32_t Leaderboard_DownloadEvent(HTTP_REQ_CONTEXT* record, void* userData, int3
         DS_MapAddString(map, "entries", EntriesText(block).c_str());
     }
     *mapId = map;
-    return kSteamAsyncEvent;
+    return kLeaderboardAsyncEvent;
 }
 
 void FreeDownloadBlock(HTTP_REQ_CONTEXT* record) {

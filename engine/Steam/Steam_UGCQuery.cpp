@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int32_t kResultOK = 1;
+constexpr int32_t kUGCResultOK = 1;
 
 // The platform's texts are fixed-size fields; a text that fills its field still ends there.
 template <size_t N> std::string FieldText(const char (&field)[N]) {
@@ -58,7 +58,7 @@ class CQueryUGCResultHandler final : public SteamCallResult<SteamUGCQueryComplet
         DS_MapAddDouble(map, "total_matching", completed.totalMatchingResults);
         DS_MapAddInt64(map, "ugc_query_handle", int64_t(completed.handle));
         DS_MapAddDouble(map, "cached_data", completed.cachedData);
-        if (result == kResultOK && completed.numResultsReturned > 0) AddResults(map, completed);
+        if (result == kUGCResultOK && completed.numResultsReturned > 0) AddResults(map, completed);
         Steam_Backend().ReleaseQueryUGCRequest(completed.handle);
         Steam_PostEvent(map);
         return 0;
@@ -88,7 +88,7 @@ class CRequestUGCDetailsResultHandler final : public SteamCallResult<SteamUGCReq
         const int32_t map = Steam_EventMap(requestId_, "ugc_item_details");
         DS_MapAddDouble(map, "result", result);
         DS_MapAddDouble(map, "cached_data", answered.cachedData);
-        if (result == kResultOK) AddItemDetails(map, answered.details);
+        if (result == kUGCResultOK) AddItemDetails(map, answered.details);
         Steam_PostEvent(map);
         return 0;
     }
@@ -106,7 +106,7 @@ void SetText(ScriptValue* result, ScriptValue* args, int32_t argc, SteamQuerySet
     ResultBool(result, Steam_Backend().SetQuery(query, setting, GivenString(args, argc, 1), 0));
 }
 
-void SetNumber(ScriptValue* result, ScriptValue* args, int32_t argc, SteamQuerySetting setting) {
+void SetQueryNumber(ScriptValue* result, ScriptValue* args, int32_t argc, SteamQuerySetting setting) {
     const uint64_t query = QueryArgument(args, argc);
     ResultBool(result,
                Steam_Backend().SetQuery(query, setting, nullptr, uint32_t(GivenInt32(args, argc, 1))));
@@ -180,7 +180,7 @@ VEL_BUILTIN(F_SteamUGCQuerySetSearchText) {
 
 VEL_BUILTIN(F_SteamUGCQuerySetRankedByTrendDays) {
     if (SteamOffNumber(result)) return;
-    SetNumber(result, args, argc, SteamQuerySetting::RankedByTrendDays);
+    SetQueryNumber(result, args, argc, SteamQuerySetting::RankedByTrendDays);
 }
 
 VEL_BUILTIN(F_SteamUGCQueryAddRequiredTag) {
@@ -205,7 +205,7 @@ VEL_BUILTIN(F_SteamUGCQuerySetReturnTotalOnly) {
 
 VEL_BUILTIN(F_SteamUGCQuerySetAllowCachedResponse) {
     if (SteamOffNumber(result)) return;
-    SetNumber(result, args, argc, SteamQuerySetting::AllowCachedResponse);
+    SetQueryNumber(result, args, argc, SteamQuerySetting::AllowCachedResponse);
 }
 
 VEL_BUILTIN(F_SteamUGCSendQuery) {

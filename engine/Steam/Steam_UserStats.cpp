@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int32_t kResultOK = 1;
+constexpr int32_t kStatsResultOK = 1;
 constexpr int32_t kResultInvalidParam = 8;
 
 bool StatsReady = false;
@@ -16,7 +16,7 @@ bool StatsDirty = false;
 void OnStatsReceived(const void* payload) {
     const auto& received = *static_cast<const UserStatsReceived_t*>(payload);
     if (!Steam_IsThisGame(received.gameId)) return;
-    if (received.result == kResultOK) {
+    if (received.result == kStatsResultOK) {
         DebugConsole->Output("Received stats and achievements from Steam\n");
         StatsReady = true;
     } else {
@@ -27,7 +27,7 @@ void OnStatsReceived(const void* payload) {
 void OnStatsStored(const void* payload) {
     const auto& stored = *static_cast<const UserStatsStored_t*>(payload);
     if (!Steam_IsThisGame(stored.gameId)) return;
-    if (stored.result == kResultOK)
+    if (stored.result == kStatsResultOK)
         DebugConsole->Output("StoreStats - success\n");
     else if (stored.result == kResultInvalidParam)
         DebugConsole->Output("StoreStats - some failed to validate\n");

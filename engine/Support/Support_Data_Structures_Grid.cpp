@@ -338,39 +338,34 @@ Search SearchDisk(CDS_Grid* grid, double xm, double ym, double r, const ScriptVa
     return search;
 }
 
-void SetNumber(ScriptValue* result, double number) {
-    ValueRelease(result);
-    ValueSetReal(result, number);
-}
-
 } // namespace
 
 void CDS_Grid::ValueExists(ScriptValue* result, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                            const ScriptValue* value) {
-    SetNumber(result, SearchRectangle(this, x1, y1, x2, y2, value).x >= 0 ? 1 : 0);
+    ValueAssignReal(result, SearchRectangle(this, x1, y1, x2, y2, value).x >= 0 ? 1 : 0);
 }
 
 void CDS_Grid::ValueX(ScriptValue* result, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                       const ScriptValue* value) {
-    SetNumber(result, SearchRectangle(this, x1, y1, x2, y2, value).x);
+    ValueAssignReal(result, SearchRectangle(this, x1, y1, x2, y2, value).x);
 }
 
 void CDS_Grid::ValueY(ScriptValue* result, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                       const ScriptValue* value) {
-    SetNumber(result, SearchRectangle(this, x1, y1, x2, y2, value).y);
+    ValueAssignReal(result, SearchRectangle(this, x1, y1, x2, y2, value).y);
 }
 
 void CDS_Grid::ValueDiskExists(ScriptValue* result, double xm, double ym, double r,
                                const ScriptValue* value) {
-    SetNumber(result, SearchDisk(this, xm, ym, r, value).x >= 0 ? 1 : 0);
+    ValueAssignReal(result, SearchDisk(this, xm, ym, r, value).x >= 0 ? 1 : 0);
 }
 
 void CDS_Grid::ValueDiskX(ScriptValue* result, double xm, double ym, double r, const ScriptValue* value) {
-    SetNumber(result, SearchDisk(this, xm, ym, r, value).x);
+    ValueAssignReal(result, SearchDisk(this, xm, ym, r, value).x);
 }
 
 void CDS_Grid::ValueDiskY(ScriptValue* result, double xm, double ym, double r, const ScriptValue* value) {
-    SetNumber(result, SearchDisk(this, xm, ym, r, value).y);
+    ValueAssignReal(result, SearchDisk(this, xm, ym, r, value).y);
 }
 
 void CDS_Grid::Shuffle() {

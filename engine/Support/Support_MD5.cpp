@@ -1,11 +1,8 @@
 #include "Support/Support_MD5.h"
+#include <bit>
 #include <cstring>
 
 namespace {
-
-uint32_t RotateLeft(uint32_t value, int bits) {
-    return (value << bits) | (value >> (32 - bits));
-}
 
 uint32_t F(uint32_t x, uint32_t y, uint32_t z) {
     return (x & y) | (~x & z);
@@ -117,7 +114,7 @@ void MD5Transform(const uint32_t block[16], uint32_t state[4]) {
             word = (7 * step) % 16;
             break;
         }
-        const uint32_t rotated = RotateLeft(a + mixed + Sines[step] + block[word], Shifts[step]);
+        const uint32_t rotated = std::rotl(a + mixed + Sines[step] + block[word], Shifts[step]);
         a = d;
         d = c;
         c = b;

@@ -1,11 +1,8 @@
 #include "Support/Support_SHA1.h"
+#include <bit>
 #include <cstdio>
 
 namespace {
-uint32_t RotateLeft(uint32_t word, int bits) {
-    return (word << bits) | (word >> (32 - bits));
-}
-
 void ProcessMessageBlock(SHA1Context* context) {
     static const uint32_t K[] = {0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xCA62C1D6};
     uint32_t w[80];
@@ -13,7 +10,7 @@ void ProcessMessageBlock(SHA1Context* context) {
         w[t] = uint32_t(context->block[t * 4]) << 24 | uint32_t(context->block[t * 4 + 1]) << 16 |
                uint32_t(context->block[t * 4 + 2]) << 8 | uint32_t(context->block[t * 4 + 3]);
     for (int t = 16; t < 80; ++t)
-        w[t] = RotateLeft(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+        w[t] = std::rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
     uint32_t a = context->hash[0], b = context->hash[1], c = context->hash[2], d = context->hash[3],
              e = context->hash[4];
     for (int t = 0; t < 80; ++t) {
@@ -24,10 +21,10 @@ void ProcessMessageBlock(SHA1Context* context) {
             f = b ^ c ^ d;
         else
             f = (b & c) | (b & d) | (c & d);
-        const uint32_t temp = RotateLeft(a, 5) + f + e + w[t] + K[t / 20];
+        const uint32_t temp = std::rotl(a, 5) + f + e + w[t] + K[t / 20];
         e = d;
         d = c;
-        c = RotateLeft(b, 30);
+        c = std::rotl(b, 30);
         b = a;
         a = temp;
     }

@@ -178,71 +178,83 @@ bool SetLayer(CInstance* self, int32_t, ScriptValue* value) {
     return true;
 }
 
-void Add(const char* name, Getter getter, Setter setter = nullptr) {
+void AddInstanceVariable(const char* name, Getter getter, Setter setter = nullptr) {
     Variable_BuiltIn_Add(name, getter, setter);
 }
 
 } // namespace
 
 void Variable_RegisterInstanceVariables() {
-    Add("x", GetX, SetX);
-    Add("y", GetY, SetY);
-    Add("xprevious", GetFloat<&CInstance::xPrevious>, SetFloat<&CInstance::xPrevious>);
-    Add("yprevious", GetFloat<&CInstance::yPrevious>, SetFloat<&CInstance::yPrevious>);
-    Add("xstart", GetFloat<&CInstance::xStart>, SetFloat<&CInstance::xStart>);
-    Add("ystart", GetFloat<&CInstance::yStart>, SetFloat<&CInstance::yStart>);
-    Add("hspeed", GetFloat<&CInstance::hSpeed>, SetThrough<&CInstance::SetHSpeed>);
-    Add("vspeed", GetFloat<&CInstance::vSpeed>, SetThrough<&CInstance::SetVSpeed>);
-    Add("direction", GetFloat<&CInstance::direction>, SetThrough<&CInstance::SetDirection>);
-    Add("speed", GetFloat<&CInstance::speed>, SetThrough<&CInstance::SetSpeed>);
-    Add("friction", GetFloat<&CInstance::friction>, SetFloat<&CInstance::friction>);
-    Add("gravity", GetFloat<&CInstance::gravity>, SetFloat<&CInstance::gravity>);
-    Add("gravity_direction", GetFloat<&CInstance::gravityDirection>, SetFloat<&CInstance::gravityDirection>);
-    Add("object_index", GetInt<&CInstance::objectIndex>);
-    Add("id", GetInt<&CInstance::id>);
-    Add("alarm", GetAlarm, SetAlarm);
-    Add("solid", GetBool<&CInstance::solid>, SetNonzero<&CInstance::solid>);
-    Add("visible", GetBool<&CInstance::visible>, SetNonzero<&CInstance::visible>);
-    Add("persistent", GetBool<&CInstance::persistent>, SetNonzero<&CInstance::persistent>);
-    Add("depth", GetFloat<&CInstance::depth>, SetDepth);
-    Add("bbox_left", GetBoxEdge<&CInstance::bboxLeft>);
-    Add("bbox_right", GetBoxEdge<&CInstance::bboxRight>);
-    Add("bbox_top", GetBoxEdge<&CInstance::bboxTop>);
-    Add("bbox_bottom", GetBoxEdge<&CInstance::bboxBottom>);
-    Add("sprite_index", GetInt<&CInstance::spriteIndex>, SetSpriteIndex);
-    Add("image_index", GetFloat<&CInstance::imageIndex>, SetFloat<&CInstance::imageIndex>);
-    Add("image_single", GetImageSingle, SetImageSingle);
-    Add("image_number", GetImageNumber);
-    Add("sprite_width", GetSpriteMeasure<&CSprite::width, &CInstance::imageXScale>);
-    Add("sprite_height", GetSpriteMeasure<&CSprite::height, &CInstance::imageYScale>);
-    Add("sprite_xoffset", GetSpriteMeasure<&CSprite::originX, &CInstance::imageXScale>);
-    Add("sprite_yoffset", GetSpriteMeasure<&CSprite::originY, &CInstance::imageYScale>);
-    Add("image_xscale", GetFloat<&CInstance::imageXScale>, SetThrough<&CInstance::SetImageXScale>);
-    Add("image_yscale", GetFloat<&CInstance::imageYScale>, SetThrough<&CInstance::SetImageYScale>);
-    Add("image_angle", GetFloat<&CInstance::imageAngle>, SetThrough<&CInstance::SetImageAngle>);
-    Add("image_alpha", GetFloat<&CInstance::imageAlpha>, SetFloat<&CInstance::imageAlpha>);
-    Add("image_blend", GetImageBlend, SetImageBlend);
-    Add("image_speed", GetFloat<&CInstance::imageSpeed>, SetFloat<&CInstance::imageSpeed>);
-    Add("mask_index", GetInt<&CInstance::maskIndex>, SetMaskIndex);
-    Add("path_index", GetInt<&CInstance::pathIndex>);
-    Add("path_position", GetFloat<&CInstance::pathPosition>, SetThrough<&CInstance::SetPathPosition>);
-    Add("path_positionprevious", GetFloat<&CInstance::pathPositionPrevious>,
-        SetThrough<&CInstance::SetPathPositionPrevious>);
-    Add("path_speed", GetFloat<&CInstance::pathSpeed>, SetThrough<&CInstance::SetPathSpeed>);
-    Add("path_scale", GetFloat<&CInstance::pathScale>, SetFloat<&CInstance::pathScale>);
-    Add("path_orientation", GetFloat<&CInstance::pathOrientation>, SetFloat<&CInstance::pathOrientation>);
-    Add("path_endaction", GetInt<&CInstance::pathEndAction>, SetFloatRounded<&CInstance::pathEndAction>);
-    Add("timeline_index", GetInt<&CInstance::timelineIndex>, SetFloatRounded<&CInstance::timelineIndex>);
-    Add("timeline_position", GetFloat<&CInstance::timelinePosition>, SetFloat<&CInstance::timelinePosition>);
-    Add("timeline_speed", GetFloat<&CInstance::timelineSpeed>, SetFloat<&CInstance::timelineSpeed>);
-    Add("timeline_running", GetBool<&CInstance::timelineRunning>, SetFlag<&CInstance::timelineRunning>);
-    Add("timeline_loop", GetBool<&CInstance::timelineLoop>, SetFlag<&CInstance::timelineLoop>);
-    Add("async_load", GetMap<&AsyncLoadMap>);
-    Add("event_data", GetMap<&EventDataMap>);
-    Add("iap_data", GetMap<&IapDataMap>);
+    AddInstanceVariable("x", GetX, SetX);
+    AddInstanceVariable("y", GetY, SetY);
+    AddInstanceVariable("xprevious", GetFloat<&CInstance::xPrevious>, SetFloat<&CInstance::xPrevious>);
+    AddInstanceVariable("yprevious", GetFloat<&CInstance::yPrevious>, SetFloat<&CInstance::yPrevious>);
+    AddInstanceVariable("xstart", GetFloat<&CInstance::xStart>, SetFloat<&CInstance::xStart>);
+    AddInstanceVariable("ystart", GetFloat<&CInstance::yStart>, SetFloat<&CInstance::yStart>);
+    AddInstanceVariable("hspeed", GetFloat<&CInstance::hSpeed>, SetThrough<&CInstance::SetHSpeed>);
+    AddInstanceVariable("vspeed", GetFloat<&CInstance::vSpeed>, SetThrough<&CInstance::SetVSpeed>);
+    AddInstanceVariable("direction", GetFloat<&CInstance::direction>, SetThrough<&CInstance::SetDirection>);
+    AddInstanceVariable("speed", GetFloat<&CInstance::speed>, SetThrough<&CInstance::SetSpeed>);
+    AddInstanceVariable("friction", GetFloat<&CInstance::friction>, SetFloat<&CInstance::friction>);
+    AddInstanceVariable("gravity", GetFloat<&CInstance::gravity>, SetFloat<&CInstance::gravity>);
+    AddInstanceVariable("gravity_direction", GetFloat<&CInstance::gravityDirection>,
+                        SetFloat<&CInstance::gravityDirection>);
+    AddInstanceVariable("object_index", GetInt<&CInstance::objectIndex>);
+    AddInstanceVariable("id", GetInt<&CInstance::id>);
+    AddInstanceVariable("alarm", GetAlarm, SetAlarm);
+    AddInstanceVariable("solid", GetBool<&CInstance::solid>, SetNonzero<&CInstance::solid>);
+    AddInstanceVariable("visible", GetBool<&CInstance::visible>, SetNonzero<&CInstance::visible>);
+    AddInstanceVariable("persistent", GetBool<&CInstance::persistent>, SetNonzero<&CInstance::persistent>);
+    AddInstanceVariable("depth", GetFloat<&CInstance::depth>, SetDepth);
+    AddInstanceVariable("bbox_left", GetBoxEdge<&CInstance::bboxLeft>);
+    AddInstanceVariable("bbox_right", GetBoxEdge<&CInstance::bboxRight>);
+    AddInstanceVariable("bbox_top", GetBoxEdge<&CInstance::bboxTop>);
+    AddInstanceVariable("bbox_bottom", GetBoxEdge<&CInstance::bboxBottom>);
+    AddInstanceVariable("sprite_index", GetInt<&CInstance::spriteIndex>, SetSpriteIndex);
+    AddInstanceVariable("image_index", GetFloat<&CInstance::imageIndex>, SetFloat<&CInstance::imageIndex>);
+    AddInstanceVariable("image_single", GetImageSingle, SetImageSingle);
+    AddInstanceVariable("image_number", GetImageNumber);
+    AddInstanceVariable("sprite_width", GetSpriteMeasure<&CSprite::width, &CInstance::imageXScale>);
+    AddInstanceVariable("sprite_height", GetSpriteMeasure<&CSprite::height, &CInstance::imageYScale>);
+    AddInstanceVariable("sprite_xoffset", GetSpriteMeasure<&CSprite::originX, &CInstance::imageXScale>);
+    AddInstanceVariable("sprite_yoffset", GetSpriteMeasure<&CSprite::originY, &CInstance::imageYScale>);
+    AddInstanceVariable("image_xscale", GetFloat<&CInstance::imageXScale>,
+                        SetThrough<&CInstance::SetImageXScale>);
+    AddInstanceVariable("image_yscale", GetFloat<&CInstance::imageYScale>,
+                        SetThrough<&CInstance::SetImageYScale>);
+    AddInstanceVariable("image_angle", GetFloat<&CInstance::imageAngle>,
+                        SetThrough<&CInstance::SetImageAngle>);
+    AddInstanceVariable("image_alpha", GetFloat<&CInstance::imageAlpha>, SetFloat<&CInstance::imageAlpha>);
+    AddInstanceVariable("image_blend", GetImageBlend, SetImageBlend);
+    AddInstanceVariable("image_speed", GetFloat<&CInstance::imageSpeed>, SetFloat<&CInstance::imageSpeed>);
+    AddInstanceVariable("mask_index", GetInt<&CInstance::maskIndex>, SetMaskIndex);
+    AddInstanceVariable("path_index", GetInt<&CInstance::pathIndex>);
+    AddInstanceVariable("path_position", GetFloat<&CInstance::pathPosition>,
+                        SetThrough<&CInstance::SetPathPosition>);
+    AddInstanceVariable("path_positionprevious", GetFloat<&CInstance::pathPositionPrevious>,
+                        SetThrough<&CInstance::SetPathPositionPrevious>);
+    AddInstanceVariable("path_speed", GetFloat<&CInstance::pathSpeed>, SetThrough<&CInstance::SetPathSpeed>);
+    AddInstanceVariable("path_scale", GetFloat<&CInstance::pathScale>, SetFloat<&CInstance::pathScale>);
+    AddInstanceVariable("path_orientation", GetFloat<&CInstance::pathOrientation>,
+                        SetFloat<&CInstance::pathOrientation>);
+    AddInstanceVariable("path_endaction", GetInt<&CInstance::pathEndAction>,
+                        SetFloatRounded<&CInstance::pathEndAction>);
+    AddInstanceVariable("timeline_index", GetInt<&CInstance::timelineIndex>,
+                        SetFloatRounded<&CInstance::timelineIndex>);
+    AddInstanceVariable("timeline_position", GetFloat<&CInstance::timelinePosition>,
+                        SetFloat<&CInstance::timelinePosition>);
+    AddInstanceVariable("timeline_speed", GetFloat<&CInstance::timelineSpeed>,
+                        SetFloat<&CInstance::timelineSpeed>);
+    AddInstanceVariable("timeline_running", GetBool<&CInstance::timelineRunning>,
+                        SetFlag<&CInstance::timelineRunning>);
+    AddInstanceVariable("timeline_loop", GetBool<&CInstance::timelineLoop>,
+                        SetFlag<&CInstance::timelineLoop>);
+    AddInstanceVariable("async_load", GetMap<&AsyncLoadMap>);
+    AddInstanceVariable("event_data", GetMap<&EventDataMap>);
+    AddInstanceVariable("iap_data", GetMap<&IapDataMap>);
     Variable_RegisterPhysicsVariables();
-    Add("display_aa", GetDisplayAA);
-    Add("delta_time", GetDeltaTime);
-    Add("webgl_enabled", GetWebGLEnabled);
-    Add("layer", GetLayer, SetLayer);
+    AddInstanceVariable("display_aa", GetDisplayAA);
+    AddInstanceVariable("delta_time", GetDeltaTime);
+    AddInstanceVariable("webgl_enabled", GetWebGLEnabled);
+    AddInstanceVariable("layer", GetLayer, SetLayer);
 }

@@ -141,7 +141,7 @@ bool GetViewCurrent(CInstance*, int32_t, ScriptValue* result) {
     return SetNumber(result, CurrentView);
 }
 
-void Add(const char* name, Getter getter, Setter setter = nullptr) {
+void AddRoomVariable(const char* name, Getter getter, Setter setter = nullptr) {
     Variable_BuiltIn_Add(name, getter, setter);
 }
 
@@ -158,55 +158,55 @@ void Add(const char* name, Getter getter, Setter setter = nullptr) {
 } // namespace
 
 void Variable_AddRoomOrderVariables() {
-    Add("room", GetRoom, SetRoom);
-    Add("room_first", GetRoomFirst);
-    Add("room_last", GetRoomLast);
+    AddRoomVariable("room", GetRoom, SetRoom);
+    AddRoomVariable("room_first", GetRoomFirst);
+    AddRoomVariable("room_last", GetRoomLast);
 }
 
 void Variable_AddRoomVariables() {
-    Add("instance_count", GetInstanceCount);
-    Add("instance_id", GetInstanceId);
-    Add("room_width", ROOM_FIELD(int32_t, width));
-    Add("room_height", ROOM_FIELD(int32_t, height));
-    Add("room_caption", GetRoomCaption, SetRoomCaption);
-    Add("room_speed", GetRoomSpeed, SetRoomSpeed);
-    Add("room_persistent", ROOM_FIELD(bool, persistent));
-    Add("background_color", ROOM_FIELD(uint32_t, colour));
-    Add("background_showcolor", ROOM_FIELD(bool, showColour));
-    Add("background_colour", ROOM_FIELD(uint32_t, colour));
-    Add("background_showcolour", ROOM_FIELD(bool, showColour));
-    Add("background_visible", BACKGROUND_FIELD(bool, visible));
-    Add("background_foreground", BACKGROUND_FIELD(bool, foreground));
-    Add("background_index", BACKGROUND_FIELD(int32_t, index));
-    Add("background_x", BACKGROUND_FIELD(float, x));
-    Add("background_y", BACKGROUND_FIELD(float, y));
-    Add("background_width", GetBackgroundMeasure<Background_Width>);
-    Add("background_height", GetBackgroundMeasure<Background_Height>);
-    Add("background_htiled", BACKGROUND_FIELD(bool, tileHorizontally));
-    Add("background_vtiled", BACKGROUND_FIELD(bool, tileVertically));
-    Add("background_xscale", BACKGROUND_FIELD(float, xscale));
-    Add("background_yscale", BACKGROUND_FIELD(float, yscale));
-    Add("background_hspeed", BACKGROUND_FIELD(float, hspeed));
-    Add("background_vspeed", BACKGROUND_FIELD(float, vspeed));
-    Add("background_blend", BACKGROUND_FIELD(uint32_t, blend));
-    Add("background_alpha", BACKGROUND_FIELD(float, alpha));
-    Add("view_enabled", ROOM_FIELD(bool, viewsEnabled));
-    Add("view_current", GetViewCurrent);
-    Add("view_visible", VIEW_FIELD(bool, visible));
-    Add("view_xview", VIEW_SHAPE(float, xview));
-    Add("view_yview", VIEW_SHAPE(float, yview));
-    Add("view_wview", VIEW_SHAPE(float, wview));
-    Add("view_hview", VIEW_SHAPE(float, hview));
-    Add("view_xport", VIEW_SHAPE(int32_t, xport));
-    Add("view_yport", VIEW_SHAPE(int32_t, yport));
-    Add("view_wport", VIEW_SHAPE(int32_t, wport));
-    Add("view_hport", VIEW_SHAPE(int32_t, hport));
-    Add("view_angle", VIEW_SHAPE(float, angle));
-    Add("view_hborder", VIEW_FIELD(int32_t, hborder));
-    Add("view_vborder", VIEW_FIELD(int32_t, vborder));
-    Add("view_hspeed", VIEW_FIELD(int32_t, hspeed));
-    Add("view_vspeed", VIEW_FIELD(int32_t, vspeed));
-    Add("view_object", VIEW_FIELD(int32_t, objectFollowed));
-    Add("view_surface_id", VIEW_FIELD(int32_t, surfaceId));
-    Add("view_camera", VIEW_FIELD(int32_t, camera));
+    AddRoomVariable("instance_count", GetInstanceCount);
+    AddRoomVariable("instance_id", GetInstanceId);
+    AddRoomVariable("room_width", ROOM_FIELD(int32_t, width));
+    AddRoomVariable("room_height", ROOM_FIELD(int32_t, height));
+    AddRoomVariable("room_caption", GetRoomCaption, SetRoomCaption);
+    AddRoomVariable("room_speed", GetRoomSpeed, SetRoomSpeed);
+    AddRoomVariable("room_persistent", ROOM_FIELD(bool, persistent));
+    AddRoomVariable("background_color", ROOM_FIELD(uint32_t, colour));
+    AddRoomVariable("background_showcolor", ROOM_FIELD(bool, showColour));
+    AddRoomVariable("background_colour", ROOM_FIELD(uint32_t, colour));
+    AddRoomVariable("background_showcolour", ROOM_FIELD(bool, showColour));
+    AddRoomVariable("background_visible", BACKGROUND_FIELD(bool, visible));
+    AddRoomVariable("background_foreground", BACKGROUND_FIELD(bool, foreground));
+    AddRoomVariable("background_index", BACKGROUND_FIELD(int32_t, index));
+    AddRoomVariable("background_x", BACKGROUND_FIELD(float, x));
+    AddRoomVariable("background_y", BACKGROUND_FIELD(float, y));
+    AddRoomVariable("background_width", GetBackgroundMeasure<Background_Width>);
+    AddRoomVariable("background_height", GetBackgroundMeasure<Background_Height>);
+    AddRoomVariable("background_htiled", BACKGROUND_FIELD(bool, tileHorizontally));
+    AddRoomVariable("background_vtiled", BACKGROUND_FIELD(bool, tileVertically));
+    AddRoomVariable("background_xscale", BACKGROUND_FIELD(float, xscale));
+    AddRoomVariable("background_yscale", BACKGROUND_FIELD(float, yscale));
+    AddRoomVariable("background_hspeed", BACKGROUND_FIELD(float, hspeed));
+    AddRoomVariable("background_vspeed", BACKGROUND_FIELD(float, vspeed));
+    AddRoomVariable("background_blend", BACKGROUND_FIELD(uint32_t, blend));
+    AddRoomVariable("background_alpha", BACKGROUND_FIELD(float, alpha));
+    AddRoomVariable("view_enabled", ROOM_FIELD(bool, viewsEnabled));
+    AddRoomVariable("view_current", GetViewCurrent);
+    AddRoomVariable("view_visible", VIEW_FIELD(bool, visible));
+    AddRoomVariable("view_xview", VIEW_SHAPE(float, xview));
+    AddRoomVariable("view_yview", VIEW_SHAPE(float, yview));
+    AddRoomVariable("view_wview", VIEW_SHAPE(float, wview));
+    AddRoomVariable("view_hview", VIEW_SHAPE(float, hview));
+    AddRoomVariable("view_xport", VIEW_SHAPE(int32_t, xport));
+    AddRoomVariable("view_yport", VIEW_SHAPE(int32_t, yport));
+    AddRoomVariable("view_wport", VIEW_SHAPE(int32_t, wport));
+    AddRoomVariable("view_hport", VIEW_SHAPE(int32_t, hport));
+    AddRoomVariable("view_angle", VIEW_SHAPE(float, angle));
+    AddRoomVariable("view_hborder", VIEW_FIELD(int32_t, hborder));
+    AddRoomVariable("view_vborder", VIEW_FIELD(int32_t, vborder));
+    AddRoomVariable("view_hspeed", VIEW_FIELD(int32_t, hspeed));
+    AddRoomVariable("view_vspeed", VIEW_FIELD(int32_t, vspeed));
+    AddRoomVariable("view_object", VIEW_FIELD(int32_t, objectFollowed));
+    AddRoomVariable("view_surface_id", VIEW_FIELD(int32_t, surfaceId));
+    AddRoomVariable("view_camera", VIEW_FIELD(int32_t, camera));
 }

@@ -2,10 +2,9 @@
 // placed and throws its missile at a fixed rhythm.
 #include "game_assets.h"
 #include "game_code.h"
+#include "game/BuiltinConstants.h"
 
-namespace {
-constexpr int noone = -4;
-} // namespace
+namespace {} // namespace
 
 VEL_EVENT(obj_araikuma, Create, 0) {
     vel::Frame f(__func__, self, other);

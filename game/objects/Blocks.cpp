@@ -2,12 +2,7 @@
 // a hidden one appears when struck) and the flip block that spins open when touched from below.
 #include "game_assets.h"
 #include "game_code.h"
-
-namespace {
-
-constexpr int noone = -4;
-
-} // namespace
+#include "game/BuiltinConstants.h"
 
 VEL_EVENT(obj_block, Create, 0) {
     vel::Frame f(__func__, self, other);

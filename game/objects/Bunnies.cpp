@@ -3,10 +3,9 @@
 // hatless for good; a fireball meeting the hat head-on is sent back at the heroine.
 #include "game_assets.h"
 #include "game_code.h"
+#include "game/BuiltinConstants.h"
 
 namespace {
-
-constexpr int noone = -4;
 
 // The end of an attack: back to waiting with a new number of hops before the next.
 void EndAttack(vel::Frame& f, int line, int32_t sprite) {

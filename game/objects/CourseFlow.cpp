@@ -4,12 +4,7 @@
 // palace, the castle entrance (placed in no room) to the room its creation code names.
 #include "game_assets.h"
 #include "game_code.h"
-
-namespace {
-
-constexpr int noone = -4;
-
-} // namespace
+#include "game/BuiltinConstants.h"
 
 // A flag that is not (yet) in the room leaves her at the spawn point rather than at no position at all.
 VEL_EVENT(obj_spawn_point, Create, 0) {

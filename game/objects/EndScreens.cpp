@@ -2,14 +2,7 @@
 // the title, and the ending, with the credits, the thank-you picture and the way back to the title.
 #include "game_assets.h"
 #include "game_code.h"
-
-namespace {
-
-constexpr int c_black = 0, c_white = 16777215;
-constexpr int fa_center = 1, fa_middle = 1;
-constexpr int vk_enter = 13;
-
-} // namespace
+#include "game/BuiltinConstants.h"
 
 VEL_EVENT(obj_game_over, Create, 0) {
     vel::Frame f(__func__, self, other);

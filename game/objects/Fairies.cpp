@@ -2,10 +2,9 @@
 // forth and the red one flying up and down. Stomped, they drop out of the room.
 #include "game_assets.h"
 #include "game_code.h"
+#include "game/BuiltinConstants.h"
 
 namespace {
-
-constexpr int noone = -4;
 
 // The walkers' Create, each as its own event; only the animation speed differs.
 void CreateWalker(vel::Frame& f, double image_speed) {

@@ -2,10 +2,9 @@
 // lets grass men emerge one at a time, at most four.
 #include "game_assets.h"
 #include "game_code.h"
+#include "game/BuiltinConstants.h"
 
-namespace {
-constexpr int noone = -4;
-} // namespace
+namespace {} // namespace
 
 VEL_EVENT(obj_grass_man, Create, 0) {
     vel::Frame f(__func__, self, other);

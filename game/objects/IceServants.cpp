@@ -3,11 +3,9 @@
 // A stomp only bounces her off; it takes ten points of fire to burn it.
 #include "game_assets.h"
 #include "game_code.h"
+#include "game/BuiltinConstants.h"
 
 namespace {
-
-constexpr int noone = -4;
-constexpr double c_red = 255;
 
 // Back to the walking pace in the current heading.
 void WalkingPace(vel::Frame& f, int line) {

@@ -3,12 +3,7 @@
 // while she stands near.
 #include "game_assets.h"
 #include "game_code.h"
-
-namespace {
-
-constexpr int noone = -4;
-
-} // namespace
+#include "game/BuiltinConstants.h"
 
 VEL_EVENT(obj_info_block, Create, 0) {
     vel::Frame f(__func__, self, other);

@@ -3,13 +3,7 @@
 // its creator fades in and out.
 #include "game_assets.h"
 #include "game_code.h"
-
-namespace {
-
-constexpr int fa_left = 0, fa_center = 1, fa_top = 0, fa_middle = 1;
-constexpr int c_white = 16777215, c_black = 0;
-
-} // namespace
+#include "game/BuiltinConstants.h"
 
 VEL_EVENT(obj_message, Create, 0) {
     vel::Frame f(__func__, self, other);

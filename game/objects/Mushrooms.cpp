@@ -2,12 +2,7 @@
 // and falling off ledges; each kind only says what touching it gives.
 #include "game_assets.h"
 #include "game_code.h"
-
-namespace {
-
-constexpr int noone = -4;
-
-} // namespace
+#include "game/BuiltinConstants.h"
 
 VEL_EVENT(obj_base_mushroom, Create, 0) {
     vel::Frame f(__func__, self, other);

@@ -4,11 +4,10 @@
 // dimmed course.
 #include "game_assets.h"
 #include "game_code.h"
+#include "game/BuiltinConstants.h"
 
 namespace {
 
-constexpr int c_black = 0, c_white = 16777215, c_yellow = 65535;
-constexpr int fa_left = 0, fa_center = 1, fa_right = 2, fa_top = 0;
 constexpr int gap = 16;
 
 // What every layout places by: the menu, its line height and block height, the view's centre and the

@@ -2,10 +2,9 @@
 // terrain; touching the heroine uses it up, and one she lands on drops out of the course harmlessly.
 #include "game_assets.h"
 #include "game_code.h"
+#include "game/BuiltinConstants.h"
 
-namespace {
-constexpr int noone = -4;
-} // namespace
+namespace {} // namespace
 
 VEL_EVENT(obj_sheer_heart_attack, Create, 0) {
     vel::Frame f(__func__, self, other);

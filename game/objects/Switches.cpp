@@ -3,12 +3,7 @@
 // coloured blocks are item blocks only while their colour is on, passable outlines otherwise.
 #include "game_assets.h"
 #include "game_code.h"
-
-namespace {
-
-constexpr int noone = -4;
-
-} // namespace
+#include "game/BuiltinConstants.h"
 
 VEL_EVENT(obj_switch, Create, 0) {
     vel::Frame f(__func__, self, other);

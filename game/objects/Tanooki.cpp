@@ -3,10 +3,9 @@
 // burn and hit tint, in its End Step, since it is a platform and not an enemy child.
 #include "game_assets.h"
 #include "game_code.h"
+#include "game/BuiltinConstants.h"
 
-namespace {
-constexpr int noone = -4;
-} // namespace
+namespace {} // namespace
 
 VEL_EVENT(obj_tanooki, Create, 0) {
     vel::Frame f(__func__, self, other);

@@ -3,12 +3,7 @@
 // and shakes while it breaks the blocks.
 #include "game_assets.h"
 #include "game_code.h"
-
-namespace {
-
-constexpr int c_white = 16777215;
-
-} // namespace
+#include "game/BuiltinConstants.h"
 
 VEL_EVENT(obj_c4_gatekeeper, Create, 0) {
     vel::Frame f(__func__, self, other);

@@ -2,12 +2,7 @@
 // it; it outlines the circle its centre runs along.
 #include "game_assets.h"
 #include "game_code.h"
-
-namespace {
-
-constexpr int noone = -4;
-
-} // namespace
+#include "game/BuiltinConstants.h"
 
 VEL_EVENT(obj_circular_platform, Create, 0) {
     vel::Frame f(__func__, self, other);

@@ -2,16 +2,11 @@
 // with the backdrop animations of courses 4 and 5, the game-pad notice, and the HUD and backdrops drawn.
 #include "game_assets.h"
 #include "game_code.h"
+#include "game/BuiltinConstants.h"
 
 namespace {
 
 // The engine's constants as the game's code names them.
-constexpr int vk_enter = 13, vk_left = 37, vk_up = 38, vk_right = 39, vk_down = 40;
-constexpr int gp_face1 = 32769, gp_face2 = 32770, gp_face3 = 32771, gp_start = 32778;
-constexpr int gp_padu = 32781, gp_padd = 32782, gp_padl = 32783, gp_padr = 32784;
-constexpr int gp_axislh = 32785, gp_axislv = 32786;
-constexpr int c_white = 16777215;
-constexpr int fa_left = 0, fa_right = 2, fa_top = 0;
 
 } // namespace
 

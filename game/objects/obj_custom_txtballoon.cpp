@@ -3,13 +3,7 @@
 // last page it fades out and goes, which tells its creator the dialogue is over.
 #include "game_assets.h"
 #include "game_code.h"
-
-namespace {
-
-constexpr int fa_left = 0, fa_top = 0, mb_left = 1;
-constexpr int c_white = 16777215, c_black = 0;
-
-} // namespace
+#include "game/BuiltinConstants.h"
 
 // A balloon given no pages has nothing to show: it fades out as after a last page.
 VEL_EVENT(obj_custom_txtballoon, Create, 0) {

@@ -2,12 +2,7 @@
 // meanwhile; once it has ended the bars slide out and the HUD fades in before the cutscene is finished.
 #include "game_assets.h"
 #include "game_code.h"
-
-namespace {
-
-constexpr int c_black = 0;
-
-} // namespace
+#include "game/BuiltinConstants.h"
 
 VEL_EVENT(obj_cutscene_manager, Create, 0) {
     vel::Frame f(__func__, self, other);

@@ -1,12 +1,7 @@
 // A short text ("1UP!", a score) that rises from where something happened, lingers and fades away; it
 // stands still and does not age while the game is paused.
 #include "game_code.h"
-
-namespace {
-
-constexpr int fa_center = 1, fa_middle = 1;
-
-} // namespace
+#include "game/BuiltinConstants.h"
 
 VEL_EVENT(obj_fluctuating_text, Create, 0) {
     vel::Frame f(__func__, self, other);

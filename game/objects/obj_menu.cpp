@@ -2,13 +2,7 @@
 // the course page on which the six main courses slide in one at a time.
 #include "game_assets.h"
 #include "game_code.h"
-
-namespace {
-
-constexpr int c_black = 0, c_white = 16777215;
-constexpr int fa_left = 0, fa_center = 1, fa_middle = 1;
-
-} // namespace
+#include "game/BuiltinConstants.h"
 
 VEL_EVENT(obj_menu, Create, 0) {
     vel::Frame f(__func__, self, other);

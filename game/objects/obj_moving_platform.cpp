@@ -2,12 +2,7 @@
 // own displacement; enemies and items get its floor but are not carried.
 #include "game_assets.h"
 #include "game_code.h"
-
-namespace {
-
-constexpr int noone = -4;
-
-} // namespace
+#include "game/BuiltinConstants.h"
 
 VEL_EVENT(obj_moving_platform, Create, 0) {
     vel::Frame f(__func__, self, other);

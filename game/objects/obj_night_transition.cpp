@@ -3,12 +3,7 @@
 // clowns woken at nightfall.
 #include "game_assets.h"
 #include "game_code.h"
-
-namespace {
-
-constexpr int c_white = 16777215;
-
-} // namespace
+#include "game/BuiltinConstants.h"
 
 // Past the checkpoint the course starts at night.
 VEL_EVENT(obj_night_transition, Create, 0) {

@@ -3,10 +3,9 @@
 // fades back in at its start. A hidden companion drives each segment in whole pixels.
 #include "game_assets.h"
 #include "game_code.h"
+#include "game/BuiltinConstants.h"
 
 namespace {
-
-constexpr int noone = -4;
 
 // Starting a segment toward next_joint. A route that names no joint (unset, or no instance) is used up at
 // once, so the platform hovers and falls rather than heading for the position of no instance.

@@ -2,13 +2,7 @@
 // fades into the course room, where it lingers over the first moments and fades out.
 #include "game_assets.h"
 #include "game_code.h"
-
-namespace {
-
-constexpr int c_black = 0, c_white = 16777215;
-constexpr int fa_center = 1, fa_middle = 1;
-
-} // namespace
+#include "game/BuiltinConstants.h"
 
 // A card reached without the title screen (a room entered directly) finds no menu song: it counts as none.
 VEL_EVENT(obj_show_course, Create, 0) {

@@ -3,12 +3,7 @@
 // once per contact. The block's own events carry out the bump and the release.
 #include "game_assets.h"
 #include "game_code.h"
-
-namespace {
-
-constexpr int noone = -4;
-
-} // namespace
+#include "game/BuiltinConstants.h"
 
 VEL_SCRIPT(surprise_block_bump) {
     vel::Frame f(__func__, self, other, result);

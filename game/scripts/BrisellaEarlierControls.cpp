@@ -3,12 +3,9 @@
 // ice only flagged). Both run with the heroine as self.
 #include "game_assets.h"
 #include "game_code.h"
+#include "game/BuiltinConstants.h"
 
-namespace {
-constexpr int noone = -4;
-constexpr int vk_left = 37, vk_right = 39, vk_down = 40;
-constexpr int c_red = 255;
-} // namespace
+namespace {} // namespace
 
 VEL_SCRIPT(brisella_update_input) {
     vel::Frame f(__func__, self, other, result);
@@ -209,9 +206,9 @@ VEL_SCRIPT(brisella_handle_input) {
         f.at(34), f.execute(f.global(global::current_power_up)[4], jump_held, jump_released, jump_pressed);
         if (f.at(35), vel::And(f[slot::on_floor]) &&
                           f.global(global::current_power_up) != f.global(global::power_up)[2]) {
-            if (f.at(36), f.call(fn::collision_line, f[var::bbox_left], f[var::bbox_bottom] + 1,
-                                 f[var::bbox_right], f[var::bbox_bottom] + 1, game_assets::obj_ice, 1,
-                                 0) != noone) {
+            if (f.at(36),
+                f.call(fn::collision_line, f[var::bbox_left], f[var::bbox_bottom] + 1, f[var::bbox_right],
+                       f[var::bbox_bottom] + 1, game_assets::obj_ice, 1, 0) != noone) {
                 f.at(37), f[slot::has_fric] = 1;
             } else {
                 f.at(39), f[slot::has_fric] = 0;
@@ -277,8 +274,8 @@ VEL_SCRIPT(brisella_handle_input) {
                                 f.at(88);
                                 for (vel::Real settled = 0;
                                      settled < f[var::room_height] &&
-                                     f.call(fn::collision_point, f[var::x], f[var::y] + 1, game_assets::obj_solid,
-                                            1, 0) == noone;
+                                     f.call(fn::collision_point, f[var::x], f[var::y] + 1,
+                                            game_assets::obj_solid, 1, 0) == noone;
                                      settled += 1)
                                     f.at(89), f[var::y] += 1;
                             }

@@ -2,10 +2,9 @@
 // ceilings; and the small scripts that platforms, blocks and enemies call about her.
 #include "game_assets.h"
 #include "game_code.h"
+#include "game/BuiltinConstants.h"
 
-namespace {
-constexpr int noone = -4;
-} // namespace
+namespace {} // namespace
 
 VEL_SCRIPT(brisella_custom_gravity) {
     vel::Frame f(__func__, self, other, result);

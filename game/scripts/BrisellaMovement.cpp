@@ -2,10 +2,9 @@
 // ice, the whole-pixel step with its remainder, slopes up and down; the form's jump and skill scripts.
 #include "game_assets.h"
 #include "game_code.h"
+#include "game/BuiltinConstants.h"
 
-namespace {
-constexpr int noone = -4;
-} // namespace
+namespace {} // namespace
 
 VEL_SCRIPT(brisella_handle_input_v2) {
     vel::Frame f(__func__, self, other, result);

@@ -2,10 +2,9 @@
 // form's palette on the shared surface.
 #include "game_assets.h"
 #include "game_code.h"
+#include "game/BuiltinConstants.h"
 
-namespace {
-constexpr int c_white = 16777215;
-} // namespace
+namespace {} // namespace
 
 VEL_SCRIPT(brisella_update_sprite) {
     vel::Frame f(__func__, self, other, result);

@@ -2,10 +2,9 @@
 // platforms, rise until a ceiling; hidden blocks are empty space for the tests.
 #include "game_assets.h"
 #include "game_code.h"
+#include "game/BuiltinConstants.h"
 
-namespace {
-constexpr int noone = -4;
-} // namespace
+namespace {} // namespace
 
 VEL_SCRIPT(custom_gravity) {
     vel::Frame f(__func__, self, other, result);

@@ -2,11 +2,9 @@
 // the ground, and what a stomp, a touch or a fireball does to it.
 #include "game_assets.h"
 #include "game_code.h"
+#include "game/BuiltinConstants.h"
 
-namespace {
-constexpr int noone = -4;
-constexpr double c_white = 16777215, c_gray = 8421504, c_orange = 4235519;
-} // namespace
+namespace {} // namespace
 
 VEL_SCRIPT(enemy_init) {
     vel::Frame f(__func__, self, other, result);

@@ -2,12 +2,7 @@
 // per run and kept in two globals.
 #include "game_assets.h"
 #include "game_code.h"
-
-namespace {
-
-constexpr int c_white = 16777215;
-
-} // namespace
+#include "game/BuiltinConstants.h"
 
 VEL_SCRIPT(particle_init_all) {
     vel::Frame f(__func__, self, other, result);

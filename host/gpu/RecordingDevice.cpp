@@ -9,8 +9,8 @@
 namespace host::gpu {
 namespace {
 
-constexpr std::array<float, 16> IDENTITY = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-constexpr DisplayMode VIRTUAL_MODE{1920, 1080, 60, FMT_X8R8G8B8, 32};
+constexpr std::array<float, 16> RECORDING_IDENTITY = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+constexpr DisplayMode RECORDING_MODE{1920, 1080, 60, FMT_X8R8G8B8, 32};
 
 // Every recorded object has a name in the log: its kind and a number.
 struct RecordedObject {
@@ -175,7 +175,7 @@ template <class T> void Hold(Ref<T>& slot, T* object) {
 RecordingDevice::RecordingDevice(const Caps& deviceCaps, const DisplayMode& mode,
                                  const PresentParameters& params)
     : DeviceBase(deviceCaps, mode), present(params) {
-    transforms.fill(IDENTITY);
+    transforms.fill(RECORDING_IDENTITY);
     MakeBackBuffer();
 }
 
@@ -230,7 +230,7 @@ Result RecordingDevice::Reset(PresentParameters& params) {
     }
     present = params;
     shadow = StateShadow();
-    transforms.fill(IDENTITY);
+    transforms.fill(RECORDING_IDENTITY);
     for (auto& texture : textures)
         texture.Reset();
     declaration.Reset();
@@ -322,7 +322,7 @@ Result RecordingDevice::SetTransform(uint32_t slot, const float* matrix) {
 Result RecordingDevice::GetTransform(uint32_t slot, float* matrix) {
     if (!matrix) return INVALIDCALL;
     int index = slot == TS_VIEW ? 0 : slot == TS_PROJECTION ? 1 : slot == TS_WORLD ? 2 : -1;
-    const auto& source = index >= 0 ? transforms[index] : IDENTITY;
+    const auto& source = index >= 0 ? transforms[index] : RECORDING_IDENTITY;
     std::copy(source.begin(), source.end(), matrix);
     return OK;
 }
@@ -557,9 +557,9 @@ Result RecordingDevice::StretchRect(Surface* source, const Rect* sourceRect, Sur
 
 RecordingSystem::RecordingSystem() {
     AdapterDesktop desktop;
-    desktop.mode = VIRTUAL_MODE;
+    desktop.mode = RECORDING_MODE;
     adapters.push_back(desktop);
-    modes.push_back(VIRTUAL_MODE);
+    modes.push_back(RECORDING_MODE);
     caps.maxTextureWidth = caps.maxTextureHeight = 8192;
     caps.simultaneousRenderTargets = 4;
     caps.vertexShaderVersion = 0xFFFE0300u;

@@ -2,6 +2,7 @@
 
 #include "tools/packer/GridPictures.h"
 
+#include <numbers>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,8 +12,6 @@
 namespace packer {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 uint32_t Hash(uint32_t a, uint32_t b = 0, uint32_t c = 0) {
     uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA6Bu ^ (c + 0x165667B1u) * 0xC2B2AE35u;
@@ -447,7 +446,7 @@ void AutumnLight(Canvas& c, int) {
         const double x0 = (i + 0.2) * c.Width() / 5, width = 24 + 30 * Random(uint32_t(i), 121);
         for (int y = 0; y < c.Height(); ++y)
             for (int dx = 0; dx < int(width); ++dx) {
-                const double fade = (1 - double(y) / c.Height()) * std::sin(kPi * dx / width);
+                const double fade = (1 - double(y) / c.Height()) * std::sin(std::numbers::pi * dx / width);
                 c.Put(int(x0 + y * 0.45) + dx, y, WithAlpha(c.C("yellow3"), int(70 * fade)));
             }
     }

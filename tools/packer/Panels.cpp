@@ -2,14 +2,13 @@
 
 #include "tools/packer/GridPictures.h"
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 
 namespace packer {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 bool Colour(const Palette& palette, const std::string& name, uint32_t& out, std::string& error) {
     auto found = palette.names.find(name);
@@ -103,7 +102,7 @@ bool ArrowFrames(const PictureRequest& request, std::vector<Image>& frames, std:
         return false;
     for (int f = 0; f < request.frames; ++f) {
         Image image(request.width, request.height);
-        const double phase = 2 * kPi * f / request.frames;
+        const double phase = 2 * std::numbers::pi * f / request.frames;
         const double sway = 8 * std::sin(phase), w = image.width, h = image.height;
         const double left = 10 + sway, right = w - 12 + sway, top = h * 0.2, bottom = h * 0.8;
         const double sheen = left + (right - left) * f / std::max(request.frames - 1, 1);

@@ -4,6 +4,7 @@
 #include "tools/packer/EmbeddedImages.h"
 #include "tools/packer/Png.h"
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 #include <array>
@@ -15,7 +16,6 @@ namespace {
 
 constexpr int kSide = 64;
 constexpr double kCentre = 32.0;
-constexpr double kPi = 3.14159265358979323846;
 
 using Coverage = std::function<double(double x, double y)>; // 0..1 at a pixel's centre
 
@@ -74,7 +74,7 @@ std::vector<std::array<double, 4>> StarOutline() {
     std::vector<std::array<double, 4>> segments;
     const double outer = 24, inner = 9.5;
     auto point = [&](int i) {
-        const double r = i % 2 ? inner : outer, a = -kPi / 2 + i * kPi / 5;
+        const double r = i % 2 ? inner : outer, a = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
         return std::array<double, 2>{kCentre + r * std::cos(a), kCentre + r * std::sin(a)};
     };
     for (int i = 0; i < 10; ++i) {
@@ -87,11 +87,11 @@ std::vector<std::array<double, 4>> StarOutline() {
 std::vector<std::array<double, 4>> SnowflakeArms() {
     std::vector<std::array<double, 4>> segments;
     for (int arm = 0; arm < 6; ++arm) {
-        const double a = arm * kPi / 3, c = std::cos(a), s = std::sin(a);
+        const double a = arm * std::numbers::pi / 3, c = std::cos(a), s = std::sin(a);
         segments.push_back({kCentre, kCentre, kCentre + 25 * c, kCentre + 25 * s});
         // Two short branches on each arm, pointing outwards.
         for (double along : {11.0, 18.0})
-            for (double turn : {-kPi / 4, kPi / 4}) {
+            for (double turn : {-std::numbers::pi / 4, std::numbers::pi / 4}) {
                 const double bx = kCentre + along * c, by = kCentre + along * s;
                 segments.push_back({bx, by, bx + 6 * std::cos(a + turn), by + 6 * std::sin(a + turn)});
             }

@@ -6,6 +6,7 @@
 #include "tools/packer/TextPictures.h"
 #include "tools/packer/TileSets.h"
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -22,8 +23,6 @@ void Image::Set(int x, int y, uint32_t rgbaColour) {
 }
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 std::vector<std::string> SplitOn(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -76,7 +75,7 @@ void DrawShape(Image& image, uint32_t colour, int frame, int frameCount) {
     FillEllipse(image, cx, cy, std::max(cx - 2, 1.0), std::max(cy - 2, 1.0), colour);
     // At most eight positions, so long animations share their pages' entries.
     const int positions = std::min(frameCount, 8);
-    const double angle = 2 * kPi * (frame % std::max(positions, 1)) / std::max(positions, 1);
+    const double angle = 2 * std::numbers::pi * (frame % std::max(positions, 1)) / std::max(positions, 1);
     FillEllipse(image, cx + cos(angle) * cx / 2, cy + sin(angle) * cy / 2, std::max(cx / 5, 1.0),
                 std::max(cy / 5, 1.0), Mix(colour, 0xFFFFFFFF, 0.6));
 }
@@ -99,9 +98,9 @@ void DrawGradient(Image& image, uint32_t top, uint32_t bottom, int fromRow, int 
 // Hills whose period divides the width, so the picture tiles sideways.
 void DrawHills(Image& image, uint32_t colour, uint32_t seed) {
     const int waves = 1 + int(seed % 3);
-    const double phase = (seed % 97) / 97.0 * 2 * kPi;
+    const double phase = (seed % 97) / 97.0 * 2 * std::numbers::pi;
     for (int x = 0; x < image.width; ++x) {
-        const double t = 2 * kPi * x / image.width;
+        const double t = 2 * std::numbers::pi * x / image.width;
         const int surface =
             int(image.height * (0.5 + 0.2 * sin(waves * t + phase) + 0.08 * sin(2 * waves * t + 2 * phase)));
         for (int y = std::max(surface, 0); y < image.height; ++y)

@@ -1,5 +1,6 @@
 #include "tools/packer/Sounds.h"
 
+#include <numbers>
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -13,7 +14,6 @@ namespace packer {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kOggSerial = 0x56454C4D; // fixed, so the stream's bytes never change
 
 void Put(std::vector<uint8_t>& out, uint32_t value, int bytes) {
@@ -22,7 +22,7 @@ void Put(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 }
 
 // A fixed-seed generator for noise.
-struct Noise {
+struct SoundNoise {
     uint32_t state = 0x1234567u;
     double Next() {
         state = state * 1664525u + 1013904223u;
@@ -35,17 +35,17 @@ bool WaveKnown(const std::string& wave) {
 }
 
 // One sample of a wave at phase 0..1.
-double WaveAt(const std::string& wave, double phase, Noise& noise) {
+double WaveAt(const std::string& wave, double phase, SoundNoise& noise) {
     if (wave == "square") return phase < 0.5 ? 1 : -1;
     if (wave == "triangle") return phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;
     if (wave == "saw") return 2 * phase - 1;
     if (wave == "noise") return noise.Next();
-    return sin(2 * kPi * phase);
+    return sin(2 * std::numbers::pi * phase);
 }
 
 // A tone of `count` samples sliding from one frequency to another, with a short attack and a decay.
 void AddTone(std::vector<double>& mix, size_t start, size_t count, const std::string& wave, double from,
-             double to, double volume, Noise& noise) {
+             double to, double volume, SoundNoise& noise) {
     if (mix.size() < start + count) mix.resize(start + count, 0.0);
     const size_t attack = std::min<size_t>(count / 10 + 1, kSoundRate / 200);
     double phase = 0;
@@ -173,7 +173,7 @@ bool SynthesiseEffect(const std::string& argument, std::vector<uint8_t>& wav, st
         return false;
     }
     std::vector<double> mix;
-    Noise noise;
+    SoundNoise noise;
     AddTone(mix, 0, size_t(seconds * kSoundRate), parts[0], from, to, 0.6, noise);
     wav = WavFile(ToSamples(mix), kSoundRate);
     return true;
@@ -190,7 +190,7 @@ bool RenderSong(const std::string& path, std::vector<uint8_t>& ogg, std::string&
     double volume = 0;
     size_t at = 0; // the current channel's position in samples
     std::vector<double> mix;
-    Noise noise;
+    SoundNoise noise;
     std::string line;
     for (int number = 1; std::getline(file, line); ++number) {
         auto fail = [&](const std::string& message) {

@@ -107,9 +107,9 @@ void CheckCases(const std::vector<OperatorCase>& cases) {
 TEST(GameValue, DivModAndUnaryFollowTheTypedTables) {
     RuntimeErrorCapture errors;
     CheckCases({
-        {"7 div 2", vel::Div(7, 2), VALUE_REAL, 3, ""},
-        {"-7 div 2", vel::Div(-7, 2), VALUE_REAL, -3, ""},
-        {"7.9 div 2", vel::Div(7.9, 2), VALUE_REAL, 3, ""},
+        {"7 div 2", vel::Div(Value(7), 2), VALUE_REAL, 3, ""},
+        {"-7 div 2", vel::Div(Value(-7), 2), VALUE_REAL, -3, ""},
+        {"7.9 div 2", vel::Div(Value(7.9), 2), VALUE_REAL, 3, ""},
         {"int32 7 div 2", vel::Div(Int32(7), Int32(2)), VALUE_INT32, 3, ""},
         {"int32 7 div 2.5", vel::Div(Int32(7), 2.5), VALUE_REAL, 3, ""},
         {"7 div int64 2", vel::Div(7, Value::FromInt64(2)), VALUE_INT64, 3, ""},
@@ -135,8 +135,8 @@ TEST(GameValue, ZeroDivisorsAreRefusedAndKeepTheOperand) {
     };
     RuntimeErrorCapture errors;
     const Case cases[] = {
-        {vel::Div(7, 0), 7, "DoRem :: Divide by zero"},
-        {vel::Div(7, 0.5), 7, "DoRem :: Divide by zero"},
+        {vel::Div(Value(7), 0), 7, "DoRem :: Divide by zero"},
+        {vel::Div(Value(7), 0.5), 7, "DoRem :: Divide by zero"},
         {vel::Div(Int32(7), Int32(0)), 7, "DoRem :: Divide by zero"},
         {Value(7) % 0, 7, "DoMod :: Divide by zero"},
         {Value(7) % 1e-11, 7, "DoMod :: Divide by zero"},
@@ -215,8 +215,8 @@ TEST(GameValue, AndOrTakeTheIntegerPartAndNotTheStandAloneTruth) {
         EXPECT_EQ(bool(c.operand), c.alone) << c.operand.Real();
         EXPECT_EQ(!c.operand, !c.alone) << c.operand.Real();
     }
-    EXPECT_TRUE(vel::Xor(1, 0.6));
-    EXPECT_FALSE(vel::Xor(1, 2));
+    EXPECT_TRUE(vel::Xor(Value(1), 0.6));
+    EXPECT_FALSE(vel::Xor(Value(1), 2));
     RuntimeErrorCapture errors;
     EXPECT_FALSE(vel::And("1"));
     EXPECT_FALSE(vel::Or("yes"));
@@ -356,7 +356,8 @@ TEST(GameValue, ConversionsMakeElementZeroInTheArrayTheValueHolds) {
         {"truth", [](Value& v) { EXPECT_FALSE(v); }},
         {"real", [](Value& v) { EXPECT_EQ(v.Real(), 0); }},
         {"int32", [](Value& v) { EXPECT_EQ(v.Int32(), 0); }},
-        {"index", [](Value& v) {
+        {"index",
+         [](Value& v) {
              Value list;
              list[v] = 1;
              EXPECT_EQ(list.arr->rows[0].length, 1);

@@ -17,7 +17,7 @@
 
 namespace {
 
-std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+std::vector<uint8_t> RequestWords(std::initializer_list<uint32_t> words) {
     std::vector<uint8_t> bytes;
     for (uint32_t word : words)
         DebugClient::Put(bytes, word);
@@ -49,8 +49,9 @@ std::vector<uint8_t> WatchBlock() {
     std::vector<uint8_t> block = String("watch");
     DebugClient::Put(block, uint32_t(code.bytes.size()));
     block.insert(block.end(), code.bytes.begin(), code.bytes.end());
-    return Join({block, Words({1}), String("x"), Words({1, 1, 0}), Words({1}), String("sqrt"), Words({1, 0}),
-                 Words({1}), String("text"), Words({1, 4})});
+    return Join({block, RequestWords({1}), String("x"), RequestWords({1, 1, 0}), RequestWords({1}),
+                 String("sqrt"), RequestWords({1, 0}), RequestWords({1}), String("text"),
+                 RequestWords({1, 4})});
 }
 
 struct DebugRequestBounds : testing::Test {
@@ -92,29 +93,31 @@ struct DebugRequestBounds : testing::Test {
 TEST_F(DebugRequestBounds, EveryShorterLengthOfEveryCommandStaysInsideThePacket) {
     const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> requests = {
         {0, {}},
-        {1, Words({7, 3})},
+        {1, RequestWords({7, 3})},
         {2, {}},
         {3, {}},
         {4, {}},
         {5, {}},
-        {6, Words({1})},
-        {7, Words({2, 100001, 5})},
-        {8, Join({Words({2}), U64(1), U64(0xFFFFFFFFFFFFull)})},
-        {9, Join({Words({2}), U64(0x10), Words({1, 4, 1, 2, 3, 4}), U64(0x20), Words({0, 0})})},
-        {10, Join({Words({1, 9}), WatchBlock()})},
-        {11, Words({0x7F})},
-        {12, Join({Words({2}), U64(1), Words({0}), U64(99), Words({uint32_t(-1)})})},
-        {13, Words({3, 0, 0, 0, 1, 5, uint32_t(-5), 7, 1, 1})},
+        {6, RequestWords({1})},
+        {7, RequestWords({2, 100001, 5})},
+        {8, Join({RequestWords({2}), U64(1), U64(0xFFFFFFFFFFFFull)})},
+        {9, Join({RequestWords({2}), U64(0x10), RequestWords({1, 4, 1, 2, 3, 4}), U64(0x20),
+                  RequestWords({0, 0})})},
+        {10, Join({RequestWords({1, 9}), WatchBlock()})},
+        {11, RequestWords({0x7F})},
+        {12, Join({RequestWords({2}), U64(1), RequestWords({0}), U64(99), RequestWords({uint32_t(-1)})})},
+        {13, RequestWords({3, 0, 0, 0, 1, 5, uint32_t(-5), 7, 1, 1})},
         {14, {}},
         {15, {}},
-        {16, Words({2, uint32_t(buffer), 2, 4242, 0})},
-        {17, Join({Words({1, 0, 0, 0, 1}), String("value")})},
-        {17, Join({Words({5, 0, 1, 2, 0}), U64(0x4045000000000000ull)})},
-        {18, Words({2, 0, 0, 1, 1})},
-        {19, Join({Words({4, 1, 7, 0, 7, 1, 100001, 16, 1, uint32_t(buffer), 0, 10, 1, 3}), WatchBlock()})},
+        {16, RequestWords({2, uint32_t(buffer), 2, 4242, 0})},
+        {17, Join({RequestWords({1, 0, 0, 0, 1}), String("value")})},
+        {17, Join({RequestWords({5, 0, 1, 2, 0}), U64(0x4045000000000000ull)})},
+        {18, RequestWords({2, 0, 0, 1, 1})},
+        {19, Join({RequestWords({4, 1, 7, 0, 7, 1, 100001, 16, 1, uint32_t(buffer), 0, 10, 1, 3}),
+                   WatchBlock()})},
         {20, {}},
         {21, {}},
-        {22, Words({1, 2, 3})},
+        {22, RequestWords({1, 2, 3})},
     };
     for (const auto& [command, payload] : requests) {
         SCOPED_TRACE(command);
@@ -126,17 +129,18 @@ TEST_F(DebugRequestBounds, CountsPastThePacketReadOnlyWhatIsThere) {
     for (uint32_t command : {7u, 8u, 9u, 10u, 12u, 13u, 16u, 18u, 19u}) {
         SCOPED_TRACE(command);
         for (uint32_t count : {0xFFFFFFFFu, 0x7FFFFFFFu, 1000u, 3u}) {
-            Deliver(DebugClient::Packet(command, Words({count, 1, 2, 3})), 32);
-            Deliver(DebugClient::Packet(command, Words({count})), 20);
+            Deliver(DebugClient::Packet(command, RequestWords({count, 1, 2, 3})), 32);
+            Deliver(DebugClient::Packet(command, RequestWords({count})), 20);
         }
     }
     // Strings, code and condition sizes past the packet.
     const std::vector<std::vector<uint8_t>> overlong = {
-        Join({Words({1, 1}), Words({0xFFFFFFF0u}), {'a', 'b'}}),
-        Join({Words({1, 1}), String("w"), Words({0x7FFFFFFF, 1, 2})}),
-        Join({Words({1, 1}), String("w"), Words({0, 0xFFFFFFFFu}), String("v"), Words({0xFFFFFFFFu, 1, 2})}),
-        Join({Words({1, 1}), String("w"), Words({0, 0, 0, 0xFFFFFFFFu}), String("s")}),
-        Join({Words({1, 1}), String("w"), Words({0, 0, 0, 0, 0xFFFFFFFFu, 8})}),
+        Join({RequestWords({1, 1}), RequestWords({0xFFFFFFF0u}), {'a', 'b'}}),
+        Join({RequestWords({1, 1}), String("w"), RequestWords({0x7FFFFFFF, 1, 2})}),
+        Join({RequestWords({1, 1}), String("w"), RequestWords({0, 0xFFFFFFFFu}), String("v"),
+              RequestWords({0xFFFFFFFFu, 1, 2})}),
+        Join({RequestWords({1, 1}), String("w"), RequestWords({0, 0, 0, 0xFFFFFFFFu}), String("s")}),
+        Join({RequestWords({1, 1}), String("w"), RequestWords({0, 0, 0, 0, 0xFFFFFFFFu, 8})}),
     };
     for (const std::vector<uint8_t>& payload : overlong) {
         const std::vector<uint8_t> packet = DebugClient::Packet(10, payload);
@@ -145,10 +149,10 @@ TEST_F(DebugRequestBounds, CountsPastThePacketReadOnlyWhatIsThere) {
     const bool wasVersion2 = PackageIsVersion2;
     PackageIsVersion2 = true;
     const std::vector<uint8_t> breakpoints =
-        DebugClient::Packet(9, Join({Words({1}), U64(0x10), Words({1, 0xFFFFFFFFu, 5})}));
+        DebugClient::Packet(9, Join({RequestWords({1}), U64(0x10), RequestWords({1, 0xFFFFFFFFu, 5})}));
     Deliver(breakpoints, breakpoints.size());
     const std::vector<uint8_t> text =
-        DebugClient::Packet(17, Join({Words({1, 0, 0, 0, 1, 0xFFFFFFFFu}), {'x'}}));
+        DebugClient::Packet(17, Join({RequestWords({1, 0, 0, 0, 1, 0xFFFFFFFFu}), {'x'}}));
     Deliver(text, text.size());
     PackageIsVersion2 = wasVersion2;
 }

@@ -22,15 +22,15 @@
 
 namespace {
 
-int64_t g_now = 0;
-int64_t Clock() {
-    return g_now;
+int64_t g_profilerNow = 0;
+int64_t ProfilerClock() {
+    return g_profilerNow;
 }
 
 struct ProfilerTest : testing::Test {
     void SetUp() override {
-        g_now = 1000;
-        Timing_SetClock(Clock, nullptr);
+        g_profilerNow = 1000;
+        Timing_SetClock(ProfilerClock, nullptr);
         wasVersion2 = PackageIsVersion2;
         PackageIsVersion2 = true;
     }
@@ -42,11 +42,11 @@ struct ProfilerTest : testing::Test {
     // One active frame of `length` microseconds with a marker of `inside` microseconds under the root.
     void Frame(int64_t length, int32_t category, int32_t id, int64_t inside) {
         Profiler.FrameBegin();
-        g_now += 100;
+        g_profilerNow += 100;
         Profiler.Push(category, id);
-        g_now += inside;
+        g_profilerNow += inside;
         Profiler.Pop();
-        g_now += length - inside - 100;
+        g_profilerNow += length - inside - 100;
         Profiler.FrameEnd();
     }
     std::vector<uint8_t> Reply() {
@@ -83,7 +83,7 @@ TEST_F(ProfilerTest, TwoFramesOfOneMarkerGiveOneNodeWithTwoCalls) {
     // Nothing counted yet: a lone 0, and nothing is lost.
     EXPECT_EQ(Reply(), std::vector<uint8_t>({0, 0, 0, 0}));
     Frame(1000, PROFILE_ENGINE, PROFILE_HANDLE_STEP, 300);
-    g_now += 1000;
+    g_profilerNow += 1000;
     Frame(1000, PROFILE_ENGINE, PROFILE_HANDLE_STEP, 500);
     // Asked during a frame: a lone 0 again, the data stays for the next request.
     Profiler.FrameBegin();
@@ -165,7 +165,7 @@ TEST_F(ProfilerTest, TheDumpReportsTheFrameStepPerFrameAndPerCall) {
     for (int frame = 0; frame < 600; ++frame) {
         Profiler.FrameBegin();
         Profiler.StepBegin();
-        g_now += 2000;
+        g_profilerNow += 2000;
         Profiler.StepEnd();
         Profiler.FrameEnd();
     }
@@ -195,12 +195,12 @@ TEST_F(ProfilerTest, AMarkerUnderTwoParentsIsOneDumpLineAndUnknownCodeIsUnnamed)
     for (int32_t parent : {PROFILE_HANDLE_STEP, PROFILE_HANDLE_ALARM}) {
         Profiler.Push(PROFILE_ENGINE, parent);
         Profiler.Push(PROFILE_ENGINE, PROFILE_PRECISE_COLLISION);
-        g_now += 1000;
+        g_profilerNow += 1000;
         Profiler.Pop();
         Profiler.Pop();
     }
     Profiler.Push(PROFILE_CODE, 99999);
-    g_now += 10;
+    g_profilerNow += 10;
     Profiler.Pop();
     Profiler.FrameEnd();
     EXPECT_EQ(Profiler.nodes.size(), 6u); // root, two parents, the marker under each, the code
@@ -217,12 +217,12 @@ TEST_F(ProfilerTest, APeriodicDumpWaitsForItsInterval) {
     Profiler.Init(path.c_str(), 1);
     for (int frame = 0; frame < 3; ++frame) {
         Profiler.FrameBegin();
-        g_now += 400000;
+        g_profilerNow += 400000;
         Profiler.FrameEnd();
     }
     EXPECT_TRUE(DumpFile().empty()); // 0.8 seconds since the first frame's end
     Profiler.FrameBegin();
-    g_now += 400000;
+    g_profilerNow += 400000;
     Profiler.FrameEnd();
     EXPECT_NE(DumpFile().find(Padded("Frame Count:", 30, "4")), std::string::npos) << DumpFile();
 }
@@ -254,7 +254,7 @@ TEST(ProfilerMarkers, TheInterpreterMarksEachBuiltinCall) {
 
 // Advances the injected clock by 50 microseconds, as if the built-in worked that long.
 void F_Wait(ScriptValue* result, CInstance*, CInstance*, int32_t, ScriptValue*) {
-    g_now += 50;
+    g_profilerNow += 50;
     ValueSetReal(result, 0);
 }
 
@@ -263,8 +263,8 @@ void F_Wait(ScriptValue* result, CInstance*, CInstance*, int32_t, ScriptValue*) 
 struct ScriptMarkers : testing::TestWithParam<bool> {
     void SetUp() override {
         ASSERT_TRUE(game.Load()) << game.bindingMessage;
-        g_now = 1000;
-        Timing_SetClock(Clock, nullptr);
+        g_profilerNow = 1000;
+        Timing_SetClock(ProfilerClock, nullptr);
         int32_t index = -1;
         if (!BuiltinFunction_Find("@@try_hook@@", &index)) JS_RegisterHookBuiltins();
         if (!BuiltinFunction_Find("fx_profiled_wait", &index))
@@ -355,7 +355,7 @@ TEST_P(ScriptMarkers, FramesAnErrorAbandonsCloseTheirMarkers) {
         const ProfileScope phase(PROFILE_ENGINE, PROFILE_HANDLE_STEP);
         EXPECT_FALSE(Run(callMiddle));
         EXPECT_EQ(Profiler.stack.size(), 1u) << "only the phase's marker is left open";
-        g_now += 7;
+        g_profilerNow += 7;
     }
     EXPECT_EQ(errors.texts.size(), 1u);
     const uint32_t step = EngineMarkerKey(PROFILE_HANDLE_STEP);

@@ -22,16 +22,16 @@ using Lines = std::vector<std::string>;
 
 // Objects: A, B (parent A), C (parent B), each logging every event; rooms 0, 1 and 2, room 0 holding
 // one A (100001).
-constexpr int32_t kA = 0, kB = 1, kC = 2;
+constexpr int32_t kAInstance = 0, kBInstance = 1, kCInstance = 2;
 
 packer::PackageContents ThreeRooms(std::vector<Code> aCodes = {}, std::vector<Code> bCodes = {},
                                    std::vector<Code> cCodes = {}) {
     packer::PackageContents contents;
     contents.objects = {LoggingObject("obj_a", aCodes), LoggingObject("obj_b", bCodes),
                         LoggingObject("obj_c", cCodes)};
-    contents.objects[kB].parent = kA;
-    contents.objects[kC].parent = kB;
-    contents.rooms = {RoomWith("rm_0", {InstanceOf(kA, 100001)}), RoomWith("rm_1"), RoomWith("rm_2")};
+    contents.objects[kBInstance].parent = kAInstance;
+    contents.objects[kCInstance].parent = kBInstance;
+    contents.rooms = {RoomWith("rm_0", {InstanceOf(kAInstance, 100001)}), RoomWith("rm_1"), RoomWith("rm_2")};
     return contents;
 }
 
@@ -59,27 +59,27 @@ struct InstanceBuiltins : BuiltinFamilyTest<Function_Game_Init, Function_Misc_In
 TEST_F(InstanceBuiltins, DestroyRunsItsEventsOnce) {
     Load();
     Names[100002] = "A2";
-    const int32_t second = int32_t(Call("instance_create", {0, 0, kA}));
+    const int32_t second = int32_t(Call("instance_create", {0, 0, kAInstance}));
     EXPECT_EQ(game.TakeLog(), (Lines{"pre-create A2", "create A2"}));
-    EXPECT_EQ(Call("instance_number", {kA}), 2); // counted at once
+    EXPECT_EQ(Call("instance_number", {kAInstance}), 2); // counted at once
 
     Call("instance_destroy");
     EXPECT_EQ(game.TakeLog(), (Lines{"destroy A1", "clean-up A1"}));
     Call("instance_destroy", {second, 0});
     Call("instance_destroy", {second});
     EXPECT_EQ(game.TakeLog(), (Lines{"clean-up A2"}));
-    EXPECT_EQ(Call("instance_number", {kA}), 0);
+    EXPECT_EQ(Call("instance_number", {kAInstance}), 0);
     EXPECT_EQ(Call("instance_exists", {second}), 0);
 }
 
 TEST_F(InstanceBuiltins, FindCountsFromZeroAndAnswersNooneOutsideTheRange) {
     Load();
-    const double second = Call("instance_create", {5, 5, kB}); // B counts under A as well
-    EXPECT_EQ(Call("instance_find", {kA, 0}), 100001);
-    EXPECT_EQ(Call("instance_find", {kA, 1}), second);
-    EXPECT_EQ(Call("instance_find", {kA, -1}), TARGET_NOONE);
-    EXPECT_EQ(Call("instance_find", {kA, Call("instance_number", {kA})}), TARGET_NOONE);
-    EXPECT_EQ(Call("instance_number", {kB}), 1);
+    const double second = Call("instance_create", {5, 5, kBInstance}); // B counts under A as well
+    EXPECT_EQ(Call("instance_find", {kAInstance, 0}), 100001);
+    EXPECT_EQ(Call("instance_find", {kAInstance, 1}), second);
+    EXPECT_EQ(Call("instance_find", {kAInstance, -1}), TARGET_NOONE);
+    EXPECT_EQ(Call("instance_find", {kAInstance, Call("instance_number", {kAInstance})}), TARGET_NOONE);
+    EXPECT_EQ(Call("instance_number", {kBInstance}), 1);
     EXPECT_EQ(Call("instance_number", {TARGET_ALL}), 2);
     EXPECT_EQ(Call("instance_number", {TARGET_SELF}), 1);
     EXPECT_EQ(Call("instance_number", {TARGET_NOONE}), 0);
@@ -92,15 +92,15 @@ TEST_F(InstanceBuiltins, CreationOfAMissingObjectOrLayerFails) {
     EXPECT_EQ(Call("instance_create", {0, 0, 999}), -1);
     EXPECT_TRUE(Reported("Creating instance for non-existing object: 999")) << ErrorLast;
     EXPECT_EQ(Call("instance_create_depth", {0, 0, 10, 999}), -1);
-    EXPECT_EQ(Call("instance_create_layer", {0, 0, 3, kA}), TARGET_NOONE);
+    EXPECT_EQ(Call("instance_create_layer", {0, 0, 3, kAInstance}), TARGET_NOONE);
     EXPECT_NE(consoles.debug.text.find("Specified layer does not exist"), std::string::npos);
     RuntimeErrorCapture errors;
-    EXPECT_EQ(Call("instance_create_layer", {0, 0, "x", kA}), TARGET_NOONE);
+    EXPECT_EQ(Call("instance_create_layer", {0, 0, "x", kAInstance}), TARGET_NOONE);
     EXPECT_EQ(errors.Text(), "instance_create_layer :: specified layer \"x\" does not exist");
     EXPECT_EQ(game.TakeLog(), Lines{}); // no events ran
     EXPECT_EQ(Call("instance_number", {TARGET_ALL}), 1);
 
-    const double deep = Call("instance_create_depth", {0, 0, -7, kB});
+    const double deep = Call("instance_create_depth", {0, 0, -7, kBInstance});
     EXPECT_EQ(InstanceById(int32_t(deep))->depth, -7);
 }
 
@@ -123,30 +123,30 @@ TEST_F(InstanceBuiltins, CopyWithoutEventsKeepsTheCallersState) {
 
 TEST_F(InstanceBuiltins, ChangeRunsEachObjectsEventsAndCountsUnderBothUntilTheListUpdate) {
     packer::PackageContents unrelated = ThreeRooms();
-    unrelated.objects[kB].parent = unrelated.objects[kC].parent = -100;
+    unrelated.objects[kBInstance].parent = unrelated.objects[kCInstance].parent = -100;
     Load(unrelated);
-    Call("instance_change", {kA, 1}); // its own object: nothing
+    Call("instance_change", {kAInstance, 1}); // its own object: nothing
     EXPECT_EQ(game.TakeLog(), Lines{});
-    Call("instance_change", {kB, 1});
+    Call("instance_change", {kBInstance, 1});
     EXPECT_EQ(game.TakeLog(), (Lines{"destroy A1", "clean-up A1", "pre-create A1", "create A1"}));
-    EXPECT_EQ(caller->objectIndex, kB);
-    EXPECT_EQ(Call("instance_number", {kA}), 1);
-    EXPECT_EQ(Call("instance_number", {kB}), 1);
+    EXPECT_EQ(caller->objectIndex, kBInstance);
+    EXPECT_EQ(Call("instance_number", {kAInstance}), 1);
+    EXPECT_EQ(Call("instance_number", {kBInstance}), 1);
     UpdateActiveLists();
-    EXPECT_EQ(Call("instance_number", {kA}), 0);
-    EXPECT_EQ(Call("instance_number", {kB}), 1);
+    EXPECT_EQ(Call("instance_number", {kAInstance}), 0);
+    EXPECT_EQ(Call("instance_number", {kBInstance}), 1);
 
     Call("instance_change", {999, 1});
     EXPECT_TRUE(Reported("Asking to change into non-existing object: 999")) << ErrorLast;
-    EXPECT_EQ(caller->objectIndex, kB);
+    EXPECT_EQ(caller->objectIndex, kBInstance);
 
     Call("instance_destroy");
     game.TakeLog();
-    InstanceChange(caller, kC, true); // its destroy events already ran
+    InstanceChange(caller, kCInstance, true); // its destroy events already ran
     EXPECT_EQ(game.TakeLog(), (Lines{"pre-create A1", "create A1"}));
-    InstanceChange(caller, kA, false);
+    InstanceChange(caller, kAInstance, false);
     EXPECT_EQ(game.TakeLog(), Lines{});
-    EXPECT_EQ(caller->objectIndex, kA);
+    EXPECT_EQ(caller->objectIndex, kAInstance);
 }
 
 // Each step handler logs where it was found and calls event_inherited.
@@ -168,7 +168,7 @@ TEST_F(InstanceBuiltins, EventInheritedRunsTheNextAncestorUp) {
             objects.push_back(Object_Name(Event_Object));
             EventInherited(self, self);
         };
-        CInstance* child = InstanceById(int32_t(Call("instance_create", {0, 0, kC})));
+        CInstance* child = InstanceById(int32_t(Call("instance_create", {0, 0, kCInstance})));
         PerformEventForInstance(child, child, EVENT_STEP, STEP_NORMAL);
         EXPECT_EQ(objects, c.objects) << c.objects.front();
         Actions.clear();
@@ -177,7 +177,7 @@ TEST_F(InstanceBuiltins, EventInheritedRunsTheNextAncestorUp) {
 
 TEST_F(InstanceBuiltins, UserAndObjectEventsRunWithTheCallerAsSelf) {
     Load();
-    CInstance* child = InstanceById(int32_t(Call("instance_create", {0, 0, kC})));
+    CInstance* child = InstanceById(int32_t(Call("instance_create", {0, 0, kCInstance})));
     Names[child->id] = "C1";
     game.TakeLog();
     Call("event_user", {3}, child);
@@ -186,15 +186,15 @@ TEST_F(InstanceBuiltins, UserAndObjectEventsRunWithTheCallerAsSelf) {
 
     int32_t seenObject = -1;
     Actions[kDraw] = [&seenObject](CInstance*) { seenObject = Event_Object; };
-    Call("event_perform_object", {kB, EVENT_DRAW, 0}, child);
+    Call("event_perform_object", {kBInstance, EVENT_DRAW, 0}, child);
     EXPECT_EQ(game.TakeLog(), (Lines{"draw C1"}));
-    EXPECT_EQ(seenObject, kB);
+    EXPECT_EQ(seenObject, kBInstance);
 }
 
 TEST_F(InstanceBuiltins, ActivationChangesFlagsAtOnceAndListsLater) {
     Load();
-    Call("instance_create", {0, 0, kB});
-    Call("instance_create", {0, 0, kC});
+    Call("instance_create", {0, 0, kBInstance});
+    Call("instance_create", {0, 0, kCInstance});
     Call("instance_deactivate_all", {1});
     EXPECT_EQ(Call("instance_number", {TARGET_ALL}), 1);
     EXPECT_FALSE(caller->deactivated);
@@ -207,13 +207,13 @@ TEST_F(InstanceBuiltins, ActivationChangesFlagsAtOnceAndListsLater) {
     Call("instance_activate_object", {TARGET_SELF}); // the caller is always recorded
     EXPECT_EQ(Run_ActivationChangeList.count, 1);
 
-    Call("instance_deactivate_object", {kB}); // B and its child C
-    EXPECT_EQ(Call("instance_number", {kA}), 1);
+    Call("instance_deactivate_object", {kBInstance}); // B and its child C
+    EXPECT_EQ(Call("instance_number", {kAInstance}), 1);
     UpdateActiveLists();
     EXPECT_EQ(Run_Room->deactivatedInstances.count, 2);
-    Call("instance_activate_object", {kC});
+    Call("instance_activate_object", {kCInstance});
     UpdateActiveLists();
-    EXPECT_EQ(Call("instance_number", {kA}), 2);
+    EXPECT_EQ(Call("instance_number", {kAInstance}), 2);
     EXPECT_EQ(Run_Room->deactivatedInstances.count, 1);
 }
 

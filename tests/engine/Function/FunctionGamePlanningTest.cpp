@@ -22,8 +22,8 @@ namespace {
 
 using namespace room_game;
 
-constexpr int32_t kPlain = 0, kWall = 1, kOther = 2;
-constexpr int32_t kA = 100001, kW = 100002;
+constexpr int32_t kPlainPlanner = 0, kWallPlanner = 1, kOtherPlanner = 2;
+constexpr int32_t kAPlanner = 100001, kWPlanner = 100002;
 
 // Caller A (32 x 32, not solid) at (0, 0), a solid wall W filling x 40..71, y 0..31, and a plain
 // instance N filling x 0..31, y 40..71. Directions: 0 right, 90 up.
@@ -37,15 +37,16 @@ struct Planning : BuiltinFamilyTest<Function_Game_Init, Function_Data_Structures
         contents.sprites = {SolidSquareSprite("spr_square", 32)};
         contents.objects = {LoggingObject("obj_plain"), LoggingObject("obj_wall"),
                             LoggingObject("obj_other")};
-        for (int32_t i : {kPlain, kWall, kOther})
+        for (int32_t i : {kPlainPlanner, kWallPlanner, kOtherPlanner})
             contents.objects[i].spriteWord = 0;
-        contents.objects[kWall].solid = true;
-        contents.rooms = {RoomWith("rm", {InstanceOf(kPlain, kA, 0, 0), InstanceOf(kWall, kW, 40, 0),
-                                          InstanceOf(kOther, 100003, 0, 40)})};
+        contents.objects[kWallPlanner].solid = true;
+        contents.rooms = {RoomWith("rm", {InstanceOf(kPlainPlanner, kAPlanner, 0, 0),
+                                          InstanceOf(kWallPlanner, kWPlanner, 40, 0),
+                                          InstanceOf(kOtherPlanner, 100003, 0, 40)})};
         ASSERT_TRUE(game.Load(contents)) << consoles.error.text;
         Run_Restart();
         game.TakeLog();
-        caller = InstanceById(kA);
+        caller = InstanceById(kAPlanner);
         ASSERT_NE(caller, nullptr);
     }
     void TearDown() override {
@@ -100,8 +101,8 @@ TEST_F(Planning, LinearStepsStopShortOfObstacles) {
         {"mp_linear_step", 0, 0, 10, vel::Value(0.0), 1, 0, 0},
         {"mp_linear_step", 0, 40, 100, vel::Value(0.0), 1, 0, 40}, // N is not solid
         {"mp_linear_step", 0, 40, 100, vel::Value(1.0), 1, 0, 0},
-        {"mp_linear_step_object", 0, 40, 100, vel::Value(double(kOther)), 1, 0, 0},
-        {"mp_linear_step_object", 40, 0, 100, vel::Value(double(kOther)), 1, 40, 0}, // only N counts
+        {"mp_linear_step_object", 0, 40, 100, vel::Value(double(kOtherPlanner)), 1, 0, 0},
+        {"mp_linear_step_object", 40, 0, 100, vel::Value(double(kOtherPlanner)), 1, 40, 0}, // only N counts
         {"mp_potential_step", 40, 0, 100, vel::Value(0.0), 1, 0, 0},
         {"mp_potential_step", 0, -100, 10, vel::Value(0.0), 0, 0, -10},
     };
@@ -346,7 +347,7 @@ TEST_F(Planning, GridsForbidTheCellsInstancesCover) {
     const int32_t grid = int32_t(Call("mp_grid_create", {0, 0, 6, 4, 16, 16}).Real());
     for (bool precise : {false, true}) {
         Call("mp_grid_clear_all", {grid});
-        Call("mp_grid_add_instances", {grid, kWall, precise});
+        Call("mp_grid_add_instances", {grid, kWallPlanner, precise});
         // The wall fills x 40..71, y 0..31: columns 2..4, rows 0..1.
         for (int32_t h = 0; h < 6; ++h)
             for (int32_t v = 0; v < 4; ++v)

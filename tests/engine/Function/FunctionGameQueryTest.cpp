@@ -25,8 +25,8 @@ namespace {
 using namespace room_game;
 using Lines = std::vector<std::string>;
 
-constexpr int32_t kPlain = 0, kWall = 1, kOther = 2, kBare = 3;
-constexpr int32_t kA = 100001, kW = 100002, kN = 100003;
+constexpr int32_t kPlainQuery = 0, kWallQuery = 1, kOtherQuery = 2, kBareQuery = 3;
+constexpr int32_t kAQuery = 100001, kWQuery = 100002, kNQuery = 100003;
 
 // Caller A (not solid) at (0, 0), solid W at (40, 0), N (not solid) at (0, 40); obj_bare has no sprite.
 struct Queries : BuiltinFamilyTest<Function_Game_Init, Function_Data_Structures_Init> {
@@ -40,18 +40,19 @@ struct Queries : BuiltinFamilyTest<Function_Game_Init, Function_Data_Structures_
         contents.sprites = {SolidSquareSprite("spr_square", 32)};
         contents.objects = {LoggingObject("obj_plain", {kCreate}), LoggingObject("obj_wall", {kCreate}),
                             LoggingObject("obj_other", {kCreate}), LoggingObject("obj_bare", {kCreate})};
-        for (int32_t i : {kPlain, kWall, kOther})
+        for (int32_t i : {kPlainQuery, kWallQuery, kOtherQuery})
             contents.objects[i].spriteWord = 0;
-        contents.objects[kWall].solid = true;
-        std::vector<packer::RoomInstanceRecord> placed = {
-            InstanceOf(kPlain, kA, 0, 0), InstanceOf(kWall, kW, 40, 0), InstanceOf(kOther, kN, 0, 40)};
+        contents.objects[kWallQuery].solid = true;
+        std::vector<packer::RoomInstanceRecord> placed = {InstanceOf(kPlainQuery, kAQuery, 0, 0),
+                                                          InstanceOf(kWallQuery, kWQuery, 40, 0),
+                                                          InstanceOf(kOtherQuery, kNQuery, 0, 40)};
         placed.insert(placed.end(), extra.begin(), extra.end());
         contents.rooms = {RoomWith("rm", placed)};
         ASSERT_TRUE(game.Load(contents)) << consoles.error.text;
         Options.spatialIndex = index;
         Run_Restart();
         game.TakeLog();
-        caller = InstanceById(kA);
+        caller = InstanceById(kAQuery);
     }
     void TearDown() override {
         ResetDataStructureTables();
@@ -87,12 +88,12 @@ TEST_F(Queries, PlaceTestsStandTheCallerThereOnlyForTheTest) {
         {"place_free", {0, 9}, 1}, // N is not solid
         {"place_empty", {0, 9}, 0},
         {"place_empty", {8, 8}, 1},
-        {"place_meeting", {9, 0, kWall}, 1},
+        {"place_meeting", {9, 0, kWallQuery}, 1},
         {"place_meeting", {9, 0, TARGET_NOONE}, 0},
         {"place_meeting", {0, 0, TARGET_SELF}, 0}, // never itself
-        {"place_meeting", {0, 9, kN}, 1},
-        {"instance_place", {9, 0, TARGET_ALL}, kW},
-        {"instance_place", {0, 9, TARGET_ALL}, kN},
+        {"place_meeting", {0, 9, kNQuery}, 1},
+        {"instance_place", {9, 0, TARGET_ALL}, kWQuery},
+        {"instance_place", {0, 9, TARGET_ALL}, kNQuery},
         {"instance_place", {8, 8, TARGET_ALL}, TARGET_NOONE},
         {"instance_place", {9, 0, TARGET_SELF}, TARGET_NOONE},
         {"instance_place", {9, 0, 999}, TARGET_NOONE},
@@ -146,7 +147,7 @@ TEST_F(Queries, ContactAndOutsideMovesStepOnePixelAtATime) {
     caller->SetPosition(0, 50); // inside N only
     Call("move_outside_all", {90, 10});
     EXPECT_EQ(caller->y, 40);
-    InstanceById(kW)->SetPosition(4000, 0);
+    InstanceById(kWQuery)->SetPosition(4000, 0);
     caller->SetPosition(0, 0);
     Call("move_contact_solid", {0, 0});
     EXPECT_EQ(caller->x, 1000);
@@ -217,7 +218,7 @@ TEST_F(Queries, MoveRandomStaysInTheRoomAndOnFreePlaces) {
     }
     // A room one pixel narrower than the box leaves a range without width on each axis.
     Run_Room->width = Run_Room->height = 31;
-    InstanceById(kW)->SetPosition(500, 500);
+    InstanceById(kWQuery)->SetPosition(500, 500);
     Call("move_random", {0, 0});
     EXPECT_EQ(caller->x, 0);
     EXPECT_EQ(caller->y, 0);
@@ -226,25 +227,25 @@ TEST_F(Queries, MoveRandomStaysInTheRoomAndOnFreePlaces) {
 TEST_F(Queries, DistancesMeasureBoxesAndReachFarApart) {
     Load();
     EXPECT_EQ(Call("distance_to_point", {10, 10}), 0);
-    EXPECT_EQ(Call("distance_to_point", {34, 35}), 5); // 3 right of 31, 4 below 31
-    EXPECT_EQ(Call("distance_to_object", {kWall}), 9); // 40 - 31
-    EXPECT_EQ(Call("distance_to_object", {kPlain}), 1000000);
-    EXPECT_EQ(Call("distance_to_object", {kBare}), 1000000);
+    EXPECT_EQ(Call("distance_to_point", {34, 35}), 5);      // 3 right of 31, 4 below 31
+    EXPECT_EQ(Call("distance_to_object", {kWallQuery}), 9); // 40 - 31
+    EXPECT_EQ(Call("distance_to_object", {kPlainQuery}), 1000000);
+    EXPECT_EQ(Call("distance_to_object", {kBareQuery}), 1000000);
     // Boxes whose squared distance is beyond 32 bits.
-    InstanceById(kW)->SetPosition(100031, 0);
-    EXPECT_EQ(Call("distance_to_object", {kWall}), 100000);
+    InstanceById(kWQuery)->SetPosition(100031, 0);
+    EXPECT_EQ(Call("distance_to_object", {kWallQuery}), 100000);
 }
 
 TEST_F(Queries, NearestAndFurthestByPosition) {
-    Load(true, {InstanceOf(kBare, 100011, 10, 0), InstanceOf(kBare, 100012, -10, 0),
-                InstanceOf(kBare, 100013, 0, 20)});
-    EXPECT_EQ(Call("instance_nearest", {0, 0, kBare}), 100011);
-    EXPECT_EQ(Call("instance_furthest", {0, 0, kBare}), 100013);
+    Load(true, {InstanceOf(kBareQuery, 100011, 10, 0), InstanceOf(kBareQuery, 100012, -10, 0),
+                InstanceOf(kBareQuery, 100013, 0, 20)});
+    EXPECT_EQ(Call("instance_nearest", {0, 0, kBareQuery}), 100011);
+    EXPECT_EQ(Call("instance_furthest", {0, 0, kBareQuery}), 100013);
     InstanceById(100013)->SetPosition(0, 10);
-    EXPECT_EQ(Call("instance_furthest", {0, 0, kBare}), 100011); // a tie keeps the first
+    EXPECT_EQ(Call("instance_furthest", {0, 0, kBareQuery}), 100011); // a tie keeps the first
     EXPECT_EQ(Call("instance_nearest", {0, 0, 100012}), TARGET_NOONE);
     Call("instance_destroy", {100011});
-    EXPECT_EQ(Call("instance_nearest", {0, 0, kBare}), 100012);
+    EXPECT_EQ(Call("instance_nearest", {0, 0, kBareQuery}), 100012);
 }
 
 TEST_F(Queries, PointsRectanglesLinesAndPositions) {
@@ -257,19 +258,19 @@ TEST_F(Queries, PointsRectanglesLinesAndPositions) {
             double expected;
         };
         const Case cases[] = {
-            {"collision_point", {10.9, 5, kPlain, 0, 0}, kA},
-            {"collision_point", {11, 5, kPlain, 0, 0}, TARGET_NOONE},
+            {"collision_point", {10.9, 5, kPlainQuery, 0, 0}, kAQuery},
+            {"collision_point", {11, 5, kPlainQuery, 0, 0}, TARGET_NOONE},
             {"collision_point", {5, 5, TARGET_SELF, 0, 0}, TARGET_NOONE},
             {"collision_point", {5, 5, TARGET_ALL, 0, 1}, TARGET_NOONE}, // not me
-            {"collision_rectangle", {50, 10, 45, 5, kWall, 0, 0}, kW},
-            {"collision_rectangle", {45, 5, 50, 10, kWall, 0, 0}, kW},
-            {"collision_rectangle", {72, 5, 80, 10, kWall, 0, 0}, TARGET_NOONE},
-            {"collision_line", {-100, 50, 100, 50, TARGET_ALL, 0, 0}, kN},
-            {"collision_line", {100, 50, -100, 50, kN, 0, 0}, kN},
+            {"collision_rectangle", {50, 10, 45, 5, kWallQuery, 0, 0}, kWQuery},
+            {"collision_rectangle", {45, 5, 50, 10, kWallQuery, 0, 0}, kWQuery},
+            {"collision_rectangle", {72, 5, 80, 10, kWallQuery, 0, 0}, TARGET_NOONE},
+            {"collision_line", {-100, 50, 100, 50, TARGET_ALL, 0, 0}, kNQuery},
+            {"collision_line", {100, 50, -100, 50, kNQuery, 0, 0}, kNQuery},
             {"collision_line", {35, -10, 35, 100, TARGET_ALL, 0, 0}, TARGET_NOONE},
-            {"collision_circle", {56, 16, 4, kWall, 0, 0}, kW},
+            {"collision_circle", {56, 16, 4, kWallQuery, 0, 0}, kWQuery},
             {"collision_ellipse", {80, 80, 90, 90, TARGET_ALL, 0, 0}, TARGET_NOONE},
-            {"instance_position", {10, 5, TARGET_ALL}, kA},
+            {"instance_position", {10, 5, TARGET_ALL}, kAQuery},
             {"position_empty", {200, 200}, 1},
             {"position_empty", {45, 5}, 0},
         };
@@ -292,8 +293,8 @@ TEST_F(Queries, PositionMeetingReadsWholePixelsThroughTheIndex) {
         double meets;
     };
     const Case cases[] = {
-        {true, TARGET_ALL, 1},  {true, kPlain, 1},  {true, kA, 0},  {true, TARGET_SELF, 0},
-        {false, TARGET_ALL, 0}, {false, kPlain, 0}, {true, 999, 0}, {true, TARGET_NOONE, 0},
+        {true, TARGET_ALL, 1},  {true, kPlainQuery, 1},  {true, kAQuery, 0}, {true, TARGET_SELF, 0},
+        {false, TARGET_ALL, 0}, {false, kPlainQuery, 0}, {true, 999, 0},     {true, TARGET_NOONE, 0},
     };
     for (const Case& c : cases) {
         Load(c.index);
@@ -304,68 +305,69 @@ TEST_F(Queries, PositionMeetingReadsWholePixelsThroughTheIndex) {
 }
 
 TEST_F(Queries, ListsAppendNearestFirstWhenOrdered) {
-    Load(true, {InstanceOf(kOther, 100011, 20, 40), InstanceOf(kOther, 100012, 10, 40)});
+    Load(true, {InstanceOf(kOtherQuery, 100011, 20, 40), InstanceOf(kOtherQuery, 100012, 10, 40)});
     const double list = CallBuiltin("ds_list_create", {}).Real();
     for (int round = 0; round < 2; ++round)
-        EXPECT_EQ(Call("collision_point_list", {25, 45, kOther, 0, 0, list, 1}), 3);
-    EXPECT_EQ(ListOf(list), (std::vector<double>{100011, 100012, kN, 100011, 100012, kN}));
+        EXPECT_EQ(Call("collision_point_list", {25, 45, kOtherQuery, 0, 0, list, 1}), 3);
+    EXPECT_EQ(ListOf(list), (std::vector<double>{100011, 100012, kNQuery, 100011, 100012, kNQuery}));
 
     const double unordered = CallBuiltin("ds_list_create", {}).Real();
-    EXPECT_EQ(Call("instance_position_list", {25, 45, kOther, unordered}), 3); // no ordered flag given
+    EXPECT_EQ(Call("instance_position_list", {25, 45, kOtherQuery, unordered}), 3); // no ordered flag given
     const std::vector<double> positions = ListOf(unordered);
-    EXPECT_EQ(std::set<double>({100011, 100012, kN}), std::set<double>(positions.begin(), positions.end()));
+    EXPECT_EQ(std::set<double>({100011, 100012, kNQuery}),
+              std::set<double>(positions.begin(), positions.end()));
     EXPECT_EQ(Call("instance_place_list", {0, 9, TARGET_ALL, unordered, 1}), 3);
     EXPECT_EQ(Call("collision_rectangle_list", {500, 500, 600, 600, TARGET_ALL, 0, 0, unordered, 0}), 0);
     EXPECT_EQ(ListOf(unordered).size(), 6u);
 
-    EXPECT_EQ(CallBuiltin("collision_point_list", {25, 45, kOther, 0, 0, 999, 1}, caller).Kind(),
+    EXPECT_EQ(CallBuiltin("collision_point_list", {25, 45, kOtherQuery, 0, 0, 999, 1}, caller).Kind(),
               VALUE_UNDEFINED);
 }
 
 TEST_F(Queries, DestroyedAndDeactivatedInstancesAreNeverFound) {
     for (const bool index : {true, false}) {
         Load(index);
-        Call("instance_destroy", {kW});
-        Call("instance_deactivate_object", {kN});
+        Call("instance_destroy", {kWQuery});
+        Call("instance_deactivate_object", {kNQuery});
         EXPECT_EQ(Call("place_empty", {9, 9}), 1) << index;
         EXPECT_EQ(Call("collision_rectangle", {0, 0, 100, 100, TARGET_ALL, 0, 1}), TARGET_NOONE) << index;
         EXPECT_EQ(Call("collision_line", {0, 50, 100, 50, TARGET_ALL, 0, 0}), TARGET_NOONE) << index;
-        EXPECT_EQ(Call("instance_nearest", {0, 0, TARGET_ALL}), kA) << index;
+        EXPECT_EQ(Call("instance_nearest", {0, 0, TARGET_ALL}), kAQuery) << index;
         Call("position_destroy", {5, 50});
-        EXPECT_FALSE(InstanceById(kN)->marked) << index;
+        EXPECT_FALSE(InstanceById(kNQuery)->marked) << index;
     }
 }
 
 TEST_F(Queries, PositionDestroyAndChangeActOnEveryInstanceAtThePoint) {
-    Load(true, {InstanceOf(kOther, 100011, 10, 40)});
-    Names = {{kN, "N"}, {100011, "N2"}};
-    Call("position_change", {20, 50, kBare, 0});
-    EXPECT_EQ(InstanceById(kN)->objectIndex, kBare);
-    EXPECT_EQ(InstanceById(100011)->objectIndex, kBare);
-    EXPECT_EQ(Call("instance_number", {kBare}), 2);
+    Load(true, {InstanceOf(kOtherQuery, 100011, 10, 40)});
+    Names = {{kNQuery, "N"}, {100011, "N2"}};
+    Call("position_change", {20, 50, kBareQuery, 0});
+    EXPECT_EQ(InstanceById(kNQuery)->objectIndex, kBareQuery);
+    EXPECT_EQ(InstanceById(100011)->objectIndex, kBareQuery);
+    EXPECT_EQ(Call("instance_number", {kBareQuery}), 2);
     EXPECT_EQ(game.TakeLog(), Lines{});
     Call("position_change", {45, 5, 999, 0});
     EXPECT_NE(ErrorLast.find("Asking to change into non-existing object: 999"), std::string::npos);
-    EXPECT_EQ(InstanceById(kW)->objectIndex, kWall);
+    EXPECT_EQ(InstanceById(kWQuery)->objectIndex, kWallQuery);
 
     Call("position_destroy", {45, 5});
-    EXPECT_TRUE(InstanceById(kW)->marked);
-    EXPECT_FALSE(InstanceById(kN)->marked);
+    EXPECT_TRUE(InstanceById(kWQuery)->marked);
+    EXPECT_FALSE(InstanceById(kNQuery)->marked);
 }
 
 TEST_F(Queries, ThePlanSearchesTheIndexOnlyWhereItPays) {
     std::vector<packer::RoomInstanceRecord> many;
     for (int32_t i = 0; i < 40; ++i)
-        many.push_back(InstanceOf(kBare, 100010 + i, 20 * i, 300));
+        many.push_back(InstanceOf(kBareQuery, 100010 + i, 20 * i, 300));
     Load(true, many);
     ASSERT_GE(InstanceTree->Root()->level, 1);
     struct Case {
         int32_t target;
         int32_t plan;
     };
-    const Case cases[] = {{TARGET_ALL, QUERY_PLAN_INDEX},   {kBare, QUERY_PLAN_INDEX},
-                          {kPlain, QUERY_PLAN_LISTS}, // fewer instances than the root's level
-                          {kA, QUERY_PLAN_LISTS},           {999, QUERY_PLAN_NOTHING},
+    const Case cases[] = {{TARGET_ALL, QUERY_PLAN_INDEX},   {kBareQuery, QUERY_PLAN_INDEX},
+                          {kPlainQuery, QUERY_PLAN_LISTS}, // fewer instances than the root's level
+                          {kAQuery, QUERY_PLAN_LISTS},      {999, QUERY_PLAN_NOTHING},
                           {TARGET_SELF, QUERY_PLAN_NOTHING}};
     for (const Case& c : cases)
         EXPECT_EQ(Command_QueryPlan(c.target), c.plan) << c.target;
@@ -392,7 +394,7 @@ TEST_F(Queries, IndexAndListsAgreeOnRandomScenes) {
             extra.push_back(record);
         }
         const float q[4] = {fraction(), fraction(), fraction(), fraction()};
-        const int32_t targets[] = {TARGET_ALL, kPlain, kWall, kOther, 100010};
+        const int32_t targets[] = {TARGET_ALL, kPlainQuery, kWallQuery, kOtherQuery, 100010};
         const int32_t target = targets[random() % 5];
         std::set<int32_t> found[2][3];
         bool placeFree[2], placeEmpty[2];
@@ -442,18 +444,18 @@ TEST_F(Queries, RegionsTakeBoxesTouchingTheirEdge) {
     for (const Case& c : cases) {
         Load();
         caller->SetPosition(500, 500);
-        InstanceById(kW)->SetPosition(500, 600);
-        InstanceById(kN)->SetPosition(c.x, 50);
+        InstanceById(kWQuery)->SetPosition(500, 600);
+        InstanceById(kNQuery)->SetPosition(c.x, 50);
         Call(c.name, {0, 0, 100, 100, c.inside ? 1 : 0, 0});
-        EXPECT_EQ(InstanceById(kN)->deactivated, c.deactivated) << c.x << " inside " << c.inside;
+        EXPECT_EQ(InstanceById(kNQuery)->deactivated, c.deactivated) << c.x << " inside " << c.inside;
     }
 }
 
 TEST_F(Queries, RegionsKeepTheCallerAndActivateByPositionWithoutASprite) {
-    Load(true, {InstanceOf(kBare, 100011, 50, 50), InstanceOf(kBare, 100012, 150, 50)});
+    Load(true, {InstanceOf(kBareQuery, 100011, 50, 50), InstanceOf(kBareQuery, 100012, 150, 50)});
     Call("instance_deactivate_region", {0, 0, 100, 100, 1, 1}); // not me
     EXPECT_FALSE(caller->deactivated);
-    EXPECT_TRUE(InstanceById(kN)->deactivated);
+    EXPECT_TRUE(InstanceById(kNQuery)->deactivated);
     EXPECT_TRUE(InstanceById(100011)->deactivated);
     EXPECT_FALSE(InstanceById(100012)->deactivated);
     EXPECT_EQ(Call("instance_number", {TARGET_ALL}), 2);
@@ -462,9 +464,9 @@ TEST_F(Queries, RegionsKeepTheCallerAndActivateByPositionWithoutASprite) {
     // The bare instance at (50, 50) is tested by its position, not a box.
     Call("instance_activate_region", {50, 50, 0, 0, 1});
     EXPECT_FALSE(InstanceById(100011)->deactivated);
-    EXPECT_TRUE(InstanceById(kN)->deactivated);
+    EXPECT_TRUE(InstanceById(kNQuery)->deactivated);
     Call("instance_activate_region", {0, 0, 10, 10, 0}); // everything outside a corner
-    EXPECT_FALSE(InstanceById(kN)->deactivated);         // its box (0, 40)-(31, 71) lies outside it
+    EXPECT_FALSE(InstanceById(kNQuery)->deactivated);    // its box (0, 40)-(31, 71) lies outside it
 
     Call("instance_deactivate_all", {1});
     EXPECT_EQ(Call("instance_number", {TARGET_ALL}), 1);
@@ -480,17 +482,17 @@ TEST_F(Queries, SpecialRegionListsOverrideTheRegion) {
         return a;
     };
     // W lies inside, N outside; always names N's object, keep names W's id.
-    InstanceById(kN)->SetPosition(300, 300);
-    CallBuiltin("instance_deactivate_region_special", {0, 0, 100, 100, 1, 1, array({kW}), array({kOther})},
-                caller);
-    EXPECT_FALSE(InstanceById(kW)->deactivated);
-    EXPECT_TRUE(InstanceById(kN)->deactivated);
+    InstanceById(kNQuery)->SetPosition(300, 300);
+    CallBuiltin("instance_deactivate_region_special",
+                {0, 0, 100, 100, 1, 1, array({kWQuery}), array({kOtherQuery})}, caller);
+    EXPECT_FALSE(InstanceById(kWQuery)->deactivated);
+    EXPECT_TRUE(InstanceById(kNQuery)->deactivated);
     EXPECT_FALSE(caller->deactivated);
 
     // With only the arguments of its table entry the lists are empty: the region alone decides.
     Load();
     CallBuiltin("instance_deactivate_region_special", {0, 0, 100, 100, 1}, caller);
-    EXPECT_TRUE(InstanceById(kW)->deactivated);
+    EXPECT_TRUE(InstanceById(kWQuery)->deactivated);
     EXPECT_TRUE(caller->deactivated);
 }
 
@@ -504,7 +506,7 @@ namespace {
 TEST_F(Queries, LongWalksEndWhereAStepNoLongerMoves) {
     Load();
     constexpr float Far = 16777216.0f; // 2^24: one pixel more is the same single-precision number
-    const float wallX = InstanceById(kW)->x;
+    const float wallX = InstanceById(kWQuery)->x;
     struct Case {
         const char* name;
         bool onTheWall; // the walk starts inside the wall (move_outside) or free of it (move_contact)
@@ -512,7 +514,7 @@ TEST_F(Queries, LongWalksEndWhereAStepNoLongerMoves) {
     for (const Case& c : cases) {
         auto walk = [&](double length) {
             return [&, length] {
-                InstanceById(kW)->SetPosition(c.onTheWall ? Far : wallX, 0);
+                InstanceById(kWQuery)->SetPosition(c.onTheWall ? Far : wallX, 0);
                 caller->SetPosition(Far, 0);
                 Call(c.name, {0, length});
                 EXPECT_EQ(caller->x, Far) << c.name;

@@ -97,7 +97,7 @@ TEST_F(MathFamily, SinglePrecisionGeometry) {
         {"lengthdir_y", {10, 90}, -10},
         {"lengthdir_x", {10, 0}, 10},
         {"dcos", {90}, 0},
-        {"sin", {PiSingle}, 0},
+        {"sin", {kPiSingle}, 0},
         {"dsin", {30}, 0.5f},
         {"angle_difference", {10, 350}, 20},
         {"angle_difference", {180, 0}, -180},

@@ -17,13 +17,13 @@
 
 namespace {
 
-constexpr int32_t kSize = 16;
+constexpr int32_t kSurfaceSide = 16;
 
 class SurfaceDepth : public ::testing::Test {
   protected:
     void SetUp() override {
         Display_SetSystem(host::gpu::CreateSystem(host::gpu::Backend::Surfaceless));
-        ASSERT_TRUE(Display_Init(kSize, kSize, 0));
+        ASSERT_TRUE(Display_Init(kSurfaceSide, kSurfaceSide, 0));
         ASSERT_TRUE(Start_Frame());
         Draw_SetAlpha(1.0f);
     }
@@ -41,16 +41,16 @@ class SurfaceDepth : public ::testing::Test {
         EXPECT_TRUE(Surface_SetTarget(0, surface));
         Graphics_Set3DMode(true);
         GPU_SetPerspective(false);
-        Graphics_SetupView2D(0, 0, kSize, kSize, 0);
+        Graphics_SetupView2D(0, 0, kSurfaceSide, kSurfaceSide, 0);
         Graphics_Clear(0x000000, 1.0f, 0, 1 | 2);
         Graphics_SetDrawDepth(10);
         Draw_SetColour(0x0000FF);
-        Draw_Rectangle(0, 0, kSize, kSize, 0);
+        Draw_Rectangle(0, 0, kSurfaceSide, kSurfaceSide, 0);
         Graphics_SetDrawDepth(100);
         Draw_SetColour(0x00FF00);
-        Draw_Rectangle(0, 0, kSize, kSize, 0);
+        Draw_Rectangle(0, 0, kSurfaceSide, kSurfaceSide, 0);
         GraphicsFlush();
-        uint8_t* pixels = Surface_GrabPixels(surface, kSize / 2, kSize / 2, 1, 1);
+        uint8_t* pixels = Surface_GrabPixels(surface, kSurfaceSide / 2, kSurfaceSide / 2, 1, 1);
         const uint32_t rgb = pixels ? uint32_t(pixels[2]) << 16 | uint32_t(pixels[1]) << 8 | pixels[0] : 0;
         MemoryManager_Free(pixels);
         Graphics_Set3DMode(false);
@@ -61,9 +61,9 @@ class SurfaceDepth : public ::testing::Test {
 };
 
 TEST_F(SurfaceDepth, SurfacesMadeAfterTheDepthIsDisabledHaveNoneAndDrawInOrder) {
-    const int32_t withDepth = Surface_Create(kSize, kSize, -1);
+    const int32_t withDepth = Surface_Create(kSurfaceSide, kSurfaceSide, -1);
     SurfaceDepthBuffers = false; // as surface_depth_disable(true) leaves it
-    const int32_t withoutDepth = Surface_Create(kSize, kSize, -1);
+    const int32_t withoutDepth = Surface_Create(kSurfaceSide, kSurfaceSide, -1);
     ASSERT_GE(withDepth, 0);
     ASSERT_GE(withoutDepth, 0);
     const CNativeTexture* kept = Texture_GetTexture(Surface_GetTexture(withDepth));

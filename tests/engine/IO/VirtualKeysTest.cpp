@@ -45,29 +45,29 @@ struct VirtualKeys : InputDriver {
     }
 };
 
-struct Edges {
+struct VirtualEdges {
     int pressed, down, released;
-    bool operator==(const Edges&) const = default;
+    bool operator==(const VirtualEdges&) const = default;
 };
-std::ostream& operator<<(std::ostream& out, const Edges& e) {
+std::ostream& operator<<(std::ostream& out, const VirtualEdges& e) {
     return out << e.pressed << e.down << e.released;
 }
-Edges KeyEdges(uint32_t key) {
+VirtualEdges VirtualKeyEdges(uint32_t key) {
     return {IO_KeyPressed(key), IO_KeyDown(key), IO_KeyReleased(key)};
 }
 
 TEST_F(VirtualKeys, ATouchPressesThenHoldsThenReleases) {
     Add(10, 10, 20, 20, 'A', VIRTUAL_KEY_ACTIVE); // hidden, still touched
     TouchFrame({Motion(15, 15), Button(true, SDL_BUTTON_LEFT, 15, 15)});
-    EXPECT_EQ(KeyEdges('A'), (Edges{1, 0, 0}));
+    EXPECT_EQ(VirtualKeyEdges('A'), (VirtualEdges{1, 0, 0}));
     TouchFrame();
-    EXPECT_EQ(KeyEdges('A'), (Edges{0, 1, 0}));
+    EXPECT_EQ(VirtualKeyEdges('A'), (VirtualEdges{0, 1, 0}));
     TouchFrame();
-    EXPECT_EQ(KeyEdges('A'), (Edges{0, 1, 0}));
+    EXPECT_EQ(VirtualKeyEdges('A'), (VirtualEdges{0, 1, 0}));
     TouchFrame({Button(false, SDL_BUTTON_LEFT, 15, 15)});
-    EXPECT_EQ(KeyEdges('A'), (Edges{0, 0, 1}));
+    EXPECT_EQ(VirtualKeyEdges('A'), (VirtualEdges{0, 0, 1}));
     TouchFrame();
-    EXPECT_EQ(KeyEdges('A'), (Edges{0, 0, 0}));
+    EXPECT_EQ(VirtualKeyEdges('A'), (VirtualEdges{0, 0, 0}));
 }
 
 TEST_F(VirtualKeys, EveryRecordOfTheTableCanBeTouchedAndRoomEndFreesThem) {
@@ -78,12 +78,13 @@ TEST_F(VirtualKeys, EveryRecordOfTheTableCanBeTouchedAndRoomEndFreesThem) {
     VirtualKey& mouse = Add(0, 0, 5, 5, 0, VIRTUAL_KEY_ACTIVE);
     mouse.button = 2;
     TouchFrame({Motion(105, 55), Button(true, SDL_BUTTON_LEFT, 105, 55)});
-    EXPECT_EQ(KeyEdges('B'), (Edges{1, 0, 0})) << "position 40";
+    EXPECT_EQ(VirtualKeyEdges('B'), (VirtualEdges{1, 0, 0})) << "position 40";
     // Sliding onto another key releases the first and presses the other.
     TouchFrame({Motion(2, 2)});
-    EXPECT_EQ(KeyEdges('B'), (Edges{0, 1, 0})) << "the touch moves with the next frame's records";
+    EXPECT_EQ(VirtualKeyEdges('B'), (VirtualEdges{0, 1, 0}))
+        << "the touch moves with the next frame's records";
     TouchFrame();
-    EXPECT_EQ(KeyEdges('B'), (Edges{0, 0, 1}));
+    EXPECT_EQ(VirtualKeyEdges('B'), (VirtualEdges{0, 0, 1}));
     EXPECT_EQ(IO_MouseCheckPressed(2, 0), 1) << "a key standing for the right button";
 
     IO_ClearVirtualKeys();

@@ -10,8 +10,8 @@ namespace {
 
 using namespace jstest;
 
-const char* const Hello = "h\xC3\xA9llo";    // héllo: six bytes, five units
-const char* const Grin = "\xF0\x9F\x98\x80"; // U+1F600: four bytes, two units
+const char* const kHelloText = "h\xC3\xA9llo";    // héllo: six bytes, five units
+const char* const kGrinText = "\xF0\x9F\x98\x80"; // U+1F600: four bytes, two units
 
 struct Strings : NativeTest {
     ScriptValue Own(QQObjectBase* object, const char* name) {
@@ -22,7 +22,7 @@ struct Strings : NativeTest {
 };
 
 TEST_F(Strings, AStringObjectCountsUnitsAndReadsItsIndexProperties) {
-    QQObjectBase* hello = StringObject(Hello);
+    QQObjectBase* hello = StringObject(kHelloText);
     EXPECT_EQ(Own(hello, "length").real, 5);
     EXPECT_EQ(TextOf(Own(hello, "1")), "\xC3\xA9");
     const ScriptValue past = Own(hello, "5");
@@ -34,7 +34,7 @@ TEST_F(Strings, AStringObjectCountsUnitsAndReadsItsIndexProperties) {
     const ScriptValue index = Own(hello, "0");
     EXPECT_EQ(index.flags, JS_PROPERTY_ENUMERABLE);
 
-    QQObjectBase* grin = StringObject(Grin);
+    QQObjectBase* grin = StringObject(kGrinText);
     EXPECT_EQ(Own(grin, "length").real, 2);
     EXPECT_EQ(TextOf(Own(grin, "0")), "\xED\xA0\xBD") << "the high surrogate alone";
 }
@@ -75,7 +75,7 @@ TEST_F(Strings, FromCharCodePairsSurrogatesAndStopsAtZero) {
         std::string text;
     } cases[] = {
         {{72, 105}, "Hi"},
-        {{0xD83D, 0xDE00}, Grin},
+        {{0xD83D, 0xDE00}, kGrinText},
         {{0xD83D}, "\xED\xA0\xBD"},
         {{0xD83D, 65}, "A"},
         {{0xDE00, 66},
@@ -116,7 +116,7 @@ TEST_F(Strings, CharactersCountUnits) {
     EXPECT_EQ(CallText(String_CharAt, abc, {Real(-1)}), "");
     EXPECT_EQ(CallText(String_CharAt, abc), "a") << "an absent position is 0";
     EXPECT_EQ(CallNumber(String_CharCodeAt, abc, {Real(3)}), 0) << "0, not NaN, past the end";
-    QQObjectBase* grin = StringObject(Grin);
+    QQObjectBase* grin = StringObject(kGrinText);
     EXPECT_EQ(CallNumber(String_CharCodeAt, grin, {Real(0)}), 0xD83D);
     EXPECT_EQ(CallNumber(String_CharCodeAt, grin, {Real(1)}), 0xDE00);
     EXPECT_EQ(CallText(String_CharAt, grin, {Real(0)}), "\xED\xA0\xBD");
@@ -146,7 +146,7 @@ TEST_F(Strings, Searching) {
         EXPECT_EQ(found, c.found) << c.needle << " from " << c.position;
     }
     EXPECT_EQ(CallNumber(String_IndexOf, StringObject("xundefined")), 1) << "absent: the text undefined";
-    EXPECT_EQ(CallNumber(String_IndexOf, StringObject(Hello), {Text("l")}), 2) << "units, not bytes";
+    EXPECT_EQ(CallNumber(String_IndexOf, StringObject(kHelloText), {Text("l")}), 2) << "units, not bytes";
 }
 
 TEST_F(Strings, SlicesAndSubstrings) {
@@ -160,8 +160,8 @@ TEST_F(Strings, SlicesAndSubstrings) {
     EXPECT_EQ(CallText(String_Substring, abcdef, {Real(4), Real(2)}), "cd");
     EXPECT_EQ(CallText(String_Substring, abcdef, {Real(-3)}), "abcdef");
     EXPECT_EQ(CallText(String_Substring, abcdef, {Real(2), Real(99)}), "cdef");
-    EXPECT_EQ(CallText(String_Slice, StringObject(Hello), {Real(1), Real(2)}), "\xC3\xA9");
-    EXPECT_EQ(CallText(String_Slice, StringObject(Grin), {Real(0), Real(1)}), "\xED\xA0\xBD");
+    EXPECT_EQ(CallText(String_Slice, StringObject(kHelloText), {Real(1), Real(2)}), "\xC3\xA9");
+    EXPECT_EQ(CallText(String_Slice, StringObject(kGrinText), {Real(0), Real(1)}), "\xED\xA0\xBD");
 }
 
 TEST_F(Strings, ConcatCompareAndTrim) {

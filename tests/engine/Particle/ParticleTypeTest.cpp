@@ -10,7 +10,7 @@
 
 namespace {
 
-bool SameState(const RandomState& a, const RandomState& b) {
+bool SameRandomState(const RandomState& a, const RandomState& b) {
     return a.index == b.index && memcmp(a.state, b.state, sizeof a.state) == 0;
 }
 
@@ -83,14 +83,14 @@ TEST_F(ParticleTypes, AnEmptyRangeGivesItsMinimumWithoutADraw) {
     for (const Case& c : cases) {
         const RandomState before = Random_GetState();
         EXPECT_EQ(Particle_RandomInRange(c.min, c.max, c.distribution), c.min);
-        EXPECT_TRUE(SameState(before, Random_GetState()));
+        EXPECT_TRUE(SameRandomState(before, Random_GetState()));
     }
     // A linear draw takes exactly one number.
     const float value = Particle_RandomInRange(2, 4, ps_distr_linear);
     const RandomState after = Random_GetState();
     Random_SetSeed(11);
     const double first = Random_Real(1.0);
-    EXPECT_TRUE(SameState(after, Random_GetState()));
+    EXPECT_TRUE(SameRandomState(after, Random_GetState()));
     EXPECT_EQ(value, static_cast<float>(2.0 + first * 2.0));
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 using namespace physics_scene;
 
-constexpr int32_t kLeft = 100001, kRight = 100002, kGround = 100003;
+constexpr int32_t kLeft = 100001, kRight = 100002, kJointGround = 100003;
 constexpr double kNoone = -4;
 
 // Two boxes 100 px apart above a floor.
@@ -17,7 +17,7 @@ struct Joints : PhysicsRoom {
     void SetUp() override {
         PhysicsRoom::SetUp();
         Load({InstanceOf(kBox, kLeft, 100, 100), InstanceOf(kBox, kRight, 200, 100),
-              InstanceOf(kFloor, kGround, 0, 400)});
+              InstanceOf(kFloor, kJointGround, 0, 400)});
     }
     double Distance() {
         return Call("physics_joint_distance_create", {kLeft, kRight, 100, 100, 200, 100, 0});
@@ -55,14 +55,14 @@ TEST_F(Joints, AnglesLimitsAndReferenceAngles) {
     EXPECT_NEAR(Value(revolute, 20), 60, 1e-4);
     EXPECT_EQ(Value(revolute, 21), 1);
     EXPECT_NEAR(Value(revolute, 8), 0, 1e-6); // radians, not turned yet
-    const double weld = Call("physics_joint_weld_create", {kLeft, kGround, 100, 100, 90, 0, 0, 0});
+    const double weld = Call("physics_joint_weld_create", {kLeft, kJointGround, 100, 100, 90, 0, 0, 0});
     EXPECT_NEAR(Value(weld, 8), -3.14159265 / 2, 1e-6);
 }
 
 TEST_F(Joints, GearJointsNeedTwoTurningJointsAndGoWithThem) {
-    const double revolute = Revolute(-45, 45, kGround, kLeft);
-    const double prismatic =
-        Call("physics_joint_prismatic_create", {kGround, kRight, 200, 100, 1, 0, -10, 10, 1, 0, 0, 0, 0});
+    const double revolute = Revolute(-45, 45, kJointGround, kLeft);
+    const double prismatic = Call("physics_joint_prismatic_create",
+                                  {kJointGround, kRight, 200, 100, 1, 0, -10, 10, 1, 0, 0, 0, 0});
     const double distance = Distance();
     ErrorLast.clear();
     EXPECT_EQ(Call("physics_joint_gear_create", {kLeft, kRight, revolute, distance, 1}), -1);
@@ -101,7 +101,7 @@ TEST_F(Joints, CreatorsNameTheInstanceOrBodyTheyMiss) {
 
 TEST_F(Joints, ARopeHoldsItsBodiesWithinItsLength) {
     // The right box on a 50 px rope from the floor's top, with gravity pulling it up and away.
-    const double rope = Call("physics_joint_rope_create", {kGround, kRight, 200, 400, 208, 108, 50, 0});
+    const double rope = Call("physics_joint_rope_create", {kJointGround, kRight, 200, 400, 208, 108, 50, 0});
     ASSERT_GT(rope, 0);
     EXPECT_NEAR(Value(rope, 22), 50, 1e-3);
     Call("physics_world_gravity", {0, -10});

@@ -49,12 +49,12 @@ struct CapturingConsole final : tagIConsole {
     }
 };
 
-class ConsoleCapture {
+class MemoryConsoleCapture {
   public:
-    explicit ConsoleCapture(tagIConsole*& console) : m_console(console), m_saved(console) {
+    explicit MemoryConsoleCapture(tagIConsole*& console) : m_console(console), m_saved(console) {
         console = &captured;
     }
-    ~ConsoleCapture() { m_console = m_saved; }
+    ~MemoryConsoleCapture() { m_console = m_saved; }
     CapturingConsole captured;
 
   private:
@@ -222,7 +222,7 @@ TEST(MemoryManager, ReallocOfHeaderBlocksAndNull) {
 }
 
 TEST(MemoryManager, ReallocOfForeignPointerIsRefused) {
-    ConsoleCapture capture(DebugConsole);
+    MemoryConsoleCapture capture(DebugConsole);
     std::vector<uint64_t> foreign(8, 0);
     EXPECT_EQ(ReAlloc(&foreign[4], 64), nullptr);
     EXPECT_EQ(capture.captured.text, "Why are we reallocing a block that we didn't alloc?!\n");
@@ -247,7 +247,7 @@ TEST(MemoryManager, PackageBytesAreNeverTakenForBlocks) {
     EXPECT_EQ(MemoryManager_TotalUsed(), totalBefore);
     EXPECT_EQ(memcmp(&package[0], header, sizeof header), 0);
     {
-        ConsoleCapture capture(DebugConsole);
+        MemoryConsoleCapture capture(DebugConsole);
         EXPECT_EQ(ReAlloc(inside, 100), nullptr);
         EXPECT_NE(capture.captured.text.find("didn't alloc"), std::string::npos);
     }
@@ -263,7 +263,7 @@ TEST(MemoryManager, PackageBytesAreNeverTakenForBlocks) {
 
 TEST(MemoryManager, DumpUsageReportsOnlyHeaderBlocks) {
     REQUIRE_POOLS();
-    ConsoleCapture capture(ErrorConsole);
+    MemoryConsoleCapture capture(ErrorConsole);
     std::vector<void*> small;
     for (int i = 0; i < 100; ++i)
         small.push_back(Alloc(16));

@@ -17,9 +17,9 @@ namespace {
 
 using namespace room_game;
 
-int64_t g_now = 0;
+int64_t g_loopNow = 0;
 int64_t FakeClock() {
-    return g_now;
+    return g_loopNow;
 }
 void NoTimerWait(int64_t) {}
 
@@ -28,7 +28,7 @@ void NoTimerWait(int64_t) {}
 struct MainLoop : testing::Test {
     void SetUp() override {
         Timing_SetClock(FakeClock, NoTimerWait);
-        g_now = 5'000'000;
+        g_loopNow = 5'000'000;
         Timing_Init();
         Run_PacingEnabled = false;
         PendingRoomChange = -1; // an earlier test's ending must not end this loop
@@ -48,7 +48,7 @@ struct MainLoop : testing::Test {
     }
     // One iteration whose previous frame took `busy` microseconds; returns the computed wait.
     int64_t FrameAfter(int64_t busy) {
-        g_now += busy;
+        g_loopNow += busy;
         MainLoop_Iteration();
         return Run_FrameWait;
     }
@@ -63,7 +63,7 @@ TEST_F(MainLoop, WaitIsTheRestOfTheRoomSpeedsBudget) {
     EXPECT_EQ(FrameAfter(0), 1'000'000);
     EXPECT_EQ(room.speed, 1);
     EXPECT_EQ(Run_TargetRate, 1);
-    g_now -= 3'000'000; // the clock goes back
+    g_loopNow -= 3'000'000; // the clock goes back
     MainLoop_Iteration();
     EXPECT_GE(Run_FrameWait, 0);
     EXPECT_LE(Run_FrameWait, 1'000'000);
@@ -86,12 +86,12 @@ TEST_F(MainLoop, TheProfilersOwnTimeIsLeftOutOfTheWait) {
 
 TEST_F(MainLoop, FpsChangesOncePerWholeSecond) {
     // The loop's clock starts at 5,000,000: its second 0 ends at 6,000,000.
-    g_now = 6'000'000 - 1;
+    g_loopNow = 6'000'000 - 1;
     MainLoop_Iteration();
     for (int i = 0; i < 30; ++i)
         FrameAfter(1); // the first of these begins second 1
     EXPECT_EQ(Run_FPS, 1);
-    g_now = 7'000'000;
+    g_loopNow = 7'000'000;
     MainLoop_Iteration();
     EXPECT_EQ(Run_FPS, 30);
     FrameAfter(500'000);
@@ -120,14 +120,14 @@ TEST_F(MainLoop, WaitsOnTheClockWhenPaced) {
     static int64_t waited;
     waited = 0;
     // The clock ticks a microsecond a reading, so the spin at the end of the wait ends.
-    Timing_SetClock([] { return g_now++; },
+    Timing_SetClock([] { return g_loopNow++; },
                     [](int64_t milliseconds) {
                         waited += milliseconds * 1000;
-                        g_now += milliseconds * 1000;
+                        g_loopNow += milliseconds * 1000;
                     });
-    const int64_t before = g_now;
+    const int64_t before = g_loopNow;
     FrameAfter(4'000);
-    EXPECT_GE(g_now - before - 4'000, 12'666);
+    EXPECT_GE(g_loopNow - before - 4'000, 12'666);
     EXPECT_GT(waited, 0);
 }
 

@@ -40,7 +40,7 @@ namespace {
 using namespace room_game;
 using Bytes = std::vector<uint8_t>;
 
-constexpr int32_t kLog = 0, kKeep = 1;
+constexpr int32_t kSaveLog = 0, kSaveKeep = 1;
 constexpr int32_t kGlobals = 3, kInstanceSlots = 4;
 
 // The s32 items of a saved game, little-endian.
@@ -98,7 +98,8 @@ void MakeNestedArray(ScriptValue* value) {
     ValueSetUndefined(value);
     ScriptValue number, text, inner, three;
     // A setter lets go of what the value held before: each starts empty.
-    for (ScriptValue* each : {&number, &text, &inner, &three}) ValueSetUndefined(each);
+    for (ScriptValue* each : {&number, &text, &inner, &three})
+        ValueSetUndefined(each);
     ValueSetReal(&number, 1);
     ValueSetString(&text, "two");
     ValueSetReal(&three, 3);
@@ -154,9 +155,10 @@ struct SavedGames : testing::Test {
         packer::ObjectRecord keep = LoggingObject("obj_keep");
         keep.persistent = true;
         contents.objects = {LoggingObject("obj_log"), keep};
-        contents.rooms = {RoomWith("rm_a", {InstanceOf(kLog, 100001), InstanceOf(kLog, 100002, 40, 50),
-                                            InstanceOf(kKeep, 100004, 60, 70)}),
-                          RoomWith("rm_b", {InstanceOf(kLog, 100003)})};
+        contents.rooms = {
+            RoomWith("rm_a", {InstanceOf(kSaveLog, 100001), InstanceOf(kSaveLog, 100002, 40, 50),
+                              InstanceOf(kSaveKeep, 100004, 60, 70)}),
+            RoomWith("rm_b", {InstanceOf(kSaveLog, 100003)})};
         contents.rooms[0].persistent = true;
         ASSERT_TRUE(game.Load(contents)) << consoles.error.text;
         CompiledGameInfo info;
@@ -255,7 +257,7 @@ TEST_F(SavedGames, FormatFixedPoints) {
         {"the box is left, right, top, bottom",
          [&] {
              // The record of I1: id, deactivated 0, object 0, then 24 more items before the box.
-             const int64_t record = Find(saved, Items({100001, 0, kLog}));
+             const int64_t record = Find(saved, Items({100001, 0, kSaveLog}));
              return record >= 0 &&
                     Find(Bytes(saved.begin() + record + 27 * 4, saved.begin() + record + 31 * 4),
                          Items({11, 33, 22, 44})) == 0;

@@ -36,7 +36,7 @@ std::vector<int16_t> Tone(size_t frames, int channels, int period = 37) {
     return samples;
 }
 
-float OggSample(long frame, int channel) {
+float SystemOggSample(long frame, int channel) {
     return 0.4f * std::sin(float(frame) * (channel ? 0.031f : 0.017f));
 }
 
@@ -46,7 +46,7 @@ int16_t AtListener(int16_t sample) {
     return audiotest::Convert(float(sample) * 3.0517578125e-5f * ambient);
 }
 
-packer::SoundRecord Sound(const char* name, uint32_t kind, int32_t audo, int32_t group = 0) {
+packer::SoundRecord SystemSound(const char* name, uint32_t kind, int32_t audo, int32_t group = 0) {
     packer::SoundRecord sound;
     sound.name = name;
     sound.kind = kind;
@@ -107,7 +107,8 @@ class AudioSystemTest : public PackageTest {
 };
 
 TEST_F(AudioSystemTest, SoundsAreReadFromTheirChunksAndFoundByName) {
-    contents.sounds = {Sound("snd_jump", 101, 0), Sound("song", 102, 1), Sound("snd_jump", 101, 0)};
+    contents.sounds = {SystemSound("snd_jump", 101, 0), SystemSound("song", 102, 1),
+                       SystemSound("snd_jump", 101, 0)};
     contents.sounds[1].volume = 0.5f;
     contents.sounds.insert(contents.sounds.begin() + 1, packer::SoundRecord{.empty = true});
     contents.audioData = {audiotest::Wav16(1, 48000, Tone(100, 1)), {1, 2, 3}};
@@ -127,8 +128,8 @@ TEST_F(AudioSystemTest, SoundsAreReadFromTheirChunksAndFoundByName) {
 
 TEST_F(AudioSystemTest, TheWritersChunksReadBackFieldForField) {
     contents.audioGroups = {"audiogroup_default", "music"};
-    contents.sounds = {Sound("snd_a", 101, 1), Sound("song", 102, 0, 1), Sound("stream", 100, -1),
-                       Sound("whole", 103, 0)};
+    contents.sounds = {SystemSound("snd_a", 101, 1), SystemSound("song", 102, 0, 1),
+                       SystemSound("stream", 100, -1), SystemSound("whole", 103, 0)};
     contents.sounds[0].volume = 0.25f;
     contents.sounds[1].fileName = "";
     contents.audioData = {{7, 8, 9}, {}, {1, 2, 3, 4, 5}};
@@ -160,7 +161,7 @@ TEST_F(AudioSystemTest, TheWritersChunksReadBackFieldForField) {
 }
 
 TEST_F(AudioSystemTest, DamagedSoundChunksFailTheLoadWithTheirTag) {
-    contents.sounds = {Sound("snd_a", 101, 0)};
+    contents.sounds = {SystemSound("snd_a", 101, 0)};
     contents.audioData = {{1, 2, 3, 4}};
     contents.audioGroups = {"audiogroup_default"};
     std::vector<uint8_t> good;
@@ -198,7 +199,7 @@ TEST_F(AudioSystemTest, DamagedSoundChunksFailTheLoadWithTheirTag) {
 }
 
 TEST_F(AudioSystemTest, AnAudoIndexPastTheCountLeavesTheSoundWithoutData) {
-    contents.sounds = {Sound("snd_lost", 101, 7)};
+    contents.sounds = {SystemSound("snd_lost", 101, 7)};
     contents.audioData = {audiotest::Wav16(1, 48000, Tone(100, 1))};
     Start();
     EXPECT_EQ(Audio_GetSound(0)->data, nullptr);
@@ -209,7 +210,7 @@ TEST_F(AudioSystemTest, AnAudoIndexPastTheCountLeavesTheSoundWithoutData) {
 
 TEST_F(AudioSystemTest, AWavSoundRendersItsSamplesAtTheListener) {
     const std::vector<int16_t> samples = Tone(3000, 1);
-    contents.sounds = {Sound("snd_coin", 101, 0)};
+    contents.sounds = {SystemSound("snd_coin", 101, 0)};
     contents.audioData = {audiotest::Wav16(1, 48000, samples)};
     Start();
     const int32_t voice = Audio_PlaySound(0, 0, 0);
@@ -225,9 +226,9 @@ TEST_F(AudioSystemTest, AWavSoundRendersItsSamplesAtTheListener) {
 }
 
 TEST_F(AudioSystemTest, OggSoundsRenderTheirReferenceDecodeWhetherDecodedOnLoadOrStreamed) {
-    const std::vector<uint8_t> stereo = audiotest::EncodeOgg(2, 48000, 9000, OggSample);
-    const std::vector<uint8_t> mono = audiotest::EncodeOgg(1, 48000, 30000, OggSample);
-    contents.sounds = {Sound("song_whole", 103, 0), Sound("song_streamed", 102, 1)};
+    const std::vector<uint8_t> stereo = audiotest::EncodeOgg(2, 48000, 9000, SystemOggSample);
+    const std::vector<uint8_t> mono = audiotest::EncodeOgg(1, 48000, 30000, SystemOggSample);
+    contents.sounds = {SystemSound("song_whole", 103, 0), SystemSound("song_streamed", 102, 1)};
     contents.audioData = {stereo, mono};
     Start();
     ASSERT_GT(Audio_GetSound(0)->alBuffer, 0) << consoles.debug.text;
@@ -251,8 +252,8 @@ TEST_F(AudioSystemTest, OggSoundsRenderTheirReferenceDecodeWhetherDecodedOnLoadO
 }
 
 TEST_F(AudioSystemTest, ALoopingCompressedSoundShorterThanABlockLoopsWithoutAGap) {
-    const std::vector<uint8_t> shortSound = audiotest::EncodeOgg(1, 48000, 1000, OggSample);
-    contents.sounds = {Sound("snd_loop", 102, 0)};
+    const std::vector<uint8_t> shortSound = audiotest::EncodeOgg(1, 48000, 1000, SystemOggSample);
+    contents.sounds = {SystemSound("snd_loop", 102, 0)};
     contents.audioData = {shortSound};
     Start();
     const std::vector<int16_t> once = audiotest::DecodeOgg(shortSound);
@@ -264,7 +265,7 @@ TEST_F(AudioSystemTest, ALoopingCompressedSoundShorterThanABlockLoopsWithoutAGap
 }
 
 TEST_F(AudioSystemTest, ChannelCountsRoundUpToFours) {
-    contents.sounds = {Sound("snd_a", 101, 0)};
+    contents.sounds = {SystemSound("snd_a", 101, 0)};
     contents.audioData = {audiotest::Wav16(1, 48000, Tone(100, 1))};
     Start();
     EXPECT_EQ(Audio_SourceCount(), 128);
@@ -276,9 +277,9 @@ TEST_F(AudioSystemTest, ChannelCountsRoundUpToFours) {
 }
 
 TEST_F(AudioSystemTest, AFullPoolRefusesEqualPrioritiesAndAHigherOneStealsTheFirstLowestAlVoice) {
-    contents.sounds = {Sound("snd_a", 101, 0), Sound("song", 102, 1)};
+    contents.sounds = {SystemSound("snd_a", 101, 0), SystemSound("song", 102, 1)};
     contents.audioData = {audiotest::Wav16(1, 48000, Tone(100, 1)),
-                          audiotest::EncodeOgg(1, 48000, 4000, OggSample)};
+                          audiotest::EncodeOgg(1, 48000, 4000, SystemOggSample)};
     Start();
     const int32_t ogg = Audio_PlaySound(1, -5, 1);
     std::vector<int32_t> voices;
@@ -293,7 +294,7 @@ TEST_F(AudioSystemTest, AFullPoolRefusesEqualPrioritiesAndAHigherOneStealsTheFir
 }
 
 TEST_F(AudioSystemTest, AStoppedVoiceFallsSilentAtOnceAndStopsTwoTicksLater) {
-    contents.sounds = {Sound("snd_a", 101, 0)};
+    contents.sounds = {SystemSound("snd_a", 101, 0)};
     contents.audioData = {audiotest::Wav16(1, 48000, Tone(48000, 1))};
     Start();
     const int32_t voice = Audio_PlaySound(0, 0, 1);
@@ -313,7 +314,7 @@ TEST_F(AudioSystemTest, AStoppedVoiceFallsSilentAtOnceAndStopsTwoTicksLater) {
 }
 
 TEST_F(AudioSystemTest, GainFadesCountRoomFramesAndStayWithinZeroAndOne) {
-    contents.sounds = {Sound("snd_a", 101, 0), Sound("snd_b", 101, 0)};
+    contents.sounds = {SystemSound("snd_a", 101, 0), SystemSound("snd_b", 101, 0)};
     contents.audioData = {audiotest::Wav16(1, 48000, Tone(100, 1))};
     Start();
     CRoom room;
@@ -352,7 +353,7 @@ TEST_F(AudioSystemTest, GainFadesCountRoomFramesAndStayWithinZeroAndOne) {
 }
 
 TEST_F(AudioSystemTest, TrackPositionsFollowTheSourceAndTheStartOffset) {
-    contents.sounds = {Sound("snd_slow", 101, 0)};
+    contents.sounds = {SystemSound("snd_slow", 101, 0)};
     contents.audioData = {audiotest::Wav16(1, 22050, Tone(22050, 1))};
     Start();
     const int32_t voice = Audio_PlaySound(0, 0, 0);
@@ -368,8 +369,8 @@ TEST_F(AudioSystemTest, TrackPositionsFollowTheSourceAndTheStartOffset) {
 
 // Past 32 bits of milliseconds a seek does what any seek past the end does.
 TEST_F(AudioSystemTest, AStreamedVoiceSoughtFarPastItsEndActsAsForAnyFarSeek) {
-    contents.sounds = {Sound("song_streamed", 102, 0)};
-    contents.audioData = {audiotest::EncodeOgg(1, 48000, 96000, OggSample)};
+    contents.sounds = {SystemSound("song_streamed", 102, 0)};
+    contents.audioData = {audiotest::EncodeOgg(1, 48000, 96000, SystemOggSample)};
     Start();
     const auto playingAfterSeek = [&](float seconds) {
         const int32_t voice = Audio_PlaySound(0, 0, 0);
@@ -388,7 +389,7 @@ TEST_F(AudioSystemTest, AStreamedVoiceSoughtFarPastItsEndActsAsForAnyFarSeek) {
 }
 
 TEST_F(AudioSystemTest, UnknownIdsAnswerNeutrally) {
-    contents.sounds = {Sound("snd_a", 101, 0)};
+    contents.sounds = {SystemSound("snd_a", 101, 0)};
     contents.audioData = {audiotest::Wav16(1, 48000, Tone(100, 1))};
     Start();
     EXPECT_EQ(Audio_PlaySound(77, 0, 0), 0);
@@ -421,7 +422,8 @@ class AudioGroupTest : public AudioSystemTest {
 TEST_F(AudioGroupTest, GroupsLoadOnceFromTheirFilesAndRefuseBadOnes) {
     LoadSave_SetGameDirectory(folder.Path().c_str());
     contents.audioGroups = {"audiogroup_default", "music", "voices"};
-    contents.sounds = {Sound("snd_a", 101, 0), Sound("song", 101, 0, 1), Sound("line", 101, 0, 2)};
+    contents.sounds = {SystemSound("snd_a", 101, 0), SystemSound("song", 101, 0, 1),
+                       SystemSound("line", 101, 0, 2)};
     contents.audioData = {audiotest::Wav16(1, 48000, Tone(100, 1))};
     std::vector<uint8_t> groupFile;
     std::string error;
@@ -474,7 +476,7 @@ TEST_F(AudioGroupTest, GroupsLoadOnceFromTheirFilesAndRefuseBadOnes) {
 TEST_F(AudioGroupTest, AFinishedLoadPostsOneSaveLoadEventWithTheGroupId) {
     LoadSave_SetGameDirectory(folder.Path().c_str());
     contents.audioGroups = {"audiogroup_default", "music"};
-    contents.sounds = {Sound("intro", 101, 0, 1), Sound("theme", 101, 1, 1)};
+    contents.sounds = {SystemSound("intro", 101, 0, 1), SystemSound("theme", 101, 1, 1)};
     std::vector<uint8_t> groupFile;
     std::string error;
     ASSERT_TRUE(packer::WriteAudioGroupFile(
@@ -511,8 +513,8 @@ namespace {
 
 // The program's own path: the silent device's mixing thread and the stream players' threads.
 TEST_F(AudioSystemTest, OnTheSilentDeviceAStreamedSoundPlaysToItsEndOnItsThreads) {
-    contents.sounds = {Sound("song", 102, 0), Sound("snd_a", 101, 1)};
-    contents.audioData = {audiotest::EncodeOgg(2, 44100, 8820, OggSample),
+    contents.sounds = {SystemSound("song", 102, 0), SystemSound("snd_a", 101, 1)};
+    contents.audioData = {audiotest::EncodeOgg(2, 44100, 8820, SystemOggSample),
                           audiotest::Wav16(1, 48000, Tone(4800, 1))};
     std::vector<uint8_t> bytes;
     std::string error;
@@ -541,9 +543,9 @@ namespace {
 
 TEST_F(AudioGroupTest, AStreamedSoundPlaysFromItsFileBesideTheProgramAndKnowsItsPosition) {
     LoadSave_SetGameDirectory(folder.Path().c_str());
-    const std::vector<uint8_t> image = audiotest::EncodeOgg(1, 48000, 24000, OggSample);
+    const std::vector<uint8_t> image = audiotest::EncodeOgg(1, 48000, 24000, SystemOggSample);
     WriteFile("song_file.ogg", image);
-    contents.sounds = {Sound("song_file", 100, -1), Sound("song_missing", 100, -1)};
+    contents.sounds = {SystemSound("song_file", 100, -1), SystemSound("song_missing", 100, -1)};
     Start();
     EXPECT_EQ(Audio_GetType(0), 1);
     EXPECT_FLOAT_EQ(Audio_GetSoundLength(0), 0.5f);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int32_t kSide = 128;
+constexpr int32_t kVectorSide = 128;
 constexpr uint32_t kBackground = 0xFF202020;
 
 // Brings up the GL display with the package, runs `draw` in a frame on a cleared screen and reads the
@@ -24,16 +24,16 @@ template <typename Draw> Image DrawnOnGl(const packer::PackageContents& contents
     consoles.Install();
     Display_SetSystem(host::gpu::CreateSystem(host::gpu::Backend::Surfaceless));
     Image image;
-    EXPECT_TRUE(Display_Init(kSide, kSide, 0));
+    EXPECT_TRUE(Display_Init(kVectorSide, kVectorSide, 0));
     EXPECT_TRUE(LoadPackageBytes(WritePackageOf(contents)).secondPass) << consoles.error.text;
     if (Start_Frame()) {
-        Graphics_SetViewport(0, 0, kSide, kSide);
-        Graphics_SetupView2D(0, 0, kSide, kSide, 0);
-        Graphics_SetViewRect(0, 0, kSide, kSide, 0);
+        Graphics_SetViewport(0, 0, kVectorSide, kVectorSide);
+        Graphics_SetupView2D(0, 0, kVectorSide, kVectorSide, 0);
+        Graphics_SetViewRect(0, 0, kVectorSide, kVectorSide, 0);
         Graphics_Clear(kBackground, 1.0f, 0, 7);
         draw();
         EXPECT_TRUE(End_Frame(false));
-        image = ReadScreenImage(kSide, kSide);
+        image = ReadScreenImage(kVectorSide, kVectorSide);
         EXPECT_FALSE(image.bgra.empty());
     }
     EXPECT_EQ(consoles.debug.text.find("SWF"), std::string::npos) << consoles.debug.text;
@@ -48,7 +48,7 @@ TEST(VectorGolden, AGradientRingWithAHoleScaledThreeTimes) {
     const Image image = DrawnOnGl(VectorContents(GradientRing()),
                                   [] { SpriteDraw(Sprite_Data(0), 0, 16, 16, 3, 3, 0, 0xFFFFFF, 1); });
     VectorSpriteAntiAlias = false;
-    ASSERT_EQ(image.width, uint32_t(kSide));
+    ASSERT_EQ(image.width, uint32_t(kVectorSide));
     ExpectPixels(
         image, {{64, 64, 0x202020, "the hole shows what lies behind"}, {4, 4, 0x202020, "outside the ring"}});
     // Red on the left border fading to blue on the right one.
@@ -87,7 +87,7 @@ TEST(VectorGolden, AClipMasksTheObjectsUpToItsClipDepth) {
     sprite.frames = {frame};
     const Image image =
         DrawnOnGl(VectorContents(sprite), [] { SpriteDraw(Sprite_Data(0), 0, 8, 8, 1, 1, 0, 0xFFFFFF, 1); });
-    ASSERT_EQ(image.width, uint32_t(kSide));
+    ASSERT_EQ(image.width, uint32_t(kVectorSide));
     ExpectPixels(image, {{16, 16, 0x00FF00, "green inside the clip"},
                          {16, 32, 0x202020, "green below the clip is masked"},
                          {56, 16, 0xFF0000, "red inside the clip"},

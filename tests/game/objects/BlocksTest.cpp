@@ -5,6 +5,7 @@
 #include "Object/Object_Class.h"
 #include "Run/Run_Event.h"
 #include "tests/game/objects/CourseObjectTest.h"
+#include "tests/support/GameKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,8 @@
 
 namespace {
 
-constexpr uint32_t key_x = 88;
 // The room's blocks stand at y 256 (see the test room); the floor's top is at 448.
-constexpr double block_y = 256, floor_top = 448;
+constexpr double block_y = 256;
 constexpr double coin_block = 1120, mushroom_block = 1152, hidden_block = 1312, carrier_block = 1376,
                  flip_block = 1472;
 

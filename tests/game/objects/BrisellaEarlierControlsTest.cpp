@@ -4,6 +4,7 @@
 // ice from x 1280.
 #include "IO/IO_Main.h"
 #include "tests/support/GameSession.h"
+#include "tests/support/GameKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,7 @@ void vel_Object_obj_controller_Step_1(CInstance* self, CInstance* other);
 
 namespace {
 
-constexpr uint32_t key_x = 88, key_z = 90, key_c = 67, key_left = 37, key_right = 39, key_down = 40;
-constexpr double floor_top = 448, step_left = 300, step_right = 332, step_top = 440, ice_left = 1280;
+constexpr double step_left = 300, step_right = 332, step_top = 440, ice_left = 1280;
 
 class EarlierControls : public ::testing::Test {
   protected:
@@ -57,7 +57,9 @@ class EarlierControls : public ::testing::Test {
     double XWithLeftEdgeAt(double column) { return column + (X() - Get(var::bbox_left)); }
     void Set(vel::Slot slot, double value) { vel::Self(heroine, slot) = value; }
     double Get(vel::Slot slot) { return vel::Self(heroine, slot).Real(); }
-    double Get(const CompiledNameReference& variable) { return vel::Value(vel::Builtin(heroine, variable)).Real(); }
+    double Get(const CompiledNameReference& variable) {
+        return vel::Value(vel::Builtin(heroine, variable)).Real();
+    }
     double X() { return Get(var::x); }
     double Y() { return Get(var::y); }
     int Count(int32_t object) { return int(game.Call("instance_number", object).Real()); }

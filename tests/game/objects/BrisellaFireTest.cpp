@@ -2,6 +2,7 @@
 // fireballs on the ground, and the crowns that change her form; driven by the keys (C skill, X jump, Z run).
 #include "IO/IO_Main.h"
 #include "tests/game/objects/CourseObjectTest.h"
+#include "tests/support/GameKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,8 @@
 
 namespace {
 
-constexpr uint32_t key_c = 67, key_x = 88, key_z = 90, key_a = 65, key_d = 68, key_s = 83, key_enter = 13;
 // rm_test_fire: the floor, its 6-pixel step and its 48-pixel wall (see the room).
-constexpr double floor_top = 448, step_left = 600, wall_left = 800;
+constexpr double fire_step_left = 600, fire_wall_left = 800;
 
 class BrisellaFire : public CourseObjectTest {
   protected:
@@ -492,8 +492,8 @@ TEST_F(BrisellaFire, TheRunPastTheArrowTakesAFivePixelStepAndStaysAgainstASixPix
     EXPECT_TRUE(climbed);
     EXPECT_TRUE(came_down);
     const double stopped = Get(runner, var::x);
-    EXPECT_LT(stopped, step_left);
-    EXPECT_GT(stopped, step_left - 60) << "at the 6-px step";
+    EXPECT_LT(stopped, fire_step_left);
+    EXPECT_GT(stopped, fire_step_left - 60) << "at the 6-px step";
     Step(10);
     EXPECT_EQ(Get(runner, var::x), stopped);
     EXPECT_EQ(Get(runner, var::y), floor_top);
@@ -636,13 +636,13 @@ TEST_F(BrisellaFire, SpinFireballsMoveTwiceAStepClimbASixPixelStepAndPuffOnAWall
         EXPECT_EQ(Get(open, var::x), 300 + 6 * step) << "two moves in open air";
     }
     game.Call("instance_destroy", game_assets::obj_firecrown_fireball);
-    CInstance* climber = ball(step_left - 15, floor_top - 10);
+    CInstance* climber = ball(fire_step_left - 15, floor_top - 10);
     Step(12);
     ASSERT_EQ(Count(game_assets::obj_firecrown_fireball), 1);
-    EXPECT_GT(Get(climber, var::x), step_left + 20) << "lifted onto the step";
+    EXPECT_GT(Get(climber, var::x), fire_step_left + 20) << "lifted onto the step";
     EXPECT_EQ(Count(game_assets::obj_poof), 0);
     game.Call("instance_destroy", game_assets::obj_firecrown_fireball);
-    ball(wall_left - 15, floor_top - 10);
+    ball(fire_wall_left - 15, floor_top - 10);
     int steps = 0;
     while (Count(game_assets::obj_firecrown_fireball) == 1 && steps < 20) {
         EXPECT_EQ(Count(game_assets::obj_poof), 0);

@@ -3,6 +3,7 @@
 // and ice, driven by the keys.
 #include "IO/IO_Main.h"
 #include "tests/support/GameSession.h"
+#include "tests/support/GameKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,8 @@
 
 namespace {
 
-constexpr uint32_t key_x = 88, key_z = 90, key_a = 65, key_d = 68, key_s = 83;
 // The floor of both test rooms; rm_test_flat's pit, its platforms and the slopes' row (see the rooms).
-constexpr double floor_top = 448, pit_bottom = 480, pit_platform_top = 380, slope_row_top = 416;
+constexpr double pit_bottom = 480, pit_platform_top = 380, slope_row_top = 416;
 
 class BrisellaMovement : public ::testing::Test {
   protected:

@@ -2,6 +2,7 @@
 // landings and the hat's flight out and back, the stomped hat, a fireball meeting the hat, and a hat that
 // hit the heroine.
 #include "tests/game/objects/EnemyTest.h"
+#include "tests/support/GameKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 namespace {
 
 // rm_test_wide_enemies: a floor whose top is at y 448 across all 3200 pixels, no walls.
-constexpr double floor_top = 448, room_width = 3200;
+constexpr double room_width = 3200;
 
 class Bunnies : public EnemyTest {
   protected:

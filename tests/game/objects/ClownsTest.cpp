@@ -2,6 +2,7 @@
 // throws and the rest, the orb's fade-in and its harm, the caster's rest when an orb goes, the clown's
 // fading near fireballs, and the ice clown's sleep by day and its two orbs.
 #include "tests/game/objects/EnemyTest.h"
+#include "tests/support/GameKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 namespace {
 
 // rm_test_wide_enemies: a floor whose top is at y 448 across all 3200 pixels.
-constexpr double floor_top = 448, room_width = 3200;
+constexpr double clowns_room_width = 3200;
 
 double Approach(double value, double target, double step) {
     return value < target ? std::min(value + step, target) : std::max(value - step, target);
@@ -289,7 +290,8 @@ TEST_F(Clowns, WithoutHerAClownHoversYetACastThrowsTowardTheFacedSide) {
         ASSERT_EQ(State(clown), 3);
         EXPECT_EQ(Get(orb, var::speed), 8);
         EXPECT_NEAR(Get(orb, var::direction),
-                    Direction(orb_x, orb_y, looking_right == 1 ? room_width : 0, Get(clown, var::y)), 1e-9);
+                    Direction(orb_x, orb_y, looking_right == 1 ? clowns_room_width : 0, Get(clown, var::y)),
+                    1e-9);
         Destroy(orb->id);
         Destroy(clown->id);
     }
@@ -369,7 +371,8 @@ TEST_F(Clowns, TheIceClownConjuresItsSecondOrbOnItsFacedSideAndSpinsItWhileItWai
         EXPECT_NEAR(Get(first, slot::rotation_speed), 20, 1e-9);
         EXPECT_NEAR(Get(second, slot::rotation_speed), 20, 1e-9);
         EXPECT_NEAR(Get(first, var::direction),
-                    Direction(1600, 230, looking_right == 1 ? room_width : 0, Get(clown, var::y)), 1e-9);
+                    Direction(1600, 230, looking_right == 1 ? clowns_room_width : 0, Get(clown, var::y)),
+                    1e-9);
         for (int step = 1; step < 60; ++step) {
             const double angle = Get(second, var::image_angle);
             Step();

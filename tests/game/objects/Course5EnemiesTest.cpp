@@ -3,6 +3,7 @@
 #include "Object/Object_Class.h"
 #include "Run/Run_Event.h"
 #include "tests/game/objects/EnemyTest.h"
+#include "tests/support/GameKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@
 namespace {
 
 // rm_test_course5_enemies: the floor, the slope pair, the wall and the gap with its platform (see the room).
-constexpr double floor_top = 448, slope_left = 320, slope_right = 416, wall_left = 960, gap_left = 1248,
+constexpr double slope_left = 320, slope_right = 416, course5_wall_left = 960, gap_left = 1248,
                  plat_right = 1312;
 
 class Course5Enemies : public EnemyTest {
@@ -171,7 +172,7 @@ TEST_F(Course5Enemies, AfterATurnTheTanookiChecksAgainOnlyInTheSeventhStep) {
     for (; Get(tanooki, slot::hs) > 0 && steps < 60; ++steps)
         Step();
     ASSERT_LT(steps, 60);
-    EXPECT_GE(Get(tanooki, var::bbox_right), wall_left - 4) << "turned at the wall";
+    EXPECT_GE(Get(tanooki, var::bbox_right), course5_wall_left - 4) << "turned at the wall";
     EXPECT_EQ(Get(tanooki, slot::direction_cooldown), 6);
     // Pressed back into the wall: it walks up to it and stays there for six steps, and turns in the
     // seventh.
@@ -179,10 +180,10 @@ TEST_F(Course5Enemies, AfterATurnTheTanookiChecksAgainOnlyInTheSeventhStep) {
     for (int step = 1; step <= 6; ++step) {
         Step();
         EXPECT_EQ(Get(tanooki, slot::hs), 1.5) << step;
-        EXPECT_LE(Get(tanooki, var::bbox_right), wall_left - 1) << step;
+        EXPECT_LE(Get(tanooki, var::bbox_right), course5_wall_left - 1) << step;
         EXPECT_EQ(Get(tanooki, slot::direction_cooldown), 6 - step);
     }
-    EXPECT_EQ(Get(tanooki, var::bbox_right), wall_left - 1) << "pressed against it";
+    EXPECT_EQ(Get(tanooki, var::bbox_right), course5_wall_left - 1) << "pressed against it";
     Step();
     EXPECT_EQ(Get(tanooki, slot::hs), -1.5);
     EXPECT_EQ(Get(tanooki, var::image_xscale), -1);

@@ -4,6 +4,7 @@
 // card, the bonus pipe to the Yellow Palace's; and the castle entrance of a test room.
 #include "tests/game/objects/CourseObjectTest.h"
 #include "IO/IO_Main.h"
+#include "tests/support/GameKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@ namespace {
 constexpr double spawn_x = 128, spawn_y = 704, flag_x = 3840, flag_y = 704;
 // Its end-of-course arrow and bonus pipe, placed in the room at these positions.
 constexpr double arrow_x = 7072, pipe_x = 6784, pipe_y = 768;
-constexpr uint32_t key_d = 68, key_s = 83, key_up = 38;
 
 class CourseFlow : public CourseObjectTest {
   protected:

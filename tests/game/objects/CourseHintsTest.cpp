@@ -3,6 +3,7 @@
 // and their bobbing.
 #include "IO/IO_Main.h"
 #include "tests/game/objects/CourseObjectTest.h"
+#include "tests/support/GameKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t key_x = 88;
 // rm_course1: the ground's top, the information block, the sign and the first single page.
 constexpr double ground = 704, info_x = 3168, info_y = 576, sign_x = 928, page_x = 3520, page_y = 544;
 

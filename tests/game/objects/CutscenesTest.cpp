@@ -2,6 +2,7 @@
 // bobbing and its whole scene with the wall broken), and the speech balloon's typing, page turns and input.
 #include "IO/IO_Main.h"
 #include "tests/game/objects/CourseObjectTest.h"
+#include "tests/support/GameKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,8 @@
 
 namespace {
 
-constexpr uint32_t key_x = 88;
 // rm_course4: the ground's top and the gatekeeper's place.
-constexpr double ground = 1728, keeper_x = 12704, keeper_y = 1632;
+constexpr double keeper_ground = 1728, keeper_x = 12704, keeper_y = 1632;
 
 class Cutscenes : public CourseObjectTest {
   protected:
@@ -38,7 +38,7 @@ class Cutscenes : public CourseObjectTest {
     }
     void MoveHeroine(double x) {
         vel::Builtin(heroine, var::x) = x;
-        vel::Builtin(heroine, var::y) = ground;
+        vel::Builtin(heroine, var::y) = keeper_ground;
         vel::Self(heroine, slot::vsp) = 0;
     }
     // Her box's right edge lies 14 px right of her x: 114 px from the gatekeeper's box.
@@ -159,7 +159,8 @@ TEST_F(Cutscenes, TheGatekeeperAnswersWithoutDiamondsOrWhileMageClownsRemain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.diamonds);
         EnterCourse4(c.diamonds);
-        if (c.clown) game.Call("instance_create", keeper_x - 200, ground - 64, game_assets::obj_mage_clown);
+        if (c.clown)
+            game.Call("instance_create", keeper_x - 200, keeper_ground - 64, game_assets::obj_mage_clown);
         ComeNear();
         Step();
         ASSERT_EQ(Count(game_assets::obj_info_sign_message), 1);

@@ -4,6 +4,7 @@
 #include "IO/IO_Main.h"
 #include "Run/Run_Room.h"
 #include "tests/game/objects/CourseObjectTest.h"
+#include "tests/support/GameKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr uint32_t key_enter = 13, key_x = 88;
 
 class EndScreens : public CourseObjectTest {
   protected:

@@ -1,6 +1,7 @@
 // The enemy parent and its shared scripts: freezing far away and in the pause, the walk along the ground,
 // stomps, touches and fireballs, the burn to dust and the hit tints as drawn.
 #include "tests/game/objects/CourseObjectTest.h"
+#include "tests/support/GameKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 namespace {
 
 // rm_test_enemies: the floor, its steps, the wall and the ledge over the pit (see the room).
-constexpr double floor_top = 448, low_step = 320, high_step = 640, wall_left = 960, ledge = 1248;
+constexpr double low_step = 320, high_step = 640, wall_left = 960, ledge = 1248;
 
 class Enemies : public CourseObjectTest {
   protected:

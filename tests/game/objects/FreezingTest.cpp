@@ -2,12 +2,11 @@
 // keeper of a far enemy; and the generic gravity of items and enemies.
 #include "IO/IO_Main.h"
 #include "tests/support/GameSession.h"
+#include "tests/support/GameKeys.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr double floor_top = 448;
 
 class Freezing : public ::testing::Test {
   protected:

@@ -1,13 +1,13 @@
 // The ice servant: its look ahead, the alert under a red "!" and the charge, giving up beyond 220 pixels,
 // stomps that only bounce the heroine, and the fire that burns it.
 #include "tests/game/objects/EnemyTest.h"
+#include "tests/support/GameKeys.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 // rm_test_wide_enemies: a floor whose top is at y 448 across all 3200 pixels, no walls.
-constexpr double floor_top = 448;
 
 class IceServants : public EnemyTest {
   protected:

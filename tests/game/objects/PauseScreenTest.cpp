@@ -5,6 +5,7 @@
 #include "IO/IO_Main.h"
 #include "Run/Run_Room.h"
 #include "tests/game/objects/CourseObjectTest.h"
+#include "tests/support/GameKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,6 @@
 #include <vector>
 
 namespace {
-
-constexpr uint32_t key_enter = 13, key_x = 88, key_c = 67, key_left = 37, key_up = 38, key_right = 39,
-                   key_down = 40;
 
 class PauseScreen : public CourseObjectTest {
   protected:

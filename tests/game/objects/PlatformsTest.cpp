@@ -2,6 +2,7 @@
 // of platforms with their defaults, on rm_course1's own moving platform and on a path of rm_course3.
 #include "tests/game/objects/CourseObjectTest.h"
 #include "IO/IO_Main.h"
+#include "tests/support/GameKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t key_x = 88, key_s = 83;
 constexpr double noone = -4;
 
 class Platforms : public CourseObjectTest {

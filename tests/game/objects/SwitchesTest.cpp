@@ -3,6 +3,7 @@
 // blocks by their colour's flag.
 #include "IO/IO_Main.h"
 #include "tests/game/objects/CourseObjectTest.h"
+#include "tests/support/GameKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr uint32_t key_a = 65, key_x = 88;
 // rm_yellow_palace's switch and ground.
 constexpr double switch_x = 3976, switch_y = 656, palace_ground = 704;
 // The row of rm_course2's yellow blocks.

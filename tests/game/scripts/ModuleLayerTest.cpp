@@ -40,7 +40,7 @@ double Length(const vel::Value& array) {
     return vel::Call(Holder(), Holder(), fn::array_length_1d, array).Real();
 }
 
-std::string Text(const vel::Value& value) {
+std::string ValueText(const vel::Value& value) {
     return value.Text() ? value.Text() : "(not a string)";
 }
 
@@ -89,8 +89,8 @@ TEST_F(ModuleLayer, StartUpBuildsTheTablesAndTheBooks) {
     EXPECT_EQ(CallBuiltin("ds_map_size", ReadGlobal(global::g_game_song_map)).Real(), 9);
     vel::Value names = ReadGlobal(global::g_game_song_name_list);
     ASSERT_EQ(Length(names), 9);
-    EXPECT_EQ(Text(names[0]), "Yellow Palace Theme");
-    EXPECT_EQ(Text(names[8]), "Snowy Cottage - Night");
+    EXPECT_EQ(ValueText(names[0]), "Yellow Palace Theme");
+    EXPECT_EQ(ValueText(names[8]), "Snowy Cottage - Night");
 
     struct Book {
         vel::Slot global;
@@ -102,22 +102,22 @@ TEST_F(ModuleLayer, StartUpBuildsTheTablesAndTheBooks) {
                              Book{global::g_library_manager_palaces, "Palaces", 6}}) {
         EXPECT_EQ(RunScript(vel_Script_library_book_get_page_count, Global(book.global)).Real(), book.pages)
             << book.name;
-        EXPECT_EQ(Text(RunScript(vel_Script_library_book_get_name, Global(book.global))), book.name);
+        EXPECT_EQ(ValueText(RunScript(vel_Script_library_book_get_name, Global(book.global))), book.name);
     }
     EXPECT_TRUE(Same(ReadGlobal(global::g_library_manager_current_book),
                      ReadGlobal(global::g_library_manager_lands)));
 
     vel::Value red =
         RunScript(vel_Script_library_book_get_page, ReadGlobal(global::g_library_manager_creatures), 1);
-    EXPECT_EQ(Text(Field(red, 0)), "Red Yousei");
-    EXPECT_EQ(Text(Field(red, 1)).size(), 223u);
+    EXPECT_EQ(ValueText(Field(red, 0)), "Red Yousei");
+    EXPECT_EQ(ValueText(Field(red, 1)).size(), 223u);
     vel::Value spooky =
         RunScript(vel_Script_library_book_get_page, ReadGlobal(global::g_library_manager_creatures), 3);
-    EXPECT_NE(Text(Field(spooky, 1)).find('#'), std::string::npos);
+    EXPECT_NE(ValueText(Field(spooky, 1)).find('#'), std::string::npos);
     for (int page : {5, 6}) {
         vel::Value frost =
             RunScript(vel_Script_library_book_get_page, ReadGlobal(global::g_library_manager_lands), page);
-        EXPECT_EQ(Text(Field(frost, 0)), page == 5 ? "Frost Parade: Part 1" : "Frost Parade: Part 2");
+        EXPECT_EQ(ValueText(Field(frost, 0)), page == 5 ? "Frost Parade: Part 1" : "Frost Parade: Part 2");
         EXPECT_EQ(Field(frost, 2).Real(), game_assets::spr_land_page6_asset);
         EXPECT_EQ(Field(frost, 3).Real(), 0);
         EXPECT_TRUE(Same(ClassOf(frost), ReadGlobal(global::mt_library_page)));
@@ -129,9 +129,9 @@ TEST_F(ModuleLayer, StartUpBuildsTheTablesAndTheBooks) {
 
 TEST_F(ModuleLayer, ClassRecordsAndPrototypes) {
     vel::Value song = ReadGlobal(global::mt_song);
-    EXPECT_EQ(Text(ClassOf(song)), "mt_ui_vorn_class");
+    EXPECT_EQ(ValueText(ClassOf(song)), "mt_ui_vorn_class");
     EXPECT_EQ(Field(song, 0).Real(), 8);
-    EXPECT_EQ(Text(Field(song, 1)), "song");
+    EXPECT_EQ(ValueText(Field(song, 1)), "song");
     EXPECT_EQ(Field(song, 2).Kind(), VALUE_UNDEFINED);
     EXPECT_EQ(Field(ReadGlobal(global::mt_ui_empty_option), 0).Real(), 21);
 
@@ -157,11 +157,11 @@ TEST_F(ModuleLayer, ClassRecordsAndPrototypes) {
 TEST_F(ModuleLayer, CoursesLookedUpByNameAndPosition) {
     vel::Value red = RunScript(vel_Script_game_get_course, "Red Palace");
     EXPECT_EQ(RunScript(vel_Script_course_get_room, red).Real(), game_assets::rm_red_palace);
-    EXPECT_EQ(Text(RunScript(vel_Script_course_get_song_name, red)), "Red Heels");
+    EXPECT_EQ(ValueText(RunScript(vel_Script_course_get_song_name, red)), "Red Heels");
     EXPECT_EQ(RunScript(vel_Script_game_get_course_position, red).Real(), -1);
 
     vel::Value night = RunScript(vel_Script_game_get_course_by_position, 3.9);
-    EXPECT_EQ(Text(RunScript(vel_Script_course_get_name, night)), "Stay the Night");
+    EXPECT_EQ(ValueText(RunScript(vel_Script_course_get_name, night)), "Stay the Night");
     EXPECT_EQ(RunScript(vel_Script_game_get_course_position, night).Real(), 3);
     EXPECT_TRUE(Same(night, RunScript(vel_Script_game_get_course, "Stay the Night")));
     EXPECT_EQ(RunScript(vel_Script_game_get_course, "vadir evo vuruverev").Kind(), VALUE_UNDEFINED);
@@ -182,9 +182,9 @@ TEST_F(ModuleLayer, CoursesLookedUpByNameAndPosition) {
     // The six course names for the Blue Palace's creation code.
     vel::Value courses = ReadGlobal(global::courses);
     ASSERT_EQ(Length(courses), 6);
-    EXPECT_EQ(Text(courses[0]), "Vadir Evo Vuruverev");
-    EXPECT_EQ(Text(courses[4]), "The Fragrance of Black Coffee");
-    EXPECT_EQ(Text(courses[5]), "Frost Parade");
+    EXPECT_EQ(ValueText(courses[0]), "Vadir Evo Vuruverev");
+    EXPECT_EQ(ValueText(courses[4]), "The Fragrance of Black Coffee");
+    EXPECT_EQ(ValueText(courses[5]), "Frost Parade");
 }
 
 // Run again, the course data appends new records and replaces the map entries; positions keep the first.
@@ -205,19 +205,19 @@ TEST_F(ModuleLayer, CourseDataRunAgainAppendsAndReplaces) {
 
 TEST_F(ModuleLayer, FlavorTextsAreSharedAndDrawnAtRandom) {
     vel::Value cavern = RunScript(vel_Script_game_get_course, "Mysterious Cavern");
-    EXPECT_EQ(Text(RunScript(vel_Script_course_get_random_flavor, cavern)),
+    EXPECT_EQ(ValueText(RunScript(vel_Script_course_get_random_flavor, cavern)),
               "I should've brought a Super Repel.");
     vel::Value texts = Field(cavern, 1);
     RunScript(vel_Script_course_add_flavor_text, cavern, "Another");
     EXPECT_EQ(Length(texts), 2);
     bool seen[2] = {false, false};
     for (int i = 0; i < 200; ++i)
-        seen[Text(RunScript(vel_Script_course_get_random_flavor, cavern)) == "Another"] = true;
+        seen[ValueText(RunScript(vel_Script_course_get_random_flavor, cavern)) == "Another"] = true;
     EXPECT_TRUE(seen[0] && seen[1]);
 
     vel::Value bare =
         RunScript(vel_Script_course_create, "Bare", CallBuiltin("array_create", 0), "nope", "Culvert");
-    EXPECT_EQ(Text(RunScript(vel_Script_course_get_random_flavor, bare)), "");
+    EXPECT_EQ(ValueText(RunScript(vel_Script_course_get_random_flavor, bare)), "");
     EXPECT_EQ(RunScript(vel_Script_course_get_room, bare).Real(), -1);
 
     vel::Value old = RunScript(vel_Script_old_course_create, 1, 2, 3, 4, 5, 6, 7, 8);
@@ -245,7 +245,7 @@ TEST_F(ModuleLayer, SongsFallBackToTheFirstWithAWarning) {
     EXPECT_TRUE(Same(RunScript(vel_Script_course_get_course_song, blue), first));
     vel::Value culvert = RunScript(vel_Script_game_get_song, "Culvert");
     EXPECT_TRUE(TakeDebugLines().empty());
-    EXPECT_EQ(Text(RunScript(vel_Script_song_get_name, culvert)), "Culvert");
+    EXPECT_EQ(ValueText(RunScript(vel_Script_song_get_name, culvert)), "Culvert");
     EXPECT_EQ(RunScript(vel_Script_song_get_perfect_loop, culvert).Real(), 1);
     EXPECT_EQ(RunScript(vel_Script_song_get_loop_start, culvert).Real(), 0);
     EXPECT_EQ(RunScript(vel_Script_song_get_asset, culvert).Real(), game_assets::song_course2);
@@ -324,7 +324,7 @@ TEST_F(ModuleLayer, ApproachPackGetAndSet) {
 
     vel::Value packed = RunScript(vel_Script_pack, 1, "a", 2);
     ASSERT_EQ(Length(packed), 3);
-    EXPECT_EQ(Text(packed[1]), "a");
+    EXPECT_EQ(ValueText(packed[1]), "a");
     EXPECT_EQ(Field(packed, 2).Real(), 2);
     vel::Value empty = RunScript(vel_Script_pack);
     EXPECT_EQ(empty.Kind(), VALUE_ARRAY);
@@ -338,7 +338,7 @@ TEST_F(ModuleLayer, ApproachPackGetAndSet) {
     EXPECT_EQ(RunScript(vel_Script_get, map, "list", 1).Real(), 99);
     EXPECT_EQ(Field(list, 1).Real(), 99);
     RunScript(vel_Script_set, map, "name", "x");
-    EXPECT_EQ(Text(RunScript(vel_Script_get, map, "name")), "x");
+    EXPECT_EQ(ValueText(RunScript(vel_Script_get, map, "name")), "x");
     EXPECT_TRUE(Same(RunScript(vel_Script_get, list), list));
 }
 
@@ -352,7 +352,7 @@ TEST_F(ModuleLayer, StringsSplitAndTrace) {
         vel::Value pieces = RunScript(vel_Script_string_split, s.text, ",");
         std::vector<std::string> got;
         for (int i = 0; i < Length(pieces); ++i)
-            got.push_back(Text(pieces[i]));
+            got.push_back(ValueText(pieces[i]));
         EXPECT_EQ(got, s.pieces) << s.text;
     }
 
@@ -361,7 +361,7 @@ TEST_F(ModuleLayer, StringsSplitAndTrace) {
         const char* line;
     };
     for (const Trace& t : {Trace{"p", "p x 3"}, Trace{5, "5 x 3"}}) {
-        EXPECT_EQ(Text(RunScript(vel_Script_trace, t.first, "x", 3)), t.line);
+        EXPECT_EQ(ValueText(RunScript(vel_Script_trace, t.first, "x", 3)), t.line);
         EXPECT_EQ(TakeDebugLines(), std::vector<std::string>{std::string(t.line) + "\n"});
     }
     // The number first is no error.
@@ -383,10 +383,11 @@ TEST_F(ModuleLayer, WordWrapMeasuresWithTheCurrentFont) {
     };
     for (const Case& c : {Case{"AAA BBB CCC", 100, 0, "AAA #BBB #CCC"}, Case{"ABCDEFGH", 60, 1, "ABC#DEF#GH"},
                           Case{"ABCDEFGH", 60, 0, "ABCDEFGH"}})
-        EXPECT_EQ(Text(RunScript(vel_Script_string_wordwrap_width, c.text, c.width, 0, c.breakLongWords)),
-                  c.wrapped)
+        EXPECT_EQ(
+            ValueText(RunScript(vel_Script_string_wordwrap_width, c.text, c.width, 0, c.breakLongWords)),
+            c.wrapped)
             << c.text;
-    EXPECT_EQ(Text(RunScript(vel_Script_string_wordwrap_width, "AAA BBB", 100, "|", 0)), "AAA |BBB");
+    EXPECT_EQ(ValueText(RunScript(vel_Script_string_wordwrap_width, "AAA BBB", 100, "|", 0)), "AAA |BBB");
 }
 
 // The sprite font of the game's texts (20 px a glyph), set as the drawing font.

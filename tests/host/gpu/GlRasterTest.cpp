@@ -13,7 +13,7 @@ namespace {
 using Pixel = std::pair<uint32_t, uint32_t>; // x, y
 
 constexpr uint32_t SIZE = 16;
-constexpr uint32_t WHITE = 0xFFFFFFFF;
+constexpr uint32_t RASTER_WHITE = 0xFFFFFFFF;
 
 struct Pixels {
     std::vector<Pixel> list;
@@ -97,7 +97,7 @@ TEST_F(RasterTest, PointsLinesAndTrianglesLightThePixelsDirect3DLights) {
         device->SetTransform(TS_PROJECTION, projection.data());
         std::vector<ColourVertex> vertices;
         for (const auto& corner : c.corners)
-            vertices.push_back({corner[0], corner[1], 0, WHITE});
+            vertices.push_back({corner[0], corner[1], 0, RASTER_WHITE});
         device->SetFVF(FVF_XYZ | FVF_DIFFUSE);
         ASSERT_EQ(device->DrawPrimitiveUP(c.type, PrimitiveCount(c.type, vertices.size()), vertices.data(),
                                           sizeof(ColourVertex)),

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<std::string> FixtureLines(const std::string& path) {
+std::vector<std::string> DialogFixtureLines(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
@@ -29,7 +29,7 @@ std::vector<std::string> RunDialogFixture(const char* answers, ProgramResult* re
                {"VEL_TEST", "1"},          {"VEL_TEST_CLOCK", "virtual"},
                {"VEL_TEST_FRAMES", "300"}, {"VEL_DIALOG_ANSWERS", answers}};
     *result = RunBrisella(run);
-    return FixtureLines(work / "run.log");
+    return DialogFixtureLines(work / "run.log");
 }
 
 TEST(DialogProgram, AnAnsweredNumberReachesTheDialogEventInTheNextFrame) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Box {
+struct FrontEndBox {
     int32_t left, top, right, bottom; // right and bottom exclusive
     bool Holds(int32_t x, int32_t y) const { return x >= left && x < right && y >= top && y < bottom; }
 };
@@ -75,7 +75,7 @@ TEST_F(FrontEndProgram, TitleScreenNewGameAndTheCardLeadIntoTheFirstCourseTheSam
     const Image hidden = Capture("first", "frame_379.png"), shown = Capture("first", "frame_390.png");
     ASSERT_EQ(hidden.width, shown.width);
     ASSERT_EQ(hidden.height, shown.height);
-    const Box cursor{16, 356, 64, 404}, animation{672 - 96, 360 - 80, 672 + 96, 360 + 80};
+    const FrontEndBox cursor{16, 356, 64, 404}, animation{672 - 96, 360 - 80, 672 + 96, 360 + 80};
     int32_t cursorChanges = 0;
     for (int32_t y = 0; y < int32_t(shown.height); ++y)
         for (int32_t x = 0; x < int32_t(shown.width); ++x) {

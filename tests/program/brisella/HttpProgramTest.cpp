@@ -13,7 +13,7 @@
 namespace {
 
 // The fixture's own lines, in the order printed.
-std::vector<std::string> FixtureLines(const std::string& log) {
+std::vector<std::string> HttpFixtureLines(const std::string& log) {
     std::vector<std::string> lines;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);) {
@@ -37,7 +37,7 @@ ProgramResult RunHttpFixture(const std::string& url, const char* frameLimit, std
     if (!libraryFolder.empty()) run.env.emplace_back("LD_LIBRARY_PATH", libraryFolder);
     const ProgramResult result = RunBrisella(run);
     const std::string text = ReadText(work / "run.log");
-    *lines = FixtureLines(text);
+    *lines = HttpFixtureLines(text);
     if (log) *log = text;
     return result;
 }

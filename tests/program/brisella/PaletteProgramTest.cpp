@@ -12,7 +12,7 @@
 
 namespace {
 
-using Pixel = std::array<int, 4>; // R, G, B, A
+using Rgba = std::array<int, 4>; // R, G, B, A
 
 // The palettes' eight colours (#RRGGBB).
 constexpr uint32_t kNormal[8] = {0x000000, 0xE05000, 0xFFA000, 0x787878,
@@ -20,16 +20,16 @@ constexpr uint32_t kNormal[8] = {0x000000, 0xE05000, 0xFFA000, 0x787878,
 constexpr uint32_t kFire[8] = {0x000000, 0xE05000, 0xFFA000, 0xB01030,
                                0xFFD8A0, 0xB01030, 0xB01030, 0xFFFFFF};
 
-Pixel At(const Image& image, int32_t x, int32_t y) {
+Rgba At(const Image& image, int32_t x, int32_t y) {
     const uint8_t* p = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
     return {p[2], p[1], p[0], p[3]};
 }
 
-Pixel Opaque(uint32_t rgb, int alpha) {
+Rgba Opaque(uint32_t rgb, int alpha) {
     return {int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF), alpha};
 }
 
-int NormalIndex(const Pixel& pixel) {
+int NormalIndex(const Rgba& pixel) {
     for (int i = 0; i < 8; ++i)
         if (Opaque(kNormal[i], pixel[3]) == pixel) return i;
     return -1;
@@ -63,11 +63,11 @@ TEST(PaletteProgram, TheHeroineIsEncodedAsGreyIndicesAndDrawnInTheFirePalette) {
     int opaque = 0;
     for (int32_t y = 0; y < 80; ++y)
         for (int32_t x = 0; x < 96; ++x) {
-            const Pixel source = At(frame, x, y), index = At(frame, x + step, y),
-                        fire = At(frame, x + 2 * step, y);
+            const Rgba source = At(frame, x, y), index = At(frame, x + step, y),
+                       fire = At(frame, x + 2 * step, y);
             const int i = NormalIndex(source);
             // A colour of the normal palette becomes grey 16 i with its alpha; any other colour vanishes.
-            const Pixel grey = i < 0 ? Pixel{0, 0, 0, 0} : Pixel{16 * i, 16 * i, 16 * i, source[3]};
+            const Rgba grey = i < 0 ? Rgba{0, 0, 0, 0} : Rgba{16 * i, 16 * i, 16 * i, source[3]};
             ASSERT_EQ(index, grey) << "index pixel (" << x << ", " << y << ") of source " << source[0] << ","
                                    << source[1] << "," << source[2] << "," << source[3];
             if (index[3] == 0) continue;

@@ -21,17 +21,17 @@ std::set<std::string> FilesIn(const std::string& folder) {
     return names;
 }
 
-struct Box {
+struct PlayBox {
     int32_t left = 0, top = 0, right = 0, bottom = 0; // right and bottom exclusive
-    bool operator==(const Box&) const = default;
+    bool operator==(const PlayBox&) const = default;
 };
-std::ostream& operator<<(std::ostream& out, const Box& box) {
+std::ostream& operator<<(std::ostream& out, const PlayBox& box) {
     return out << "(" << box.left << ", " << box.top << ") to (" << box.right << ", " << box.bottom << ")";
 }
 
 // The bounds of the pixels of the fixture's square colour; everything else must be black.
-::testing::AssertionResult SquareBounds(const Image& image, Box& bounds) {
-    bounds = Box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+::testing::AssertionResult SquareBounds(const Image& image, PlayBox& bounds) {
+    bounds = PlayBox{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     const uint8_t square[4] = {kPlayFixtureSquareColour >> 16 & 0xFF, kPlayFixtureSquareColour >> 8 & 0xFF,
                                kPlayFixtureSquareColour & 0xFF, 255};
     const uint8_t black[4] = {0, 0, 0, 255};
@@ -39,8 +39,8 @@ std::ostream& operator<<(std::ostream& out, const Box& box) {
         for (int32_t x = 0; x < int32_t(image.width); ++x) {
             const uint8_t* pixel = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
             if (std::equal(pixel, pixel + 4, square)) {
-                bounds = Box{std::min(bounds.left, x), std::min(bounds.top, y), std::max(bounds.right, x + 1),
-                             std::max(bounds.bottom, y + 1)};
+                bounds = PlayBox{std::min(bounds.left, x), std::min(bounds.top, y),
+                                 std::max(bounds.right, x + 1), std::max(bounds.bottom, y + 1)};
             } else if (!std::equal(pixel, pixel + 4, black)) {
                 return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is neither";
             }
@@ -49,8 +49,8 @@ std::ostream& operator<<(std::ostream& out, const Box& box) {
     return ::testing::AssertionSuccess();
 }
 
-Box SquareAt(int32_t x, int32_t y) {
-    return Box{x, y, x + kPlayFixtureSquareSize, y + kPlayFixtureSquareSize};
+PlayBox SquareAt(int32_t x, int32_t y) {
+    return PlayBox{x, y, x + kPlayFixtureSquareSize, y + kPlayFixtureSquareSize};
 }
 
 class PlayProgram : public ::testing::Test {
@@ -96,7 +96,7 @@ TEST_F(PlayProgram, HeldKeyMovesTheInstanceAndTheRunRepeatsExactly) {
     ASSERT_EQ(FilesIn(work / "shots/first"), captured);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Path()))
         EXPECT_NE(entry.path().extension(), ".png") << entry.path();
-    const std::pair<const char*, Box> squares[] = {
+    const std::pair<const char*, PlayBox> squares[] = {
         {"frame_5.png", SquareAt(kPlayFixtureStartX, kPlayFixtureStartY)},
         {"frame_50.png", SquareAt(endX, kPlayFixtureStartY)},
     };
@@ -105,7 +105,7 @@ TEST_F(PlayProgram, HeldKeyMovesTheInstanceAndTheRunRepeatsExactly) {
         ASSERT_TRUE(ReadPng(work / ("shots/first/" + std::string(name)), image)) << name;
         EXPECT_EQ(image.width, uint32_t(kPlayFixtureWidth)) << name;
         EXPECT_EQ(image.height, uint32_t(kPlayFixtureHeight)) << name;
-        Box bounds;
+        PlayBox bounds;
         ASSERT_TRUE(SquareBounds(image, bounds)) << name;
         EXPECT_EQ(bounds, expected) << name;
     }

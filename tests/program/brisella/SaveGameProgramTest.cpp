@@ -14,7 +14,7 @@
 namespace {
 
 // The lines of the log that begin with one of the fixture's words, in order.
-std::vector<std::string> FixtureLines(const std::string& log) {
+std::vector<std::string> SaveFixtureLines(const std::string& log) {
     std::vector<std::string> lines;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);)
@@ -43,7 +43,7 @@ TEST(SaveGameProgram, SaveChangeLoadSaveGivesTheSameGame) {
     const ProgramResult result = RunBrisella(run);
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     const std::string log = ReadText(work / "run.log");
-    const std::vector<std::string> lines = FixtureLines(log);
+    const std::vector<std::string> lines = SaveFixtureLines(log);
     const std::vector<std::string> stages = {"create",  "room start 0", "room start 1", "saved",
                                              "changed", "loaded",       "pending",      "room start 0",
                                              "moved",   "room start 0", "after"};

@@ -11,41 +11,44 @@
 namespace {
 
 // A small game: ground, a heroine's course furniture and a code table with two creation codes.
-const char* const Game = "code_table 10 vel_Script_=0-4 vel_RoomCC_=5-9\n"
-                         "code 0 vel_Script_helper\n"
-                         "code 5 vel_RoomCC_rm_a_5_Create\n"
-                         "code 6 vel_RoomCC_rm_b_6_Create\n"
-                         "sprite spr_block size=32x32 gen=fill:FF0000\n"
-                         "sprite spr_spawn size=96x80 origin=48,80 gen=fill:00FF00\n"
-                         "sprite spr_arrow size=152x144 gen=fill:0000FF\n"
-                         "object obj_solid sprite=spr_block\n"
-                         "object obj_plat sprite=spr_block\n"
-                         "object obj_block parent=obj_solid sprite=spr_block\n"
-                         "object obj_spawn_point sprite=spr_spawn\n"
-                         "object obj_checkpoint sprite=spr_block\n"
-                         "object obj_end_course_arrow sprite=spr_arrow\n"
-                         "object obj_gatekeeper_block parent=obj_solid sprite=spr_block\n"
-                         "object obj_c4_gatekeeper sprite=spr_block\n"
-                         "object obj_menu\nobject obj_controller\nobject obj_debug\nobject obj_hotloom\n"
-                         "room rm_a size=2000x1000 speed=60 contents=a.room\n"
-                         "room rm_b size=2000x1000 speed=60 contents=b.room\n";
+const char* const CheckerGame =
+    "code_table 10 vel_Script_=0-4 vel_RoomCC_=5-9\n"
+    "code 0 vel_Script_helper\n"
+    "code 5 vel_RoomCC_rm_a_5_Create\n"
+    "code 6 vel_RoomCC_rm_b_6_Create\n"
+    "sprite spr_block size=32x32 gen=fill:FF0000\n"
+    "sprite spr_spawn size=96x80 origin=48,80 gen=fill:00FF00\n"
+    "sprite spr_arrow size=152x144 gen=fill:0000FF\n"
+    "object obj_solid sprite=spr_block\n"
+    "object obj_plat sprite=spr_block\n"
+    "object obj_block parent=obj_solid sprite=spr_block\n"
+    "object obj_spawn_point sprite=spr_spawn\n"
+    "object obj_checkpoint sprite=spr_block\n"
+    "object obj_end_course_arrow sprite=spr_arrow\n"
+    "object obj_gatekeeper_block parent=obj_solid sprite=spr_block\n"
+    "object obj_c4_gatekeeper sprite=spr_block\n"
+    "object obj_menu\nobject obj_controller\nobject obj_debug\nobject obj_hotloom\n"
+    "room rm_a size=2000x1000 speed=60 contents=a.room\n"
+    "room rm_b size=2000x1000 speed=60 contents=b.room\n";
 
 // rm_b: ground at y 900 and the instance of code 6.
 const char* const RoomB = "obj_solid 0 900 scale=60,1\nobj_block 100 800 code=6\n";
 
-struct Built {
+struct CheckerBuilt {
     bool ok = false;
     std::string error;
     packer::PackageContents contents;
 };
 
-Built Build(const std::string& roomA, const std::string& roomB = RoomB, const std::string& extra = "") {
+CheckerBuilt CheckerBuild(const std::string& roomA, const std::string& roomB = RoomB,
+                          const std::string& extra = "") {
     TempFolder folder;
     std::ofstream(folder / "a.room") << roomA;
     std::ofstream(folder / "b.room") << roomB;
-    Built built;
+    CheckerBuilt built;
     packer::Manifest manifest;
-    if (!packer::ParseManifest(std::string(Game) + extra, folder / "game.manifest", manifest, built.error))
+    if (!packer::ParseManifest(std::string(CheckerGame) + extra, folder / "game.manifest", manifest,
+                               built.error))
         return built;
     built.contents = manifest.contents;
     built.ok = packer::BuildAssetRecords(manifest, built.contents, built.error);
@@ -56,12 +59,14 @@ Built Build(const std::string& roomA, const std::string& roomB = RoomB, const st
 }
 
 TEST(RoomChecker, IdsArePinnedOrGivenFromTheFirstFreeOneAndTheHeaderStaysAboveThem) {
-    Built built = Build("obj_solid 0 900 scale=60,1\nobj_block 200 800 id=100001 code=5\nobj_block 300 800\n"
-                        "tile spr_none 0,0,16,16 0,0\n");
+    CheckerBuilt built =
+        CheckerBuild("obj_solid 0 900 scale=60,1\nobj_block 200 800 id=100001 code=5\nobj_block 300 800\n"
+                     "tile spr_none 0,0,16,16 0,0\n");
     EXPECT_FALSE(built.ok); // a tile names a background
     EXPECT_EQ(built.error, "a.room:4: no background is named \"spr_none\"");
 
-    built = Build("obj_solid 0 900 scale=60,1\nobj_block 200 800 id=100001 code=5\nobj_block 300 800\n");
+    built =
+        CheckerBuild("obj_solid 0 900 scale=60,1\nobj_block 200 800 id=100001 code=5\nobj_block 300 800\n");
     ASSERT_TRUE(built.ok) << built.error;
     const auto& a = built.contents.rooms[0].instances;
     const auto& b = built.contents.rooms[1].instances;
@@ -113,12 +118,12 @@ TEST(RoomChecker, FaultsNameTheirFileAndLine) {
          "a.room: rm_menu holds exactly obj_menu, obj_controller, obj_debug, obj_hotloom, in this order"},
     };
     for (const Case& c : cases) {
-        Built built = Build(c.roomA, c.roomB, c.extra);
+        CheckerBuilt built = CheckerBuild(c.roomA, c.roomB, c.extra);
         EXPECT_FALSE(built.ok) << c.roomA;
         EXPECT_EQ(built.error, c.error) << c.roomA;
     }
     // Placed on purpose beyond the edge, as an emitter over the whole room is.
-    EXPECT_TRUE(Build(ground + "obj_block 1 1 code=5\nobj_block -64 -64 outside\n").ok);
+    EXPECT_TRUE(CheckerBuild(ground + "obj_block 1 1 code=5\nobj_block -64 -64 outside\n").ok);
 }
 
 TEST(RoomChecker, TheWalkFindsTheArrowOnlyWithinTheHeroinesJump) {
@@ -138,14 +143,15 @@ TEST(RoomChecker, TheWalkFindsTheArrowOnlyWithinTheHeroinesJump) {
         {0, 160, true}, {0, 400, false}, {-80, 240, true},
     };
     for (const Case& c : cases) {
-        Built built = Build(course(c.rise, c.gap));
+        CheckerBuilt built = CheckerBuild(course(c.rise, c.gap));
         EXPECT_EQ(built.ok, c.reached) << c.rise << " " << c.gap << ": " << built.error;
         if (!c.reached)
             EXPECT_NE(built.error.find("a.room:6: the arrow at ("), std::string::npos) << built.error;
     }
     // One-way platforms are steps too; a spawn point over nothing has no walk to start.
-    EXPECT_TRUE(Build(course(160, 0) + "obj_plat 600 820 scale=3,1\n").ok);
-    Built floating = Build("obj_block 1 1 code=5\nobj_spawn_point 100 500\nobj_end_course_arrow 300 300\n");
+    EXPECT_TRUE(CheckerBuild(course(160, 0) + "obj_plat 600 820 scale=3,1\n").ok);
+    CheckerBuilt floating =
+        CheckerBuild("obj_block 1 1 code=5\nobj_spawn_point 100 500\nobj_end_course_arrow 300 300\n");
     EXPECT_EQ(floating.error, "a.room:2: the spawn point at (100,500) stands over no ground");
 }
 
@@ -160,8 +166,8 @@ TEST(RoomChecker, EveryObjectNoRoomPlacesIsListed) {
                                     "object obj_red_block sprite=spr_block\n";
     const std::string menu = "obj_menu 0 0\nobj_controller 0 0\nobj_debug 0 0\nobj_hotloom 0 0\n";
 
-    EXPECT_TRUE(Build(rooms + menu, RoomB).ok) << "without the setting";
-    Built built = Build(rooms + menu, RoomB, everyObject);
+    EXPECT_TRUE(CheckerBuild(rooms + menu, RoomB).ok) << "without the setting";
+    CheckerBuilt built = CheckerBuild(rooms + menu, RoomB, everyObject);
     EXPECT_FALSE(built.ok);
     EXPECT_NE(built.error.find(": no room places obj_gatekeeper_block, obj_c4_gatekeeper"), std::string::npos)
         << built.error;
@@ -169,11 +175,11 @@ TEST(RoomChecker, EveryObjectNoRoomPlacesIsListed) {
     EXPECT_EQ(built.error.find("obj_red_block"), std::string::npos) << built.error;
 
     const std::string gatekeeper = "obj_gatekeeper_block 600 600\nobj_c4_gatekeeper 700 600\n";
-    EXPECT_TRUE(Build(rooms + gatekeeper, RoomB + menu, everyObject).ok);
-    built = Build(rooms + gatekeeper, RoomB + menu + "obj_red_block 800 600\n", everyObject);
+    EXPECT_TRUE(CheckerBuild(rooms + gatekeeper, RoomB + menu, everyObject).ok);
+    built = CheckerBuild(rooms + gatekeeper, RoomB + menu + "obj_red_block 800 600\n", everyObject);
     EXPECT_NE(built.error.find(": obj_red_block is placed now: take it off the list"), std::string::npos)
         << built.error;
-    const Built unknown = Build(rooms, RoomB, "rooms place_all\n");
+    const CheckerBuilt unknown = CheckerBuild(rooms, RoomB, "rooms place_all\n");
     EXPECT_NE(unknown.error.find("unknown rooms setting \"place_all\""), std::string::npos) << unknown.error;
 }
 

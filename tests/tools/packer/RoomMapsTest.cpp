@@ -16,24 +16,24 @@ using packer::TileFor;
 
 // A course room 1280x320 (40x10 cells) with the terrain objects, a coin, a walker standing on its feet,
 // the course furniture and a tile set.
-const char* const Game = "code_table 4 vel_RoomCC_=0-3\n"
-                         "code 0 vel_RoomCC_rm_a_0_Create\n"
-                         "sprite spr_cell size=32x32 gen=fill:FF0000\n"
-                         "sprite spr_walker size=32x48 origin=16,48 gen=fill:00FF00\n"
-                         "sprite spr_spawn size=96x80 origin=48,80 gen=fill:00FF00\n"
-                         "sprite spr_arrow size=152x144 gen=fill:0000FF\n"
-                         "sprite spr_up1 size=32x32 mask=precise gen=slope:up1\n"
-                         "object obj_solid sprite=spr_cell\n"
-                         "object obj_plat sprite=spr_cell\n"
-                         "object obj_uphill_1 parent=obj_solid sprite=spr_up1\n"
-                         "object obj_coin sprite=spr_cell\n"
-                         "object obj_enemy sprite=spr_walker\n"
-                         "object obj_block parent=obj_solid sprite=spr_cell\n"
-                         "object obj_spawn_point sprite=spr_spawn\n"
-                         "object obj_end_course_arrow sprite=spr_arrow\n"
-                         "background tl_test size=256x320 gen=tiles:grass transparent=1\n"
-                         "background bg_small size=64x64 gen=fill:000000\n"
-                         "room rm_a size=1280x320 speed=60 contents=a.room map=a.map\n";
+const char* const MapGame = "code_table 4 vel_RoomCC_=0-3\n"
+                            "code 0 vel_RoomCC_rm_a_0_Create\n"
+                            "sprite spr_cell size=32x32 gen=fill:FF0000\n"
+                            "sprite spr_walker size=32x48 origin=16,48 gen=fill:00FF00\n"
+                            "sprite spr_spawn size=96x80 origin=48,80 gen=fill:00FF00\n"
+                            "sprite spr_arrow size=152x144 gen=fill:0000FF\n"
+                            "sprite spr_up1 size=32x32 mask=precise gen=slope:up1\n"
+                            "object obj_solid sprite=spr_cell\n"
+                            "object obj_plat sprite=spr_cell\n"
+                            "object obj_uphill_1 parent=obj_solid sprite=spr_up1\n"
+                            "object obj_coin sprite=spr_cell\n"
+                            "object obj_enemy sprite=spr_walker\n"
+                            "object obj_block parent=obj_solid sprite=spr_cell\n"
+                            "object obj_spawn_point sprite=spr_spawn\n"
+                            "object obj_end_course_arrow sprite=spr_arrow\n"
+                            "background tl_test size=256x320 gen=tiles:grass transparent=1\n"
+                            "background bg_small size=64x64 gen=fill:000000\n"
+                            "room rm_a size=1280x320 speed=60 contents=a.room map=a.map\n";
 
 // The spawn point on the left, the arrow on the right, both on the floor at y 288.
 const char* const Furniture = "obj_block 0 0 code=0\nobj_spawn_point 64 288\nobj_end_course_arrow 1088 144\n";
@@ -52,20 +52,20 @@ std::vector<std::string> Floor(const std::string& lastRow = std::string(40, '#')
     return rows;
 }
 
-struct Built {
+struct MapBuilt {
     bool ok = false;
     std::string error;
     packer::PackageContents contents;
     const packer::RoomRecord& Room() const { return contents.rooms[0]; }
 };
 
-Built Build(const std::string& map, const std::string& list = Furniture) {
+MapBuilt MapBuild(const std::string& map, const std::string& list = Furniture) {
     TempFolder folder;
     std::ofstream(folder / "a.room") << list;
     std::ofstream(folder / "a.map") << map;
-    Built built;
+    MapBuilt built;
     packer::Manifest manifest;
-    if (!packer::ParseManifest(Game, folder / "game.manifest", manifest, built.error)) return built;
+    if (!packer::ParseManifest(MapGame, folder / "game.manifest", manifest, built.error)) return built;
     built.contents = manifest.contents;
     built.ok = packer::BuildAssetRecords(manifest, built.contents, built.error);
     for (size_t at; (at = built.error.find(folder.Path() + "/")) != std::string::npos;)
@@ -73,7 +73,7 @@ Built Build(const std::string& map, const std::string& list = Furniture) {
     return built;
 }
 
-int ObjectIndex(const Built& built, const std::string& name) {
+int ObjectIndex(const MapBuilt& built, const std::string& name) {
     for (size_t i = 0; i < built.contents.objects.size(); ++i)
         if (built.contents.objects[i].name == name) return int(i);
     return -1;
@@ -86,7 +86,7 @@ TEST(RoomMaps, TheMapsTerrainAndThingsJoinTheListTerrainFirstThingsLast) {
     rows.push_back("..............##....##.e");
     rows.push_back("............./####..##");
     rows.push_back(std::string(40, '#'));
-    Built built = Build(Grid(rows));
+    MapBuilt built = MapBuild(Grid(rows));
     ASSERT_TRUE(built.ok) << built.error;
     struct Expected {
         const char* object;
@@ -118,7 +118,7 @@ TEST(RoomMaps, TheMapsTerrainAndThingsJoinTheListTerrainFirstThingsLast) {
 }
 
 TEST(RoomMaps, EveryTerrainCellGetsItsTileBehindTheInstancesLongRunsAStripOfUpToEight) {
-    Built built = Build(Grid(Floor("####....############################====")));
+    MapBuilt built = MapBuild(Grid(Floor("####....############################====")));
     ASSERT_TRUE(built.ok) << built.error;
     struct Expected {
         int x, width;
@@ -239,20 +239,20 @@ TEST(RoomMaps, FaultsNameTheMapsFileLineAndColumn) {
          "the spawn point at (64,288)"},
     };
     for (const Case& c : cases) {
-        Built built = Build(c.map, c.list);
+        MapBuilt built = MapBuild(c.map, c.list);
         EXPECT_FALSE(built.ok) << c.what;
         EXPECT_EQ(built.error, c.error) << c.what;
     }
 }
 
 TEST(RoomMaps, TheWalkJumpsANarrowPitAndABuriedInstanceMayLieInTheGround) {
-    EXPECT_TRUE(Build(Grid(Floor(std::string(15, '#') + "....." + std::string(20, '#')))).ok);
+    EXPECT_TRUE(MapBuild(Grid(Floor(std::string(15, '#') + "....." + std::string(20, '#')))).ok);
     // A one-way platform over the wide pit is a step across it.
     std::vector<std::string> rows = Floor(std::string(15, '#') + std::string(10, '.') + std::string(15, '#'));
     rows[7] = std::string(17, '.') + "======";
-    Built bridged = Build(Grid(rows));
+    MapBuilt bridged = MapBuild(Grid(rows));
     EXPECT_TRUE(bridged.ok) << bridged.error;
-    Built buried = Build(Grid(Floor()), std::string(Furniture) + "obj_block 320 288 buried\n");
+    MapBuilt buried = MapBuild(Grid(Floor()), std::string(Furniture) + "obj_block 320 288 buried\n");
     EXPECT_TRUE(buried.ok) << buried.error;
 }
 
