@@ -104,6 +104,11 @@ function(vel_add_test_folder folder)
   if(VEL_TEST_LOCK_${name})
     list(APPEND properties RESOURCE_LOCK "${VEL_TEST_LOCK_${name}}")
   endif()
+  # A folder of long tests may start them first: VEL_TEST_COST_<name> is the cost ctest orders by before it
+  # has timed them, so on a fresh tree they do not run last, alone, while the other cores idle.
+  if(VEL_TEST_COST_${name})
+    list(APPEND properties COST "${VEL_TEST_COST_${name}}")
+  endif()
   # A folder may keep tests out of the one-by-one runs: VEL_TEST_LEFT_OUT_<name> is a gtest filter of
   # those (they run as tests of their own, added where they are named).
   set(left_out)
