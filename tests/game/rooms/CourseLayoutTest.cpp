@@ -96,8 +96,8 @@ class CourseLayout : public ShippedRoomTest {
 // first course's bonus pipe (it rises for 50), elsewhere in the whole room; ice is the least share of the
 // route's floor columns topped with it.
 TEST_F(CourseLayout, EachRedesignedRoomHasPitsHillsCoinsItemBlocksAndItsIce) {
-    const std::set<int32_t> itemBlocks = {game_assets::obj_block,           game_assets::obj_mushroom_block,
-                                          game_assets::obj_exp_block,       game_assets::obj_1up_block,
+    const std::set<int32_t> itemBlocks = {game_assets::obj_block, game_assets::obj_mushroom_block,
+                                          game_assets::obj_exp_block, game_assets::obj_1up_block,
                                           game_assets::obj_firecrown_block, game_assets::obj_icecrown_block};
     const struct {
         const char* name;
