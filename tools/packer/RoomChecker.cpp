@@ -107,7 +107,6 @@ const std::set<std::string> kPlacedByRoomsStillBeingRedesigned = {
     "obj_uphill_2_ice",
     "obj_uphill_3_ice",
     "obj_icecrown_block",
-    "obj_red_block",
     "obj_blue_block",
 };
 

@@ -1,6 +1,7 @@
 // The sky course and the night course played in the whole program from recorded scripts: each chosen on
 // the title's course page and played from its card to its arrow and the next card; then both in one run,
-// where the sky course's four diamonds open the way past the night course's gatekeeper to the red palace.
+// where the sky course's four diamonds have the night course's gatekeeper play its scene, on the way to
+// the night course's arrow or through the opened wall to the red palace.
 #include "PlayThrough.h"
 #include "tests/support/TempFolder.h"
 
@@ -49,9 +50,9 @@ class CourseThreeAndFourPlay : public RecordedPlay {
 
     static void ExpectPlayedToTheNextCard(const ChosenCourse& course, const PlayOutcome& outcome) {
         const std::string song = std::string("Song name: ") + course.song + "\n";
-        EXPECT_TRUE(InOrder(outcome.log, {song, "Lost its persistence!\n", "Fade off is true!\n",
-                                          "Playing a song.\n",
-                                          std::string("Song name: ") + course.nextSong + "\n"}))
+        EXPECT_TRUE(
+            InOrder(outcome.log, {song, "Lost its persistence!\n", "Fade off is true!\n", "Playing a song.\n",
+                                  std::string("Song name: ") + course.nextSong + "\n"}))
             << "the course's card, its room, then the next course's card";
         EXPECT_EQ(outcome.log.find(song), outcome.log.rfind(song)) << "played through without a death";
         // Only courses already marked can be chosen on the course page; the arrow marks the course again.
@@ -77,6 +78,30 @@ TEST_F(CourseThreeAndFourPlay, TheNightCourseIsPlayedPastItsMageClownsToItsArrow
     EXPECT_EQ(outcome.log.find("Finishing cutscene."), std::string::npos) << "no diamonds, no scene";
 }
 
+// One run: the sky course with its four diamonds, then the night course over its roofs with its clowns
+// stomped; the gatekeeper takes the diamonds in its scene, and the arrow marks the night course cleared.
+TEST_F(CourseThreeAndFourPlay, WithTheSkyCoursesDiamondsTheGatekeepersSceneIsPlayedOnTheWayToTheArrow) {
+    PlayRun run;
+    run.name = "night_with_diamonds";
+    run.script = ScriptChoosingCourse(kSkyCourse.position) +
+                 ScriptBeforeFrame(ScriptFromFrame(PlayScriptText("course3.txt"), kSkyCourse.firstFrame),
+                                   kNightCourseAfterSkyFirstFrame) +
+                 ScriptFromFrame(PlayScriptText("course4.txt"), kNightCourseAfterSkyFirstFrame);
+    run.lastFrame = kNightCourseAfterSkyFirstFrame - 1 + kNightCourse.scriptEnd;
+    run.saveFile = SaveFileWithCourses(kSkyCourse.status);
+    run.timeoutSeconds = 400;
+    const PlayOutcome outcome = Play(run, work.Path(), home.Path());
+    ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err;
+    EXPECT_TRUE(InOrder(outcome.log, {"Song name: Course 3 PH\n", "Song name: Space\n",
+                                      "Finishing cutscene.\n", "Song name: Amber Forest\n"}))
+        << "the sky course, the night course and its gatekeeper's scene, then the card of The Fragrance of "
+           "Black Coffee";
+    EXPECT_EQ(outcome.log.find("Song name: Space\n"), outcome.log.rfind("Song name: Space\n"))
+        << "the night course played through without a death";
+    EXPECT_NE(outcome.save.find("[Unlocked Courses]\r\nstatus=\"111100\"\r\n"), std::string::npos)
+        << outcome.save;
+}
+
 // One run: the sky course with its four diamonds, the night course's clowns stomped, the gatekeeper's
 // scene breaking the wall, the pipe behind it into the red palace, and the palace's switch.
 TEST_F(CourseThreeAndFourPlay, TheSkyCoursesDiamondsOpenTheNightCoursesPipeToTheRedPalace) {
@@ -94,8 +119,9 @@ TEST_F(CourseThreeAndFourPlay, TheSkyCoursesDiamondsOpenTheNightCoursesPipeToThe
     run.timeoutSeconds = 400;
     const PlayOutcome outcome = Play(run, work.Path(), home.Path());
     ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err;
-    EXPECT_TRUE(InOrder(outcome.log, {"Song name: Course 3 PH\n", "Song name: Space\n", "Finishing cutscene.\n",
-                                      "Song name: Red Heels\n", "Song name: Amber Forest\n"}))
+    EXPECT_TRUE(
+        InOrder(outcome.log, {"Song name: Course 3 PH\n", "Song name: Space\n", "Finishing cutscene.\n",
+                              "Song name: Red Heels\n", "Song name: Amber Forest\n"}))
         << "the sky course, the night course and its gatekeeper's scene, the palace's card, then the card "
            "of The Fragrance of Black Coffee";
     EXPECT_EQ(outcome.log.find("Song name: Space\n"), outcome.log.rfind("Song name: Space\n"))
