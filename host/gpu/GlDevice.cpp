@@ -361,6 +361,8 @@ void GlDevice::InitGlState() {
 }
 
 bool GlDevice::MakeBackBuffer(const PresentParameters& params) {
+    // A surface drawn in the window keeps its pixels through a reset that leaves the window's size.
+    if (backBuffer && surfaceInWindow && WindowFitsBackBuffer()) ReleaseWindowSurface();
     uint32_t width = params.backBufferWidth, height = params.backBufferHeight;
     if (width == 0 || height == 0) {
         int w = 0, h = 0;

@@ -1009,6 +1009,36 @@ TEST_F(SurfaceInWindowTest, TheSurfaceIsDrawnInTheWindowAndShowsAsThroughItsText
     EXPECT_EQ(DebugErrorCount(), 0u) << "GL reported errors";
 }
 
+// The surface's own pixels, wherever they were drawn, are there for whatever reads it after the frames:
+// a read, and a reset of the device at the window's size.
+TEST_F(SurfaceInWindowTest, TheSurfaceKeepsItsPixelsWhenReadOrAfterAReset) {
+    const auto surfaceRows = [&] {
+        Ref<Surface> level;
+        surface->GetSurfaceLevel(0, level.Out());
+        return ReadRows(level.Get());
+    };
+    for (const bool reset : {false, true}) {
+        Reopen(true);
+        for (int frame = 0; frame < kFrames; ++frame)
+            CommonFrame(frame, TEXF_LINEAR, {}, true);
+        const std::vector<uint8_t> throughTexture = surfaceRows();
+        for (int frame = 0; frame < kFrames; ++frame)
+            CommonFrame(frame, TEXF_LINEAR, {}, false);
+        if (reset) {
+            PresentParameters params;
+            params.enableAutoDepthStencil = true;
+            params.autoDepthStencilFormat = FMT_D24S8;
+            ASSERT_EQ(device->Reset(params), OK);
+        }
+        const std::vector<uint8_t> inWindow = surfaceRows();
+        EXPECT_TRUE(inWindow == throughTexture)
+            << "reset " << reset << ": " << FirstDifference(inWindow, throughTexture, W);
+    }
+    surface.Reset();
+    sprite.Reset();
+    EXPECT_EQ(DebugErrorCount(), 0u) << "GL reported errors";
+}
+
 TEST_F(WindowDeviceTest, DeviceWithoutAWindowFailsWithTheReason) {
     std::unique_ptr<System> system = CreateSystem(Backend::Sdl);
     SetMessageSink(KeepMessage);
