@@ -154,7 +154,7 @@ void Window_Create(int width, int height) {
     // The screen and the window's frame are known only once a window exists: it opens hidden at the
     // package's size and is fitted and centred before it is first shown.
     if (!host::Window_Open(width, height, PackageCaption(), (flags & WINDOW_FLAG_RESIZABLE) != 0,
-                           MainWindow.borderless)) {
+                           MainWindow.borderless, (flags & WINDOW_FLAG_INTERPOLATE) != 0)) {
         // The start then fails (InitGraphics): a game nobody can see must not run on.
         ErrorConsole->Output("Failed to create mainwindow\n");
         ErrorConsole->Output("%s\n", host::Window_LastError());

@@ -16,6 +16,7 @@ constexpr uint32_t WINDOW_FLAG_KEEP_ASPECT = 0x10;
 constexpr uint32_t WINDOW_FLAG_SHOW_CURSOR = 0x20;
 constexpr uint32_t WINDOW_FLAG_RESIZABLE = 0x40;
 constexpr uint32_t WINDOW_FLAG_BORDERLESS = 0x4000;
+constexpr uint32_t WINDOW_FLAG_INTERPOLATE = 0x8; // textures are drawn filtered
 
 // What the main window keeps between messages.
 struct MainWindowState {

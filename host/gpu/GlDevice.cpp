@@ -146,6 +146,14 @@ int AttributeLocation(const VertexElement& element) {
 std::atomic<uint64_t> s_DebugErrors{0};
 std::atomic<uint64_t> s_DirectPresents{0};
 std::atomic<uint64_t> s_WindowCopies{0};
+std::atomic<uint64_t> s_FramebufferBlits{0};
+
+void CountedBlit(GLint fromLeft, GLint fromTop, GLint fromRight, GLint fromBottom, GLint toLeft, GLint toTop,
+                 GLint toRight, GLint toBottom, GLenum filter) {
+    ++s_FramebufferBlits;
+    glBlitFramebuffer(fromLeft, fromTop, fromRight, fromBottom, toLeft, toTop, toRight, toBottom,
+                      GL_COLOR_BUFFER_BIT, filter);
+}
 
 void GlDebugMessage(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void*) {
     if (type != GL_DEBUG_TYPE_ERROR) return;
@@ -195,8 +203,7 @@ bool TrianglesFillRectangle(uint32_t type, const std::array<int, 6>& corners) {
 }
 
 // Whether the window's framebuffer stores what the back buffer does: 8-bit colour channels with alpha, one
-// sample. The back buffer's depth and stencil always live in its own surface: the window has none, so a
-// pass into it can take the software rasteriser's fast path for plain rectangles.
+// sample. The back buffer's depth and stencil always live in its own surface.
 bool WindowMatchesBackBuffer() {
     glGetError();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -213,6 +220,16 @@ bool WindowMatchesBackBuffer() {
     return glGetError() == GL_NO_ERROR && match && sampleBuffers == 0;
 }
 
+bool WindowHasDepthStencil() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint depthType = GL_NONE, stencilType = GL_NONE;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                          &depthType);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                          &stencilType);
+    return depthType != GL_NONE && stencilType != GL_NONE;
+}
+
 } // namespace
 
 uint64_t DebugErrorCount() {
@@ -225,6 +242,10 @@ uint64_t DirectPresentCount() {
 
 uint64_t WindowCopyCount() {
     return s_WindowCopies.load();
+}
+
+uint64_t FramebufferBlitCount() {
+    return s_FramebufferBlits.load();
 }
 
 GlDevice::GlDevice(std::unique_ptr<GlContext> glContext, const Caps& deviceCaps, const DisplayMode& mode)
@@ -256,6 +277,7 @@ GlDevice::~GlDevice() {
 }
 
 void GlDevice::ForgetResources() {
+    ForgetWindowSurface(nullptr);
     // Objects the renderer still holds outlive the context: their GL names die with it.
     for (GlSurface* surface : surfaces)
         surface->Forget();
@@ -274,6 +296,7 @@ void GlDevice::Untrack(GlSurface* surface) {
     // A clear still waiting for a surface that is gone has nothing left to clear.
     std::erase_if(pendingDepthClears, [&](const PendingDepthClear& each) { return each.surface == surface; });
     std::erase_if(waitingClears, [&](const WaitingClear& each) { return each.surface == surface; });
+    ForgetWindowSurface(surface);
 }
 
 void GlDevice::Untrack(GlVertexBuffer* buffer) {
@@ -288,6 +311,7 @@ bool GlDevice::Init(PresentParameters& params) {
     InitGlState();
     blendedDrawsLeaveDepthStencil = RasteriserRunsInCallingThread();
     windowMatchesBackBuffer = context->HasWindow() && WindowMatchesBackBuffer();
+    windowHasDepthStencil = context->HasWindow() && WindowHasDepthStencil();
     present = params;
     if (!MakeBackBuffer(params)) return false;
     context->SetSwapInterval(params.presentationInterval != PRESENT_INTERVAL_IMMEDIATE);
@@ -337,6 +361,8 @@ void GlDevice::InitGlState() {
 }
 
 bool GlDevice::MakeBackBuffer(const PresentParameters& params) {
+    // A surface drawn in the window keeps its pixels through a reset that leaves the window's size.
+    if (backBuffer && surfaceInWindow && WindowFitsBackBuffer()) ReleaseWindowSurface();
     uint32_t width = params.backBufferWidth, height = params.backBufferHeight;
     if (width == 0 || height == 0) {
         int w = 0, h = 0;
@@ -370,6 +396,7 @@ bool GlDevice::MakeBackBuffer(const PresentParameters& params) {
         target.Reset();
     targets[0] = backBuffer;
     depthStencil = autoDepthStencil;
+    ForgetWindowSurface(nullptr);
     backBufferInWindow = backBufferUsed = frameStartsInTexture = false;
     waitingWindowClear.reset();
     shadow.render[RS_ZENABLE] = params.enableAutoDepthStencil ? 1 : 0;
@@ -428,7 +455,9 @@ Result GlDevice::Present() {
     // A frame the window could not hold copied itself out of it half-way; the next one, most likely drawn
     // the same way, starts in the texture instead.
     frameStartsInTexture = !windowCouldHoldFrame;
-    if (!backBufferInWindow) {
+    if (surfaceInWindow && !backBufferShowsSurface) ReleaseWindowSurface();
+    ChooseSurfaceForWindow();
+    if (!backBufferInWindow && !backBufferShowsSurface) {
         int width = 0, height = 0;
         context->DrawableSize(width, height);
         const SurfaceDesc& desc = backBuffer->Desc();
@@ -438,8 +467,8 @@ Result GlDevice::Present() {
         // Row 0 of every target is the top; row 0 of the window is its bottom.
         bool sameSize =
             static_cast<uint32_t>(width) == desc.width && static_cast<uint32_t>(height) == desc.height;
-        glBlitFramebuffer(0, 0, desc.width, desc.height, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
-                          sameSize ? GL_NEAREST : GL_LINEAR);
+        CountedBlit(0, 0, GLint(desc.width), GLint(desc.height), 0, height, width, 0,
+                    sameSize ? GL_NEAREST : GL_LINEAR);
     } else {
         ClearWaitingWindow();
         ++s_DirectPresents;
@@ -456,6 +485,7 @@ void GlDevice::PlaceBackBuffer(bool clearsWholeTarget, bool withDepthStencil) {
     if (!backBufferUsed) {
         backBufferUsed = true;
         windowCouldHoldFrame = true;
+        frameCoveredFirst = clearsWholeTarget;
         const bool fits = WindowFitsBackBuffer();
         // A whole clear leaves nothing of the frame before, so the frame can start in the window. A frame
         // that keeps the one before goes on where that one is, unless the window was resized since.
@@ -486,20 +516,26 @@ void GlDevice::MoveBackBufferToTexture() {
     if (!backBufferInWindow) return;
     ClearWaitingWindow();
     backBufferInWindow = false;
-    const GLint width = static_cast<GLint>(backBuffer->Desc().width);
-    const GLint height = static_cast<GLint>(backBuffer->Desc().height);
+    surfaceShownLast = nullptr;
+    CopyWindowInto(*backBuffer.Get());
+}
+
+void GlDevice::CopyWindowInto(GlSurface& surface) {
+    surface.EnsureStorage();
+    const GLint width = static_cast<GLint>(surface.Desc().width);
+    const GLint height = static_cast<GLint>(surface.Desc().height);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
     for (GLenum slot = 1; slot < 4; ++slot)
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + slot, GL_TEXTURE_2D, 0, 0);
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBuffer->Name(), 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface.Name(), 0);
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     GLenum first = GL_COLOR_ATTACHMENT0;
     glDrawBuffers(1, &first);
     UnmaskColour();
     // The window's row 0 is its bottom.
-    glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    CountedBlit(0, 0, width, height, 0, height, width, 0, GL_NEAREST);
     dirty |= DIRTY_FRAMEBUFFER | DIRTY_VIEWPORT | DIRTY_RASTER;
 }
 
@@ -546,6 +582,11 @@ Result GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stenci
                            (CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL) &&
                        coversTarget;
     const bool toBackBuffer = targets[0].Get() == backBuffer.Get();
+    if (toBackBuffer && surfaceInWindow) {
+        if (KeepBackBufferClearBesideSurface(flags, ClearColour(colour), z, stencil, coversTarget)) return OK;
+        ReleaseWindowSurface();
+    }
+    if (toBackBuffer) surfaceShownLast = nullptr;
     // The window holds the back buffer's colour alone: its depth and stencil clear waits in their surface.
     if (toBackBuffer) PlaceBackBuffer(whole, false);
     if (toBackBuffer && backBufferInWindow != drawingToWindow) dirty |= DIRTY_FRAMEBUFFER;
@@ -560,17 +601,23 @@ Result GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stenci
     // window then costs no pass of its own.
     if (!toBackBuffer && coversTarget && (flags & CLEAR_TARGET) && !targets[1] && !targets[2] &&
         !targets[3]) {
-        KeepClearWaiting(*targets[0].Get(), ClearColour(colour));
+        if (targets[0].Get() == surfaceInWindow && !backBufferShowsSurface)
+            waitingWindowClear = ClearColour(colour);
+        else if (SurfaceCanTakeWindow(*targets[0].Get()))
+            TakeWindowForSurface(*targets[0].Get(), ClearColour(colour));
+        else {
+            if (targets[0].Get() == surfaceInWindow) ReleaseWindowSurface();
+            KeepClearWaiting(*targets[0].Get(), ClearColour(colour));
+        }
         flags &= ~CLEAR_TARGET;
         if (!(flags & (CLEAR_ZBUFFER | CLEAR_STENCIL))) return OK;
     }
     // A colour clear keeps whatever depth is attached: changing the attachments ends the driver's batch.
     // The window has none to keep.
-    const bool withDepthStencil =
-        (flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) ||
-        (!(toBackBuffer && backBufferInWindow) && (depthStencilAttached || DepthStencilWanted()));
+    const bool withDepthStencil = (flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) ||
+                                  (!DrawsToWindow() && (depthStencilAttached || DepthStencilWanted()));
     if (withDepthStencil != depthStencilAttached) dirty |= DIRTY_FRAMEBUFFER;
-    ApplyFramebuffer(whole, withDepthStencil);
+    ApplyFramebuffer(whole, withDepthStencil, withDepthStencil);
     // A clear that could not wait goes over the one still waiting.
     if (flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) ClearPendingDepth();
     if (drawingToWindow && (flags & CLEAR_TARGET)) ClearWaitingWindow();
@@ -1019,13 +1066,19 @@ bool GlDevice::DiffuseAllWhite(const uint8_t* vertices, uint32_t count, uint32_t
 Result GlDevice::Draw(uint32_t type, uint32_t primitiveCount, GLuint buffer, uint32_t offset, uint32_t stride,
                       uint32_t firstVertex, const uint8_t* vertices) {
     diffuseWhite = DiffuseAllWhite(vertices, VertexCount(type, primitiveCount), stride);
+    if (ShowsSurfaceInWindow(type, primitiveCount, vertices, stride)) {
+        ShowSurfaceAsBackBuffer();
+        return OK;
+    }
     Rect texels;
-    if (backBufferUsed && DrawsToWindow() && DrawCopiesTexelsAsTheyAre() &&
-        TexelsCopiedOverWindow(type, primitiveCount, vertices, stride, texels)) {
+    drawCopiesOverWindow = targets[0].Get() == backBuffer.Get() && DrawCopiesTexelsAsTheyAre() &&
+                           TexelsCopiedOverWindow(type, primitiveCount, vertices, stride, texels);
+    if (drawCopiesOverWindow && backBufferUsed && DrawsToWindow()) {
         CopyOverWindow(texels);
         return OK;
     }
     ApplyDrawState();
+    drawCopiesOverWindow = false;
     bool lines = type == PT_LINELIST || type == PT_LINESTRIP;
     if (lines != linesDrawn) SetFixup(lines);
     if (!UseDrawProgram()) return INVALIDCALL;
@@ -1114,9 +1167,25 @@ void GlDevice::CopyOverWindow(const Rect& texels) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     UnmaskColour();
     // The window's row 0 is its bottom.
-    glBlitFramebuffer(texels.left, texels.top, texels.right, texels.bottom, 0, height, width, 0,
-                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    CountedBlit(texels.left, texels.top, texels.right, texels.bottom, 0, height, width, 0, GL_NEAREST);
+    // The whole surface over the whole window: the next frame may draw the surface there.
+    const SurfaceDesc& shown = textures[0]->Level().Desc();
+    if (texels.left == 0 && texels.top == 0 && shown.width == backBuffer->Desc().width &&
+        shown.height == backBuffer->Desc().height)
+        surfaceShownLast = &textures[0]->Level();
     dirty |= DIRTY_FRAMEBUFFER | DIRTY_RASTER;
+}
+
+void GlDevice::ShowSurfaceAsBackBuffer() {
+    ++s_WindowCopies;
+    if (!backBufferUsed) {
+        backBufferUsed = true;
+        windowCouldHoldFrame = true;
+        frameCoveredFirst = true;
+    }
+    waitingBackBufferClear.reset(); // nothing of it would show
+    backBufferShowsSurface = true;
+    surfaceShownLast = surfaceInWindow;
 }
 
 namespace {
@@ -1188,12 +1257,17 @@ FixedFunctionKey GlDevice::CurrentKey() const {
 }
 
 void GlDevice::ApplyDrawState() {
+    if (surfaceInWindow && DrawSamples(*surfaceInWindow)) ReleaseWindowSurface();
+    if (targets[0].Get() == backBuffer.Get()) surfaceShownLast = nullptr;
     const bool depthStencilWanted = DepthStencilWanted();
-    if (windowCouldHoldFrame && targets[0].Get() == backBuffer.Get() &&
-        !WindowServesTargets(depthStencilWanted))
+    // The window's own depth and stencil stand in for the surface's only where nothing reads or writes them;
+    // a window with them draws as a target with the surface attached, one without as a target without.
+    const bool placedWithDepthStencil = DepthStencilNeeded() || depthStencilWanted != windowHasDepthStencil;
+    if (windowCouldHoldFrame && targets[0].Get() == backBuffer.Get() && !drawCopiesOverWindow &&
+        !WindowServesTargets(placedWithDepthStencil))
         windowCouldHoldFrame = false;
     if (depthStencilWanted != depthStencilAttached) dirty |= DIRTY_FRAMEBUFFER;
-    if (dirty & DIRTY_FRAMEBUFFER) ApplyFramebuffer(false, depthStencilWanted);
+    if (dirty & DIRTY_FRAMEBUFFER) ApplyFramebuffer(false, depthStencilWanted, placedWithDepthStencil);
     if (depthStencilAttached && DepthOrStencilTested()) ClearPendingDepth();
     if (drawingToWindow) ClearWaitingWindow();
     if (!waitingClears.empty()) ClearWaitingOfDraw();
@@ -1212,10 +1286,20 @@ bool GlDevice::DepthOrStencilTested() const {
     return shadow.render[RS_ZENABLE] || shadow.render[RS_STENCILENABLE];
 }
 
+bool GlDevice::DepthStencilNeeded() const {
+    if (!depthStencil) return false;
+    if (DepthOrStencilTested()) return true;
+    const SurfaceDesc& depth = depthStencil->Desc();
+    for (const Ref<GlSurface>& target : targets)
+        if (target && (target->Desc().width > depth.width || target->Desc().height > depth.height))
+            return true;
+    return false;
+}
+
 bool GlDevice::DepthStencilWanted() const {
     if (!depthStencil) return false;
     const auto& render = shadow.render;
-    if (DepthOrStencilTested()) return true;
+    if (DepthStencilNeeded()) return true;
     // The fast path filters, tests alpha and colours texels in its own way: only unfiltered texels give the
     // very pixels the full path gives, and blended only as they are (a picture drawn in white), since
     // its blend is the full path's but its colour products are not.
@@ -1223,13 +1307,7 @@ bool GlDevice::DepthStencilWanted() const {
     if (render[RS_ALPHATESTENABLE] || stage0[SAMP_MAGFILTER] > TEXF_POINT ||
         stage0[SAMP_MINFILTER] > TEXF_POINT)
         return true;
-    if (render[RS_ALPHABLENDENABLE] && !(blendedDrawsLeaveDepthStencil && SamplesTextureOnly())) return true;
-    // A smaller depth-stencil surface limits where the targets are drawn; without it they would not be.
-    const SurfaceDesc& depth = depthStencil->Desc();
-    for (const Ref<GlSurface>& target : targets)
-        if (target && (target->Desc().width > depth.width || target->Desc().height > depth.height))
-            return true;
-    return false;
+    return render[RS_ALPHABLENDENABLE] && !(blendedDrawsLeaveDepthStencil && SamplesTextureOnly());
 }
 
 bool GlDevice::SamplesTextureOnly() const {
@@ -1239,9 +1317,10 @@ bool GlDevice::SamplesTextureOnly() const {
            key.alphaArg1 == TA_TEXTURE && key.alphaFunc == 0 && key.fogMode == 0 && !key.lighting;
 }
 
-void GlDevice::ApplyFramebuffer(bool clearsWholeTarget, bool withDepthStencil) {
+void GlDevice::ApplyFramebuffer(bool clearsWholeTarget, bool withDepthStencil, bool placedWithDepthStencil) {
     if (dirty & DIRTY_FRAMEBUFFER) {
-        PlaceBackBuffer(clearsWholeTarget, withDepthStencil);
+        PlaceWindowSurface(placedWithDepthStencil);
+        PlaceBackBuffer(clearsWholeTarget, placedWithDepthStencil);
         if (DrawsToWindow() != drawingToWindow) {
             drawingToWindow = DrawsToWindow();
             // The window counts rows from its bottom: with the upper-left origin the image lands with its
@@ -1580,6 +1659,8 @@ Result GlDevice::GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t, Sur
 }
 
 void GlDevice::MakePixelsCurrent(const GlSurface& surface) {
+    if (surfaceInWindow && (&surface == surfaceInWindow || &surface == backBuffer.Get()))
+        ReleaseWindowSurface();
     if (&surface == backBuffer.Get()) KeepBackBufferInTexture();
     ClearWaiting(surface);
 }
@@ -1614,8 +1695,7 @@ Result GlDevice::StretchRect(Surface* source, const Rect* sourceRect, Surface* d
     bool sameSize = a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
     GLenum glFilter = !sameSize && filter == TEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
     UnmaskColour();
-    glBlitFramebuffer(a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom, GL_COLOR_BUFFER_BIT,
-                      glFilter);
+    CountedBlit(a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom, glFilter);
     dirty |= DIRTY_FRAMEBUFFER | DIRTY_RASTER;
     return OK;
 }

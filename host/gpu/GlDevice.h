@@ -239,7 +239,9 @@ class GlDevice : public DeviceBase {
     void InitGlState();
     void MarkRenderState(uint32_t state);
     void ApplyDrawState();
-    void ApplyFramebuffer(bool clearsWholeTarget, bool withDepthStencil);
+    // withDepthStencil: the surface is attached when drawing into a texture; placedWithDepthStencil: what
+    // is drawn needs the surface itself, which the window cannot stand in for.
+    void ApplyFramebuffer(bool clearsWholeTarget, bool withDepthStencil, bool placedWithDepthStencil);
     // The depth-stencil surface is attached only while a draw could tell: an unfiltered draw that neither
     // tests nor writes depth or stencil, and blends only texels as they are (where the rasteriser allows
     // it), then goes to a target with colour alone, which the software rasteriser fills on its fast path
@@ -248,14 +250,43 @@ class GlDevice : public DeviceBase {
     // The draw's colour is its texel, untouched (the generated program that only samples the texture).
     bool SamplesTextureOnly() const;
     bool DepthOrStencilTested() const;
+    // The draw reads or writes the depth-stencil surface, or is limited by its size: attaching it is more
+    // than a way to keep the software rasteriser off its fast path.
+    bool DepthStencilNeeded() const;
     // Where the back buffer's pixels live this frame; decided at its first use after Present.
     void PlaceBackBuffer(bool clearsWholeTarget, bool withDepthStencil);
     bool WindowFitsBackBuffer() const;
     // Whether the window can hold the back buffer for a draw to the targets: it has no depth or stencil.
     bool WindowServesTargets(bool withDepthStencil) const;
-    bool DrawsToWindow() const { return backBufferInWindow && targets[0].Get() == backBuffer.Get(); }
+    bool DrawsToWindow() const {
+        return targets[0].Get() == backBuffer.Get() ? backBufferInWindow && !surfaceInWindow
+                                                    : surfaceInWindow && targets[0].Get() == surfaceInWindow;
+    }
     // Copies the window into the back buffer's texture, where the frame goes on.
     void MoveBackBufferToTexture();
+    // Copies the window, row 0 at the top, into the surface's texture.
+    void CopyWindowInto(GlSurface& surface);
+    // A surface the frame before put over the whole window, texel for texel and last (the application
+    // surface of the common frame), is drawn in the window itself from its next whole clear on, so that
+    // putting it there again costs nothing. The rest live in GlWindowSurface.cpp.
+    bool SurfaceCanTakeWindow(const GlSurface& surface) const;
+    void TakeWindowForSurface(GlSurface& surface, const std::array<float, 4>& rgba);
+    // Whether a clear of the back buffer can wait beside the surface in the window: a whole one, whose
+    // depth and stencil part can wait too.
+    bool KeepBackBufferClearBesideSurface(uint32_t flags, const std::array<float, 4>& rgba, float z,
+                                          uint32_t stencil, bool coversTarget);
+    // The draw under way puts the surface in the window over the whole window, texel for texel.
+    bool ShowsSurfaceInWindow(uint32_t type, uint32_t primitiveCount, const uint8_t* vertices,
+                              uint32_t stride) const;
+    void ShowSurfaceAsBackBuffer();
+    // What the window holds stays there only while what comes next can be drawn there.
+    void PlaceWindowSurface(bool withDepthStencil);
+    // The surface's pixels go back to its texture, and the window is the back buffer's again.
+    void ReleaseWindowSurface();
+    bool DrawSamples(const GlSurface& surface) const;
+    // At Present: what the next frame may draw in the window.
+    void ChooseSurfaceForWindow();
+    void ForgetWindowSurface(const GlSurface* surface);
     // For what only the texture serves (a read, a copy into it): the next frame starts there too.
     void KeepBackBufferInTexture();
     // A depth-stencil clear waits until a draw tests depth or stencil in the surface: a frame that never
@@ -366,14 +397,26 @@ class GlDevice : public DeviceBase {
     bool linesDrawn = false;
     // The window's colour, depth and stencil formats are the back buffer's.
     bool windowMatchesBackBuffer = false;
+    // The window has depth and stencil of its own, which keep the software rasteriser off its fast path
+    // there as an attached depth-stencil surface does in a texture.
+    bool windowHasDepthStencil = false;
     bool backBufferInWindow = false;  // the back buffer's pixels are the window's
     bool backBufferUsed = false;      // since the last Present
     bool windowCouldHoldFrame = true; // no draw of the frame so far needed the back buffer in the texture
     bool frameStartsInTexture = false;
-    bool drawingToWindow = false; // what the bound draw framebuffer and clip origin are set for
+    bool drawingToWindow = false;          // what the bound draw framebuffer and clip origin are set for
+    GlSurface* surfaceInWindow = nullptr;  // a render target whose pixels are the window's, not its texture's
+    GlSurface* surfaceForWindow = nullptr; // the one the frame under way may draw in the window
+    GlSurface* surfaceShownLast = nullptr; // this frame's back buffer is its whole copy, nothing drawn since
+    bool frameCoveredFirst = false;        // this frame's first use of the back buffer covered it whole
+    bool backBufferShowsSurface = false;   // the back buffer's pixels are those of the surface in the window
+    // A whole clear of the back buffer while the window holds the surface, not yet done.
+    std::optional<std::array<float, 4>> waitingBackBufferClear;
     bool depthStencilAttached = false;
     bool blendedDrawsLeaveDepthStencil = false; // see RasteriserRunsInCallingThread
     bool diffuseWhite = false; // the draw under way has an opaque white diffuse colour at every vertex
+    // The draw under way puts texels one for one over the whole back buffer: in the window a copy.
+    bool drawCopiesOverWindow = false;
     std::set<GlSurface*> surfaces;
     std::set<GlVertexBuffer*> buffers;
     std::set<GlPackageProgram*> packagePrograms;

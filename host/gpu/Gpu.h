@@ -468,6 +468,8 @@ uint64_t DirectPresentCount();
 // Draws of texels one for one over the whole window that the rasteriser did not make (a copy, or the
 // texture's clear when it holds nothing else), since the process started.
 uint64_t WindowCopyCount();
+// Framebuffer blits (whole or partial copies between the window and textures), since the process started.
+uint64_t FramebufferBlitCount();
 
 // Reads what the window of an SDL device shows after Present, as B, G, R, A rows from the top.
 Result ReadWindowPixels(Device* device, std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height);

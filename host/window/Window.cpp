@@ -389,7 +389,8 @@ bool ShowsOnScreen(const char* driver) {
 }
 } // namespace
 
-bool Window_Open(int width, int height, const char* caption, bool resizable, bool borderless) {
+bool Window_Open(int width, int height, const char* caption, bool resizable, bool borderless,
+                 bool depthStencil) {
     if (s_Window) return true;
     if (Window_BackendIsNone()) {
         s_LastError = "no display (VEL_DISPLAY=none)";
@@ -416,11 +417,13 @@ bool Window_Open(int width, int height, const char* caption, bool resizable, boo
     // still gives a window for events and sizes; the device then says it cannot draw into it.
     // The GPU device draws a frame straight into the window when the window's colour is the back
     // buffer's (8-bit channels with alpha); a display without it still gets a GL window, whose frames
-    // then go through the back-buffer texture. The window has no depth or stencil: the device keeps them
-    // in a surface of its own, and a pass into a window without them is the software rasteriser's fast one.
+    // then go through the back-buffer texture. The device keeps the back buffer's depth and stencil in a
+    // surface of its own: a pass into a window without them is the software rasteriser's fast one, and
+    // the window's own, when asked for, are never tested but keep that fast path off, as filtered
+    // pictures are drawn everywhere else.
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthStencil ? 24 : 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, depthStencil ? 8 : 0);
     s_Window = create(SDL_WINDOW_OPENGL);
     if (!s_Window) {
         SDL_GL_ResetAttributes();

@@ -130,8 +130,10 @@ void Events_Shutdown();
 
 // Opens the main window hidden, with the given client size and caption (UTF-8), centred; false (see
 // Window_LastError) when the back end has no windows, when there is no display to show it on (unless
-// SDL_VIDEODRIVER names an off-screen driver) or when the window cannot be made.
-bool Window_Open(int width, int height, const char* caption, bool resizable, bool borderless);
+// SDL_VIDEODRIVER names an off-screen driver) or when the window cannot be made. A game that filters its
+// textures asks for depth and stencil in the window: see GlDevice::DepthStencilWanted.
+bool Window_Open(int width, int height, const char* caption, bool resizable, bool borderless,
+                 bool depthStencil = false);
 // The caption the window shows; empty when none is open.
 const char* Window_Caption();
 void Window_Close();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -839,6 +840,202 @@ TEST_F(WindowCopyTest, ATargetsWaitingClearShowsToWhateverUsesTheTarget) {
         EXPECT_TRUE(cleared.shown == drawn.shown)
             << each.what << ": " << FirstDifference(cleared.shown, drawn.shown, W);
     }
+    EXPECT_EQ(DebugErrorCount(), 0u) << "GL reported errors";
+}
+
+// The common frame: sprites drawn into a render target of the window's size (the application surface),
+// which is then put over the whole window texel for texel. After a frame drawn so in the window the surface
+// is drawn in the window itself and the frame copies nothing, with filtered sprites too where the window was
+// made with depth and stencil (a game that filters its textures); whatever the frame does besides, the
+// window shows what the same frames show drawn through the surface's texture.
+class SurfaceInWindowTest : public DirectPresentTest {
+  protected:
+    static constexpr int kFrames = 5;
+
+    // Anything the frame does besides its sprites.
+    struct Extra {
+        std::function<void()> intoSurface = [] {};
+        std::function<void()> afterCopy = [] {};
+    };
+    struct Case {
+        const char* what;
+        bool windowDepthStencil;
+        uint32_t filter;
+        bool copiesNothing; // the frames after the first copy nothing at all
+        Extra extra;
+    };
+
+    void Reopen(bool depthStencil) {
+        surface.Reset();
+        sprite.Reset();
+        target.Reset();
+        otherDepth.Reset();
+        device.Reset();
+        system.reset();
+        host::Window_Close();
+        ASSERT_TRUE(host::Window_Open(W, H, "gpu", false, false, depthStencil)) << host::Window_LastError();
+        system = CreateSystem(Backend::Sdl);
+        PresentParameters params;
+        params.enableAutoDepthStencil = true;
+        params.autoDepthStencilFormat = FMT_D24S8;
+        ASSERT_EQ(system->CreateDevice(0, DEVTYPE_HAL, host::Window_Handle(),
+                                       CREATE_HARDWARE_VERTEXPROCESSING, params, device.Out()),
+                  OK);
+        for (auto [texture, width, height] : {std::tuple{&surface, W, H}, std::tuple{&sprite, 8u, 8u}})
+            ASSERT_EQ(device->CreateTexture(width, height, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT,
+                                            texture->Out()),
+                      OK);
+        // A picture with edges inside and alpha that is not one, for the filter and the blend to show.
+        Ref<Surface> level;
+        sprite->GetSurfaceLevel(0, level.Out());
+        device->SetRenderTarget(0, level.Get());
+        States(8, 8, TEXF_POINT);
+        device->Clear(CLEAR_TARGET, 0x60A04020, 1.0f, 0);
+        Draw(PT_TRIANGLELIST, {{1.5f, 1.5f, 0, 0xFFFF0000, 0, 0},
+                               {6.5f, 2.5f, 0, 0x8000FF00, 0, 0},
+                               {2.5f, 7.5f, 0, 0xFFFFFFFF, 0, 0}});
+        Ref<Surface> backBuffer;
+        device->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, backBuffer.Out());
+        device->SetRenderTarget(0, backBuffer.Get());
+    }
+
+    void States(float width, float height, uint32_t filter) {
+        device->SetRenderState(RS_LIGHTING, 0);
+        device->SetRenderState(RS_CULLMODE, CULL_NONE);
+        device->SetRenderState(RS_ZENABLE, 0);
+        device->SetRenderState(RS_ALPHABLENDENABLE, 0);
+        device->SetTexture(0, nullptr);
+        for (uint32_t type : {SAMP_MAGFILTER, SAMP_MINFILTER})
+            device->SetSamplerState(0, type, filter);
+        Ortho(width, height);
+    }
+
+    // One common frame; with readBackBuffer the frame reads the back buffer after the copy, which keeps
+    // the surface out of the window: the frames as drawn through its texture.
+    std::vector<uint8_t> CommonFrame(int frame, uint32_t filter, const Extra& extra, bool readBackBuffer) {
+        Ref<Surface> backBuffer, level;
+        device->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, backBuffer.Out());
+        surface->GetSurfaceLevel(0, level.Out());
+        device->BeginScene();
+        device->SetRenderTarget(0, level.Get());
+        States(W, H, filter);
+        device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, 0xFF000000, 1.0f, 0);
+        device->SetRenderState(RS_ALPHABLENDENABLE, 1);
+        device->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+        device->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+        device->SetTexture(0, sprite.Get());
+        for (int i = 0; i < 40; ++i) {
+            const float x = std::fmod(1.3f + float(i) * 7.37f + float(frame) * 0.61f, float(W - 8));
+            const float y = std::fmod(0.7f + float(i) * 3.91f + float(frame) * 1.13f, float(H - 8));
+            Quad(x, y, x + 8, y + 8, 0, 0xFFFFFFFF);
+        }
+        device->SetTexture(0, nullptr);
+        device->SetRenderState(RS_ALPHABLENDENABLE, 0);
+        extra.intoSurface();
+        device->SetRenderTarget(0, backBuffer.Get());
+        States(W, H, TEXF_POINT);
+        device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, 0xFF808080, 1.0f, 0);
+        device->SetTexture(0, surface.Get());
+        Quad(-0.5f, -0.5f, W - 0.5f, H - 0.5f, 0, 0xFFFFFFFF);
+        device->SetTexture(0, nullptr);
+        extra.afterCopy();
+        if (readBackBuffer) ReadBackBuffer();
+        device->EndScene();
+        EXPECT_EQ(device->Present(), OK);
+        std::vector<uint8_t> window;
+        uint32_t width = 0, height = 0;
+        EXPECT_EQ(ReadWindowPixels(device.Get(), window, width, height), OK);
+        return window;
+    }
+
+    Ref<Texture> surface, sprite;
+};
+
+TEST_F(SurfaceInWindowTest, TheSurfaceIsDrawnInTheWindowAndShowsAsThroughItsTexture) {
+    const auto surfaceRows = [&] {
+        Ref<Surface> level;
+        surface->GetSurfaceLevel(0, level.Out());
+        ReadRows(level.Get());
+    };
+    const Case cases[] = {
+        {"unfiltered sprites", false, TEXF_POINT, true, {}},
+        {"filtered sprites in a window with depth and stencil", true, TEXF_LINEAR, true, {}},
+        {"filtered sprites in a window without", false, TEXF_LINEAR, false, {}},
+        {"unfiltered sprites in a window with depth and stencil", true, TEXF_POINT, false, {}},
+        {"a draw over the copy",
+         false,
+         TEXF_POINT,
+         false,
+         {.afterCopy = [&] { Quad(10, 10, 20, 30, 0, 0xFF00FF00); }}},
+        {"the surface drawn again, smaller",
+         true,
+         TEXF_LINEAR,
+         false,
+         {.afterCopy = [&] { TexturedQuad(surface.Get(), TEXF_POINT, 4, 4, 36, 28); }}},
+        {"the surface read before its copy", false, TEXF_POINT, false, {.intoSurface = surfaceRows}},
+        {"a depth-tested quad in the surface",
+         false,
+         TEXF_POINT,
+         false,
+         {.intoSurface =
+              [&] {
+                  device->SetRenderState(RS_ZENABLE, 1);
+                  device->SetRenderState(RS_ZFUNC, CMP_LESS);
+                  Quad(30, 4, 50, 20, 0.5f, 0xFF0000FF);
+                  device->SetRenderState(RS_ZENABLE, 0);
+              }}},
+    };
+    for (const Case& each : cases) {
+        Reopen(each.windowDepthStencil);
+        std::vector<uint8_t> throughTexture, inWindow;
+        for (int frame = 0; frame < kFrames; ++frame)
+            throughTexture = CommonFrame(frame, each.filter, each.extra, true);
+        uint64_t blits = 0;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            const uint64_t before = FramebufferBlitCount();
+            inWindow = CommonFrame(frame, each.filter, each.extra, false);
+            // The first frame after those read back starts in the back buffer's texture; the next copies
+            // the surface into the window; from then on it is drawn there.
+            if (frame > 1) blits += FramebufferBlitCount() - before;
+        }
+        if (each.copiesNothing) EXPECT_EQ(blits, 0u) << each.what;
+        EXPECT_TRUE(inWindow == throughTexture)
+            << each.what << ": " << FirstDifference(inWindow, throughTexture, W);
+        EXPECT_NE(std::memcmp(&inWindow[0], &inWindow[(size_t(W) * 20 + 30) * 4], 4), 0)
+            << each.what << ": the frame is no blank";
+    }
+    surface.Reset();
+    sprite.Reset();
+    EXPECT_EQ(DebugErrorCount(), 0u) << "GL reported errors";
+}
+
+// The surface's own pixels, wherever they were drawn, are there for whatever reads it after the frames:
+// a read, and a reset of the device at the window's size.
+TEST_F(SurfaceInWindowTest, TheSurfaceKeepsItsPixelsWhenReadOrAfterAReset) {
+    const auto surfaceRows = [&] {
+        Ref<Surface> level;
+        surface->GetSurfaceLevel(0, level.Out());
+        return ReadRows(level.Get());
+    };
+    for (const bool reset : {false, true}) {
+        Reopen(true);
+        for (int frame = 0; frame < kFrames; ++frame)
+            CommonFrame(frame, TEXF_LINEAR, {}, true);
+        const std::vector<uint8_t> throughTexture = surfaceRows();
+        for (int frame = 0; frame < kFrames; ++frame)
+            CommonFrame(frame, TEXF_LINEAR, {}, false);
+        if (reset) {
+            PresentParameters params;
+            params.enableAutoDepthStencil = true;
+            params.autoDepthStencilFormat = FMT_D24S8;
+            ASSERT_EQ(device->Reset(params), OK);
+        }
+        const std::vector<uint8_t> inWindow = surfaceRows();
+        EXPECT_TRUE(inWindow == throughTexture)
+            << "reset " << reset << ": " << FirstDifference(inWindow, throughTexture, W);
+    }
+    surface.Reset();
+    sprite.Reset();
     EXPECT_EQ(DebugErrorCount(), 0u) << "GL reported errors";
 }
 
