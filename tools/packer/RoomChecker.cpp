@@ -19,6 +19,13 @@ constexpr double kGravity = 0.35;
 constexpr double kHeroineHeight = 64;
 // Steps the walk follows a fall before it gives up on it.
 constexpr int kLongestFall = 400;
+// The platforms that carry her along a track (and the joints of the path platforms' routes): the walk
+// rides from one of their places to any other within the longest leg of a route, since where a track
+// leads lives in the instances' creation code, which the walk cannot read.
+const std::set<std::string> kRideObjects = {"obj_moving_platform", "obj_path_platform",
+                                            "obj_circular_platform", "obj_joint"};
+constexpr double kRideReach = 520;
+constexpr double kRideWidth = 96, kRideHeight = 32;
 
 std::string At(const RoomContents& room, int line) {
     return room.file + ":" + std::to_string(line) + ": ";
@@ -316,6 +323,7 @@ class Checker {
         Rect rect;
         size_t grid = 0;
         int row = -1, first = 0, last = 0; // on a grid: its row and columns; row -1 off the grids
+        bool ride = false;                 // a place of a carrying platform
     };
 
     static std::vector<Surface> GridSurfaces(const LaidTerrain& laid) {
@@ -355,14 +363,34 @@ class Checker {
         std::vector<Surface> surfaces = GridSurfaces(laid);
         auto add = [&](const PlacedInstance& placed) {
             Surface surface;
-            if (IsGround(placed.record.objectIndex) && Cover(placed.record, surface.rect))
+            if (kRideObjects.count(ObjectName(placed.record.objectIndex))) {
+                surface.rect = RidePlace(placed.record);
+                surface.ride = true;
                 surfaces.push_back(surface);
+            } else if (IsGround(placed.record.objectIndex) && Cover(placed.record, surface.rect)) {
+                surfaces.push_back(surface);
+            }
         };
         for (size_t i = 0; i < room.instances.size(); ++i)
             if (!laid.onGrid[i]) add(room.instances[i]);
         for (const PlacedInstance& placed : laid.things)
             add(placed);
         return surfaces;
+    }
+
+    // Where a carrying platform stands: a joint marks the centre of the platform that passes it, the
+    // platforms stand with their top-left corner at their place.
+    Rect RidePlace(const RoomInstanceRecord& r) const {
+        const bool joint = ObjectName(r.objectIndex) == "obj_joint";
+        const double left = joint ? r.x - kRideWidth / 2 : r.x, top = joint ? r.y - kRideHeight / 2 : r.y;
+        return {left, top, left + kRideWidth, top + kRideHeight};
+    }
+
+    static bool Rides(const Surface& from, const Surface& to) {
+        if (!from.ride || !to.ride) return false;
+        const double dx = std::max({0.0, to.rect.left - from.rect.right, from.rect.left - to.rect.right});
+        const double dy = std::max({0.0, to.rect.top - from.rect.bottom, from.rect.top - to.rect.bottom});
+        return std::hypot(dx, dy) <= kRideReach;
     }
 
     bool CheckArrowReachable(const RoomContents& room, const LaidTerrain& laid) {
@@ -393,7 +421,8 @@ class Checker {
         std::deque<size_t> queue{size_t(start)};
         reached[size_t(start)] = true;
         while (!queue.empty()) {
-            const Rect& from = surfaces[queue.front()].rect;
+            const Surface& fromSurface = surfaces[queue.front()];
+            const Rect& from = fromSurface.rect;
             queue.pop_front();
             if (from.right > goal.left && from.left < goal.right && from.top > goal.top &&
                 from.top - kHeroineHeight - apex < goal.bottom)
@@ -403,7 +432,7 @@ class Checker {
                 const Rect& to = surfaces[i].rect;
                 const double gap = std::max({0.0, to.left - from.right, from.left - to.right});
                 const double reach = JumpReach(from.top - to.top);
-                if (reach >= 0 && gap <= reach) {
+                if ((reach >= 0 && gap <= reach) || Rides(fromSurface, surfaces[i])) {
                     reached[i] = true;
                     queue.push_back(i);
                 }

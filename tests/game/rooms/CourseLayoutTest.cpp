@@ -96,8 +96,8 @@ class CourseLayout : public ShippedRoomTest {
 // first course's bonus pipe (it rises for 50), elsewhere in the whole room; ice is the least share of the
 // route's floor columns topped with it.
 TEST_F(CourseLayout, EachRedesignedRoomHasPitsHillsCoinsItemBlocksAndItsIce) {
-    const std::set<int32_t> itemBlocks = {game_assets::obj_block, game_assets::obj_mushroom_block,
-                                          game_assets::obj_exp_block, game_assets::obj_1up_block,
+    const std::set<int32_t> itemBlocks = {game_assets::obj_block,           game_assets::obj_mushroom_block,
+                                          game_assets::obj_exp_block,       game_assets::obj_1up_block,
                                           game_assets::obj_firecrown_block, game_assets::obj_icecrown_block};
     const struct {
         const char* name;
@@ -109,6 +109,7 @@ TEST_F(CourseLayout, EachRedesignedRoomHasPitsHillsCoinsItemBlocksAndItsIce) {
     } rooms[] = {
         {"course 1", game_assets::rm_course1, game_assets::obj_end_course_arrow, 2, 6, 50, 6784, 6, 0},
         {"course 2", game_assets::rm_course2, game_assets::obj_end_course_arrow, 3, 6, 40, 1e9f, 6, 0},
+        {"course 3", game_assets::rm_course3, game_assets::obj_end_course_arrow, 3, 6, 40, 1e9f, 6, 0},
         {"course 4", game_assets::rm_course4, game_assets::obj_end_course_arrow, 3, 8, 40, 1e9f, 0, 0},
         {"Yellow Palace", game_assets::rm_yellow_palace, game_assets::obj_switch, 3, 6, 40, 1e9f, 6, 0},
         {"Red Palace", game_assets::rm_red_palace, game_assets::obj_switch, 3, 4, 0, 1e9f, 0, 0},

@@ -21,13 +21,13 @@ struct ChosenCourse {
     const char* nextSong;
 };
 
-constexpr ChosenCourse kSkyCourse = {"course3", 2, "111000", 898, 3210, "Course 3 PH", "Space"};
+constexpr ChosenCourse kSkyCourse = {"course3", 2, "111000", 898, 5300, "Course 3 PH", "Space"};
 constexpr ChosenCourse kNightCourse = {"course4", 3, "111100", 978, 5920, "Space", "Amber Forest"};
 
 // After the sky course's script (its arrow and the night course's card) the night course's room starts
 // on this frame; the red palace's room on the second, after the pipe.
-constexpr int32_t kNightCourseAfterSkyFirstFrame = 4184;
-constexpr int32_t kRedPalaceFirstFrame = 9537;
+constexpr int32_t kNightCourseAfterSkyFirstFrame = 6234;
+constexpr int32_t kRedPalaceFirstFrame = 11587;
 
 // The night course's script up to the frame where the way to the pipe leaves it (from the second ledge of
 // the column by the gatekeeper's wall, where the arrow's way jumps on up): a running jump that floats over
@@ -67,6 +67,27 @@ TEST_F(CourseThreeAndFourPlay, TheSkyCourseIsPlayedFromItsCardToItsArrowAndTheNi
     const PlayOutcome outcome = PlayChosen(kSkyCourse);
     ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err;
     ExpectPlayedToTheNextCard(kSkyCourse, outcome);
+}
+
+// Running right from the spawn point without a jump she falls into the sky course's first pit: one of her
+// five lives is lost, the course's card comes back and after it the room from its spawn point; nothing is
+// cleared.
+TEST_F(CourseThreeAndFourPlay, RunningIntoTheSkyCoursesFirstPitCostsALife) {
+    PlayRun run;
+    run.name = "sky_pit";
+    run.script = ScriptChoosingCourse(kSkyCourse.position) +
+                 ScriptFromFrame("1 key down d\n1 key down z\nend 1000\n", kSkyCourse.firstFrame);
+    run.lastFrame = kSkyCourse.firstFrame - 1 + 1000;
+    run.saveFile = SaveFileWithCourses(kSkyCourse.status);
+    const PlayOutcome outcome = Play(run, work.Path(), home.Path());
+    ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err;
+    const std::string song = "Song name: " + std::string(kSkyCourse.song) + "\n";
+    const std::string nextSong = "Song name: " + std::string(kSkyCourse.nextSong);
+    const size_t room = outcome.log.find(song);
+    ASSERT_NE(room, std::string::npos) << outcome.log;
+    EXPECT_TRUE(InOrder(outcome.log.substr(room + song.size()), {"Lost its persistence!\n", song}))
+        << "the room, then its card again after the fall";
+    EXPECT_EQ(outcome.log.find(nextSong), std::string::npos) << "nothing was cleared";
 }
 
 // Without the sky course's diamonds the gatekeeper only answers, and its wall stays: the arrow is reached

@@ -155,6 +155,33 @@ TEST(RoomChecker, TheWalkFindsTheArrowOnlyWithinTheHeroinesJump) {
     EXPECT_EQ(floating.error, "a.room:2: the spawn point at (100,500) stands over no ground");
 }
 
+// A gap no jump clears is crossed on the places of a carrying platform: a path platform and the joints of
+// its route, each within a leg of the next; a route with a leg longer than any of the rooms' ends the walk.
+TEST(RoomChecker, TheWalkRidesThePlacesOfCarryingPlatforms) {
+    const std::string rides = "object obj_path_platform parent=obj_plat sprite=spr_block\n"
+                              "object obj_joint sprite=spr_block\n";
+    // Ground to x 640 at 900, a ledge from x 1640 with the arrow on it: a 1000-pixel gap.
+    const std::string course = "obj_solid 0 900 scale=20,1\nobj_block 1 1 code=5\nobj_checkpoint 300 900\n"
+                               "obj_spawn_point 100 900\nobj_solid 1640 900 scale=10,1\n"
+                               "obj_end_course_arrow 1700 756\n";
+    struct Case {
+        const char* name;
+        std::string route;
+        bool reached;
+    } cases[] = {
+        {"no ride", "", false},
+        {"a path platform and its joints",
+         "obj_path_platform 660 880\nobj_joint 1100 896\nobj_joint 1560 896\n", true},
+        {"a leg too long", "obj_path_platform 660 880\nobj_joint 1560 896\n", false},
+        {"joints beyond a jump with no platform", "obj_joint 1100 896\nobj_joint 1560 896\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Built built = Build(course + c.route, RoomB, rides);
+        EXPECT_EQ(built.ok, c.reached) << built.error;
+    }
+}
+
 // With "rooms place_every_object", an object that no room of the game places fails the build, unless the
 // game's code makes it as it runs (the heroine) or a room still being redesigned will place it (the blue
 // blocks); one of those placed already must come off that list.
