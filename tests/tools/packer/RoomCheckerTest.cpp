@@ -177,7 +177,7 @@ TEST(RoomChecker, TheWalkRidesThePlacesOfCarryingPlatforms) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Built built = Build(course + c.route, RoomB, rides);
+        CheckerBuilt built = CheckerBuild(course + c.route, RoomB, rides);
         EXPECT_EQ(built.ok, c.reached) << built.error;
     }
 }
