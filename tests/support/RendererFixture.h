@@ -3,6 +3,7 @@
 
 #include "tests/support/PackageFixture.h"
 
+#include "Graphics/Graphics_Draw.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"
@@ -26,6 +27,9 @@ class RendererTest : public ::testing::Test {
         ASSERT_TRUE(Display_Init(640, 480, 0));
         device = system->LastDevice();
         ASSERT_NE(device, nullptr);
+        // The draw colour every game starts with, whatever an earlier test of the program left.
+        Draw_SetColour(0xFFFFFF);
+        Draw_SetAlpha(1.0f);
         device->ClearLog();
     }
     void TearDown() override {

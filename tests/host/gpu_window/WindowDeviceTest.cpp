@@ -147,6 +147,15 @@ class DirectPresentTest : public WindowDeviceTest {
         ASSERT_TRUE(host::Window_Open(32, 16, "gpu", false, false)) << host::Window_LastError();
     }
 
+    // Ends the scene, presents it and reads back what the window shows.
+    std::vector<uint8_t> EndPresentAndReadWindow() {
+        device->EndScene();
+        EXPECT_EQ(device->Present(), OK);
+        std::vector<uint8_t> window;
+        uint32_t width = 0, height = 0;
+        EXPECT_EQ(ReadWindowPixels(device.Get(), window, width, height), OK);
+        return window;
+    }
     void Ortho(float width, float height) {
         const float projection[16] = {2.0f / width, 0, 0, 0, 0, -2.0f / height, 0, 0, 0, 0, 1, 0,
                                       -1,           1, 0, 1};
@@ -431,12 +440,7 @@ TEST_F(DirectPresentTest, PixelsLockedIntoTheBackBufferShowWithTheRestOfTheFrame
                 reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch)[x] =
                     0xFFC08040;
         EXPECT_EQ(backBuffer->UnlockRect(), OK);
-        device->EndScene();
-        EXPECT_EQ(device->Present(), OK);
-        std::vector<uint8_t> window;
-        uint32_t width = 0, height = 0;
-        EXPECT_EQ(ReadWindowPixels(device.Get(), window, width, height), OK);
-        return window;
+        return EndPresentAndReadWindow();
     };
     for (const uint32_t flags : {uint32_t{LOCK_DISCARD}, uint32_t{0}}) {
         DrawFrame({Start::WholeClear}); // leaves the window: the next frame starts in the texture
@@ -940,12 +944,7 @@ class SurfaceInWindowTest : public DirectPresentTest {
         device->SetTexture(0, nullptr);
         extra.afterCopy();
         if (readBackBuffer) ReadBackBuffer();
-        device->EndScene();
-        EXPECT_EQ(device->Present(), OK);
-        std::vector<uint8_t> window;
-        uint32_t width = 0, height = 0;
-        EXPECT_EQ(ReadWindowPixels(device.Get(), window, width, height), OK);
-        return window;
+        return EndPresentAndReadWindow();
     }
 
     Ref<Texture> surface, sprite;
