@@ -12,7 +12,6 @@ target_link_options(vel_external INTERFACE -rdynamic)
 
 if(VEL_BUILD_TESTS)
   find_package(GTest REQUIRED)
-  include(GoogleTest)
 endif()
 if(VEL_BUILD_BENCH)
   find_package(benchmark REQUIRED)

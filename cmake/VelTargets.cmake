@@ -58,7 +58,7 @@ function(vel_add_folder_libraries root out_var)
   set(${out_var} ${libraries} PARENT_SCOPE)
 endfunction()
 
-# One GoogleTest executable per test folder, tests discovered before they run.
+# One GoogleTest executable per test folder, its tests run in shards.
 function(vel_add_test_folder folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
   if(NOT sources)
@@ -71,6 +71,10 @@ function(vel_add_test_folder folder)
   # A program that exports its symbols is given a define of its own name, which would make the first test
   # program's precompiled headers useless to the others; no test reads it.
   set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
+  # A test's own code runs once a test and the engine it calls is optimised: unoptimised, the test
+  # programs compile in less than half the time. Every test program alike, so they share one precompiled
+  # header.
+  target_compile_options(${name} PRIVATE -O0)
   vel_precompile_headers(${name} tests)
   vel_unity_build(${name})
   # Tests build fixture packages with the packer (and playback files with the playback writer). Those
@@ -93,8 +97,7 @@ function(vel_add_test_folder folder)
     add_dependencies(${name} vel_game_test_variant)
     target_compile_definitions(${name} PRIVATE VEL_GAME_TEST_VARIANT="${VEL_GAME_TEST_VARIANT}")
   endif()
-  # A folder's tests may carry labels: VEL_TEST_LABELS_<name> (set in tests/CMakeLists.txt). Test
-  # discovery splits every property value at ';', so each variable goes in a property of its own.
+  # A folder's tests may carry labels: VEL_TEST_LABELS_<name> (set in tests/CMakeLists.txt).
   set(properties)
   if(VEL_TEST_LABELS_${name})
     set(properties LABELS "${VEL_TEST_LABELS_${name}}")
@@ -109,30 +112,17 @@ function(vel_add_test_folder folder)
   if(VEL_TEST_COST_${name})
     list(APPEND properties COST "${VEL_TEST_COST_${name}}")
   endif()
-  # A folder may keep tests out of the one-by-one runs: VEL_TEST_LEFT_OUT_<name> is a gtest filter of
-  # those (they run as tests of their own, added where they are named).
-  set(left_out)
-  if(VEL_TEST_LEFT_OUT_${name})
-    set(left_out TEST_FILTER "-${VEL_TEST_LEFT_OUT_${name}}")
-  endif()
-  if(VEL_SANITIZE)
-    vel_add_test_shards(${name} "${folder}" "${properties}")
-  else()
-    gtest_discover_tests(${name}
-      DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      ${left_out}
-      PROPERTIES ${properties} ENVIRONMENT "VEL_TEST=1" ENVIRONMENT_MODIFICATION "VEL_AUDIO=set:none")
-  endif()
+  vel_add_test_shards(${name} "${folder}" "${properties}")
   # Where tests find their data and the built programs.
   target_compile_definitions(${name} PRIVATE
     VEL_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data" VEL_TEST_BIN_DIR="${CMAKE_BINARY_DIR}")
 endfunction()
 
-# Under the sanitizers a program's tests run together in a few processes (gtest shards) rather than one
-# process a test: the optimised tree has already run each test alone, so here a test that leans on what an
-# earlier one left behind fails, and the sanitizers' start-up cost is paid a few times instead of
-# thousands. Shards are sized from the number of tests the folder's sources declare.
+# A program's tests run together in a few processes (gtest shards) rather than one process a test: a game
+# test's start-up (texture pages, the game's own start) and the sanitizers' are paid a few times instead
+# of thousands, and a test that leans on what an earlier one left behind fails. Shards are sized from the
+# number of tests the folder's sources declare. A folder may keep tests out (VEL_TEST_LEFT_OUT_<name>, a
+# gtest filter): they run as tests of their own, added where they are named.
 function(vel_add_test_shards name folder properties)
   file(GLOB_RECURSE sources ${folder}/*.cpp)
   set(count 0)
@@ -154,7 +144,7 @@ function(vel_add_test_shards name folder properties)
     set(test ${name}.shard${index})
     add_test(NAME ${test} COMMAND ${name} --gtest_brief=1 ${filter} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${test} PROPERTIES ${properties}
-      ENVIRONMENT "VEL_TEST=1;VEL_TEST_ONE_PROCESS=1;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
+      ENVIRONMENT "VEL_TEST=1;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
       ENVIRONMENT_MODIFICATION "VEL_AUDIO=set:none" TIMEOUT 1500)
   endforeach()
 endfunction()

@@ -147,6 +147,8 @@ bool End_Frame(bool present);
 // The next End_Frame writes the finished back buffer, window-sized, as a PNG file at the path as given
 // (a folder of the tester's, not the save area) before it presents; an empty path captures nothing.
 void Display_CaptureAtFrameEnd(std::string path);
+// Whether the frames from now on colour pixels: off for a test's frames that nobody looks at.
+void Display_Rasterise(bool on);
 void Display_BeginScene();
 void Display_EndScene();
 bool Display_Present();

@@ -159,6 +159,10 @@ void Display_CaptureAtFrameEnd(std::string path) {
     g_CapturePath = std::move(path);
 }
 
+void Display_Rasterise(bool on) {
+    gpu::SetRasterising(on);
+}
+
 bool Display_SceneOpen() {
     return g_OpenScenes > 0;
 }

@@ -156,6 +156,7 @@ void FrameWork() {
         Start_Frame();
     }
     if (profilerActive) Profiler.StepBegin();
+    Display_Rasterise(TestSwitches_FrameDrawn(g_framesStepped + 1));
     DoAStep();
     if (profilerActive) Profiler.StepEnd();
     IO_DrawVirtualKeys();

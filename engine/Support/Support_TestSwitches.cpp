@@ -74,6 +74,11 @@ void TestSwitches_Read() {
     TestSwitches.seedGiven = ReadNumber<uint32_t>("VEL_TEST_SEED", 0, UINT32_MAX, TestSwitches.seed);
     ReadNumber<int32_t>("VEL_TEST_FRAMES", 1, INT32_MAX, TestSwitches.frameLimit);
     ReadCapture();
+    if (const char* draw = std::getenv("VEL_TEST_DRAW")) {
+        TestSwitches.drawOnlyCaptured = std::strcmp(draw, "captured") == 0;
+        if (!TestSwitches.drawOnlyCaptured && *draw)
+            std::fprintf(stderr, "VEL_TEST_DRAW: \"%s\" is not \"captured\"; every frame is drawn\n", draw);
+    }
     if (const char* package = std::getenv("VEL_TEST_PACKAGE")) TestSwitches.package = package;
     if (const char* room = std::getenv("VEL_TEST_ROOM")) TestSwitches.room = room;
 }
@@ -89,6 +94,11 @@ uint32_t TestSwitches_ClockSeed(uint32_t fromClock) {
 
 bool TestSwitches_LastFrame(int64_t frame) {
     return TestSwitches.frameLimit > 0 && frame == TestSwitches.frameLimit;
+}
+
+bool TestSwitches_FrameDrawn(int64_t frame) {
+    return !TestSwitches.drawOnlyCaptured || frame <= 1 ||
+           std::binary_search(TestSwitches.captureFrames.begin(), TestSwitches.captureFrames.end(), frame);
 }
 
 std::string TestSwitches_CapturePath(int64_t frame) {

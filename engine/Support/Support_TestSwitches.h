@@ -12,6 +12,9 @@
 //                           <folder>/splash_<i>.png whenever a folder is given
 //   VEL_TEST_ROOM=<name>     once the first frame has run, the game goes to the named room as room_goto
 //                           goes (a test room of a test variant)
+//   VEL_TEST_DRAW=captured   only the start-up, the first frame and the captured frames colour pixels:
+//                           the later frames make every call to the device as usual but draw nothing
+//                           (for runs checked by their logs and saves, not by what they showed)
 //   VEL_TEST_PACKAGE=<file>  the package is read from the file, even when the program carries one (a
 //                           test variant of the game with test rooms, run by the game's own code)
 
@@ -26,6 +29,7 @@ struct TestSwitchValues {
     int32_t frameLimit = 0;             // 0: no limit
     std::string captureFolder;          // empty: no capture
     std::vector<int64_t> captureFrames; // ascending, each once
+    bool drawOnlyCaptured = false;
     std::string package;                // empty: the program's own package, else "-game"
     std::string room;                   // empty: the game's own rooms only
 };
@@ -39,6 +43,8 @@ void TestSwitches_Apply();
 uint32_t TestSwitches_ClockSeed(uint32_t fromClock);
 // Whether the game ends after this frame (counted from 1).
 bool TestSwitches_LastFrame(int64_t frame);
+// Whether this frame (counted from 1) colours pixels.
+bool TestSwitches_FrameDrawn(int64_t frame);
 // Where this frame's capture goes; empty when the frame is not captured.
 std::string TestSwitches_CapturePath(int64_t frame);
 // Where splash frame `index` is captured; empty without a capture folder.

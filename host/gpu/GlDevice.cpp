@@ -147,6 +147,7 @@ std::atomic<uint64_t> s_DebugErrors{0};
 std::atomic<uint64_t> s_DirectPresents{0};
 std::atomic<uint64_t> s_WindowCopies{0};
 std::atomic<uint64_t> s_FramebufferBlits{0};
+std::atomic<bool> s_Rasterising{true};
 
 void CountedBlit(GLint fromLeft, GLint fromTop, GLint fromRight, GLint fromBottom, GLint toLeft, GLint toTop,
                  GLint toRight, GLint toBottom, GLenum filter) {
@@ -248,9 +249,15 @@ uint64_t FramebufferBlitCount() {
     return s_FramebufferBlits.load();
 }
 
+void SetRasterising(bool on) {
+    s_Rasterising = on;
+}
+
 GlDevice::GlDevice(std::unique_ptr<GlContext> glContext, const Caps& deviceCaps, const DisplayMode& mode)
     : DeviceBase(deviceCaps, mode), context(std::move(glContext)) {
     world = view = projection = IDENTITY;
+    // A device drawn by the next test of the same process draws, whatever the last run turned off.
+    s_Rasterising = true;
 }
 
 GlDevice::~GlDevice() {
@@ -1083,6 +1090,7 @@ Result GlDevice::Draw(uint32_t type, uint32_t primitiveCount, GLuint buffer, uin
     if (lines != linesDrawn) SetFixup(lines);
     if (!UseDrawProgram()) return INVALIDCALL;
     ApplyVertexInput(buffer, offset, stride);
+    if (!s_Rasterising) return OK;
     glDrawArrays(PrimitiveMode(type), static_cast<GLint>(firstVertex),
                  static_cast<GLsizei>(VertexCount(type, primitiveCount)));
     return OK;

@@ -471,6 +471,10 @@ uint64_t WindowCopyCount();
 // Framebuffer blits (whole or partial copies between the window and textures), since the process started.
 uint64_t FramebufferBlitCount();
 
+// Runs whose frames nobody looks at turn the rasteriser off: every call is still made, checked and
+// counted, but draws colour no pixel (clears and copies still happen). On again with each new device.
+void SetRasterising(bool on);
+
 // Reads what the window of an SDL device shows after Present, as B, G, R, A rows from the top.
 Result ReadWindowPixels(Device* device, std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height);
 

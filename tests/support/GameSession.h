@@ -34,13 +34,19 @@ class GameSession {
   public:
     // The shipped package, or its test variant whose test rooms follow the game's own rooms.
     enum class Package { Game, TestVariant };
+    // Which frames colour pixels: the start, the first frame and the captured ones (tests that read only
+    // the game's state, or pictures that a captured frame draws whole), or every frame (tests that read
+    // what an earlier frame drew, such as the pause screen's picture of the game).
+    enum class Drawing { CapturedFrames, EveryFrame };
 
     // Options as on the command line, e.g. {"-playback", file} to play recorded input.
-    explicit GameSession(std::vector<std::string> options = {}, Package package = Package::Game) {
+    explicit GameSession(std::vector<std::string> options = {}, Package package = Package::Game,
+                         Drawing drawing = Drawing::CapturedFrames) {
         if (const char* home = getenv("XDG_DATA_HOME")) previousHome_ = home;
         setenv("XDG_DATA_HOME", home_.Path().c_str(), 1);
         SavePrePend_Reset();
         if (package == Package::TestVariant) TestSwitches.package = VEL_GAME_TEST_VARIANT;
+        TestSwitches.drawOnlyCaptured = drawing == Drawing::CapturedFrames;
         game_ = std::make_unique<PlayHarness>(std::move(options));
         consoles.Install();
         if (!game_->Started() || !game_->Step()) return;

@@ -15,6 +15,8 @@
 
 class CourseObjectTest : public ::testing::Test {
   protected:
+    explicit CourseObjectTest(GameSession::Drawing drawing = GameSession::Drawing::CapturedFrames)
+        : game({}, GameSession::Package::TestVariant, drawing) {}
     void SetUp() override { ASSERT_TRUE(game.Ready()); }
 
     // The n-th instance of an object, or the instance of an id.
@@ -84,7 +86,7 @@ class CourseObjectTest : public ::testing::Test {
         return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
     }
 
-    GameSession game{{}, GameSession::Package::TestVariant};
+    GameSession game;
     int64_t frames = 1; // the start
     TempFolder shots;
 };

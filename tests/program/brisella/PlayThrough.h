@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,17 +21,14 @@ std::string ScriptFromFrame(const std::string& text, int32_t first);
 std::string SaveFileWithCourses(const std::string& status);
 
 // The fixture of tests that play whole courses. They run in the optimised tree only: under the sanitizers
-// their thousands of software-drawn frames cost several times more, and the game code they run is checked
-// there by the in-process game tests. Nor do they run again in the test program's one-process run: each
-// play is a program of its own, so nothing an earlier test left in the process can reach it, and playing
-// it twice would only double the suite's longest work.
+// their thousands of frames cost several times more, and the game code they run is checked there by the
+// in-process game tests.
 class RecordedPlay : public ::testing::Test {
   protected:
     void SetUp() override {
 #if defined(__SANITIZE_ADDRESS__)
         GTEST_SKIP() << "whole courses are played in the optimised tree";
 #endif
-        if (std::getenv("VEL_TEST_ONE_PROCESS")) GTEST_SKIP() << "played in its own run of the test";
     }
 };
 
