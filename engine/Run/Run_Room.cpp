@@ -27,6 +27,7 @@
 #include "Run/Run_Step.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/Vellmark.h"
+#include "Support/Support_TestSwitches.h"
 #include "Sound/Audio_Main.h"
 #include "Variable/Variable_Global.h"
 
@@ -208,6 +209,7 @@ void StartRoom(int32_t index, bool gameStart) {
     if (!InstanceTree) RTree_Rebuild();
     CRoom* room = slot.get();
     if (room->speed < 1) room->speed = 1;
+    TestSwitches_RoomStarts(Room_Name(index));
     g_CameraManager.ResetForRoom();
     ParticleSystem_RoomStart();
     Room_SetWindowSizeFromViews();

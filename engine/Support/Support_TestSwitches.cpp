@@ -62,6 +62,23 @@ void ReadCapture() {
     TestSwitches.captureFolder = folder;
 }
 
+void ReadReseedRooms() {
+    const char* rooms = std::getenv("VEL_TEST_RESEED_ROOMS");
+    if (!rooms || !*rooms) return;
+    if (!TestSwitches.seedGiven) {
+        std::fprintf(stderr,
+                     "VEL_TEST_RESEED_ROOMS: no VEL_TEST_SEED to start again from; no room is reseeded\n");
+        return;
+    }
+    for (const char* at = rooms;;) {
+        const char* end = std::strchr(at, ',');
+        const std::string name = end ? std::string(at, end) : std::string(at);
+        if (!name.empty()) TestSwitches.reseedRooms.push_back(name);
+        if (!end) break;
+        at = end + 1;
+    }
+}
+
 } // namespace
 
 void TestSwitches_Read() {
@@ -81,11 +98,18 @@ void TestSwitches_Read() {
     }
     if (const char* package = std::getenv("VEL_TEST_PACKAGE")) TestSwitches.package = package;
     if (const char* room = std::getenv("VEL_TEST_ROOM")) TestSwitches.room = room;
+    ReadReseedRooms();
 }
 
 void TestSwitches_Apply() {
     Timing_UseVirtualClock(TestSwitches.virtualClock);
     if (TestSwitches.seedGiven) Random_SetSeed(TestSwitches.seed);
+}
+
+void TestSwitches_RoomStarts(const char* name) {
+    if (!name) return;
+    for (const std::string& room : TestSwitches.reseedRooms)
+        if (room == name) Random_SetSeed(TestSwitches.seed);
 }
 
 uint32_t TestSwitches_ClockSeed(uint32_t fromClock) {

@@ -4,6 +4,10 @@
 //   VEL_TEST_CLOCK=virtual  the clock moves only when the runner waits, by the time asked, and the wait
 //                           returns at once: frames run back to back with exact times
 //   VEL_TEST_SEED=<n>       the random state starts from n, and every seed taken from the clock is n
+//   VEL_TEST_RESEED_ROOMS=<name,name,...> with VEL_TEST_SEED
+//                           each time one of the named rooms starts, the random state starts again from
+//                           the seed: a recorded play of the room meets the same random numbers whatever
+//                           was played before it
 //   VEL_TEST_FRAMES=<n>     after frame n (frames count from 1, the first frame step) the game ends as
 //                           game_end ends it
 //   VEL_TEST_CAPTURE=<folder> with VEL_TEST_CAPTURE_FRAMES=<n,n,...>
@@ -30,8 +34,9 @@ struct TestSwitchValues {
     std::string captureFolder;          // empty: no capture
     std::vector<int64_t> captureFrames; // ascending, each once
     bool drawOnlyCaptured = false;
-    std::string package;                // empty: the program's own package, else "-game"
-    std::string room;                   // empty: the game's own rooms only
+    std::string package; // empty: the program's own package, else "-game"
+    std::string room;    // empty: the game's own rooms only
+    std::vector<std::string> reseedRooms;
 };
 extern TestSwitchValues TestSwitches;
 
@@ -39,6 +44,8 @@ extern TestSwitchValues TestSwitches;
 void TestSwitches_Read();
 // At the start of every pass, before the clock starts: the clock and the random state.
 void TestSwitches_Apply();
+// As a room starts, before its instances are made: restarts the random state if the room is to be reseeded.
+void TestSwitches_RoomStarts(const char* name);
 // The seed to use for one taken from the clock.
 uint32_t TestSwitches_ClockSeed(uint32_t fromClock);
 // Whether the game ends after this frame (counted from 1).

@@ -13,7 +13,7 @@ class TestSwitchesTest : public ::testing::Test {
   protected:
     void TearDown() override {
         for (const char* name : {"VEL_TEST_CLOCK", "VEL_TEST_SEED", "VEL_TEST_FRAMES", "VEL_TEST_CAPTURE",
-                                 "VEL_TEST_CAPTURE_FRAMES"})
+                                 "VEL_TEST_CAPTURE_FRAMES", "VEL_TEST_DRAW", "VEL_TEST_RESEED_ROOMS"})
             unsetenv(name);
         TestSwitches = TestSwitchValues();
         TestSwitches_Apply();
@@ -128,6 +128,49 @@ TEST_F(TestSwitchesTest, CaptureFolderAndFrames) {
                           : "")
                 << label << " frame " << frame;
     }
+}
+
+TEST_F(TestSwitchesTest, DrawingOnlyTheCapturedFramesStillDrawsTheStartAndTheFirstFrame) {
+    setenv("VEL_TEST_CAPTURE", "/tmp/shots", 1);
+    setenv("VEL_TEST_CAPTURE_FRAMES", "40", 1);
+    for (const char* draw : {"", "every", "captured"}) {
+        setenv("VEL_TEST_DRAW", draw, 1);
+        TestSwitches_Read();
+        const bool onlyCaptured = std::string(draw) == "captured";
+        for (int64_t frame : {0, 1, 2, 39, 40, 41})
+            EXPECT_EQ(TestSwitches_FrameDrawn(frame), !onlyCaptured || frame <= 1 || frame == 40)
+                << "\"" << draw << "\" frame " << frame;
+    }
+}
+
+TEST_F(TestSwitchesTest, ANamedRoomRestartsTheRandomStateFromTheSeedEachTimeItStarts) {
+    struct Case {
+        const char *seed, *rooms;
+        bool reseedsCourse;
+    };
+    const Case cases[] = {
+        {"7", "rm_course5,rm_course6", true},
+        {"7", "rm_course6", false},
+        {"7", ",rm_course5,", true},
+        {nullptr, "rm_course5", false}, // no seed to start again from
+        {"7", "", false},
+    };
+    for (const Case& c : cases) {
+        if (c.seed)
+            setenv("VEL_TEST_SEED", c.seed, 1);
+        else
+            unsetenv("VEL_TEST_SEED");
+        setenv("VEL_TEST_RESEED_ROOMS", c.rooms, 1);
+        TestSwitches_Read();
+        Random_SetSeed(7);
+        const uint32_t firstFromSeed = Random_Next();
+        for (int i = 0; i < 5; ++i)
+            Random_Next();
+        TestSwitches_RoomStarts("rm_course5");
+        EXPECT_EQ(Random_Next() == firstFromSeed, c.reseedsCourse)
+            << (c.seed ? c.seed : "unset") << " " << c.rooms;
+    }
+    TestSwitches_RoomStarts(nullptr);
 }
 
 } // namespace
