@@ -410,8 +410,7 @@ int32_t RTree::SearchAdmitted(const RTreeRect& rect, SearchCallback admits, Sear
     int32_t hits = 0;
     if (SearchThroughGrid(rect, admits, callback, context, hits)) return hits;
     SearchNode(
-        root_, [&rect](const RTreeRect& box) { return Overlap(rect, box); }, admits, callback, context,
-        hits);
+        root_, [&rect](const RTreeRect& box) { return Overlap(rect, box); }, admits, callback, context, hits);
     return hits;
 }
 
@@ -438,7 +437,8 @@ bool RTree::SearchThroughGrid(const RTreeRect& rect, SearchCallback admits, Sear
     if (!grid_->Collect(rect, gridFound_)) return false;
     gridSearching_ = true;
     if (admits)
-        std::erase_if(gridFound_, [admits, context](CInstance* instance) { return !admits(instance, context); });
+        std::erase_if(gridFound_,
+                      [admits, context](CInstance* instance) { return !admits(instance, context); });
     gridOrder_.clear();
     for (CInstance* instance : gridFound_)
         gridOrder_.push_back({gridFound_.size() > 1 ? LeafOf(instance) : nullptr, instance});
