@@ -148,9 +148,14 @@ class CInstance : public QQObjectBase {
     uint32_t imageBlend = 0xFFFFFF;
     int32_t maskIndex = -1;
     bool precise = false;
+    // The collision phase's fields lie near the box and flags it reads with them, a cache line apart.
+    bool spatialEntry = false; // the spatial index holds an entry for it
+    int32_t collisionStamp = -1;
     float x = 0, y = 0, xStart = 0, yStart = 0, xPrevious = 0, yPrevious = 0;
     float direction = 0, speed = 0, friction = 0, gravityDirection = 270, gravity = 0, hSpeed = 0, vSpeed = 0;
     int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+    InstanceListLink movedLink;
+    InstanceListLink dirtyLink;
     int32_t alarm[INSTANCE_ALARM_COUNT];
     int32_t pathIndex = -1;
     float pathPosition = 0, pathPositionPrevious = 0, pathSpeed = 0, pathScale = 1, pathOrientation = 0;
@@ -170,10 +175,6 @@ class CInstance : public QQObjectBase {
     CInstance* depthPrevious = nullptr;
     float depth = 0;
     float sortedDepth = 0;
-    int32_t collisionStamp = -1;
-    bool spatialEntry = false; // the spatial index holds an entry for it
-    InstanceListLink movedLink;
-    InstanceListLink dirtyLink;
     WithCollectionLink withLink;
     // Where the instance stands on its object's instance list and on the family lists, so that leaving
     // them takes no search; empty while it is on none.

@@ -124,10 +124,15 @@ struct QueryContext {
     CInstance* instance;
 };
 
-bool CollectPair(CInstance* found, void* context) {
+// A partner is any other instance not yet searched this pass whose object meets the instance's in an
+// event; the test does not depend on the order of the search.
+bool AdmitPartner(CInstance* found, void* context) {
     CInstance* instance = static_cast<QueryContext*>(context)->instance;
-    if (found != instance && found->collisionStamp != CollisionPass && EventEitherWay(instance, found))
-        PairList.push_back({instance, found});
+    return found != instance && found->collisionStamp != CollisionPass && EventEitherWay(instance, found);
+}
+
+bool CollectPair(CInstance* found, void* context) {
+    PairList.push_back({static_cast<QueryContext*>(context)->instance, found});
     return true;
 }
 
@@ -141,7 +146,7 @@ void CollectMovedPairs(std::vector<CInstance*>& keptAside) {
         MovedList.Take(instance->movedLink);
         if (!Instance_IsLive(instance)) continue;
         QueryContext context{instance};
-        InstanceTree->Search(RTree_EntryRect(instance), CollectPair, &context);
+        InstanceTree->SearchAdmitted(RTree_EntryRect(instance), AdmitPartner, CollectPair, &context);
         if (MasksAnimate(instance)) keptAside.push_back(instance);
         instance->collisionStamp = CollisionPass;
     }

@@ -160,10 +160,13 @@ void RTree::FreeNode(RTreeNode* node) {
 void RTree::Insert(const RTreeRect& rect, CInstance* instance) {
     if (LocatesEntries()) {
         const RTreeNode* const* known = leafOf_.Find(instance);
-        if (known && *known)
+        if (known && *known) {
             StopLocatingEntries();
-        else
+        } else {
+            // A removed entry coming back takes its old slot, which a purge then need not drop.
+            if (known && removedLeaves_ > 0) --removedLeaves_;
             grid_->Insert(rect, instance);
+        }
     }
     InsertAtLevel(RTreeBranch{rect, nullptr, instance}, 0);
 }
@@ -243,6 +246,10 @@ int32_t TreeChildSlot(const RTreeNode* parent, const RTreeNode* child) {
     return slot;
 }
 
+bool SameTreeRect(const RTreeRect& a, const RTreeRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 int32_t TreeEntrySlot(const RTreeNode* leaf, const CInstance* instance) {
     int32_t slot = 0;
     while (leaf->branches[slot].data != instance)
@@ -278,7 +285,10 @@ bool RTree::RemoveFromLeaf(const RTreeRect& rect, CInstance* instance, bool sear
         RTreeNode* parent = node->parent;
         const int32_t at = TreeChildSlot(parent, node);
         if (node->count >= RTREE_MIN_ENTRIES) {
-            parent->branches[at].rect = Cover(node);
+            // Every branch holds its child's exact cover, so once one stays the same the rest above do.
+            const RTreeRect cover = Cover(node);
+            if (SameTreeRect(cover, parent->branches[at].rect)) break;
+            parent->branches[at].rect = cover;
         } else {
             orphans.push_back(node);
             DisconnectBranch(parent, at);
@@ -336,14 +346,15 @@ namespace {
 
 // Visits the leaf entries under the node whose boxes `meets` admits, following only branches it admits.
 template <typename Meets>
-bool SearchNode(const RTreeNode* node, const Meets& meets, RTree::SearchCallback callback, void* context,
-                int32_t& hits) {
+bool SearchNode(const RTreeNode* node, const Meets& meets, RTree::SearchCallback admits,
+                RTree::SearchCallback callback, void* context, int32_t& hits) {
     for (int32_t i = 0; i < node->count; ++i) {
         const RTreeBranch& branch = node->branches[i];
         if (!meets(branch.rect)) continue;
         if (node->level > 0) {
-            if (!SearchNode(branch.child, meets, callback, context, hits)) return false;
+            if (!SearchNode(branch.child, meets, admits, callback, context, hits)) return false;
         } else {
+            if (admits && !admits(branch.data, context)) continue;
             ++hits;
             if (callback && !callback(branch.data, context)) return false;
         }
@@ -385,16 +396,21 @@ int32_t RTree::SearchLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Search
     int32_t hits = 0;
     const Segment segment{double(x1), double(y1), double(x2), double(y2)};
     SearchNode(
-        root_, [&segment](const RTreeRect& box) { return SegmentMeets(box, segment); }, callback, context,
-        hits);
+        root_, [&segment](const RTreeRect& box) { return SegmentMeets(box, segment); }, nullptr, callback,
+        context, hits);
     return hits;
 }
 
 int32_t RTree::Search(const RTreeRect& rect, SearchCallback callback, void* context) const {
+    return SearchAdmitted(rect, nullptr, callback, context);
+}
+
+int32_t RTree::SearchAdmitted(const RTreeRect& rect, SearchCallback admits, SearchCallback callback,
+                              void* context) const {
     int32_t hits = 0;
-    if (SearchThroughGrid(rect, callback, context, hits)) return hits;
+    if (SearchThroughGrid(rect, admits, callback, context, hits)) return hits;
     SearchNode(
-        root_, [&rect](const RTreeRect& box) { return Overlap(rect, box); }, callback, context, hits);
+        root_, [&rect](const RTreeRect& box) { return Overlap(rect, box); }, admits, callback, context, hits);
     return hits;
 }
 
@@ -412,18 +428,21 @@ bool RTree::WalkedBefore(const LocatedEntry& a, const LocatedEntry& b) {
 
 // The grid's entries under the rectangle, put in the walk's order. A search from a callback or over many
 // cells walks the tree instead.
-bool RTree::SearchThroughGrid(const RTreeRect& rect, SearchCallback callback, void* context,
-                              int32_t& hits) const {
+bool RTree::SearchThroughGrid(const RTreeRect& rect, SearchCallback admits, SearchCallback callback,
+                              void* context, int32_t& hits) const {
     if (!LocatesEntries() || gridSearching_) return false;
     // An upside-down rectangle meets boxes by the overlap rule that the cells do not follow.
     if (rect.left > rect.right || rect.top > rect.bottom) return false;
     gridFound_.clear();
     if (!grid_->Collect(rect, gridFound_)) return false;
+    gridSearching_ = true;
+    if (admits)
+        std::erase_if(gridFound_,
+                      [admits, context](CInstance* instance) { return !admits(instance, context); });
     gridOrder_.clear();
     for (CInstance* instance : gridFound_)
         gridOrder_.push_back({gridFound_.size() > 1 ? LeafOf(instance) : nullptr, instance});
     if (gridOrder_.size() > 1) std::sort(gridOrder_.begin(), gridOrder_.end(), WalkedBefore);
-    gridSearching_ = true;
     for (const auto& [leaf, instance] : gridOrder_) {
         ++hits;
         if (callback && !callback(instance, context)) break;

@@ -47,6 +47,11 @@ class RTree {
     // from its root, until it answers false; answers the number of entries visited.
     using SearchCallback = bool (*)(CInstance* instance, void* context);
     int32_t Search(const RTreeRect& rect, SearchCallback callback, void* context) const;
+    // The same for only the entries that `admits` accepts, and answers how many it accepted. `admits` is
+    // asked first, in no set order, so it must answer alike whenever asked; what it refuses is never put
+    // in order, which makes a search that keeps few entries cheap.
+    int32_t SearchAdmitted(const RTreeRect& rect, SearchCallback admits, SearchCallback callback,
+                           void* context) const;
     // The same along the segment between two points: every entry the segment may touch is visited (a
     // few more may be, so callers test each one exactly).
     int32_t SearchLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, SearchCallback callback,
@@ -74,8 +79,8 @@ class RTree {
         CInstance* instance;
     };
     static bool WalkedBefore(const LocatedEntry& a, const LocatedEntry& b);
-    bool SearchThroughGrid(const RTreeRect& rect, SearchCallback callback, void* context,
-                           int32_t& hits) const;
+    bool SearchThroughGrid(const RTreeRect& rect, SearchCallback admits, SearchCallback callback,
+                           void* context, int32_t& hits) const;
 
     int32_t nodesPerPage_;
     std::vector<RTreeNode*> pages_;

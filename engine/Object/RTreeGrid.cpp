@@ -38,9 +38,17 @@ bool GridOverlap(const RTreeRect& a, const RTreeRect& b) {
 
 void RTreeGrid::Insert(const RTreeRect& rect, CInstance* instance) {
     const int32_t level = GridLevelOf(rect);
-    for (int64_t column = GridCellOf(rect.left, level); column <= GridCellOf(rect.right, level); ++column)
-        for (int64_t row = GridCellOf(rect.top, level); row <= GridCellOf(rect.bottom, level); ++row)
-            levels_[level][GridKey(column, row)].push_back({rect, instance});
+    Cells& cells = levels_[level];
+    for (int64_t column = GridCellOf(rect.left, level); column <= GridCellOf(rect.right, level); ++column) {
+        for (int64_t row = GridCellOf(rect.top, level); row <= GridCellOf(rect.bottom, level); ++row) {
+            const size_t cellCount = cells.Count();
+            std::vector<Entry>& entries = cells[GridKey(column, row)];
+            // An emptied cell filled again is no longer one for a purge to drop.
+            if (entries.empty() && cells.Count() == cellCount && emptiedCells_[level] > 0)
+                --emptiedCells_[level];
+            entries.push_back({rect, instance});
+        }
+    }
     ++entryCounts_[level];
     levelsInUse_ |= 1u << level;
 }

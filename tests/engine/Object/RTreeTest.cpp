@@ -34,7 +34,7 @@ bool Overlaps(const RTreeRect& a, const RTreeRect& b) {
 }
 
 // Every node but the root holds 2 to 6 entries, every level below a node is one less, and each branch
-// covers what lies under it.
+// is exactly the cover of what lies under it (a larger one would steer later insertions elsewhere).
 int32_t CheckNode(const RTreeNode* node, bool root) {
     EXPECT_LE(node->count, RTREE_MAX_ENTRIES);
     if (!root) {
@@ -46,12 +46,15 @@ int32_t CheckNode(const RTreeNode* node, bool root) {
         const RTreeNode* child = node->branches[i].child;
         EXPECT_EQ(child->level, node->level - 1);
         EXPECT_EQ(child->parent, node);
-        for (int32_t j = 0; j < child->count; ++j) {
+        RTreeRect cover = child->branches[0].rect;
+        for (int32_t j = 1; j < child->count; ++j) {
             const RTreeRect& inner = child->branches[j].rect;
-            const RTreeRect& outer = node->branches[i].rect;
-            EXPECT_TRUE(inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
-                        inner.bottom <= outer.bottom);
+            cover = {std::min(cover.left, inner.left), std::min(cover.top, inner.top),
+                     std::max(cover.right, inner.right), std::max(cover.bottom, inner.bottom)};
         }
+        const RTreeRect& outer = node->branches[i].rect;
+        EXPECT_TRUE(cover.left == outer.left && cover.top == outer.top && cover.right == outer.right &&
+                    cover.bottom == outer.bottom);
         entries += CheckNode(child, false);
     }
     return entries;
@@ -154,6 +157,10 @@ void WalkInOrder(const RTreeNode* node, const RTreeRect& rect, std::vector<CInst
     }
 }
 
+bool AdmitsEveryOtherEntry(CInstance* entry, void*) {
+    return reinterpret_cast<uintptr_t>(entry) / 16 % 2 == 0;
+}
+
 TEST(RTree, SearchesMeetEntriesInTheOrderOfAWalkFromTheRoot) {
     struct Workload {
         const char* name;
@@ -194,10 +201,16 @@ TEST(RTree, SearchesMeetEntriesInTheOrderOfAWalkFromTheRoot) {
                 }
             } else {
                 const RTreeRect query = randomRect(workload.largestQuery);
-                std::vector<CInstance*> walked, found;
+                std::vector<CInstance*> walked, found, admitted;
                 WalkInOrder(tree.Root(), query, walked);
                 tree.Search(query, Collect, &found);
                 ASSERT_EQ(found, walked) << workload.name << ", step " << step;
+                // A filtered search keeps the walk's order among what it admits.
+                std::erase_if(walked,
+                              [](CInstance* entry) { return !AdmitsEveryOtherEntry(entry, nullptr); });
+                const int32_t hits = tree.SearchAdmitted(query, AdmitsEveryOtherEntry, Collect, &admitted);
+                ASSERT_EQ(admitted, walked) << workload.name << ", step " << step;
+                ASSERT_EQ(hits, static_cast<int32_t>(admitted.size()));
             }
         }
         EXPECT_EQ(CheckNode(tree.Root(), true), static_cast<int32_t>(boxes.size())) << workload.name;
