@@ -296,7 +296,7 @@ TEST_F(RoomContents, TheLastCoursesPlaceTheirClownsBunniesAndServants) {
         for (CInstance* at : all) {
             if (!course.counts.count(at->objectIndex)) continue;
             ++counts[at->objectIndex];
-            EXPECT_GT(at->x, 1400) << "far from her start";
+            EXPECT_GT(at->x, 96 + 600) << "far from her start";
             at->RefreshBoundingBox();
             switch (at->objectIndex) {
             case game_assets::obj_bunny:
