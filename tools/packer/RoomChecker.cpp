@@ -110,11 +110,7 @@ const std::set<std::string> kCreatedAsTheGameRuns = {
 
 // Objects that only rooms still being redesigned will place; emptied as those rooms are done.
 const std::set<std::string> kPlacedByRoomsStillBeingRedesigned = {
-    "obj_downhill_1_ice",
-    "obj_uphill_2_ice",
-    "obj_uphill_3_ice",
     "obj_icecrown_block",
-    "obj_blue_block",
 };
 
 class Checker {

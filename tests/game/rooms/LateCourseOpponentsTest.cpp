@@ -1,10 +1,12 @@
 // The late courses as the heroine meets them where the route takes her: the fifth course's first throwing
-// araikuma hits her when she stands still in front of it.
+// araikuma hits her when she stands still in front of it, and after nightfall in the sixth course an ice
+// clown comes down to her and throws its orbs at her.
 #include "Object/Instance.h"
 #include "Room/CRoom.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Room.h"
 #include "Support/Support_Random.h"
+#include "Support/Support_TestSwitches.h"
 #include "tests/game/rooms/ShippedRoomTest.h"
 #include "tests/support/GameSession.h"
 
@@ -58,6 +60,46 @@ TEST_F(LateCourseOpponents, StandingStillInFrontOfTheFirstThrowingAraikumaSheIsH
     }
     EXPECT_LT(Hp(), before) << "not hit in ten seconds";
     EXPECT_GT(steps, 40) << "the first throw comes 48 steps after it wakes";
+}
+
+// Past the middle of Frost Parade night falls 834 steps later and wakes the ice clowns. She waits on the
+// ice beyond the middle, a kerb between her and the servant's stretch, with the bunnies and servants taken
+// far away: the clown over the slope beyond her flies down to her, conjures its two orbs and hits her.
+TEST_F(LateCourseOpponents, AfterNightfallAnIceClownComesDownToHerAndItsOrbsHitHer) {
+    // Nearly two thousand steps: only the state matters, so no frame is drawn.
+    const bool drawing = TestSwitches.drawOnlyCaptured;
+    TestSwitches.drawOnlyCaptured = true;
+    struct RestoreDrawing {
+        bool value;
+        ~RestoreDrawing() { TestSwitches.drawOnlyCaptured = value; }
+    } restore{drawing};
+    Enter(game_assets::rm_course6);
+    Random_SetSeed(7);
+    for (CInstance* at = Run_Room->activeInstances.head; at; at = at->depthNext)
+        if (at->objectIndex == game_assets::obj_bunny || at->objectIndex == game_assets::obj_ice_servant) {
+            at->x = 200;
+            at->y = 672;
+        }
+    StandAt(5616, 1056);
+    int steps = 0;
+    while (steps < 1000 && !(vel::Value(vel::Global(global::night)).Real() > 0.5)) {
+        ASSERT_TRUE(game.Step());
+        ++steps;
+    }
+    ASSERT_TRUE((vel::Value(vel::Global(global::night)).Real() > 0.5)) << "no night in 1000 steps";
+    EXPECT_GT(steps, 800) << "night falls 834 steps after she passes the middle";
+
+    const double before = Hp();
+    bool conjured = false;
+    for (steps = 0; steps < 900 && Hp() == before; ++steps) {
+        ASSERT_TRUE(game.Step());
+        conjured |= Leftmost(game_assets::obj_mage_clown_spell) != nullptr;
+    }
+    EXPECT_TRUE(conjured) << "no orb conjured";
+    EXPECT_LT(Hp(), before) << "not hit in 900 steps after nightfall";
+    CInstance* her = Heroine();
+    ASSERT_NE(her, nullptr);
+    EXPECT_NEAR(her->x, 5616, 64) << "she was not moved off the place she waits on";
 }
 
 } // namespace

@@ -24,7 +24,6 @@ namespace {
 
 class RoomContents : public ShippedRoomTest {
   protected:
-
     // The room's instances by ascending id.
     static std::vector<CInstance*> Instances() {
         std::vector<CInstance*> all;
@@ -64,7 +63,6 @@ class RoomContents : public ShippedRoomTest {
         vel::Value value = vel::Self(instance, slot);
         return value.Real();
     }
-
 };
 
 TEST_F(RoomContents, TheFirstRoomMakesItsFourObjectsInOrderAndTheControllerItsSelfCheck) {
@@ -204,12 +202,41 @@ TEST_F(RoomContents, DiamondsKeptAtTheLastCheckpointAreNotPlacedAgain) {
     At(game_assets::obj_diamond, 8416, 544);
 }
 
-// Whether an instance's feet are on the top of the ground.
+bool IsGroundInstance(const CInstance* at) {
+    return at->objectIndex == game_assets::obj_solid || at->objectIndex == game_assets::obj_ice;
+}
+
+// Whether an instance's feet are on the top of the ground (plain or ice).
 bool StandsOnGround(CInstance* walker, const std::vector<CInstance*>& all) {
     for (CInstance* at : all) {
-        if (at->objectIndex != game_assets::obj_solid) continue;
+        if (!IsGroundInstance(at)) continue;
         at->RefreshBoundingBox();
         if (at->bboxTop == walker->y && at->bboxLeft <= walker->x && walker->x <= at->bboxRight) return true;
+    }
+    return false;
+}
+
+// The top of the highest ground under a point, or a huge number over a pit.
+float GroundBelow(float x, float y, const std::vector<CInstance*>& all) {
+    float top = 1e9f;
+    for (CInstance* at : all) {
+        if (!IsGroundInstance(at)) continue;
+        at->RefreshBoundingBox();
+        if (at->bboxLeft <= x && x <= at->bboxRight && at->bboxTop >= y)
+            top = std::min(top, float(at->bboxTop));
+    }
+    return top;
+}
+
+// Whether ground rises at least a block above a walker's feet on that side (-1 left, 1 right) within
+// `reach` pixels: a kerb or a wall that turns it.
+bool WallBeside(CInstance* walker, int side, float reach, const std::vector<CInstance*>& all) {
+    const float feet = walker->y + 1; // walkers stand a pixel raised
+    for (CInstance* at : all) {
+        if (!IsGroundInstance(at)) continue;
+        at->RefreshBoundingBox();
+        const float gap = side < 0 ? walker->x - at->bboxRight : at->bboxLeft - walker->x;
+        if (gap > 0 && gap < reach && at->bboxTop <= feet - 32 && at->bboxBottom > feet - 32) return true;
     }
     return false;
 }
@@ -250,17 +277,15 @@ TEST_F(RoomContents, TheFirstCoursesPlaceEnemiesThatLeaveHerAWay) {
 }
 
 // The enemies of courses 4 and 6, awake, frozen or (the ice clowns) asleep until night: fliers in the
-// air, the others on the ground, each servant between two kerbs, none near her start; ice clowns only
-// where night has fallen.
+// air, the others on the ground, each servant between two kerbs or walls, none near her start; ice clowns
+// only where night has fallen.
 TEST_F(RoomContents, TheLastCoursesPlaceTheirClownsBunniesAndServants) {
     struct Course {
         int32_t room;
-        float ground;
         std::map<int32_t, int> counts;
     } courses[] = {
-        {game_assets::rm_course4, 1728, {{game_assets::obj_mage_clown, 6}}},
+        {game_assets::rm_course4, {{game_assets::obj_mage_clown, 6}}},
         {game_assets::rm_course6,
-         1472,
          {{game_assets::obj_bunny, 9}, {game_assets::obj_ice_servant, 5}, {game_assets::obj_ice_clown, 6}}},
     };
     for (const Course& course : courses) {
@@ -271,20 +296,17 @@ TEST_F(RoomContents, TheLastCoursesPlaceTheirClownsBunniesAndServants) {
         for (CInstance* at : all) {
             if (!course.counts.count(at->objectIndex)) continue;
             ++counts[at->objectIndex];
-            EXPECT_GT(at->x, 1400) << "far from her start";
+            EXPECT_GT(at->x, 96 + 600) << "far from her start";
             at->RefreshBoundingBox();
             switch (at->objectIndex) {
             case game_assets::obj_bunny:
-                EXPECT_EQ(at->y, course.ground) << at->x;
+                EXPECT_TRUE(StandsOnGround(at, all)) << at->x;
                 break;
             case game_assets::obj_ice_servant: {
-                EXPECT_EQ(at->y, course.ground - 1) << at->x; // raised a pixel by its Create
-                int kerbs = 0;
-                for (CInstance* solid : all)
-                    if (solid->objectIndex == game_assets::obj_solid && solid->y == course.ground - 32 &&
-                        std::abs(solid->x - at->x) < 300)
-                        ++kerbs;
-                EXPECT_EQ(kerbs, 2) << at->x;
+                at->y += 1; // raised a pixel by its Create
+                EXPECT_TRUE(StandsOnGround(at, all)) << at->x;
+                at->y -= 1;
+                EXPECT_TRUE(WallBeside(at, -1, 300, all) && WallBeside(at, 1, 300, all)) << at->x;
                 break;
             }
             case game_assets::obj_ice_clown:
@@ -292,7 +314,7 @@ TEST_F(RoomContents, TheLastCoursesPlaceTheirClownsBunniesAndServants) {
                 EXPECT_TRUE(at->deactivated) << "asleep by day";
                 [[fallthrough]];
             default:
-                EXPECT_LT(at->bboxBottom, course.ground - 160) << at->x;
+                EXPECT_LT(at->bboxBottom, GroundBelow(at->x, at->bboxBottom, all) - 160) << at->x;
             }
         }
         EXPECT_EQ(counts, course.counts);

@@ -38,8 +38,10 @@ TEST_F(CourseSixAndEndingPlay, FrostParadeIsPlayedThroughDayAndNightToItsArrowAn
         ScriptChoosingCourse(5) + ScriptFromFrame(PlayScriptText("course6.txt"), kCourseSixFirstFrame);
     // Only a course already marked can be chosen on the course page.
     run.saveFile = SaveFileWithCourses("111111");
+    run.reseedRooms = "rm_course6";
     run.lastFrame = kCourseSixFirstFrame + 3340 - 1;
-    // Day on the walkway (course frame 1399), night near its end (2662), the ending's veil (3340).
+    // Day at the pit before the middle (course frame 1399), night by the last ice clown (2662), the
+    // ending's veil (3340).
     run.captureFrames = "2537,3800,4478";
     const PlayOutcome outcome = Play(run, work.Path(), home.Path());
     ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err << outcome.log;

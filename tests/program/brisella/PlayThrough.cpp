@@ -56,8 +56,9 @@ PlayOutcome RunPlay(const PlayRun& run, const std::string& work, const std::stri
     ProgramRun program;
     program.args = {"-headless", "-playback", run.name + ".play", "-debugoutput", run.name + ".log"};
     program.folder = work;
-    program.env = RepeatableRunSettings(
-        home, run.lastFrame, run.captureFrames.empty() ? "" : work + "/shots/" + run.name, run.captureFrames);
+    program.env = RepeatableRunSettings(home, run.lastFrame,
+                                        run.captureFrames.empty() ? "" : work + "/shots/" + run.name,
+                                        run.captureFrames, run.reseedRooms);
     if (!run.room.empty()) program.env.emplace_back("VEL_TEST_ROOM", run.room);
     program.timeoutSeconds = run.timeoutSeconds;
     outcome.program = RunBrisella(program);

@@ -40,6 +40,9 @@ struct PlayRun {
     std::string captureFrames; // "300,900" into <work>/shots/<name>/frame_<n>.png, or ""
     int timeoutSeconds = 280;
     std::string room; // a room to go to straight after the first frame, or ""
+    // Rooms that restart the random state from the seed as they start ("rm_course6"), so that a course's
+    // recorded play meets the same random numbers whatever was played before it; or "".
+    std::string reseedRooms;
 };
 
 struct PlayOutcome {

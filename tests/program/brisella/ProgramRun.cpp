@@ -104,16 +104,21 @@ void WritePackageFile(const std::string& path, const std::vector<uint8_t>& packa
 
 std::vector<std::pair<std::string, std::string>> RepeatableRunSettings(const std::string& home, int lastFrame,
                                                                        const std::string& captureFolder,
-                                                                       const std::string& captureFrames) {
+                                                                       const std::string& captureFrames,
+                                                                       const std::string& reseedRooms) {
     std::vector<std::pair<std::string, std::string>> settings = {
-        {"VEL_DISPLAY", "none"}, {"XDG_DATA_HOME", home},
-        {"VEL_TEST", "1"},       {"VEL_TEST_CLOCK", "virtual"},
-        {"VEL_TEST_SEED", "7"},  {"VEL_TEST_FRAMES", std::to_string(lastFrame)},
+        {"VEL_DISPLAY", "none"},
+        {"XDG_DATA_HOME", home},
+        {"VEL_TEST", "1"},
+        {"VEL_TEST_CLOCK", "virtual"},
+        {"VEL_TEST_SEED", "7"},
+        {"VEL_TEST_FRAMES", std::to_string(lastFrame)},
         {"VEL_TEST_DRAW", "captured"}};
     if (!captureFolder.empty()) {
         settings.emplace_back("VEL_TEST_CAPTURE", captureFolder);
         settings.emplace_back("VEL_TEST_CAPTURE_FRAMES", captureFrames);
     }
+    if (!reseedRooms.empty()) settings.emplace_back("VEL_TEST_RESEED_ROOMS", reseedRooms);
     return settings;
 }
 

@@ -51,10 +51,12 @@ void WritePackageFile(const std::string& path, const std::vector<uint8_t>& packa
 
 // The settings of a repeatable headless run: no window, the save area under the home folder, the virtual
 // clock, seed 7, the game ended after the last frame, and the listed frames ("30,120") captured into the
-// folder when one is given; only the start, the first frame and the captured frames are drawn.
+// folder when one is given; only the start, the first frame and the captured frames are drawn. The rooms
+// named in reseedRooms ("rm_course6") restart the random state from the seed each time they start.
 std::vector<std::pair<std::string, std::string>> RepeatableRunSettings(const std::string& home, int lastFrame,
                                                                        const std::string& captureFolder = "",
-                                                                       const std::string& captureFrames = "");
+                                                                       const std::string& captureFrames = "",
+                                                                       const std::string& reseedRooms = "");
 
 // The data offset of the first chunk with the tag in package bytes, 0 when there is none.
 size_t PackageChunkData(const std::vector<uint8_t>& package, const char* tag);

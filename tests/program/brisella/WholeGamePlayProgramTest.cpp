@@ -36,9 +36,9 @@ const CourseInGame kCourses[] = {{"course1.txt", kCourseOneFirstFrame},
                                  {"course5.txt", 17185},
                                  {"course6.txt", 21808}};
 
-// From the last course's first frame: the ending's room starts on its frame 3335; the closing message
+// From the last course's first frame: the ending's room starts on its frame 3334; the closing message
 // takes Enter from the ending's 4920th step; the fade reaches the title within 100 steps.
-constexpr int32_t kEndingAfterCourseSix = 3335 - 1;
+constexpr int32_t kEndingAfterCourseSix = 3334 - 1;
 constexpr int32_t kEnterAfterEnding = 4950;
 constexpr int32_t kTitleAfterEnter = 100;
 // The second NEW GAME's card plays the first course's song 594 frames after the title starts.
@@ -88,6 +88,7 @@ class WholeGamePlay : public RecordedPlay {
         run.script = game.script;
         run.lastFrame = game.lastFrame;
         run.captureFrames = game.captures;
+        run.reseedRooms = "rm_course6";
         run.timeoutSeconds = 900;
         return run;
     }
