@@ -311,15 +311,16 @@ TEST_F(Platforms, SheLandsOnTheTopOfAPathOrCircularPlatformAndRidesItEveryStep) 
     for (bool circular : {false, true}) {
         SCOPED_TRACE(circular);
         ASSERT_TRUE(game.GoToRoom(circular ? "rm_test_platforms" : "rm_test_path"));
-        CInstance* platform = circular ? Nth(game_assets::obj_circular_platform)
-                                       : Nth(game_assets::obj_path_platform, 1);
-        if (!circular) {
-            const double far = game.Call("instance_create", Get(platform, var::x) + 48 + 640,
-                                         Get(platform, var::y) + 16, game_assets::obj_joint)
-                                   .Real();
-            vel::Self(platform, slot::next_joint) = far;
+        CInstance* platform =
+            circular ? Nth(game_assets::obj_circular_platform) : Nth(game_assets::obj_path_platform, 1);
+        if (circular) {
+            Step(); // from where it was placed onto its circle
         } else {
-            Step();
+            // A route of one level segment, 640 px to the right.
+            vel::Self(platform, slot::next_joint) =
+                game.Call("instance_create", Get(platform, var::x) + 48 + 640, Get(platform, var::y) + 16,
+                          game_assets::obj_joint)
+                    .Real();
         }
         CInstance* heroine = Heroine(Get(platform, var::x) + 48, Get(platform, var::y) - 40);
         int fall = 0;
