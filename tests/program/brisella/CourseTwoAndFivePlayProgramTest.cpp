@@ -22,7 +22,7 @@ struct CourseWay {
 };
 
 // Pixels of a rectangle of the picture (screen pixels, right and bottom edges excluded): the coins' gold
-// and the P switch's blue, both far from the cavern's dark purples.
+// and the P switch's blue, both far from the cavern's dark purples, and the white of the display's digits.
 int32_t Count(const Image& image, int32_t left, int32_t top, int32_t right, int32_t bottom,
               bool (*colour)(uint8_t r, uint8_t g, uint8_t b)) {
     int32_t count = 0;
@@ -38,6 +38,9 @@ bool Gold(uint8_t r, uint8_t g, uint8_t b) {
 }
 bool Blue(uint8_t r, uint8_t, uint8_t b) {
     return b > 200 && r < 120;
+}
+bool White(uint8_t r, uint8_t g, uint8_t b) {
+    return r > 230 && g > 230 && b > 230;
 }
 
 class CourseTwoAndFivePlay : public RecordedPlay {
@@ -108,6 +111,14 @@ TEST_F(CourseTwoAndFivePlay, MysteriousCavernsPSwitchShowsThePCoinsOverThePitFor
     EXPECT_GT(pressedSwitch(1724), 20) << "the pressed switch";
     EXPECT_EQ(pressedSwitch(1725), 0) << "gone 180 steps after the press";
     EXPECT_GT(arcFromTheEdge(1724), 100);
+    // The coin counter's white digits (the head-up display's "X 22") change once she has taken the arc's
+    // first coin on the way to the edge.
+    int32_t digitsChanged = 0;
+    for (int32_t y = 20; y < 52; ++y)
+        for (int32_t x = 236; x < 310; ++x)
+            digitsChanged += Count(frames[1544], x, y, x + 1, y + 1, White) !=
+                             Count(frames[1724], x, y, x + 1, y + 1, White);
+    EXPECT_GT(digitsChanged, 0) << "a P coin taken";
     EXPECT_GT(arcFromTheEdge(2444), 100) << "still shown 899 steps after the press";
     EXPECT_EQ(arcFromTheEdge(2445), 0) << "hidden again 900 steps after it";
 }
