@@ -137,6 +137,7 @@ void SoundHardware::Quit() {
 
 void SoundHardware::Tick() {
     if (Audio_Off()) return;
+    alcMixDueOnGameClock();
     Audio_CheckALError("SoundHardware::Tick");
     for (HardwareEntry& entry : g_entries) {
         HardwareSound* sound = entry.inUse ? entry.sound.get() : nullptr;

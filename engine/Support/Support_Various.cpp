@@ -50,11 +50,14 @@ void VirtualTimerWait(int64_t milliseconds) {
 TimingClock clockNow = MonotonicMicroseconds;
 TimingTimerWait clockTimerWait = MonotonicTimerWait;
 int64_t startCount = 0;
+// Read by other threads (the silent sound device's) while the clock is set on the game's thread.
+std::atomic<bool> virtualClockOn{false};
 
 } // namespace
 
 void Timing_SetClock(TimingClock now, TimingTimerWait timerWait) {
     clockNow = now ? now : MonotonicMicroseconds;
+    virtualClockOn = now != nullptr;
     clockTimerWait = timerWait ? timerWait : MonotonicTimerWait;
 }
 
@@ -63,6 +66,10 @@ void Timing_UseVirtualClock(bool on) {
         Timing_SetClock(VirtualMicroseconds, VirtualTimerWait);
     else if (clockNow == VirtualMicroseconds)
         Timing_SetClock(nullptr, nullptr);
+}
+
+bool Timing_VirtualClockOn() {
+    return virtualClockOn;
 }
 
 void Timing_Init() {

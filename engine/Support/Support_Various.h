@@ -26,6 +26,8 @@ void Timing_SetClock(TimingClock now, TimingTimerWait timerWait);
 // The test switch's virtual clock: it stands still until the runner waits, and every wait returns at
 // once with the clock moved on by the time asked. Off restores the system's clock.
 void Timing_UseVirtualClock(bool on);
+// Whether a clock other than the machine's is in use (the virtual clock or a test's); safe on any thread.
+bool Timing_VirtualClockOn();
 
 struct FrameTimer {
     int64_t accumulated = 0; // microseconds summed while not paused

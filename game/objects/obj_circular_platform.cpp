@@ -38,7 +38,9 @@ VEL_EVENT(obj_circular_platform, Step, 1) {
                                        f[var::y] - f.of(game_assets::obj_brisella, slot::vsp),
                                        game_assets::obj_brisella, false, false) != noone) {
             f.at(10), carried = 1;
-            f.at(11), f.of(game_assets::obj_brisella, var::y) = f[var::y] - 1;
+            // Her y is the first row below her feet: caught on the top row itself, so that her own gravity
+            // finds the platform under her and she stands on it from the next step on.
+            f.at(11), f.of(game_assets::obj_brisella, var::y) = f[var::y];
             f.at(12);
             VEL_WITH(game_assets::obj_brisella) {
                 f.run(vel_Script_brisella_touch_floor);

@@ -83,7 +83,9 @@ VEL_EVENT(obj_path_platform, Step, 1) {
                 vsp > 0 && f.call(fn::collision_line, f[var::x], f[var::y] - vsp, f[var::x] + 96,
                                   f[var::y] - vsp, game_assets::obj_brisella, false, false) != noone) {
                 f.at(15), rider = 1;
-                f.at(16), f.of(game_assets::obj_brisella, var::y) = f[var::y] - 1;
+                // Her y is the first row below her feet: caught on the top row itself, so that her own
+                // gravity finds the platform under her and she stands on it from the next step on.
+                f.at(16), f.of(game_assets::obj_brisella, var::y) = f[var::y];
                 f.at(17);
                 VEL_WITH(game_assets::obj_brisella) {
                     f.run(vel_Script_brisella_touch_floor);

@@ -139,17 +139,35 @@ void ALCdevice_struct::MixAndAdvance(void* out, uint32_t frames) {
     ALu_AdvanceSources(this, frames);
 }
 
-ALCdevice_null::ALCdevice_null() {
+ALCdevice_null::ALCdevice_null() : cycling(Mutex_Init("silent sound device")) {
     numUpdates = 1;
 }
 
+ALCdevice_null::~ALCdevice_null() {
+    StopPlayback();
+    Mutex_Destroy(cycling);
+}
+
+// On a clock that moves only with the game, the thread leaves the mixing to the game's sound tick
+// (alcMixDueOnGameClock): a busy machine would otherwise let the thread fall behind the clock, and what
+// the game hears (a sound still playing or ended) would depend on the machine's load.
 void ALCdevice_null::StartPlayback() {
     StartMixThread(
-        this, [](ALCdevice_struct* d) { return static_cast<ALCdevice_null*>(d)->Cycle(); }, 1);
+        this,
+        [](ALCdevice_struct* d) { return !Timing_VirtualClockOn() && static_cast<ALCdevice_null*>(d)->Cycle(); },
+        1);
 }
 
 bool ALCdevice_null::Cycle() {
+    MutexGuard guard(cycling);
     return MixDueUpdates(this, start);
+}
+
+void alcMixDueOnGameClock() {
+    if (!Timing_VirtualClockOn()) return;
+    ALCcontext_struct* context = CurrentContext();
+    if (auto* device = context ? dynamic_cast<ALCdevice_null*>(alcGetContextsDevice(context)) : nullptr)
+        device->Cycle();
 }
 
 ALCdevice_offline::ALCdevice_offline() = default;

@@ -118,7 +118,13 @@ struct ALCdevice_null : ALCdevice_struct {
     // One round of the mixing thread: mixes every whole update the clock says is due; false when none was.
     bool Cycle();
     int64_t start = -1;
+    ~ALCdevice_null() override;
+    // The thread and the game's sound tick, when the clock changes while it plays.
+    Mutex* cycling = nullptr;
 };
+
+// On the virtual clock (or a test's), mixes what the silent device owes up to now, on the calling thread.
+void alcMixDueOnGameClock();
 
 // A device without a thread for tests and benchmarks: the caller renders blocks by hand.
 struct ALCdevice_offline : ALCdevice_struct {

@@ -173,12 +173,13 @@ TEST_F(Platforms, ACourseThreePathPlatformCarriesHerAlongItsRouteThenHoversFalls
         Step();
     ASSERT_EQ(Get(platform, slot::moving), 1);
     EXPECT_EQ(Get(platform, var::y), 1152 - 3) << "the first advance comes in the step it sets off";
-    // Caught a pixel above its top, she lands on it by her own gravity in the next step.
-    Step(2);
+    // Caught on its top row and carried in the same step, she stands there from then on.
+    EXPECT_EQ(Get(heroine, var::y), Get(platform, var::y));
     for (int step = 0; step < 5; ++step) {
         const double platform_y = Get(platform, var::y), y = Get(heroine, var::y);
         Step();
         ASSERT_EQ(Get(heroine, var::y) - y, Get(platform, var::y) - platform_y) << step;
+        ASSERT_EQ(Get(heroine, var::y), Get(platform, var::y)) << step;
         ASSERT_EQ(Get(heroine, var::x), 7728) << step;
     }
     // Without her it goes on all the same.
@@ -299,6 +300,40 @@ TEST_F(Platforms, APathPlatformWithoutARouteOrWithASegmentOfNoLengthHoversFallsA
         EXPECT_EQ(Get(platform, var::x), x);
         EXPECT_EQ(Get(platform, var::y), y);
         EXPECT_EQ(Get(platform, var::image_alpha), 0);
+        game.Call("instance_destroy", vel::Value(double(heroine->id)));
+    }
+}
+
+// She drops onto a path platform heading sideways and onto the circular platform: caught as she lands,
+// she stands on the top row from then on and goes with the platform every step, on the level as much as
+// on the climb.
+TEST_F(Platforms, SheLandsOnTheTopOfAPathOrCircularPlatformAndRidesItEveryStep) {
+    for (bool circular : {false, true}) {
+        SCOPED_TRACE(circular);
+        ASSERT_TRUE(game.GoToRoom(circular ? "rm_test_platforms" : "rm_test_path"));
+        CInstance* platform =
+            circular ? Nth(game_assets::obj_circular_platform) : Nth(game_assets::obj_path_platform, 1);
+        if (circular) {
+            Step(); // from where it was placed onto its circle
+        } else {
+            // A route of one level segment, 640 px to the right.
+            vel::Self(platform, slot::next_joint) =
+                game.Call("instance_create", Get(platform, var::x) + 48 + 640, Get(platform, var::y) + 16,
+                          game_assets::obj_joint)
+                    .Real();
+        }
+        CInstance* heroine = Heroine(Get(platform, var::x) + 48, Get(platform, var::y) - 40);
+        int fall = 0;
+        for (; Get(heroine, var::bbox_bottom) < Get(platform, var::bbox_top) - 2 && fall < 60; ++fall)
+            Step();
+        ASSERT_LT(fall, 60) << "landed";
+        for (int step = 0; step < 150; ++step) {
+            const double platform_x = Get(platform, var::x), x = Get(heroine, var::x);
+            Step();
+            ASSERT_EQ(Get(heroine, var::x) - x, Get(platform, var::x) - platform_x) << step;
+            ASSERT_EQ(Get(heroine, var::bbox_bottom), Get(platform, var::bbox_top) - 1) << step;
+            ASSERT_EQ(Get(heroine, slot::on_floor), 1) << step;
+        }
         game.Call("instance_destroy", vel::Value(double(heroine->id)));
     }
 }

@@ -1,6 +1,6 @@
-// The late courses as the heroine meets them where the route takes her: the fifth course's first throwing
-// araikuma hits her when she stands still in front of it, and after nightfall in the sixth course an ice
-// clown comes down to her and throws its orbs at her.
+// The later courses as the heroine meets them where the route takes her: the sky course's throwing
+// araikuma and the fifth course's first hit her when she stands still in front of them, and after
+// nightfall in the sixth course an ice clown comes down to her and throws its orbs at her.
 #include "Object/Instance.h"
 #include "Room/CRoom.h"
 #include "Run/Run_Command.h"
@@ -13,6 +13,8 @@
 #include "game_assets.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -45,21 +47,29 @@ class LateCourseOpponents : public ShippedRoomTest {
 };
 
 // Its missiles fly up and to the left at random speeds and fall back through the ground; 96 px in front
-// of it about half of them cross her, and it throws eight times in ten seconds.
-TEST_F(LateCourseOpponents, StandingStillInFrontOfTheFirstThrowingAraikumaSheIsHitWithinTenSeconds) {
-    Enter(game_assets::rm_course5);
-    Random_SetSeed(7);
-    CInstance* thrower = Leftmost(game_assets::obj_offensive_araikuma);
-    ASSERT_NE(thrower, nullptr);
-    StandAt(thrower->x - 96, thrower->y);
-    const double before = Hp();
-    int steps = 0;
-    while (steps < 600 && Hp() == before) {
-        ASSERT_TRUE(game.Step());
-        ++steps;
+// of it about half of them cross her, and it throws eight times in ten seconds. None stands within 600 px
+// of a place she starts from.
+TEST_F(LateCourseOpponents, StandingStillInFrontOfAThrowingAraikumaSheIsHitWithinTenSeconds) {
+    for (int32_t room : {game_assets::rm_course3, game_assets::rm_course5}) {
+        SCOPED_TRACE(room);
+        Enter(room);
+        Random_SetSeed(7);
+        CInstance* thrower = Leftmost(game_assets::obj_offensive_araikuma);
+        ASSERT_NE(thrower, nullptr);
+        for (int32_t start : {game_assets::obj_spawn_point, game_assets::obj_checkpoint})
+            for (CInstance* at = Run_Room->activeInstances.head; at; at = at->depthNext)
+                if (at->objectIndex == start)
+                    EXPECT_GT(std::hypot(thrower->x - at->x, thrower->y - at->y), 600) << at->x;
+        StandAt(thrower->x - 96, thrower->y);
+        const double before = Hp();
+        int steps = 0;
+        while (steps < 600 && Hp() == before) {
+            ASSERT_TRUE(game.Step());
+            ++steps;
+        }
+        EXPECT_LT(Hp(), before) << "not hit in ten seconds";
+        EXPECT_GT(steps, 40) << "the first throw comes 48 steps after it wakes";
     }
-    EXPECT_LT(Hp(), before) << "not hit in ten seconds";
-    EXPECT_GT(steps, 40) << "the first throw comes 48 steps after it wakes";
 }
 
 // Past the middle of Frost Parade night falls 834 steps later and wakes the ice clowns. She waits on the

@@ -330,6 +330,12 @@ TEST_F(RoomContents, EachPlayedCourseStartsWithAllItsEnemies) {
     } courses[] = {
         {game_assets::rm_course2,
          {{game_assets::obj_zoobat, 3}, {game_assets::obj_spooky, 2}, {game_assets::obj_enemy, 2}}},
+        {game_assets::rm_course3,
+         {{game_assets::obj_fairy, 1},
+          {game_assets::obj_red_fairy, 1},
+          {game_assets::obj_enemy, 1},
+          {game_assets::obj_red_enemy, 2},
+          {game_assets::obj_offensive_araikuma, 1}}},
         {game_assets::rm_course4, {{game_assets::obj_mage_clown, 6}}},
         {game_assets::rm_course5,
          {{game_assets::obj_tanooki, 2},

@@ -22,6 +22,9 @@ struct ChosenCourse {
 };
 
 constexpr ChosenCourse kSkyCourse = {"course3", 2, "111000", 898, 5300, "Course 3 PH", "Space"};
+// The sky course's throwing araikuma flings its missiles at random speeds: the play meets the same ones
+// whatever came before the course.
+const char* const kSkyReseed = "rm_course3";
 constexpr ChosenCourse kNightCourse = {"course4", 3, "111100", 978, 5920, "Space", "Amber Forest"};
 
 // After the sky course's script (its arrow and the night course's card) the night course's room starts
@@ -45,6 +48,7 @@ class CourseThreeAndFourPlay : public RecordedPlay {
                      ScriptFromFrame(PlayScriptText(std::string(course.name) + ".txt"), course.firstFrame);
         run.lastFrame = course.firstFrame - 1 + course.scriptEnd;
         run.saveFile = SaveFileWithCourses(course.status);
+        run.reseedRooms = kSkyReseed;
         return Play(run, work.Path(), home.Path());
     }
 
@@ -110,6 +114,7 @@ TEST_F(CourseThreeAndFourPlay, WithTheSkyCoursesDiamondsTheGatekeepersSceneIsPla
                  ScriptFromFrame(PlayScriptText("course4.txt"), kNightCourseAfterSkyFirstFrame);
     run.lastFrame = kNightCourseAfterSkyFirstFrame - 1 + kNightCourse.scriptEnd;
     run.saveFile = SaveFileWithCourses(kSkyCourse.status);
+    run.reseedRooms = kSkyReseed;
     run.timeoutSeconds = 400;
     const PlayOutcome outcome = Play(run, work.Path(), home.Path());
     ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err;
@@ -137,6 +142,7 @@ TEST_F(CourseThreeAndFourPlay, TheSkyCoursesDiamondsOpenTheNightCoursesPipeToThe
                  ScriptFromFrame(PlayScriptText("red_palace.txt"), kRedPalaceFirstFrame);
     run.lastFrame = kRedPalaceFirstFrame - 1 + 1850;
     run.saveFile = SaveFileWithCourses(kSkyCourse.status);
+    run.reseedRooms = kSkyReseed;
     run.timeoutSeconds = 400;
     const PlayOutcome outcome = Play(run, work.Path(), home.Path());
     ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err;

@@ -2,9 +2,12 @@
 // the Yellow Palace reached through the first course's bonus pipe: each from its card through its room,
 // past its enemies, to its goal and on to the next card.
 #include "PlayThrough.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -17,6 +20,28 @@ struct CourseWay {
     const char* song;     // the course's own
     const char* nextSong; // the song the next course's card names
 };
+
+// Pixels of a rectangle of the picture (screen pixels, right and bottom edges excluded): the coins' gold
+// and the P switch's blue, both far from the cavern's dark purples, and the white of the display's digits.
+int32_t Count(const Image& image, int32_t left, int32_t top, int32_t right, int32_t bottom,
+              bool (*colour)(uint8_t r, uint8_t g, uint8_t b)) {
+    int32_t count = 0;
+    for (int32_t y = top; y < bottom; ++y)
+        for (int32_t x = left; x < right; ++x) {
+            const uint8_t* p = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
+            count += colour(p[2], p[1], p[0]);
+        }
+    return count;
+}
+bool Gold(uint8_t r, uint8_t g, uint8_t b) {
+    return r > 180 && g > 120 && b < 120;
+}
+bool Blue(uint8_t r, uint8_t, uint8_t b) {
+    return b > 200 && r < 120;
+}
+bool White(uint8_t r, uint8_t g, uint8_t b) {
+    return r > 230 && g > 230 && b > 230;
+}
 
 class CourseTwoAndFivePlay : public RecordedPlay {
   protected:
@@ -53,6 +78,49 @@ class CourseTwoAndFivePlay : public RecordedPlay {
 
 TEST_F(CourseTwoAndFivePlay, MysteriousCavernIsPlayedPastItsSpookiesWalkersAndPitsToThePrincessCard) {
     ExpectPlayedToTheNextCard({"course2", 1, "110000", 818, 818 - 1 + 2400, "Culvert", "Course 3 PH"});
+}
+
+// Mysterious Cavern's P switch, pressed: the course's play up to the switch, where she stops, hops and
+// comes down on it in frame 1545; then she runs on to the edge of the next pit (taking the arc's first
+// coin on the way) and waits. The P coins over the pit show from the press for 15 seconds; the flattened
+// switch is gone after 3.
+TEST_F(CourseTwoAndFivePlay, MysteriousCavernsPSwitchShowsThePCoinsOverThePitForFifteenSeconds) {
+    const std::string press = "680 key up d\n690 key down x\n700 key up x\n705 key down d\n712 key up d\n"
+                              "760 key down d\n850 key up d\nend 1633\n";
+    PlayRun run;
+    run.name = "p_switch";
+    run.script = ScriptChoosingCourse(1) +
+                 ScriptFromFrame(ScriptBeforeFrame(PlayScriptText("course2.txt"), 680) + press, 818);
+    run.saveFile = SaveFileWithCourses("110000");
+    run.lastFrame = 818 - 1 + 1633;
+    run.captureFrames = "1544,1545,1724,1725,2444,2445";
+    TempFolder home;
+    const PlayOutcome outcome = Play(run, work.Path(), home.Path());
+    ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err;
+    std::map<int32_t, Image> frames;
+    for (int32_t frame : {1544, 1545, 1724, 1725, 2444, 2445})
+        ASSERT_TRUE(ReadPng(work / ("shots/p_switch/frame_" + std::to_string(frame) + ".png"), frames[frame]))
+            << frame;
+    // On the switch, the arc's left half lies at the right of the view; from the pit's edge, the arc's top
+    // row and right end lie right of her and the switch at the view's left.
+    auto arcFromTheSwitch = [&](int32_t frame) { return Count(frames[frame], 848, 348, 960, 412, Gold); };
+    auto arcFromTheEdge = [&](int32_t frame) { return Count(frames[frame], 500, 348, 652, 412, Gold); };
+    auto pressedSwitch = [&](int32_t frame) { return Count(frames[frame], 100, 400, 150, 446, Blue); };
+    EXPECT_EQ(arcFromTheSwitch(1544), 0) << "hidden before the press";
+    EXPECT_GT(arcFromTheSwitch(1545), 100) << "shown at the press";
+    EXPECT_GT(pressedSwitch(1724), 20) << "the pressed switch";
+    EXPECT_EQ(pressedSwitch(1725), 0) << "gone 180 steps after the press";
+    EXPECT_GT(arcFromTheEdge(1724), 100);
+    // The coin counter's white digits (the head-up display's "X 22") change once she has taken the arc's
+    // first coin on the way to the edge.
+    int32_t digitsChanged = 0;
+    for (int32_t y = 20; y < 52; ++y)
+        for (int32_t x = 236; x < 310; ++x)
+            digitsChanged += Count(frames[1544], x, y, x + 1, y + 1, White) !=
+                             Count(frames[1724], x, y, x + 1, y + 1, White);
+    EXPECT_GT(digitsChanged, 0) << "a P coin taken";
+    EXPECT_GT(arcFromTheEdge(2444), 100) << "still shown 899 steps after the press";
+    EXPECT_EQ(arcFromTheEdge(2445), 0) << "hidden again 900 steps after it";
 }
 
 // The throwing araikumas' missiles fly at random speeds; she passes each of them on a high ledge above
