@@ -10,6 +10,7 @@
 #include "Sound/Audio_Ogg.h"
 #include "Sound/AudioState.h"
 #include "Sound/Sound_Main.h"
+#include "Support/Support_Various.h"
 #include "tests/engine/Sound/AudioTestSupport.h"
 #include "tests/support/AsyncEvents.h"
 #include "tests/support/PackageFixture.h"
@@ -535,6 +536,32 @@ TEST_F(AudioSystemTest, OnTheSilentDeviceAStreamedSoundPlaysToItsEndOnItsThreads
     EXPECT_TRUE(songEnded);
     EXPECT_TRUE(effectEnded);
     Sound_End();
+}
+
+// On the virtual clock the game's sound tick mixes what is due, so a sound ends on the tick that passes its
+// end, however far the mixing thread lags (a busy machine).
+TEST_F(AudioSystemTest, OnTheVirtualClockASoundEndsOnTheTickThatPassesItsEnd) {
+    contents.sounds = {SystemSound("snd_a", 101, 0)};
+    contents.audioData = {audiotest::Wav16(1, 48000, Tone(4800, 1))}; // 0.1 s
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(packer::WritePackage(contents, packer::GameChunkOrder(), bytes, error)) << error;
+    ASSERT_TRUE(LoadPackageBytes(bytes).secondPass) << consoles.error.text;
+    Timing_UseVirtualClock(true);
+    Timing_Init();
+    Sound_Prepare();
+    ASSERT_TRUE(Audio_Prepare());
+    const int32_t effect = Audio_PlaySound(0, 0, 0);
+    Sound_Tick();
+    Timing_Sleep(50000);
+    Sound_Tick();
+    EXPECT_TRUE(Audio_IsPlaying(effect)) << "half of it heard";
+    Timing_Sleep(100000);
+    Sound_Tick();
+    EXPECT_FALSE(Audio_IsPlaying(effect)) << "its end passed";
+    Sound_End();
+    Timing_UseVirtualClock(false);
+    Timing_Init();
 }
 
 } // namespace
