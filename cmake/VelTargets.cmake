@@ -58,6 +58,16 @@ function(vel_add_folder_libraries root out_var)
   set(${out_var} ${libraries} PARENT_SCOPE)
 endfunction()
 
+# Under the sanitizers, the tests' own code is compiled without their checks: the checks are there for the
+# engine and the game the tests call (which keep them), and checked test code takes twice as long to compile.
+# Test code asks VEL_SANITIZED_TREE, not the compiler's own mark, whether its program runs under them.
+function(vel_test_code target)
+  if(VEL_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    target_compile_definitions(${target} PRIVATE VEL_SANITIZED_TREE=1)
+  endif()
+endfunction()
+
 # One GoogleTest executable per test folder, its tests run in shards.
 function(vel_add_test_folder folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
@@ -75,6 +85,7 @@ function(vel_add_test_folder folder)
   # programs compile in less than half the time. Every test program alike, so they share one precompiled
   # header.
   target_compile_options(${name} PRIVATE -O0)
+  vel_test_code(${name})
   vel_precompile_headers(${name} tests)
   vel_unity_build(${name})
   # Tests build fixture packages with the packer (and playback files with the playback writer). Those

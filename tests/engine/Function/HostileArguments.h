@@ -26,7 +26,7 @@
 #include "Function/Function_Misc.h"
 #include "Platform/MemoryManager.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VEL_SANITIZED_TREE)
 inline constexpr bool kSanitized = true;
 #else
 inline constexpr bool kSanitized = false;

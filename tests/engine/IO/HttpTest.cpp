@@ -277,7 +277,7 @@ TEST_F(HttpLayer, AnEndlessBodyStopsAtTheResultLimitWithinItsMemory) {
         consoles.debug.Lines("HttpError:InternetReadFile: the response is larger than 33554432 bytes").size(),
         1u)
         << consoles.debug.text;
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(VEL_SANITIZED_TREE)
     if (measured && before > 0) EXPECT_LT(PeakMemory() - before, kLimit + (int64_t(64) << 20));
 #endif
 }

@@ -26,7 +26,7 @@ std::string SaveFileWithCourses(const std::string& status);
 class RecordedPlay : public ::testing::Test {
   protected:
     void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VEL_SANITIZED_TREE)
         GTEST_SKIP() << "whole courses are played in the optimised tree";
 #endif
     }
