@@ -132,7 +132,9 @@ endfunction()
 # A program's tests run together in a few processes (gtest shards) rather than one process a test: a game
 # test's start-up (texture pages, the game's own start) and the sanitizers' are paid a few times instead
 # of thousands, and a test that leans on what an earlier one left behind fails. Shards are sized from the
-# number of tests the folder's sources declare. A folder may keep tests out (VEL_TEST_LEFT_OUT_<name>, a
+# number of tests the folder's sources declare, 20 a shard unless the folder names its own size
+# (VEL_TEST_SHARD_SIZE_<name>: smaller where single tests run long, so no shard is left running alone at
+# the end while the other cores idle). A folder may keep tests out (VEL_TEST_LEFT_OUT_<name>, a
 # gtest filter): they run as tests of their own, added where they are named.
 function(vel_add_test_shards name folder properties)
   file(GLOB_RECURSE sources ${folder}/*.cpp)
@@ -142,7 +144,11 @@ function(vel_add_test_shards name folder properties)
     list(LENGTH declared n)
     math(EXPR count "${count} + ${n}")
   endforeach()
-  math(EXPR shards "(${count} + 19) / 20")
+  set(size 20)
+  if(VEL_TEST_SHARD_SIZE_${name})
+    set(size ${VEL_TEST_SHARD_SIZE_${name}})
+  endif()
+  math(EXPR shards "(${count} + ${size} - 1) / ${size}")
   if(shards LESS 1)
     set(shards 1)
   endif()
