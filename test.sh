@@ -5,13 +5,33 @@ top="$(cd "$(dirname "$0")" && pwd)"
 "$top/scripts/install-deps.sh"
 jobs="$(nproc)"
 
-run_tests() {
+configure_and_build() {
   local build="$1"; shift
   # Test trees keep line tables only: what a backtrace or a sanitizer's report reads.
   "$top/scripts/configure.sh" "$build" -DVEL_LINE_TABLES_ONLY=ON "$@"
   cmake --build "$build" -j "$jobs"
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 }
 
-run_tests "$top/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_tests "$top/build/asan" -DCMAKE_BUILD_TYPE=Debug -DVEL_SANITIZE=ON -DVEL_BUILD_BENCH=OFF
+run_tests() {
+  ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 300
+}
+
+optimised="$top/build/test"
+sanitized="$top/build/asan"
+configure_and_build "$optimised" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The optimised tests run while the sanitizer tree builds: the last long tests of one and the last
+# long compile steps of the other no longer leave cores idle. The build's lines go to a file, so the
+# tests' lines stay readable; a failed build prints its end.
+run_tests "$optimised" &
+optimised_tests=$!
+mkdir -p "$sanitized"
+if ! configure_and_build "$sanitized" -DCMAKE_BUILD_TYPE=Debug -DVEL_SANITIZE=ON -DVEL_BUILD_BENCH=OFF \
+    > "$sanitized/build.log" 2>&1; then
+  tail -n 60 "$sanitized/build.log"
+  wait "$optimised_tests" || true
+  echo "The sanitizer tree did not build (its whole log: $sanitized/build.log)." >&2
+  exit 1
+fi
+echo "The sanitizer tree is built."
+wait "$optimised_tests"
+run_tests "$sanitized"
