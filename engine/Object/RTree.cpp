@@ -312,6 +312,12 @@ void RTree::ReinsertOrphans(const std::vector<RTreeNode*>& orphans) {
     }
 }
 
+void RTree::Prefetch(const RTreeRect& rect, CInstance* instance) const {
+    if (!LocatesEntries()) return;
+    grid_->Prefetch(rect);
+    leafOf_.Prefetch(instance);
+}
+
 RTreeNode* RTree::LeafOf(CInstance* instance) const {
     RTreeNode* const* located = leafOf_.Find(instance);
     return located ? *located : nullptr;

@@ -57,6 +57,10 @@ class RTree {
     int32_t SearchLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, SearchCallback callback,
                        void* context) const;
 
+    // Asks the memory early for what a search of the rectangle or the removal of the instance's entry
+    // will read, so that a caller going through many instances overlaps the waits.
+    void Prefetch(const RTreeRect& rect, CInstance* instance) const;
+
     const RTreeNode* Root() const { return root_; }
     int32_t PageCount() const { return static_cast<int32_t>(pages_.size()); }
 
