@@ -141,9 +141,9 @@ bool MasksAnimate(const CInstance* instance) {
     return instance->precise && sprite && sprite->maskCount >= 2;
 }
 
-// Asks the memory early for the block of an instance's fields that the phase reads, from its flags to
-// its list links: a phase goes through instances scattered over the heap, and overlapping their waits
-// keeps its cost per instance from growing with the room.
+// Asks the memory early for the block of an instance's fields that the pair rule reads, from its flags
+// to its list links: the pairs name instances scattered over the heap, and overlapping their waits keeps
+// the cost per pair from growing with the room.
 void PrefetchPhaseFields(const CInstance* instance) {
     const char* first = reinterpret_cast<const char*>(&instance->bboxDirty);
     const char* last = reinterpret_cast<const char*>(&instance->dirtyLink + 1);
@@ -151,22 +151,8 @@ void PrefetchPhaseFields(const CInstance* instance) {
         __builtin_prefetch(at);
 }
 
-// The instance after the link on its list; the list's head has no owner.
-CInstance* NextOnList(const InstanceListLink& link) {
-    return link.next->owner;
-}
-
-// While one instance is handled, the next one's tree and grid data and the one after's fields are
-// asked for; the lists do not change until the instance is taken off.
-void PrefetchAhead(CInstance* next, const InstanceListLink CInstance::*link) {
-    if (!next) return;
-    if (Instance_IsLive(next)) InstanceTree->Prefetch(RTree_EntryRect(next), next);
-    if (CInstance* after = NextOnList(next->*link)) PrefetchPhaseFields(after);
-}
-
 void CollectMovedPairs(std::vector<CInstance*>& keptAside) {
     while (CInstance* instance = MovedList.First()) {
-        PrefetchAhead(NextOnList(instance->movedLink), &CInstance::movedLink);
         MovedList.Take(instance->movedLink);
         if (!Instance_IsLive(instance)) continue;
         QueryContext context{instance};
@@ -263,7 +249,6 @@ void RTree_RemoveInstance(CInstance* instance) {
 
 void RTree_UpdateDirtyInstances() {
     while (CInstance* instance = DirtyList.First()) {
-        if (InstanceTree) PrefetchAhead(NextOnList(instance->dirtyLink), &CInstance::dirtyLink);
         if (Instance_IsLive(instance)) instance->Compute_BoundingBox(true);
         DirtyList.Take(instance->dirtyLink);
     }

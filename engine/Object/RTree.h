@@ -20,12 +20,26 @@ constexpr int32_t RTREE_MIN_ENTRIES = 2;
 constexpr int32_t RTREE_NODES_PER_PAGE = 1024;
 
 struct RTreeNode;
+// A branch leads to a child node in an internal node and holds an instance in a leaf, never both, so
+// the two share a word: a node then spans three cache lines rather than four or five.
 struct RTreeBranch {
     RTreeRect rect;
-    RTreeNode* child;
-    CInstance* data;
+    union {
+        RTreeNode* child;
+        CInstance* data;
+    };
+    static RTreeBranch ToChild(const RTreeRect& rect, RTreeNode* child) {
+        RTreeBranch branch{rect, {}};
+        branch.child = child;
+        return branch;
+    }
+    static RTreeBranch ToEntry(const RTreeRect& rect, CInstance* data) {
+        RTreeBranch branch{rect, {}};
+        branch.data = data;
+        return branch;
+    }
 };
-struct RTreeNode {
+struct alignas(32) RTreeNode {
     int32_t count;
     int32_t level; // 0 a leaf; -1 while a new node has none yet
     RTreeNode* parent;
@@ -57,10 +71,6 @@ class RTree {
     int32_t SearchLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, SearchCallback callback,
                        void* context) const;
 
-    // Asks the memory early for what a search of the rectangle or the removal of the instance's entry
-    // will read, so that a caller going through many instances overlaps the waits.
-    void Prefetch(const RTreeRect& rect, CInstance* instance) const;
-
     const RTreeNode* Root() const { return root_; }
     int32_t PageCount() const { return static_cast<int32_t>(pages_.size()); }
 
@@ -83,6 +93,7 @@ class RTree {
         CInstance* instance;
     };
     static bool WalkedBefore(const LocatedEntry& a, const LocatedEntry& b);
+    bool GridAnswers(const RTreeRect& rect) const;
     bool SearchThroughGrid(const RTreeRect& rect, SearchCallback admits, SearchCallback callback,
                            void* context, int32_t& hits) const;
 

@@ -74,11 +74,12 @@ void RTreeGrid::Level::Add(int64_t column, int64_t row, const Entry& entry) {
     Block* block = FindBlock(column, row);
     if (!block) {
         std::unique_ptr<Block>& made = blocks_[GridBlockKey(column, row)];
-        if (!made) made = std::make_unique<Block>();
+        made = std::make_unique<Block>();
         block = made.get();
+    } else if (block->entryCount == 0) {
+        --emptiedBlocks_; // an emptied block filled again is no longer one for a purge to drop
     }
-    // A block emptied and filled again is no longer one for a purge to drop.
-    if (block->entryCount++ == 0 && emptiedBlocks_ > 0) --emptiedBlocks_;
+    ++block->entryCount;
     block->cells[GridCellInBlock(column, row)].Push(entry);
 }
 
@@ -148,15 +149,3 @@ bool RTreeGrid::Collect(const RTreeRect& rect, std::vector<CInstance*>& found) c
     return true;
 }
 
-void RTreeGrid::Prefetch(const RTreeRect& rect) const {
-    if (!(levelsInUse_ & 1u) || GridLevelOf(rect) != 0) return;
-    for (int64_t row = GridCellOf(rect.top, 0); row <= GridCellOf(rect.bottom, 0); ++row) {
-        for (int64_t column = GridCellOf(rect.left, 0); column <= GridCellOf(rect.right, 0); ++column) {
-            const Cell* cell = levels_[0].Find(column, row);
-            if (!cell) continue;
-            // A cell spans two lines: its count with the first entry, and the rest of the inline ones.
-            __builtin_prefetch(cell);
-            __builtin_prefetch(reinterpret_cast<const char*>(cell) + 64);
-        }
-    }
-}

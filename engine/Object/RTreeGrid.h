@@ -18,8 +18,6 @@ class RTreeGrid {
     // Appends every entry overlapping the rectangle, each once and in no set order. False, with nothing
     // appended, when the rectangle spans so many cells that the tree answers it faster.
     bool Collect(const RTreeRect& rect, std::vector<CInstance*>& found) const;
-    // Asks the memory early for the cells that a search of the rectangle on the first level will read.
-    void Prefetch(const RTreeRect& rect) const;
 
     struct Entry {
         RTreeRect rect;

@@ -19,10 +19,6 @@ template <typename Key, typename Value> class RTreeTable {
         }
     }
     const Value* Find(Key key) const { return const_cast<RTreeTable*>(this)->Find(key); }
-    // Asks the memory early for the line where a lookup of the key starts.
-    void Prefetch(Key key) const {
-        if (!slots_.empty()) __builtin_prefetch(&slots_[Home(key)]);
-    }
 
     // The key's value, made empty when the key is new.
     Value& operator[](Key key) {
