@@ -150,7 +150,6 @@ class CInstance : public QQObjectBase {
     uint32_t imageBlend = 0xFFFFFF;
     int32_t maskIndex = -1;
     bool precise = false;
-    // The collision phase's fields lie near the box and flags it reads with them, a cache line apart.
     bool spatialEntry = false; // the spatial index holds an entry for it
     int32_t id = 0;
     float x = 0, y = 0, xStart = 0, yStart = 0, xPrevious = 0, yPrevious = 0;

@@ -148,4 +148,3 @@ bool RTreeGrid::Collect(const RTreeRect& rect, std::vector<CInstance*>& found) c
     }
     return true;
 }
-

@@ -19,6 +19,10 @@ class RTreeGrid {
     // appended, when the rectangle spans so many cells that the tree answers it faster.
     bool Collect(const RTreeRect& rect, std::vector<CInstance*>& found) const;
 
+    static constexpr int32_t BlockShift = 3; // blocks of 8 by 8 cells
+    static constexpr int32_t BlockSide = 1 << BlockShift;
+
+  private:
     struct Entry {
         RTreeRect rect;
         CInstance* instance;
@@ -35,18 +39,16 @@ class RTreeGrid {
         void Push(const Entry& entry);
         void RemoveAt(uint32_t i);
     };
-    static constexpr int32_t BlockShift = 3;
-    static constexpr int32_t BlockSide = 1 << BlockShift;
     struct Block {
         Cell cells[BlockSide * BlockSide];
         int32_t entryCount = 0;
     };
 
-  private:
     static constexpr int32_t LevelCount = 27; // the last level's cells span any 32-bit box
     using Blocks = RTreeTable<uint64_t, std::unique_ptr<Block>>;
 
-    // The cells of one level, with the block last looked up kept at hand: a search's cells mostly share one.
+    // The cells of one level; the block last looked up is kept at hand, as a search's cells mostly share
+    // one.
     class Level {
       public:
         const Cell* Find(int64_t column, int64_t row) const;
