@@ -101,6 +101,19 @@ bool RTreeGrid::Level::Drop(int64_t column, int64_t row, const CInstance* instan
     return true;
 }
 
+void RTreeGrid::Level::PrefetchCells(const RTreeRect& rect, int32_t level) const {
+    for (int64_t row = GridCellOf(rect.top, level); row <= GridCellOf(rect.bottom, level); ++row) {
+        for (int64_t column = GridCellOf(rect.left, level); column <= GridCellOf(rect.right, level);
+             ++column) {
+            // A cell spans two lines: its count with the first entry, and the rest of those inline.
+            if (const Cell* cell = Find(column, row)) {
+                __builtin_prefetch(cell);
+                __builtin_prefetch(reinterpret_cast<const char*>(cell) + 64);
+            }
+        }
+    }
+}
+
 void RTreeGrid::Insert(const RTreeRect& rect, CInstance* instance) {
     const int32_t level = GridLevelOf(rect);
     for (int64_t column = GridCellOf(rect.left, level); column <= GridCellOf(rect.right, level); ++column)
@@ -112,6 +125,7 @@ void RTreeGrid::Insert(const RTreeRect& rect, CInstance* instance) {
 
 void RTreeGrid::Remove(const RTreeRect& rect, CInstance* instance) {
     const int32_t level = GridLevelOf(rect);
+    levels_[level].PrefetchCells(rect, level);
     bool removed = false;
     for (int64_t column = GridCellOf(rect.left, level); column <= GridCellOf(rect.right, level); ++column)
         for (int64_t row = GridCellOf(rect.top, level); row <= GridCellOf(rect.bottom, level); ++row)
@@ -127,6 +141,8 @@ bool RTreeGrid::Collect(const RTreeRect& rect, std::vector<CInstance*>& found) c
                         (GridCellOf(rect.bottom, level) - GridCellOf(rect.top, level) + 1);
         if (cellsToVisit > GridCellsPerSearchLimit) return false;
     }
+    for (uint32_t levels = levelsInUse_; levels; levels &= levels - 1)
+        levels_[std::countr_zero(levels)].PrefetchCells(rect, std::countr_zero(levels));
     for (uint32_t levels = levelsInUse_; levels; levels &= levels - 1) {
         const int32_t level = std::countr_zero(levels);
         for (int64_t row = GridCellOf(rect.top, level); row <= GridCellOf(rect.bottom, level); ++row) {

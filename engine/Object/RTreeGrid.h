@@ -56,6 +56,9 @@ class RTreeGrid {
         // False when the cell does not hold the instance.
         bool Drop(int64_t column, int64_t row, const CInstance* instance);
 
+        // Asks the memory for the cells under the rectangle at once, before they are read one by one.
+        void PrefetchCells(const RTreeRect& rect, int32_t level) const;
+
       private:
         Block* FindBlock(int64_t column, int64_t row) const;
         Blocks blocks_;
