@@ -138,8 +138,10 @@ class CInstance : public QQObjectBase {
     bool destroyed = false;
     bool carriedIn = false;
     uint64_t creationStamp = 0;
-    int32_t id = 0;
+    // What the collision phase reads of every instance its search meets lies in one 16-byte block,
+    // so in one cache line, beside the flags above.
     int32_t objectIndex = 0;
+    int32_t collisionStamp = -1;
     CObject* object = nullptr;
     CPhysicsObject* physicsBody = nullptr; // owned
     CSkeletonInstance* skeleton = nullptr; // owned
@@ -148,9 +150,8 @@ class CInstance : public QQObjectBase {
     uint32_t imageBlend = 0xFFFFFF;
     int32_t maskIndex = -1;
     bool precise = false;
-    // The collision phase's fields lie near the box and flags it reads with them, a cache line apart.
     bool spatialEntry = false; // the spatial index holds an entry for it
-    int32_t collisionStamp = -1;
+    int32_t id = 0;
     float x = 0, y = 0, xStart = 0, yStart = 0, xPrevious = 0, yPrevious = 0;
     float direction = 0, speed = 0, friction = 0, gravityDirection = 270, gravity = 0, hSpeed = 0, vSpeed = 0;
     int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;

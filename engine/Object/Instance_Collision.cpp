@@ -141,6 +141,16 @@ bool MasksAnimate(const CInstance* instance) {
     return instance->precise && sprite && sprite->maskCount >= 2;
 }
 
+// Asks the memory early for the block of an instance's fields that the pair rule reads, from its flags
+// to its list links: the pairs name instances scattered over the heap, and overlapping their waits keeps
+// the cost per pair from growing with the room.
+void PrefetchPhaseFields(const CInstance* instance) {
+    const char* first = reinterpret_cast<const char*>(&instance->bboxDirty);
+    const char* last = reinterpret_cast<const char*>(&instance->dirtyLink + 1);
+    for (const char* at = first; at < last; at += 64)
+        __builtin_prefetch(at);
+}
+
 void CollectMovedPairs(std::vector<CInstance*>& keptAside) {
     while (CInstance* instance = MovedList.First()) {
         MovedList.Take(instance->movedLink);
@@ -165,8 +175,14 @@ void HandleSpatialCollision() {
     }
     // Events may push instances on the moved list while the pairs run; the pairs themselves are fixed.
     const std::vector<InstancePair> pairs = PairList;
-    for (const InstancePair& pair : pairs)
-        ApplyPairRule(pair.first, pair.second, true);
+    constexpr size_t pairsAhead = 4;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        if (i + pairsAhead < pairs.size()) {
+            PrefetchPhaseFields(pairs[i + pairsAhead].first);
+            PrefetchPhaseFields(pairs[i + pairsAhead].second);
+        }
+        ApplyPairRule(pairs[i].first, pairs[i].second, true);
+    }
 }
 
 bool TakesPart(const CInstance* instance, uint64_t stamp) {

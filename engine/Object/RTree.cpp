@@ -168,7 +168,7 @@ void RTree::Insert(const RTreeRect& rect, CInstance* instance) {
             grid_->Insert(rect, instance);
         }
     }
-    InsertAtLevel(RTreeBranch{rect, nullptr, instance}, 0);
+    InsertAtLevel(RTreeBranch::ToEntry(rect, instance), 0);
 }
 
 void RTree::InsertAtLevel(const RTreeBranch& branch, int32_t level) {
@@ -176,8 +176,8 @@ void RTree::InsertAtLevel(const RTreeBranch& branch, int32_t level) {
     if (!InsertRecursive(branch, root_, &split, level)) return;
     RTreeNode* newRoot = TakeNode();
     newRoot->level = root_->level + 1;
-    AddBranch(RTreeBranch{Cover(root_), root_, nullptr}, newRoot, nullptr);
-    AddBranch(RTreeBranch{Cover(split), split, nullptr}, newRoot, nullptr);
+    AddBranch(RTreeBranch::ToChild(Cover(root_), root_), newRoot, nullptr);
+    AddBranch(RTreeBranch::ToChild(Cover(split), split), newRoot, nullptr);
     root_ = newRoot;
 }
 
@@ -198,7 +198,7 @@ bool RTree::InsertRecursive(const RTreeBranch& branch, RTreeNode* node, RTreeNod
         return false;
     }
     node->branches[i].rect = Cover(child);
-    return AddBranch(RTreeBranch{Cover(sibling), sibling, nullptr}, node, split);
+    return AddBranch(RTreeBranch::ToChild(Cover(sibling), sibling), node, split);
 }
 
 bool RTree::AddBranch(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split) {
@@ -426,13 +426,17 @@ bool RTree::WalkedBefore(const LocatedEntry& a, const LocatedEntry& b) {
     return TreeChildSlot(aboveA->parent, aboveA) < TreeChildSlot(aboveB->parent, aboveB);
 }
 
+// Whether the grid may answer a search of the rectangle: an upside-down rectangle meets boxes by the
+// overlap rule that the cells do not follow.
+bool RTree::GridAnswers(const RTreeRect& rect) const {
+    return LocatesEntries() && !gridSearching_ && rect.left <= rect.right && rect.top <= rect.bottom;
+}
+
 // The grid's entries under the rectangle, put in the walk's order. A search from a callback or over many
 // cells walks the tree instead.
 bool RTree::SearchThroughGrid(const RTreeRect& rect, SearchCallback admits, SearchCallback callback,
                               void* context, int32_t& hits) const {
-    if (!LocatesEntries() || gridSearching_) return false;
-    // An upside-down rectangle meets boxes by the overlap rule that the cells do not follow.
-    if (rect.left > rect.right || rect.top > rect.bottom) return false;
+    if (!GridAnswers(rect)) return false;
     gridFound_.clear();
     if (!grid_->Collect(rect, gridFound_)) return false;
     gridSearching_ = true;

@@ -20,12 +20,26 @@ constexpr int32_t RTREE_MIN_ENTRIES = 2;
 constexpr int32_t RTREE_NODES_PER_PAGE = 1024;
 
 struct RTreeNode;
+// A branch leads to a child node in an internal node and holds an instance in a leaf, never both, so
+// the two share a word: a node then spans three cache lines rather than four or five.
 struct RTreeBranch {
     RTreeRect rect;
-    RTreeNode* child;
-    CInstance* data;
+    union {
+        RTreeNode* child;
+        CInstance* data;
+    };
+    static RTreeBranch ToChild(const RTreeRect& rect, RTreeNode* child) {
+        RTreeBranch branch{rect, {}};
+        branch.child = child;
+        return branch;
+    }
+    static RTreeBranch ToEntry(const RTreeRect& rect, CInstance* data) {
+        RTreeBranch branch{rect, {}};
+        branch.data = data;
+        return branch;
+    }
 };
-struct RTreeNode {
+struct alignas(32) RTreeNode {
     int32_t count;
     int32_t level; // 0 a leaf; -1 while a new node has none yet
     RTreeNode* parent;
@@ -79,6 +93,7 @@ class RTree {
         CInstance* instance;
     };
     static bool WalkedBefore(const LocatedEntry& a, const LocatedEntry& b);
+    bool GridAnswers(const RTreeRect& rect) const;
     bool SearchThroughGrid(const RTreeRect& rect, SearchCallback admits, SearchCallback callback,
                            void* context, int32_t& hits) const;
 

@@ -26,8 +26,14 @@ int64_t GridCellOf(int32_t coordinate, int32_t level) {
     return int64_t(coordinate) >> (GridCellShift + level);
 }
 
-uint64_t GridKey(int64_t column, int64_t row) {
-    return (uint64_t(uint32_t(column)) << 32) | uint32_t(row);
+uint64_t GridBlockKey(int64_t column, int64_t row) {
+    return (uint64_t(uint32_t(column >> RTreeGrid::BlockShift)) << 32) |
+           uint32_t(row >> RTreeGrid::BlockShift);
+}
+
+int32_t GridCellInBlock(int64_t column, int64_t row) {
+    constexpr int64_t mask = RTreeGrid::BlockSide - 1;
+    return int32_t((row & mask) * RTreeGrid::BlockSide + (column & mask));
 }
 
 bool GridOverlap(const RTreeRect& a, const RTreeRect& b) {
@@ -36,46 +42,94 @@ bool GridOverlap(const RTreeRect& a, const RTreeRect& b) {
 
 } // namespace
 
-void RTreeGrid::Insert(const RTreeRect& rect, CInstance* instance) {
-    const int32_t level = GridLevelOf(rect);
-    Cells& cells = levels_[level];
-    for (int64_t column = GridCellOf(rect.left, level); column <= GridCellOf(rect.right, level); ++column) {
-        for (int64_t row = GridCellOf(rect.top, level); row <= GridCellOf(rect.bottom, level); ++row) {
-            const size_t cellCount = cells.Count();
-            std::vector<Entry>& entries = cells[GridKey(column, row)];
-            // An emptied cell filled again is no longer one for a purge to drop.
-            if (entries.empty() && cells.Count() == cellCount && emptiedCells_[level] > 0)
-                --emptiedCells_[level];
-            entries.push_back({rect, instance});
+void RTreeGrid::Cell::Push(const Entry& entry) {
+    if (count < InlineCount)
+        near[count] = entry;
+    else
+        far.push_back(entry);
+    ++count;
+}
+
+void RTreeGrid::Cell::RemoveAt(uint32_t i) {
+    At(i) = At(count - 1);
+    if (--count >= InlineCount) far.pop_back();
+}
+
+RTreeGrid::Block* RTreeGrid::Level::FindBlock(int64_t column, int64_t row) const {
+    const uint64_t key = GridBlockKey(column, row);
+    if (lastBlock_ && lastKey_ == key) return lastBlock_;
+    const std::unique_ptr<Block>* block = blocks_.Find(key);
+    if (!block) return nullptr;
+    lastKey_ = key;
+    lastBlock_ = block->get();
+    return lastBlock_;
+}
+
+const RTreeGrid::Cell* RTreeGrid::Level::Find(int64_t column, int64_t row) const {
+    const Block* block = FindBlock(column, row);
+    return block ? &block->cells[GridCellInBlock(column, row)] : nullptr;
+}
+
+void RTreeGrid::Level::Add(int64_t column, int64_t row, const Entry& entry) {
+    Block* block = FindBlock(column, row);
+    if (!block) {
+        std::unique_ptr<Block>& made = blocks_[GridBlockKey(column, row)];
+        made = std::make_unique<Block>();
+        block = made.get();
+    } else if (block->entryCount == 0) {
+        --emptiedBlocks_; // an emptied block filled again is no longer one for a purge to drop
+    }
+    ++block->entryCount;
+    block->cells[GridCellInBlock(column, row)].Push(entry);
+}
+
+bool RTreeGrid::Level::Drop(int64_t column, int64_t row, const CInstance* instance) {
+    Block* block = FindBlock(column, row);
+    if (!block) return false;
+    Cell& cell = block->cells[GridCellInBlock(column, row)];
+    uint32_t at = 0;
+    while (at < cell.count && cell.At(at).instance != instance)
+        ++at;
+    if (at == cell.count) return false;
+    cell.RemoveAt(at);
+    // Blocks left empty stay in the table until there are many of them.
+    if (--block->entryCount == 0 && ++emptiedBlocks_ > blocks_.Count() / 2 + 64) {
+        blocks_.Purge([](const std::unique_ptr<Block>& kept) { return kept->entryCount > 0; });
+        emptiedBlocks_ = 0;
+        lastBlock_ = nullptr;
+    }
+    return true;
+}
+
+void RTreeGrid::Level::PrefetchCells(const RTreeRect& rect, int32_t level) const {
+    for (int64_t row = GridCellOf(rect.top, level); row <= GridCellOf(rect.bottom, level); ++row) {
+        for (int64_t column = GridCellOf(rect.left, level); column <= GridCellOf(rect.right, level);
+             ++column) {
+            // A cell spans two lines: its count with the first entry, and the rest of those inline.
+            if (const Cell* cell = Find(column, row)) {
+                __builtin_prefetch(cell);
+                __builtin_prefetch(reinterpret_cast<const char*>(cell) + 64);
+            }
         }
     }
+}
+
+void RTreeGrid::Insert(const RTreeRect& rect, CInstance* instance) {
+    const int32_t level = GridLevelOf(rect);
+    for (int64_t column = GridCellOf(rect.left, level); column <= GridCellOf(rect.right, level); ++column)
+        for (int64_t row = GridCellOf(rect.top, level); row <= GridCellOf(rect.bottom, level); ++row)
+            levels_[level].Add(column, row, {rect, instance});
     ++entryCounts_[level];
     levelsInUse_ |= 1u << level;
 }
 
 void RTreeGrid::Remove(const RTreeRect& rect, CInstance* instance) {
     const int32_t level = GridLevelOf(rect);
-    Cells& cells = levels_[level];
+    levels_[level].PrefetchCells(rect, level);
     bool removed = false;
-    for (int64_t column = GridCellOf(rect.left, level); column <= GridCellOf(rect.right, level); ++column) {
-        for (int64_t row = GridCellOf(rect.top, level); row <= GridCellOf(rect.bottom, level); ++row) {
-            std::vector<Entry>* cell = cells.Find(GridKey(column, row));
-            if (!cell) continue;
-            std::vector<Entry>& entries = *cell;
-            const auto at = std::find_if(entries.begin(), entries.end(), [instance](const Entry& entry) {
-                return entry.instance == instance;
-            });
-            if (at == entries.end()) continue;
-            *at = entries.back();
-            entries.pop_back();
-            removed = true;
-            // Cells left empty stay in the table until there are many of them.
-            if (entries.empty() && ++emptiedCells_[level] > cells.Count() / 2 + 64) {
-                cells.Purge([](const std::vector<Entry>& kept) { return !kept.empty(); });
-                emptiedCells_[level] = 0;
-            }
-        }
-    }
+    for (int64_t column = GridCellOf(rect.left, level); column <= GridCellOf(rect.right, level); ++column)
+        for (int64_t row = GridCellOf(rect.top, level); row <= GridCellOf(rect.bottom, level); ++row)
+            removed |= levels_[level].Drop(column, row, instance);
     if (removed && --entryCounts_[level] == 0) levelsInUse_ &= ~(1u << level);
 }
 
@@ -87,15 +141,17 @@ bool RTreeGrid::Collect(const RTreeRect& rect, std::vector<CInstance*>& found) c
                         (GridCellOf(rect.bottom, level) - GridCellOf(rect.top, level) + 1);
         if (cellsToVisit > GridCellsPerSearchLimit) return false;
     }
+    for (uint32_t levels = levelsInUse_; levels; levels &= levels - 1)
+        levels_[std::countr_zero(levels)].PrefetchCells(rect, std::countr_zero(levels));
     for (uint32_t levels = levelsInUse_; levels; levels &= levels - 1) {
         const int32_t level = std::countr_zero(levels);
-        const Cells& cells = levels_[level];
-        for (int64_t column = GridCellOf(rect.left, level); column <= GridCellOf(rect.right, level);
-             ++column) {
-            for (int64_t row = GridCellOf(rect.top, level); row <= GridCellOf(rect.bottom, level); ++row) {
-                const std::vector<Entry>* cell = cells.Find(GridKey(column, row));
+        for (int64_t row = GridCellOf(rect.top, level); row <= GridCellOf(rect.bottom, level); ++row) {
+            for (int64_t column = GridCellOf(rect.left, level); column <= GridCellOf(rect.right, level);
+                 ++column) {
+                const Cell* cell = levels_[level].Find(column, row);
                 if (!cell) continue;
-                for (const Entry& entry : *cell) {
+                for (uint32_t i = 0; i < cell->count; ++i) {
+                    const Entry& entry = cell->At(i);
                     if (!GridOverlap(entry.rect, rect)) continue;
                     // An entry in several cells is reported by the one cell holding the overlap's top left.
                     if (GridCellOf(std::max(entry.rect.left, rect.left), level) != column ||

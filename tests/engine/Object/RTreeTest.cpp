@@ -217,6 +217,45 @@ TEST(RTree, SearchesMeetEntriesInTheOrderOfAWalkFromTheRoot) {
     }
 }
 
+// Searches through cells that hold many entries, and through regions that entries have left: crowds
+// spill past what a cell keeps inline and must still be found and removed; cells emptied by a march
+// across the room (many times over, so that empty ones are dropped) must not answer for entries that
+// have gone, nor lose those that came back.
+TEST(RTree, CrowdedAndDesertedCellsAnswerAsAWalk) {
+    RTree tree;
+    std::map<CInstance*, RTreeRect> boxes;
+    auto check = [&](const RTreeRect& query, const char* stage) {
+        std::vector<CInstance*> walked, found;
+        WalkInOrder(tree.Root(), query, walked);
+        tree.Search(query, Collect, &found);
+        ASSERT_EQ(found, walked) << stage;
+        std::vector<CInstance*> expected;
+        for (const auto& [entry, rect] : boxes)
+            if (Overlaps(rect, query)) expected.push_back(entry);
+        ASSERT_EQ(Found(tree, query), expected) << stage;
+    };
+    for (int32_t i = 0; i < 40; ++i) { // one crowd inside a single cell
+        boxes[Entry(i)] = {i % 7, i % 5, i % 7 + 20, i % 5 + 20};
+        tree.Insert(boxes[Entry(i)], Entry(i));
+    }
+    check({0, 0, 30, 30}, "crowd");
+    for (int32_t i = 0; i < 40; i += 3) {
+        ASSERT_TRUE(tree.Remove(boxes[Entry(i)], Entry(i), true));
+        boxes.erase(Entry(i));
+    }
+    check({0, 0, 30, 30}, "thinned crowd");
+    for (int32_t step = 1; step <= 200; ++step) { // the rest march right, a block or more a step
+        for (auto& [entry, rect] : boxes) {
+            ASSERT_TRUE(tree.Remove(rect, entry, true));
+            rect.left += 700;
+            rect.right += 700;
+            tree.Insert(rect, entry);
+        }
+        check({step * 700 - 100, -50, step * 700 + 100, 50}, "march");
+        check({(step - 1) * 700, 0, (step - 1) * 700 + 30, 30}, "left behind");
+    }
+}
+
 // A tree given the same instance twice holds both entries, finds both and removes them one at a time.
 TEST(RTree, AnInstanceEnteredTwiceIsFoundTwiceAndRemovedOnce) {
     RTree tree;
