@@ -270,4 +270,25 @@ TEST_F(Bunnies, AHatThatHitsHerFromTheSideIsUsedUpAndLeavesTheBunnyThrowingForEv
     EXPECT_GT(Get(bunny, slot::timer), 200);
 }
 
+// A bunny stomped while its hat is out falls from the room and is gone: with nothing to catch it, the hat
+// flies back and on past the bunny's place, across the rest of the room and beyond its side, for good.
+TEST_F(Bunnies, AHatWhoseBunnyIsGoneFliesBackAcrossTheRoomAndOnForEver) {
+    CInstance* bunny = Attacking(1600);
+    CInstance* hat = StepToTheThrow(bunny);
+    ASSERT_NE(hat, nullptr);
+    const double hat_id = hat->id;
+    Step(10);
+    Destroy(bunny->id);
+    for (int step = 0; step < 600; ++step) {
+        Step();
+        ASSERT_TRUE(Exists(hat_id)) << step;
+    }
+    EXPECT_EQ(Get(hat, slot::state), 1);
+    EXPECT_EQ(Get(hat, slot::hsp), 5);
+    EXPECT_GT(Get(hat, var::x), room_width) << "past the room's right side";
+    const double x = Get(hat, var::x);
+    Step();
+    EXPECT_EQ(Get(hat, var::x), x + 5);
+}
+
 } // namespace
