@@ -141,8 +141,10 @@ bool RTreeGrid::Collect(const RTreeRect& rect, std::vector<CInstance*>& found) c
                         (GridCellOf(rect.bottom, level) - GridCellOf(rect.top, level) + 1);
         if (cellsToVisit > GridCellsPerSearchLimit) return false;
     }
-    for (uint32_t levels = levelsInUse_; levels; levels &= levels - 1)
-        levels_[std::countr_zero(levels)].PrefetchCells(rect, std::countr_zero(levels));
+    for (uint32_t levels = levelsInUse_; levels; levels &= levels - 1) {
+        const int32_t level = std::countr_zero(levels);
+        levels_[level].PrefetchCells(rect, level);
+    }
     for (uint32_t levels = levelsInUse_; levels; levels &= levels - 1) {
         const int32_t level = std::countr_zero(levels);
         for (int64_t row = GridCellOf(rect.top, level); row <= GridCellOf(rect.bottom, level); ++row) {

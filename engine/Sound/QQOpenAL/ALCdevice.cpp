@@ -154,7 +154,9 @@ ALCdevice_null::~ALCdevice_null() {
 void ALCdevice_null::StartPlayback() {
     StartMixThread(
         this,
-        [](ALCdevice_struct* d) { return !Timing_VirtualClockOn() && static_cast<ALCdevice_null*>(d)->Cycle(); },
+        [](ALCdevice_struct* d) {
+            return !Timing_VirtualClockOn() && static_cast<ALCdevice_null*>(d)->Cycle();
+        },
         1);
 }
 

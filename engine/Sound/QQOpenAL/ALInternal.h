@@ -114,11 +114,11 @@ struct ALCdevice_struct {
 // The silent device: mixes at the clock's pace and throws the blocks away.
 struct ALCdevice_null : ALCdevice_struct {
     ALCdevice_null();
+    ~ALCdevice_null() override;
     void StartPlayback() override;
     // One round of the mixing thread: mixes every whole update the clock says is due; false when none was.
     bool Cycle();
     int64_t start = -1;
-    ~ALCdevice_null() override;
     // The thread and the game's sound tick, when the clock changes while it plays.
     Mutex* cycling = nullptr;
 };
