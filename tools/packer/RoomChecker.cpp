@@ -108,11 +108,6 @@ const std::set<std::string> kCreatedAsTheGameRuns = {
     "obj_castle_entrance",
 };
 
-// Objects that only rooms still being redesigned will place; emptied as those rooms are done.
-const std::set<std::string> kPlacedByRoomsStillBeingRedesigned = {
-    "obj_icecrown_block",
-};
-
 class Checker {
   public:
     Checker(const Manifest& manifest, const std::map<int, RoomContents>& contents, PackageContents& package,
@@ -257,15 +252,9 @@ class Checker {
                     placed.insert(ObjectName(instance.objectIndex));
         const std::string at =
             manifest_.sourceName + ":" + std::to_string(manifest_.placeEveryObjectLine) + ": ";
-        for (const std::string& name : kPlacedByRoomsStillBeingRedesigned)
-            if (placed.count(name))
-                return Fail(at + name +
-                            " is placed now: take it off the list of objects placed by rooms still "
-                            "being redesigned");
         std::string missing;
         for (const ObjectRecord& object : package_.objects)
-            if (!object.empty && !placed.count(object.name) && !kCreatedAsTheGameRuns.count(object.name) &&
-                !kPlacedByRoomsStillBeingRedesigned.count(object.name))
+            if (!object.empty && !placed.count(object.name) && !kCreatedAsTheGameRuns.count(object.name))
                 missing += (missing.empty() ? "" : ", ") + object.name;
         if (missing.empty()) return true;
         return Fail(at + "no room places " + missing);

@@ -645,7 +645,23 @@ TEST_F(Course5Enemies, TheOwlsProjectilePassesThroughHerUntilItsFifteenthStep) {
 
 // The placement in the course.
 
-TEST_F(Course5Enemies, TheFifthCourseHoldsItsEnemiesEachOnTheGroundBetweenTwoWalls) {
+// Whether a walker standing at (x, y) meets, within `reach` pixels on that side (-1 left, 1 right), a
+// wall or the end of the ground it walks on (no solid and no platform under the point ahead).
+bool TurnedWithin(GameSession& game, double x, double y, double side, double reach) {
+    auto finds = [&](double x1, double y1, double x2, double y2, int32_t object) {
+        return game.Call("collision_line", x1, y1, x2, y2, object, 0, 0).Real() != -4;
+    };
+    for (double ahead = 8; ahead <= reach; ahead += 8) {
+        const double at = x + side * ahead;
+        if (finds(at, y - 16, at, y - 16, game_assets::obj_solid)) return true;
+        if (!finds(at, y + 8, at, y + 8, game_assets::obj_solid) &&
+            !finds(at, y + 8, at, y + 8, game_assets::obj_plat))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(Course5Enemies, TheFifthCourseHoldsItsEnemiesEachOnTheGroundBetweenWallsOrLedges) {
     ASSERT_TRUE(GoToRoom("rm_course5"));
     game.Call("instance_activate_all"); // the far ones froze in the first step
     for (int n = 0; CInstance* keeper = Nth(game_assets::obj_fake, n); ++n)
@@ -672,12 +688,8 @@ TEST_F(Course5Enemies, TheFifthCourseHoldsItsEnemiesEachOnTheGroundBetweenTwoWal
                 -4)
                 << "on the ground";
             if (!kind.walks) continue;
-            for (double reach : {-700.0, 700.0})
-                EXPECT_NE(
-                    game.Call("collision_line", x, y - 16, x + reach, y - 16, game_assets::obj_solid, 0, 0)
-                        .Real(),
-                    -4)
-                    << "a wall within " << reach;
+            for (double side : {-1.0, 1.0})
+                EXPECT_TRUE(TurnedWithin(game, x, y, side, 700)) << "a wall or a ledge on side " << side;
         }
     }
     EXPECT_EQ(Get(Nth(game_assets::obj_owl_enemy, 0), var::x), 1024);

@@ -111,6 +111,7 @@ TEST_F(CourseLayout, EachRedesignedRoomHasPitsHillsCoinsItemBlocksAndItsIce) {
         {"course 2", game_assets::rm_course2, game_assets::obj_end_course_arrow, 3, 6, 40, 1e9f, 6, 0},
         {"course 3", game_assets::rm_course3, game_assets::obj_end_course_arrow, 3, 6, 40, 1e9f, 6, 0},
         {"course 4", game_assets::rm_course4, game_assets::obj_end_course_arrow, 3, 8, 40, 1e9f, 0, 0},
+        {"course 5", game_assets::rm_course5, game_assets::obj_end_course_arrow, 3, 8, 40, 1e9f, 3, 0},
         {"course 6", game_assets::rm_course6, game_assets::obj_end_course_arrow, 3, 8, 40, 1e9f, 0, 1.0 / 3},
         {"Yellow Palace", game_assets::rm_yellow_palace, game_assets::obj_switch, 3, 6, 40, 1e9f, 6, 0},
         {"Red Palace", game_assets::rm_red_palace, game_assets::obj_switch, 3, 4, 0, 1e9f, 0, 0},

@@ -276,15 +276,22 @@ TEST_F(RoomContents, TheFirstCoursesPlaceEnemiesThatLeaveHerAWay) {
         EXPECT_EQ(kinds.count(kind), 1u) << kind;
 }
 
-// The enemies of courses 4 and 6, awake, frozen or (the ice clowns) asleep until night: fliers in the
-// air, the others on the ground, each servant between two kerbs or walls, none near her start; ice clowns
-// only where night has fallen.
+// The enemies of courses 4, 5 and 6, awake, frozen or (the ice clowns) asleep until night: fliers in the
+// air, the others on the ground, each servant between two kerbs or walls, none near her start or the
+// checkpoint; ice clowns only where night has fallen.
 TEST_F(RoomContents, TheLastCoursesPlaceTheirClownsBunniesAndServants) {
     struct Course {
         int32_t room;
         std::map<int32_t, int> counts;
     } courses[] = {
         {game_assets::rm_course4, {{game_assets::obj_mage_clown, 6}}},
+        {game_assets::rm_course5,
+         {{game_assets::obj_tanooki, 2},
+          {game_assets::obj_araikuma, 13},
+          {game_assets::obj_offensive_araikuma, 4},
+          {game_assets::obj_grass_man, 7},
+          {game_assets::obj_grasser_spawner, 5},
+          {game_assets::obj_owl_enemy, 2}}},
         {game_assets::rm_course6,
          {{game_assets::obj_bunny, 9}, {game_assets::obj_ice_servant, 5}, {game_assets::obj_ice_clown, 6}}},
     };
@@ -292,13 +299,23 @@ TEST_F(RoomContents, TheLastCoursesPlaceTheirClownsBunniesAndServants) {
         SCOPED_TRACE(course.room);
         Enter(course.room);
         const std::vector<CInstance*> all = AwakeOrAsleep();
+        std::vector<float> checkpoints;
+        for (CInstance* at : all)
+            if (at->objectIndex == game_assets::obj_checkpoint) checkpoints.push_back(at->x);
         std::map<int32_t, int> counts;
         for (CInstance* at : all) {
             if (!course.counts.count(at->objectIndex)) continue;
             ++counts[at->objectIndex];
             EXPECT_GT(at->x, 96 + 600) << "far from her start";
+            for (float checkpoint : checkpoints)
+                EXPECT_GT(std::abs(at->x - checkpoint), 600) << at->x << " far from the checkpoint";
             at->RefreshBoundingBox();
             switch (at->objectIndex) {
+            case game_assets::obj_tanooki:
+            case game_assets::obj_araikuma:
+            case game_assets::obj_offensive_araikuma:
+            case game_assets::obj_grass_man:
+            case game_assets::obj_grasser_spawner:
             case game_assets::obj_bunny:
                 EXPECT_TRUE(StandsOnGround(at, all)) << at->x;
                 break;

@@ -19,6 +19,7 @@ struct CourseWay {
     int32_t lastFrame;    // the script's end on this way in
     const char* song;     // the course's own
     const char* nextSong; // the song the next course's card names
+    const char* reseed = ""; // the course room, when its random numbers start again from the seed
 };
 
 // Pixels of a rectangle of the picture (screen pixels, right and bottom edges excluded): the coins' gold
@@ -53,6 +54,7 @@ class CourseTwoAndFivePlay : public RecordedPlay {
         run.script = ScriptChoosingCourse(way.position) + ScriptFromFrame(course, way.firstFrame);
         run.saveFile = SaveFileWithCourses(way.status);
         run.lastFrame = way.lastFrame;
+        run.reseedRooms = way.reseed;
         TempFolder home;
         return Play(run, work.Path(), home.Path());
     }
@@ -123,11 +125,12 @@ TEST_F(CourseTwoAndFivePlay, MysteriousCavernsPSwitchShowsThePCoinsOverThePitFor
     EXPECT_EQ(arcFromTheEdge(2445), 0) << "hidden again 900 steps after it";
 }
 
-// The throwing araikumas' missiles fly at random speeds; she passes each of them on a high ledge above
-// the highest of their arcs, so the play does not hang on what the random generator gives.
+// The throwing araikumas' missiles fly at random speeds: the room starts its random numbers again from
+// the seed, as it does in the whole game, so both plays meet the same missiles.
 TEST_F(CourseTwoAndFivePlay,
        TheFragranceOfBlackCoffeeIsPlayedPastItsRaccoonsAndGrassMenToTheFrostParadeCard) {
-    ExpectPlayedToTheNextCard({"course5", 4, "111110", 1058, 5608, "Amber Forest", "Snowy Cottage - Day"});
+    ExpectPlayedToTheNextCard(
+        {"course5", 4, "111110", 1058, 1057 + 4530, "Amber Forest", "Snowy Cottage - Day", "rm_course5"});
 }
 
 // The first course played as its own script plays it up to the risen bonus pipe (60 coins held); from

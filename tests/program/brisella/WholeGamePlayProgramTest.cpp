@@ -88,7 +88,7 @@ class WholeGamePlay : public RecordedPlay {
         run.script = game.script;
         run.lastFrame = game.lastFrame;
         run.captureFrames = game.captures;
-        run.reseedRooms = "rm_course3,rm_course6";
+        run.reseedRooms = "rm_course3,rm_course5,rm_course6";
         run.timeoutSeconds = 900;
         return run;
     }

@@ -183,8 +183,7 @@ TEST(RoomChecker, TheWalkRidesThePlacesOfCarryingPlatforms) {
 }
 
 // With "rooms place_every_object", an object that no room of the game places fails the build, unless the
-// game's code makes it as it runs (the heroine) or a room still being redesigned will place it (the ice
-// crown block); one of those placed already must come off that list.
+// game's code makes it as it runs (the heroine).
 TEST(RoomChecker, EveryObjectNoRoomPlacesIsListed) {
     const std::string rooms =
         "obj_solid 0 900 scale=60,1\nobj_block 200 800 code=5\nobj_plat 0 700\n"
@@ -196,16 +195,14 @@ TEST(RoomChecker, EveryObjectNoRoomPlacesIsListed) {
     EXPECT_TRUE(CheckerBuild(rooms + menu, RoomB).ok) << "without the setting";
     CheckerBuilt built = CheckerBuild(rooms + menu, RoomB, everyObject);
     EXPECT_FALSE(built.ok);
-    EXPECT_NE(built.error.find(": no room places obj_gatekeeper_block, obj_c4_gatekeeper"), std::string::npos)
+    EXPECT_NE(built.error.find(": no room places obj_gatekeeper_block, obj_c4_gatekeeper, obj_icecrown_block"),
+              std::string::npos)
         << built.error;
     EXPECT_EQ(built.error.find("obj_brisella"), std::string::npos) << built.error;
-    EXPECT_EQ(built.error.find("obj_icecrown_block"), std::string::npos) << built.error;
 
     const std::string gatekeeper = "obj_gatekeeper_block 600 600\nobj_c4_gatekeeper 700 600\n";
-    EXPECT_TRUE(CheckerBuild(rooms + gatekeeper, RoomB + menu, everyObject).ok);
-    built = CheckerBuild(rooms + gatekeeper, RoomB + menu + "obj_icecrown_block 800 600\n", everyObject);
-    EXPECT_NE(built.error.find(": obj_icecrown_block is placed now: take it off the list"), std::string::npos)
-        << built.error;
+    EXPECT_FALSE(CheckerBuild(rooms + gatekeeper, RoomB + menu, everyObject).ok) << "the crown block unplaced";
+    EXPECT_TRUE(CheckerBuild(rooms + gatekeeper, RoomB + menu + "obj_icecrown_block 800 600\n", everyObject).ok);
     const CheckerBuilt unknown = CheckerBuild(rooms, RoomB, "rooms place_all\n");
     EXPECT_NE(unknown.error.find("unknown rooms setting \"place_all\""), std::string::npos) << unknown.error;
 }
