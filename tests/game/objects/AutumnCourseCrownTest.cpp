@@ -39,9 +39,7 @@ class AutumnCourseCrown : public CourseObjectTest {
 };
 
 TEST_F(AutumnCourseCrown, TheIceCrownBlockGivesTheIceFormAndItsPalette) {
-    vel::Global(global::current_course) = game.Run(vel_Script_game_get_course, "The Fragrance of Black Coffee");
-    vel::Global(global::coins_this_course) = 0;
-    ASSERT_TRUE(GoToRoom("rm_course5"));
+    ASSERT_TRUE(EnterCourse("The Fragrance of Black Coffee", "rm_course5"));
     CInstance* block = Nth(game_assets::obj_icecrown_block);
     ASSERT_NE(block, nullptr);
     CInstance* heroine = Nth(game_assets::obj_brisella);

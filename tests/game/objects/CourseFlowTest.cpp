@@ -22,9 +22,7 @@ class CourseFlow : public CourseObjectTest {
   protected:
     void SetUp() override {
         CourseObjectTest::SetUp();
-        vel::Global(global::current_course) = game.Run(vel_Script_game_get_course, "Vadir Evo Vuruverev");
-        vel::Global(global::coins_this_course) = 0; // as the course card leaves it
-        ASSERT_TRUE(GoToRoom("rm_course1"));
+        ASSERT_TRUE(EnterCourse("Vadir Evo Vuruverev", "rm_course1"));
     }
     void TearDown() override {
         for (uint32_t key : {key_d, key_s, key_up})

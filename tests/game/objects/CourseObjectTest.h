@@ -8,6 +8,8 @@
 #include "tests/support/GoldenImage.h"
 #include "tests/support/TempFolder.h"
 
+#include "game_code.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,6 +47,12 @@ class CourseObjectTest : public ::testing::Test {
         const bool arrived = game.GoToRoom(name);
         ++frames;
         return arrived;
+    }
+    // The course chosen and its room entered as the course card leaves them: no coins taken yet.
+    bool EnterCourse(const char* course, const char* room) {
+        vel::Global(global::current_course) = game.Run(vel_Script_game_get_course, course);
+        vel::Global(global::coins_this_course) = 0;
+        return GoToRoom(room);
     }
     // Runs one frame and returns the picture it shows.
     Image CaptureStep() {

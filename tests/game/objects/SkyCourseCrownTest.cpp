@@ -22,10 +22,7 @@ class SkyCourseCrown : public CourseObjectTest {
 };
 
 TEST_F(SkyCourseCrown, TheFireCrownBlockGivesTheFireFormAndItsBreath) {
-    vel::Global(global::current_course) =
-        game.Run(vel_Script_game_get_course, "Princess in the Sky with Diamonds");
-    vel::Global(global::coins_this_course) = 0;
-    ASSERT_TRUE(GoToRoom("rm_course3"));
+    ASSERT_TRUE(EnterCourse("Princess in the Sky with Diamonds", "rm_course3"));
     CInstance* block = Nth(game_assets::obj_firecrown_block);
     ASSERT_NE(block, nullptr);
     CInstance* heroine = Nth(game_assets::obj_brisella);

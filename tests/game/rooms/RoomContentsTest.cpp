@@ -22,6 +22,32 @@
 
 namespace {
 
+// The enemies each redesigned course places, by kind: counts fixed by the course's design.
+struct CourseEnemies {
+    int32_t room;
+    std::map<int32_t, int> counts;
+};
+const CourseEnemies kCourseEnemies[] = {
+    {game_assets::rm_course2,
+     {{game_assets::obj_zoobat, 3}, {game_assets::obj_spooky, 2}, {game_assets::obj_enemy, 2}}},
+    {game_assets::rm_course3,
+     {{game_assets::obj_fairy, 1},
+      {game_assets::obj_red_fairy, 1},
+      {game_assets::obj_enemy, 1},
+      {game_assets::obj_red_enemy, 2},
+      {game_assets::obj_offensive_araikuma, 1}}},
+    {game_assets::rm_course4, {{game_assets::obj_mage_clown, 6}}},
+    {game_assets::rm_course5,
+     {{game_assets::obj_tanooki, 2},
+      {game_assets::obj_araikuma, 13},
+      {game_assets::obj_offensive_araikuma, 4},
+      {game_assets::obj_grass_man, 7},
+      {game_assets::obj_grasser_spawner, 5},
+      {game_assets::obj_owl_enemy, 2}}},
+    {game_assets::rm_course6,
+     {{game_assets::obj_bunny, 9}, {game_assets::obj_ice_servant, 5}, {game_assets::obj_ice_clown, 6}}},
+};
+
 class RoomContents : public ShippedRoomTest {
   protected:
     // The room's instances by ascending id.
@@ -280,22 +306,10 @@ TEST_F(RoomContents, TheFirstCoursesPlaceEnemiesThatLeaveHerAWay) {
 // air, the others on the ground, each servant between two kerbs or walls, none near her start or the
 // checkpoint; ice clowns only where night has fallen.
 TEST_F(RoomContents, TheLastCoursesPlaceTheirClownsBunniesAndServants) {
-    struct Course {
-        int32_t room;
-        std::map<int32_t, int> counts;
-    } courses[] = {
-        {game_assets::rm_course4, {{game_assets::obj_mage_clown, 6}}},
-        {game_assets::rm_course5,
-         {{game_assets::obj_tanooki, 2},
-          {game_assets::obj_araikuma, 13},
-          {game_assets::obj_offensive_araikuma, 4},
-          {game_assets::obj_grass_man, 7},
-          {game_assets::obj_grasser_spawner, 5},
-          {game_assets::obj_owl_enemy, 2}}},
-        {game_assets::rm_course6,
-         {{game_assets::obj_bunny, 9}, {game_assets::obj_ice_servant, 5}, {game_assets::obj_ice_clown, 6}}},
-    };
-    for (const Course& course : courses) {
+    for (const CourseEnemies& course : kCourseEnemies) {
+        if (course.room != game_assets::rm_course4 && course.room != game_assets::rm_course5 &&
+            course.room != game_assets::rm_course6)
+            continue;
         SCOPED_TRACE(course.room);
         Enter(course.room);
         const std::vector<CInstance*> all = AwakeOrAsleep();
@@ -341,30 +355,7 @@ TEST_F(RoomContents, TheLastCoursesPlaceTheirClownsBunniesAndServants) {
 // Every enemy a course's play-through script passes is there, awake or frozen by its keeper, when the
 // course room starts: the script is no proof of a course whose enemies are gone.
 TEST_F(RoomContents, EachPlayedCourseStartsWithAllItsEnemies) {
-    const struct {
-        int32_t room;
-        std::map<int32_t, int> counts;
-    } courses[] = {
-        {game_assets::rm_course2,
-         {{game_assets::obj_zoobat, 3}, {game_assets::obj_spooky, 2}, {game_assets::obj_enemy, 2}}},
-        {game_assets::rm_course3,
-         {{game_assets::obj_fairy, 1},
-          {game_assets::obj_red_fairy, 1},
-          {game_assets::obj_enemy, 1},
-          {game_assets::obj_red_enemy, 2},
-          {game_assets::obj_offensive_araikuma, 1}}},
-        {game_assets::rm_course4, {{game_assets::obj_mage_clown, 6}}},
-        {game_assets::rm_course5,
-         {{game_assets::obj_tanooki, 2},
-          {game_assets::obj_araikuma, 13},
-          {game_assets::obj_offensive_araikuma, 4},
-          {game_assets::obj_grass_man, 7},
-          {game_assets::obj_grasser_spawner, 5},
-          {game_assets::obj_owl_enemy, 2}}},
-        {game_assets::rm_course6,
-         {{game_assets::obj_bunny, 9}, {game_assets::obj_ice_servant, 5}, {game_assets::obj_ice_clown, 6}}},
-    };
-    for (const auto& course : courses) {
+    for (const CourseEnemies& course : kCourseEnemies) {
         SCOPED_TRACE(course.room);
         Enter(course.room);
         std::map<int32_t, int> counts;
