@@ -404,7 +404,9 @@ TEST(PlatformConstants, NinetyFourForAVersionOnePackageAndTheKeyboardOnesFromVer
         for (const auto& [name, value] : values)
             EXPECT_EQ(ConstantValue(name), value) << name;
         EXPECT_EQ(Constant_FindExact("kbv_type_numbers") != nullptr, v2);
-        if (v2) EXPECT_EQ(ConstantValue("kbv_autocapitalize_characters"), 3);
+        if (v2) {
+            EXPECT_EQ(ConstantValue("kbv_autocapitalize_characters"), 3);
+        }
     }
     PackageIsVersion2 = version2;
     Constant_SetPlatformRegistrar(nullptr);

@@ -191,7 +191,9 @@ TEST_F(SoundFamily, RegistersAllItsBuiltInsInTheFamilyOrderWithTheirCountsAndFla
     while (rows >> name >> arguments >> flag) {
         int32_t id = -1;
         ASSERT_TRUE(BuiltinFunction_Find(name.c_str(), &id)) << name;
-        if (previous >= 0) EXPECT_EQ(id, previous + 1) << name;
+        if (previous >= 0) {
+            EXPECT_EQ(id, previous + 1) << name;
+        }
         previous = id;
         char* registered = nullptr;
         BuiltinFunctionCode code = nullptr;

@@ -278,7 +278,9 @@ TEST_F(HttpLayer, AnEndlessBodyStopsAtTheResultLimitWithinItsMemory) {
         1u)
         << consoles.debug.text;
 #if !defined(VEL_SANITIZED_TREE)
-    if (measured && before > 0) EXPECT_LT(PeakMemory() - before, kLimit + (int64_t(64) << 20));
+    if (measured && before > 0) {
+        EXPECT_LT(PeakMemory() - before, kLimit + (int64_t(64) << 20));
+    }
 #endif
 }
 

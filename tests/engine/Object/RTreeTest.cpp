@@ -304,8 +304,12 @@ TEST(RTree, LineSearchFindsEveryBoxTheSegmentTouches) {
                 touches = touches || near(box, x, y, 0);
                 close = close || near(box, x, y, 2.5);
             }
-            if (touches) EXPECT_TRUE(visited.count(entry)) << query;
-            if (visited.count(entry)) EXPECT_TRUE(close) << query;
+            if (touches) {
+                EXPECT_TRUE(visited.count(entry)) << query;
+            }
+            if (visited.count(entry)) {
+                EXPECT_TRUE(close) << query;
+            }
         }
     }
     std::vector<CInstance*> first;

@@ -207,7 +207,9 @@ TEST_F(ParticleSystems, ABurstOfMinusFourDrawsOneNumberFirst) {
         Random_SetSeed(seed);
         const bool made = Random_Int(4) == 0;
         EXPECT_EQ(Count(), made ? 1 : 0) << seed;
-        if (!made) EXPECT_TRUE(SameState(after, Random_GetState())) << seed;
+        if (!made) {
+            EXPECT_TRUE(SameState(after, Random_GetState())) << seed;
+        }
         (made ? sawOne : sawNone) = true;
     }
     EXPECT_TRUE(sawNone && sawOne);
@@ -234,9 +236,15 @@ TEST_F(ParticleSystems, EmittersPlaceTheirParticlesInsideTheirRegion) {
         for (size_t i = 0; i < 500; ++i) {
             const double u = (Particle(i).x - 100) / 100.0, v = (Particle(i).y - 50) / 40.0;
             ASSERT_TRUE(u >= 0 && u <= 1 && v >= 0 && v <= 1) << c.shape << ": " << u << ", " << v;
-            if (c.shape == ps_shape_ellipse) EXPECT_LE((u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5), 0.2501);
-            if (c.shape == ps_shape_diamond) EXPECT_LE(std::fabs(u - 0.5) + std::fabs(v - 0.5), 0.5001);
-            if (c.shape == ps_shape_line) EXPECT_NEAR(u, v, 1e-5);
+            if (c.shape == ps_shape_ellipse) {
+                EXPECT_LE((u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5), 0.2501);
+            }
+            if (c.shape == ps_shape_diamond) {
+                EXPECT_LE(std::fabs(u - 0.5) + std::fabs(v - 0.5), 0.5001);
+            }
+            if (c.shape == ps_shape_line) {
+                EXPECT_NEAR(u, v, 1e-5);
+            }
         }
     }
 }

@@ -176,7 +176,9 @@ TEST_F(LayerDraw, ATilemapDrawsOnlyTheCellsTheViewShows) {
         Room_DrawLayers(c.view);
         const std::vector<Vertex> drawn = DrawnVertices();
         EXPECT_EQ(drawn.size(), c.quads * 6) << c.view.right;
-        if (!drawn.empty()) EXPECT_EQ(drawn.front().x, 48) << c.view.right;
+        if (!drawn.empty()) {
+            EXPECT_EQ(drawn.front().x, 48) << c.view.right;
+        }
     }
     // The empty tile and a frame-table entry of 0 draw nothing.
     for (uint32_t cell : {0u, 2u}) {

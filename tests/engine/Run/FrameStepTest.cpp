@@ -68,7 +68,9 @@ TEST_F(FrameStep, ThePhasesAreTheFramesTimingMarkers) {
     Lines names;
     for (int32_t i = 0; i < count; ++i) {
         names.push_back(records[i].name);
-        if (i > 0) EXPECT_GE(records[i].end, records[i].start) << names.back() << " is closed";
+        if (i > 0) {
+            EXPECT_GE(records[i].end, records[i].start) << names.back() << " is closed";
+        }
     }
     EXPECT_EQ(names, (Lines{"Total", "Garbage Collector", "IO&Quoll", "Update", "Draw", "Scroll"}));
     FrameMarkers_DrawOverlay();

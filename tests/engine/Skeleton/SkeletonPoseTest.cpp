@@ -114,7 +114,9 @@ TEST_F(SkeletonPose, TwoBoneIkAtFullMixPutsTheTipOnTheTarget) {
         // The two bends of a reachable target are mirror images: the elbow lies on either side.
         const CSkBone& upper = skeleton.bones[1];
         const float side = (upper.a * c.targetY - upper.c * c.targetX);
-        if (c.tipX == c.targetX && c.tipY == c.targetY) EXPECT_EQ(side > 0, c.bendPositive) << label;
+        if (c.tipX == c.targetX && c.tipY == c.targetY) {
+            EXPECT_EQ(side > 0, c.bendPositive) << label;
+        }
         // The local pose is left as it was: an animation keys the same values every frame.
         EXPECT_FLOAT_EQ(skeleton.bones[1].rotation, 10) << label;
         EXPECT_FLOAT_EQ(skeleton.bones[2].rotation, 20) << label;

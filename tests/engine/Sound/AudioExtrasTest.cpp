@@ -679,7 +679,9 @@ TEST_F(Mp3MusicTest, DamagedFilesStopTheirMusicWithAMessage) {
         Sound_Play(c.name, -1, false);
         Mix(*audio, 48000);
         EXPECT_FALSE(MCI_IsMP3Active()) << c.name;
-        if (*c.message) EXPECT_NE(consoles.debug.text.find(c.message), std::string::npos) << c.name;
+        if (*c.message) {
+            EXPECT_NE(consoles.debug.text.find(c.message), std::string::npos) << c.name;
+        }
         Sound_Stop(c.name, -1);
     }
     // The next good file plays as before.

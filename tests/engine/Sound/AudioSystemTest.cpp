@@ -335,7 +335,9 @@ TEST_F(AudioSystemTest, GainFadesCountRoomFramesAndStayWithinZeroAndOne) {
         int ticks = 0;
         while (Audio_GetSound(0)->gainFrames > 0 && ticks < 1000) {
             Audio_Tick();
-            if (++ticks == 15) EXPECT_NEAR(Audio_GetGain(0), c.halfwayGain, 1e-5) << c.speed;
+            if (++ticks == 15) {
+                EXPECT_NEAR(Audio_GetGain(0), c.halfwayGain, 1e-5) << c.speed;
+            }
         }
         EXPECT_EQ(ticks, c.frames) << c.speed;
         EXPECT_NEAR(Audio_GetGain(0), 0.0f, 1e-5) << c.speed;

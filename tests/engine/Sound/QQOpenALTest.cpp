@@ -308,7 +308,9 @@ TEST(WavReader, EveryPrefixAndHugeSizesStayInsideTheImage) {
         for (int i = 0; i < 4; ++i)
             huge[at + size_t(i)] = 0xFF;
         const uint32_t buffer = WAV_CreateBufferFromMemory(huge.data(), static_cast<uint32_t>(huge.size()));
-        if (buffer) EXPECT_EQ(audio.context->lastBuffer->size, 16u) << "size word at " << at;
+        if (buffer) {
+            EXPECT_EQ(audio.context->lastBuffer->size, 16u) << "size word at " << at;
+        }
         alGetError();
     }
 }

@@ -143,7 +143,9 @@ TEST_F(Bunnies, AfterItsLandingsTheBunnyThrowsItsHatWhichGlidesOutStopsAndIsCaug
         Step();
         ++out;
         EXPECT_EQ(Get(hat, var::x), hat_x + std::trunc(hsp));
-        if (Get(hat, slot::state) == 0) EXPECT_NEAR(Get(hat, slot::hsp), hsp + 0.05, 1e-9);
+        if (Get(hat, slot::state) == 0) {
+            EXPECT_NEAR(Get(hat, slot::hsp), hsp + 0.05, 1e-9);
+        }
         farthest = std::min(farthest, Get(hat, var::x));
     }
     EXPECT_EQ(out, 100);

@@ -265,8 +265,12 @@ TEST_F(Clowns, ASmallVelocityComponentIsDroppedAndARetargetKeepsTheOldDistance) 
         EXPECT_DOUBLE_EQ(Get(clown, slot::spd), spd);
         EXPECT_DOUBLE_EQ(Get(clown, slot::hs), hs);
         EXPECT_DOUBLE_EQ(Get(clown, slot::vs), vs);
-        if (vs == 0) EXPECT_EQ(Get(clown, var::y), 300) << "level flight";
-        if (c.retargets) EXPECT_GT(std::abs(std::hypot(hs, vs) - spd), 0.01) << "not its speed";
+        if (vs == 0) {
+            EXPECT_EQ(Get(clown, var::y), 300) << "level flight";
+        }
+        if (c.retargets) {
+            EXPECT_GT(std::abs(std::hypot(hs, vs) - spd), 0.01) << "not its speed";
+        }
         Destroy(clown->id);
     }
 }

@@ -422,7 +422,9 @@ TEST_F(Course5Enemies, TheGrassManIsStompedFromFivePixelsBelowHisTopPlusHerFall)
         const double score = Global(global::score_points);
         StepEvent(grass);
         EXPECT_EQ(Get(grass, slot::falling), c.stomped ? 1 : 0);
-        if (c.stomped) EXPECT_EQ(Get(heroine, slot::vsp), -5) << "bounced";
+        if (c.stomped) {
+            EXPECT_EQ(Get(heroine, slot::vsp), -5) << "bounced";
+        }
         EXPECT_EQ(Global(global::hp), c.hurt ? 2 : 3);
         EXPECT_EQ(Playing(game_assets::snd_kill_enemy), c.stomped);
         EXPECT_EQ(Global(global::score_points), score) << "no experience";

@@ -94,7 +94,9 @@ TEST_F(IceServants, BeyondTwoHundredAndTwentyPixelsItGivesUpAndSlowsOnlyOnTheFlo
         EXPECT_EQ(Get(servant, slot::pursuing), 0);
         EXPECT_EQ(Get(servant, slot::hs), c.on_floor ? -2 : -8);
         EXPECT_EQ(Get(servant, slot::avoid_pit), c.on_floor ? 1 : 0);
-        if (c.on_floor) EXPECT_NEAR(Get(servant, var::image_speed), 0.13, 1e-6);
+        if (c.on_floor) {
+            EXPECT_NEAR(Get(servant, var::image_speed), 0.13, 1e-6);
+        }
         Destroy(servant->id);
         Destroy(heroine->id);
     }

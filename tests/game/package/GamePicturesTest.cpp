@@ -151,7 +151,9 @@ TEST(GamePictures, TheGameOverTitleFillsItsBandAndTheFigureItsCut) {
         for (int x = 0; x < first.width; ++x) {
             const bool drawn = Rgba(first, x, y) != background;
             figure |= drawn;
-            if (drawn) EXPECT_TRUE(x >= 250 && x < 400) << x << "," << y;
+            if (drawn) {
+                EXPECT_TRUE(x >= 250 && x < 400) << x << "," << y;
+            }
             for (const packer::Image& frame : gameOver.frames)
                 moves |= Rgba(frame, x, y) != Rgba(first, x, y);
         }

@@ -289,7 +289,9 @@ TEST_F(RoomContents, TheFirstCoursesPlaceEnemiesThatLeaveHerAWay) {
             ++enemies;
             kinds.insert(at->objectIndex);
             EXPECT_GT(at->x - course.start, 1000) << "far from her start";
-            if (walkers.count(at->objectIndex)) EXPECT_TRUE(StandsOnGround(at, all)) << at->x << " " << at->y;
+            if (walkers.count(at->objectIndex)) {
+                EXPECT_TRUE(StandsOnGround(at, all)) << at->x << " " << at->y;
+            }
             if (at->objectIndex == game_assets::obj_fairy) {
                 at->RefreshBoundingBox();
                 EXPECT_LT(at->bboxBottom, course.ground - 62) << at->x;

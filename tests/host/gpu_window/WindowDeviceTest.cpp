@@ -997,7 +997,9 @@ TEST_F(SurfaceInWindowTest, TheSurfaceIsDrawnInTheWindowAndShowsAsThroughItsText
             // the surface into the window; from then on it is drawn there.
             if (frame > 1) blits += FramebufferBlitCount() - before;
         }
-        if (each.copiesNothing) EXPECT_EQ(blits, 0u) << each.what;
+        if (each.copiesNothing) {
+            EXPECT_EQ(blits, 0u) << each.what;
+        }
         EXPECT_TRUE(inWindow == throughTexture)
             << each.what << ": " << FirstDifference(inWindow, throughTexture, W);
         EXPECT_NE(std::memcmp(&inWindow[0], &inWindow[(size_t(W) * 20 + 30) * 4], 4), 0)
