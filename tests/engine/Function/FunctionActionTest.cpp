@@ -686,8 +686,6 @@ TEST_F(ActionDrawing, HealthBarColoursComeFromTheTwoIndexTables) {
     EXPECT_EQ(relative, DrawnColours());
 }
 
-} // namespace
-
 // The two saved-game actions are the saved-game routines under their file names.
 TEST_F(ActionFamily, SaveAndLoadActionsUseTheFileTheyName) {
     SaveAreaScope saveArea;
@@ -697,3 +695,5 @@ TEST_F(ActionFamily, SaveAndLoadActionsUseTheFileTheyName) {
     EXPECT_TRUE(ApplyPendingLoad());
     SaveGame_ForgetQueuedLoad();
 }
+
+} // namespace

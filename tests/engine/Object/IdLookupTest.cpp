@@ -13,7 +13,6 @@ struct IdLookups : testing::Test {
         CHashChain_Free(&InstanceIdMap, nullptr);
     }
 };
-} // namespace
 
 TEST_F(IdLookups, InstanceByIdFindsOnlyItsOwnId) {
     // The lookup only hands back what the map holds, so two addresses stand in for instances.
@@ -42,3 +41,5 @@ TEST(IdLookupsBeforeTheMapsExist, AnswerNull) {
     EXPECT_EQ(InstanceById(100001), nullptr);
     EXPECT_EQ(ObjectByIndex(0), nullptr);
 }
+
+} // namespace

@@ -111,7 +111,9 @@ TEST_F(AudioSystemTest, SoundsAreReadFromTheirChunksAndFoundByName) {
     contents.sounds = {SystemSound("snd_jump", 101, 0), SystemSound("song", 102, 1),
                        SystemSound("snd_jump", 101, 0)};
     contents.sounds[1].volume = 0.5f;
-    contents.sounds.insert(contents.sounds.begin() + 1, packer::SoundRecord{.empty = true});
+    packer::SoundRecord empty;
+    empty.empty = true;
+    contents.sounds.insert(contents.sounds.begin() + 1, empty);
     contents.audioData = {audiotest::Wav16(1, 48000, Tone(100, 1)), {1, 2, 3}};
     Start();
     EXPECT_EQ(Audio_SoundCount(), 4);

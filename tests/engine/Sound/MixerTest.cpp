@@ -104,7 +104,7 @@ TEST(Mixer, ASourceAtInfinityFallsSilentAndOneAtNoNumberStillHasGains) {
 TEST(Mixer, A44100HertzSourceStepsByItsFixedPointRatio) {
     OfflineAudio audio;
     const std::vector<int16_t> silence(20000, 0);
-    PlayingSource p = Play(silence, AL_FORMAT_MONO16, 44100);
+    [[maybe_unused]] const PlayingSource playing = Play(silence, AL_FORMAT_MONO16, 44100);
     audio.Render(1600);
     const ALsource* source = audio.context->firstSource;
     EXPECT_EQ(source->playPosition, 1469u); // trunc(15052 * 1600 / 16384)

@@ -200,8 +200,9 @@ TEST_F(Enemies, AnEightPixelStepIsClimbedInOneStepAndANinePixelOneTurnsTheWalker
                 const double x = Get(enemy, var::x);
                 Step();
                 ++steps;
-                if (climbable && Get(enemy, var::y) != floor_top)
+                if (climbable && Get(enemy, var::y) != floor_top) {
                     EXPECT_EQ(Get(enemy, var::y), floor_top - 8) << "in one step";
+                }
                 if (!climbable && Get(enemy, slot::hs) < 0) {
                     EXPECT_EQ(Get(enemy, var::x), x) << "turned without moving";
                     EXPECT_EQ(Get(enemy, var::image_xscale), -1);

@@ -58,8 +58,9 @@ TEST_F(LateCourseOpponents, StandingStillInFrontOfAThrowingAraikumaSheIsHitWithi
         ASSERT_NE(thrower, nullptr);
         for (int32_t start : {game_assets::obj_spawn_point, game_assets::obj_checkpoint})
             for (CInstance* at = Run_Room->activeInstances.head; at; at = at->depthNext)
-                if (at->objectIndex == start)
+                if (at->objectIndex == start) {
                     EXPECT_GT(std::hypot(thrower->x - at->x, thrower->y - at->y), 600) << at->x;
+                }
         StandAt(thrower->x - 96, thrower->y);
         const double before = Hp();
         int steps = 0;

@@ -120,10 +120,11 @@ TEST_F(SaveSystemModule, KeptCopiesNeitherRepeatNorPileUp) {
     const std::string other = "[Misc]\r\nVersion=\"beta2\"\r\n[Unlocked Courses]\r\nstatus=\"110000\"\r\n";
     for (int start = 0; start < 5; ++start) {
         const std::vector<std::string> lines = RunAfterACutShortStart(other);
-        if (start > 0)
+        if (start > 0) {
             EXPECT_TRUE(Logged(lines,
                                "A \"_BACKUP\" file was already there: the current save file is already "
                                "kept as \"save_data_kept_1.ini\"."));
+        }
     }
     EXPECT_EQ(KeptCopies(), std::vector<std::string>{other});
 

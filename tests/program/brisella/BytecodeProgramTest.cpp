@@ -25,7 +25,7 @@ std::string RunRoomBytecode(const std::string& text, ProgramResult* ran, uint32_
     EXPECT_EQ(code.error, "");
     packer::PackageContents contents = packer::SampleContents();
     contents.code.resize(kBytecodeIndex + 1);
-    contents.code[kBytecodeIndex] = {"gml_RoomCC_rm_first_Create", code.bytes, 0, 0};
+    contents.code[kBytecodeIndex] = {"gml_RoomCC_rm_first_Create", code.bytes, 0, 0, {}, {}};
     contents.rooms[0].creationCode = kBytecodeIndex;
     contents.header.roomOrder = {0};
     contents.header.infoFlags |= extraInfoFlags;

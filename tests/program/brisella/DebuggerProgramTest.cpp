@@ -43,7 +43,7 @@ std::vector<uint8_t> PackageWithBytecodeStep() {
     contents.rooms[0].instances.push_back(instance);
     contents.header.lastInstanceId = kProbeId;
     contents.code.resize(kStepCode + 1);
-    contents.code[kStepCode] = {"gml_Object_obj_bytecode_step_Step_0", code.bytes, 0, 0};
+    contents.code[kStepCode] = {"gml_Object_obj_bytecode_step_Step_0", code.bytes, 0, 0, {}, {}};
     std::vector<std::string> order = packer::GameChunkOrder();
     order.insert(order.begin() + 1, "CODE");
     std::vector<uint8_t> package;
