@@ -713,8 +713,7 @@ inline Value operator%(const Value& a, int b) {
 // `div`: the quotient of both operands truncated to whole numbers, itself truncated towards zero; a
 // divisor below 1 in size is refused.
 inline Value Div(const Value& a, const Value& b) {
-    if (BothNumbers(a, b) && std::fabs(a.real) < 4e18 && std::fabs(b.real) >= 1 &&
-        std::fabs(b.real) < 4e18)
+    if (BothNumbers(a, b) && std::fabs(a.real) < 4e18 && std::fabs(b.real) >= 1 && std::fabs(b.real) < 4e18)
         return Value(double(int64_t(a.real) / int64_t(b.real)));
     return Compute(ValueIntDiv, a, b);
 }
@@ -811,7 +810,7 @@ inline int32_t Compare(double a, const Value& b) {
 // b - a above the epsilon: a difference taken the other way round is exactly its negation.
 #define VEL_COMPARISON(op, numbers)                                                                          \
     [[gnu::always_inline]] inline bool operator op(const Value& a, const Value& b) {                         \
-        if (BothNumbers(a, b)) return numbers(a.real, b.real, ComparisonEpsilon);                   \
+        if (BothNumbers(a, b)) return numbers(a.real, b.real, ComparisonEpsilon);                            \
         return Compare(a, b) op 0;                                                                           \
     }                                                                                                        \
     [[gnu::always_inline]] inline bool operator op(const Value& a, double b) {                               \

@@ -32,7 +32,6 @@ void DrawSelf(CInstance* instance) {
 
 namespace {
 
-
 // ---- texture scale, UVs, draw_self ---------------------------------------------------------------
 
 VEL_BUILTIN(F_TextureGlobalScale) {

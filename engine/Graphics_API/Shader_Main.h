@@ -1,6 +1,7 @@
 #pragma once
 // The game's shaders: each SHDR record becomes a CShader compiled into a device program when first
-// asked about or drawn with, with the table of its uniforms; the pending and the current shader; the renderer's own kj_ uniforms.
+// asked about or drawn with, with the table of its uniforms; the pending and the current shader; the
+// renderer's own kj_ uniforms.
 
 #include <cstdint>
 #include <optional>

@@ -101,7 +101,8 @@ class BandHandoff {
         const size_t rowBytes = size_t(band.width) * 4;
         rows.resize(rowBytes * size_t(band.count));
         for (int32_t row = 0; row < band.count; ++row)
-            std::copy_n(band.rows + size_t(row) * size_t(band.pitch), rowBytes, rows.data() + size_t(row) * rowBytes);
+            std::copy_n(band.rows + size_t(row) * size_t(band.pitch), rowBytes,
+                        rows.data() + size_t(row) * rowBytes);
         PngBand copy = band;
         copy.rows = rows.data();
         copy.pitch = int32_t(rowBytes);
@@ -159,13 +160,15 @@ class BandHandoff {
 
 } // namespace
 
-DecodedPng PNG_DecodeInBandsAhead(const uint8_t* bytes, uint32_t size, int32_t bandRows, const PngBandSink& sink) {
+DecodedPng PNG_DecodeInBandsAhead(const uint8_t* bytes, uint32_t size, int32_t bandRows,
+                                  const PngBandSink& sink) {
     BandHandoff handoff(bandRows);
     DecodedPng image;
     std::thread worker;
     try {
         worker = std::thread([&] {
-            image = PNG_DecodeInBands(bytes, size, bandRows, [&](const PngBand& band) { return handoff.Give(band); });
+            image = PNG_DecodeInBands(bytes, size, bandRows,
+                                      [&](const PngBand& band) { return handoff.Give(band); });
             handoff.Finish();
         });
     } catch (const std::system_error&) {

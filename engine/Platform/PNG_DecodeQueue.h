@@ -55,4 +55,5 @@ class PngDecodeQueue {
 // PNG_DecodeInBands with the decoding on a worker thread that runs a few bands ahead of the sink, which
 // takes every band on the calling thread, in order: what the sink does with a band (a device upload)
 // overlaps the decoding of the next ones. The results are PNG_DecodeInBands' own.
-DecodedPng PNG_DecodeInBandsAhead(const uint8_t* bytes, uint32_t size, int32_t bandRows, const PngBandSink& sink);
+DecodedPng PNG_DecodeInBandsAhead(const uint8_t* bytes, uint32_t size, int32_t bandRows,
+                                  const PngBandSink& sink);

@@ -187,8 +187,8 @@ std::vector<uint8_t> StoreFixturePackage();
 // particle radius to kWaterFixtureRadius, makes a water group box of kWaterFixtureGroupHalf half
 // size at (160, 60) and kWaterFixtureSingles single particles above it, and draws every particle
 // with the 4 x 4 sprite spr_drop centred. A light dynamic box of obj_float, kPhysicsFixtureBoxSide
-// square, damped and colliding with nothing, is dropped at (kWaterFixtureFloatX, kWaterFixtureFloatY): only the
-// water can hold it up. At the game's end it prints "particles <count> group <group count> lowest <y>
+// square, damped and colliding with nothing, is dropped at (kWaterFixtureFloatX, kWaterFixtureFloatY): only
+// the water can hold it up. At the game's end it prints "particles <count> group <group count> lowest <y>
 // left <x> right <x>", from the particles' positions read back through a buffer, and "float <x> <y>",
 // the box's position.
 constexpr int32_t kWaterFixtureWall = 16, kWaterFixtureGroupHalf = 24, kWaterFixtureSingles = 20;

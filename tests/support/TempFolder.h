@@ -40,8 +40,9 @@ class TempFolder {
   public:
     TempFolder() {
         const std::string& root = TestTemporaryRoot();
-        std::string pattern =
-            root.empty() ? (std::filesystem::temp_directory_path() / "vel_test_XXXXXX").string() : root + "/t_XXXXXX";
+        std::string pattern = root.empty()
+                                  ? (std::filesystem::temp_directory_path() / "vel_test_XXXXXX").string()
+                                  : root + "/t_XXXXXX";
         path = mkdtemp(pattern.data()) ? pattern : std::string();
     }
     ~TempFolder() {

@@ -55,8 +55,8 @@ bool KnownPrefix(const std::string& symbol) {
 }
 
 bool KnownRangePrefix(const std::string& prefix) {
-    return prefix == "vel_GlobalScript_0" ||
-           std::find(std::begin(SymbolPrefixes), std::end(SymbolPrefixes), prefix) != std::end(SymbolPrefixes);
+    return prefix == "vel_GlobalScript_0" || std::find(std::begin(SymbolPrefixes), std::end(SymbolPrefixes),
+                                                       prefix) != std::end(SymbolPrefixes);
 }
 
 // "<prefix>=<first>-<last>" or "<prefix>=<index>".
@@ -85,7 +85,8 @@ bool ParseCodeTable(const std::vector<std::string>& words, int line, CodeManifes
 bool InRangeOfItsKind(const CodeManifest& manifest, const CodeEntry& entry) {
     if (manifest.ranges.empty()) return true;
     for (const CodeRange& range : manifest.ranges)
-        if (entry.symbol.rfind(range.prefix, 0) == 0 && entry.index >= range.first && entry.index <= range.last)
+        if (entry.symbol.rfind(range.prefix, 0) == 0 && entry.index >= range.first &&
+            entry.index <= range.last)
             return true;
     return false;
 }
@@ -152,8 +153,9 @@ bool ParseCodeManifestLine(const std::vector<std::string>& words, int line, Code
     }
     if (head == "code_table") {
         if (!ParseCodeTable(words, line, out))
-            return Fail(message, "\"code_table\" needs one size and ranges <prefix>=<first>-<last> inside it, "
-                                 "once");
+            return Fail(message,
+                        "\"code_table\" needs one size and ranges <prefix>=<first>-<last> inside it, "
+                        "once");
         return true;
     }
     CodeEntry entry;
@@ -200,8 +202,8 @@ bool CheckCodeManifest(CodeManifest& manifest, std::string& message) {
         const CodeEntry& entry = manifest.code[i];
         const std::string index = std::to_string(entry.index);
         if (i > 0 && manifest.code[i - 1].index == entry.index)
-            return Fail(message, AtLine(std::max(entry.line, manifest.code[i - 1].line)) + "code index " + index +
-                                     " is taken twice");
+            return Fail(message, AtLine(std::max(entry.line, manifest.code[i - 1].line)) + "code index " +
+                                     index + " is taken twice");
         if (manifest.tableSize >= 0 && entry.index >= manifest.tableSize)
             return Fail(message, AtLine(entry.line) + "code index " + index + " is outside the table of " +
                                      std::to_string(manifest.tableSize) + " entries");

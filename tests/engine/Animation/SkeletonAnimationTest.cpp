@@ -284,12 +284,14 @@ TEST_F(SkeletonGame, ARegionIsSixVerticesInCornerOrderAndSlotAlphaMultiplies) {
 TEST_F(SkeletonGame, AMeshIsAVertexATriangleIndexAndOtherKindsDrawNothing) {
     SkeletonFixture fixture = MakeSkeletonFixture();
     const std::string box = R"("hitbox": { "box": )";
-    fixture.json.replace(fixture.json.find(box), box.size(),
-                         R"("hitbox": { "cape": { "type": "mesh", "path": "body", "uvs": [ 0, 0, 1, 0, 1, 1, 0, 1 ],)"
-                         R"( "triangles": [ 0, 1, 2, 2, 3, 0 ], "vertices": [ 0, 0, 8, 0, 8, 8, 0, 8 ], "hull": 4 },)"
-                         R"( "link": { "type": "linkedmesh", "parent": "cape" },)"
-                         R"( "trail": { "type": "path", "vertexCount": 2, "vertices": [ 0, 0, 5, 5 ] }, "box": )");
-    const std::vector<uint8_t> data = packer::SkeletonSpriteData(fixture.json, fixture.atlas, fixture.png, 32, 16);
+    fixture.json.replace(
+        fixture.json.find(box), box.size(),
+        R"("hitbox": { "cape": { "type": "mesh", "path": "body", "uvs": [ 0, 0, 1, 0, 1, 1, 0, 1 ],)"
+        R"( "triangles": [ 0, 1, 2, 2, 3, 0 ], "vertices": [ 0, 0, 8, 0, 8, 8, 0, 8 ], "hull": 4 },)"
+        R"( "link": { "type": "linkedmesh", "parent": "cape" },)"
+        R"( "trail": { "type": "path", "vertexCount": 2, "vertices": [ 0, 0, 5, 5 ] }, "box": )");
+    const std::vector<uint8_t> data =
+        packer::SkeletonSpriteData(fixture.json, fixture.atlas, fixture.png, 32, 16);
     CSkeletonSprite sprite(data.data() + 24, uint32_t(fixture.json.size()), uint32_t(fixture.atlas.size()),
                            uint32_t(fixture.png.size()), 32, 16);
     ASSERT_TRUE(sprite.IsValid()) << sprite.lastError;

@@ -310,13 +310,13 @@ TEST(DebugState, WithoutAnInterpreterOnlyTheVariablesFollowTheMarker) {
     Debug_WriteVMState(&reply.buffer, 0);
     reply.Rewind();
     EXPECT_EQ(reply.U64(), ~0ull);
-    EXPECT_EQ(reply.U32(), 0u); // no globals asked for
+    EXPECT_EQ(reply.U32(), 0u);  // no globals asked for
     EXPECT_EQ(reply.Text(), ""); // no captured console output
     for (int i = 0; i < 6; ++i)
-        reply.U32();            // the six table counts
-    EXPECT_EQ(reply.U32(), 0u); // no room instances asked for
-    EXPECT_EQ(reply.U32(), 0u); // no graphics summary
-    EXPECT_EQ(reply.U32(), 0u); // no texture list asked for
+        reply.U32();             // the six table counts
+    EXPECT_EQ(reply.U32(), 0u);  // no room instances asked for
+    EXPECT_EQ(reply.U32(), 0u);  // no graphics summary
+    EXPECT_EQ(reply.U32(), 0u);  // no texture list asked for
     EXPECT_EQ(reply.Text(), ""); // no pending error
     EXPECT_TRUE(reply.AtEnd());
 }

@@ -93,7 +93,8 @@ std::vector<uint8_t> JpegNamingSize(uint16_t width, uint16_t height) {
     std::vector<uint8_t> file = GreyJpegFile(8, 8, 0x20);
     for (size_t at = 2; at + 9 <= file.size(); ++at)
         if (file[at] == 0xFF && file[at + 1] == 0xC0) {
-            const uint8_t size[4] = {uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width)};
+            const uint8_t size[4] = {uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8),
+                                     uint8_t(width)};
             memcpy(file.data() + at + 5, size, 4);
             return file;
         }

@@ -61,9 +61,7 @@ class TextGolden : public PackageTest {
         PackageTest::TearDown();
         Display_Shutdown();
     }
-    Image ReadBackBuffer() {
-        return ReadScreenImage(kWidth, kHeight);
-    }
+    Image ReadBackBuffer() { return ReadScreenImage(kWidth, kHeight); }
 };
 
 TEST_F(TextGolden, AlignmentsParagraphAndSpriteFontMatchTheStoredImage) {

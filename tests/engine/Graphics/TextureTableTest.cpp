@@ -13,7 +13,6 @@
 #include "host/gpu/Gpu.h"
 #include "tools/packer/Png.h"
 
-
 #include <cmath>
 #include <cstring>
 

@@ -131,16 +131,18 @@ TEST_F(PNGDecodeTest, ImagesDecodedInBandsMatchTheWholeDecode) {
         const char* name;
         BandDecoder decode;
     };
-    for (const Decoder& decoder : {Decoder{"here", PNG_DecodeInBands}, Decoder{"ahead", PNG_DecodeInBandsAhead}}) {
+    for (const Decoder& decoder :
+         {Decoder{"here", PNG_DecodeInBands}, Decoder{"ahead", PNG_DecodeInBandsAhead}}) {
         SCOPED_TRACE(decoder.name);
         struct Case {
             bool interlaced;
             int32_t bandRows;
             size_t bands;
         };
-        for (const Case& test : {Case{false, 1, 11}, Case{false, 3, 4}, Case{false, 11, 1}, Case{false, 64, 1},
-                                 Case{false, 0, 11}, Case{true, 3, 1}}) {
-            const std::vector<uint8_t> png = EncodePng(5, 11, PNG_COLOR_TYPE_RGB, 8, rows, -1, test.interlaced);
+        for (const Case& test : {Case{false, 1, 11}, Case{false, 3, 4}, Case{false, 11, 1},
+                                 Case{false, 64, 1}, Case{false, 0, 11}, Case{true, 3, 1}}) {
+            const std::vector<uint8_t> png =
+                EncodePng(5, 11, PNG_COLOR_TYPE_RGB, 8, rows, -1, test.interlaced);
             std::vector<uint8_t> joined;
             size_t bands = 0;
             const DecodedPng image =
@@ -161,7 +163,8 @@ TEST_F(PNGDecodeTest, ImagesDecodedInBandsMatchTheWholeDecode) {
         }
         const std::vector<uint8_t> png = EncodePng(5, 11, PNG_COLOR_TYPE_RGB, 8, rows);
         for (const bool interlaced : {false, true}) {
-            const std::vector<uint8_t> refusedPng = EncodePng(5, 11, PNG_COLOR_TYPE_RGB, 8, rows, -1, interlaced);
+            const std::vector<uint8_t> refusedPng =
+                EncodePng(5, 11, PNG_COLOR_TYPE_RGB, 8, rows, -1, interlaced);
             size_t offered = 0;
             const DecodedPng refused =
                 decoder.decode(refusedPng.data(), uint32_t(refusedPng.size()), 1, [&](const PngBand&) {
@@ -173,8 +176,8 @@ TEST_F(PNGDecodeTest, ImagesDecodedInBandsMatchTheWholeDecode) {
         }
         size_t offered = 0;
         const std::vector<uint8_t> cut(png.begin(), png.begin() + 40);
-        const DecodedPng broken =
-            decoder.decode(cut.data(), uint32_t(cut.size()), 4, [&](const PngBand&) { return ++offered > 0; });
+        const DecodedPng broken = decoder.decode(cut.data(), uint32_t(cut.size()), 4,
+                                                 [&](const PngBand&) { return ++offered > 0; });
         EXPECT_EQ(broken.width, -1);
         EXPECT_EQ(offered, 0u);
         EXPECT_NE(broken.libpngMessages, "");
@@ -204,7 +207,7 @@ TEST_F(PNGDecodeTest, ImageDataDamagedUnderIntactChecksumsFailsCleanly) {
     wrongAdler.back() ^= 0xFF;
     for (size_t i = 2; i + 4 < garbled.size(); i += 3)
         garbled[i] ^= 0xA5;
-    badHeader[0] = 0x00; // no deflate method
+    badHeader[0] = 0x00;     // no deflate method
     badBlockType[2] |= 0x06; // block type 3, which deflate does not have
     std::vector<uint8_t> tooMuch = data;
     tooMuch.insert(tooMuch.end() - 4, data.begin() + 2, data.end() - 4);
@@ -231,11 +234,13 @@ TEST_F(PNGDecodeTest, ImageDataDamagedUnderIntactChecksumsFailsCleanly) {
         EXPECT_EQ(image.pixels != nullptr, test.decodes);
         for (BandDecoder decode : {PNG_DecodeInBands, PNG_DecodeInBandsAhead}) {
             std::vector<uint8_t> joined;
-            const DecodedPng banded = decode(damaged.data(), uint32_t(damaged.size()), 5, [&](const PngBand& band) {
-                for (int32_t row = 0; row < band.count; ++row)
-                    joined.insert(joined.end(), band.rows + row * band.pitch, band.rows + row * band.pitch + 64);
-                return true;
-            });
+            const DecodedPng banded =
+                decode(damaged.data(), uint32_t(damaged.size()), 5, [&](const PngBand& band) {
+                    for (int32_t row = 0; row < band.count; ++row)
+                        joined.insert(joined.end(), band.rows + row * band.pitch,
+                                      band.rows + row * band.pitch + 64);
+                    return true;
+                });
             EXPECT_EQ(banded.width >= 0, test.decodes);
             if (test.decodes) {
                 EXPECT_EQ(joined, whole);

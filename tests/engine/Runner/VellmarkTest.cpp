@@ -252,7 +252,9 @@ TEST_F(ConsoleFiles, DialogOptionsAndInputState) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), test.headless ? "" : "ERROR!!! :: e\n")
             << test.label;
         // Headless, the error console's line goes to standard error in place of standard output.
-        const std::string expectedStderr = test.dialogShown ? dialogText : test.headless ? "ERROR!!! :: e\n" : "";
+        const std::string expectedStderr = test.dialogShown ? dialogText
+                                           : test.headless  ? "ERROR!!! :: e\n"
+                                                            : "";
         EXPECT_EQ(testing::internal::GetCapturedStderr(), expectedStderr) << test.label;
         if (test.dialogShown) {
             EXPECT_EQ(ErrorForm.mayContinue, !test.aborts) << test.label;

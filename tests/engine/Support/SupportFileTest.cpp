@@ -177,7 +177,7 @@ TEST(TextConversion, HashToNewline) {
         {"\\##", "#\r", 2},
         {"\xC3\xA9#", "\xC3\xA9\r", 2},
         {"\xF0\x9F\x98\x80#", "\xF0\x9F\x98\x80\r", 2}, // beyond 16 bits: one character
-        {"a\xF0\x9F", "a\xF0\x9F", 2},                       // cut short by the end of the text
+        {"a\xF0\x9F", "a\xF0\x9F", 2},                  // cut short by the end of the text
         {"", "", 0},
     };
     for (const Case& test : cases) {

@@ -256,10 +256,14 @@ TEST_F(DrawTest, WhiteVerticesDrawTheTexelsAndOtherColoursStillTint) {
     EXPECT_LT(PixelAt(userMemory, 7, 7)[0], 0x80);
 
     // A white quad first in the buffer, a grey one drawn from after it.
-    Ref<VertexBuffer> buffer = StreamOfVertices({{0, 0, 0, WHITE, 0, 0},      {8, 0, 0, WHITE, 1, 0},
-                                                 {0, 8, 0, WHITE, 0, 1},      {8, 8, 0, WHITE, 1, 1},
-                                                 {0, 0, 0, 0xFF808080, 0, 0}, {8, 0, 0, 0xFF808080, 1, 0},
-                                                 {0, 8, 0, 0xFF808080, 0, 1}, {8, 8, 0, 0xFF808080, 1, 1}});
+    Ref<VertexBuffer> buffer = StreamOfVertices({{0, 0, 0, WHITE, 0, 0},
+                                                 {8, 0, 0, WHITE, 1, 0},
+                                                 {0, 8, 0, WHITE, 0, 1},
+                                                 {8, 8, 0, WHITE, 1, 1},
+                                                 {0, 0, 0, 0xFF808080, 0, 0},
+                                                 {8, 0, 0, 0xFF808080, 1, 0},
+                                                 {0, 8, 0, 0xFF808080, 0, 1},
+                                                 {8, 8, 0, 0xFF808080, 1, 1}});
     ASSERT_EQ(device->DrawPrimitive(PT_TRIANGLESTRIP, 4, 2), OK);
     EXPECT_EQ(PixelAt(Read(target.Get()), 6, 6), (std::array<int, 4>{0x80, 0x80, 0x80, 0xFF}));
 }

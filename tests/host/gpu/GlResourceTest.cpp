@@ -102,8 +102,12 @@ TEST_F(ResourceTest, LocksAndCopiesOutsideAnObjectAreRefused) {
 
 // Two triangles covering (x0, y0)-(x1, y1), as a triangle list.
 std::array<ColourVertex, 6> ColourQuad(float x0, float y0, float x1, float y1, uint32_t colour) {
-    return {ColourVertex{x0, y0, 0, colour}, {x1, y0, 0, colour}, {x0, y1, 0, colour},
-            {x1, y0, 0, colour},             {x1, y1, 0, colour}, {x0, y1, 0, colour}};
+    return {ColourVertex{x0, y0, 0, colour},
+            {x1, y0, 0, colour},
+            {x0, y1, 0, colour},
+            {x1, y0, 0, colour},
+            {x1, y1, 0, colour},
+            {x0, y1, 0, colour}};
 }
 
 void WriteQuad(VertexBuffer* buffer, uint32_t offset, uint32_t size, uint32_t flags,

@@ -13,12 +13,12 @@ namespace {
 
 struct CourseWay {
     const char* name;
-    int32_t position;     // on the course page
-    const char* status;   // "Unlocked Courses" of the save file: the course page opens only these
-    int32_t firstFrame;   // the first frame of the course room on this way in
-    int32_t lastFrame;    // the script's end on this way in
-    const char* song;     // the course's own
-    const char* nextSong; // the song the next course's card names
+    int32_t position;        // on the course page
+    const char* status;      // "Unlocked Courses" of the save file: the course page opens only these
+    int32_t firstFrame;      // the first frame of the course room on this way in
+    int32_t lastFrame;       // the script's end on this way in
+    const char* song;        // the course's own
+    const char* nextSong;    // the song the next course's card names
     const char* reseed = ""; // the course room, when its random numbers start again from the seed
 };
 

@@ -195,14 +195,17 @@ TEST(RoomChecker, EveryObjectNoRoomPlacesIsListed) {
     EXPECT_TRUE(CheckerBuild(rooms + menu, RoomB).ok) << "without the setting";
     CheckerBuilt built = CheckerBuild(rooms + menu, RoomB, everyObject);
     EXPECT_FALSE(built.ok);
-    EXPECT_NE(built.error.find(": no room places obj_gatekeeper_block, obj_c4_gatekeeper, obj_icecrown_block"),
-              std::string::npos)
+    EXPECT_NE(
+        built.error.find(": no room places obj_gatekeeper_block, obj_c4_gatekeeper, obj_icecrown_block"),
+        std::string::npos)
         << built.error;
     EXPECT_EQ(built.error.find("obj_brisella"), std::string::npos) << built.error;
 
     const std::string gatekeeper = "obj_gatekeeper_block 600 600\nobj_c4_gatekeeper 700 600\n";
-    EXPECT_FALSE(CheckerBuild(rooms + gatekeeper, RoomB + menu, everyObject).ok) << "the crown block unplaced";
-    EXPECT_TRUE(CheckerBuild(rooms + gatekeeper, RoomB + menu + "obj_icecrown_block 800 600\n", everyObject).ok);
+    EXPECT_FALSE(CheckerBuild(rooms + gatekeeper, RoomB + menu, everyObject).ok)
+        << "the crown block unplaced";
+    EXPECT_TRUE(
+        CheckerBuild(rooms + gatekeeper, RoomB + menu + "obj_icecrown_block 800 600\n", everyObject).ok);
     const CheckerBuilt unknown = CheckerBuild(rooms, RoomB, "rooms place_all\n");
     EXPECT_NE(unknown.error.find("unknown rooms setting \"place_all\""), std::string::npos) << unknown.error;
 }
