@@ -9,6 +9,8 @@
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/Gamepad_Class.h"
 #include "IO/IO_Main.h"
+#include "Object/Instance.h"
+#include "Object/Object_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Room/CRoom.h"
 #include "Room/Room_Draw.h"
@@ -149,6 +151,19 @@ void Run_Start() {
 
 namespace {
 
+// The traced object's instances where the step left them; an object the package lacks traces nothing.
+void TraceAfterStep(int64_t frame) {
+    if (TestSwitches.traceObject.empty() || !Run_Room) return;
+    const int32_t object = Object_Find(TestSwitches.traceObject.c_str());
+    if (object < 0) return;
+    for (int32_t n = 0;; ++n) {
+        const CInstance* at = Command_FindInstance(nullptr, nullptr, object, n);
+        if (!at) break;
+        std::fprintf(stderr, "trace %lld %s %.9g %.9g\n", static_cast<long long>(frame),
+                     Run_Room->name.c_str(), double(at->x), double(at->y));
+    }
+}
+
 void FrameWork() {
     TickDisplayReset();
     {
@@ -161,6 +176,7 @@ void FrameWork() {
     if (profilerActive) Profiler.StepEnd();
     IO_DrawVirtualKeys();
     const int64_t frame = ++g_framesStepped;
+    TraceAfterStep(frame);
     Display_CaptureAtFrameEnd(TestSwitches_CapturePath(frame));
     {
         const ProfileScope marker(PROFILE_ENGINE, PROFILE_END_FRAME);

@@ -98,6 +98,7 @@ void TestSwitches_Read() {
     }
     if (const char* package = std::getenv("VEL_TEST_PACKAGE")) TestSwitches.package = package;
     if (const char* room = std::getenv("VEL_TEST_ROOM")) TestSwitches.room = room;
+    if (const char* object = std::getenv("VEL_TEST_TRACE")) TestSwitches.traceObject = object;
     ReadReseedRooms();
 }
 

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <set>
+#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,51 @@ TEST(HeroineProgram, SheWalksThenFreezesBehindHerLookAlikeWhileTheGamePauses) {
             EXPECT_EQ(Rgb(frames[3], x, y), pixel) << x << "," << y;
         }
     EXPECT_GT(drawn, 100) << "her look-alike is drawn";
+}
+
+// The trace switch follows her through the recorded walk: a line a frame from the first frame of the test
+// room, her x rising by her walking speed while D is held and still after; an object the package lacks
+// traces nothing and stops nothing.
+TEST(HeroineProgram, TheTraceSwitchFollowsHerFrameByFrame) {
+    struct Point {
+        long long frame;
+        std::string room;
+        double x, y;
+    };
+    const auto traced = [](const std::string& object) {
+        TempFolder work, home;
+        EXPECT_EQ(WritePlaybackScript("5 key down d\n15 key up d\nend 30\n", "walk.txt", work / "walk.play"),
+                  "");
+        ProgramRun run;
+        run.args = {"-headless", "-playback", "walk.play"};
+        run.folder = work.Path();
+        run.env = RepeatableRunSettings(home.Path(), 30);
+        run.env.insert(run.env.end(), {{"VEL_TEST_PACKAGE", VEL_GAME_TEST_VARIANT},
+                                       {"VEL_TEST_ROOM", "rm_test_heroine"},
+                                       {"VEL_TEST_TRACE", object}});
+        const ProgramResult result = RunBrisella(run);
+        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+        std::vector<Point> points;
+        std::istringstream lines(result.err);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string tag;
+            Point point;
+            if (words >> tag >> point.frame >> point.room >> point.x >> point.y && tag == "trace")
+                points.push_back(point);
+        }
+        return points;
+    };
+    const std::vector<Point> points = traced("obj_brisella");
+    ASSERT_EQ(points.size(), 29u) << "frames 2 to 30";
+    for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(points[i].frame, static_cast<long long>(i) + 2);
+        EXPECT_EQ(points[i].room, "rm_test_heroine");
+        EXPECT_EQ(points[i].y, points[0].y) << "on the floor";
+    }
+    EXPECT_GT(points[14].x, points[2].x + 20) << "walking";
+    EXPECT_EQ(points.back().x, points[20].x) << "standing";
+    EXPECT_TRUE(traced("obj_not_in_the_package").empty());
 }
 
 } // namespace
