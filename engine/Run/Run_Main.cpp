@@ -151,16 +151,18 @@ void Run_Start() {
 
 namespace {
 
-// The traced object's instances where the step left them; an object the package lacks traces nothing.
+// The traced objects' instances where the step left them; an object the package lacks traces nothing.
 void TraceAfterStep(int64_t frame) {
-    if (TestSwitches.traceObject.empty() || !Run_Room) return;
-    const int32_t object = Object_Find(TestSwitches.traceObject.c_str());
-    if (object < 0) return;
-    for (int32_t n = 0;; ++n) {
-        const CInstance* at = Command_FindInstance(nullptr, nullptr, object, n);
-        if (!at) break;
-        std::fprintf(stderr, "trace %lld %s %.9g %.9g\n", static_cast<long long>(frame),
-                     Run_Room->name.c_str(), double(at->x), double(at->y));
+    if (!Run_Room) return;
+    for (const std::string& name : TestSwitches.traceObjects) {
+        const int32_t object = Object_Find(name.c_str());
+        if (object < 0) continue;
+        for (int32_t n = 0;; ++n) {
+            const CInstance* at = Command_FindInstance(nullptr, nullptr, object, n);
+            if (!at) break;
+            std::fprintf(stderr, "trace %lld %s %s %.9g %.9g\n", static_cast<long long>(frame),
+                         Run_Room->name.c_str(), name.c_str(), double(at->x), double(at->y));
+        }
     }
 }
 

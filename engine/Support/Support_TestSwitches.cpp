@@ -62,6 +62,18 @@ void ReadCapture() {
     TestSwitches.captureFolder = folder;
 }
 
+// A list of names "a,b,c"; empty names are skipped.
+std::vector<std::string> NameList(const char* names) {
+    std::vector<std::string> list;
+    for (const char* at = names;;) {
+        const char* end = std::strchr(at, ',');
+        const std::string name = end ? std::string(at, end) : std::string(at);
+        if (!name.empty()) list.push_back(name);
+        if (!end) return list;
+        at = end + 1;
+    }
+}
+
 void ReadReseedRooms() {
     const char* rooms = std::getenv("VEL_TEST_RESEED_ROOMS");
     if (!rooms || !*rooms) return;
@@ -70,13 +82,7 @@ void ReadReseedRooms() {
                      "VEL_TEST_RESEED_ROOMS: no VEL_TEST_SEED to start again from; no room is reseeded\n");
         return;
     }
-    for (const char* at = rooms;;) {
-        const char* end = std::strchr(at, ',');
-        const std::string name = end ? std::string(at, end) : std::string(at);
-        if (!name.empty()) TestSwitches.reseedRooms.push_back(name);
-        if (!end) break;
-        at = end + 1;
-    }
+    TestSwitches.reseedRooms = NameList(rooms);
 }
 
 } // namespace
@@ -98,7 +104,7 @@ void TestSwitches_Read() {
     }
     if (const char* package = std::getenv("VEL_TEST_PACKAGE")) TestSwitches.package = package;
     if (const char* room = std::getenv("VEL_TEST_ROOM")) TestSwitches.room = room;
-    if (const char* object = std::getenv("VEL_TEST_TRACE")) TestSwitches.traceObject = object;
+    if (const char* objects = std::getenv("VEL_TEST_TRACE")) TestSwitches.traceObjects = NameList(objects);
     ReadReseedRooms();
 }
 

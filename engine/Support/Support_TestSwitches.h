@@ -21,9 +21,10 @@
 //                           (for runs checked by their logs and saves, not by what they showed)
 //   VEL_TEST_PACKAGE=<file>  the package is read from the file, even when the program carries one (a
 //                           test variant of the game with test rooms, run by the game's own code)
-//   VEL_TEST_TRACE=<object>  after each frame's step, a line "trace <frame> <room> <x> <y>" on standard
-//                           error for every active instance of the object (children included): where a
-//                           recorded play takes them, frame by frame
+//   VEL_TEST_TRACE=<object,object,...>
+//                           after each frame's step, a line "trace <frame> <room> <object> <x> <y>" on
+//                           standard error for every active instance of each object (children included,
+//                           under the named object): where a recorded play takes them, frame by frame
 
 #include <cstdint>
 #include <string>
@@ -40,7 +41,7 @@ struct TestSwitchValues {
     std::string package; // empty: the program's own package, else "-game"
     std::string room;    // empty: the game's own rooms only
     std::vector<std::string> reseedRooms;
-    std::string traceObject; // empty: no trace
+    std::vector<std::string> traceObjects;
 };
 extern TestSwitchValues TestSwitches;
 

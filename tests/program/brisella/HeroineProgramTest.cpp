@@ -84,7 +84,7 @@ TEST(HeroineProgram, TheTraceSwitchFollowsHerFrameByFrame) {
         std::string room;
         double x, y;
     };
-    const auto traced = [](const std::string& object) {
+    const auto traced = [](const std::string& objects) {
         TempFolder work, home;
         EXPECT_EQ(WritePlaybackScript("5 key down d\n15 key up d\nend 30\n", "walk.txt", work / "walk.play"),
                   "");
@@ -94,21 +94,22 @@ TEST(HeroineProgram, TheTraceSwitchFollowsHerFrameByFrame) {
         run.env = RepeatableRunSettings(home.Path(), 30);
         run.env.insert(run.env.end(), {{"VEL_TEST_PACKAGE", VEL_GAME_TEST_VARIANT},
                                        {"VEL_TEST_ROOM", "rm_test_heroine"},
-                                       {"VEL_TEST_TRACE", object}});
+                                       {"VEL_TEST_TRACE", objects}});
         const ProgramResult result = RunBrisella(run);
         EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
         std::vector<Point> points;
         std::istringstream lines(result.err);
         for (std::string line; std::getline(lines, line);) {
             std::istringstream words(line);
-            std::string tag;
+            std::string tag, traced;
             Point point;
-            if (words >> tag >> point.frame >> point.room >> point.x >> point.y && tag == "trace")
+            if (words >> tag >> point.frame >> point.room >> traced >> point.x >> point.y && tag == "trace" &&
+                traced == "obj_brisella")
                 points.push_back(point);
         }
         return points;
     };
-    const std::vector<Point> points = traced("obj_brisella");
+    const std::vector<Point> points = traced("obj_brisella,obj_not_in_the_package");
     ASSERT_EQ(points.size(), 29u) << "frames 2 to 30";
     for (size_t i = 0; i < points.size(); ++i) {
         EXPECT_EQ(points[i].frame, static_cast<long long>(i) + 2);
