@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <set>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -79,11 +78,6 @@ TEST(HeroineProgram, SheWalksThenFreezesBehindHerLookAlikeWhileTheGamePauses) {
 // room, her x rising by her walking speed while D is held and still after; an object the package lacks
 // traces nothing and stops nothing.
 TEST(HeroineProgram, TheTraceSwitchFollowsHerFrameByFrame) {
-    struct Point {
-        long long frame;
-        std::string room;
-        double x, y;
-    };
     const auto traced = [](const std::string& objects) {
         TempFolder work, home;
         EXPECT_EQ(WritePlaybackScript("5 key down d\n15 key up d\nend 30\n", "walk.txt", work / "walk.play"),
@@ -97,23 +91,14 @@ TEST(HeroineProgram, TheTraceSwitchFollowsHerFrameByFrame) {
                                        {"VEL_TEST_TRACE", objects}});
         const ProgramResult result = RunBrisella(run);
         EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-        std::vector<Point> points;
-        std::istringstream lines(result.err);
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream words(line);
-            std::string tag, traced;
-            Point point;
-            if (words >> tag >> point.frame >> point.room >> traced >> point.x >> point.y && tag == "trace" &&
-                traced == "obj_brisella")
-                points.push_back(point);
-        }
-        return points;
+        return TracedPoints(result.err);
     };
-    const std::vector<Point> points = traced("obj_brisella,obj_not_in_the_package");
+    const std::vector<TracePoint> points = traced("obj_brisella,obj_not_in_the_package");
     ASSERT_EQ(points.size(), 29u) << "frames 2 to 30";
     for (size_t i = 0; i < points.size(); ++i) {
         EXPECT_EQ(points[i].frame, static_cast<long long>(i) + 2);
         EXPECT_EQ(points[i].room, "rm_test_heroine");
+        EXPECT_EQ(points[i].object, "obj_brisella");
         EXPECT_EQ(points[i].y, points[0].y) << "on the floor";
     }
     EXPECT_GT(points[14].x, points[2].x + 20) << "walking";

@@ -60,6 +60,7 @@ PlayOutcome RunPlay(const PlayRun& run, const std::string& work, const std::stri
                                         run.captureFrames.empty() ? "" : work + "/shots/" + run.name,
                                         run.captureFrames, run.reseedRooms);
     if (!run.room.empty()) program.env.emplace_back("VEL_TEST_ROOM", run.room);
+    if (!run.traceObjects.empty()) program.env.emplace_back("VEL_TEST_TRACE", run.traceObjects);
     program.timeoutSeconds = run.timeoutSeconds;
     outcome.program = RunBrisella(program);
     outcome.log = ReadText(work + "/" + run.name + ".log");

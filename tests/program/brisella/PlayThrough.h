@@ -43,6 +43,7 @@ struct PlayRun {
     // Rooms that restart the random state from the seed as they start ("rm_course6"), so that a course's
     // recorded play meets the same random numbers whatever was played before it; or "".
     std::string reseedRooms;
+    std::string traceObjects; // objects whose instances are traced frame by frame ("obj_brisella"), or ""
 };
 
 struct PlayOutcome {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -120,6 +121,19 @@ std::vector<std::pair<std::string, std::string>> RepeatableRunSettings(const std
     }
     if (!reseedRooms.empty()) settings.emplace_back("VEL_TEST_RESEED_ROOMS", reseedRooms);
     return settings;
+}
+
+std::vector<TracePoint> TracedPoints(const std::string& err) {
+    std::vector<TracePoint> points;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string tag;
+        TracePoint point;
+        if (words >> tag >> point.frame >> point.room >> point.object >> point.x >> point.y && tag == "trace")
+            points.push_back(point);
+    }
+    return points;
 }
 
 ProgramRun HeadlessPlayRun(const std::string& package, const std::string& log, const std::string& folder) {

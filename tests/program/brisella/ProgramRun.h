@@ -58,6 +58,15 @@ std::vector<std::pair<std::string, std::string>> RepeatableRunSettings(const std
                                                                        const std::string& captureFrames = "",
                                                                        const std::string& reseedRooms = "");
 
+// One line of the trace switch's output: where an instance of a traced object stood after a frame's step.
+struct TracePoint {
+    long long frame = 0;
+    std::string room, object;
+    double x = 0, y = 0;
+};
+// The trace lines of a run's standard error, in their order.
+std::vector<TracePoint> TracedPoints(const std::string& err);
+
 // The data offset of the first chunk with the tag in package bytes, 0 when there is none.
 size_t PackageChunkData(const std::vector<uint8_t>& package, const char* tag);
 // Writes the package as game.pkg into the work folder and runs brisella_fixture on it headless and
