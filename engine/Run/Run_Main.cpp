@@ -17,6 +17,7 @@
 #include "Room/Room_Main.h"
 #include "Run/FrameMarkers.h"
 #include "Run/Run_Command.h"
+#include "Run/Run_Room.h"
 #include "Run/Run_Step.h"
 #include "Runner/Console.h"
 #include "Runner/Runner_Form.h"
@@ -154,6 +155,7 @@ namespace {
 // The traced objects' instances where the step left them; an object the package lacks traces nothing.
 void TraceAfterStep(int64_t frame) {
     if (!Run_Room) return;
+    const char* room = Room_Name(Run_RoomIndex);
     for (const std::string& name : TestSwitches.traceObjects) {
         const int32_t object = Object_Find(name.c_str());
         if (object < 0) continue;
@@ -161,7 +163,7 @@ void TraceAfterStep(int64_t frame) {
             const CInstance* at = Command_FindInstance(nullptr, nullptr, object, n);
             if (!at) break;
             std::fprintf(stderr, "trace %lld %s %s %.9g %.9g\n", static_cast<long long>(frame),
-                         Run_Room->name.c_str(), name.c_str(), double(at->x), double(at->y));
+                         room ? room : "", name.c_str(), double(at->x), double(at->y));
         }
     }
 }

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -131,6 +136,57 @@ TEST_F(CourseTwoAndFivePlay,
        TheFragranceOfBlackCoffeeIsPlayedPastItsRaccoonsAndGrassMenToTheFrostParadeCard) {
     ExpectPlayedToTheNextCard(
         {"course5", 4, "111110", 1058, 1057 + 4530, "Amber Forest", "Snowy Cottage - Day", "rm_course5"});
+}
+
+// The fifth course's recorded play up to the first thrower's mound, where she lets go of the keys and
+// stands on the route in front of it: within ten seconds one of its missiles comes down on her and knocks
+// her back (her x falls while she holds nothing).
+TEST_F(CourseTwoAndFivePlay, StandingStillInFrontOfTheFirstThrowerSheIsHitWithinTenSeconds) {
+    constexpr int32_t kStop = kFirstThrowerStop, kWait = 600, kFirst = 1058;
+    PlayRun run;
+    run.name = "thrower";
+    run.script = ScriptChoosingCourse(4) +
+                 ScriptFromFrame(ScriptBeforeFrame(PlayScriptText("course5.txt"), kStop) + std::to_string(kStop) +
+                                     " key up d\n" + std::to_string(kStop) + " key up z\nend " +
+                                     std::to_string(kStop + kWait) + "\n",
+                                 kFirst);
+    run.saveFile = SaveFileWithCourses("111110");
+    run.lastFrame = kFirst - 1 + kStop + kWait;
+    run.reseedRooms = "rm_course5";
+    run.traceObjects = "obj_brisella,obj_offensive_araikuma,obj_sheer_heart_attack";
+    TempFolder home;
+    const PlayOutcome outcome = Play(run, work.Path(), home.Path());
+    ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err;
+
+    // Her place frame by frame once she has stopped, the first thrower, and the missiles by frame.
+    const long long settled = kFirst - 1 + kStop + 30;
+    std::map<long long, double> her;
+    std::map<long long, std::vector<std::pair<double, double>>> missiles;
+    double thrower = 1e9, herY = 0;
+    for (const TracePoint& point : TracedPoints(outcome.program.err)) {
+        if (point.room != "rm_course5" || point.frame < settled) continue;
+        if (point.object == "obj_brisella") her[point.frame] = point.x, herY = point.y;
+        if (point.object == "obj_offensive_araikuma") thrower = std::min(thrower, point.x);
+        if (point.object == "obj_sheer_heart_attack") missiles[point.frame].push_back({point.x, point.y});
+    }
+    ASSERT_FALSE(her.empty());
+    const double standing = her.begin()->second;
+    EXPECT_GT(thrower - standing, 0) << "it stands ahead of her";
+    EXPECT_LT(thrower - standing, 320) << "on the screen with her";
+    long long knocked = 0;
+    for (const auto& [frame, x] : her)
+        if (x < standing - 1) {
+            knocked = frame;
+            break;
+        }
+    ASSERT_NE(knocked, 0) << "not hit in ten seconds";
+    EXPECT_LE(knocked, kFirst - 1 + kStop + kWait);
+    bool missileOnHer = false;
+    for (long long frame : {knocked - 2, knocked - 1, knocked})
+        for (const auto& [x, y] : missiles[frame])
+            missileOnHer = missileOnHer ||
+                           (her.count(frame) && std::abs(x - her.at(frame)) < 48 && std::abs(y - herY) < 96);
+    EXPECT_TRUE(missileOnHer) << "a missile, not a walker, hit her at frame " << knocked;
 }
 
 // The first course played as its own script plays it up to the risen bonus pipe (60 coins held); from
