@@ -142,13 +142,14 @@ TEST_F(CourseTwoAndFivePlay,
 // stands on the route in front of it: within ten seconds one of its missiles comes down on her and knocks
 // her back (her x falls while she holds nothing).
 TEST_F(CourseTwoAndFivePlay, StandingStillInFrontOfTheFirstThrowerSheIsHitWithinTenSeconds) {
-    constexpr int32_t kStop = kFirstThrowerStop, kWait = 600, kFirst = 1058;
+    // Frame 1200 of the course: she has just landed on the mound, about 120 px in front of it.
+    constexpr int32_t kStop = 1200, kWait = 600, kFirst = 1058;
     PlayRun run;
     run.name = "thrower";
     run.script = ScriptChoosingCourse(4) +
-                 ScriptFromFrame(ScriptBeforeFrame(PlayScriptText("course5.txt"), kStop) + std::to_string(kStop) +
-                                     " key up d\n" + std::to_string(kStop) + " key up z\nend " +
-                                     std::to_string(kStop + kWait) + "\n",
+                 ScriptFromFrame(ScriptBeforeFrame(PlayScriptText("course5.txt"), kStop) +
+                                     std::to_string(kStop) + " key up d\n" + std::to_string(kStop) +
+                                     " key up z\nend " + std::to_string(kStop + kWait) + "\n",
                                  kFirst);
     run.saveFile = SaveFileWithCourses("111110");
     run.lastFrame = kFirst - 1 + kStop + kWait;
