@@ -76,6 +76,30 @@ class CollisionPhase : public ::testing::Test {
         HandleCollision();
         return collisions;
     }
+    // One step's changes to a room of instances of the given objects over width by height: what was
+    // marked last step goes, a tenth move a little, and now and then one goes, one comes and one is
+    // marked as an event would mark it.
+    void Churn(std::mt19937& random, int32_t step, const std::vector<int32_t>& objects, int32_t width,
+               int32_t height) {
+        auto uniform = [&](int32_t range) {
+            return static_cast<float>(random() % static_cast<uint32_t>(range));
+        };
+        for (CInstance* at = room.activeInstances.head; at;) {
+            CInstance* next = at->depthNext;
+            if (at->marked) Destroy(at);
+            at = next;
+        }
+        for (CInstance* at = room.activeInstances.head; at; at = at->depthNext)
+            if (random() % 10 == 0) at->SetPosition(at->x + uniform(7) - 3, at->y + uniform(7) - 3);
+        if (step % 4 == 0) {
+            std::vector<CInstance*> all;
+            for (CInstance* at = room.activeInstances.head; at; at = at->depthNext)
+                all.push_back(at);
+            Destroy(all[random() % all.size()]);
+            Place(objects[random() % objects.size()], uniform(width), uniform(height));
+        }
+        if (step % 7 == 0) room.activeInstances.tail->marked = true;
+    }
     Pairs PairTablePhase() {
         BoxOptions withoutIndex(false, true);
         return Phase();
@@ -165,13 +189,19 @@ TEST_F(CollisionPhase, DeletingMoreThan250MarkedInstancesRebuildsTheTree) {
 }
 
 // Every pair of live instances that collides and has an event either way, both orders.
+// Every colliding pair with an event either way, both ways round, found by a sweep along x over the
+// boxes brought up to date, so that large rooms are checked quickly.
 Pairs AllPairs(const CRoom& room) {
     std::vector<CInstance*> live;
-    for (CInstance* at = room.activeInstances.head; at; at = at->depthNext)
-        if (Instance_IsLive(at)) live.push_back(at);
+    for (CInstance* at = room.activeInstances.head; at; at = at->depthNext) {
+        if (!Instance_IsLive(at)) continue;
+        at->RefreshBoundingBox();
+        live.push_back(at);
+    }
+    std::sort(live.begin(), live.end(), [](CInstance* p, CInstance* q) { return p->bboxLeft < q->bboxLeft; });
     Pairs pairs;
     for (size_t i = 0; i < live.size(); ++i) {
-        for (size_t j = i + 1; j < live.size(); ++j) {
+        for (size_t j = i + 1; j < live.size() && live[j]->bboxLeft <= live[i]->bboxRight; ++j) {
             CInstance *p = live[i], *q = live[j];
             const bool event = p->object->FindEventInherited(EVENT_COLLISION, q->objectIndex) ||
                                q->object->FindEventInherited(EVENT_COLLISION, p->objectIndex);
@@ -222,26 +252,11 @@ TEST_F(CollisionPhase, APartnersEventsFollowTheTreesOrder) {
 TEST_F(CollisionPhase, BothVariantsRaiseTheEventsOfAllCollidingPairs) {
     std::mt19937 random(2024);
     auto uniform = [&](int32_t range) { return static_cast<float>(random() % static_cast<uint32_t>(range)); };
-    const int32_t objects[] = {kA, kB, kA, kB, kQuiet};
+    const std::vector<int32_t> objects = {kA, kB, kA, kB, kQuiet};
     for (int32_t i = 0; i < 150; ++i)
         Place(objects[i % 5], uniform(640), uniform(480));
     for (int32_t step = 0; step < 200; ++step) {
-        // The room deletes what was marked during the previous step.
-        for (CInstance* at = room.activeInstances.head; at;) {
-            CInstance* next = at->depthNext;
-            if (at->marked) Destroy(at);
-            at = next;
-        }
-        for (CInstance* at = room.activeInstances.head; at; at = at->depthNext)
-            if (random() % 10 == 0) at->SetPosition(at->x + uniform(7) - 3, at->y + uniform(7) - 3);
-        if (step % 4 == 0) {
-            std::vector<CInstance*> all;
-            for (CInstance* at = room.activeInstances.head; at; at = at->depthNext)
-                all.push_back(at);
-            Destroy(all[random() % all.size()]);
-            Place(objects[random() % 5], uniform(640), uniform(480));
-        }
-        if (step % 7 == 0) room.activeInstances.tail->marked = true; // an event destroyed it this step
+        Churn(random, step, objects, 640, 480);
         const Pairs expected = AllPairs(room);
         Pairs spatial = Phase();
         Pairs pairTable = PairTablePhase();
@@ -249,6 +264,24 @@ TEST_F(CollisionPhase, BothVariantsRaiseTheEventsOfAllCollidingPairs) {
         std::sort(pairTable.begin(), pairTable.end());
         ASSERT_EQ(spatial, expected) << "step " << step;
         ASSERT_EQ(pairTable, expected) << "step " << step;
+    }
+}
+
+// A room too large for the caches, where the phase's walks ask for memory ahead of them, at the density
+// of the room above: the same events, with instances leaving and joining the lists as it runs.
+TEST_F(CollisionPhase, ALargeRoomRaisesTheEventsOfAllCollidingPairs) {
+    std::mt19937 random(7);
+    auto uniform = [&](int32_t range) { return static_cast<float>(random() % static_cast<uint32_t>(range)); };
+    const std::vector<int32_t> objects = {kA, kB, kA, kB, kQuiet};
+    constexpr int32_t width = 640 * 6, height = 480 * 6; // 36 times the area for 36 times the instances
+    for (int32_t i = 0; i < 150 * 36; ++i)
+        Place(objects[i % 5], uniform(width), uniform(height));
+    for (int32_t step = 0; step < 8; ++step) {
+        Churn(random, step, objects, width, height);
+        const Pairs expected = AllPairs(room);
+        Pairs spatial = Phase();
+        std::sort(spatial.begin(), spatial.end());
+        ASSERT_EQ(spatial, expected) << "step " << step;
     }
 }
 
