@@ -7,17 +7,18 @@
 
 namespace {
 
-// Areas in floating point: integer spans of extreme boxes would overflow.
-float Area(const RTreeRect& r) {
+// Areas in floating point: integer spans of extreme boxes would overflow. These three run in the
+// innermost loops of every insertion and split, so they are always inlined.
+[[gnu::always_inline]] inline float Area(const RTreeRect& r) {
     return static_cast<float>(double(r.right) - r.left) * static_cast<float>(double(r.bottom) - r.top);
 }
 
-RTreeRect Combine(const RTreeRect& a, const RTreeRect& b) {
+[[gnu::always_inline]] inline RTreeRect Combine(const RTreeRect& a, const RTreeRect& b) {
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
             std::max(a.bottom, b.bottom)};
 }
 
-bool Overlap(const RTreeRect& a, const RTreeRect& b) {
+[[gnu::always_inline]] inline bool Overlap(const RTreeRect& a, const RTreeRect& b) {
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
 
