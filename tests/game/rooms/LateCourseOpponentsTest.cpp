@@ -74,8 +74,8 @@ TEST_F(LateCourseOpponents, StandingStillInFrontOfAThrowingAraikumaSheIsHitWithi
 }
 
 // Past the middle of Frost Parade night falls 834 steps later and wakes the ice clowns. She waits on the
-// ice beyond the middle, a kerb between her and the servant's stretch, with the bunnies and servants taken
-// far away: the clown over the slope beyond her flies down to her, conjures its two orbs and hits her.
+// ice of the last stretch, with the bunnies and servants taken far away: the clown high over the ice
+// beyond her flies down to her, conjures its two orbs and hits her.
 TEST_F(LateCourseOpponents, AfterNightfallAnIceClownComesDownToHerAndItsOrbsHitHer) {
     // Nearly two thousand steps: only the state matters, so no frame is drawn.
     const bool drawing = TestSwitches.drawOnlyCaptured;
@@ -91,7 +91,7 @@ TEST_F(LateCourseOpponents, AfterNightfallAnIceClownComesDownToHerAndItsOrbsHitH
             at->x = 200;
             at->y = 672;
         }
-    StandAt(5616, 1056);
+    StandAt(8960, 1056);
     int steps = 0;
     while (steps < 1000 && !(vel::Value(vel::Global(global::night)).Real() > 0.5)) {
         ASSERT_TRUE(game.Step());
@@ -110,7 +110,7 @@ TEST_F(LateCourseOpponents, AfterNightfallAnIceClownComesDownToHerAndItsOrbsHitH
     EXPECT_LT(Hp(), before) << "not hit in 900 steps after nightfall";
     CInstance* her = Heroine();
     ASSERT_NE(her, nullptr);
-    EXPECT_NEAR(her->x, 5616, 64) << "she was not moved off the place she waits on";
+    EXPECT_NEAR(her->x, 8960, 64) << "she was not moved off the place she waits on";
 }
 
 } // namespace

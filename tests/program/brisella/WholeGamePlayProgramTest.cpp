@@ -36,9 +36,9 @@ const CourseInGame kCourses[] = {{"course1.txt", kCourseOneFirstFrame},
                                  {"course5.txt", 17185},
                                  {"course6.txt", 21690}};
 
-// From the last course's first frame: the ending's room starts on its frame 3334; the closing message
+// From the last course's first frame: the ending's room starts on its frame 6357; the closing message
 // takes Enter from the ending's 4920th step; the fade reaches the title within 100 steps.
-constexpr int32_t kEndingAfterCourseSix = 3334 - 1;
+constexpr int32_t kEndingAfterCourseSix = 6357 - 1;
 constexpr int32_t kEnterAfterEnding = 4950;
 constexpr int32_t kTitleAfterEnter = 100;
 // The second NEW GAME's card plays the first course's song 594 frames after the title starts.
@@ -74,7 +74,7 @@ WholeGame Assemble() {
     game.script += NewGameFrom(game.titleAgain);
     game.lastFrame = game.titleAgain + kSecondCardAfterTitle;
     // Night in the last course, the credits rolling, the title's banner again.
-    game.captures = std::to_string(courseSix + 2663) + "," +
+    game.captures = std::to_string(courseSix + 5300) + "," +
                     std::to_string(courseSix + kEndingAfterCourseSix + 1500) + "," +
                     std::to_string(game.titleAgain + 150);
     return game;
