@@ -13,6 +13,8 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #ifdef VEL_MEMORY_MALLOC
 // Sanitizer builds: every block is its own malloc block so that overruns and leaks are seen.
@@ -219,12 +221,36 @@ void* PoolPage_Alloc(size_t bytes) {
     return HeapAllocOrDie(bytes);
 }
 
+namespace {
+
+// Textures and surfaces are megabytes written whole as they are made (a software driver keeps their
+// pixels in the process's heap and clears them first), and faulted in a 4 KB page at a time they cost a
+// start-up more than making them. The heap is grown once ahead of use and its new end advised for huge pages, so the
+// system faults it in 2 MB at a time; nothing is touched until used.
+void GrowHeapForHugePages() {
+    constexpr size_t kHugePage = 2 << 20, kAhead = 96 << 20, kDefaultTopPad = 128 << 10;
+    const uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));
+    mallopt(M_TOP_PAD, int(kAhead));
+    // Held through a volatile so that the compiler keeps a block nothing reads.
+    void* volatile block = malloc(kHugePage);
+    mallopt(M_TOP_PAD, int(kDefaultTopPad));
+    const uintptr_t after = reinterpret_cast<uintptr_t>(sbrk(0));
+    const uintptr_t start = (before + kHugePage - 1) & ~(kHugePage - 1), end = after & ~(kHugePage - 1);
+    // A heap that could not grow in place (or an allocator of a sanitizer's own) is left as it is.
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    free(block);
+}
+
+} // namespace
+
 void MemoryManager_Init() {
     // Freed blocks stay with the process for the next allocation: a game frees and regrows arrays,
     // strings and buffers every frame, and memory handed back to the system is faulted in again
-    // page by page. Blocks up to 4 MB come from the heap, and up to 64 MB of its free end is kept.
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    // page by page. Blocks up to 32 MB (a 2048 by 2048 texture's pixels take 16) come from the heap, and
+    // up to 128 MB of its free end is kept, more than it is grown by ahead of use.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    GrowHeapForHugePages();
     enabled = true;
     ManagerLock();
 }

@@ -4,6 +4,8 @@
 #include "Runner/Console.h"
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -387,4 +389,59 @@ TEST(MemoryManager, CopyTextTakesThePrefixAndEndsIt) {
         EXPECT_EQ(copy[test.length], '\0') << test.length;
         MemoryManager_Free(copy);
     }
+}
+
+namespace {
+
+struct Mapping {
+    uintptr_t start = 0, end = 0;
+    bool hugePages = false;
+};
+
+// The process's heap mappings and whether each is advised for huge pages.
+std::vector<Mapping> HeapMappings() {
+    std::vector<Mapping> heap;
+    FILE* smaps = std::fopen("/proc/self/smaps", "r");
+    if (!smaps) return heap;
+    char line[512];
+    bool inHeap = false;
+    while (std::fgets(line, sizeof line, smaps)) {
+        unsigned long start = 0, end = 0;
+        if (std::sscanf(line, "%lx-%lx ", &start, &end) == 2 && std::strchr(line, ' ')) {
+            inHeap = std::strstr(line, "[heap]") != nullptr;
+            if (inHeap) heap.push_back({start, end, false});
+        } else if (inHeap && std::strncmp(line, "VmFlags:", 8) == 0) {
+            heap.back().hugePages = std::strstr(line, " hg") != nullptr;
+        }
+    }
+    std::fclose(smaps);
+    return heap;
+}
+
+bool HugePagesOnAdvice() {
+    FILE* setting = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+    if (!setting) return false;
+    char text[128] = {};
+    const bool read = std::fgets(text, sizeof text, setting) != nullptr;
+    std::fclose(setting);
+    return read && std::strstr(text, "[never]") == nullptr;
+}
+
+} // namespace
+
+// A texture's pixels (16 MB for 2048 by 2048) come from the heap's end advised for huge pages, not from a
+// mapping of their own faulted in 4 KB at a time.
+TEST(MemoryManager, TextureSizedBlocksComeFromTheHeapAdvisedForHugePages) {
+    REQUIRE_POOLS();
+    if (!HugePagesOnAdvice()) GTEST_SKIP() << "the system has no huge pages to advise";
+    constexpr size_t kSize = 16u << 20;
+    void* volatile block = std::malloc(kSize);
+    ASSERT_NE(block, nullptr);
+    // The block may begin in the heap's older part, below the advised end; it runs on into that end.
+    const uintptr_t last = reinterpret_cast<uintptr_t>(block) + kSize - 1;
+    bool endsInAdvisedHeap = false;
+    for (const Mapping& mapping : HeapMappings())
+        endsInAdvisedHeap |= mapping.hugePages && last >= mapping.start && last < mapping.end;
+    std::free(block);
+    EXPECT_TRUE(endsInAdvisedHeap);
 }
