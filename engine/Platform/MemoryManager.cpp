@@ -225,8 +225,8 @@ namespace {
 
 // Textures and surfaces are megabytes written whole as they are made (a software driver keeps their
 // pixels in the process's heap and clears them first), and faulted in a 4 KB page at a time they cost a
-// start-up more than making them. The heap is grown once ahead of use and its new end advised for huge pages, so the
-// system faults it in 2 MB at a time; nothing is touched until used.
+// start-up more than making them. The heap is grown once ahead of use and its new end advised for huge pages,
+// so the system faults it in 2 MB at a time; nothing is touched until used.
 void GrowHeapForHugePages() {
     constexpr size_t kHugePage = 2 << 20, kAhead = 96 << 20, kDefaultTopPad = 128 << 10;
     const uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));
