@@ -36,7 +36,8 @@ inline void SetAnswer(ScriptValue* result, QuollAnswer answer) {
 
 // Reads each argument the service would take ('s' a text, 'n' a number), then answers.
 template <QuollAnswer A, char... Kinds>
-void QuollStub(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args) {
+void QuollStub(ScriptValue* result, CInstance*, CInstance*, [[maybe_unused]] int32_t argc,
+               [[maybe_unused]] ScriptValue* args) {
     int32_t index = 0;
     ((Kinds == 's' ? (void)GivenString(args, argc, index++) : (void)GivenInt32(args, argc, index++)), ...);
     (void)index;
