@@ -154,7 +154,7 @@ namespace {
 
 // The traced objects' instances where the step left them; an object the package lacks traces nothing.
 void TraceAfterStep(int64_t frame) {
-    if (!Run_Room) return;
+    if (TestSwitches.traceObjects.empty() || !Run_Room) return;
     const char* room = Room_Name(Run_RoomIndex);
     for (const std::string& name : TestSwitches.traceObjects) {
         const int32_t object = Object_Find(name.c_str());

@@ -340,14 +340,16 @@ TEST_F(Operators, EveryRefusalHasItsText) {
         std::string op = row.op;
         for (int kind = 0; kind < 5; ++kind) {
             std::string value = std::string("call.i ") + producers[kind] + " 0\n";
-            if (*row.right[kind])
+            if (*row.right[kind]) {
                 EXPECT_EQ(Run(number + value + op + ".v.v\n"), expected(row.right[kind]))
                     << op << " right " << kind;
+            }
             EXPECT_EQ(Run(value + number + op + ".v.v\n"), expected(row.left[kind]))
                 << op << " left " << kind;
         }
-        if (*row.stringRight)
+        if (*row.stringRight) {
             EXPECT_EQ(Run("push.d 2\npush.s \"q\"\n" + op + ".s.d\n"), expected(row.stringRight)) << op;
+        }
         EXPECT_EQ(Run("push.s \"q\"\npush.d 2\n" + op + ".d.s\n"), expected(row.stringLeft)) << op;
         EXPECT_EQ(Run("push.f 1\npush.f 1\n" + op + ".f.f\n"), expected(row.pair)) << op;
     }

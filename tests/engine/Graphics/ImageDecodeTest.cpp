@@ -69,8 +69,9 @@ TEST(ImageDecode, CutAndDamagedFilesEndCleanly) {
             std::vector<uint8_t> part(c.file.begin(), c.file.begin() + ptrdiff_t(cut));
             int32_t w = 0, h = 0;
             const std::vector<uint32_t> pixels = Decode(c.decode, part, w, h);
-            if (!pixels.empty())
+            if (!pixels.empty()) {
                 EXPECT_EQ(pixels.size(), size_t(w) * size_t(h)) << c.label << " cut at " << cut;
+            }
         }
         std::vector<uint8_t> damaged = c.file;
         for (size_t i = 16; i < damaged.size(); i += 7)

@@ -145,8 +145,9 @@ TEST(RoomChecker, TheWalkFindsTheArrowOnlyWithinTheHeroinesJump) {
     for (const Case& c : cases) {
         CheckerBuilt built = CheckerBuild(course(c.rise, c.gap));
         EXPECT_EQ(built.ok, c.reached) << c.rise << " " << c.gap << ": " << built.error;
-        if (!c.reached)
+        if (!c.reached) {
             EXPECT_NE(built.error.find("a.room:6: the arrow at ("), std::string::npos) << built.error;
+        }
     }
     // One-way platforms are steps too; a spawn point over nothing has no walk to start.
     EXPECT_TRUE(CheckerBuild(course(160, 0) + "obj_plat 600 820 scale=3,1\n").ok);
