@@ -298,7 +298,7 @@ class AssetBuilder {
         const std::string* file = Field(asset, "file");
         if (!file) return Fail(asset, "an extension needs file=<file name>");
         extension.folderName = folder ? *folder : asset.name;
-        extension.files = {ExtensionFileRecord{*file, "", "", 2}};
+        extension.files = {ExtensionFileRecord{*file, "", "", 2, {}}};
         return CheckFieldsKnown(asset);
     }
 

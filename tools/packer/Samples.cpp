@@ -61,7 +61,7 @@ PackageContents EveryKindContents() {
     contents.timeLines = {timeLine};
     ExtensionRecord extension;
     extension.name = extension.folderName = "Every";
-    extension.files = {{"Every.gml", "", ""}};
+    extension.files = {{"Every.gml", "", "", 2, {}}};
     contents.extensions = {extension};
     ShaderRecord shader;
     shader.name = "sh_every";

@@ -87,7 +87,7 @@ bool ReadTextFrames(const std::string& path, std::vector<TextFrame>& frames, std
         else if (key == "text")
             frames.back().lines.push_back(value);
         else if (key == "frame")
-            frames.push_back(TextFrame{style, {}});
+            frames.push_back(TextFrame{style, {}, {}});
         else
             ok = false;
         if (!ok) {

@@ -39,7 +39,6 @@ struct CodeRecords : testing::Test {
         CommandLine.newExecution = true;
     }
 };
-} // namespace
 
 TEST_F(CodeRecords, ExecuteCallsTheCompiledEntryWithSelfAndOther) {
     // Execution only hands the two instances on, so two addresses stand in for them.
@@ -118,3 +117,5 @@ TEST_F(CodeRecords, CodeTableAppendsRecordsAndNullForMinusOne) {
     EXPECT_GE(CodeTableCapacity, CodeTableCount);
     EXPECT_EQ(Code_GetByIndex(CodeTableCount - 1)->index, 1);
 }
+
+} // namespace

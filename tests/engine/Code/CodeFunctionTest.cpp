@@ -35,7 +35,6 @@ struct FunctionTable : testing::Test {
         return copy;
     }
 };
-} // namespace
 
 TEST_F(FunctionTable, GrowsBy500Entries) {
     for (int i = 0; i < 500; ++i)
@@ -115,3 +114,5 @@ TEST_F(FunctionTable, GetFillsOutputsOnlyForIndicesInTheTable) {
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(BuiltinFunctions[0].reserved, -1);
 }
+
+} // namespace

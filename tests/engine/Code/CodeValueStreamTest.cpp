@@ -39,7 +39,6 @@ struct ValueStream : testing::Test {
         return ValueLoadFromBuffer(&loaded, &buffer);
     }
 };
-} // namespace
 
 TEST_F(ValueStream, OneRowArrayHasTheExactBytes) {
     ScriptValue array;
@@ -226,3 +225,5 @@ TEST_F(ValueStream, ArraysNestedWithoutEndAreRefused) {
     ScriptValue value;
     EXPECT_FALSE(ValueLoadFromBuffer(&value, &input));
 }
+
+} // namespace

@@ -40,7 +40,6 @@ struct VariableNames : testing::Test {
         PackageHeader.newerCodeLayout = false;
     }
 };
-} // namespace
 
 TEST_F(VariableNames, GlobalNameSetsTheUsedCount) {
     EXPECT_EQ(Variable_SetName("g", VARIABLE_SCOPE_GLOBAL, 7), 100007);
@@ -121,7 +120,6 @@ TEST_F(VariableNames, BytecodeNameListGivesOneIdPerName) {
     EXPECT_STREQ(VariableName(nullptr, VARIABLE_SCOPE_GLOBAL, first + 2), "<unknown variable>");
 }
 
-namespace {
 // A package image: words first, then texts at the offsets the words name.
 struct PackageImage {
     std::vector<uint8_t> bytes;
@@ -135,7 +133,6 @@ struct PackageImage {
         return at;
     }
 };
-} // namespace
 
 TEST_F(VariableNames, CodeLocalsNameTheLocalsOfTheirCode) {
     PackageImage image;
@@ -190,3 +187,5 @@ TEST_F(VariableNames, BadCodeLocalsPartsFailCleanly) {
     EXPECT_FALSE(Variable_LoadCodeLocals(unterminated, sizeof unterminated, 0));
     EXPECT_FALSE(Variable_LoadCodeLocals(unterminated, sizeof unterminated, 100));
 }
+
+} // namespace

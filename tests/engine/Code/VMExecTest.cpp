@@ -393,10 +393,6 @@ TEST_F(Interpreter, BreakpointsHoldAtMost255AndConditionsDecideThePause) {
     PackageIsVersion2 = wasVersion2;
 }
 
-} // namespace
-
-namespace {
-
 // Runs a program with two arguments (3 and "x") through the fast loop or the checked loop (the one the
 // debugger runs); the value it left, or its errors.
 std::string RunThrough(bool checkedLoop, const std::string& text) {
@@ -429,8 +425,6 @@ std::string RunInEachLoop(const std::string& text) {
     EXPECT_EQ(unlimited, checked) << text;
     return limited;
 }
-
-} // namespace
 
 // The fast loop runs decoded code and takes short runs of instructions as one step; wherever its operands
 // are not plain numbers it hands the instruction to the checked path, so both loops give the same answers
@@ -672,3 +666,5 @@ TEST_F(Interpreter, TheFastLoopCallsAndReturnsAsTheCheckedLoopDoes) {
     }
     Script_Scripts[script::fx_visit]->bytecode = nullptr;
 }
+
+} // namespace

@@ -23,14 +23,19 @@ class TestSwitchesTest : public ::testing::Test {
 };
 
 TEST_F(TestSwitchesTest, ValuesFromTheEnvironment) {
+    struct Expected {
+        bool virtualClock = false, seedGiven = false;
+        uint32_t seed = 0;
+        int32_t frameLimit = 0;
+    };
     struct Case {
         const char *clock, *seed, *frames;
-        TestSwitchValues expected;
+        Expected expected;
     };
     const Case cases[] = {
         {nullptr, nullptr, nullptr, {}},
-        {"virtual", "42", "600", {true, true, 42, 600, {}, {}}},
-        {"real", "4294967295", "1", {false, true, 4294967295u, 1, {}, {}}},
+        {"virtual", "42", "600", {true, true, 42, 600}},
+        {"real", "4294967295", "1", {false, true, 4294967295u, 1}},
         {"Virtual", "-1", "0", {}},
         {"", "12x", "abc", {}},
         {nullptr, "", "99999999999", {}},

@@ -38,8 +38,6 @@ class TimingTest : public ::testing::Test {
     int savedMargin = 10;
 };
 
-} // namespace
-
 TEST_F(TimingTest, SleepUsesTheTimerUntilTheMarginThenSpins) {
     struct Case {
         int64_t asked;
@@ -135,3 +133,5 @@ TEST_F(TimingTest, RealTimeTimerMeasuresTheFrame) {
     EXPECT_EQ(timer.lastDelta, 20000);
     EXPECT_DOUBLE_EQ(Timer_GetFPS(&timer), 50.0);
 }
+
+} // namespace

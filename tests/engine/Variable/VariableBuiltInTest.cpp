@@ -20,7 +20,6 @@ struct BuiltinVariableTable : testing::Test {
         BuiltinVariable_GlobalRegistrar = Variable_RegisterGlobalVariables;
     }
 };
-} // namespace
 
 TEST_F(BuiltinVariableTable, IdsFollowRegistrationOrderInstanceFirst) {
     BuiltinVariable_InstanceRegistrar = [] {
@@ -68,3 +67,5 @@ TEST_F(BuiltinVariableTable, The501stVariableIsRefusedWithAMessage) {
     EXPECT_EQ(Variable_BuiltIn_Find("v499"), 499);
     EXPECT_EQ(Variable_BuiltIn_Find("v500"), -1);
 }
+
+} // namespace
