@@ -1,7 +1,8 @@
 // The collision phase as the room grows at the busy room's density (a tenth of the instances move 2
 // pixels a step): the cost of one phase per moving instance at each count, and its ratio to the first
 // count's, which should stay near 1. BENCH_N lists the counts (default 1000,10000,100000); BENCH_STEPS
-// the timed steps of each. Under callgrind, --toggle-collect=HandleCollision counts the phases alone.
+// the timed steps of each. Under callgrind, --toggle-collect='*TimedPhase*' counts the timed phases alone
+// (the settling phases before them search the whole room, so counting every phase hides the steady one).
 #include "instance_scene.h"
 
 #include <algorithm>
@@ -31,6 +32,11 @@ int32_t Steps() {
     return count > 0 ? count : 60;
 }
 
+// One timed phase, kept out of line so that a profiler can count it apart from the settling phases.
+[[gnu::noinline]] void TimedPhase() {
+    HandleCollision();
+}
+
 // The median time of one phase, in microseconds, after the touching pairs have settled.
 double MedianPhase(int32_t count, int32_t steps) {
     Scene scene(true, SceneAtDensity(count));
@@ -42,7 +48,7 @@ double MedianPhase(int32_t count, int32_t steps) {
     for (int32_t i = 0; i < steps; ++i) {
         scene.Move();
         const auto start = std::chrono::steady_clock::now();
-        HandleCollision();
+        TimedPhase();
         times.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
