@@ -1,5 +1,8 @@
 // The game's one persistent controller: start-up, the input actions polled every frame, the per-room set-up
 // with the backdrop animations of courses 4 and 5, the game-pad notice, and the HUD and backdrops drawn.
+#include <algorithm>
+#include <cmath>
+
 #include "game_assets.h"
 #include "game_code.h"
 #include "game/BuiltinConstants.h"
@@ -249,6 +252,15 @@ VEL_EVENT(obj_controller, Draw, 72) {
                          f[slot::light_alpha]);
         f.at(23), f.call(fn::draw_background_tiled, game_assets::bg_c5_0,
                          f.call(fn::floor, f[var::view_xview][0] * 0.6), f[var::view_yview][0]);
+        // Under the hills past the checkpoint the cave's rock hides the sky from its ceiling down; once the
+        // view is all below the ceiling the rock follows it, as in the cavern course.
+        constexpr double caveCeiling = 640, tileWidth = 512;
+        const vel::Value viewLeft = f[var::view_xview][0], viewTop = f[var::view_yview][0];
+        const double left = viewLeft.Real(), origin = std::floor(left * 0.8);
+        const double y = std::max(caveCeiling, viewTop.Real());
+        f.at(24);
+        for (double x = origin + std::floor((left - origin) / tileWidth) * tileWidth; x < left + 960; x += tileWidth)
+            f.at(25), f.call(fn::draw_background, game_assets::bg_cave_1, x, y);
     }
 }
 

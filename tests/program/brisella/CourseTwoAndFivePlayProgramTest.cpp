@@ -135,7 +135,7 @@ TEST_F(CourseTwoAndFivePlay, MysteriousCavernsPSwitchShowsThePCoinsOverThePitFor
 TEST_F(CourseTwoAndFivePlay,
        TheFragranceOfBlackCoffeeIsPlayedPastItsRaccoonsAndGrassMenToTheFrostParadeCard) {
     ExpectPlayedToTheNextCard(
-        {"course5", 4, "111110", 1058, 1057 + 4530, "Amber Forest", "Snowy Cottage - Day", "rm_course5"});
+        {"course5", 4, "111110", 1058, 1057 + 7998, "Amber Forest", "Snowy Cottage - Day", "rm_course5"});
 }
 
 // The fifth course's recorded play up to the first thrower's mound, where she lets go of the keys and

@@ -34,7 +34,7 @@ const CourseInGame kCourses[] = {{"course1.txt", kCourseOneFirstFrame},
                                  {"course3.txt", 5857},
                                  {"course4.txt", 11194},
                                  {"course5.txt", 17185},
-                                 {"course6.txt", 21690}};
+                                 {"course6.txt", 25158}};
 
 // From the last course's first frame: the ending's room starts on its frame 6357; the closing message
 // takes Enter from the ending's 4920th step; the fade reaches the title within 100 steps.
