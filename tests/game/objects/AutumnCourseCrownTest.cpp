@@ -16,14 +16,7 @@ constexpr uint32_t key_x = 88;
 class AutumnCourseCrown : public CourseObjectTest {
   protected:
     void TearDown() override { Win32Input_KeyUp(key_x); }
-    std::string FormName() { return vel::Value(vel::Value(vel::Global(global::current_power_up))[0]).Text(); }
     double Palette() { return vel::Value(vel::Value(vel::Global(global::current_power_up))[1]).Real(); }
-
-    void PutHer(CInstance* heroine, double x, double y) {
-        vel::Builtin(heroine, var::x) = x;
-        vel::Builtin(heroine, var::y) = y;
-        vel::Self(heroine, slot::vsp) = 0;
-    }
 
     // Her picture where she stands: the pixels of her box in view 0's frame.
     std::vector<uint32_t> Picture(CInstance* heroine) {

@@ -42,7 +42,6 @@ class BrisellaFire : public CourseObjectTest {
     using CourseObjectTest::Get;
     double Get(vel::Slot slot) { return Get(heroine, slot); }
     double Get(const CompiledNameReference& variable) { return Get(heroine, variable); }
-    std::string FormName() { return vel::Value(vel::Value(vel::Global(global::current_power_up))[0]).Text(); }
     // A fire turned back by a hat, flying at the given speed: the game's own way of hurting her.
     CInstance* TurnedFire(double x, double y, double speed) {
         const double id =

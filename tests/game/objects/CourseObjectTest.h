@@ -35,6 +35,16 @@ class CourseObjectTest : public ::testing::Test {
     }
     static double Global(vel::Slot slot) { return vel::Value(vel::Global(slot)).Real(); }
     bool Playing(int32_t sound) { return game.Call("audio_is_playing", sound).Real() > 0.5; }
+    // The name of the power-up form she has now.
+    static std::string FormName() {
+        return vel::Value(vel::Value(vel::Global(global::current_power_up))[0]).Text();
+    }
+    // She is put at a place, neither rising nor falling.
+    static void PutHer(CInstance* heroine, double x, double y) {
+        vel::Builtin(heroine, var::x) = x;
+        vel::Builtin(heroine, var::y) = y;
+        vel::Self(heroine, slot::vsp) = 0;
+    }
     CInstance* Heroine(double x, double y) {
         const double id = game.Call("instance_create", x, y, game_assets::obj_brisella).Real();
         return Nth(int32_t(id));

@@ -18,7 +18,6 @@ class SkyCourseCrown : public CourseObjectTest {
         Win32Input_KeyUp(key_c);
         Win32Input_KeyUp(key_x);
     }
-    std::string FormName() { return vel::Value(vel::Value(vel::Global(global::current_power_up))[0]).Text(); }
 };
 
 TEST_F(SkyCourseCrown, TheFireCrownBlockGivesTheFireFormAndItsBreath) {
@@ -28,9 +27,7 @@ TEST_F(SkyCourseCrown, TheFireCrownBlockGivesTheFireFormAndItsBreath) {
     CInstance* heroine = Nth(game_assets::obj_brisella);
     ASSERT_NE(heroine, nullptr);
     // On the high road's floor, under the block.
-    vel::Builtin(heroine, var::x) = Get(block, var::x) + 16;
-    vel::Builtin(heroine, var::y) = Get(block, var::y) + 128;
-    vel::Self(heroine, slot::vsp) = 0;
+    PutHer(heroine, Get(block, var::x) + 16, Get(block, var::y) + 128);
     Step(5);
     ASSERT_EQ(FormName(), "Basic Brisella");
     Win32Input_KeyDown(key_x, false);
@@ -39,9 +36,7 @@ TEST_F(SkyCourseCrown, TheFireCrownBlockGivesTheFireFormAndItsBreath) {
     Step(80);
     ASSERT_EQ(Count(game_assets::obj_fire_crown), 1) << "the crown rose out of the block";
     // It settles on the block, whose top a running jump reaches; she is put there beside it.
-    vel::Builtin(heroine, var::x) = Get(block, var::x) + 40;
-    vel::Builtin(heroine, var::y) = Get(block, var::y);
-    vel::Self(heroine, slot::vsp) = 0;
+    PutHer(heroine, Get(block, var::x) + 40, Get(block, var::y));
     Step(10);
     EXPECT_EQ(Count(game_assets::obj_fire_crown), 0) << "taken";
     EXPECT_EQ(FormName(), "Fire Brisella");
