@@ -495,8 +495,11 @@ void CRoom::DeleteTilesAt(float depth, float x, float y) {
 }
 
 void CRoom::SortTiles() {
-    std::stable_sort(tiles.begin(), tiles.end(),
-                     [](const RoomTile& a, const RoomTile& b) { return a.depth > b.depth; });
+    // Runs every frame over tiles that are nearly always in order already: checking costs one pass, where
+    // the sort would take a buffer as large as the tiles and merge them.
+    const auto deeperFirst = [](const RoomTile& a, const RoomTile& b) { return a.depth > b.depth; };
+    if (!std::is_sorted(tiles.begin(), tiles.end(), deeperFirst))
+        std::stable_sort(tiles.begin(), tiles.end(), deeperFirst);
     tileCache = -1;
 }
 
