@@ -13,11 +13,12 @@
 
 class RTreeGrid {
   public:
-    void Insert(const RTreeRect& rect, CInstance* instance);
-    void Remove(const RTreeRect& rect, CInstance* instance);
-    // Appends every entry overlapping the rectangle, each once and in no set order. False, with nothing
-    // appended, when the rectangle spans so many cells that the tree answers it faster.
-    bool Collect(const RTreeRect& rect, std::vector<CInstance*>& found) const;
+    // Entries are named by their slots in the tree's table of records.
+    void Insert(const RTreeRect& rect, uint32_t slot);
+    void Remove(const RTreeRect& rect, uint32_t slot);
+    // Appends the slot of every entry overlapping the rectangle, each once and in no set order. False,
+    // with nothing appended, when the rectangle spans so many cells that the tree answers it faster.
+    bool Collect(const RTreeRect& rect, std::vector<uint32_t>& found) const;
 
     static constexpr int32_t BlockShift = 3; // blocks of 8 by 8 cells
     static constexpr int32_t BlockSide = 1 << BlockShift;
@@ -25,11 +26,12 @@ class RTreeGrid {
   private:
     struct Entry {
         RTreeRect rect;
-        CInstance* instance;
+        uint32_t slot;
     };
-    // A cell's entries: the first few inline, the rest in an overflow array; order is not kept.
+    // A cell's entries: the first few inline, the rest in an overflow array; order is not kept. Five
+    // entries fill the cell's two cache lines.
     struct alignas(64) Cell {
-        static constexpr uint32_t InlineCount = 4;
+        static constexpr uint32_t InlineCount = 5;
         uint32_t count = 0;
         Entry near[InlineCount];
         std::vector<Entry> far;
@@ -54,7 +56,7 @@ class RTreeGrid {
         const Cell* Find(int64_t column, int64_t row) const;
         void Add(int64_t column, int64_t row, const Entry& entry);
         // False when the cell does not hold the instance.
-        bool Drop(int64_t column, int64_t row, const CInstance* instance);
+        bool Drop(int64_t column, int64_t row, uint32_t slot);
 
         // Asks the memory for the cells under the rectangle at once, before they are read one by one.
         void PrefetchCells(const RTreeRect& rect, int32_t level) const;
