@@ -299,9 +299,12 @@ void RTree_UpdateInstance(CInstance* instance, const CollisionBox& oldBox) {
         RekeyEntry(instance);
         return;
     }
-    TreeMadeOnDemand();
-    RemoveEntry(instance, EntryRectOf(oldBox));
-    InsertEntry(instance);
+    if (!instance->spatialEntry) {
+        InsertEntry(instance);
+        return;
+    }
+    instance->spatialSlot = TreeMadeOnDemand()->Move(EntryRectOf(oldBox), RTree_EntryRect(instance), instance,
+                                                     EntryKeyOf(instance), instance->spatialSlot);
 }
 
 void RTree_RemoveInstance(CInstance* instance) {

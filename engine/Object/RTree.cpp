@@ -47,6 +47,7 @@ int32_t PickBranch(const RTreeRect& rect, const RTreeNode* node) {
 
 void DisconnectBranch(RTreeNode* node, int32_t index) {
     node->branches[index] = node->branches[node->count - 1];
+    node->records[index] = node->records[node->count - 1];
     --node->count;
 }
 
@@ -55,6 +56,7 @@ constexpr int32_t GroupLimit = SplitTotal - RTREE_MIN_ENTRIES;
 
 struct Partition {
     RTreeBranch branches[SplitTotal];
+    uint32_t records[SplitTotal];
     int32_t group[SplitTotal];
     int32_t count[2] = {0, 0};
     RTreeRect cover[2];
@@ -168,7 +170,7 @@ uint32_t RTree::Insert(const RTreeRect& rect, CInstance* instance, const RTreeKe
             grid_->Insert(rect, slot);
         }
     }
-    InsertAtLevel(RTreeBranch::ToEntry(rect, instance), 0);
+    InsertAtLevel(RTreeBranch::ToEntry(rect, instance), slot, 0);
     return slot;
 }
 
@@ -210,13 +212,13 @@ RTreeKey* RTree::KeyOf(const CInstance* instance, uint32_t slot) {
     return at == RTREE_NO_SLOT ? nullptr : &records_[at].key;
 }
 
-void RTree::InsertAtLevel(const RTreeBranch& branch, int32_t level) {
+void RTree::InsertAtLevel(const RTreeBranch& branch, uint32_t record, int32_t level) {
     RTreeNode* split = nullptr;
-    if (!InsertRecursive(branch, root_, &split, level)) return;
+    if (!InsertRecursive(branch, record, root_, &split, level)) return;
     RTreeNode* newRoot = TakeNode();
     newRoot->level = root_->level + 1;
-    AddBranch(RTreeBranch::ToChild(Cover(root_), root_), newRoot, nullptr);
-    AddBranch(RTreeBranch::ToChild(Cover(split), split), newRoot, nullptr);
+    AddBranch(RTreeBranch::ToChild(Cover(root_), root_), RTREE_NO_SLOT, newRoot, nullptr);
+    AddBranch(RTreeBranch::ToChild(Cover(split), split), RTREE_NO_SLOT, newRoot, nullptr);
     root_ = newRoot;
 }
 
@@ -229,42 +231,54 @@ void RTree::StopLocatingEntries() {
 }
 
 // True when the node split; the new sibling is in *split.
-bool RTree::InsertRecursive(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split, int32_t level) {
-    if (node->level == level) return AddBranch(branch, node, split);
+bool RTree::InsertRecursive(const RTreeBranch& branch, uint32_t record, RTreeNode* node, RTreeNode** split,
+                            int32_t level) {
+    if (node->level == level) return AddBranch(branch, record, node, split);
     const int32_t i = PickBranch(branch.rect, node);
     RTreeNode* child = node->branches[i].child;
     RTreeNode* sibling = nullptr;
-    if (!InsertRecursive(branch, child, &sibling, level)) {
+    if (!InsertRecursive(branch, record, child, &sibling, level)) {
         node->branches[i].rect = Combine(branch.rect, node->branches[i].rect);
         return false;
     }
     node->branches[i].rect = Cover(child);
-    return AddBranch(RTreeBranch::ToChild(Cover(sibling), sibling), node, split);
+    return AddBranch(RTreeBranch::ToChild(Cover(sibling), sibling), RTREE_NO_SLOT, node, split);
 }
 
-bool RTree::AddBranch(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split) {
+bool RTree::AddBranch(const RTreeBranch& branch, uint32_t record, RTreeNode* node, RTreeNode** split) {
     if (node->count < RTREE_MAX_ENTRIES) {
+        node->records[node->count] = record;
         node->branches[node->count++] = branch;
         if (node->level > 0)
             branch.child->parent = node;
         else if (LocatesEntries())
-            records_[SlotOf(branch.data, RTREE_NO_SLOT)].leaf = node;
+            records_[record].leaf = node;
         return false;
     }
-    SplitNode(node, branch, split);
+    SplitNode(node, branch, record, split);
     return true;
 }
 
-void RTree::SplitNode(RTreeNode* node, const RTreeBranch& branch, RTreeNode** split) {
+void RTree::SplitNode(RTreeNode* node, const RTreeBranch& branch, uint32_t record, RTreeNode** split) {
     Partition p;
     std::copy(node->branches, node->branches + RTREE_MAX_ENTRIES, p.branches);
+    std::copy(node->records, node->records + RTREE_MAX_ENTRIES, p.records);
     p.branches[RTREE_MAX_ENTRIES] = branch;
+    p.records[RTREE_MAX_ENTRIES] = record;
     ChoosePartition(p);
     *split = TakeNode();
     (*split)->level = node->level;
     node->count = 0;
-    for (int32_t i = 0; i < SplitTotal; ++i)
-        AddBranch(p.branches[i], p.group[i] == 0 ? node : *split, nullptr);
+    for (int32_t i = 0; i < SplitTotal; ++i) {
+        RTreeNode* to = p.group[i] == 0 ? node : *split;
+        if (to == node && i < RTREE_MAX_ENTRIES && node->level == 0) {
+            // An entry staying in its leaf: its record names the leaf already.
+            node->records[node->count] = p.records[i];
+            node->branches[node->count++] = p.branches[i];
+        } else {
+            AddBranch(p.branches[i], p.records[i], to, nullptr);
+        }
+    }
 }
 
 bool RTree::Remove(const RTreeRect& rect, CInstance* instance, bool searchWholeTreeOnMiss, uint32_t slot) {
@@ -319,6 +333,13 @@ bool RTree::RemoveFromLeaf(const RTreeRect& rect, CInstance* instance, bool sear
     const int32_t entry = TreeEntrySlot(leaf, instance);
     grid_->Remove(leaf->branches[entry].rect, slot);
     FreeSlot(slot);
+    DetachFromLeaf(leaf, entry);
+    return true;
+}
+
+// Takes the entry out of its leaf, narrows the covers above it and puts back the entries of nodes left
+// too small.
+void RTree::DetachFromLeaf(RTreeNode* leaf, int32_t entry) {
     DisconnectBranch(leaf, entry);
     std::vector<RTreeNode*> orphans;
     for (RTreeNode* node = leaf; node->parent; node = node->parent) {
@@ -335,13 +356,30 @@ bool RTree::RemoveFromLeaf(const RTreeRect& rect, CInstance* instance, bool sear
         }
     }
     ReinsertOrphans(orphans);
-    return true;
+}
+
+// The same as removing the entry and inserting it again, keeping its record and slot (a removal frees
+// the slot that the insertion then takes again) and the grid's cells when they stay the same.
+uint32_t RTree::Move(const RTreeRect& from, const RTreeRect& to, CInstance* instance, const RTreeKey& key,
+                     uint32_t slotHint) {
+    const uint32_t slot = LocatesEntries() ? SlotOf(instance, slotHint) : RTREE_NO_SLOT;
+    if (slot == RTREE_NO_SLOT) {
+        Remove(from, instance, true, slotHint);
+        return Insert(to, instance, key);
+    }
+    RTreeNode* leaf = records_[slot].leaf;
+    const int32_t entry = TreeEntrySlot(leaf, instance);
+    grid_->Move(leaf->branches[entry].rect, to, slot);
+    records_[slot].key = key;
+    DetachFromLeaf(leaf, entry);
+    InsertAtLevel(RTreeBranch::ToEntry(to, instance), slot, 0);
+    return slot;
 }
 
 void RTree::ReinsertOrphans(const std::vector<RTreeNode*>& orphans) {
     for (RTreeNode* orphan : orphans) {
         for (int32_t i = 0; i < orphan->count; ++i)
-            InsertAtLevel(orphan->branches[i], orphan->level);
+            InsertAtLevel(orphan->branches[i], orphan->records[i], orphan->level);
         FreeNode(orphan);
     }
     if (root_->count == 1 && root_->level > 0) {

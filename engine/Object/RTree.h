@@ -54,11 +54,14 @@ struct RTreeRecord {
 };
 constexpr uint32_t RTREE_NO_SLOT = UINT32_MAX;
 
-struct alignas(32) RTreeNode {
+// A leaf also keeps its entries' slots in the table of records, so that moving an entry between leaves
+// updates its record without looking its instance up; the node still spans three cache lines.
+struct alignas(64) RTreeNode {
     int32_t count;
     int32_t level; // 0 a leaf; -1 while a new node has none yet
     RTreeNode* parent;
     RTreeBranch branches[RTREE_MAX_ENTRIES];
+    uint32_t records[RTREE_MAX_ENTRIES];
 };
 
 class RTree {
@@ -76,6 +79,10 @@ class RTree {
     // looking the instance up; a stale one is only a hint.
     bool Remove(const RTreeRect& rect, CInstance* instance, bool searchWholeTreeOnMiss,
                 uint32_t slot = RTREE_NO_SLOT);
+    // Remove (searching the whole tree on a miss) followed by Insert, in one step that spares the work
+    // the two would undo; answers what Insert would.
+    uint32_t Move(const RTreeRect& from, const RTreeRect& to, CInstance* instance, const RTreeKey& key,
+                  uint32_t slot);
     // The key of the instance's entry, or null when it has none in the table.
     RTreeKey* KeyOf(const CInstance* instance, uint32_t slot);
     // Calls the callback for every entry overlapping the rectangle, in the order of a walk of the tree
@@ -101,14 +108,17 @@ class RTree {
   private:
     RTreeNode* TakeNode();
     void FreeNode(RTreeNode* node);
-    bool InsertRecursive(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split, int32_t level);
-    void InsertAtLevel(const RTreeBranch& branch, int32_t level);
-    bool AddBranch(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split);
-    void SplitNode(RTreeNode* node, const RTreeBranch& branch, RTreeNode** split);
+    // `record` is the slot of a leaf's entry, unused above the leaves.
+    bool InsertRecursive(const RTreeBranch& branch, uint32_t record, RTreeNode* node, RTreeNode** split,
+                         int32_t level);
+    void InsertAtLevel(const RTreeBranch& branch, uint32_t record, int32_t level);
+    bool AddBranch(const RTreeBranch& branch, uint32_t record, RTreeNode* node, RTreeNode** split);
+    void SplitNode(RTreeNode* node, const RTreeBranch& branch, uint32_t record, RTreeNode** split);
     bool RemoveRecursive(const RTreeRect& rect, CInstance* instance, RTreeNode* node,
                          std::vector<RTreeNode*>& orphans);
     bool RemoveFromLeaf(const RTreeRect& rect, CInstance* instance, bool searchWholeTreeOnMiss,
                         uint32_t slotHint);
+    void DetachFromLeaf(RTreeNode* leaf, int32_t entry);
     void ReinsertOrphans(const std::vector<RTreeNode*>& orphans);
     bool LocatesEntries() const { return !entryTwice_; }
     void StopLocatingEntries();

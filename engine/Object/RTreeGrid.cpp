@@ -83,6 +83,15 @@ void RTreeGrid::Level::Add(int64_t column, int64_t row, const Entry& entry) {
     block->cells[GridCellInBlock(column, row)].Push(entry);
 }
 
+RTreeGrid::Entry* RTreeGrid::Level::EntryOf(int64_t column, int64_t row, uint32_t slot) {
+    Block* block = FindBlock(column, row);
+    if (!block) return nullptr;
+    Cell& cell = block->cells[GridCellInBlock(column, row)];
+    for (uint32_t at = 0; at < cell.count; ++at)
+        if (cell.At(at).slot == slot) return &cell.At(at);
+    return nullptr;
+}
+
 bool RTreeGrid::Level::Drop(int64_t column, int64_t row, uint32_t slot) {
     Block* block = FindBlock(column, row);
     if (!block) return false;
@@ -131,6 +140,29 @@ void RTreeGrid::Remove(const RTreeRect& rect, uint32_t slot) {
         for (int64_t row = GridCellOf(rect.top, level); row <= GridCellOf(rect.bottom, level); ++row)
             removed |= levels_[level].Drop(column, row, slot);
     if (removed && --entryCounts_[level] == 0) levelsInUse_ &= ~(1u << level);
+}
+
+namespace {
+
+bool GridSameCells(const RTreeRect& a, const RTreeRect& b, int32_t level) {
+    return GridCellOf(a.left, level) == GridCellOf(b.left, level) &&
+           GridCellOf(a.right, level) == GridCellOf(b.right, level) &&
+           GridCellOf(a.top, level) == GridCellOf(b.top, level) &&
+           GridCellOf(a.bottom, level) == GridCellOf(b.bottom, level);
+}
+
+} // namespace
+
+void RTreeGrid::Move(const RTreeRect& from, const RTreeRect& to, uint32_t slot) {
+    const int32_t level = GridLevelOf(from);
+    if (level != GridLevelOf(to) || !GridSameCells(from, to, level)) {
+        Remove(from, slot);
+        Insert(to, slot);
+        return;
+    }
+    for (int64_t column = GridCellOf(to.left, level); column <= GridCellOf(to.right, level); ++column)
+        for (int64_t row = GridCellOf(to.top, level); row <= GridCellOf(to.bottom, level); ++row)
+            if (Entry* entry = levels_[level].EntryOf(column, row, slot)) entry->rect = to;
 }
 
 bool RTreeGrid::Collect(const RTreeRect& rect, std::vector<uint32_t>& found) const {

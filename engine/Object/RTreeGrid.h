@@ -16,6 +16,8 @@ class RTreeGrid {
     // Entries are named by their slots in the tree's table of records.
     void Insert(const RTreeRect& rect, uint32_t slot);
     void Remove(const RTreeRect& rect, uint32_t slot);
+    // Remove and Insert; an entry that stays in the same cells only has its rectangle rewritten.
+    void Move(const RTreeRect& from, const RTreeRect& to, uint32_t slot);
     // Appends the slot of every entry overlapping the rectangle, each once and in no set order. False,
     // with nothing appended, when the rectangle spans so many cells that the tree answers it faster.
     bool Collect(const RTreeRect& rect, std::vector<uint32_t>& found) const;
@@ -57,6 +59,8 @@ class RTreeGrid {
         void Add(int64_t column, int64_t row, const Entry& entry);
         // False when the cell does not hold the instance.
         bool Drop(int64_t column, int64_t row, uint32_t slot);
+        // The slot's entry in the cell, or null.
+        Entry* EntryOf(int64_t column, int64_t row, uint32_t slot);
 
         // Asks the memory for the cells under the rectangle at once, before they are read one by one.
         void PrefetchCells(const RTreeRect& rect, int32_t level) const;
