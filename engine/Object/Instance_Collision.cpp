@@ -229,8 +229,11 @@ void HandleSpatialCollision() {
         for (CInstance* instance : keptAside)
             MovedList.PushFront(instance->movedLink);
     }
-    // Events may push instances on the moved list while the pairs run; the pairs themselves are fixed.
-    const std::vector<InstancePair> pairs = PairList;
+    // Events may push instances on the moved list while the pairs run; the pairs themselves are fixed,
+    // taken out of the shared list (a phase run from an event would refill it) and given back after, so
+    // that its storage serves the next phase.
+    std::vector<InstancePair> pairs;
+    pairs.swap(PairList);
     constexpr size_t pairsAhead = 4;
     for (size_t i = 0; i < pairs.size(); ++i) {
         if (i + pairsAhead < pairs.size()) {
@@ -239,6 +242,8 @@ void HandleSpatialCollision() {
         }
         ApplyPairRule(pairs[i].first, pairs[i].second, true);
     }
+    pairs.clear();
+    PairList.swap(pairs);
 }
 
 bool TakesPart(const CInstance* instance, uint64_t stamp) {
