@@ -5,6 +5,8 @@
 #include <limits>
 #include "Object/RTreeGrid.h"
 
+static_assert(sizeof(RTreeNode) == 192, "a node spans three cache lines");
+
 namespace {
 
 // Areas in floating point: integer spans of extreme boxes would overflow. These three run in the

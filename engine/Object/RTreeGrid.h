@@ -43,6 +43,7 @@ class RTreeGrid {
         void Push(const Entry& entry);
         void RemoveAt(uint32_t i);
     };
+    static_assert(sizeof(Cell) == 128, "a cell spans two cache lines");
     struct Block {
         Cell cells[BlockSide * BlockSide];
         int32_t entryCount = 0;
