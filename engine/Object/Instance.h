@@ -150,7 +150,8 @@ class CInstance : public QQObjectBase {
     uint32_t imageBlend = 0xFFFFFF;
     int32_t maskIndex = -1;
     bool precise = false;
-    bool spatialEntry = false; // the spatial index holds an entry for it
+    bool spatialEntry = false;         // the spatial index holds an entry for it
+    uint32_t spatialSlot = UINT32_MAX; // where the index last put its entry's record
     int32_t id = 0;
     float x = 0, y = 0, xStart = 0, yStart = 0, xPrevious = 0, yPrevious = 0;
     float direction = 0, speed = 0, friction = 0, gravityDirection = 270, gravity = 0, hSpeed = 0, vSpeed = 0;

@@ -1,5 +1,6 @@
 #include "Object/Instance_Collision.h"
 
+#include <algorithm>
 #include <vector>
 #include "Debug/Profiler.h"
 #include "Object/Instance.h"
@@ -70,23 +71,64 @@ RTree* TreeMadeOnDemand() {
     return InstanceTree;
 }
 
+// What the phase's admission reads of an entry: its object, which decides its events, and the pass
+// that last searched it.
+RTreeKey EntryKeyOf(const CInstance* instance) {
+    return {instance->object, instance->objectIndex, instance->collisionStamp};
+}
+
 void InsertEntry(CInstance* instance) {
-    TreeMadeOnDemand()->Insert(RTree_EntryRect(instance), instance);
+    instance->spatialSlot =
+        TreeMadeOnDemand()->Insert(RTree_EntryRect(instance), instance, EntryKeyOf(instance));
     instance->spatialEntry = true;
 }
 
 void RemoveEntry(CInstance* instance, const RTreeRect& rect) {
     if (!instance->spatialEntry || !InstanceTree) return;
-    InstanceTree->Remove(rect, instance, true);
+    InstanceTree->Remove(rect, instance, true, instance->spatialSlot);
     instance->spatialEntry = false;
 }
 
-// Whether either object has a collision event for the other.
-bool EventEitherWay(const CInstance* a, const CInstance* b) {
-    if (!a->object || !b->object) return false;
-    return a->object->FindEventInherited(EVENT_COLLISION, b->objectIndex) ||
-           b->object->FindEventInherited(EVENT_COLLISION, a->objectIndex);
+// An entry kept without being put in again (its instance left the index's objects, or is marked or
+// deactivated) follows its instance's object, so no search judges it by an old one.
+void RekeyEntry(const CInstance* instance) {
+    if (!instance->spatialEntry || !InstanceTree) return;
+    if (RTreeKey* key = InstanceTree->KeyOf(instance, instance->spatialSlot)) *key = EntryKeyOf(instance);
 }
+
+// Whether either object has a collision event for the other.
+bool EventEitherWay(const CObject* a, int32_t aIndex, const CObject* b, int32_t bIndex) {
+    if (!a || !b) return false;
+    return a->FindEventInherited(EVENT_COLLISION, bIndex) || b->FindEventInherited(EVENT_COLLISION, aIndex);
+}
+
+// The answers of EventEitherWay while the pairs are gathered, when no script runs to change an object's
+// events: a room holds few objects, and asking their event chains for every neighbour costs more than
+// the search.
+class ObjectMeetings {
+  public:
+    void Forget() { std::fill(std::begin(known_), std::end(known_), Meeting{}); }
+    bool Meet(const CObject* a, int32_t aIndex, const CObject* b, int32_t bIndex) {
+        const uint64_t hash = (reinterpret_cast<uintptr_t>(a) ^ reinterpret_cast<uintptr_t>(b) * 31 ^
+                               uint64_t(uint32_t(aIndex)) << 20 ^ uint64_t(uint32_t(bIndex)) << 40) *
+                              0x9E3779B97F4A7C15ull;
+        Meeting& slot = known_[hash >> (64 - SlotBits)];
+        if (!slot.known || slot.a != a || slot.b != b || slot.aIndex != aIndex || slot.bIndex != bIndex)
+            slot = {a, b, aIndex, bIndex, EventEitherWay(a, aIndex, b, bIndex), true};
+        return slot.meets;
+    }
+
+  private:
+    struct Meeting {
+        const CObject* a = nullptr;
+        const CObject* b = nullptr;
+        int32_t aIndex = 0, bIndex = 0;
+        bool meets = false, known = false;
+    };
+    static constexpr int SlotBits = 6;
+    Meeting known_[1 << SlotBits];
+};
+ObjectMeetings Meetings;
 
 void GoBack(CInstance* instance) {
     instance->SetPosition(instance->xPrevious, instance->yPrevious);
@@ -128,7 +170,16 @@ struct QueryContext {
 // event; the test does not depend on the order of the search.
 bool AdmitPartner(CInstance* found, void* context) {
     CInstance* instance = static_cast<QueryContext*>(context)->instance;
-    return found != instance && found->collisionStamp != CollisionPass && EventEitherWay(instance, found);
+    return found != instance && found->collisionStamp != CollisionPass &&
+           Meetings.Meet(instance->object, instance->objectIndex, found->object, found->objectIndex);
+}
+
+// The same test on the entry's record, which the index keeps in step with the instance.
+bool AdmitPartnerRecord(const RTreeRecord& found, void* context) {
+    CInstance* instance = static_cast<QueryContext*>(context)->instance;
+    return found.instance != instance && found.key.mark != CollisionPass &&
+           Meetings.Meet(instance->object, instance->objectIndex, static_cast<const CObject*>(found.key.kind),
+                         found.key.tag);
 }
 
 bool CollectPair(CInstance* found, void* context) {
@@ -152,13 +203,18 @@ void PrefetchPhaseFields(const CInstance* instance) {
 }
 
 void CollectMovedPairs(std::vector<CInstance*>& keptAside) {
+    Meetings.Forget();
     while (CInstance* instance = MovedList.First()) {
         MovedList.Take(instance->movedLink);
         if (!Instance_IsLive(instance)) continue;
         QueryContext context{instance};
-        InstanceTree->SearchAdmitted(RTree_EntryRect(instance), AdmitPartner, CollectPair, &context);
+        InstanceTree->SearchAdmitted(RTree_EntryRect(instance), AdmitPartner, CollectPair, &context,
+                                     AdmitPartnerRecord);
         if (MasksAnimate(instance)) keptAside.push_back(instance);
         instance->collisionStamp = CollisionPass;
+        if (instance->spatialEntry)
+            if (RTreeKey* key = InstanceTree->KeyOf(instance, instance->spatialSlot))
+                key->mark = CollisionPass;
     }
 }
 
@@ -173,8 +229,11 @@ void HandleSpatialCollision() {
         for (CInstance* instance : keptAside)
             MovedList.PushFront(instance->movedLink);
     }
-    // Events may push instances on the moved list while the pairs run; the pairs themselves are fixed.
-    const std::vector<InstancePair> pairs = PairList;
+    // Events may push instances on the moved list while the pairs run; the pairs themselves are fixed,
+    // taken out of the shared list (a phase run from an event would refill it) and given back after, so
+    // that its storage serves the next phase.
+    std::vector<InstancePair> pairs;
+    pairs.swap(PairList);
     constexpr size_t pairsAhead = 4;
     for (size_t i = 0; i < pairs.size(); ++i) {
         if (i + pairsAhead < pairs.size()) {
@@ -183,6 +242,8 @@ void HandleSpatialCollision() {
         }
         ApplyPairRule(pairs[i].first, pairs[i].second, true);
     }
+    pairs.clear();
+    PairList.swap(pairs);
 }
 
 bool TakesPart(const CInstance* instance, uint64_t stamp) {
@@ -222,6 +283,10 @@ void RTree_MarkInstanceDirty(CInstance* instance) {
     MovedList.PushFront(instance->movedLink);
 }
 
+void RTree_RekeyInstance(const CInstance* instance) {
+    if (SpatialIndexOn()) RekeyEntry(instance);
+}
+
 bool RTree_IsMoved(const CInstance* instance) {
     return MovedList.Holds(instance->movedLink);
 }
@@ -234,10 +299,17 @@ void RTree_AddInstance(CInstance* instance) {
 }
 
 void RTree_UpdateInstance(CInstance* instance, const CollisionBox& oldBox) {
-    if (!SpatialIndexOn() || !GetsEntry(instance)) return;
-    TreeMadeOnDemand();
-    RemoveEntry(instance, EntryRectOf(oldBox));
-    InsertEntry(instance);
+    if (!SpatialIndexOn()) return;
+    if (!GetsEntry(instance)) {
+        RekeyEntry(instance);
+        return;
+    }
+    if (!instance->spatialEntry) {
+        InsertEntry(instance);
+        return;
+    }
+    instance->spatialSlot = TreeMadeOnDemand()->Move(EntryRectOf(oldBox), RTree_EntryRect(instance), instance,
+                                                     EntryKeyOf(instance), instance->spatialSlot);
 }
 
 void RTree_RemoveInstance(CInstance* instance) {
@@ -249,7 +321,10 @@ void RTree_RemoveInstance(CInstance* instance) {
 
 void RTree_UpdateDirtyInstances() {
     while (CInstance* instance = DirtyList.First()) {
-        if (Instance_IsLive(instance)) instance->Compute_BoundingBox(true);
+        if (Instance_IsLive(instance))
+            instance->Compute_BoundingBox(true);
+        else
+            RekeyEntry(instance);
         DirtyList.Take(instance->dirtyLink);
     }
 }

@@ -22,6 +22,8 @@ void RTree_MarkInstanceDirty(CInstance* instance);
 void RTree_AddInstance(CInstance* instance);
 // Moves the instance's entry from the old box to its current one.
 void RTree_UpdateInstance(CInstance* instance, const CollisionBox& oldBox);
+// The instance's object changed without its entry being put in again.
+void RTree_RekeyInstance(const CInstance* instance);
 // A destroyed instance leaves the tree and both lists.
 void RTree_RemoveInstance(CInstance* instance);
 // Brings the tree up to date with every instance on the dirty list.

@@ -5,6 +5,7 @@
 #include <vector>
 #include "Code/ScriptValue.h"
 #include "Object/Instance.h"
+#include "Object/Instance_Collision.h"
 #include "Object/Object_Class.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Console.h"
@@ -148,6 +149,7 @@ bool Object_Delete(int32_t index) {
         if (instance->object == object) {
             object->RemoveInstance(instance);
             instance->object = nullptr;
+            RTree_RekeyInstance(instance);
         } else if (instance->object) {
             instance->object->RefreshFamilyLists(instance);
         }

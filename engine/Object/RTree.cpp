@@ -5,6 +5,8 @@
 #include <limits>
 #include "Object/RTreeGrid.h"
 
+static_assert(sizeof(RTreeNode) == 192, "a node spans three cache lines");
+
 namespace {
 
 // Areas in floating point: integer spans of extreme boxes would overflow. These three run in the
@@ -47,6 +49,7 @@ int32_t PickBranch(const RTreeRect& rect, const RTreeNode* node) {
 
 void DisconnectBranch(RTreeNode* node, int32_t index) {
     node->branches[index] = node->branches[node->count - 1];
+    node->records[index] = node->records[node->count - 1];
     --node->count;
 }
 
@@ -55,6 +58,7 @@ constexpr int32_t GroupLimit = SplitTotal - RTREE_MIN_ENTRIES;
 
 struct Partition {
     RTreeBranch branches[SplitTotal];
+    uint32_t records[SplitTotal];
     int32_t group[SplitTotal];
     int32_t count[2] = {0, 0};
     RTreeRect cover[2];
@@ -158,77 +162,129 @@ void RTree::FreeNode(RTreeNode* node) {
     freeList_ = node;
 }
 
-void RTree::Insert(const RTreeRect& rect, CInstance* instance) {
+uint32_t RTree::Insert(const RTreeRect& rect, CInstance* instance, const RTreeKey& key) {
+    uint32_t slot = RTREE_NO_SLOT;
     if (LocatesEntries()) {
-        const RTreeNode* const* known = leafOf_.Find(instance);
-        if (known && *known) {
+        if (SlotOf(instance, RTREE_NO_SLOT) != RTREE_NO_SLOT) {
             StopLocatingEntries();
         } else {
-            // A removed entry coming back takes its old slot, which a purge then need not drop.
-            if (known && removedLeaves_ > 0) --removedLeaves_;
-            grid_->Insert(rect, instance);
+            slot = TakeSlot(instance, key);
+            grid_->Insert(rect, slot);
         }
     }
-    InsertAtLevel(RTreeBranch::ToEntry(rect, instance), 0);
+    InsertAtLevel(RTreeBranch::ToEntry(rect, instance), slot, 0);
+    return slot;
 }
 
-void RTree::InsertAtLevel(const RTreeBranch& branch, int32_t level) {
+uint32_t RTree::TakeSlot(CInstance* instance, const RTreeKey& key) {
+    uint32_t slot;
+    if (freeSlots_.empty()) {
+        slot = static_cast<uint32_t>(records_.size());
+        records_.push_back({});
+    } else {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    }
+    records_[slot] = {instance, nullptr, key};
+    const size_t inUse = records_.size() - freeSlots_.size();
+    if (slotOf_.Count() > 2 * inUse + 64) {
+        slotOf_.Purge([this](const CInstance* known, uint32_t at) {
+            return at > 0 && records_[at - 1].instance == known;
+        });
+    }
+    slotOf_[instance] = slot + 1; // 0 stands for none
+    return slot;
+}
+
+void RTree::FreeSlot(uint32_t slot) {
+    records_[slot] = {nullptr, nullptr, {}};
+    freeSlots_.push_back(slot);
+}
+
+uint32_t RTree::SlotOf(const CInstance* instance, uint32_t hint) const {
+    if (hint < records_.size() && records_[hint].instance == instance) return hint;
+    const uint32_t* known = slotOf_.Find(instance);
+    if (known && *known > 0 && records_[*known - 1].instance == instance) return *known - 1;
+    return RTREE_NO_SLOT;
+}
+
+RTreeKey* RTree::KeyOf(const CInstance* instance, uint32_t slot) {
+    if (!LocatesEntries()) return nullptr;
+    const uint32_t at = SlotOf(instance, slot);
+    return at == RTREE_NO_SLOT ? nullptr : &records_[at].key;
+}
+
+void RTree::InsertAtLevel(const RTreeBranch& branch, uint32_t record, int32_t level) {
     RTreeNode* split = nullptr;
-    if (!InsertRecursive(branch, root_, &split, level)) return;
+    if (!InsertRecursive(branch, record, root_, &split, level)) return;
     RTreeNode* newRoot = TakeNode();
     newRoot->level = root_->level + 1;
-    AddBranch(RTreeBranch::ToChild(Cover(root_), root_), newRoot, nullptr);
-    AddBranch(RTreeBranch::ToChild(Cover(split), split), newRoot, nullptr);
+    AddBranch(RTreeBranch::ToChild(Cover(root_), root_), RTREE_NO_SLOT, newRoot, nullptr);
+    AddBranch(RTreeBranch::ToChild(Cover(split), split), RTREE_NO_SLOT, newRoot, nullptr);
     root_ = newRoot;
 }
 
 void RTree::StopLocatingEntries() {
     entryTwice_ = true;
-    leafOf_ = {};
+    records_ = {};
+    freeSlots_ = {};
+    slotOf_ = {};
     grid_.reset(new RTreeGrid);
 }
 
 // True when the node split; the new sibling is in *split.
-bool RTree::InsertRecursive(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split, int32_t level) {
-    if (node->level == level) return AddBranch(branch, node, split);
+bool RTree::InsertRecursive(const RTreeBranch& branch, uint32_t record, RTreeNode* node, RTreeNode** split,
+                            int32_t level) {
+    if (node->level == level) return AddBranch(branch, record, node, split);
     const int32_t i = PickBranch(branch.rect, node);
     RTreeNode* child = node->branches[i].child;
     RTreeNode* sibling = nullptr;
-    if (!InsertRecursive(branch, child, &sibling, level)) {
+    if (!InsertRecursive(branch, record, child, &sibling, level)) {
         node->branches[i].rect = Combine(branch.rect, node->branches[i].rect);
         return false;
     }
     node->branches[i].rect = Cover(child);
-    return AddBranch(RTreeBranch::ToChild(Cover(sibling), sibling), node, split);
+    return AddBranch(RTreeBranch::ToChild(Cover(sibling), sibling), RTREE_NO_SLOT, node, split);
 }
 
-bool RTree::AddBranch(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split) {
+bool RTree::AddBranch(const RTreeBranch& branch, uint32_t record, RTreeNode* node, RTreeNode** split) {
     if (node->count < RTREE_MAX_ENTRIES) {
+        node->records[node->count] = record;
         node->branches[node->count++] = branch;
         if (node->level > 0)
             branch.child->parent = node;
         else if (LocatesEntries())
-            leafOf_[branch.data] = node;
+            records_[record].leaf = node;
         return false;
     }
-    SplitNode(node, branch, split);
+    SplitNode(node, branch, record, split);
     return true;
 }
 
-void RTree::SplitNode(RTreeNode* node, const RTreeBranch& branch, RTreeNode** split) {
+void RTree::SplitNode(RTreeNode* node, const RTreeBranch& branch, uint32_t record, RTreeNode** split) {
     Partition p;
     std::copy(node->branches, node->branches + RTREE_MAX_ENTRIES, p.branches);
+    std::copy(node->records, node->records + RTREE_MAX_ENTRIES, p.records);
     p.branches[RTREE_MAX_ENTRIES] = branch;
+    p.records[RTREE_MAX_ENTRIES] = record;
     ChoosePartition(p);
     *split = TakeNode();
     (*split)->level = node->level;
     node->count = 0;
-    for (int32_t i = 0; i < SplitTotal; ++i)
-        AddBranch(p.branches[i], p.group[i] == 0 ? node : *split, nullptr);
+    for (int32_t i = 0; i < SplitTotal; ++i) {
+        RTreeNode* to = p.group[i] == 0 ? node : *split;
+        if (to == node && i < RTREE_MAX_ENTRIES && node->level == 0) {
+            // An entry staying in its leaf: its record names the leaf already.
+            node->records[node->count] = p.records[i];
+            node->branches[node->count++] = p.branches[i];
+        } else {
+            AddBranch(p.branches[i], p.records[i], to, nullptr);
+        }
+    }
 }
 
-bool RTree::Remove(const RTreeRect& rect, CInstance* instance, bool searchWholeTreeOnMiss) {
-    if (LocatesEntries()) return RemoveFromLeaf(rect, instance, searchWholeTreeOnMiss);
+bool RTree::Remove(const RTreeRect& rect, CInstance* instance, bool searchWholeTreeOnMiss, uint32_t slot) {
+    if (LocatesEntries()) return RemoveFromLeaf(rect, instance, searchWholeTreeOnMiss, slot);
     std::vector<RTreeNode*> orphans;
     bool found = RemoveRecursive(rect, instance, root_, orphans);
     if (!found && searchWholeTreeOnMiss && root_->count > 0)
@@ -270,17 +326,23 @@ bool TreeDescentReaches(const RTreeRect& rect, const RTreeNode* node) {
 // The same removal as the descent from the root, started at the entry's own leaf: a descent under the
 // rectangle finds it exactly when every branch above the leaf overlaps the rectangle, and the whole
 // tree's cover overlaps them all.
-bool RTree::RemoveFromLeaf(const RTreeRect& rect, CInstance* instance, bool searchWholeTreeOnMiss) {
-    RTreeNode* leaf = LeafOf(instance);
-    if (!leaf || (!searchWholeTreeOnMiss && !TreeDescentReaches(rect, leaf))) return false;
-    const int32_t slot = TreeEntrySlot(leaf, instance);
-    grid_->Remove(leaf->branches[slot].rect, instance);
-    leafOf_[instance] = nullptr;
-    if (++removedLeaves_ > leafOf_.Count() / 2 + 64) {
-        leafOf_.Purge([](const RTreeNode* leaf) { return leaf != nullptr; });
-        removedLeaves_ = 0;
-    }
-    DisconnectBranch(leaf, slot);
+bool RTree::RemoveFromLeaf(const RTreeRect& rect, CInstance* instance, bool searchWholeTreeOnMiss,
+                           uint32_t slotHint) {
+    const uint32_t slot = SlotOf(instance, slotHint);
+    if (slot == RTREE_NO_SLOT) return false;
+    RTreeNode* leaf = records_[slot].leaf;
+    if (!searchWholeTreeOnMiss && !TreeDescentReaches(rect, leaf)) return false;
+    const int32_t entry = TreeEntrySlot(leaf, instance);
+    grid_->Remove(leaf->branches[entry].rect, slot);
+    FreeSlot(slot);
+    DetachFromLeaf(leaf, entry);
+    return true;
+}
+
+// Takes the entry out of its leaf, narrows the covers above it and puts back the entries of nodes left
+// too small.
+void RTree::DetachFromLeaf(RTreeNode* leaf, int32_t entry) {
+    DisconnectBranch(leaf, entry);
     std::vector<RTreeNode*> orphans;
     for (RTreeNode* node = leaf; node->parent; node = node->parent) {
         RTreeNode* parent = node->parent;
@@ -296,13 +358,30 @@ bool RTree::RemoveFromLeaf(const RTreeRect& rect, CInstance* instance, bool sear
         }
     }
     ReinsertOrphans(orphans);
-    return true;
+}
+
+// The same as removing the entry and inserting it again, keeping its record and slot (a removal frees
+// the slot that the insertion then takes again) and the grid's cells when they stay the same.
+uint32_t RTree::Move(const RTreeRect& from, const RTreeRect& to, CInstance* instance, const RTreeKey& key,
+                     uint32_t slotHint) {
+    const uint32_t slot = LocatesEntries() ? SlotOf(instance, slotHint) : RTREE_NO_SLOT;
+    if (slot == RTREE_NO_SLOT) {
+        Remove(from, instance, true, slotHint);
+        return Insert(to, instance, key);
+    }
+    RTreeNode* leaf = records_[slot].leaf;
+    const int32_t entry = TreeEntrySlot(leaf, instance);
+    grid_->Move(leaf->branches[entry].rect, to, slot);
+    records_[slot].key = key;
+    DetachFromLeaf(leaf, entry);
+    InsertAtLevel(RTreeBranch::ToEntry(to, instance), slot, 0);
+    return slot;
 }
 
 void RTree::ReinsertOrphans(const std::vector<RTreeNode*>& orphans) {
     for (RTreeNode* orphan : orphans) {
         for (int32_t i = 0; i < orphan->count; ++i)
-            InsertAtLevel(orphan->branches[i], orphan->level);
+            InsertAtLevel(orphan->branches[i], orphan->records[i], orphan->level);
         FreeNode(orphan);
     }
     if (root_->count == 1 && root_->level > 0) {
@@ -311,11 +390,6 @@ void RTree::ReinsertOrphans(const std::vector<RTreeNode*>& orphans) {
         root_ = child;
         root_->parent = nullptr;
     }
-}
-
-RTreeNode* RTree::LeafOf(CInstance* instance) const {
-    RTreeNode* const* located = leafOf_.Find(instance);
-    return located ? *located : nullptr;
 }
 
 bool RTree::RemoveRecursive(const RTreeRect& rect, CInstance* instance, RTreeNode* node,
@@ -407,9 +481,9 @@ int32_t RTree::Search(const RTreeRect& rect, SearchCallback callback, void* cont
 }
 
 int32_t RTree::SearchAdmitted(const RTreeRect& rect, SearchCallback admits, SearchCallback callback,
-                              void* context) const {
+                              void* context, KeyTest admitsKey) const {
     int32_t hits = 0;
-    if (SearchThroughGrid(rect, admits, callback, context, hits)) return hits;
+    if (SearchThroughGrid(rect, admits, admitsKey, callback, context, hits)) return hits;
     SearchNode(
         root_, [&rect](const RTreeRect& box) { return Overlap(rect, box); }, admits, callback, context, hits);
     return hits;
@@ -435,18 +509,23 @@ bool RTree::GridAnswers(const RTreeRect& rect) const {
 
 // The grid's entries under the rectangle, put in the walk's order. A search from a callback or over many
 // cells walks the tree instead.
-bool RTree::SearchThroughGrid(const RTreeRect& rect, SearchCallback admits, SearchCallback callback,
-                              void* context, int32_t& hits) const {
+bool RTree::SearchThroughGrid(const RTreeRect& rect, SearchCallback admits, KeyTest admitsKey,
+                              SearchCallback callback, void* context, int32_t& hits) const {
     if (!GridAnswers(rect)) return false;
     gridFound_.clear();
     if (!grid_->Collect(rect, gridFound_)) return false;
     gridSearching_ = true;
-    if (admits)
-        std::erase_if(gridFound_,
-                      [admits, context](CInstance* instance) { return !admits(instance, context); });
+    if (admitsKey)
+        std::erase_if(gridFound_, [this, admitsKey, context](uint32_t slot) {
+            return !admitsKey(records_[slot], context);
+        });
+    else if (admits)
+        std::erase_if(gridFound_, [this, admits, context](uint32_t slot) {
+            return !admits(records_[slot].instance, context);
+        });
     gridOrder_.clear();
-    for (CInstance* instance : gridFound_)
-        gridOrder_.push_back({gridFound_.size() > 1 ? LeafOf(instance) : nullptr, instance});
+    for (const uint32_t slot : gridFound_)
+        gridOrder_.push_back({records_[slot].leaf, records_[slot].instance});
     if (gridOrder_.size() > 1) std::sort(gridOrder_.begin(), gridOrder_.end(), WalkedBefore);
     for (const auto& [leaf, instance] : gridOrder_) {
         ++hits;

@@ -83,18 +83,27 @@ void RTreeGrid::Level::Add(int64_t column, int64_t row, const Entry& entry) {
     block->cells[GridCellInBlock(column, row)].Push(entry);
 }
 
-bool RTreeGrid::Level::Drop(int64_t column, int64_t row, const CInstance* instance) {
+RTreeGrid::Entry* RTreeGrid::Level::EntryOf(int64_t column, int64_t row, uint32_t slot) {
+    Block* block = FindBlock(column, row);
+    if (!block) return nullptr;
+    Cell& cell = block->cells[GridCellInBlock(column, row)];
+    for (uint32_t at = 0; at < cell.count; ++at)
+        if (cell.At(at).slot == slot) return &cell.At(at);
+    return nullptr;
+}
+
+bool RTreeGrid::Level::Drop(int64_t column, int64_t row, uint32_t slot) {
     Block* block = FindBlock(column, row);
     if (!block) return false;
     Cell& cell = block->cells[GridCellInBlock(column, row)];
     uint32_t at = 0;
-    while (at < cell.count && cell.At(at).instance != instance)
+    while (at < cell.count && cell.At(at).slot != slot)
         ++at;
     if (at == cell.count) return false;
     cell.RemoveAt(at);
     // Blocks left empty stay in the table until there are many of them.
     if (--block->entryCount == 0 && ++emptiedBlocks_ > blocks_.Count() / 2 + 64) {
-        blocks_.Purge([](const std::unique_ptr<Block>& kept) { return kept->entryCount > 0; });
+        blocks_.Purge([](uint64_t, const std::unique_ptr<Block>& kept) { return kept->entryCount > 0; });
         emptiedBlocks_ = 0;
         lastBlock_ = nullptr;
     }
@@ -114,26 +123,49 @@ void RTreeGrid::Level::PrefetchCells(const RTreeRect& rect, int32_t level) const
     }
 }
 
-void RTreeGrid::Insert(const RTreeRect& rect, CInstance* instance) {
+void RTreeGrid::Insert(const RTreeRect& rect, uint32_t slot) {
     const int32_t level = GridLevelOf(rect);
     for (int64_t column = GridCellOf(rect.left, level); column <= GridCellOf(rect.right, level); ++column)
         for (int64_t row = GridCellOf(rect.top, level); row <= GridCellOf(rect.bottom, level); ++row)
-            levels_[level].Add(column, row, {rect, instance});
+            levels_[level].Add(column, row, {rect, slot});
     ++entryCounts_[level];
     levelsInUse_ |= 1u << level;
 }
 
-void RTreeGrid::Remove(const RTreeRect& rect, CInstance* instance) {
+void RTreeGrid::Remove(const RTreeRect& rect, uint32_t slot) {
     const int32_t level = GridLevelOf(rect);
     levels_[level].PrefetchCells(rect, level);
     bool removed = false;
     for (int64_t column = GridCellOf(rect.left, level); column <= GridCellOf(rect.right, level); ++column)
         for (int64_t row = GridCellOf(rect.top, level); row <= GridCellOf(rect.bottom, level); ++row)
-            removed |= levels_[level].Drop(column, row, instance);
+            removed |= levels_[level].Drop(column, row, slot);
     if (removed && --entryCounts_[level] == 0) levelsInUse_ &= ~(1u << level);
 }
 
-bool RTreeGrid::Collect(const RTreeRect& rect, std::vector<CInstance*>& found) const {
+namespace {
+
+bool GridSameCells(const RTreeRect& a, const RTreeRect& b, int32_t level) {
+    return GridCellOf(a.left, level) == GridCellOf(b.left, level) &&
+           GridCellOf(a.right, level) == GridCellOf(b.right, level) &&
+           GridCellOf(a.top, level) == GridCellOf(b.top, level) &&
+           GridCellOf(a.bottom, level) == GridCellOf(b.bottom, level);
+}
+
+} // namespace
+
+void RTreeGrid::Move(const RTreeRect& from, const RTreeRect& to, uint32_t slot) {
+    const int32_t level = GridLevelOf(from);
+    if (level != GridLevelOf(to) || !GridSameCells(from, to, level)) {
+        Remove(from, slot);
+        Insert(to, slot);
+        return;
+    }
+    for (int64_t column = GridCellOf(to.left, level); column <= GridCellOf(to.right, level); ++column)
+        for (int64_t row = GridCellOf(to.top, level); row <= GridCellOf(to.bottom, level); ++row)
+            if (Entry* entry = levels_[level].EntryOf(column, row, slot)) entry->rect = to;
+}
+
+bool RTreeGrid::Collect(const RTreeRect& rect, std::vector<uint32_t>& found) const {
     int64_t cellsToVisit = 0;
     for (uint32_t levels = levelsInUse_; levels; levels &= levels - 1) {
         const int32_t level = std::countr_zero(levels);
@@ -159,7 +191,7 @@ bool RTreeGrid::Collect(const RTreeRect& rect, std::vector<CInstance*>& found) c
                     if (GridCellOf(std::max(entry.rect.left, rect.left), level) != column ||
                         GridCellOf(std::max(entry.rect.top, rect.top), level) != row)
                         continue;
-                    found.push_back(entry.instance);
+                    found.push_back(entry.slot);
                 }
             }
         }

@@ -13,11 +13,14 @@
 
 class RTreeGrid {
   public:
-    void Insert(const RTreeRect& rect, CInstance* instance);
-    void Remove(const RTreeRect& rect, CInstance* instance);
-    // Appends every entry overlapping the rectangle, each once and in no set order. False, with nothing
-    // appended, when the rectangle spans so many cells that the tree answers it faster.
-    bool Collect(const RTreeRect& rect, std::vector<CInstance*>& found) const;
+    // Entries are named by their slots in the tree's table of records.
+    void Insert(const RTreeRect& rect, uint32_t slot);
+    void Remove(const RTreeRect& rect, uint32_t slot);
+    // Remove and Insert; an entry that stays in the same cells only has its rectangle rewritten.
+    void Move(const RTreeRect& from, const RTreeRect& to, uint32_t slot);
+    // Appends the slot of every entry overlapping the rectangle, each once and in no set order. False,
+    // with nothing appended, when the rectangle spans so many cells that the tree answers it faster.
+    bool Collect(const RTreeRect& rect, std::vector<uint32_t>& found) const;
 
     static constexpr int32_t BlockShift = 3; // blocks of 8 by 8 cells
     static constexpr int32_t BlockSide = 1 << BlockShift;
@@ -25,11 +28,12 @@ class RTreeGrid {
   private:
     struct Entry {
         RTreeRect rect;
-        CInstance* instance;
+        uint32_t slot;
     };
-    // A cell's entries: the first few inline, the rest in an overflow array; order is not kept.
+    // A cell's entries: the first few inline, the rest in an overflow array; order is not kept. Five
+    // entries fill the cell's two cache lines.
     struct alignas(64) Cell {
-        static constexpr uint32_t InlineCount = 4;
+        static constexpr uint32_t InlineCount = 5;
         uint32_t count = 0;
         Entry near[InlineCount];
         std::vector<Entry> far;
@@ -39,6 +43,7 @@ class RTreeGrid {
         void Push(const Entry& entry);
         void RemoveAt(uint32_t i);
     };
+    static_assert(sizeof(Cell) == 128, "a cell spans two cache lines");
     struct Block {
         Cell cells[BlockSide * BlockSide];
         int32_t entryCount = 0;
@@ -54,7 +59,9 @@ class RTreeGrid {
         const Cell* Find(int64_t column, int64_t row) const;
         void Add(int64_t column, int64_t row, const Entry& entry);
         // False when the cell does not hold the instance.
-        bool Drop(int64_t column, int64_t row, const CInstance* instance);
+        bool Drop(int64_t column, int64_t row, uint32_t slot);
+        // The slot's entry in the cell, or null.
+        Entry* EntryOf(int64_t column, int64_t row, uint32_t slot);
 
         // Asks the memory for the cells under the rectangle at once, before they are read one by one.
         void PrefetchCells(const RTreeRect& rect, int32_t level) const;

@@ -31,7 +31,7 @@ template <typename Key, typename Value> class RTreeTable {
         return slots_[at].value;
     }
 
-    // Keeps only the entries whose value the predicate keeps.
+    // Keeps only the entries that the predicate, given key and value, keeps.
     template <typename Keeps> void Purge(const Keeps& keeps) { Rehash(slots_.size(), keeps); }
     size_t Count() const { return count_; }
 
@@ -54,14 +54,14 @@ template <typename Key, typename Value> class RTreeTable {
         return size_t(bits >> 32) & Mask();
     }
     void Grow() {
-        Rehash(slots_.empty() ? 64 : slots_.size() * 2, [](const Value&) { return true; });
+        Rehash(slots_.empty() ? 64 : slots_.size() * 2, [](const Key&, const Value&) { return true; });
     }
     template <typename Keeps> void Rehash(size_t capacity, const Keeps& keeps) {
         std::vector<Slot> old(capacity);
         old.swap(slots_);
         count_ = 0;
         for (Slot& slot : old) {
-            if (!slot.used || !keeps(slot.value)) continue;
+            if (!slot.used || !keeps(slot.key, slot.value)) continue;
             size_t at = Home(slot.key);
             while (slots_[at].used)
                 at = (at + 1) & Mask();

@@ -160,6 +160,43 @@ TEST_F(CollisionPhase, MarkedAndDestroyedInstancesLeaveThePhase) {
     EXPECT_EQ(InstanceTree->Search(RTree_EntryRect(a), nullptr, nullptr), 1);
 }
 
+// A partner is met by the object it has at the phase, however it came by it: changed into one, changed
+// into one whose instances leave the index (its entry stays where it was), or left without one when its
+// object is deleted. The mover searches first, so only the partner's entry speaks for the partner.
+TEST_F(CollisionPhase, APartnerIsMetByTheObjectItHasNow) {
+    struct Change {
+        const char* name;
+        int32_t before;
+        void (*change)(CInstance* partner);
+        bool meets;
+    };
+    const Change changes[] = {
+        {"changed into an object with an event", kQuiet, [](CInstance* p) { p->SetObjectIndex(kB, true); },
+         true},
+        {"changed into an object outside the index", kB,
+         [](CInstance* p) {
+             ObjectByIndex(kQuiet)->flags &= ~OBJECT_SPATIAL_INDEX;
+             p->SetObjectIndex(kQuiet, true);
+         },
+         false},
+        {"its object deleted", kB, [](CInstance*) { Object_Delete(kB); }, false},
+    };
+    for (const Change& change : changes) {
+        CInstance* a = Place(kA, 100, 100);
+        CInstance* partner = Place(change.before, 110, 100);
+        Phase();
+        change.change(partner);
+        RTree_MarkInstanceDirty(a);
+        Pairs events = Phase();
+        std::sort(events.begin(), events.end());
+        const Pairs expected = change.meets ? Pairs{{a->id, partner->id}, {partner->id, a->id}} : Pairs{};
+        EXPECT_EQ(events, expected) << change.name;
+        EXPECT_EQ(RTree_IsMoved(partner), change.meets) << change.name; // a pair puts its partner back
+        Destroy(a);
+        Destroy(partner);
+    }
+}
+
 TEST_F(CollisionPhase, ARebuildReplacesTheTreeWithTheRoomsListedInstances) {
     CInstance* a = Place(kA, 100, 100);
     CInstance* quiet = Place(kQuiet, 300, 300);

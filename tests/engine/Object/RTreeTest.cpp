@@ -272,6 +272,92 @@ TEST(RTree, AnInstanceEnteredTwiceIsFoundTwiceAndRemovedOnce) {
     EXPECT_EQ(CheckNode(tree.Root(), true), 20);
 }
 
+// An entry's tag, as a caller's key would describe its instance.
+int32_t TagOf(const CInstance* entry) {
+    return static_cast<int32_t>(reinterpret_cast<uintptr_t>(entry) / 16 % 3);
+}
+
+bool TagIsNotZero(CInstance* entry, void*) {
+    return TagOf(entry) != 0;
+}
+
+bool KeyTagIsNotZero(const RTreeRecord& record, void*) {
+    return record.key.tag != 0;
+}
+
+// A move is a removal and an insertion in one: a tree that moves its entries must hold the same nodes in
+// the same order as one that removes and inserts them, whether a move stays in its cells, crosses them
+// or changes the box's size, and keep each entry's key through the splits and reinsertions it causes.
+TEST(RTree, AMoveLeavesTheTreeAsARemovalAndAnInsertionWould) {
+    struct Mover {
+        const char* name;
+        int32_t largestStep; // how far a move goes, each way
+        int32_t largestBox;
+    };
+    const Mover movers[] = {
+        {"within a cell", 2, 20},
+        {"across cells", 300, 20},
+        {"growing and shrinking", 40, 600},
+    };
+    for (const Mover& mover : movers) {
+        std::mt19937 random(5);
+        auto coordinate = [&](int32_t range) {
+            return static_cast<int32_t>(random() % static_cast<uint32_t>(range));
+        };
+        RTree moved, reinserted;
+        std::map<CInstance*, RTreeRect> boxes;
+        std::map<CInstance*, uint32_t> slots;
+        auto place = [&](CInstance* entry, const RTreeRect& rect) {
+            boxes[entry] = rect;
+            slots[entry] = moved.Insert(rect, entry, {nullptr, TagOf(entry), -1});
+            reinserted.Insert(rect, entry);
+        };
+        for (int32_t i = 0; i < 400; ++i) {
+            const int32_t left = coordinate(2000), top = coordinate(2000);
+            place(Entry(i),
+                  {left, top, left + coordinate(mover.largestBox), top + coordinate(mover.largestBox)});
+        }
+        for (int32_t step = 0; step < 1500; ++step) {
+            auto it = std::next(boxes.begin(), static_cast<long>(random() % boxes.size()));
+            const RTreeRect from = it->second;
+            const int32_t dx = coordinate(2 * mover.largestStep + 1) - mover.largestStep;
+            const int32_t dy = coordinate(2 * mover.largestStep + 1) - mover.largestStep;
+            const int32_t size = step % 5 == 0 ? coordinate(mover.largestBox) : from.right - from.left;
+            it->second = {from.left + dx, from.top + dy, from.left + dx + size, from.top + dy + size};
+            // Every seventh move names another entry's slot: a stale slot is only a hint.
+            const uint32_t hint = step % 7 == 0 ? slots.begin()->second : slots[it->first];
+            slots[it->first] =
+                moved.Move(from, it->second, it->first, {nullptr, TagOf(it->first), step}, hint);
+            ASSERT_TRUE(reinserted.Remove(from, it->first, true));
+            reinserted.Insert(it->second, it->first);
+            const RTreeKey* key = moved.KeyOf(it->first, slots[it->first]);
+            ASSERT_NE(key, nullptr);
+            ASSERT_EQ(key->mark, step);
+
+            const RTreeRect all{-1000, -1000, 4000, 4000};
+            std::vector<CInstance*> walkedMoved, walkedReinserted;
+            WalkInOrder(moved.Root(), all, walkedMoved);
+            WalkInOrder(reinserted.Root(), all, walkedReinserted);
+            ASSERT_EQ(walkedMoved, walkedReinserted) << mover.name << ", step " << step;
+
+            const RTreeRect query{it->second.left - 30, it->second.top - 30, it->second.left + 30,
+                                  it->second.top + 30};
+            std::vector<CInstance*> byInstance, byKey, expected;
+            WalkInOrder(reinserted.Root(), query, expected);
+            std::erase_if(expected, [](CInstance* entry) { return !TagIsNotZero(entry, nullptr); });
+            moved.SearchAdmitted(query, TagIsNotZero, Collect, &byInstance);
+            moved.SearchAdmitted(query, TagIsNotZero, Collect, &byKey, KeyTagIsNotZero);
+            ASSERT_EQ(byInstance, expected) << mover.name << ", step " << step;
+            ASSERT_EQ(byKey, expected) << mover.name << ", step " << step;
+        }
+        // A move of an entry the tree does not hold inserts it.
+        const RTreeRect fresh{10, 10, 20, 20};
+        moved.Move(fresh, fresh, Entry(999), {nullptr, TagOf(Entry(999)), 0}, RTREE_NO_SLOT);
+        EXPECT_EQ(Found(moved, fresh).size(), Found(reinserted, fresh).size() + 1) << mover.name;
+        EXPECT_EQ(CheckNode(moved.Root(), true), static_cast<int32_t>(boxes.size()) + 1) << mover.name;
+    }
+}
+
 // Sampled densely, a segment that comes within the pixels of a box (minimum to maximum + 1) must find
 // it, and nothing it finds may lie much more than two pixels away.
 TEST(RTree, LineSearchFindsEveryBoxTheSegmentTouches) {
