@@ -40,11 +40,6 @@ constexpr float kDefaultDpi = 96.0f;
 
 // ---- virtual keys ----
 
-// A key's far edge; sizes from a script may reach past the 32-bit range.
-int32_t SaturatedSum(int32_t a, int32_t b) {
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{a} + b, INT32_MIN, INT32_MAX));
-}
-
 VEL_BUILTIN(F_VirtualKeyAdd) {
     ValueSetReal(result, -1);
     const int32_t index = IO_FindFreeVirtualKey();
@@ -55,8 +50,8 @@ VEL_BUILTIN(F_VirtualKeyAdd) {
                                            static_cast<uint16_t>(index),
                                            x,
                                            y,
-                                           SaturatedSum(x, width),
-                                           SaturatedSum(y, height),
+                                           IO_VirtualKeyEdge(x, width),
+                                           IO_VirtualKeyEdge(y, height),
                                            width,
                                            height,
                                            0,

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
 
@@ -206,10 +207,16 @@ void CloseRecordFile() {
 }
 
 // Opened without waiting: a named pipe with no writer reads as an empty recording instead of holding
-// the start until one comes.
+// the start until one comes. A folder opens too but never reads: it is refused as unreadable.
 FILE* OpenPlaybackFile(const char* name) {
     const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
+    struct stat status;
+    if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        close(fd);
+        errno = EISDIR;
+        return nullptr;
+    }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     FILE* file = fdopen(fd, "rb");
     if (!file) close(fd);

@@ -112,6 +112,10 @@ constexpr int32_t IO_STATE_BLOCK_TAG = 851;
 extern VirtualKey* IO_VirtualKeyTable;
 extern int32_t IO_VirtualKeyCount;
 
+// A key's far edge (right or bottom) from its near edge and size: sizes from a script or options.ini may
+// reach past the 32-bit range, and the edge stops at its end.
+int32_t IO_VirtualKeyEdge(int32_t start, int32_t size);
+
 // A window point in GUI coordinates, through the window-to-GUI transform, each truncated toward zero.
 void IO_WindowToGui(int32_t x, int32_t y, int32_t* guiX, int32_t* guiY);
 

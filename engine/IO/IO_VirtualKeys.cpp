@@ -100,6 +100,10 @@ int32_t ReadS32(IBuffer* buffer, int32_t type, bool& ok) {
 
 } // namespace
 
+int32_t IO_VirtualKeyEdge(int32_t start, int32_t size) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{start} + size, INT32_MIN, INT32_MAX));
+}
+
 void IO_WindowToGui(int32_t x, int32_t y, int32_t* guiX, int32_t* guiY) {
     float matrix[16], inverse[16], scaleX, scaleY, offsetX, offsetY;
     Graphics_ComputeGUITransform(matrix, inverse, scaleX, scaleY, offsetX, offsetY);
@@ -138,8 +142,8 @@ void IO_LoadVirtualButtons(IniFile* options) {
         key.h = ReadInteger(options, section.c_str(), "H");
         key.u = ReadInteger(options, section.c_str(), "U");
         key.v = ReadInteger(options, section.c_str(), "V");
-        key.right = key.x + key.w;
-        key.bottom = key.y + key.h;
+        key.right = IO_VirtualKeyEdge(key.x, key.w);
+        key.bottom = IO_VirtualKeyEdge(key.y, key.h);
         key.key = ButtonKey(IniFile_ReadString(options, section.c_str(), "KEY", nullptr));
         key.button = ButtonMouse(IniFile_ReadString(options, section.c_str(), "BUTTON", nullptr));
         key.flags = VIRTUAL_KEY_ACTIVE;

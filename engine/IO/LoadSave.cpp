@@ -430,11 +430,12 @@ int WriteFileAtomic(const char* path, const void* bytes, size_t size) {
     const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
     // Every write clears what killed writers left, even one that then finds nothing to write.
     RemoveStaleTemporaries(folder, target.filename().string());
-    // A file its owner may not write stays, as a write in place would have left it: an unreadable one
-    // may be the very save the game failed to read.
+    // A file its owner may not write stays, as a write in place would have left it; so does one its
+    // owner may not read: it may be the very save the game failed to read, and a new file over it would
+    // lose that save.
     struct stat existing;
     const bool exists = lstat(path, &existing) == 0 && S_ISREG(existing.st_mode);
-    if (exists && !(existing.st_mode & S_IWUSR)) return EACCES;
+    if (exists && (existing.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR)) return EACCES;
     // Writing the bytes the file already holds would cost two waits for the disk and change nothing.
     if (exists && size_t(existing.st_size) == size && LoadSave_FileHolds(path, bytes, size)) return 0;
     std::string temporary;

@@ -2,6 +2,7 @@
 #include "tools/playback/PlaybackScript.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -11,7 +12,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
+    // A folder opens as a stream but reads as nothing, which would pass for an empty script.
+    if (!in || std::filesystem::is_directory(argv[1])) {
         std::fprintf(stderr, "%s: cannot read the script\n", argv[1]);
         return 1;
     }

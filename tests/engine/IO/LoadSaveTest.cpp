@@ -198,12 +198,13 @@ TEST_F(SaveArea, WritesNeitherFollowPlantedLinksNorKeepStaleTemporaries) {
     EXPECT_TRUE(std::filesystem::is_symlink(path + ".tmp" + std::to_string(getpid())));
 }
 
-// A file without its owner's write permission is the player's to keep: an unreadable one may even be
-// the save the game just failed to read. A write would have failed in place, so it fails here too.
-TEST_F(SaveArea, AFileWithoutWritePermissionIsNotReplaced) {
+// A file without its owner's write permission is the player's to keep: a write would have failed in
+// place, so it fails here too. So is one without the owner's read permission, written to or not: it may
+// be the save the game just failed to read, and a fresh save over it would lose the player's.
+TEST_F(SaveArea, AFileWithoutReadOrWritePermissionIsNotReplaced) {
     const std::string folder = data.Path() + "/Brisella";
     std::filesystem::create_directories(folder);
-    for (const mode_t mode : {0444, 0000, 0044}) {
+    for (const mode_t mode : {0444, 0000, 0044, 0200, 0266}) {
         const std::string path = folder + "/kept.dat";
         std::ofstream(path) << "the player's";
         ASSERT_EQ(chmod(path.c_str(), mode), 0);

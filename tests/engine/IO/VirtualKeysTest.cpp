@@ -193,6 +193,37 @@ TEST(VirtualButtons, OptionsSectionsBecomeActiveHiddenKeys) {
     Constant_FreeAll();
 }
 
+// A hand-edited options.ini may give any whole number: an edge past the 32-bit range stops at its end
+// rather than wrapping round to the far side.
+TEST(VirtualButtons, EdgesPastTheNumberRangeStopAtItsEnds) {
+    IO_FreeVirtualKeys();
+    const struct {
+        const char* x;
+        const char* w;
+        int32_t right;
+    } cases[] = {
+        {"2147483647", "2147483647", INT32_MAX},
+        {"2147483000", "1000", INT32_MAX},
+        {"-2147483648", "-5", INT32_MIN},
+        {"-2147483000", "-1000", INT32_MIN},
+        {"100", "-40", 60},
+    };
+    std::string text = "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=" + std::to_string(std::size(cases)) + "\n";
+    for (size_t n = 0; n < std::size(cases); ++n)
+        text += "[IO_BUTTON_" + std::to_string(n) + "]\nX=" + cases[n].x + "\nW=" + cases[n].w + "\nY=" +
+                cases[n].x + "\nH=" + cases[n].w + "\n";
+    IniFile* ini = IniFile_OpenFromText(text.c_str());
+    IO_LoadVirtualButtons(ini);
+    IniFile_Delete(ini);
+    IO_CreateVirtualKeys();
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(IO_VirtualKeyTable[n].right, cases[n].right);
+        EXPECT_EQ(IO_VirtualKeyTable[n].bottom, cases[n].right);
+    }
+    IO_FreeVirtualKeys();
+}
+
 // A count beyond the table fills it and stops.
 TEST(VirtualButtons, MoreButtonsThanTheTableHoldsFillItAndStop) {
     IO_FreeVirtualKeys();

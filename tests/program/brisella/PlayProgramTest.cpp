@@ -140,20 +140,24 @@ TEST_F(PlayProgram, RecordingWritesOneFrameForEachFrameRun) {
 }
 
 TEST_F(PlayProgram, AnInputRecordingThatCannotBeOpenedIsToldAndTheRunGoesOn) {
+    std::filesystem::create_directory(work / "folder.play");
     struct Case {
         const char* input;
         const char* file;
         const char* message;
+        const char* reason;
     } cases[] = {
-        {"-record", "no folder/rec.play", "Cannot write the input recording \""},
-        {"-playback", "missing.play", "Cannot read the input recording \""},
+        {"-record", "no folder/rec.play", "Cannot write the input recording \"", "No such file or directory"},
+        {"-playback", "missing.play", "Cannot read the input recording \"", "No such file or directory"},
+        {"-record", "folder.play", "Cannot write the input recording \"", "Is a directory"},
+        // A folder opens for reading but yields no frame: it must not pass for a recording.
+        {"-playback", "folder.play", "Cannot read the input recording \"", "Is a directory"},
     };
     for (const Case& c : cases) {
         const ProgramResult result = Play("log", c.input, c.file);
         EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-        EXPECT_NE(result.err.find(c.message + std::string(c.file) + "\": No such file or directory\n"),
-                  std::string::npos)
-            << c.input << result.err;
+        EXPECT_NE(result.err.find(c.message + std::string(c.file) + "\": " + c.reason + "\n"), std::string::npos)
+            << c.input << " " << c.file << result.err;
     }
 }
 
