@@ -36,6 +36,13 @@ int32_t GridCellInBlock(int64_t column, int64_t row) {
     return int32_t((row & mask) * RTreeGrid::BlockSide + (column & mask));
 }
 
+// Calls visit(column, row) for every cell of the level under the rectangle.
+template <typename Visit> void GridForEachCell(const RTreeRect& rect, int32_t level, const Visit& visit) {
+    for (int64_t column = GridCellOf(rect.left, level); column <= GridCellOf(rect.right, level); ++column)
+        for (int64_t row = GridCellOf(rect.top, level); row <= GridCellOf(rect.bottom, level); ++row)
+            visit(column, row);
+}
+
 bool GridOverlap(const RTreeRect& a, const RTreeRect& b) {
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
 }
@@ -48,6 +55,13 @@ void RTreeGrid::Cell::Push(const Entry& entry) {
     else
         far.push_back(entry);
     ++count;
+}
+
+uint32_t RTreeGrid::Cell::IndexOf(uint32_t slot) const {
+    uint32_t at = 0;
+    while (at < count && At(at).slot != slot)
+        ++at;
+    return at;
 }
 
 void RTreeGrid::Cell::RemoveAt(uint32_t i) {
@@ -87,18 +101,15 @@ RTreeGrid::Entry* RTreeGrid::Level::EntryOf(int64_t column, int64_t row, uint32_
     Block* block = FindBlock(column, row);
     if (!block) return nullptr;
     Cell& cell = block->cells[GridCellInBlock(column, row)];
-    for (uint32_t at = 0; at < cell.count; ++at)
-        if (cell.At(at).slot == slot) return &cell.At(at);
-    return nullptr;
+    const uint32_t at = cell.IndexOf(slot);
+    return at < cell.count ? &cell.At(at) : nullptr;
 }
 
 bool RTreeGrid::Level::Drop(int64_t column, int64_t row, uint32_t slot) {
     Block* block = FindBlock(column, row);
     if (!block) return false;
     Cell& cell = block->cells[GridCellInBlock(column, row)];
-    uint32_t at = 0;
-    while (at < cell.count && cell.At(at).slot != slot)
-        ++at;
+    const uint32_t at = cell.IndexOf(slot);
     if (at == cell.count) return false;
     cell.RemoveAt(at);
     // Blocks left empty stay in the table until there are many of them.
@@ -125,9 +136,9 @@ void RTreeGrid::Level::PrefetchCells(const RTreeRect& rect, int32_t level) const
 
 void RTreeGrid::Insert(const RTreeRect& rect, uint32_t slot) {
     const int32_t level = GridLevelOf(rect);
-    for (int64_t column = GridCellOf(rect.left, level); column <= GridCellOf(rect.right, level); ++column)
-        for (int64_t row = GridCellOf(rect.top, level); row <= GridCellOf(rect.bottom, level); ++row)
-            levels_[level].Add(column, row, {rect, slot});
+    GridForEachCell(rect, level, [&](int64_t column, int64_t row) {
+        levels_[level].Add(column, row, {rect, slot});
+    });
     ++entryCounts_[level];
     levelsInUse_ |= 1u << level;
 }
@@ -136,9 +147,8 @@ void RTreeGrid::Remove(const RTreeRect& rect, uint32_t slot) {
     const int32_t level = GridLevelOf(rect);
     levels_[level].PrefetchCells(rect, level);
     bool removed = false;
-    for (int64_t column = GridCellOf(rect.left, level); column <= GridCellOf(rect.right, level); ++column)
-        for (int64_t row = GridCellOf(rect.top, level); row <= GridCellOf(rect.bottom, level); ++row)
-            removed |= levels_[level].Drop(column, row, slot);
+    GridForEachCell(rect, level,
+                    [&](int64_t column, int64_t row) { removed |= levels_[level].Drop(column, row, slot); });
     if (removed && --entryCounts_[level] == 0) levelsInUse_ &= ~(1u << level);
 }
 
@@ -160,9 +170,9 @@ void RTreeGrid::Move(const RTreeRect& from, const RTreeRect& to, uint32_t slot) 
         Insert(to, slot);
         return;
     }
-    for (int64_t column = GridCellOf(to.left, level); column <= GridCellOf(to.right, level); ++column)
-        for (int64_t row = GridCellOf(to.top, level); row <= GridCellOf(to.bottom, level); ++row)
-            if (Entry* entry = levels_[level].EntryOf(column, row, slot)) entry->rect = to;
+    GridForEachCell(to, level, [&](int64_t column, int64_t row) {
+        if (Entry* entry = levels_[level].EntryOf(column, row, slot)) entry->rect = to;
+    });
 }
 
 bool RTreeGrid::Collect(const RTreeRect& rect, std::vector<uint32_t>& found) const {

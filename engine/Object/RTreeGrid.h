@@ -41,6 +41,8 @@ class RTreeGrid {
         Entry& At(uint32_t i) { return i < InlineCount ? near[i] : far[i - InlineCount]; }
         const Entry& At(uint32_t i) const { return i < InlineCount ? near[i] : far[i - InlineCount]; }
         void Push(const Entry& entry);
+        // The slot's place among the entries, or count when the cell does not hold it.
+        uint32_t IndexOf(uint32_t slot) const;
         void RemoveAt(uint32_t i);
     };
     static_assert(sizeof(Cell) == 128, "a cell spans two cache lines");
