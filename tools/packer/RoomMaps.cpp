@@ -215,7 +215,8 @@ TileCell ChooseTile(const TerrainGrid& grid, int column, int row) {
     if (!neighbour(-1, 0, kSideLeft)) exposed |= kSideLeft;
     if (!neighbour(1, 0, kSideRight)) exposed |= kSideRight;
     if (!neighbour(0, 1, kSideBottom)) exposed |= kSideBottom;
-    return TileFor(terrain, exposed);
+    const Terrain above = grid.At(column, row - 1);
+    return IsSlope(above) ? TileUnder(above, terrain, exposed) : TileFor(terrain, exposed);
 }
 
 std::vector<TerrainPiece> MergeTerrain(const TerrainGrid& grid) {

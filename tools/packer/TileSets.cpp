@@ -75,6 +75,16 @@ TileCell TileFor(Terrain terrain, int exposedSides) {
     return {order % 6, 5 + order / 6};
 }
 
+TileCell TileUnder(Terrain slope, Terrain terrain, int exposedSides) {
+    // The slopes whose low end reaches the cell's bottom, in the order of their cells in row 7.
+    constexpr Terrain kRunningOn[] = {Terrain::Up1,    Terrain::Down1,    Terrain::Up3,    Terrain::Down3,
+                                      Terrain::Up1Ice, Terrain::Down1Ice, Terrain::Up3Ice, Terrain::Down3Ice};
+    const bool matches = terrain == (IsIcy(slope) ? Terrain::Ice : Terrain::Ground);
+    for (int i = 0; i < 8 && matches && (exposedSides & 15) == 0; ++i)
+        if (kRunningOn[i] == slope) return {i, 7};
+    return TileFor(terrain, exposedSides);
+}
+
 int StripRow(TileCell cell) {
     if (cell == TileFor(Terrain::Ground, kSideTop)) return 8;
     if (cell == TileFor(Terrain::Ground, 0)) return 9;
@@ -305,8 +315,14 @@ class TileSetPainter {
             Platform(TileFor(Terrain::Platform, sides), sides, false);
             Platform(TileFor(Terrain::IcePlatform, sides), sides, true);
         }
-        for (Terrain slope : kSlopes)
-            Slope(TileFor(slope, 0), slope);
+        for (Terrain slope : kSlopes) {
+            Slope(TileFor(slope, 0), slope, 0);
+            const Terrain under = IsIcy(slope) ? Terrain::Ice : Terrain::Ground;
+            const TileCell below = TileUnder(slope, under, 0);
+            if (below == TileFor(under, 0)) continue;
+            Block(below, 0, IsIcy(slope));
+            Slope(below, slope, 1);
+        }
         for (TileCell cell : {TileFor(Terrain::Ground, kSideTop), TileFor(Terrain::Ground, 0)})
             for (int copy = 0; copy < kLongestStrip; ++copy)
                 CopyCell(cell, {copy, StripRow(cell)});
@@ -389,17 +405,18 @@ class TileSetPainter {
     }
 
     // The slope's surface follows its mask column by column; the top edge keeps its depth along it.
-    // Steep slopes thin the edge seen across it, so it runs a little deeper there.
-    void Slope(TileCell cell, Terrain slope) {
+    // Steep slopes thin the edge seen across it, so it runs a little deeper there. `cellsBelow` 1 paints
+    // the end of the edge that runs on into the ground under the slope's low end, over that cell's fill.
+    void Slope(TileCell cell, Terrain slope, int cellsBelow) {
         const std::string name = SlopeName(slope);
         const bool ice = IsIcy(slope);
         const bool steep = name == "up1" || name == "down1";
         for (int x = 0; x < kTileSize; ++x) {
-            const int surface = SlopeSurfaceRow(name, x);
-            for (int y = surface; y < kTileSize; ++y) {
+            const int surface = SlopeSurfaceRow(name, x) - cellsBelow * kTileSize;
+            for (int y = std::max(surface, 0); y < kTileSize; ++y) {
                 const int depth = steep ? (y - surface) * 2 / 3 : y - surface;
                 const uint32_t lip = Surface(x, depth, ice);
-                Put(cell, x, y, lip ? lip : Inside(x, y, ice));
+                if (lip || cellsBelow == 0) Put(cell, x, y, lip ? lip : Inside(x, y, ice));
             }
         }
     }

@@ -11,6 +11,8 @@
 //   row 4      one-way platform: lone, left end, middle, right end; then the ice platform the same
 //   row 5      slopes: up1, down1, up2, down2, up3, down3
 //   row 6      the ice slopes in the same order
+//   row 7      inner ground under the low end of up1, down1, up3, down3, then inner ice under their ice
+//              twins: the slope's top edge runs on into the cell below it
 //   rows 8-9   eight cells of the ground's top in a row, then eight of its inside: a run of either takes
 //              one tile of up to eight cells, so a long floor costs few tiles
 
@@ -64,6 +66,10 @@ std::string TerrainObject(Terrain terrain);
 // The cell of the tile set that shows `terrain` with those sides exposed (platforms read only the left
 // and right sides, slopes none).
 TileCell TileFor(Terrain terrain, int exposedSides);
+
+// The cell for `terrain` with those sides exposed when `slope` lies on it: the slope's top edge runs on
+// into inner ground (ice under an ice slope) where the slope ends low in its cell.
+TileCell TileUnder(Terrain slope, Terrain terrain, int exposedSides);
 
 // The row of the strip that repeats that cell (rows 8 and 9), or -1 when none does.
 int StripRow(TileCell cell);

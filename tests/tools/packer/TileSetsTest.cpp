@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <set>
+
 namespace {
 
 using packer::Terrain;
@@ -82,6 +85,75 @@ TEST(TileSets, TheStripsRepeatTheGroundsTopAndInsideCellForCell) {
                                              set.At(cell.column * 32 + x, cell.row * 32 + y) + 4))
                         << copy << " " << x << "," << y;
     EXPECT_EQ(packer::StripRow(packer::TileFor(Terrain::Ground, packer::kSideLeft)), -1);
+}
+
+// Two steep slopes as a staircase, two cells wide and three high, with the ground a map puts under them:
+// the upper slope at (upper, 0), the lower one at (1 - upper, 1).
+packer::Image Staircase(const packer::Image& set, Terrain slope, bool rising) {
+    const Terrain ground = packer::IsIcy(slope) ? Terrain::Ice : Terrain::Ground;
+    const int upper = rising ? 1 : 0;
+    const struct {
+        int column, row;
+        packer::TileCell cell;
+    } cells[] = {{upper, 0, packer::TileFor(slope, 0)},
+                 {1 - upper, 1, packer::TileFor(slope, 0)},
+                 {upper, 1, packer::TileUnder(slope, ground, 0)},
+                 {1 - upper, 2, packer::TileUnder(slope, ground, 0)},
+                 {upper, 2, packer::TileFor(ground, 0)}};
+    packer::Image image(64, 96);
+    for (const auto& placed : cells)
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                memcpy(image.At(placed.column * 32 + x, placed.row * 32 + y),
+                       set.At(placed.cell.column * 32 + x, placed.cell.row * 32 + y), 4);
+    return image;
+}
+
+uint32_t ColourAt(const packer::Image& image, int x, int y) {
+    uint32_t colour;
+    memcpy(&colour, image.At(x, y), 4);
+    return colour;
+}
+
+TEST(TileSets, ASteepSlopesTopEdgeRunsOnAcrossTheCellsOfAStaircase) {
+    for (const char* theme : Themes) {
+        const packer::Image set = TileSet(theme);
+        for (Terrain slope : {Terrain::Up1, Terrain::Down1, Terrain::Up1Ice, Terrain::Down1Ice}) {
+            // The edge's colours: those of flat ground's top rows that its inside never shows.
+            const Terrain ground = packer::IsIcy(slope) ? Terrain::Ice : Terrain::Ground;
+            const packer::TileCell top = packer::TileFor(ground, packer::kSideTop);
+            const packer::TileCell inside = packer::TileFor(ground, 0);
+            std::set<uint32_t> edge, fill;
+            for (int x = 0; x < 32; ++x)
+                for (int y = 0; y < 32; ++y) {
+                    fill.insert(ColourAt(set, inside.column * 32 + x, inside.row * 32 + y));
+                    if (y < 3) edge.insert(ColourAt(set, top.column * 32 + x, top.row * 32 + y));
+                }
+            for (uint32_t colour : fill)
+                edge.erase(colour);
+            ASSERT_FALSE(edge.empty()) << theme;
+            const packer::Image stairs =
+                Staircase(set, slope, slope == Terrain::Up1 || slope == Terrain::Up1Ice);
+            // How deep the edge runs below the surface, column by column.
+            std::vector<int> depth(64, 0);
+            for (int x = 0; x < 64; ++x) {
+                int y = 0;
+                while (y < 96 && stairs.At(x, y)[3] == 0)
+                    ++y;
+                while (y < 96 && edge.count(ColourAt(stairs, x, y)))
+                    ++depth[size_t(x)], ++y;
+            }
+            // The middle of a cell shows how deep the edge is; no column nearer the cells' borders is
+            // thinner.
+            int thinnest = 64;
+            for (int x = 0; x < 64; ++x)
+                if (x % 32 >= 6 && x % 32 < 26) thinnest = std::min(thinnest, depth[size_t(x)]);
+            ASSERT_GT(thinnest, 0) << theme;
+            for (int x = 0; x < 64; ++x)
+                EXPECT_GE(depth[size_t(x)], thinnest)
+                    << theme << " " << packer::TerrainObject(slope) << " column " << x;
+        }
+    }
 }
 
 TEST(TileSets, AnUnknownThemeOrSizeIsRefused) {
