@@ -10,6 +10,8 @@ namespace packer {
 
 namespace {
 
+constexpr int kArrowPostLeft = 58, kArrowPostWidth = 12;
+
 bool Colour(const Palette& palette, const std::string& name, uint32_t& out, std::string& error) {
     auto found = palette.names.find(name);
     if (found == palette.names.end()) {
@@ -28,6 +30,36 @@ double Inside(int x, int y, int width, int height, double radius) {
     if (dx != 0 || dy != 0) return radius - std::sqrt(dx * dx + dy * dy);
     return std::min({px, py, width - px, height - py});
 }
+
+// The arrow's outline as a polygon test: a shaft and a head pointing right.
+bool InArrow(double x, double y, double left, double right, double top, double bottom) {
+    const double cy = (top + bottom) / 2, height = bottom - top, headStart = right - height * 0.55;
+    if (x >= left && x <= headStart && std::abs(y - cy) <= height * 0.2) return true;
+    if (x < headStart || x > right) return false;
+    return std::abs(y - cy) <= (right - x) / (right - headStart) * height / 2;
+}
+
+// The wooden post the arrow is nailed to, from behind the shaft down to the picture's bottom row, where
+// the ground is; it stands still while the arrow sways.
+void DrawArrowPost(Image& image, const std::vector<uint32_t>& wood, uint32_t ink) {
+    const int left = kArrowPostLeft, right = kArrowPostLeft + kArrowPostWidth - 1;
+    const int top = image.height / 2, bottom = image.height - 1;
+    for (int y = top; y <= bottom; ++y) {
+        const int flare = y >= bottom - 5 ? 3 - (bottom - y) / 2 : 0; // the foot spreads on the ground
+        for (int x = left - flare; x <= right + flare; ++x) {
+            uint32_t colour = x == left - flare || x == right + flare || y == bottom ? ink
+                              : x == left - flare + 1                                ? wood[3]
+                              : x >= right + flare - 2                               ? wood[1]
+                                                                                     : wood[2];
+            // Grain: short dark streaks down the middle of the post.
+            if (colour == wood[2] && x == left + 5 && (y / 7) % 3 == 1) colour = wood[1];
+            if (colour == wood[2] && x == left + 8 && (y / 5) % 4 == 2) colour = wood[1];
+            image.Set(x, y, colour);
+        }
+    }
+}
+
+} // namespace
 
 void DrawPanel(Image& image, const std::vector<uint32_t>& ramp, uint32_t rim, uint32_t ink, int frame,
                int frames) {
@@ -61,16 +93,6 @@ void DrawPanel(Image& image, const std::vector<uint32_t>& ramp, uint32_t rim, ui
                 if (std::abs(x - int(cx)) + std::abs(y - int(cy)) <= 2) image.Set(x, y, rim);
 }
 
-// The arrow's outline as a polygon test: a shaft and a head pointing right.
-bool InArrow(double x, double y, double left, double right, double top, double bottom) {
-    const double cy = (top + bottom) / 2, height = bottom - top, headStart = right - height * 0.55;
-    if (x >= left && x <= headStart && std::abs(y - cy) <= height * 0.2) return true;
-    if (x < headStart || x > right) return false;
-    return std::abs(y - cy) <= (right - x) / (right - headStart) * height / 2;
-}
-
-} // namespace
-
 bool PanelFrames(const PictureRequest& request, const std::string& argument, std::vector<Image>& frames,
                  std::string& error) {
     Palette palette;
@@ -100,8 +122,14 @@ bool ArrowFrames(const PictureRequest& request, std::vector<Image>& frames, std:
         !Colour(palette, "orange3", light, error) || !Colour(palette, "yellow3", shine, error) ||
         !Colour(palette, "orange0", ink, error))
         return false;
+    std::vector<uint32_t> wood(4);
+    for (int i = 0; i < 4; ++i)
+        if (!Colour(palette, "brown" + std::to_string(i), wood[size_t(i)], error)) return false;
+    uint32_t outline;
+    if (!Colour(palette, "ink", outline, error)) return false;
     for (int f = 0; f < request.frames; ++f) {
         Image image(request.width, request.height);
+        DrawArrowPost(image, wood, outline);
         const double phase = 2 * std::numbers::pi * f / request.frames;
         const double sway = 8 * std::sin(phase), w = image.width, h = image.height;
         const double left = 10 + sway, right = w - 12 + sway, top = h * 0.2, bottom = h * 0.8;

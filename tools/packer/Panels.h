@@ -11,6 +11,11 @@
 
 namespace packer {
 
+// A text box over the whole image: `ramp` darkest first, a rim and an ink edge; the glint sits where frame
+// `frame` of `frames` puts it.
+void DrawPanel(Image& image, const std::vector<uint32_t>& ramp, uint32_t rim, uint32_t ink, int frame,
+               int frames);
+
 bool PanelFrames(const PictureRequest& request, const std::string& argument, std::vector<Image>& frames,
                  std::string& error);
 bool ArrowFrames(const PictureRequest& request, std::vector<Image>& frames, std::string& error);

@@ -2,6 +2,7 @@
 
 #include "tools/packer/Backdrops.h"
 #include "tools/packer/GridPictures.h"
+#include "tools/packer/Heroine.h"
 #include "tools/packer/Panels.h"
 #include "tools/packer/TextPictures.h"
 #include "tools/packer/TileSets.h"
@@ -131,30 +132,6 @@ void DrawSky(Image& image, int k, int images) {
                 Mix(0xFFE080FF, 0xE0E0F0FF, t));
 }
 
-// The heroine, drawn only with the eight opaque colours of the normal palette.
-void DrawPlayer(Image& image, int frame) {
-    const std::vector<uint32_t> palette = PaletteColours("normal");
-    auto colour = [&](int index) { return Opaque(palette[size_t(index)]); };
-    const int bob = frame % 2, step = (frame % 4) - 1;
-    const int cx = image.width / 2 - (image.width - 96) / 2;
-    FillRect(image, cx - 10 + step, 68, 8, 12, colour(0)); // legs
-    FillRect(image, cx + 2 - step, 68, 8, 12, colour(0));
-    FillRect(image, cx - 14, 40 + bob, 28, 30, colour(0)); // dress with its outline
-    FillRect(image, cx - 12, 42 + bob, 24, 26, colour(5));
-    FillRect(image, cx - 20, 44 + bob + step, 6, 16, colour(4)); // arms
-    FillRect(image, cx + 14, 44 + bob - step, 6, 16, colour(4));
-    FillEllipse(image, cx, 30 + bob, 13, 12, colour(0)); // head
-    FillEllipse(image, cx, 30 + bob, 11, 10, colour(4));
-    FillRect(image, cx - 11, 20 + bob, 22, 5, colour(1)); // hair and crown
-    FillRect(image, cx - 8, 15 + bob, 16, 5, colour(6));
-    FillRect(image, cx - 5, 28 + bob, 3, 3, colour(7)); // eyes
-    FillRect(image, cx + 3, 28 + bob, 3, 3, colour(7));
-    FillRect(image, cx - 4, 29 + bob, 2, 2, colour(0));
-    FillRect(image, cx + 4, 29 + bob, 2, 2, colour(0));
-    FillRect(image, cx - 3, 36 + bob, 6, 2, colour(2));   // mouth
-    FillRect(image, cx - 14, 55 + bob, 28, 3, colour(3)); // belt
-}
-
 bool Fault(std::string& error, const std::string& message) {
     error = message;
     return false;
@@ -206,6 +183,7 @@ bool GeneratePicture(const PictureRequest& request, std::vector<Image>& frames, 
     if (kind == "glyphs") return GlyphFrames(request, std::atoi(argument.c_str()), frames, error);
     if (kind == "text") return TextFrames(request, argument, frames, error);
     if (kind == "tiles") return TileSetFrames(request, argument, frames, error);
+    if (kind == "player") return HeroineFrames(request, argument, frames, error);
 
     uint32_t first = 0, second = 0;
     const bool oneColour = !arguments.empty() && ParseColour(arguments[0], first);
@@ -243,8 +221,6 @@ bool GeneratePicture(const PictureRequest& request, std::vector<Image>& frames, 
             DrawIris(image, argument);
         else if (kind == "sky")
             DrawSky(image, f * skyImages / request.frames, skyImages);
-        else if (kind == "player")
-            DrawPlayer(image, f);
         else if (kind != "blank")
             return Fault(error, "unknown generator \"" + kind + "\"");
         frames.push_back(std::move(image));

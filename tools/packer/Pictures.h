@@ -1,6 +1,6 @@
 #pragma once
-// The generators that draw the game's stand-in pictures from text: ASCII grids with a legend, and
-// procedural pictures (fills, slopes, palettes, gradients, hills, iris holes, the heroine's poses).
+// The generators that draw the game's pictures from text: ASCII grids with a legend, and
+// procedural pictures (fills, slopes, palettes, gradients, hills, iris holes).
 //
 //   gen=grid:<name>[,<seq>]    assets/grids/<name>.grid (GridPictures.h); scale=<n> enlarges
 //   gen=scene:<name>           scenery for backdrops (Backdrops.h)
@@ -13,7 +13,7 @@
 //   gen=hills:RRGGBB,<seed>    sine hills, transparent above
 //   gen=iris:<circle|figure>   black with a transparent hole at the centre
 //   gen=sky:<images>           a sky band that darkens over the frames, <images> distinct pictures
-//   gen=player                 the heroine in the eight colours of the normal palette
+//   gen=player:<pose>[,breath] the heroine in the eight colours of the normal palette (Heroine.h)
 //   gen=blank                  fully transparent
 //   gen=glyphs:<cell>, gen=text:<name>   pictures of text (TextPictures.h)
 //   gen=tiles:<theme>[,<frame>]          a tile set of the ground (TileSets.h)

@@ -3,10 +3,12 @@
 #include "tools/packer/Backdrops.h"
 #include "tools/packer/FontRaster.h"
 #include "tools/packer/GridPictures.h"
+#include "tools/packer/Panels.h"
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace packer {
@@ -25,29 +27,46 @@ struct TextStyle {
     std::string font = "DejaVuSans-Bold.ttf";
 };
 
-// A picture under the text: a grid (its frame follows the sprite's frame) or a framed scene.
+// A picture under the text: a grid (its frame follows the sprite's frame), a framed scene or a text box.
 struct Inset {
-    bool scene = false;
-    std::string name;
+    std::string kind; // "picture", "scene" or "panel"
+    std::string name; // the grid, the scene's view or the panel's ramp
     int x = 0, y = 0, scale = 1, width = 0, height = 0;
+};
+
+struct TextLine {
+    std::string text;
+    TextStyle style;
+};
+
+// Lines stacked under each other, each centred on one column.
+struct TextBlock {
+    int centre = -1; // -1: the picture's middle
+    int top = -1;    // -1: the first line's style decides
+    std::vector<TextLine> lines;
 };
 
 struct TextFrame {
     TextStyle style;
-    std::vector<std::string> lines;
+    std::vector<TextBlock> blocks = std::vector<TextBlock>(1);
     std::vector<Inset> insets;
 };
 
 bool ParseInset(const std::string& kind, const std::string& value, Inset& inset) {
     std::stringstream words(value);
-    inset.scene = kind == "scene";
+    inset.kind = kind;
+    if (kind == "panel") {
+        words >> inset.x >> inset.y >> inset.width >> inset.height;
+        if (!(words >> inset.name)) inset.name = "night";
+        return inset.width > 24 && inset.height > 24;
+    }
     words >> inset.name >> inset.x >> inset.y;
-    if (inset.scene)
+    if (kind == "scene")
         words >> inset.width >> inset.height;
     else
         words >> inset.scale;
     return !words.fail() && !inset.name.empty() &&
-           (inset.scene ? inset.width > 0 && inset.height > 0 : inset.scale > 0);
+           (kind == "scene" ? inset.width > 0 && inset.height > 0 : inset.scale > 0);
 }
 
 bool ReadTextFrames(const std::string& path, std::vector<TextFrame>& frames, std::string& error) {
@@ -79,15 +98,19 @@ bool ReadTextFrames(const std::string& path, std::vector<TextFrame>& frames, std
             std::string colour;
             parts >> colour >> style.outlineWidth;
             ok = ParseColour(colour, style.outline) && style.outlineWidth > 0;
-        } else if (key == "picture" || key == "scene") {
+        } else if (key == "picture" || key == "scene" || key == "panel") {
             frames.back().insets.emplace_back();
             ok = ParseInset(key, value, frames.back().insets.back());
         } else if (key == "font")
             style.font = value;
         else if (key == "text")
-            frames.back().lines.push_back(value);
-        else if (key == "frame")
-            frames.push_back(TextFrame{style, {}, {}});
+            frames.back().blocks.back().lines.push_back({value, style});
+        else if (key == "block") {
+            TextBlock block;
+            ok = sscanf(value.c_str(), "%d %d", &block.centre, &block.top) == 2 && block.top >= 0;
+            frames.back().blocks.push_back(block);
+        } else if (key == "frame")
+            frames.push_back(TextFrame{style, std::vector<TextBlock>(1), {}});
         else
             ok = false;
         if (!ok) {
@@ -144,13 +167,60 @@ bool DrawSceneInset(const Inset& inset, const std::string& assetFolder, Image& i
     return true;
 }
 
+bool DrawPanelInset(const Inset& inset, int frame, const std::string& assetFolder, Image& image,
+                    std::string& error) {
+    Palette palette;
+    if (!ReadPalette(assetFolder, palette, error)) return false;
+    auto ramp = palette.rampNames.find(inset.name);
+    auto rim = palette.names.find("yellow2"), ink = palette.names.find("ink");
+    if (ramp == palette.rampNames.end() || rim == palette.names.end() || ink == palette.names.end()) {
+        error = "a text box needs a ramp of the palette (\"" + inset.name + "\"), yellow2 and ink";
+        return false;
+    }
+    Image panel(inset.width, inset.height);
+    DrawPanel(panel, palette.ramps[size_t(ramp->second)], palette.Rgba(rim->second),
+              palette.Rgba(ink->second), frame, 1);
+    Paste(image, panel, inset.x, inset.y);
+    return true;
+}
+
 bool DrawInset(const Inset& inset, int frame, const std::string& assetFolder, Image& image,
                std::string& error) {
-    if (inset.scene) return DrawSceneInset(inset, assetFolder, image, error);
+    if (inset.kind == "scene") return DrawSceneInset(inset, assetFolder, image, error);
+    if (inset.kind == "panel") return DrawPanelInset(inset, frame, assetFolder, image, error);
     std::vector<Image> frames;
     PictureRequest request{"grid:" + inset.name, 1, 1, frame + 1, inset.scale, assetFolder};
     if (!GridFrames(request, inset.name, frames, error)) return false;
     Paste(image, frames.back(), inset.x, inset.y);
+    return true;
+}
+
+void DrawLine(FontRaster& raster, const TextLine& line, int centre, int baseline, Image& image) {
+    const int x = centre - raster.Measure(line.text) / 2;
+    const int rim = line.style.outlineWidth;
+    for (int dy = -rim; dy <= rim && rim > 0; ++dy)
+        for (int dx = -rim; dx <= rim; ++dx)
+            if (dx || dy) raster.Draw(image, line.text, x + dx, baseline + dy, line.style.outline);
+    raster.Draw(image, line.text, x, baseline, line.style.colour);
+}
+
+bool DrawBlock(const TextBlock& block, Image& image, std::string& error) {
+    if (block.lines.empty()) return true;
+    // One raster a line: lines of a block may differ in size and font.
+    std::vector<std::unique_ptr<FontRaster>> rasters;
+    int height = 0;
+    for (const TextLine& line : block.lines) {
+        rasters.push_back(std::make_unique<FontRaster>());
+        if (!rasters.back()->Open(DejaVuPath(line.style.font), line.style.size, error)) return false;
+        height += rasters.back()->LineHeight();
+    }
+    const int styleTop = block.lines.front().style.top;
+    int top = block.top >= 0 ? block.top : styleTop >= 0 ? styleTop : (image.height - height) / 2;
+    const int centre = block.centre >= 0 ? block.centre : image.width / 2;
+    for (size_t i = 0; i < block.lines.size(); ++i) {
+        DrawLine(*rasters[i], block.lines[i], centre, top + rasters[i]->Ascender(), image);
+        top += rasters[i]->LineHeight();
+    }
     return true;
 }
 
@@ -161,22 +231,8 @@ bool DrawTextFrame(const TextFrame& frame, int index, const std::string& assetFo
             image.Set(x, y, frame.style.background);
     for (const Inset& inset : frame.insets)
         if (!DrawInset(inset, index, assetFolder, image, error)) return false;
-    if (frame.lines.empty()) return true;
-    FontRaster raster;
-    if (!raster.Open(DejaVuPath(frame.style.font), frame.style.size, error)) return false;
-    const int lineHeight = raster.LineHeight();
-    const int top =
-        frame.style.top >= 0 ? frame.style.top : (image.height - lineHeight * int(frame.lines.size())) / 2;
-    int baseline = top + raster.Ascender();
-    const int rim = frame.style.outlineWidth;
-    for (const std::string& line : frame.lines) {
-        const int x = (image.width - raster.Measure(line)) / 2;
-        for (int dy = -rim; dy <= rim && rim > 0; ++dy)
-            for (int dx = -rim; dx <= rim; ++dx)
-                if (dx || dy) raster.Draw(image, line, x + dx, baseline + dy, frame.style.outline);
-        raster.Draw(image, line, x, baseline, frame.style.colour);
-        baseline += lineHeight;
-    }
+    for (const TextBlock& block : frame.blocks)
+        if (!DrawBlock(block, image, error)) return false;
     return true;
 }
 

@@ -7,6 +7,8 @@
 //       background RRGGBB[AA] | colour RRGGBB[AA] | size <pixels> | font <DejaVu file>
 //       outline RRGGBB <width> | top <row of the text block; without it the block is centred>
 //       text <a line, centred>   (the lines of a frame stack, centred as a block)
+//       block <centre x> <top>   the lines after it form a block of their own, centred on that column
+//       panel <x> <y> <width> <height> [<ramp>]       a text box of the palette's ramp (night)
 //       picture <grid>[,<sequence>] <x> <y> <scale>   a grid under the text, its frame the sprite's
 //       scene <view> <x> <y> <width> <height>         a course's scenery in a gold frame (Backdrops.h)
 //       frame                    (starts the next frame; the settings carry over)

@@ -258,4 +258,45 @@ TEST_F(CourseHints, TheMessageBoxShowsItsTextInTheGamesFontFile) {
     EXPECT_GT(whitePixels("HELLO WORLD"), box + 300);
 }
 
+// Each palace's switch message at 540p: its words keep 8 pixels inside the box's edges (the yellow
+// palace's longest line, 462 pixels of the 465 the box wraps at, leaves just that on its right).
+TEST_F(CourseHints, EachPalacesSwitchMessageKeepsAMarginInsideItsBox) {
+    for (const char* palace : {"rm_yellow_palace", "rm_red_palace", "rm_blue_palace"}) {
+        ASSERT_TRUE(GoToRoom(palace));
+        CInstance* button = Nth(game_assets::obj_switch);
+        ASSERT_NE(button, nullptr) << palace;
+        const std::string text = TextOf(button, slot::message);
+        {
+            SCOPED_TRACE(palace);
+            const double scale = 1;
+            vel::Global(global::scale) = scale;
+            auto boxShowing = [&](const std::string& words) {
+                const double id =
+                    game.Run(vel_Script_instance_create_v, 0, 0, game_assets::obj_message, words.c_str())
+                        .Real();
+                vel::Self(Nth(int32_t(id)), slot::size) = 1;
+                const Image frame = CaptureStep();
+                game.Call("instance_destroy", id);
+                return frame;
+            };
+            const Image empty = boxShowing(""), written = boxShowing(text);
+            int left = int(written.width), right = -1, top = int(written.height), bottom = -1;
+            for (int y = 0; y < int(written.height); ++y)
+                for (int x = 0; x < int(written.width); ++x)
+                    if (Rgb(written, x, y) != Rgb(empty, x, y)) {
+                        left = std::min(left, x), right = std::max(right, x);
+                        top = std::min(top, y), bottom = std::max(bottom, y);
+                    }
+            ASSERT_GE(right, 0) << "the words are drawn";
+            // The box is 480 by 135 at scale 1, centred on the screen.
+            const double cx = Global(global::screen_width) / 2, cy = Global(global::screen_height) / 2;
+            const double inset = 8 * scale;
+            EXPECT_GE(left, cx - 240 * scale + inset);
+            EXPECT_LE(right, cx + 240 * scale - inset);
+            EXPECT_GE(top, cy - 67 * scale + inset);
+            EXPECT_LE(bottom, cy + 68 * scale - inset);
+        }
+    }
+}
+
 } // namespace

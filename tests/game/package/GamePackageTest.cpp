@@ -170,8 +170,9 @@ TEST_F(GamePackage, EveryPinnedIndexHoldsItsAsset) {
     // The package's sprites, then the heroine's 16 index sprites the global script made.
     EXPECT_EQ(bytes_->Count("SPRT"), 187u);
     EXPECT_EQ(Sprite_Number(), 187 + 16);
-    // The game's 33, a tile set for each course and palace besides course 3's, and the palaces' walls.
-    EXPECT_EQ(Background_Number(), 33 + 8 + 3);
+    // The game's 33, a tile set for each course and palace besides course 3's, the palaces' walls and the
+    // ending's scenery.
+    EXPECT_EQ(Background_Number(), 33 + 8 + 3 + 1);
     EXPECT_EQ(Shader_Number(), 2);
     EXPECT_EQ(Extension_PackageCount(), 1);
     for (const auto& [index, name] :
@@ -206,9 +207,23 @@ TEST_F(GamePackage, SpritesHaveTheSizesOriginsFramesAndBoxesTheCodeUses) {
         int width, height, originX, originY, frames;
         int left, top, right, bottom; // -1: the box is not checked
     } facts[] = {
-        {"spr_brisella", 96, 80, 48, 80, 10, -1, 0, 0, 0},
-        {"spr_brisella_spinning", 96, 80, 48, 80, 8, -1, 0, 0, 0},
-        {"spr_brisella_damaged", 98, 80, 48, 80, 1, -1, 0, 0, 0},
+        // The heroine's sprites keep one box round her, whatever her poses draw.
+        {"spr_brisella", 96, 80, 48, 80, 10, 28, 15, 67, 79},
+        {"spr_brisella_walking", 96, 80, 48, 80, 3, 28, 15, 67, 79},
+        {"spr_brisella_running", 96, 80, 48, 80, 3, 28, 15, 67, 79},
+        {"spr_brisella_jumping", 96, 80, 48, 80, 2, 28, 15, 67, 79},
+        {"spr_brisella_falling", 96, 80, 48, 80, 2, 28, 15, 67, 79},
+        {"spr_brisella_floating", 96, 80, 48, 80, 3, 28, 15, 67, 79},
+        {"spr_brisella_crunch", 96, 80, 48, 80, 2, 28, 15, 67, 79},
+        {"spr_brisella_breathfire", 96, 80, 48, 80, 3, 28, 15, 67, 79},
+        {"spr_brisella_walking_breathfire", 96, 80, 48, 80, 3, 28, 15, 67, 79},
+        {"spr_brisella_running_breathfire", 96, 80, 48, 80, 3, 28, 15, 67, 79},
+        {"spr_brisella_jumping_breathfire", 96, 80, 48, 80, 1, 28, 15, 67, 79},
+        {"spr_brisella_falling_breathfire", 96, 80, 48, 80, 2, 28, 15, 67, 79},
+        {"spr_brisella_floating_breathfire", 96, 80, 48, 80, 3, 28, 15, 67, 79},
+        {"spr_brisella_crunch_breathfire", 96, 80, 48, 80, 2, 28, 15, 67, 79},
+        {"spr_brisella_spinning", 96, 80, 48, 80, 8, 28, 15, 67, 79},
+        {"spr_brisella_damaged", 98, 80, 48, 80, 1, 28, 15, 67, 79},
         {"spr_brisella_mask", 96, 80, 48, 80, 1, 33, 18, 62, 79},
         {"spr_brisella_crunched_mask", 96, 80, 48, 80, 1, 33, 38, 62, 79},
         {"spr_coin", 32, 32, 0, 0, 8, 2, 0, 29, 31},

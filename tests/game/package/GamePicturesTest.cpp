@@ -1,13 +1,19 @@
 // The game's pictures as the packer draws them from the manifest: sprites that look like what they are
-// (shaded, animated), backdrops that are scenery rather than bands, and the pictures whose layout the
-// game's screens rely on (the game-over band and figure, the empty hit point, the message box, the logo
-// beside the title's figure).
+// (shaded, animated), backdrops that are scenery rather than bands, the heroine outlined and shaded in
+// her palette's colours, the arrow on its post, and the pictures whose layout the game's screens rely on
+// (the game-over band and figure, the empty hit point, the message box, the logo beside the title's
+// figure, the closing message apart from the thank-you's words); and words that name the game's makers.
 #include "tests/game/package/GameManifest.h"
 #include "tools/packer/Pictures.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -198,6 +204,89 @@ TEST(GamePictures, TheLogoLettersStayClearOfTheTitlesFigure) {
             EXPECT_FALSE(x >= 576 && x < 768 && y >= 280 && y < 440) << x << "," << y;
         }
     EXPECT_GT(letters, 1000);
+}
+
+// The heroine's sprites: every frame in at least five of her palette's colours, outlined in the darkest
+// all round, inside the box that the sprites' boxes give.
+TEST(GamePictures, EveryFrameOfTheHeroineIsOutlinedAndShadedInHerPalette) {
+    const std::vector<uint32_t> normal = packer::PaletteColours("normal");
+    int sprites = 0;
+    for (const Picture& sprite : DrawAll("sprite")) {
+        if (sprite.name.rfind("spr_brisella", 0) != 0 || sprite.name.find("mask") != std::string::npos ||
+            sprite.name.find("fireball") != std::string::npos)
+            continue;
+        ++sprites;
+        for (size_t f = 0; f < sprite.frames.size(); ++f) {
+            const packer::Image& frame = sprite.frames[f];
+            std::set<uint32_t> used;
+            for (int y = 0; y < frame.height; ++y)
+                for (int x = 0; x < frame.width; ++x) {
+                    const uint8_t* p = frame.At(x, y);
+                    if (p[3] == 0) continue;
+                    const uint32_t rgb = Rgba(frame, x, y) >> 8;
+                    ASSERT_EQ(p[3], 0xFF) << sprite.name << " " << f << " at " << x << "," << y;
+                    ASSERT_NE(std::find(normal.begin(), normal.end(), rgb), normal.end())
+                        << sprite.name << " " << f << " at " << x << "," << y;
+                    ASSERT_TRUE(x >= 28 && x <= 67 && y >= 15 && y <= 79)
+                        << sprite.name << " " << f << " at " << x << "," << y;
+                    used.insert(rgb);
+                    bool edge = false;
+                    for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+                        edge |= !frame.Inside(x + dx, y + dy) || frame.At(x + dx, y + dy)[3] == 0;
+                    if (edge) {
+                        ASSERT_EQ(rgb, normal[0])
+                            << sprite.name << " " << f << " outline at " << x << "," << y;
+                    }
+                }
+            EXPECT_GE(used.size(), 5u) << sprite.name << " frame " << f;
+        }
+    }
+    EXPECT_EQ(sprites, 16);
+}
+
+TEST(GamePictures, TheEndArrowStandsOnAPostDownToItsBottomRow) {
+    const Picture& arrow = Find(DrawAll("sprite"), "spr_endcourse_arrow");
+    ASSERT_EQ(arrow.frames.size(), 17u);
+    for (size_t f = 0; f < arrow.frames.size(); ++f)
+        for (int y = 72; y < 144; ++y)
+            for (int x = 58; x <= 69; ++x)
+                ASSERT_EQ(arrow.frames[f].At(x, y)[3], 0xFF) << "frame " << f << " at " << x << "," << y;
+}
+
+// The closing message is drawn over the thank-you picture: it stays below the thank-you's words.
+TEST(GamePictures, TheClosingMessageLiesApartFromTheThankYousWords) {
+    const std::vector<Picture> sprites = DrawAll("sprite");
+    const packer::Image& thanks = Find(sprites, "spr_thankyou").frames.at(0);
+    const packer::Image& message = Find(sprites, "spr_happy_message").frames.at(0);
+    constexpr uint32_t kWords = 0xF8D040FF;
+    int wordsBottom = -1, messageTop = message.height;
+    for (int y = 0; y < thanks.height; ++y)
+        for (int x = 0; x < thanks.width; ++x) {
+            if (Rgba(thanks, x, y) == kWords) wordsBottom = std::max(wordsBottom, y);
+            if (message.At(x, y)[3]) messageTop = std::min(messageTop, y);
+        }
+    ASSERT_GE(wordsBottom, 0) << "the thank-you's words";
+    ASSERT_LT(messageTop, message.height) << "the closing message";
+    EXPECT_GT(messageTop, wordsBottom + 100);
+}
+
+// Words a player reads: the text pictures' sources, and the lines of the manifest that name them.
+TEST(GamePictures, NoTextThePlayerReadsCallsItselfAStandIn) {
+    const std::filesystem::path texts =
+        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "assets" / "texts";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(texts)) {
+        std::ifstream file(entry.path());
+        std::stringstream content;
+        content << file.rdbuf();
+        std::string lower = content.str();
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        for (const char* word : {"stand-in", "stand in", "standin", "placeholder"})
+            EXPECT_EQ(lower.find(word), std::string::npos) << entry.path().filename() << ": " << word;
+        ++files;
+    }
+    EXPECT_GT(files, 5);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The ground is seen: in every course and palace the heroine stands at her spawn point on tiles, which
-// hide the backdrop under her feet.
+// hide the backdrop under her feet; each course's end arrow stands on its post on the ground.
 #include "tests/game/objects/CourseObjectTest.h"
 
+#include "game/BuiltinConstants.h"
 #include "game_assets.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,26 @@ TEST_F(RoomTiles, UnderHerFeetAtEachSpawnPointLieTilesNotTheBackdrop) {
             for (int column = x - 15; column <= x + 15; ++column)
                 if (Rgb(tiled, column, row) == Rgb(bare, column, row)) ++same;
         EXPECT_EQ(same, 0) << "pixels under her feet at (" << x << "," << y << ") that show the backdrop";
+    }
+}
+
+// The arrow's picture draws its post down to its bottom row, columns 58 to 69 (the post's middle at 63).
+TEST_F(RoomTiles, EachCoursesArrowStandsOnItsPostOnTheGround) {
+    constexpr int kPostMiddle = 63, kPictureHeight = 144;
+    for (const char* room :
+         {"rm_course1", "rm_course2", "rm_course3", "rm_course4", "rm_course5", "rm_course6"}) {
+        SCOPED_TRACE(room);
+        ASSERT_TRUE(GoToRoom(room));
+        CInstance* arrow = Nth(game_assets::obj_end_course_arrow);
+        ASSERT_NE(arrow, nullptr);
+        const double x = Get(arrow, var::x) + kPostMiddle, foot = Get(arrow, var::y) + kPictureHeight;
+        auto ground = [&](double y) {
+            for (int32_t object : {game_assets::obj_solid, game_assets::obj_plat})
+                if (game.Call("collision_point", x, y, object, true, true).Real() != noone) return true;
+            return false;
+        };
+        EXPECT_TRUE(ground(foot)) << "under the post's foot";
+        EXPECT_FALSE(ground(foot - 1)) << "the post's foot itself";
     }
 }
 

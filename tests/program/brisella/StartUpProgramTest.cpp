@@ -19,12 +19,12 @@ std::string FileText(const std::string& path) {
     return text.str();
 }
 
-// The index encoding of the stand-in spinning heroine, her eight frames side by side: each pixel of
+// The index encoding of the spinning heroine, her eight frames side by side: each pixel of
 // palette colour i becomes grey 16 * i with its alpha, any other pixel transparent black.
 packer::Image SpinningIndexStrip() {
     std::vector<packer::Image> frames;
     std::string error;
-    EXPECT_TRUE(packer::GeneratePicture({"player", 96, 80, 8, 1, ""}, frames, error)) << error;
+    EXPECT_TRUE(packer::GeneratePicture({"player:spin", 96, 80, 8, 1, ""}, frames, error)) << error;
     const std::vector<uint32_t> palette = packer::PaletteColours("normal");
     packer::Image strip(96 * 8, 80);
     for (size_t f = 0; f < frames.size(); ++f)
