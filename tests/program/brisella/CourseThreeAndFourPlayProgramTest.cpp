@@ -21,7 +21,7 @@ struct ChosenCourse {
     const char* nextSong;
 };
 
-constexpr ChosenCourse kSkyCourse = {"course3", 2, "111000", 898, 5300, "Course 3 PH", "Space"};
+constexpr ChosenCourse kSkyCourse = {"course3", 2, "111000", 898, 5700, "Course 3 PH", "Space"};
 // The sky course's throwing araikuma flings its missiles at random speeds: the play meets the same ones
 // whatever came before the course.
 const char* const kSkyReseed = "rm_course3";
@@ -29,8 +29,8 @@ constexpr ChosenCourse kNightCourse = {"course4", 3, "111100", 978, 5992, "Space
 
 // After the sky course's script (its arrow and the night course's card) the night course's room starts
 // on this frame; the red palace's room on the second, after the pipe.
-constexpr int32_t kNightCourseAfterSkyFirstFrame = 6234;
-constexpr int32_t kRedPalaceFirstFrame = 11659;
+constexpr int32_t kNightCourseAfterSkyFirstFrame = 6613;
+constexpr int32_t kRedPalaceFirstFrame = 12038;
 
 // The night course's script up to the frame where the way to the pipe leaves it (from the second ledge of
 // the column by the gatekeeper's wall, where the arrow's way jumps on up): a running jump that floats over
