@@ -170,8 +170,9 @@ TEST_F(GamePackage, EveryPinnedIndexHoldsItsAsset) {
     // The package's sprites, then the heroine's 16 index sprites the global script made.
     EXPECT_EQ(bytes_->Count("SPRT"), 187u);
     EXPECT_EQ(Sprite_Number(), 187 + 16);
-    // The game's 33, a tile set for each course and palace besides course 3's, and the palaces' walls.
-    EXPECT_EQ(Background_Number(), 33 + 8 + 3);
+    // The game's 33, a tile set for each course and palace besides course 3's, the palaces' walls and
+    // course 4's gatehouse.
+    EXPECT_EQ(Background_Number(), 33 + 8 + 3 + 1);
     EXPECT_EQ(Shader_Number(), 2);
     EXPECT_EQ(Extension_PackageCount(), 1);
     for (const auto& [index, name] :
