@@ -1,8 +1,9 @@
 // The weather of the courses: the snow emitter fills the view with flakes of the global snow system and
 // feeds more in from its edges; the leaf emitter drops a leaf above the view whenever one of its four
-// alarms rings; a leaf drifts down, turning, until it is below the room.
+// alarms rings; a leaf drifts down, turning, until it is below the room or lands on the ground.
 #include "game_assets.h"
 #include "game_code.h"
+#include "game/BuiltinConstants.h"
 
 VEL_EVENT(obj_snow_emitter, Create, 0) {
     vel::Frame f(__func__, self, other);
@@ -89,6 +90,11 @@ VEL_EVENT(obj_leaf_particle, Create, 0) {
     f.at(3), f[var::image_angle] = f.call(fn::choose, 0, 45, 90);
     f.at(4), f[slot::timer] = 0;
     f.at(5), f[slot::timer_speed] = f[var::speed] / 2 * 0.1 + f[var::speed] / 20;
+    // Leaves fall from the trees under the open sky: one dropped above a view inside the caves would fall
+    // over their rock.
+    if (f.at(6), f.call(fn::collision_line, f[var::x], 0, f[var::x], f[var::y], game_assets::obj_solid, false,
+                        false) != noone)
+        f.at(7), f.call(fn::instance_destroy);
 }
 
 VEL_EVENT(obj_leaf_particle, Step, 0) {
@@ -96,4 +102,11 @@ VEL_EVENT(obj_leaf_particle, Step, 0) {
     f[slot::timer] += f[slot::timer_speed];
     f.at(1), f[var::image_angle] += f.call(fn::sin, f.call(fn::floor, f[slot::timer]));
     if (f.at(2), f[var::y] > f[var::room_height]) f.at(3), f.call(fn::instance_destroy);
+    // A leaf is gone once it lands, rather than drifting on through the ground.
+    if (f.at(4), f.call(fn::place_meeting, f[var::x], f[var::y], game_assets::obj_solid)) {
+        f.at(5), f.call(fn::instance_destroy);
+        return;
+    }
+    // It holds still with the rest of the course while the game is paused.
+    if (f.at(8), f.global(global::pause) > 0.5) f.at(9), f.run(vel_Script_make_standin, f[var::id]);
 }

@@ -1,30 +1,9 @@
 // The game's one persistent controller: start-up, the input actions polled every frame, the per-room set-up
 // with the backdrop animations of courses 4 and 5, the game-pad notice, and the HUD and backdrops drawn.
-#include <algorithm>
-#include <cmath>
 
 #include "game_assets.h"
 #include "game_code.h"
 #include "game/BuiltinConstants.h"
-
-namespace {
-
-// Draws the rows [sourceTop, sourceTop + height) of the cave's rock picture at y over the room's columns
-// [left, right) where the view shows them, the pictures side by side from the view's parallax origin as
-// the cavern course tiles them.
-void DrawCaveRock(vel::Frame& f, double viewLeft, double left, double right, double sourceTop, double height,
-                  double y) {
-    constexpr double tileWidth = 512, viewWidth = 960;
-    const double origin = std::floor(viewLeft * 0.8);
-    left = std::max(left, viewLeft), right = std::min(right, viewLeft + viewWidth);
-    for (double x = origin + std::floor((left - origin) / tileWidth) * tileWidth; x < right; x += tileWidth) {
-        const double from = std::max(x, left), to = std::min(x + tileWidth, right);
-        f.call(fn::draw_background_part, game_assets::bg_cave_1, from - x, sourceTop, to - from, height, from,
-               y);
-    }
-}
-
-} // namespace
 
 VEL_EVENT(obj_controller, Create, 0) {
     vel::Frame f(__func__, self, other);
@@ -265,21 +244,6 @@ VEL_EVENT(obj_controller, Draw, 72) {
                          f[slot::light_alpha]);
         f.at(23), f.call(fn::draw_background_tiled, game_assets::bg_c5_0,
                          f.call(fn::floor, f[var::view_xview][0] * 0.6), f[var::view_yview][0]);
-        // Under the hills past the checkpoint the cave's rock hides the sky behind the caves, from their
-        // ceiling down (following the view once it is all below the ceiling, as in the cavern course), and
-        // behind the shaft that climbs out of them through the cliff, which then reads as a hole in the rock.
-        const double viewLeft = f[var::view_xview][0].Real(), viewTop = f[var::view_yview][0].Real();
-        // The caves lie between the pits on either side of them, which are slots in the same rock.
-        constexpr double caveCeiling = 640, cavesLeft = 5888, cavesRight = 9984, shaftLeft = 9536,
-                         shaftRight = 9792, shaftTop = 320;
-        f.at(24), DrawCaveRock(f, viewLeft, cavesLeft, cavesRight, 0, 540, std::max(caveCeiling, viewTop));
-        // The shaft shows the rock's plain middle rows (not the caves' hanging stones), twice over its
-        // height.
-        constexpr double plainTop = 200, plainHeight = 240, lowerTop = caveCeiling - plainHeight;
-        constexpr double upperHeight = lowerTop - shaftTop;
-        f.at(25), DrawCaveRock(f, viewLeft, shaftLeft, shaftRight, plainTop, plainHeight, lowerTop);
-        f.at(26), DrawCaveRock(f, viewLeft, shaftLeft, shaftRight, plainTop + plainHeight - upperHeight,
-                               upperHeight, shaftTop);
     }
 }
 

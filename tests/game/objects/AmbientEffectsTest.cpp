@@ -86,14 +86,17 @@ TEST_F(AmbientEffects, ASnowEmitterWithoutItsCountdownStopsFeeding) {
 }
 
 // Each of the four alarms drops a leaf above the view every 60 to 360 steps, from 164 px left of the view
-// to 300 px right of it; a leaf goes only once below the room.
+// to 300 px right of it; a leaf goes only once below the room or on the ground.
 TEST_F(SeededAmbientEffects, TheLeavesOfCourseFiveFallFromAboveTheView) {
     ASSERT_TRUE(GoToRoom("rm_course5"));
     ClearEnemies();
     CInstance* emitter = Nth(game_assets::obj_particle_emitter);
     ASSERT_NE(emitter, nullptr);
     const double room_height = Get(game.Self(), var::room_height);
-    std::map<double, double> leaves; // id: last y
+    struct Place {
+        double x, y;
+    };
+    std::map<double, Place> leaves; // id: last place
     std::set<double> seen;
     std::vector<double> alarms(4);
     for (int n = 0; n < 4; ++n) {
@@ -114,10 +117,10 @@ TEST_F(SeededAmbientEffects, TheLeavesOfCourseFiveFallFromAboveTheView) {
             }
             alarms[n] = alarm;
         }
-        std::map<double, double> now;
+        std::map<double, Place> now;
         for (int n = 0; CInstance* leaf = Nth(game_assets::obj_leaf_particle, n); ++n) {
             const double x = Get(leaf, var::x), y = Get(leaf, var::y);
-            now[leaf->id] = y;
+            now[leaf->id] = {x, y};
             if (seen.insert(leaf->id).second) {
                 ++dropped;
                 EXPECT_GE(x, vx - 164 - 2) << step;
@@ -125,9 +128,14 @@ TEST_F(SeededAmbientEffects, TheLeavesOfCourseFiveFallFromAboveTheView) {
                 EXPECT_NEAR(y, vy - 32, 2.1) << step;
             }
         }
-        for (const auto& [id, y] : leaves)
+        for (const auto& [id, at] : leaves)
             if (!now.count(id)) {
-                EXPECT_GT(y, room_height) << "only below the room";
+                // A step's fall (at most 2 px) from its last place brings its box, 32 px turned by up to
+                // 45 degrees, onto the ground.
+                const bool landed = game.Call("collision_rectangle", at.x - 25, at.y - 25, at.x + 25,
+                                              at.y + 25, game_assets::obj_solid, false, false)
+                                        .Real() != -4;
+                EXPECT_TRUE(at.y > room_height || landed) << "only below the room or on the ground, " << step;
                 ++gone;
             }
         leaves = now;
@@ -136,6 +144,51 @@ TEST_F(SeededAmbientEffects, TheLeavesOfCourseFiveFallFromAboveTheView) {
     EXPECT_GE(dropped, 4 * 3000 / 360);
     EXPECT_LE(dropped, 4 * (3000 / 60 + 1));
     EXPECT_GT(gone, 0);
+}
+
+// A leaf falls only under the open sky: one dropped above a view inside the caves, under the hills'
+// rock, is gone at once, and one that reaches the ground is gone there.
+TEST_F(AmbientEffects, LeavesOfCourseFiveNeitherFallInsideTheCavesNorThroughTheGround) {
+    ASSERT_TRUE(GoToRoom("rm_course5"));
+    ClearEnemies();
+    const double caves = game.Call("instance_create", 7000, 1100, game_assets::obj_leaf_particle).Real();
+    EXPECT_EQ(game.Call("instance_exists", caves).Real(), 0) << "made under the rock";
+    // Just over the spawn point's ground, which lies at y 544 from the room's left edge on.
+    const double open = game.Call("instance_create", 300, 470, game_assets::obj_leaf_particle).Real();
+    ASSERT_EQ(game.Call("instance_exists", open).Real(), 1) << "made under the sky";
+    int steps = 0;
+    while (game.Call("instance_exists", open).Real() == 1 && steps < 200) {
+        Step();
+        ++steps;
+    }
+    EXPECT_LT(steps, 200);
+    EXPECT_GT(steps, 5) << "it fell before it went";
+}
+
+// While the game is paused a leaf holds still behind a look-alike, and falls on once the pause is over.
+TEST_F(AmbientEffects, ALeafHoldsStillWhileTheGameIsPaused) {
+    ASSERT_TRUE(GoToRoom("rm_course5"));
+    ClearEnemies();
+    const double id = game.Call("instance_create", 400, 100, game_assets::obj_leaf_particle).Real();
+    CInstance* leaf = Nth(int32_t(id));
+    ASSERT_NE(leaf, nullptr);
+    game.Run(vel_Script_toggle_pause);
+    Step();
+    const double x = Get(leaf, var::x), y = Get(leaf, var::y);
+    CInstance* standin = nullptr;
+    for (int n = 0; CInstance* at = Nth(game_assets::obj_standin, n); ++n)
+        if (Get(at, slot::original) == id) standin = at;
+    ASSERT_NE(standin, nullptr);
+    Step(60);
+    EXPECT_TRUE(leaf->deactivated);
+    EXPECT_EQ(Get(leaf, var::y), y);
+    EXPECT_EQ(Get(standin, var::x), x);
+    EXPECT_EQ(Get(standin, var::y), y);
+    Step(30); // past the pause's guard
+    game.Run(vel_Script_toggle_pause);
+    Step(30);
+    EXPECT_FALSE(leaf->deactivated);
+    EXPECT_GT(Get(leaf, var::y), y) << "falling again";
 }
 
 // Course 6 from its start: the heroine at the middle starts the change; the day music fades out, the day

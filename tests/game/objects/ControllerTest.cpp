@@ -1,5 +1,7 @@
 // The game controller of the shipped game: the state start-up leaves, the power-up forms, the HUD and
 // backdrops it draws, the per-room animations, the input actions it polls and the game-pad notice.
+#include "Code/Code_Function.h"
+#include "Function/Function_Builtin.h"
 #include "IO/Gamepad_Class.h"
 #include "IO/IO_Main.h"
 #include "IO/LoadSaveFOpen.h"
@@ -14,6 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+void vel_Object_obj_controller_Draw_72(CInstance* self, CInstance* other);
 
 namespace {
 
@@ -247,6 +255,76 @@ TEST_F(Controller, CourseFiveDimsHoldsAndBrightensItsLight) {
     const double top = light();
     EXPECT_EQ(StepsUntil([&] { return light() != top; }, 400), 301) << "held 300 steps, then falling";
     EXPECT_NEAR(light(), top - 0.001, 1e-12);
+}
+
+// The drawing built-ins called while it is in scope, each by its name and first argument (the background
+// or sprite drawn); the calls still draw.
+class DrawingCalls {
+  public:
+    DrawingCalls() { Swap<0>(); }
+    ~DrawingCalls() { Swap<0>(); }
+    DrawingCalls(const DrawingCalls&) = delete;
+    DrawingCalls& operator=(const DrawingCalls&) = delete;
+
+    static inline std::vector<std::pair<std::string, int32_t>> calls;
+
+  private:
+    static constexpr const char* kNames[] = {"draw_background",           "draw_background_ext",
+                                             "draw_background_part",      "draw_background_part_ext",
+                                             "draw_background_stretched", "draw_background_tiled",
+                                             "draw_background_tiled_ext", "draw_sprite",
+                                             "draw_sprite_ext",           "draw_sprite_part",
+                                             "draw_sprite_tiled",         "draw_sprite_tiled_ext"};
+    static constexpr int kCount = int(std::size(kNames));
+    static inline BuiltinFunctionCode kept[kCount] = {};
+
+    template <int N>
+    static void Recorded(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc,
+                         ScriptValue* args) {
+        calls.push_back({kNames[N], argc > 0 ? GivenInt32(args, argc, 0) : -1});
+        kept[N](result, self, other, argc, args);
+    }
+    // Puts the recorders in place, or the kept codes back.
+    template <int N> void Swap() {
+        if constexpr (N < kCount) {
+            int32_t id = -1;
+            ASSERT_TRUE(BuiltinFunction_Find(kNames[N], &id)) << kNames[N];
+            BuiltinFunctionCode& code = BuiltinFunctions[id].code;
+            const BuiltinFunctionCode recorder = &Recorded<N>;
+            if (code == recorder) {
+                code = kept[N];
+            } else {
+                kept[N] = code;
+                code = recorder;
+            }
+            Swap<N + 1>();
+        }
+    }
+};
+
+// Over the hills, in the caves under them and at the shaft up the cliff the backdrop is the course's
+// three layers and nothing more: the caves' rock is the room's own.
+TEST_F(Controller, CourseFiveDrawsOnlyItsThreeBackdropLayersWhereverTheViewIs) {
+    Enter(game_assets::rm_course5);
+    const std::vector<std::pair<std::string, int32_t>> layers = {
+        {"draw_background_tiled", game_assets::bg_c5_2},
+        {"draw_background_tiled_ext", game_assets::bg_c5_1},
+        {"draw_background_tiled", game_assets::bg_c5_0}};
+    const struct {
+        const char* where;
+        double x, y;
+    } views[] = {{"the hills", 6400, 200}, {"the caves", 7000, 1200}, {"the shaft", 9400, 300}};
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.where);
+        vel::Builtin(TheController(), var::view_xview)[0] = view.x;
+        vel::Builtin(TheController(), var::view_yview)[0] = view.y;
+        DrawingCalls::calls.clear();
+        {
+            DrawingCalls drawing;
+            vel_Object_obj_controller_Draw_72(TheController(), TheController());
+        }
+        EXPECT_EQ(DrawingCalls::calls, layers);
+    }
 }
 
 TEST_F(Controller, LockedControlsPollNoDevice) {

@@ -170,9 +170,9 @@ TEST_F(GamePackage, EveryPinnedIndexHoldsItsAsset) {
     // The package's sprites, then the heroine's 16 index sprites the global script made.
     EXPECT_EQ(bytes_->Count("SPRT"), 187u);
     EXPECT_EQ(Sprite_Number(), 187 + 16);
-    // The game's 33, a tile set for each course and palace besides course 3's, the palaces' walls and the
-    // ending's scenery.
-    EXPECT_EQ(Background_Number(), 33 + 8 + 3 + 1);
+    // The game's 33, a tile set for each course and palace besides course 3's, the palaces' walls, the
+    // ending's scenery and course 4's gatehouse.
+    EXPECT_EQ(Background_Number(), 33 + 8 + 3 + 2);
     EXPECT_EQ(Shader_Number(), 2);
     EXPECT_EQ(Extension_PackageCount(), 1);
     for (const auto& [index, name] :

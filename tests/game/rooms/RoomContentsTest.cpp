@@ -304,6 +304,29 @@ TEST_F(RoomContents, TheFirstCoursesPlaceEnemiesThatLeaveHerAWay) {
         EXPECT_EQ(kinds.count(kind), 1u) << kind;
 }
 
+// Circular platforms where the courses ride them, and a mushroom to heal her in each late course that
+// has no other way to heal but a level-up.
+TEST_F(RoomContents, CoursesPlaceTheirCircularPlatformsAndMushroomBlocks) {
+    const struct {
+        int32_t room, object;
+        int least, most;
+    } cases[] = {
+        {game_assets::rm_course3, game_assets::obj_circular_platform, 8, 8},
+        {game_assets::rm_course4, game_assets::obj_circular_platform, 1, 1},
+        {game_assets::rm_course4, game_assets::obj_mushroom_block, 1, 1000},
+        {game_assets::rm_course6, game_assets::obj_mushroom_block, 1, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        Enter(c.room);
+        const std::vector<CInstance*> all = AwakeOrAsleep();
+        const int n = int(std::count_if(all.begin(), all.end(),
+                                        [&](CInstance* at) { return at->objectIndex == c.object; }));
+        EXPECT_GE(n, c.least) << c.object;
+        EXPECT_LE(n, c.most) << c.object;
+    }
+}
+
 // The enemies of courses 4, 5 and 6, awake, frozen or (the ice clowns) asleep until night: fliers in the
 // air, the others on the ground, each servant between two kerbs or walls, none near her start or the
 // checkpoint; ice clowns only where night has fallen.

@@ -1,5 +1,7 @@
 // The ground is seen: in every course and palace the heroine stands at her spawn point on tiles, which
 // hide the backdrop under her feet; each course's end arrow stands on its post on the ground.
+#include "Room/CRoom.h"
+#include "Run/Run_Room.h"
 #include "tests/game/objects/CourseObjectTest.h"
 
 #include "game/BuiltinConstants.h"
@@ -64,6 +66,32 @@ TEST_F(RoomTiles, EachCoursesArrowStandsOnItsPostOnTheGround) {
         EXPECT_TRUE(ground(foot)) << "under the post's foot";
         EXPECT_FALSE(ground(foot - 1)) << "the post's foot itself";
     }
+}
+
+// Course 5's caves show their rock as the room's own tiles, behind the ground's: from the caves' ceiling to
+// the room's bottom between the pits on either side of them, and up the shaft through the cliff.
+TEST_F(RoomTiles, CourseFivesCavesAndShaftLieOverTheirRock) {
+    ASSERT_TRUE(GoToRoom("rm_course5"));
+    auto rockAt = [](float x, float y) {
+        for (const RoomTile& tile : Run_Room->tiles)
+            if (tile.background == game_assets::bg_cave_1 && tile.depth > 1000000 && tile.x <= x &&
+                x < tile.x + tile.width && tile.y <= y && y < tile.y + tile.height)
+                return true;
+        return false;
+    };
+    const struct {
+        const char* where;
+        int left, top, right, bottom;
+    } areas[] = {{"the caves", 5888, 640, 9984, 1920}, {"the shaft", 9536, 320, 9792, 640}};
+    for (const auto& area : areas) {
+        int bare = 0;
+        for (int y = area.top; y < area.bottom; y += 16)
+            for (int x = area.left; x < area.right; x += 16)
+                bare += !rockAt(float(x), float(y));
+        EXPECT_EQ(bare, 0) << area.where;
+    }
+    EXPECT_FALSE(rockAt(5800, 1200)) << "left of the caves";
+    EXPECT_FALSE(rockAt(7000, 600)) << "above the caves";
 }
 
 } // namespace

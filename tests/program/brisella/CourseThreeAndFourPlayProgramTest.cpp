@@ -21,23 +21,23 @@ struct ChosenCourse {
     const char* nextSong;
 };
 
-constexpr ChosenCourse kSkyCourse = {"course3", 2, "111000", 898, 5300, "Course 3 PH", "Space"};
+constexpr ChosenCourse kSkyCourse = {"course3", 2, "111000", 898, 5700, "Course 3 PH", "Space"};
 // The sky course's throwing araikuma flings its missiles at random speeds: the play meets the same ones
 // whatever came before the course.
 const char* const kSkyReseed = "rm_course3";
-constexpr ChosenCourse kNightCourse = {"course4", 3, "111100", 978, 5920, "Space", "Amber Forest"};
+constexpr ChosenCourse kNightCourse = {"course4", 3, "111100", 978, 5992, "Space", "Amber Forest"};
 
 // After the sky course's script (its arrow and the night course's card) the night course's room starts
 // on this frame; the red palace's room on the second, after the pipe.
-constexpr int32_t kNightCourseAfterSkyFirstFrame = 6234;
-constexpr int32_t kRedPalaceFirstFrame = 11587;
+constexpr int32_t kNightCourseAfterSkyFirstFrame = 6613;
+constexpr int32_t kRedPalaceFirstFrame = 12038;
 
 // The night course's script up to the frame where the way to the pipe leaves it (from the second ledge of
 // the column by the gatekeeper's wall, where the arrow's way jumps on up): a running jump that floats over
 // the risen pipe, a drop onto its middle, and a crouch that takes her down it.
-constexpr int32_t kPipeWayFrame = 4768;
-const char* const kPipeWay = "4768 key down d\n4768 key down x\n4829 key up x\n4832 key up d\n"
-                             "4857 key down s\n4867 key up s\n";
+constexpr int32_t kPipeWayFrame = 4840;
+const char* const kPipeWay = "4840 key down d\n4840 key down x\n4901 key up x\n4904 key up d\n"
+                             "4929 key down s\n4939 key up s\n";
 
 class CourseThreeAndFourPlay : public RecordedPlay {
   protected:

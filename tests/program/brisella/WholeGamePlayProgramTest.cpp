@@ -32,9 +32,9 @@ struct CourseInGame {
 const CourseInGame kCourses[] = {{"course1.txt", kCourseOneFirstFrame},
                                  {"course2.txt", 3387},
                                  {"course3.txt", 5857},
-                                 {"course4.txt", 11194},
-                                 {"course5.txt", 17185},
-                                 {"course6.txt", 25158}};
+                                 {"course4.txt", 11573},
+                                 {"course5.txt", 17636},
+                                 {"course6.txt", 25609}};
 
 // From the last course's first frame: the ending's room starts on its frame 6357; the closing message
 // takes Enter from the ending's 4920th step; the fade reaches the title within 100 steps.
