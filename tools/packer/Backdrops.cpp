@@ -617,7 +617,7 @@ void MenuTile(Canvas& c, int) {
               i % 3 ? c.C("night3") : c.C("ice2"));
 }
 
-// A palace's inner wall, tiling both ways: dim stone blocks tinted with the palace's colour (variant 0
+// A palace's inner wall, tiling sideways: dim stone blocks tinted with the palace's colour (variant 0
 // yellow, 1 red, 2 blue), a pillar at the tile's seam and an arched window onto the night between.
 void PalaceWalls(Canvas& c, int variant) {
     static const char* const kPalaceRamps[] = {"yellow", "red", "blue"};
@@ -664,7 +664,10 @@ void PalaceWalls(Canvas& c, int variant) {
         }
     for (int i = 0; i < 6; ++i)
         c.Put(int(left + 8 + Random(uint32_t(i), 302) * 64), int(top - 20 + Random(uint32_t(i), 303) * 200),
-              i % 2 ? c.C("ice2") : c.C("yellow3"));
+              i % 2 ? c.C("ice2") : c.C("yellow3")); // The wall is as tall as its palace: under the floor,
+                                                     // where only the pits show it, it sinks into the
+    // dark.
+    Depths(c, c.Height() - 96, c.Height() - 32, c.C("ink"));
 }
 
 const std::map<std::string, Painter>& Scenes() {
