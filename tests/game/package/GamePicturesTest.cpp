@@ -304,7 +304,7 @@ std::vector<double> SkyCourseRows(const std::vector<Picture>& backgrounds, int v
     return rows;
 }
 
-// Its cloud platforms stand out from every row of the sky course's sky (a contrast of 3 to 1 or more),
+// Its clouds to stand on stand out from every row of the sky course's sky (a contrast of 3 to 1 or more),
 // and the sky changes smoothly from row to row wherever the view stands.
 TEST(GamePictures, TheSkyCoursesCloudPlatformsStandOutFromASmoothSky) {
     const std::vector<Picture> backgrounds = DrawAll("background");
@@ -321,6 +321,9 @@ TEST(GamePictures, TheSkyCoursesCloudPlatformsStandOutFromASmoothSky) {
         const double luminance = MeanOpaqueLuminance(Find(sprites, platform).frames.at(0));
         EXPECT_GE((luminance + 0.05) / (brightest + 0.05), 3.0) << platform;
     }
+    // The map's clouds, the ground and one-way platforms of its tile set.
+    const double tiles = MeanOpaqueLuminance(Find(backgrounds, "tl_c3").frames.at(0));
+    EXPECT_GE((tiles + 0.05) / (brightest + 0.05), 3.0) << "tl_c3";
 }
 
 // Course 6's nightfall is drawn over the blending day and night layers in every frame: a glow they show
