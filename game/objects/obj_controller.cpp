@@ -247,7 +247,8 @@ VEL_EVENT(obj_controller, Draw, 72) {
     }
 }
 
-// Draw: the heads-up display, at the top-left corner of view 0.
+// Draw: the heads-up display, at the top-left corner of view 0, over dim backings that keep it readable
+// over any scenery and let what lies behind it still show.
 VEL_EVENT(obj_controller, Draw, 0) {
     vel::Frame f(__func__, self, other);
     if (f.global(global::show_hud)) {
@@ -256,27 +257,32 @@ VEL_EVENT(obj_controller, Draw, 0) {
         f.at(3), f.call(fn::draw_set_halign, fa_left);
         f.at(4), f.call(fn::draw_set_valign, fa_top);
         f.at(5), f.call(fn::draw_set_font, f.global(global::ui_font)[1]);
-        f.at(6), f.call(fn::draw_text, f[var::view_xview][0] + 38, f[var::view_yview][0] + 10,
+        f.at(6), f.call(fn::draw_sprite_ext, game_assets::spr_hud_backing, 0, f[var::view_xview][0] + 24,
+                        f[var::view_yview][0] + 2, 1, 1, 0, c_white, f.global(global::hud_alpha) * 0.6);
+        f.at(7), f.call(fn::draw_sprite_ext, game_assets::spr_hud_score_backing, 0,
+                        f[var::view_xview][0] + f[var::view_wview][0] - 200, f[var::view_yview][0] + 2, 1, 1,
+                        0, c_white, f.global(global::hud_alpha) * 0.6);
+        f.at(8), f.call(fn::draw_text, f[var::view_xview][0] + 38, f[var::view_yview][0] + 10,
                         "BRISELLA#LV." + f.call(fn::string, f.global(global::level)));
-        f.at(7), f.call(fn::draw_sprite, game_assets::spr_coin_hud, 0, f[var::view_xview][0] + 209,
+        f.at(9), f.call(fn::draw_sprite, game_assets::spr_coin_hud, 0, f[var::view_xview][0] + 209,
                         f[var::view_yview][0] + 16);
-        f.at(8), f.call(fn::draw_text, f[var::view_xview][0] + 240, f[var::view_yview][0] + 28,
-                        "X" + f.call(fn::string, f.global(global::coins)));
-        f.at(9), f.call(fn::draw_sprite, game_assets::spr_hud_head, 0, f[var::view_xview][0] + 206,
-                        f[var::view_yview][0] + 50);
-        f.at(10), f.call(fn::draw_text, f[var::view_xview][0] + 240, f[var::view_yview][0] + 58,
+        f.at(10), f.call(fn::draw_text, f[var::view_xview][0] + 240, f[var::view_yview][0] + 28,
+                         "X" + f.call(fn::string, f.global(global::coins)));
+        f.at(11), f.call(fn::draw_sprite, game_assets::spr_hud_head, 0, f[var::view_xview][0] + 206,
+                         f[var::view_yview][0] + 50);
+        f.at(12), f.call(fn::draw_text, f[var::view_xview][0] + 240, f[var::view_yview][0] + 58,
                          "X" + f.call(fn::string, f.global(global::live_count)));
-        f.at(11), f.call(fn::draw_set_halign, fa_right);
-        f.at(12), f.call(fn::draw_text, f[var::view_xview][0] + f[var::view_wview][0] - 40,
+        f.at(13), f.call(fn::draw_set_halign, fa_right);
+        f.at(14), f.call(fn::draw_text, f[var::view_xview][0] + f[var::view_wview][0] - 40,
                          f[var::view_yview][0] + 10, f.call(fn::string, f.global(global::score_points)));
-        f.at(13);
+        f.at(15);
         for (vel::Real i = 0; i < f.global(global::max_hp); i += 1) {
-            f.at(14);
+            f.at(16);
             vel::Real frame = 0;
-            if (f.at(15), f.global(global::hp) < i + 1) frame = 1;
-            f.at(16), f.call(fn::draw_sprite, game_assets::spr_mushroom_hud, frame,
+            if (f.at(17), f.global(global::hp) < i + 1) frame = 1;
+            f.at(18), f.call(fn::draw_sprite, game_assets::spr_mushroom_hud, frame,
                              f[var::view_xview][0] + 40 + 52 * i, f[var::view_yview][0] + 50);
         }
-        f.at(18), f.run(vel_Script_draw_exp_bar, 40, 104, 152, 32);
+        f.at(20), f.run(vel_Script_draw_exp_bar, 40, 104, 152, 32);
     }
 }

@@ -39,8 +39,9 @@ VEL_SCRIPT(level_up) {
     if (f.at(1), f.call(fn::floor, f.global(global::level)) == 3) f.at(2), f.global(global::max_hp) = 3;
 }
 
-// The bar sits at (x, y) of view 0, in the caller's exp_color, in a two-pixel black frame; the font and
-// alignment it sets stay for what is drawn next.
+// The bar sits at (x, y) of view 0, in the caller's exp_color over a dark track, so that an empty bar
+// still reads as a bar; a black frame inside a pale one keeps its edge on the HUD's dark backing and on
+// a light sky alike. The font, alignment and the black it sets stay for what is drawn next.
 VEL_SCRIPT(draw_exp_bar) {
     vel::Frame f(__func__, self, other, result);
     vel::Value x = vel::Arg(argc, args, 0);
@@ -54,13 +55,16 @@ VEL_SCRIPT(draw_exp_bar) {
     vel::Value vx = f[var::view_xview][0];
     f.at(4);
     vel::Value vy = f[var::view_yview][0];
-    f.at(5), f.call(fn::draw_set_colour, f[slot::exp_color]);
-    f.at(6), f.call(fn::draw_rectangle, vx + x, vy + y, vx + x + width * ratio, vy + y + height, false);
-    f.at(7), f.call(fn::draw_set_font, f.global(global::ui_font)[0]);
-    f.at(8), f.call(fn::draw_set_valign, 1);
-    f.at(9), f.call(fn::draw_set_halign, 1);
-    f.at(10), f.call(fn::draw_set_colour, 0);
-    f.at(11), f.call(fn::draw_rectangle, vx + x, vy + y, vx + x + width, vy + y + height, true);
-    f.at(12),
+    f.at(5), f.call(fn::draw_set_colour, f.call(fn::make_colour_rgb, 28, 36, 72));
+    f.at(6), f.call(fn::draw_rectangle, vx + x, vy + y, vx + x + width, vy + y + height, false);
+    f.at(7), f.call(fn::draw_set_colour, f[slot::exp_color]);
+    f.at(8), f.call(fn::draw_rectangle, vx + x, vy + y, vx + x + width * ratio, vy + y + height, false);
+    f.at(9), f.call(fn::draw_set_font, f.global(global::ui_font)[0]);
+    f.at(10), f.call(fn::draw_set_valign, 1);
+    f.at(11), f.call(fn::draw_set_halign, 1);
+    f.at(12), f.call(fn::draw_set_colour, f.call(fn::make_colour_rgb, 220, 216, 228));
+    f.at(13),
         f.call(fn::draw_rectangle, vx + x - 1, vy + y - 1, vx + x + width + 1, vy + y + height + 1, true);
+    f.at(14), f.call(fn::draw_set_colour, 0);
+    f.at(15), f.call(fn::draw_rectangle, vx + x, vy + y, vx + x + width, vy + y + height, true);
 }

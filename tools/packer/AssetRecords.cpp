@@ -395,6 +395,10 @@ class AssetBuilder {
         view.hview = view.hport = height;
         view.hborder = width / 2;
         view.vborder = height / 2;
+        const std::string* border = Field(asset, "border");
+        if (border && (!ParseSize(border, view.hborder, view.vborder) || 2 * view.hborder > width ||
+                       2 * view.vborder > height))
+            return Fail(asset, "\"border\" is <horizontal>x<vertical>, each at most half the view");
         return true;
     }
 

@@ -11,10 +11,10 @@
 //          [solid=1] [persistent=1]
 //   font <name> file=<DejaVu file> size=<pixels> range=<first>-<last> [bold=1] [italic=1]
 //          glyphs rendered on a page of their own size, white with the coverage as alpha
-//   room <name> size=<w>x<h> speed=<n> [view=<w>x<h>] [follow=<object>] [backgrounds=<bg>,<bg>...]
-//          [contents=<file>]
+//   room <name> size=<w>x<h> speed=<n> [view=<w>x<h>] [border=<h>x<v>] [follow=<object>]
+//          [backgrounds=<bg>,<bg>...] [contents=<file>]
 //          view 0 shows <w>x<h> at (0,0) through a port of that size and keeps the followed object
-//          centred; the backgrounds fill slots 0 on, visible and tiled. The room order is the order
+//          centred, or with border= at least <h> and <v> pixels inside its edges; the backgrounds fill slots 0 on, visible and tiled. The room order is the order
 //          of the room lines. contents=<file> (under the manifest's folder) places its instances and
 //          tiles: RoomContents.h.
 // Generators: Pictures.h. A picture wider or taller than 1024 pixels gets a page of its own.

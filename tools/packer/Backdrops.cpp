@@ -179,6 +179,33 @@ void Ground(Canvas& canvas, const Ridge& ridge, uint32_t lit, uint32_t body, uin
     }
 }
 
+// The rows from `from` down fade into the dark of a drop, wholly dark from `to`: what shows under a pit
+// reads as a fall, not as a lower floor.
+void Depths(Canvas& canvas, int from, int to, uint32_t dark) {
+    for (int y = std::max(from, 0); y < canvas.Height(); ++y) {
+        const double t = std::clamp(double(y - from) / std::max(to - from, 1), 0.0, 1.0);
+        const double eased = t * t * (3 - 2 * t);
+        for (int x = 0; x < canvas.Width(); ++x) {
+            const uint32_t under = canvas.At(x, y);
+            if ((under & 0xFF) == 0) continue;
+            canvas.Put(x, y, WithAlpha(Mix(under, dark, eased), int(under & 0xFF)));
+        }
+    }
+}
+
+// The same below a ridge: from `from` pixels under its line, wholly dark from `to` pixels under it.
+void DepthsBelow(Canvas& canvas, const Ridge& ridge, int from, int to, uint32_t dark) {
+    for (int x = 0; x < canvas.Width(); ++x) {
+        const int top = int(ridge(x));
+        for (int y = std::max(top + from, 0); y < canvas.Height(); ++y) {
+            const double t = std::clamp(double(y - top - from) / std::max(to - from, 1), 0.0, 1.0);
+            const uint32_t under = canvas.At(x, y);
+            if ((under & 0xFF) == 0) continue;
+            canvas.Put(x, y, WithAlpha(Mix(under, dark, t * t * (3 - 2 * t)), int(under & 0xFF)));
+        }
+    }
+}
+
 // Mountains whose faces toward the light are pale, with snow on the peaks above `snowRow`: the ridge is
 // folded into sharp peaks, and each column takes its shade from the steepness of the slope it lies on.
 void Mountains(Canvas& canvas, const Ridge& ridge, uint32_t lit, uint32_t shade, uint32_t snow, int snowRow) {
@@ -261,7 +288,8 @@ using Painter = std::function<void(Canvas&, int variant)>;
 // layer shows only its lower rows at the screen's top, the hills and the near trees stand below.
 void CourseOneFar(Canvas& c, int) {
     // The farthest layer carries the sky: the room shows nothing behind it. No sun: the layer repeats
-    // every 598 pixels, so a view would show two.
+    // every 598 pixels, so a view would show two. The mountains' feet run on far below their peaks, so the
+    // layer still reaches under the hills when the view climbs the tower.
     Sky(c, c.C("blue2"), Mix(c.C("blue3"), c.C("ice3"), 0.6), 60, 300);
     Mountains(c, Ridge{250, 90, double(c.Width()), 3, 3}, Mix(c.C("ice2"), c.C("blue3"), 0.3),
               Mix(c.C("blue2"), c.C("ice1"), 0.55), c.C("ice3"), 205);
@@ -285,10 +313,14 @@ void CourseOneHills(Canvas& c, int) {
     });
     Ground(c, ridge, Mix(c.C("green3"), haze, 0.45), Mix(c.C("green2"), haze, 0.5),
            Mix(c.C("green1"), haze, 0.45), Mix(c.C("green1"), haze, 0.4), 2);
+    // Seen from the tower's top the hills' feet fill the screen's lower rows: they too fall into the dark.
+    DepthsBelow(c, ridge, 40, 100, c.C("ink"));
 }
 
+// Its ground meets the course's walking line when the view rests on the room's bottom, and falls away
+// into the dark of the pits below it.
 void CourseOneNear(Canvas& c, int) {
-    const Ridge ridge{260, 50, double(c.Width()), 4, 13};
+    const Ridge ridge{255, 28, double(c.Width()), 4, 13};
     const uint32_t haze = c.C("blue3");
     const uint32_t leaves[3] = {Mix(c.C("green1"), haze, 0.1), Mix(c.C("green2"), haze, 0.1),
                                 Mix(c.C("green3"), haze, 0.1)};
@@ -297,11 +329,12 @@ void CourseOneNear(Canvas& c, int) {
     });
     Ground(c, ridge, Mix(c.C("green3"), haze, 0.1), Mix(c.C("green2"), haze, 0.15), c.C("green1"),
            c.C("green0"), 2);
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 40; ++i) {
         const double x = Random(uint32_t(i), 51) * c.Width();
-        const double y = ridge(x) + 8 + Random(uint32_t(i), 52) * 120;
-        c.Disc(x, y, 2 + 2 * Random(uint32_t(i), 53), Mix(c.C("green3"), c.C("yellow3"), 0.3));
+        const double y = ridge(x) + 6 + Random(uint32_t(i), 52) * 14;
+        c.Disc(x, y, 1.5 + Random(uint32_t(i), 53), Mix(c.C("green3"), c.C("yellow3"), 0.3));
     }
+    DepthsBelow(c, ridge, 8, 44, c.C("ink"));
 }
 
 void CaveFar(Canvas& c, int) {
@@ -324,6 +357,7 @@ void CaveFar(Canvas& c, int) {
     for (int i = 0; i < 25; ++i)
         c.Disc(Random(uint32_t(i), 66) * c.Width(), 120 + Random(uint32_t(i), 67) * 300, 1.5,
                Mix(c.C("ice2"), c.C("purple3"), Random(uint32_t(i), 68)));
+    Depths(c, 420, 470, c.C("ink"));
 }
 
 void CaveNear(Canvas& c, int) {
@@ -354,31 +388,42 @@ void CaveNear(Canvas& c, int) {
                       std::abs(dx) > half ? dark : (dx < 0 ? lit : body));
         }
     }
+    Depths(c, 420, 470, c.C("ink"));
 }
 
+// The sky course's sky is a deep blue, so that its white cloud platforms and the dark cables of their
+// routes both stand out from it; it darkens smoothly upwards, with no band anywhere.
 void SkyDay(Canvas& c, int) {
-    Sky(c, c.C("blue1"), Mix(c.C("blue3"), c.C("ice3"), 0.5), 0, c.Height());
-    Sun(c, c.Width() * 0.7, 90, 26, c.C("yellow3"), c.C("yellow3"));
+    Sky(c, Mix(c.C("blue0"), c.C("night1"), 0.4), c.C("blue1"), 0, c.Height());
+    // The sky stays with the view: its lowest rows, under the pits, fall away into the dark.
+    Depths(c, 440, 520, c.C("night0"));
+    Sun(c, c.Width() * 0.7, 90, 26, c.C("yellow3"), c.C("yellow2"));
     for (int i = 0; i < 3; ++i)
         Cloud(c, (i + 0.4) * c.Width() / 3, 170 + 60 * Random(uint32_t(i), 81), 70, uint32_t(80 + i),
-              Mix(c.C("white"), c.C("blue3"), 0.35), Mix(c.C("blue3"), c.C("blue2"), 0.3));
+              Mix(c.C("blue1"), c.C("blue2"), 0.3), Mix(c.C("blue1"), c.C("blue0"), 0.3));
 }
 
-// A bank of clouds along `row`: the sky's clouds are pale and low in contrast so the heroine stands out.
+// A bank of clouds along `row` with its haze below it: the sky's clouds stay dim so the platforms and
+// the heroine stand out. The layer repeats downwards too, so the haze thins out again before the layer's
+// last row and the next repeat's clear top joins it without an edge.
 void CloudBank(Canvas& c, int row, double size, uint32_t seed, double haze) {
-    const uint32_t light = Mix(c.C("white"), c.C("blue3"), haze),
-                   shade = Mix(c.C("ice2"), c.C("blue2"), haze);
+    const uint32_t light = Mix(Mix(c.C("blue1"), c.C("blue2"), 0.35), c.C("blue1"), haze),
+                   shade = Mix(c.C("blue1"), c.C("blue0"), 0.4 + 0.4 * haze);
     const int count = std::max(2, int(c.Width() / size / 0.9));
     for (int i = 0; i < count; ++i)
         Cloud(c, (i + 0.5) * c.Width() / count, row + 20 * Random(uint32_t(i), seed), size * 1.3,
               seed * 7u + uint32_t(i), light, shade);
-    for (int y = row + int(size * 0.25); y < c.Height(); ++y)
-        for (int x = 0; x < c.Width(); ++x) {
-            const double t = double(y - row) / (c.Height() - row);
+    auto smooth = [](double t) {
+        t = std::clamp(t, 0.0, 1.0);
+        return t * t * (3 - 2 * t);
+    };
+    for (int y = row; y < c.Height(); ++y) {
+        const double thickness = smooth((y - row) / 40.0) * smooth((c.Height() - 1 - y) / 40.0);
+        for (int x = 0; x < c.Width(); ++x)
             c.Put(x, y,
-                  WithAlpha(Mix(shade, light, 0.4 + 0.3 * RingNoise(x + y * 0.5, c.Width(), 12, seed)),
-                            int(255 * std::min(1.0, 0.55 + t))));
-        }
+                  WithAlpha(Mix(shade, light, 0.3 + 0.2 * RingNoise(x + y * 0.5, c.Width(), 12, seed)),
+                            int(200 * thickness)));
+    }
 }
 
 void CloudsFarthest(Canvas& c, int) {
@@ -388,7 +433,7 @@ void CloudsFarther(Canvas& c, int) {
     CloudBank(c, 390, 80, 92, 0.45);
 }
 void CloudsCloser(Canvas& c, int) {
-    CloudBank(c, 470, 100, 93, 0.35);
+    CloudBank(c, 440, 100, 93, 0.35);
 }
 
 // The night town: hills, houses with roofs and windows, a clock tower; variant v lights other windows.
@@ -428,6 +473,7 @@ void NightTown(Canvas& c, int variant) {
     }
     Ground(c, Ridge{double(c.Height() - 40), 6, double(c.Width()), 3, 107}, c.C("night2"), c.C("night1"),
            c.C("night0"), c.C("night0"), 1);
+    Depths(c, 430, 476, c.C("ink"));
 }
 
 void AutumnFar(Canvas& c, int) {
@@ -436,9 +482,10 @@ void AutumnFar(Canvas& c, int) {
     Cloud(c, c.Width() * 0.7, 120, 120, 111, Mix(c.C("pink3"), c.C("yellow3"), 0.5), c.C("pink2"));
     Mountains(c, Ridge{330, 90, double(c.Width()), 3, 112}, Mix(c.C("pink2"), c.C("orange3"), 0.5),
               Mix(c.C("purple2"), c.C("pink2"), 0.5), Mix(c.C("pink3"), c.C("white"), 0.3), 0);
-    Ground(c, Ridge{420, 40, double(c.Width()), 4, 113}, Mix(c.C("orange3"), c.C("pink2"), 0.4),
+    Ground(c, Ridge{400, 30, double(c.Width()), 4, 113}, Mix(c.C("orange3"), c.C("pink2"), 0.4),
            Mix(c.C("orange2"), c.C("purple2"), 0.5), Mix(c.C("red1"), c.C("purple1"), 0.5),
            Mix(c.C("red1"), c.C("purple2"), 0.5), 1);
+    Depths(c, 420, 470, c.C("ink"));
 }
 
 void AutumnLight(Canvas& c, int) {
@@ -455,8 +502,9 @@ void AutumnLight(Canvas& c, int) {
                WithAlpha(c.C("white"), 160));
 }
 
+// The forest's floor lies above the screen's lower rows, which fall away into the dark of the pits.
 void AutumnTrees(Canvas& c, int) {
-    const Ridge ridge{470, 40, double(c.Width()), 4, 131};
+    const Ridge ridge{420, 24, double(c.Width()), 4, 131};
     const char* crowns[][3] = {
         {"red1", "red2", "red3"}, {"orange1", "orange2", "orange3"}, {"yellow1", "yellow2", "yellow3"}};
     Forest(c, ridge, 5, 90, 132, [&](double x, double g, double s, uint32_t seed) {
@@ -465,21 +513,24 @@ void AutumnTrees(Canvas& c, int) {
         RoundTree(c, x, g, s, seed, c.C("brown1"), leaves, c.C("brown0"));
     });
     Ground(c, ridge, c.C("orange2"), c.C("brown2"), c.C("brown1"), c.C("brown0"), 2);
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 30; ++i) {
         const double x = Random(uint32_t(i), 133) * c.Width();
-        c.Disc(x, ridge(x) + 6 + Random(uint32_t(i), 134) * 50, 2, i % 2 ? c.C("orange2") : c.C("red2"));
+        c.Disc(x, ridge(x) + 5 + Random(uint32_t(i), 134) * 12, 2, i % 2 ? c.C("orange2") : c.C("red2"));
     }
+    Depths(c, 440, 476, c.C("ink"));
 }
 
 void SnowSky(Canvas& c, bool night) {
     if (night) {
         Sky(c, c.C("sky0"), c.C("sky1"), 0, c.Height());
         Stars(c, 141, c.Width() / 3, c.Height() * 2 / 3, c.C("white"), Mix(c.C("ice2"), c.C("night3"), 0.5));
-        Moon(c, c.Width() * 0.72, 100, 30, c.C("ice3"), c.C("sky0"));
+        // Where the day's sun stood: as the night's layers show through the day's, the sun wanes into the
+        // moon rather than a moon rising beside it.
+        Moon(c, c.Width() * 0.55, 110, 28, c.C("ice3"), c.C("sky0"));
         return;
     }
     Sky(c, c.C("sky2"), c.C("sky3"), 0, c.Height());
-    Sun(c, c.Width() * 0.25, 110, 28, c.C("yellow3"), c.C("white"));
+    Sun(c, c.Width() * 0.55, 110, 28, c.C("yellow3"), c.C("white"));
     for (int i = 0; i < 3; ++i)
         Cloud(c, (i + 0.5) * c.Width() / 3, 200 + 50 * Random(uint32_t(i), 142), 90, uint32_t(143 + i),
               c.C("white"), c.C("ice2"));
@@ -492,8 +543,9 @@ void SnowMountains(Canvas& c, bool night) {
               night ? Mix(c.C("ice1"), c.C("night3"), 0.5) : c.C("white"), 250);
 }
 
+// The hills stand behind the heroine's feet (the view keeps her at its middle), their firs above them.
 void SnowHills(Canvas& c, bool night) {
-    const Ridge ridge{420, 50, double(c.Width()), 4, 161};
+    const Ridge ridge{280, 40, double(c.Width()), 4, 161};
     const uint32_t dark = night ? c.C("night1") : c.C("green0"),
                    light = night ? c.C("night3") : c.C("green1");
     const uint32_t snow = night ? Mix(c.C("ice1"), c.C("night3"), 0.3) : c.C("white");
@@ -503,6 +555,52 @@ void SnowHills(Canvas& c, bool night) {
     Ground(c, ridge, night ? c.C("ice1") : c.C("white"),
            night ? Mix(c.C("ice1"), c.C("night2"), 0.5) : c.C("ice3"), night ? c.C("night2") : c.C("ice1"),
            night ? c.C("night2") : c.C("ice1"), 2);
+    Depths(c, 440, 476, c.C("ink"));
+}
+
+// Course 6's nightfall over the day and night layers as they blend: frame 0 is full day, 99 night. The
+// glow rises and fades with the change, strongest half-way; each part is level across its width, so its
+// repeats join without seams, and see-through, so the sky, the sun or moon and the hills behind stay.
+// Part 0 warms the sky above the horizon, 1 draws lit streaks of cloud, 2 a mist along the hills' feet.
+void SnowDusk(Canvas& c, int frame, int part) {
+    constexpr int kSteps = 15; // distinct pictures over the hundred frames
+    const double stage = std::lround(std::clamp(frame, 0, 99) * double(kSteps) / 99) / double(kSteps);
+    const double strength = std::sin(std::numbers::pi * stage);
+    auto layer = [&](int y, uint32_t colour, double alpha) {
+        for (int x = 0; x < c.Width(); ++x)
+            c.Put(x, y, WithAlpha(colour, int(std::lround(255 * alpha * strength))));
+    };
+    // Golden as the day ends, rose and then violet as the night comes.
+    const uint32_t warm = Mix(c.C("orange3"), c.C("pink2"), 0.2 + 0.6 * stage),
+                   rose = Mix(c.C("pink2"), c.C("purple2"), 0.2 + 0.6 * stage);
+    if (part == 0) {
+        for (int y = 0; y < c.Height(); ++y) {
+            const double t = double(y) / c.Height(), rise = std::clamp((t - 0.1) / 0.6, 0.0, 1.0);
+            layer(y, Mix(rose, warm, rise), 0.45 * rise * rise * (3 - 2 * rise));
+        }
+        return;
+    }
+    if (part == 1) {
+        for (int i = 0; i < 5; ++i) {
+            const double cy = 150 + 40 * i + 16 * Random(uint32_t(i), 181),
+                         length = 90 + 80 * Random(uint32_t(i), 182);
+            const double cx = (i + Random(uint32_t(i), 183)) * c.Width() / 5;
+            // Thin and soft-edged: lit on top, rose beneath, thickest at the middle.
+            for (int y = int(cy) - 8; y <= int(cy) + 8; ++y)
+                for (int x = int(cx - length); x <= int(cx + length); ++x) {
+                    const double across = std::abs(y - cy) / 8.5, along = std::abs(x - cx) / length;
+                    if (across > 1 || along > 1) continue;
+                    const uint32_t lit = Mix(Mix(c.C("yellow3"), warm, 0.3), rose, (y - cy + 8) / 16.0);
+                    const double fade = (1 - along * along) * (1 - across * across);
+                    c.Put(x, y, WithAlpha(lit, int(std::lround(110 * strength * fade * fade))));
+                }
+        }
+        return;
+    }
+    for (int y = 380; y < c.Height(); ++y) {
+        const double t = std::clamp((y - 380) / 90.0, 0.0, 1.0);
+        layer(y, Mix(rose, c.C("purple1"), t), 0.3 * t * t * (3 - 2 * t));
+    }
 }
 
 // The title's tiled backdrop: a deep blue field of soft diamonds and scattered stars.
@@ -519,7 +617,7 @@ void MenuTile(Canvas& c, int) {
               i % 3 ? c.C("night3") : c.C("ice2"));
 }
 
-// A palace's inner wall, tiling both ways: dim stone blocks tinted with the palace's colour (variant 0
+// A palace's inner wall, tiling sideways: dim stone blocks tinted with the palace's colour (variant 0
 // yellow, 1 red, 2 blue), a pillar at the tile's seam and an arched window onto the night between.
 void PalaceWalls(Canvas& c, int variant) {
     static const char* const kPalaceRamps[] = {"yellow", "red", "blue"};
@@ -566,7 +664,10 @@ void PalaceWalls(Canvas& c, int variant) {
         }
     for (int i = 0; i < 6; ++i)
         c.Put(int(left + 8 + Random(uint32_t(i), 302) * 64), int(top - 20 + Random(uint32_t(i), 303) * 200),
-              i % 2 ? c.C("ice2") : c.C("yellow3"));
+              i % 2 ? c.C("ice2") : c.C("yellow3")); // The wall is as tall as its palace: under the floor,
+                                                     // where only the pits show it, it sinks into the
+    // dark.
+    Depths(c, c.Height() - 96, c.Height() - 32, c.C("ink"));
 }
 
 const std::map<std::string, Painter>& Scenes() {
@@ -591,6 +692,9 @@ const std::map<std::string, Painter>& Scenes() {
         {"snow_mountains_night", [](Canvas& c, int) { SnowMountains(c, true); }},
         {"snow_hills_day", [](Canvas& c, int) { SnowHills(c, false); }},
         {"snow_hills_night", [](Canvas& c, int) { SnowHills(c, true); }},
+        {"snow_dusk_sky", [](Canvas& c, int frame) { SnowDusk(c, frame, 0); }},
+        {"snow_dusk_clouds", [](Canvas& c, int frame) { SnowDusk(c, frame, 1); }},
+        {"snow_dusk_mist", [](Canvas& c, int frame) { SnowDusk(c, frame, 2); }},
         {"menu_tile", MenuTile},
         {"palace_walls", PalaceWalls},
     };
@@ -606,10 +710,10 @@ struct Layer {
 const std::map<std::string, std::vector<Layer>>& Views() {
     static const std::map<std::string, std::vector<Layer>> views = {
         {"course1",
-         {{"course1_far", 598, 400, -94},
-          {"course1_clouds", 598, 400, -288},
-          {"course1_hills", 598, 460, 126},
-          {"course1_near", 598, 460, 84}}},
+         {{"course1_far", 598, 660, -78},
+          {"course1_clouds", 598, 400, -256},
+          {"course1_hills", 598, 460, 174},
+          {"course1_near", 598, 460, 148}}},
         {"course2", {{"cave_far", 512, 540, 0}, {"cave_near", 512, 540, 0}}},
         {"course3",
          {{"sky_day", 960, 540, 0},

@@ -122,14 +122,6 @@ void DrawIris(Image& image, const std::string& shape) {
     }
 }
 
-// The sky band of the day-to-night transition: image k of `images`, darker with k.
-void DrawSky(Image& image, int k, int images) {
-    const double t = images > 1 ? double(k) / (images - 1) : 0.0;
-    const uint32_t top = Mix(0x60A0F0FF, 0x101838FF, t), bottom = Mix(0xF0B070FF, 0x302050FF, t);
-    const int band = image.height / 4;
-    DrawGradient(image, top, bottom, band, image.height - band);
-    FillEllipse(image, image.width * 0.7, band + (image.height - 2 * band) * (0.2 + 0.6 * t), 30, 30,
-                Mix(0xFFE080FF, 0xE0E0F0FF, t));
 }
 
 bool Fault(std::string& error, const std::string& message) {
@@ -199,8 +191,6 @@ bool GeneratePicture(const PictureRequest& request, std::vector<Image>& frames, 
     if (kind == "slope" && SlopeSurfaceRow(slope, 0) < 0)
         return Fault(error, "\"slope\" is one of up1, up2, up3, down1, down2, down3");
     if (kind == "palette" && palette.empty()) return Fault(error, "\"palette\" is normal, fire or ice");
-    const int skyImages = kind == "sky" ? std::atoi(argument.c_str()) : 0;
-    if (kind == "sky" && skyImages <= 0) return Fault(error, "\"sky\" needs its number of distinct images");
 
     for (int f = 0; f < request.frames; ++f) {
         Image image(request.width, request.height);
@@ -219,8 +209,6 @@ bool GeneratePicture(const PictureRequest& request, std::vector<Image>& frames, 
             DrawHills(image, first, arguments.size() > 1 ? uint32_t(std::atoi(arguments[1].c_str())) : 0);
         else if (kind == "iris")
             DrawIris(image, argument);
-        else if (kind == "sky")
-            DrawSky(image, f * skyImages / request.frames, skyImages);
         else if (kind != "blank")
             return Fault(error, "unknown generator \"" + kind + "\"");
         frames.push_back(std::move(image));

@@ -12,7 +12,6 @@
 //   gen=gradient:RRGGBB,RRGGBB top to bottom
 //   gen=hills:RRGGBB,<seed>    sine hills, transparent above
 //   gen=iris:<circle|figure>   black with a transparent hole at the centre
-//   gen=sky:<images>           a sky band that darkens over the frames, <images> distinct pictures
 //   gen=player:<pose>[,breath] the heroine in the eight colours of the normal palette (Heroine.h)
 //   gen=blank                  fully transparent
 //   gen=glyphs:<cell>, gen=text:<name>   pictures of text (TextPictures.h)

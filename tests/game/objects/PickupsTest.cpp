@@ -171,31 +171,36 @@ TEST_F(Pickups, AStompChainPaysMoreEachTimeThenLives) {
     }
 }
 
-// The HUD's bar at 500 of 1000: at (40, 104) of the view, 152 by 32, filled in its colour up to x + 76, in a
-// two-pixel black frame.
-TEST_F(Pickups, TheExperienceBarIsHalfFullAtFiveHundredOfAThousand) {
-    vel::Global(global::level) = 1;
-    vel::Global(global::exp_count) = 500;
-    vel::Global(global::exp_max) = 1000;
-    const Image frame = CaptureStep();
-    auto rgb = [&](int x, int y) { return Rgb(frame, x, y); };
-    const uint32_t bar = 32 << 16 | 132 << 8 | 232;
-    for (int y : {106, 120, 134}) {
-        SCOPED_TRACE(y);
-        EXPECT_EQ(rgb(39, y), 0u) << "frame";
-        EXPECT_EQ(rgb(40, y), 0u) << "frame";
-        for (int x : {42, 80, 114})
-            EXPECT_EQ(rgb(x, y), bar) << x;
-        for (int x : {118, 150, 190})
-            EXPECT_NE(rgb(x, y), bar) << x;
-        EXPECT_EQ(rgb(192, y), 0u) << "frame";
-        EXPECT_EQ(rgb(193, y), 0u) << "frame";
-    }
-    for (int x : {60, 150}) {
-        EXPECT_EQ(rgb(x, 103), 0u) << x;
-        EXPECT_EQ(rgb(x, 104), 0u) << x;
-        EXPECT_EQ(rgb(x, 136), 0u) << x;
-        EXPECT_EQ(rgb(x, 137), 0u) << x;
+// The HUD's bar at (40, 104) of the view, 152 by 32: filled in its colour up to x + 76 at 500 of 1000
+// and not at all at 0, over a dark track that shows it is a bar even when empty, in a black frame inside
+// a pale one.
+TEST_F(Pickups, TheExperienceBarFillsItsTrackToTheShareGathered) {
+    const uint32_t bar = 32 << 16 | 132 << 8 | 232, track = 28 << 16 | 36 << 8 | 72,
+                   pale = 220u << 16 | 216 << 8 | 228;
+    for (double gathered : {500.0, 0.0}) {
+        SCOPED_TRACE(gathered);
+        vel::Global(global::level) = 1;
+        vel::Global(global::exp_count) = gathered;
+        vel::Global(global::exp_max) = 1000;
+        const Image frame = CaptureStep();
+        auto rgb = [&](int x, int y) { return Rgb(frame, x, y); };
+        for (int y : {106, 120, 134}) {
+            SCOPED_TRACE(y);
+            EXPECT_EQ(rgb(39, y), pale) << "frame";
+            EXPECT_EQ(rgb(40, y), 0u) << "frame";
+            for (int x : {42, 80, 114})
+                EXPECT_EQ(rgb(x, y), gathered > 0 ? bar : track) << x;
+            for (int x : {118, 150, 190})
+                EXPECT_EQ(rgb(x, y), track) << x;
+            EXPECT_EQ(rgb(192, y), 0u) << "frame";
+            EXPECT_EQ(rgb(193, y), pale) << "frame";
+        }
+        for (int x : {60, 150}) {
+            EXPECT_EQ(rgb(x, 103), pale) << x;
+            EXPECT_EQ(rgb(x, 104), 0u) << x;
+            EXPECT_EQ(rgb(x, 136), 0u) << x;
+            EXPECT_EQ(rgb(x, 137), pale) << x;
+        }
     }
 }
 

@@ -168,8 +168,8 @@ TEST_F(GamePackage, EveryPinnedIndexHoldsItsAsset) {
     EXPECT_STREQ(Sprite_Name(111), "spr_close_screen_effect");
     EXPECT_STREQ(Sprite_Name(112), "spr_close_screen_effect2");
     // The package's sprites, then the heroine's 16 index sprites the global script made.
-    EXPECT_EQ(bytes_->Count("SPRT"), 187u);
-    EXPECT_EQ(Sprite_Number(), 187 + 16);
+    EXPECT_EQ(bytes_->Count("SPRT"), 189u);
+    EXPECT_EQ(Sprite_Number(), 189 + 16);
     // The game's 33, a tile set for each course and palace besides course 3's, the palaces' walls, the
     // ending's scenery and course 4's gatehouse.
     EXPECT_EQ(Background_Number(), 33 + 8 + 3 + 2);
@@ -361,7 +361,7 @@ TEST_F(GamePackage, RoomsStartWithTheMenuAndHaveTheSizesSpeedsAndViewsTheCodeUse
     } facts[] = {
         {"rm_menu", 960, 540, true, 60, false},         {"rm_show_course", 960, 540, true, 60, false},
         {"rm_game_over", 960, 540, true, 60, false},    {"rm_game_finished", 960, 540, true, 60, false},
-        {"rm_course1", 7232, 900, false, 62, true},     {"rm_course2", 6808, 1568, false, 60, true},
+        {"rm_course1", 7232, 800, false, 62, true},     {"rm_course2", 6808, 1568, false, 60, true},
         {"rm_course3", 9600, 1700, false, 60, true},    {"rm_course4", 14016, 1760, false, 60, true},
         {"rm_course5", 15100, 544, false, 60, true},    {"rm_course6", 11200, 1472, true, 62, true},
         {"rm_course6_test", 960, 540, false, 62, true}, {"rm_yellow_palace", 4100, 704, false, 62, true},
@@ -468,11 +468,13 @@ TEST_F(GamePackage, EntriesAreTrimmedToTheOpaquePixelsAndEqualFramesShareOne) {
             EXPECT_EQ(entry.height, bottom - top + 1) << Sprite_Name(i);
         }
     }
+    // The nightfall's glow takes sixteen steps over its hundred frames; the first and the last show
+    // nothing and share one entry.
     for (const char* name : {"spr_c6_transition_sky", "spr_c6_transition_1", "spr_c6_transition_0"}) {
         std::set<uint32_t> distinct;
         for (const auto& entry : bytes_->SpriteEntries(uint32_t(SpriteIndex(name))))
             distinct.insert(entry.offset);
-        EXPECT_EQ(distinct.size(), 10u) << name;
+        EXPECT_EQ(distinct.size(), 15u) << name;
     }
 }
 

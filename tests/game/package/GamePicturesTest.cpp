@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -70,7 +71,8 @@ std::set<uint32_t> Colours(const packer::Image& image, int alpha = 0xFF) {
 }
 
 // Sprites that are not pictures of things: palettes, collision masks and invisible tiles, the iris
-// masks of the screen transitions, font glyphs and markers nobody sees.
+// masks of the screen transitions, font glyphs, markers nobody sees and the see-through glow of course
+// 6's nightfall.
 bool Exempt(const std::string& name) {
     static const std::set<std::string> markers = {"spr_close_screen_effect",
                                                   "spr_close_screen_effect2",
@@ -80,7 +82,7 @@ bool Exempt(const std::string& name) {
                                                   "spr_ice_plat"};
     return markers.count(name) || name.rfind("spr_palette_", 0) == 0 || name.rfind("spr_font", 0) == 0 ||
            name.find("mask") != std::string::npos || name == "spr_p_pushed" ||
-           name.find("hill_") != std::string::npos;
+           name.find("hill_") != std::string::npos || name.rfind("spr_c6_transition", 0) == 0;
 }
 
 TEST(GamePictures, EverySpriteIsShadedAndItsAnimationsMove) {
@@ -287,6 +289,147 @@ TEST(GamePictures, NoTextThePlayerReadsCallsItselfAStandIn) {
         ++files;
     }
     EXPECT_GT(files, 5);
+}
+
+const packer::ManifestAsset* RoomLine(const packer::Manifest& manifest, const std::string& room) {
+    for (const packer::ManifestAsset& asset : manifest.assets)
+        if (asset.kind == "room" && asset.name == room) return &asset;
+    return nullptr;
+}
+
+// Course 1's four layers, farthest first, as its controller places them: a layer's top lies at
+// base + floor((view top - offset) * speed) in the room.
+struct CourseOneLayer {
+    const char* name;
+    double speed, offset, base;
+};
+constexpr CourseOneLayer kCourseOneLayers[] = {
+    {"bg_4", 0.9, 82, 22}, {"bg_3", 0.8, 282, 22}, {"bg_2", 0.7, 0, 252}, {"bg_1", 0.6, 0, 252}};
+
+// The first screen row at which no layer is opaque in some column, or -1.
+int UncoveredRow(const std::vector<const packer::Image*>& layers, int viewTop, int viewHeight) {
+    for (int row = 0; row < viewHeight; ++row)
+        for (int x = 0; x < layers[0]->width; ++x) {
+            bool covered = false;
+            for (size_t i = 0; i < layers.size() && !covered; ++i) {
+                const CourseOneLayer& layer = kCourseOneLayers[i];
+                const int top =
+                    int(layer.base + std::floor((viewTop - layer.offset) * layer.speed)) - viewTop;
+                const int y = row - top;
+                covered = y >= 0 && y < layers[i]->height && layers[i]->At(x, y)[3] == 0xFF;
+            }
+            if (!covered) return row;
+        }
+    return -1;
+}
+
+// From 200 pixels above to 200 below where it stands at the spawn point, the view of course 1 shows its
+// backdrop's layers in every row, with no row of the clear colour between the sky and the hills.
+TEST(GamePictures, TheFirstCoursesLayersCoverTheScreenWhereverTheViewStands) {
+    packer::Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(ParseGameManifest(manifest, error)) << error;
+    const packer::ManifestAsset* room = RoomLine(manifest, "rm_course1");
+    ASSERT_TRUE(room);
+    int width = 0, height = 0, viewWidth = 0, viewHeight = 0;
+    sscanf(room->fields.at("size").c_str(), "%dx%d", &width, &height);
+    sscanf(room->fields.at("view").c_str(), "%dx%d", &viewWidth, &viewHeight);
+    // The spawn point stands on the ground at y 704; the view centred on her stops at the room's bottom.
+    const int spawnTop = std::min(704 - viewHeight / 2, height - viewHeight);
+    const std::vector<Picture> backgrounds = DrawAll("background");
+    std::vector<const packer::Image*> layers;
+    for (const CourseOneLayer& layer : kCourseOneLayers)
+        layers.push_back(&Find(backgrounds, layer.name).frames.at(0));
+    for (int viewTop = spawnTop - 200; viewTop <= spawnTop + 200; viewTop += 4)
+        EXPECT_EQ(UncoveredRow(layers, viewTop, viewHeight), -1) << "the view's top at " << viewTop;
+}
+
+// Relative luminance as contrast ratios take it: the colour's channels made linear and weighted.
+double RelativeLuminance(const uint8_t* p) {
+    auto linear = [](uint8_t c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(p[0]) + 0.7152 * linear(p[1]) + 0.0722 * linear(p[2]);
+}
+
+double MeanOpaqueLuminance(const packer::Image& image) {
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.At(x, y)[3] == 0xFF) sum += RelativeLuminance(image.At(x, y)), ++count;
+    return count ? sum / count : 0;
+}
+
+// The sky course's sky as the view shows it from a view top: the sky fixed to the view and the three
+// banks of cloud, each repeated downwards from its own place; the mean luminance of each screen row.
+std::vector<double> SkyCourseRows(const std::vector<Picture>& backgrounds, int viewTop) {
+    const packer::Image& sky = Find(backgrounds, "bg_sky_darker").frames.at(0);
+    packer::Image view = sky;
+    const std::pair<const char*, double> banks[] = {
+        {"bg_clouds_farthest2", 0.9}, {"bg_clouds_farther2", 0.8}, {"bg_clouds_closer2", 0.7}};
+    for (const auto& [name, speed] : banks) {
+        const packer::Image& bank = Find(backgrounds, name).frames.at(0);
+        const int top = int(std::floor(viewTop * speed)) - viewTop;
+        for (int y = 0; y < view.height; ++y)
+            for (int x = 0; x < view.width; ++x) {
+                const uint8_t* over =
+                    bank.At(x % bank.width, ((y - top) % bank.height + bank.height) % bank.height);
+                uint8_t* under = view.At(x, y);
+                const double a = over[3] / 255.0;
+                for (int i = 0; i < 3; ++i)
+                    under[i] = uint8_t(std::lround(over[i] * a + under[i] * (1 - a)));
+            }
+    }
+    std::vector<double> rows;
+    for (int y = 0; y < view.height; ++y) {
+        double sum = 0;
+        for (int x = 0; x < view.width; ++x)
+            sum += RelativeLuminance(view.At(x, y));
+        rows.push_back(sum / view.width);
+    }
+    return rows;
+}
+
+// Its clouds to stand on stand out from every row of the sky course's sky (a contrast of 3 to 1 or more),
+// and the sky changes smoothly from row to row wherever the view stands.
+TEST(GamePictures, TheSkyCoursesCloudPlatformsStandOutFromASmoothSky) {
+    const std::vector<Picture> backgrounds = DrawAll("background");
+    const std::vector<Picture> sprites = DrawAll("sprite");
+    double brightest = 0;
+    for (int viewTop = 0; viewTop <= 1188; viewTop += 132) {
+        const std::vector<double> rows = SkyCourseRows(backgrounds, viewTop);
+        for (size_t y = 1; y < rows.size(); ++y)
+            EXPECT_LE(std::abs(rows[y] - rows[y - 1]), 0.25 * std::max({rows[y], rows[y - 1], 0.02}))
+                << "row " << y << " with the view's top at " << viewTop;
+        brightest = std::max(brightest, *std::max_element(rows.begin(), rows.end()));
+    }
+    for (const char* platform : {"spr_moving_platform_sky", "spr_path_platform_sky"}) {
+        const double luminance = MeanOpaqueLuminance(Find(sprites, platform).frames.at(0));
+        EXPECT_GE((luminance + 0.05) / (brightest + 0.05), 3.0) << platform;
+    }
+    // The map's clouds, the ground and one-way platforms of its tile set.
+    const double tiles = MeanOpaqueLuminance(Find(backgrounds, "tl_c3").frames.at(0));
+    EXPECT_GE((tiles + 0.05) / (brightest + 0.05), 3.0) << "tl_c3";
+}
+
+// Course 6's nightfall is drawn over the blending day and night layers in every frame: a glow they show
+// through, never a picture of its own that hides their hills or adds a sun.
+TEST(GamePictures, TheNightfallsFramesAreSeeThrough) {
+    const std::vector<Picture> sprites = DrawAll("sprite");
+    for (const char* name : {"spr_c6_transition_sky", "spr_c6_transition_1", "spr_c6_transition_0"}) {
+        const Picture& glow = Find(sprites, name);
+        ASSERT_EQ(glow.frames.size(), 100u) << name;
+        int drawn = 0;
+        for (const packer::Image& frame : glow.frames)
+            for (int y = 0; y < frame.height; ++y)
+                for (int x = 0; x < frame.width; x += 7) {
+                    ASSERT_LE(frame.At(x, y)[3], 200) << name << " at " << x << "," << y;
+                    drawn += frame.At(x, y)[3] > 0;
+                }
+        EXPECT_GT(drawn, 0) << name;
+    }
 }
 
 } // namespace

@@ -59,6 +59,9 @@ TEST(AssetRecords, FaultsNameTheManifestLine) {
          "game.manifest:1: \"follow\" names no object \"obj_none\""},
         {"object obj_a\nroom rm_a size=960x540 speed=60 follow=obj_a\n",
          "game.manifest:2: \"follow\" needs view=<width>x<height>"},
+        {"room rm_a size=960x540 speed=60 view=960x540 border=480x271\n",
+         "game.manifest:1: \"border\" is <horizontal>x<vertical>, each at most half the view"},
+        {"room rm_a size=960x540 speed=60 view=960x540 border=200\n", "game.manifest:1: \"border\" is"},
         {"room rm_a size=64x64 speed=60 backgrounds=bg_none\n",
          "game.manifest:1: \"backgrounds\" names no background \"bg_none\""},
         {"background b size=4x4 gen=fill:FF0000\nroom rm_a size=64x64 speed=60 "
@@ -165,6 +168,15 @@ TEST(AssetRecords, RoomsFollowTheirLinesInTheRoomOrderWhereverTheirIndexIs) {
               std::vector<int>({320, 240, 320, 240, 160, 120, 0}));
     EXPECT_EQ(contents.rooms[0].flags & packer::kRoomViewsEnabled, 0u);
     EXPECT_FALSE(contents.rooms[0].views[0].visible);
+}
+
+// A view that rests on the room's bottom while its object walks there keeps the object nearer its edge.
+TEST(AssetRecords, ARoomsBorderLineKeepsItsObjectThatFarInsideTheView) {
+    const packer::PackageContents contents = BuildContents(
+        "object obj_hero\nroom rm_a size=640x480 speed=60 view=320x240 border=160x72 follow=obj_hero\n");
+    ASSERT_EQ(contents.rooms.size(), 1u);
+    const packer::RoomViewRecord& view = contents.rooms[0].views[0];
+    EXPECT_EQ(std::vector<int>({view.hborder, view.vborder}), std::vector<int>({160, 72}));
 }
 
 // A test variant continues the game's manifest from a folder of its own: its rooms follow the game's in

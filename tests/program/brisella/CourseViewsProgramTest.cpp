@@ -1,0 +1,462 @@
+// Each course and palace as its recorded play shows it: the view that the room's follow rule takes
+// along the heroine's traced route keeps her walking line low on the screen, the HUD covers nothing she
+// passes, the pits of the grass and autumn courses fall away into the dark, and the frost course's
+// nightfall is one sky with one sun or moon over its hills.
+#include "PlayThrough.h"
+#include "tests/support/GoldenImage.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+constexpr int kCell = 32;
+
+// The fields of a room's line in the game's manifest that decide what its view shows.
+struct RoomView {
+    int width = 0, height = 0, viewWidth = 0, viewHeight = 0, hborder = 0, vborder = 0;
+};
+
+std::optional<RoomView> ManifestRoomView(const std::string& room) {
+    std::istringstream lines(ReadText(VEL_TEST_DATA_DIR "/../../assets/game.manifest"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("room " + room + " ", 0) != 0) continue;
+        std::map<std::string, std::pair<int, int>> sizes;
+        std::istringstream words(line);
+        for (std::string word; words >> word;) {
+            const size_t equals = word.find('='), cross = word.find('x', equals);
+            if (equals == std::string::npos || cross == std::string::npos) continue;
+            sizes[word.substr(0, equals)] = {std::atoi(word.c_str() + equals + 1),
+                                             std::atoi(word.c_str() + cross + 1)};
+        }
+        RoomView view;
+        std::tie(view.width, view.height) = sizes["size"];
+        std::tie(view.viewWidth, view.viewHeight) = sizes["view"];
+        const auto border = sizes.find("border");
+        std::tie(view.hborder, view.vborder) =
+            border != sizes.end() ? border->second : std::pair{view.viewWidth / 2, view.viewHeight / 2};
+        return view;
+    }
+    return std::nullopt;
+}
+
+// The room's map as rows of cells.
+std::vector<std::string> MapRows(const std::string& room) {
+    std::istringstream lines(ReadText(VEL_TEST_DATA_DIR "/../../assets/rooms/" + room + ".map"));
+    std::vector<std::string> rows;
+    bool grid = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (grid) rows.push_back(line);
+        grid = grid || line == "grid";
+    }
+    return rows;
+}
+
+char Cell(const std::vector<std::string>& rows, int column, int row) {
+    if (row < 0 || row >= int(rows.size()) || column < 0 || column >= int(rows[size_t(row)].size()))
+        return '.';
+    return rows[size_t(row)][size_t(column)];
+}
+
+// One step of view 0 after the followed instance, as the engine's follow rule takes it.
+double Follow(double position, double size, double border, double target, double roomSize) {
+    double at = position;
+    if (2 * border >= size)
+        at = target - size / 2;
+    else if (position > target - border)
+        at = target - border;
+    else if (target + border > position + size)
+        at = target + border - size;
+    return std::clamp(at, 0.0, roomSize - size);
+}
+
+struct ViewAt {
+    long long frame;
+    double x, y;              // the heroine, at her feet
+    double viewLeft, viewTop; // view 0
+};
+
+// Her route through the room, with the view of each frame.
+std::vector<ViewAt> Route(const std::vector<TracePoint>& points, const std::string& room,
+                          const RoomView& rv) {
+    std::vector<ViewAt> route;
+    double left = 0, top = 0;
+    for (const TracePoint& point : points) {
+        if (point.room != room || point.object != "obj_brisella") continue;
+        left = Follow(left, rv.viewWidth, rv.hborder, std::floor(point.x), rv.width);
+        top = Follow(top, rv.viewHeight, rv.vborder, std::floor(point.y), rv.height);
+        route.push_back({point.frame, point.x, point.y, left, top});
+    }
+    return route;
+}
+
+// The share of the view under her walking line on each frame she stands where she stood the frame before.
+std::vector<double> SharesUnderTheWalkingLine(const std::vector<ViewAt>& route, const RoomView& rv) {
+    std::vector<double> shares;
+    for (size_t i = 1; i < route.size(); ++i)
+        if (route[i].y == route[i - 1].y && route[i].frame == route[i - 1].frame + 1)
+            shares.push_back((route[i].viewTop + rv.viewHeight - route[i].y) / rv.viewHeight);
+    std::sort(shares.begin(), shares.end());
+    return shares;
+}
+
+// The HUD's boxes on the screen: the level, coins, lives, hit points and experience on the left, the
+// score on the right.
+struct ScreenRect {
+    double left, top, right, bottom;
+    bool Overlaps(const ScreenRect& o) const {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+};
+std::vector<ScreenRect> HudBoxes(const RoomView& rv) {
+    return {{24, 2, 324, 146}, {rv.viewWidth - 200.0, 2, rv.viewWidth - 24.0, 46}};
+}
+
+// Map cells of things the player must see: coins, blocks, items and enemies.
+bool Placed(char cell) {
+    return std::string("opPBMLXTFISYRUGHE1erfqzstakghmcwbi").find(cell) != std::string::npos;
+}
+
+// The things of the map that a HUD box covers as she passes them (on a frame she is within 96 pixels
+// of one, the first such frame for each).
+std::vector<std::string> CoveredOnTheWay(const std::vector<std::string>& rows,
+                                         const std::vector<ViewAt>& route, const RoomView& rv) {
+    std::vector<std::string> covered;
+    const std::vector<ScreenRect> hud = HudBoxes(rv);
+    for (int row = 0; row < int(rows.size()); ++row)
+        for (int column = 0; column < int(rows[size_t(row)].size()); ++column) {
+            if (!Placed(Cell(rows, column, row))) continue;
+            const double x = column * kCell, y = row * kCell;
+            auto onScreen = [&](const ViewAt& at) {
+                return ScreenRect{x - at.viewLeft, y - at.viewTop, x + kCell - at.viewLeft,
+                                  y + kCell - at.viewTop};
+            };
+            const auto hidden = std::find_if(route.begin(), route.end(), [&](const ViewAt& at) {
+                const ScreenRect thing = onScreen(at);
+                return std::abs(x + kCell / 2 - at.x) <= 96 &&
+                       std::any_of(hud.begin(), hud.end(),
+                                   [&](const ScreenRect& box) { return box.Overlaps(thing); });
+            });
+            if (hidden == route.end()) continue;
+            const ScreenRect thing = onScreen(*hidden);
+            covered.push_back(std::string(1, Cell(rows, column, row)) + " of column " +
+                              std::to_string(column) + ", row " + std::to_string(row) + " at " +
+                              std::to_string(int(thing.left)) + "," + std::to_string(int(thing.top)) +
+                              " on the screen on frame " + std::to_string(hidden->frame));
+        }
+    return covered;
+}
+
+bool Ground(char cell) {
+    return std::string("#~/\\[]{}()<>'`").find(cell) != std::string::npos;
+}
+
+// The pits of the map, as runs of columns whose bottom cell is not ground: [first, last].
+std::vector<std::pair<int, int>> Pits(const std::vector<std::string>& rows, const RoomView& rv) {
+    std::vector<std::pair<int, int>> pits;
+    const int bottom = rv.height / kCell - 1;
+    for (int column = 0; column < rv.width / kCell; ++column) {
+        if (Ground(Cell(rows, column, bottom))) continue;
+        if (!pits.empty() && pits.back().second == column - 1)
+            pits.back().second = column;
+        else
+            pits.push_back({column, column});
+    }
+    // The room's ends are walls, not pits.
+    std::erase_if(pits,
+                  [&](const auto& pit) { return pit.first == 0 || pit.second == rv.width / kCell - 1; });
+    return pits;
+}
+
+double Luminance(const Image& image, int x, int y) {
+    const uint8_t* p = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
+    return (0.2126 * p[2] + 0.7152 * p[1] + 0.0722 * p[0]) / 255;
+}
+
+double MeanLuminance(const Image& image, int left, int top, int right, int bottom) {
+    double sum = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            sum += Luminance(image, x, y);
+    return sum / std::max(1, (right - left) * (bottom - top));
+}
+
+// The places of a picture that show a sun: bright yellow discs the size of one, not a coin's.
+int Suns(const Image& image, int belowRow) {
+    const int width = int(image.width);
+    std::vector<char> seen(size_t(width) * size_t(belowRow), 0);
+    auto sunny = [&](int x, int y) {
+        const uint8_t* p = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
+        return p[2] > 200 && p[1] > 190 && p[0] < 0.8 * p[2];
+    };
+    int suns = 0;
+    for (int y = 0; y < belowRow; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (seen[size_t(y) * width + x] || !sunny(x, y)) continue;
+            int area = 0;
+            std::vector<std::pair<int, int>> stack{{x, y}};
+            seen[size_t(y) * width + x] = 1;
+            while (!stack.empty()) {
+                const auto [cx, cy] = stack.back();
+                stack.pop_back();
+                ++area;
+                for (auto [nx, ny] : {std::pair{cx + 1, cy}, {cx - 1, cy}, {cx, cy + 1}, {cx, cy - 1}}) {
+                    if (nx < 0 || ny < 0 || nx >= width || ny >= belowRow) continue;
+                    if (seen[size_t(ny) * width + nx] || !sunny(nx, ny)) continue;
+                    seen[size_t(ny) * width + nx] = 1;
+                    stack.push_back({nx, ny});
+                }
+            }
+            suns += area >= 1200;
+        }
+    return suns;
+}
+
+// A course's way in from a fresh start and what its play must show.
+struct CourseCase {
+    const char* room;
+    bool tall;     // a course that climbs and drops through several bands of height
+    bool darkPits; // its pits are checked in captured frames
+    bool nightfall;
+    std::function<PlayRun()> run;
+};
+
+PlayRun CourseOnItsPage(const char* name, int32_t position, const char* status, int32_t firstFrame,
+                        int32_t scriptEnd, const char* reseed) {
+    PlayRun run;
+    run.name = name;
+    run.script = ScriptChoosingCourse(position) +
+                 ScriptFromFrame(PlayScriptText(std::string(name) + ".txt"), firstFrame);
+    run.saveFile = SaveFileWithCourses(status);
+    run.lastFrame = firstFrame - 1 + scriptEnd;
+    run.reseedRooms = reseed;
+    return run;
+}
+
+// The blue palace is entered straight from the title's first frame; the yellow one through the first
+// course's risen pipe; the red one through the night course's pipe, opened by the sky course's diamonds.
+PlayRun BluePalace() {
+    PlayRun run;
+    run.name = "blue_palace";
+    run.room = "rm_blue_palace";
+    run.script = ScriptFromFrame(PlayScriptText("blue_palace.txt"), 3);
+    run.lastFrame = 3 - 1 + 1639;
+    return run;
+}
+
+PlayRun YellowPalace() {
+    const std::string pipe = "2546 key up d\n2546 key up z\n2551 key up x\n2551 key down s\n2561 key up s\n";
+    const std::string courseOne = ScriptFromFrame(PlayScriptText("course1.txt"), kCourseOneFirstFrame);
+    PlayRun run;
+    run.name = "yellow_palace";
+    run.script = NewGameScript() + ScriptBeforeFrame(courseOne, 2546) + pipe +
+                 ScriptFromFrame(PlayScriptText("yellow_palace.txt"), 3056);
+    run.lastFrame = 3056 - 1 + 1720;
+    return run;
+}
+
+PlayRun RedPalace() {
+    constexpr int32_t kSkyFirstFrame = 898, kNightFirstFrame = 6234, kPalaceFirstFrame = 11587;
+    const std::string pipe = "4768 key down d\n4768 key down x\n4829 key up x\n4832 key up d\n"
+                             "4857 key down s\n4867 key up s\n";
+    PlayRun run;
+    run.name = "red_palace";
+    run.script =
+        ScriptChoosingCourse(2) +
+        ScriptBeforeFrame(ScriptFromFrame(PlayScriptText("course3.txt"), kSkyFirstFrame), kNightFirstFrame) +
+        ScriptFromFrame(ScriptBeforeFrame(PlayScriptText("course4.txt"), 4768) + pipe, kNightFirstFrame) +
+        ScriptFromFrame(PlayScriptText("red_palace.txt"), kPalaceFirstFrame);
+    run.lastFrame = kPalaceFirstFrame - 1 + 1850;
+    run.saveFile = SaveFileWithCourses("111000");
+    run.reseedRooms = "rm_course3";
+    return run;
+}
+
+// Every twentieth frame of a run, captured: the frames over its pits and through its nightfall.
+std::string EveryTwentiethFrame(int32_t last) {
+    std::string frames;
+    for (int32_t frame = 20; frame <= last; frame += 20)
+        frames += (frames.empty() ? "" : ",") + std::to_string(frame);
+    return frames;
+}
+
+const CourseCase kCourseViews[] = {
+    {"rm_course1", false, true, false,
+     [] {
+         PlayRun run;
+         run.name = "course1";
+         run.script = NewGameScript() + ScriptFromFrame(PlayScriptText("course1.txt"), kCourseOneFirstFrame);
+         run.lastFrame = kCourseOneFirstFrame - 1 + 2770;
+         return run;
+     }},
+    {"rm_course2", false, false, false,
+     [] { return CourseOnItsPage("course2", 1, "110000", 818, 2400, ""); }},
+    {"rm_course3", true, false, false,
+     [] { return CourseOnItsPage("course3", 2, "111000", 898, 5300, "rm_course3"); }},
+    {"rm_course4", false, false, false,
+     [] { return CourseOnItsPage("course4", 3, "111100", 978, 5920, ""); }},
+    {"rm_course5", true, true, false,
+     [] { return CourseOnItsPage("course5", 4, "111110", 1058, 7998, "rm_course5"); }},
+    {"rm_course6", true, false, true,
+     [] { return CourseOnItsPage("course6", 5, "111111", 1139, 6363, "rm_course6"); }},
+    {"rm_yellow_palace", false, false, false, YellowPalace},
+    {"rm_red_palace", false, false, false, RedPalace},
+    {"rm_blue_palace", false, false, false, BluePalace},
+};
+
+class CourseView : public ::testing::TestWithParam<CourseCase> {
+  protected:
+    void SetUp() override {
+#if defined(VEL_SANITIZED_TREE)
+        GTEST_SKIP() << "whole courses are played in the optimised tree";
+#endif
+    }
+
+    // The captured frame nearest to `frame`, among those the run took.
+    std::optional<Image> Captured(const PlayRun& run, long long frame) const {
+        const long long nearest = std::max(20LL, (frame + 10) / 20 * 20);
+        Image image;
+        if (!ReadPng(work / ("shots/" + run.name + "/frame_" + std::to_string(nearest) + ".png"), image))
+            return std::nullopt;
+        return image;
+    }
+
+    void ExpectDarkPits(const PlayRun& run, const std::vector<ViewAt>& route,
+                        const std::vector<std::string>& rows, const RoomView& rv);
+    void ExpectOneSkyThroughNightfall(const PlayRun& run, const std::vector<ViewAt>& route,
+                                      const std::vector<std::string>& rows, const RoomView& rv);
+
+    TempFolder work, home;
+};
+
+// The bottom 64 rows under each pit she passes, in the frame where she is nearest its middle.
+void CourseView::ExpectDarkPits(const PlayRun& run, const std::vector<ViewAt>& route,
+                                const std::vector<std::string>& rows, const RoomView& rv) {
+    for (const auto& [first, last] : Pits(rows, rv)) {
+        const double middle = (first + last + 1) * kCell / 2.0;
+        const auto nearest =
+            std::min_element(route.begin(), route.end(), [&](const ViewAt& a, const ViewAt& b) {
+                return std::abs(a.x - middle) < std::abs(b.x - middle);
+            });
+        if (nearest == route.end() || std::abs(nearest->x - middle) > rv.viewWidth / 2.0) continue;
+        const std::optional<Image> frame = Captured(run, nearest->frame);
+        ASSERT_TRUE(frame) << "no capture near frame " << nearest->frame;
+        // Where the view stood on the captured frame.
+        const long long captured = std::max(20LL, (nearest->frame + 10) / 20 * 20);
+        const auto at =
+            std::find_if(route.begin(), route.end(), [&](const ViewAt& v) { return v.frame == captured; });
+        if (at == route.end()) continue;
+        const int left = std::clamp(int(first * kCell - at->viewLeft) + 4, 0, rv.viewWidth);
+        const int right = std::clamp(int((last + 1) * kCell - at->viewLeft) - 4, 0, rv.viewWidth);
+        if (right - left < 16) continue;
+        const double sky = MeanLuminance(*frame, 330, 150, rv.viewWidth, 250);
+        const double depth = MeanLuminance(*frame, left, rv.viewHeight - 64, right, rv.viewHeight);
+        EXPECT_LE(depth, sky / 4) << "the pit of columns " << first << " to " << last << " on frame "
+                                  << captured;
+    }
+}
+
+// Every captured frame from the moment she passes the room's middle until the night has fallen (834
+// steps of the day's layers fading): one sun at most, the hills' many colours along their rows, and a sky
+// that changes smoothly from row to row.
+void CourseView::ExpectOneSkyThroughNightfall(const PlayRun& run, const std::vector<ViewAt>& route,
+                                              const std::vector<std::string>& rows, const RoomView& rv) {
+    const auto start =
+        std::find_if(route.begin(), route.end(), [&](const ViewAt& at) { return at.x >= rv.width / 2.0; });
+    ASSERT_NE(start, route.end()) << "she never passes the middle";
+    int frames = 0;
+    for (long long frame = (start->frame / 60 + 1) * 60; frame <= start->frame + 840; frame += 60) {
+        Image image;
+        if (!ReadPng(work / ("shots/" + run.name + "/frame_" + std::to_string(frame) + ".png"), image))
+            continue;
+        ++frames;
+        EXPECT_LE(Suns(image, 300), 1) << "frame " << frame;
+        // The hills' firs and slopes break every row of their band into many colours.
+        int distinct = 0;
+        for (int y = 200; y < 240; y += 8) {
+            std::vector<uint32_t> colours;
+            for (int x = 0; x < rv.viewWidth; ++x) {
+                const uint8_t* p = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
+                colours.push_back(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
+            }
+            std::sort(colours.begin(), colours.end());
+            distinct += int(std::unique(colours.begin(), colours.end()) - colours.begin());
+        }
+        EXPECT_GE(distinct / 5, 24) << "hills behind frame " << frame;
+        // The sky's rows above her, right of the HUD and left of the score, where the map has no terrain
+        // and she does not stand.
+        const auto at =
+            std::find_if(route.begin(), route.end(), [&](const ViewAt& v) { return v.frame == frame; });
+        if (at == route.end()) continue;
+        std::optional<double> above;
+        for (int y = 0; y < 260; ++y) {
+            double sum = 0;
+            int count = 0;
+            for (int x = 330; x < 720; ++x) {
+                const int column = int(at->viewLeft + x) / kCell, row = int(at->viewTop + y) / kCell;
+                const char cell = Cell(rows, column, row);
+                if (Ground(cell) || cell == '=' || cell == '-' || std::abs(x + at->viewLeft - at->x) < 48)
+                    continue;
+                sum += Luminance(image, x, y);
+                ++count;
+            }
+            if (count < 60) {
+                above.reset();
+                continue;
+            }
+            const double row = sum / count;
+            if (above)
+                EXPECT_LE(std::abs(row - *above), 0.25 * std::max({row, *above, 0.05}))
+                    << "row " << y << " of frame " << frame;
+            above = row;
+        }
+    }
+    EXPECT_GE(frames, 12) << "frames through the nightfall";
+}
+
+TEST_P(CourseView, TheViewFramesTheRouteAndTheHudCoversNothingOnIt) {
+    const CourseCase& course = GetParam();
+    const std::optional<RoomView> rv = ManifestRoomView(course.room);
+    ASSERT_TRUE(rv) << course.room;
+    PlayRun run = course.run();
+    run.traceObjects = "obj_brisella";
+    run.timeoutSeconds = 280;
+    if (course.darkPits || course.nightfall) run.captureFrames = EveryTwentiethFrame(run.lastFrame);
+    const PlayOutcome outcome = Play(run, work.Path(), home.Path());
+    ASSERT_EQ(outcome.program.exitCode, 0)
+        << outcome.log
+        << outcome.program.err.substr(outcome.program.err.size() -
+                                      std::min<size_t>(outcome.program.err.size(), 2000));
+    const std::vector<ViewAt> route = Route(TracedPoints(outcome.program.err), course.room, *rv);
+    ASSERT_GT(route.size(), 600u) << "she plays the room";
+
+    const std::vector<double> shares = SharesUnderTheWalkingLine(route, *rv);
+    ASSERT_FALSE(shares.empty());
+    const double median = shares[shares.size() / 2], threeQuarters = shares[shares.size() * 3 / 4];
+    if (course.tall) {
+        EXPECT_LE(threeQuarters, 0.5) << "on three quarters of the route";
+    } else {
+        EXPECT_LE(median, 1.0 / 3) << "the median";
+        EXPECT_LE(threeQuarters, 1.0 / 3) << "on three quarters of the route";
+    }
+
+    const std::vector<std::string> rows = MapRows(course.room);
+    for (const std::string& thing : CoveredOnTheWay(rows, route, *rv))
+        ADD_FAILURE() << "under the HUD: " << thing;
+    if (course.darkPits) ExpectDarkPits(run, route, rows, *rv);
+    if (course.nightfall) ExpectOneSkyThroughNightfall(run, route, rows, *rv);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, CourseView, ::testing::ValuesIn(kCourseViews),
+                         [](const ::testing::TestParamInfo<CourseCase>& info) {
+                             return std::string(info.param.room).substr(3);
+                         });
+
+} // namespace
