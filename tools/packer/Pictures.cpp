@@ -122,8 +122,6 @@ void DrawIris(Image& image, const std::string& shape) {
     }
 }
 
-}
-
 bool Fault(std::string& error, const std::string& message) {
     error = message;
     return false;
