@@ -69,7 +69,8 @@ TEST_F(RoomTiles, EachCoursesArrowStandsOnItsPostOnTheGround) {
 }
 
 // Course 5's caves show their rock as the room's own tiles, behind the ground's: from the caves' ceiling to
-// the room's bottom between the pits on either side of them, and up the shaft through the cliff.
+// the room's bottom between the pits on either side of them, and up the shaft through the cliff; the pits
+// themselves fall into the dark.
 TEST_F(RoomTiles, CourseFivesCavesAndShaftLieOverTheirRock) {
     ASSERT_TRUE(GoToRoom("rm_course5"));
     auto rockAt = [](float x, float y) {
@@ -82,7 +83,7 @@ TEST_F(RoomTiles, CourseFivesCavesAndShaftLieOverTheirRock) {
     const struct {
         const char* where;
         int left, top, right, bottom;
-    } areas[] = {{"the caves", 5888, 640, 9984, 1920}, {"the shaft", 9536, 320, 9792, 640}};
+    } areas[] = {{"the caves", 6048, 640, 9824, 1920}, {"the shaft", 9536, 320, 9792, 640}};
     for (const auto& area : areas) {
         int bare = 0;
         for (int y = area.top; y < area.bottom; y += 16)
@@ -90,7 +91,8 @@ TEST_F(RoomTiles, CourseFivesCavesAndShaftLieOverTheirRock) {
                 bare += !rockAt(float(x), float(y));
         EXPECT_EQ(bare, 0) << area.where;
     }
-    EXPECT_FALSE(rockAt(5800, 1200)) << "left of the caves";
+    EXPECT_FALSE(rockAt(5960, 1200)) << "the pit left of the caves";
+    EXPECT_FALSE(rockAt(9900, 1200)) << "the pit right of the caves";
     EXPECT_FALSE(rockAt(7000, 600)) << "above the caves";
 }
 

@@ -28,16 +28,8 @@ const char* const kSkyReseed = "rm_course3";
 constexpr ChosenCourse kNightCourse = {"course4", 3, "111100", 978, 5992, "Space", "Amber Forest"};
 
 // After the sky course's script (its arrow and the night course's card) the night course's room starts
-// on this frame; the red palace's room on the second, after the pipe.
+// on this frame.
 constexpr int32_t kNightCourseAfterSkyFirstFrame = 6613;
-constexpr int32_t kRedPalaceFirstFrame = 12038;
-
-// The night course's script up to the frame where the way to the pipe leaves it (from the second ledge of
-// the column by the gatekeeper's wall, where the arrow's way jumps on up): a running jump that floats over
-// the risen pipe, a drop onto its middle, and a crouch that takes her down it.
-constexpr int32_t kPipeWayFrame = 4840;
-const char* const kPipeWay = "4840 key down d\n4840 key down x\n4901 key up x\n4904 key up d\n"
-                             "4929 key down s\n4939 key up s\n";
 
 class CourseThreeAndFourPlay : public RecordedPlay {
   protected:
@@ -131,19 +123,7 @@ TEST_F(CourseThreeAndFourPlay, WithTheSkyCoursesDiamondsTheGatekeepersSceneIsPla
 // One run: the sky course with its four diamonds, the night course's clowns stomped, the gatekeeper's
 // scene breaking the wall, the pipe behind it into the red palace, and the palace's switch.
 TEST_F(CourseThreeAndFourPlay, TheSkyCoursesDiamondsOpenTheNightCoursesPipeToTheRedPalace) {
-    PlayRun run;
-    run.name = "red_palace";
-    const std::string nightToPipe =
-        ScriptBeforeFrame(PlayScriptText("course4.txt"), kPipeWayFrame) + kPipeWay;
-    run.script = ScriptChoosingCourse(kSkyCourse.position) +
-                 ScriptBeforeFrame(ScriptFromFrame(PlayScriptText("course3.txt"), kSkyCourse.firstFrame),
-                                   kNightCourseAfterSkyFirstFrame) +
-                 ScriptFromFrame(nightToPipe, kNightCourseAfterSkyFirstFrame) +
-                 ScriptFromFrame(PlayScriptText("red_palace.txt"), kRedPalaceFirstFrame);
-    run.lastFrame = kRedPalaceFirstFrame - 1 + 1850;
-    run.saveFile = SaveFileWithCourses(kSkyCourse.status);
-    run.reseedRooms = kSkyReseed;
-    run.timeoutSeconds = 400;
+    const PlayRun run = RedPalaceByTheNightCoursesPipe("red_palace");
     const PlayOutcome outcome = Play(run, work.Path(), home.Path());
     ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err;
     EXPECT_TRUE(

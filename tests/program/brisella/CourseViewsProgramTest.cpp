@@ -262,22 +262,7 @@ PlayRun YellowPalace() {
     return run;
 }
 
-PlayRun RedPalace() {
-    constexpr int32_t kSkyFirstFrame = 898, kNightFirstFrame = 6234, kPalaceFirstFrame = 11587;
-    const std::string pipe = "4768 key down d\n4768 key down x\n4829 key up x\n4832 key up d\n"
-                             "4857 key down s\n4867 key up s\n";
-    PlayRun run;
-    run.name = "red_palace";
-    run.script =
-        ScriptChoosingCourse(2) +
-        ScriptBeforeFrame(ScriptFromFrame(PlayScriptText("course3.txt"), kSkyFirstFrame), kNightFirstFrame) +
-        ScriptFromFrame(ScriptBeforeFrame(PlayScriptText("course4.txt"), 4768) + pipe, kNightFirstFrame) +
-        ScriptFromFrame(PlayScriptText("red_palace.txt"), kPalaceFirstFrame);
-    run.lastFrame = kPalaceFirstFrame - 1 + 1850;
-    run.saveFile = SaveFileWithCourses("111000");
-    run.reseedRooms = "rm_course3";
-    return run;
-}
+PlayRun RedPalace() { return RedPalaceByTheNightCoursesPipe("red_palace"); }
 
 // Every twentieth frame of a run, captured: the frames over its pits and through its nightfall.
 std::string EveryTwentiethFrame(int32_t last) {

@@ -115,3 +115,30 @@ std::string ScriptBeforeFrame(const std::string& text, int32_t frame) {
 std::string NewGameScript() {
     return "350 key down enter\n352 key up enter\n420 key down x\n421 key up x\n";
 }
+
+PlayRun RedPalaceByTheNightCoursesPipe(const std::string& name) {
+    // The sky course's room starts on the first frame, the night course's after the sky course's card
+    // on the second, the palace's after the pipe on the third.
+    constexpr int32_t kSkyFirstFrame = 898, kNightFirstFrame = 6613, kPalaceFirstFrame = 12038;
+    // From the second ledge of the column by the gatekeeper's wall, where the arrow's way jumps on up: a
+    // running jump that floats over the risen pipe, a drop onto its middle, and a crouch that takes her
+    // down it.
+    constexpr int32_t kPipeWayFrame = 4840;
+    const char* const pipeWay = "4840 key down d\n4840 key down x\n4901 key up x\n4904 key up d\n"
+                                "4929 key down s\n4939 key up s\n";
+    PlayRun run;
+    run.name = name;
+    run.script =
+        ScriptChoosingCourse(2) +
+        ScriptBeforeFrame(ScriptFromFrame(PlayScriptText("course3.txt"), kSkyFirstFrame), kNightFirstFrame) +
+        ScriptFromFrame(ScriptBeforeFrame(PlayScriptText("course4.txt"), kPipeWayFrame) + pipeWay,
+                        kNightFirstFrame) +
+        ScriptFromFrame(PlayScriptText("red_palace.txt"), kPalaceFirstFrame);
+    run.lastFrame = kPalaceFirstFrame - 1 + 1850;
+    run.saveFile = SaveFileWithCourses("111000");
+    // The sky course's throwing araikuma flings its missiles at random speeds: the play meets the same
+    // ones whatever came before the course.
+    run.reseedRooms = "rm_course3";
+    run.timeoutSeconds = 400;
+    return run;
+}

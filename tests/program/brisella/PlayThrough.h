@@ -76,3 +76,8 @@ std::string ScriptBeforeFrame(const std::string& text, int32_t frame);
 // starts on kCourseOneFirstFrame.
 std::string NewGameScript();
 constexpr int32_t kCourseOneFirstFrame = 679;
+
+// The red palace reached by play: the sky course chosen on the course page with the first three courses
+// cleared, its recorded play to its arrow, the night course's play until the way to the pipe leaves it,
+// down the pipe, then the palace's own play to its end.
+PlayRun RedPalaceByTheNightCoursesPipe(const std::string& name);
