@@ -104,51 +104,18 @@ def upward_includes(root, floors):
 
 # ---- file-local functions ------------------------------------------------------------------------------
 
+CODE_NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|R"([^(\s]*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|'
+                        r"'(?:\\.|[^'\\\n])*'|^[ \t]*#(?:\\\n|[^\n])*", re.S | re.M)
+
+
 def strip_code(text):
-    """The text with comments, string and character literals and preprocessor lines blanked."""
-    out = []
-    i, n = 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            j = text.find("\n", i)
-            i = n if j < 0 else j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-            out.append("\n" * text.count("\n", i, j))
-            i = j
-        elif c == '"' and text[i - 1:i] == "R" and re.match(r'R"([^(\s]*)\(', text[i - 1:]):
-            delim = re.match(r'R"([^(\s]*)\(', text[i - 1:]).group(1)
-            j = text.find(")" + delim + '"', i)
-            j = n if j < 0 else j + len(delim) + 2
-            out.append('""' + "\n" * text.count("\n", i, j))
-            i = j
-        elif c in "\"'":
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            out.append(c + c)
-            i = j + 1
-        elif c == "#" and (i == 0 or text[:i].rstrip(" \t").endswith("\n") or not text[:i].strip()):
-            # A preprocessor line, with its continuations.
-            j = i
-            while True:
-                k = text.find("\n", j)
-                if k < 0:
-                    j = n
-                    break
-                if text[k - 1] == "\\":
-                    j = k + 1
-                    continue
-                j = k
-                break
-            out.append("\n" * text.count("\n", i, j))
-            i = j
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
+    """The text with comments, string and character literals and preprocessor lines blanked (line ends
+    kept)."""
+    def blank(match):
+        piece = match.group(0)
+        kept = '""' if piece[0] in "R\"'" else ""
+        return kept + "\n" * piece.count("\n")
+    return CODE_NOISE.sub(blank, text)
 
 
 TYPE_WORDS = {"int", "char", "short", "long", "unsigned", "signed", "double", "float", "bool", "void",
@@ -194,9 +161,9 @@ def file_local_functions(text):
     found = []
     # A stack of the open braces: "anon", "ns" (a named namespace), or "other" (a class, function, ...).
     stack = []
-    i, n = 0, len(code)
     statement_start = 0
-    while i < n:
+    for match in re.finditer(r"[{};]", code):
+        i = match.start()
         c = code[i]
         if c == "{":
             head = code[statement_start:i]
@@ -205,8 +172,7 @@ def file_local_functions(text):
             elif re.search(r"\bnamespace\s+[\w:]+\s*$", head) or re.search(r'\bextern\s*""\s*$', head):
                 stack.append("ns")
             else:
-                at_namespace_scope = all(kind in ("anon", "ns") for kind in stack)
-                if at_namespace_scope:
+                if all(kind in ("anon", "ns") for kind in stack):
                     function = function_head(head)
                     if function:
                         name, params, is_static = function
@@ -214,19 +180,13 @@ def file_local_functions(text):
                             line = code.count("\n", 0, i) + 1
                             found.append((name, parameter_types(params), line))
                 stack.append("other")
-            i += 1
-            statement_start = i
+            statement_start = i + 1
         elif c == "}":
             if stack:
                 stack.pop()
-            i += 1
-            statement_start = i
-        elif c == ";":
-            i += 1
-            if all(kind in ("anon", "ns") for kind in stack):
-                statement_start = i
-        else:
-            i += 1
+            statement_start = i + 1
+        elif all(kind in ("anon", "ns") for kind in stack):
+            statement_start = i + 1
     return found
 
 

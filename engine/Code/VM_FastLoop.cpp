@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include "Code/CCode.h"
-#include "Code/OperatorRules.h"
-#include "Code/RuntimeError.h"
+#include "Value/OperatorRules.h"
+#include "Value/RuntimeError.h"
 #include "Code/VM_Frames.h"
 #include "Code/VM_Opcodes.h"
 #include "Code/VM_Stack.h"
@@ -18,7 +18,7 @@
 #include "Javascript/JS_Exception.h"
 #include "Object/QQObjectBase.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/VellmarkM.h"
+#include "Base/Process.h"
 
 // The loop's handlers take these inline: the compiler takes the handlers of a computed-goto loop for rarely
 // run code, where it would keep them calls.

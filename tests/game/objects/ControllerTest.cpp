@@ -2,7 +2,7 @@
 // backdrops it draws, the per-room animations, the input actions it polls and the game-pad notice.
 #include "IO/Gamepad_Class.h"
 #include "IO/IO_Main.h"
-#include "IO/LoadSaveFOpen.h"
+#include "Base/LoadSaveFOpen.h"
 #include "Run/Run_Room.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_TestSwitches.h"
@@ -10,6 +10,7 @@
 #include "tests/support/GameSession.h"
 #include "tests/support/GoldenImage.h"
 #include "tools/packer/Pictures.h"
+#include "IO/LoadSaveFOpen_Async.h"
 
 #include <gtest/gtest.h>
 
