@@ -2,7 +2,7 @@
 // built-in dispatcher. Each pair runs in the same process so their ratio compares like with like.
 #include "Code/Code_Call.h"
 #include "Code/Code_Function.h"
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Data_Structures.h"
 #include "Support/Support_Data_Structures.h"
 

@@ -2,7 +2,7 @@
 // for all of its characters. The game adds six such fonts at start, so each must stay near 30 ms.
 #include "Font/Font_Class.h"
 #include "Font/Font_Main.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include <benchmark/benchmark.h>
 
 namespace {

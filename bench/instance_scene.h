@@ -10,11 +10,11 @@
 #include "Platform/MemoryManager.h"
 #include "Room/CRoom.h"
 #include "Runner/CompiledGameInfo.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Runner_Package.h"
 #include "Sprite/Sprite_Main.h"
 #include "Code/CCode.h"
 #include "tools/packer/ObjectRecords.h"
+#include "Runner/Runner_Form.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 #include <string>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Javascript/JS_Array.h"
 #include "Javascript/JS_ArraySort.h"
 #include "Javascript/JS_Function.h"

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Code/VM_GC.h"
 #include "Javascript/JS_Array.h"
 #include "Javascript/JS_Global.h"

@@ -6,7 +6,7 @@
 
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Runner_Package.h"
 #include "host/gpu/Gpu.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // per character on 1 MB as on 1 KB, and string_replace_all must stay near a plain find-and-append loop.
 #include "Code/Code_Call.h"
 #include "Code/Code_Function.h"
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Math.h"
 #include <benchmark/benchmark.h>
 #include <chrono>

@@ -1,7 +1,7 @@
 // Hot paths of the value layer: arithmetic, concatenation, copy-on-write array writes, comparison.
-#include "Code/ScriptValue.h"
-#include "Code/ValueArithmetic.h"
-#include "Code/Value_Compare.h"
+#include "Value/ScriptValue.h"
+#include "Value/ValueArithmetic.h"
+#include "Value/Value_Compare.h"
 #include <benchmark/benchmark.h>
 
 namespace {

@@ -20,6 +20,8 @@ packages=(
   alsa-utils
   # Tests: the MP3 music fixtures are encoded in the test with libmp3lame.
   libmp3lame-dev
+  # CI's first step, the floors check, and its test.
+  python3
 )
 
 # One query for all of them, matched in the shell: a process per package costs seconds on a busy machine.

@@ -5,8 +5,7 @@
 #include "Graphics/Graphics_TextureHandle.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Runner_Package.h"
 #include "Graphics/Graphics_Support.h"
 
 #include <algorithm>

@@ -1,12 +1,13 @@
 #include "Background/Background_Main.h"
 
 #include "Background/Background_Class.h"
-#include "Code/ScriptValue.h"
-#include "IO/LoadSave.h"
+#include "Value/ScriptValue.h"
+#include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
 #include "Support/Support_Data_Structures.h"
+#include "IO/LoadSave_Http.h"
 
 #include <cstdio>
 #include <cstring>

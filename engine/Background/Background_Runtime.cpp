@@ -3,10 +3,10 @@
 #include "Graphics/Graphics_JPEG.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/TexturesM.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/TBitmap.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 
 #include <algorithm>
 #include <memory>

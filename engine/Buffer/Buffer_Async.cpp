@@ -1,15 +1,16 @@
 #include "Buffer/Buffer_Async.h"
-#include "IO/LoadSaveFOpen.h"
+#include "Base/LoadSaveFOpen.h"
 
 #include <string>
 #include <vector>
 #include "Buffer/Buffer_Manager.h"
 #include "Buffer/IBuffer.h"
-#include "Code/RuntimeError.h"
-#include "IO/LoadSave.h"
+#include "Value/RuntimeError.h"
+#include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Support/Support_Data_Structures.h"
+#include "IO/LoadSaveFOpen_Async.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // a later frame, which raises the event 72 with the outcome.
 
 #include "Function/Function_Builtin.h"
+#include "IO/LoadSaveFOpen_Async.h"
 
 // The asynchronous other-event of a finished save or load group.
 constexpr int32_t ASYNC_EVENT_SAVE_LOAD = 72;

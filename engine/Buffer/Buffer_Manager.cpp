@@ -1,15 +1,15 @@
 #include "Buffer/Buffer_Manager.h"
 #include <vector>
 #include "Buffer/Buffer_Async.h"
-#include "Buffer/Buffer_Vertex.h"
+#include "Graphics_API/Buffer_Vertex.h"
 #include "Buffer/IBuffer.h"
-#include "Code/RuntimeError.h"
+#include "Value/RuntimeError.h"
 #include "Function/Function_Builtin.h"
 #include "Graphics/Graphics_Surface.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "Buffer/IBuffer.h"
 #include <algorithm>
 #include <cstring>
-#include "Code/ArgReaders.h"
+#include "Value/ArgReaders.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -31,19 +31,6 @@ uint64_t LoadLittleEndian(const uint8_t* from, int32_t bytes) {
     return value;
 }
 
-void SetInt64(ScriptValue* value, int64_t number) {
-    value->i64 = number;
-    value->flags = 0;
-    value->kind = VALUE_INT64;
-}
-
-void SetInt32(ScriptValue* value, int32_t number) {
-    value->i64 = 0;
-    value->i32 = number;
-    value->flags = 0;
-    value->kind = VALUE_INT32;
-}
-
 // The text of a string value (an empty string has no block); other kinds go through the reader.
 const char* TextOf(ScriptValue* value) {
     if (ValueKind(value) == VALUE_STRING) {
@@ -64,22 +51,22 @@ void DecodeNumber(int32_t dataType, const uint8_t* bytes, ScriptValue* result) {
     switch (dataType) {
     case BUFFER_U8:
     case BUFFER_BOOL:
-        SetInt32(result, static_cast<uint8_t>(bits));
+        ValueSetInt32(result, static_cast<uint8_t>(bits));
         break;
     case BUFFER_S8:
-        SetInt32(result, static_cast<int8_t>(bits));
+        ValueSetInt32(result, static_cast<int8_t>(bits));
         break;
     case BUFFER_U16:
-        SetInt32(result, static_cast<uint16_t>(bits));
+        ValueSetInt32(result, static_cast<uint16_t>(bits));
         break;
     case BUFFER_S16:
-        SetInt32(result, static_cast<int16_t>(bits));
+        ValueSetInt32(result, static_cast<int16_t>(bits));
         break;
     case BUFFER_U32:
-        SetInt64(result, static_cast<uint32_t>(bits));
+        ValueSetInt64(result, static_cast<uint32_t>(bits));
         break;
     case BUFFER_S32:
-        SetInt32(result, static_cast<int32_t>(static_cast<uint32_t>(bits)));
+        ValueSetInt32(result, static_cast<int32_t>(static_cast<uint32_t>(bits)));
         break;
     case BUFFER_F32: {
         uint32_t word = static_cast<uint32_t>(bits);
@@ -95,7 +82,7 @@ void DecodeNumber(int32_t dataType, const uint8_t* bytes, ScriptValue* result) {
         break;
     }
     case BUFFER_U64:
-        SetInt64(result, static_cast<int64_t>(bits));
+        ValueSetInt64(result, static_cast<int64_t>(bits));
         break;
     }
 }

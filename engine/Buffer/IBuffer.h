@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <vector>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 
 // Buffer types (only grow and wrap change behaviour; every other type behaves as fixed).
 constexpr int32_t BUFFER_FIXED = 0;

@@ -6,9 +6,9 @@
 #include <cstring>
 #include "Buffer/IBuffer.h"
 #include "Graphics/Graphics_Surface.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Support/Support_Base64.h"
 #include "Support/Support_MD5.h"
 #include "Support/Support_SHA1.h"

@@ -3,13 +3,14 @@
 #include "Code/Code_Bytecode.h"
 #include "Code/Code_Main.h"
 #include "Code/VM_Exec.h"
-#include "Code/RuntimeError.h"
+#include "Value/RuntimeError.h"
 #include "Code/VMBuffer.h"
-#include "Debug/Profiler.h"
+#include "Base/Profiler.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/CompiledGameInfo.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Vellmark.h"
+#include "Base/Runner_Package.h"
+#include "Base/CommandLine.h"
+#include "Base/Bytes.h"
 
 CCode* CodeList = nullptr;
 int32_t CodeListCount = 0;
@@ -21,19 +22,13 @@ int32_t CodeTableCapacity = 0;
 
 namespace {
 
-uint32_t ReadU32(const uint8_t* at) {
-    uint32_t value;
-    memcpy(&value, at, 4);
-    return value;
-}
-
 // A code index takes the package's bytecode for it: an entry with bytecode of its own, every offset checked
 // against the package. The bytes are copied, so the interpreter's breakpoints never write into the package.
 bool FindPackageBytecode(int32_t index, uint64_t* entry, uint64_t* bytecode, uint32_t* length) {
     const PackageCodeTables& tables = CodeTables;
     if (!tables.hasBytecode || index < 0 || uint32_t(index) >= tables.bytecodeCount) return false;
     const uint8_t* start = tables.packageStart;
-    *entry = ReadU32(tables.bytecodeOffsets + 4 * size_t(index));
+    *entry = Bytes_ReadU32(tables.bytecodeOffsets + 4 * size_t(index));
     return Code_EntryBytecode(start, uint64_t(tables.packageEnd - start), *entry, bytecode, length);
 }
 
@@ -54,7 +49,7 @@ void TakePackageBytecode(CCode* record, int32_t index) {
         record->argumentCount = counts[1] & 0x1FFF;
         record->argumentFlags = counts[1] >> 13;
     }
-    uint32_t name = ReadU32(start + entry);
+    uint32_t name = Bytes_ReadU32(start + entry);
     if (name > 0 && name < size && memchr(start + name, 0, size_t(size - name)))
         record->codeName = record->name = reinterpret_cast<const char*>(start + name);
 }

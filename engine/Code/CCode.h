@@ -3,7 +3,7 @@
 // the room loader's code table, and running a record for a self and an other instance.
 
 #include <cstdint>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 
 class CInstance;
 class VMBuffer;

@@ -4,10 +4,10 @@
 #include "Code/Code_Main.h"
 #include "Code/Code_Variable.h"
 #include "Code/VM_Opcodes.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
 #include "Variable/Variable_BuiltIn.h"
+#include "Base/Bytes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -93,22 +93,17 @@ bool CollectChain(const PackageChunk& chunk, uint32_t first, uint32_t count, int
     return true;
 }
 
-void WriteU32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        at[i] = uint8_t(value >> (8 * i));
-}
-
 void PatchVariableSites(const PackageChunk& chunk, const std::vector<uint32_t>& sites, int32_t id) {
     for (uint32_t site : sites) {
         uint8_t* reference = chunk.File() + site + 4;
-        WriteU32(reference, (Package_ReadU32(reference) & ~kIdBits) | (uint32_t(id) & kIdBits));
+        Bytes_WriteU32(reference, (Package_ReadU32(reference) & ~kIdBits) | (uint32_t(id) & kIdBits));
         g_bound.patched.insert(site);
     }
 }
 
 void PatchFunctionSites(const PackageChunk& chunk, const std::vector<uint32_t>& sites, int32_t id) {
     for (uint32_t site : sites) {
-        WriteU32(chunk.File() + site + 4, uint32_t(id));
+        Bytes_WriteU32(chunk.File() + site + 4, uint32_t(id));
         g_bound.patched.insert(site);
     }
 }
@@ -273,7 +268,7 @@ bool BindFunctionReferences(const PackageChunk& chunk) {
 bool Code_TranslateOlderOpcodes(uint8_t* code, uint32_t length) {
     for (uint32_t at = 0; uint64_t(at) + 4 <= length;) {
         const uint32_t word = TranslateOlderWord(Package_ReadU32(code + at));
-        WriteU32(code + at, word);
+        Bytes_WriteU32(code + at, word);
         const uint32_t size = InstructionSize(word);
         if (uint64_t(at) + size > length) return false;
         at += size;

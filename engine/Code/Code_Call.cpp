@@ -2,10 +2,10 @@
 
 #include <cstring>
 #include <vector>
-#include "Code/ArgReaders.h"
+#include "Value/ArgReaders.h"
 #include "Code/Code_Function.h"
-#include "Code/RuntimeError.h"
-#include "Code/ScriptValue.h"
+#include "Value/RuntimeError.h"
+#include "Value/ScriptValue.h"
 #include "Extension/Extension_Main.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"

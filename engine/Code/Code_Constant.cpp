@@ -1,7 +1,7 @@
 #include "Code/Code_Constant.h"
 
 #include "Background/Background_Main.h"
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Font/Font_Main.h"
 #include "Graphics_API/Shader_Main.h"
 #include "Object/Object_Main.h"
@@ -9,8 +9,8 @@
 #include "Path/Path_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Main.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Vellmark.h"
+#include "Base/Runner_Package.h"
+#include "Base/ErrorReport.h"
 #include "Script/Script_Main.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Sound_Main.h"
@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -466,29 +467,10 @@ const BuiltinConstant BuiltinConstants[] = {
     {"display_portrait", 1},
     {"display_landscape_flipped", 2},
     {"display_portrait_flipped", 3},
-    // os_
-    {"os_unknown", -1},
-    {"os_win32", 0},
-    {"os_windows", 0},
-    {"os_macosx", 1},
-    {"os_psp", 2},
-    {"os_ios", 3},
-    {"os_android", 4},
-    {"os_symbian", 5},
-    {"os_linux", 6},
-    {"os_winphone", 7},
-    {"os_tizen", 8},
-    {"os_win8native", 9},
-    {"os_wiiu", 10},
-    {"os_3ds", 11},
-    {"os_psvita", 12},
-    {"os_bb10", 13},
-    {"os_ps4", 14},
-    {"os_xboxone", 15},
-    {"os_ps3", 16},
-    {"os_xbox360", 17},
-    {"os_uwp", 18},
-    {"os_tvos", 20},
+};
+
+// The families after the os_ one.
+const BuiltinConstant BuiltinConstantsAfterOs[] = {
     // phy_
     {"phy_joint_anchor_1_x", 0},
     {"phy_joint_anchor_1_y", 1},
@@ -611,7 +593,61 @@ const BuiltinConstant BuiltinConstants[] = {
     {"buffer_surface_copy", 0},
 };
 
-static_assert(sizeof(BuiltinConstants) / sizeof(BuiltinConstants[0]) == CONSTANT_BUILTIN_COUNT);
+} // namespace
+
+// Both lists in one table, in registration order: os_tvos is the built-in list's alone, os_amazon and
+// the os_llvm_ names the platform registrar's, and the registrar defines os_psp only for a package whose
+// major version is below 2.
+constexpr OsConstant OsConstants[] = {
+    {"os_unknown", -1, OS_BUILTIN | OS_PLATFORM},
+    {"os_win32", 0, OS_BUILTIN | OS_PLATFORM},
+    {"os_windows", 0, OS_BUILTIN | OS_PLATFORM},
+    {"os_macosx", 1, OS_BUILTIN | OS_PLATFORM},
+    {"os_psp", 2, OS_BUILTIN | OS_PLATFORM_BEFORE_VERSION2},
+    {"os_ios", 3, OS_BUILTIN | OS_PLATFORM},
+    {"os_android", 4, OS_BUILTIN | OS_PLATFORM},
+    {"os_symbian", 5, OS_BUILTIN | OS_PLATFORM},
+    {"os_linux", 6, OS_BUILTIN | OS_PLATFORM},
+    {"os_winphone", 7, OS_BUILTIN | OS_PLATFORM},
+    {"os_tizen", 8, OS_BUILTIN | OS_PLATFORM},
+    {"os_win8native", 9, OS_BUILTIN | OS_PLATFORM},
+    {"os_wiiu", 10, OS_BUILTIN | OS_PLATFORM},
+    {"os_3ds", 11, OS_BUILTIN | OS_PLATFORM},
+    {"os_psvita", 12, OS_BUILTIN | OS_PLATFORM},
+    {"os_bb10", 13, OS_BUILTIN | OS_PLATFORM},
+    {"os_ps4", 14, OS_BUILTIN | OS_PLATFORM},
+    {"os_xboxone", 15, OS_BUILTIN | OS_PLATFORM},
+    {"os_ps3", 16, OS_BUILTIN | OS_PLATFORM},
+    {"os_xbox360", 17, OS_BUILTIN | OS_PLATFORM},
+    {"os_uwp", 18, OS_BUILTIN | OS_PLATFORM},
+    {"os_tvos", 20, OS_BUILTIN},
+    {"os_amazon", 19, OS_PLATFORM},
+    {"os_llvm_win32", 65536, OS_PLATFORM},
+    {"os_llvm_macosx", 65537, OS_PLATFORM},
+    {"os_llvm_psp", 65538, OS_PLATFORM},
+    {"os_llvm_ios", 65539, OS_PLATFORM},
+    {"os_llvm_android", 65540, OS_PLATFORM},
+    {"os_llvm_symbian", 65541, OS_PLATFORM},
+    {"os_llvm_linux", 65542, OS_PLATFORM},
+    {"os_llvm_winphone", 65543, OS_PLATFORM},
+};
+
+void Constant_AddOsFamily(uint8_t list) {
+    for (const OsConstant& constant : OsConstants)
+        if (constant.lists & list) Constant_AddReal(constant.name, constant.value);
+}
+
+namespace {
+
+constexpr size_t BuiltinOsCount() {
+    size_t count = 0;
+    for (const OsConstant& constant : OsConstants)
+        if (constant.lists & OS_BUILTIN) ++count;
+    return count;
+}
+
+static_assert(std::size(BuiltinConstants) + BuiltinOsCount() + std::size(BuiltinConstantsAfterOs) ==
+              CONSTANT_BUILTIN_COUNT);
 
 // Each asset table in the order asset_get_index asks them; the first that knows the name answers.
 using AssetFinder = int32_t (*)(const char*);
@@ -692,6 +728,9 @@ void Constant_SetPlatformRegistrar(ConstantRegistrar registrar) {
 
 void RegisterBuiltinConstants() {
     for (const BuiltinConstant& constant : BuiltinConstants)
+        Constant_AddReal(constant.name, constant.value);
+    Constant_AddOsFamily(OS_BUILTIN);
+    for (const BuiltinConstant& constant : BuiltinConstantsAfterOs)
         Constant_AddReal(constant.name, constant.value);
     if (g_platformRegistrar) g_platformRegistrar();
 }

@@ -34,6 +34,17 @@ void Constant_SetPlatformRegistrar(ConstantRegistrar registrar);
 // How many built-in constants RegisterBuiltinConstants adds before the platform registrar.
 constexpr int32_t CONSTANT_BUILTIN_COUNT = 515;
 
+// The os_ family, which the built-in list and the platform registrar both define: one table, each row
+// marked with the lists it belongs to.
+enum OsConstantList : uint8_t { OS_BUILTIN = 1, OS_PLATFORM = 2, OS_PLATFORM_BEFORE_VERSION2 = 4 };
+struct OsConstant {
+    const char* name;
+    double value;
+    uint8_t lists;
+};
+// Defines, in table order, the os_ constants of the rows in any of the lists.
+void Constant_AddOsFamily(uint8_t list);
+
 // Defines the game options' constants in order; false at the first invalid name.
 bool Code_Constant_Prepare();
 

@@ -2,7 +2,7 @@
 #include <cstring>
 #include "Extension/Extension_Main.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Script/Script_Main.h"
 
 BuiltinFunctionEntry* BuiltinFunctions = nullptr;

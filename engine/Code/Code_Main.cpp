@@ -4,9 +4,9 @@
 #include "Code/Code_Bytecode.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
-#include "Code/ScriptTraceFrame.h"
+#include "Value/ScriptTraceFrame.h"
 #include "Function/Function_Quoll.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Object/Instance.h"
 #include "Object/ScriptObjectSlots.h"
 #include "Run/Run_Command.h"
@@ -14,11 +14,11 @@
 #include "Variable/Variable_BuiltIn.h"
 #include "Runner/CompiledGameInfo.h"
 #include "Runner/GameSwitch.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Runner/Runner_Form.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Runner_Package.h"
 #include "Runner/Runner_Startup.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 
 #include <algorithm>
 #include <cstdio>

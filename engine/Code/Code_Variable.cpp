@@ -1,9 +1,9 @@
 #include "Code/Code_Variable.h"
 #include <cstring>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Object/QQObjectBase.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 #include "Variable/Variable_BuiltIn.h"
 
 cARRAY_CLASS<char> VariableGlobalNames;

@@ -1,7 +1,7 @@
 #include "Code/GameCode.h"
 
 #include "Code/Code_Function.h"
-#include "Code/RuntimeError.h"
+#include "Value/RuntimeError.h"
 #include "Object/Instance.h"
 #include "Object/QQObjectBase.h"
 #include "Variable/Variable_Access.h"

@@ -18,9 +18,9 @@
 #include <tuple>
 #include <type_traits>
 #include "Code/Code_Call.h"
-#include "Code/GameReal.h"
+#include "Value/GameReal.h"
 #include "Code/GameValue.h"
-#include "Code/ScriptTraceFrame.h"
+#include "Value/ScriptTraceFrame.h"
 #include "Object/Instance.h"
 #include "Runner/CompiledGameInfo.h"
 #include "Script/Script_Main.h"

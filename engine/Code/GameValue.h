@@ -20,11 +20,11 @@
 // it in registers; the owner mark of an array travels in the bits, so the copy acts as the value would.
 // Code that hands a value to an out-of-line function does the same: OnBits, never the value's address.
 
-#include "Code/ScriptValue.h"
-#include "Code/ValueArithmetic.h"
-#include "Code/ValueConversion.h"
-#include "Code/ValueOperators.h"
-#include "Code/Value_Compare.h"
+#include "Value/ScriptValue.h"
+#include "Value/ValueArithmetic.h"
+#include "Value/ValueConversion.h"
+#include "Value/ValueOperators.h"
+#include "Value/Value_Compare.h"
 #include <bit>
 #include <cmath>
 #include <cstddef>

@@ -1,8 +1,8 @@
 #include "Code/RuntimeRoutines.h"
 #include <cmath>
 #include <cstring>
-#include "Code/ScriptTraceFrame.h"
-#include "Code/ScriptValue.h"
+#include "Value/ScriptTraceFrame.h"
+#include "Value/ScriptValue.h"
 
 void* PtrArray_Get(const PtrArray* array, int32_t index) {
     if (!array || index < 0 || index >= array->count) return nullptr;

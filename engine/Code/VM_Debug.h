@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <functional>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 
 class CInstance;
 class IBuffer;

@@ -5,15 +5,16 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Variable.h"
-#include "Code/RuntimeError.h"
+#include "Value/RuntimeError.h"
 #include "Code/VMBuffer.h"
 #include "Code/VM_Opcodes.h"
 #include "Code/VM_Frames.h"
 #include "Code/VM_Stack.h"
-#include "Code/ScriptTraceFrame.h"
+#include "Code/VM_Word.h"
+#include "Value/ScriptTraceFrame.h"
 #include "Code/RuntimeRoutines.h"
-#include "Code/ValueConversion.h"
-#include "Debug/Profiler.h"
+#include "Value/ValueConversion.h"
+#include "Base/Profiler.h"
 #include "Extension/Extension_Main.h"
 #include "Javascript/JS_Exception.h"
 #include "Object/Instance.h"
@@ -21,10 +22,10 @@
 #include "Object/Object_Main.h"
 #include "Object/QQObjectBase.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Vellmark.h"
-#include "Runner/VellmarkM.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
+#include "Base/ErrorReport.h"
+#include "Base/Process.h"
 #include "Script/Script_Main.h"
 #include "Variable/Variable_Access.h"
 #include "Variable/Variable_BuiltIn.h"
@@ -60,16 +61,9 @@ constexpr int32_t FUNCTION_ID_SCRIPT_EXECUTE = 499999;
 constexpr int32_t SCOPE_ALL = -3;
 constexpr int32_t SCOPE_NOONE = -4;
 constexpr int32_t SCOPE_LOCAL_OR_SELF = -8;
-constexpr int32_t SCOPE_ARGUMENT = -13;
 constexpr int32_t SCOPE_NONE = -14;
 // Enumerable and writable: what a script sees of the bound object in local 0.
 constexpr uint32_t ARGUMENTS_LOCAL_FLAGS = 5;
-
-uint32_t ReadWord(const uint8_t* at) {
-    uint32_t word;
-    memcpy(&word, at, 4);
-    return word;
-}
 
 // Branch, pushenv and popenv: a signed word count from the instruction itself.
 int32_t JumpTarget(int32_t instructionOffset, uint32_t word) {

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <vector>
 #include "Code/Code_Call.h"
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 
 class CCode;
 class CInstance;

@@ -8,16 +8,17 @@
 #include <cmath>
 #include <cstring>
 #include "Code/CCode.h"
-#include "Code/OperatorRules.h"
-#include "Code/RuntimeError.h"
+#include "Value/OperatorRules.h"
+#include "Value/RuntimeError.h"
 #include "Code/VM_Frames.h"
 #include "Code/VM_Opcodes.h"
 #include "Code/VM_Stack.h"
+#include "Code/VM_Word.h"
 #include "Code/Code_Variable.h"
 #include "Javascript/JS_Exception.h"
 #include "Object/QQObjectBase.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/VellmarkM.h"
+#include "Base/Process.h"
 
 // The loop's handlers take these inline: the compiler takes the handlers of a computed-goto loop for rarely
 // run code, where it would keep them calls.
@@ -29,17 +30,10 @@
 namespace {
 
 constexpr int16_t SCOPE_LOCAL = -7;
-constexpr int16_t SCOPE_ARGUMENT = -13;
 constexpr uint32_t VARIABLE_NO_INDEX = 0x80000000u;    // no array index on the stack
 constexpr uint32_t VARIABLE_NO_INSTANCE = 0x20000000u; // no instance kind on the stack
 constexpr uint32_t VARIABLE_INSTANCE_ID = 0x40000000u;
 constexpr uint32_t VARIABLE_CLEAR_FLAG = 0x10000000u;
-
-uint32_t ReadWord(const uint8_t* at) {
-    uint32_t word;
-    memcpy(&word, at, 4);
-    return word;
-}
 
 // ---- decoding ----------------------------------------------------------------------------------------
 

@@ -4,7 +4,7 @@
 #include "Code/CCode.h"
 #include "Code/VMBuffer.h"
 #include "Code/VM_Stack.h"
-#include "Debug/Profiler.h"
+#include "Base/Profiler.h"
 #include "Javascript/JS_Exception.h"
 #include "Object/QQObjectBase.h"
 #include "Script/Script_Main.h"

@@ -1,7 +1,7 @@
 #include "Code/VM_Opcodes.h"
 #include <cstdlib>
 #include <cstring>
-#include "Function/Function_Math_UTF8.h"
+#include "Base/Function_Math_UTF8.h"
 
 const char* VM_OpcodeName(uint8_t opcode) {
     switch (opcode) {

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "Code/OperatorRules.h"
-#include "Code/RuntimeError.h"
+#include "Value/OperatorRules.h"
+#include "Value/RuntimeError.h"
 #include "Code/VM_Opcodes.h"
 #include "Code/VM_Stack.h"
-#include "Code/Value_Compare.h"
-#include "Code/ValueOperators.h"
+#include "Value/Value_Compare.h"
+#include "Value/ValueOperators.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

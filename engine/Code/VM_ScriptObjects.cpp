@@ -8,11 +8,11 @@
 #include <vector>
 #include "Code/CCode.h"
 #include "Code/Code_Variable.h"
-#include "Code/RuntimeError.h"
+#include "Value/RuntimeError.h"
 #include "Code/VM_Frames.h"
 #include "Code/VM_Opcodes.h"
 #include "Code/VM_Stack.h"
-#include "Code/ValueConversion.h"
+#include "Value/ValueConversion.h"
 #include "Javascript/JS_Array.h"
 #include "Javascript/JS_Conversion.h"
 #include "Javascript/JS_Exception.h"

@@ -5,7 +5,7 @@
 #include <vector>
 #include "Code/VMBuffer.h"
 #include "Code/VM_Exec.h"
-#include "Code/Value_Compare.h"
+#include "Value/Value_Compare.h"
 
 // The running code's locals object, made at the first use of a local (most called code uses none).
 QQObjectBase* VM_Locals(VMExecContext* context);

@@ -13,7 +13,7 @@
 #include "Code/VM_Opcodes.h"
 #include "Debug/DebugLink.h"
 #include "Debug/DebugWire.h"
-#include "Debug/Profiler.h"
+#include "Base/Profiler.h"
 #include "Graphics/Graphics_Surface.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_3D.h"
@@ -26,7 +26,7 @@
 #include "Room/CRoom.h"
 #include "Run/Run_Main.h"
 #include "Run/Run_Room.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 #include "Support/Support_Data_Structures.h"
 
 namespace {

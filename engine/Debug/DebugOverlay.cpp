@@ -23,8 +23,8 @@
 #include "Run/FrameMarkers.h"
 #include "Run/Run_Main.h"
 #include "Run/Run_Room.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Vellmark.h"
+#include "Base/Runner_Package.h"
+#include "Base/CommandLine.h"
 #include "Sound/Audio_Debug.h"
 #include "Sound/Audio_Sync.h"
 

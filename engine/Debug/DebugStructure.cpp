@@ -20,7 +20,7 @@
 #include "Room/CRoom.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Event.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Runner/Runner_Form.h"
 #include "Script/Script_Main.h"
 #include "Timeline/Timeline_Main.h"

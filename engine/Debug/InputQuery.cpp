@@ -1,11 +1,12 @@
 #include "Debug/InputQuery.h"
 
 #include "Graphics_API/Graphics_DisplayDialog.h"
-#include "IO/LoadSaveFOpen.h"
+#include "Base/LoadSaveFOpen.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Support/Support_Data_Structures.h"
 #include "host/dialogs/Dialogs.h"
+#include "IO/LoadSaveFOpen_Async.h"
 #include <charconv>
 #include <cstring>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "Extension/Extension_Load.h"
 
 #include "Extension/Extension_Class.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Runner_Package.h"
 
 #include <utility>
 

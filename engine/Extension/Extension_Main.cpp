@@ -6,8 +6,8 @@
 #include "Extension/Extension_Class.h"
 #include "Extension/Extension_Load.h"
 #include "Object/Instance.h"
-#include "Runner/Vellmark.h"
-#include "Runner/VellmarkM.h"
+#include "Base/ErrorReport.h"
+#include "Base/Process.h"
 #include "Script/Script_Main.h"
 #include "Support/Support_DLLM.h"
 

@@ -1,14 +1,15 @@
 #include "Font/Font_Class.h"
 
-#include "Function/Function_Math_UTF8.h"
+#include "Base/Function_Math_UTF8.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics/Graphics_TextureHandle.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_DisplayM.h"
-#include "Runner/Runner_Package.h"
-#include "Runner/Vellmark.h"
+#include "Base/Runner_Package.h"
+#include "Base/ErrorReport.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Main.h"
+#include "Base/Bytes.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -22,13 +23,6 @@ namespace {
 constexpr uint16_t kMissingGlyph = 0x25AF;
 constexpr float kPi = 3.14159265f;
 constexpr uint32_t kFontRecordWords = 11;
-
-float ReadF32(const uint8_t* at) {
-    uint32_t bits = Package_ReadU32(at);
-    float value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 // The page entry of a bitmap sprite's frame (the index wrapped into its frames) as it is now; false when
 // the frame has none.
@@ -143,8 +137,8 @@ bool CFontKJ::LoadFromChunk(const PackageChunk& chunk, uint32_t recordOffset) {
         textureWidth = entry.width;
         textureHeight = entry.height;
     }
-    scaleX = ReadF32(record + 32);
-    scaleY = ReadF32(record + 36);
+    scaleX = Bytes_ReadF32(record + 32);
+    scaleY = Bytes_ReadF32(record + 36);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = Package_ReadU32(record + 44 + 4 * i);
         uint8_t* bytes = (offset & 1) ? nullptr : chunk.Record(offset, FONT_GLYPH_BYTES);

@@ -1,9 +1,9 @@
 #include "Font/Font_Main.h"
 
 #include "Font/Font_Class.h"
-#include "Function/Function_Math_UTF8.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Function_Math_UTF8.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Main.h"
 

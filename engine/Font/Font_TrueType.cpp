@@ -6,9 +6,9 @@
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
 #include "Graphics_API/TexturesM.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -11,7 +11,7 @@
 #include "Run/Run_Command.h"
 #include "Run/Run_Command_Planning.h"
 #include "Run/Run_Command_Query.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "Support/Support_Random.h"
 #include "Support/Support_Various.h"
 

@@ -14,7 +14,7 @@
 #include "Particle/Effect.h"
 #include "Particle/ParticleSystem.h"
 #include "Particle/ParticleType.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "Sound/CDAudio.h"
 #include "Sprite/Sprite_Draw.h"
 #include "Sprite/Sprite_Main.h"

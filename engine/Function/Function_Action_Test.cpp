@@ -1,7 +1,7 @@
 // The test actions (their 1 or 0 decides whether the next step runs), the script call, and the actions
 // that keep and draw the game-wide score, lives and health.
 
-#include "Code/Value_Compare.h"
+#include "Value/Value_Compare.h"
 #include "Function/Function_Action.h"
 #include "Function/Function_Action_Builtins.h"
 #include "Function/Function_Interaction.h"

@@ -2,7 +2,7 @@
 // What every family of built-ins shares: readers of arguments a caller may leave out (a missing one
 // reads as 0, or as the empty text, never as whatever lies past the list) and the registration rows.
 
-#include "Code/ArgReaders.h"
+#include "Value/ArgReaders.h"
 #include "Code/Code_Function.h"
 #include <cstddef>
 #include <cstdint>

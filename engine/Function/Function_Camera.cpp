@@ -2,10 +2,10 @@
 // of the built-in table.
 #include "Function/Function_Camera.h"
 
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Builtin.h"
 #include "Graphics/Graphics_Camera.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "Variable/Variable_BuiltIn.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // built-ins and the batch flushes (every package), the GPU-state built-ins (version-2 packages).
 #include "Function/Function_D3D.h"
 
-#include "Code/RuntimeError.h"
-#include "Code/ValueConversion.h"
+#include "Value/RuntimeError.h"
+#include "Value/ValueConversion.h"
 #include "Debug/DebugLink.h"
 #include "Function/Function_Builtin.h"
 #include "Buffer/Buffer_Manager.h"
@@ -17,10 +17,10 @@
 #include "Graphics_API/Graphics_FunctionsM.h"
 #include "Graphics_API/Graphics_Light.h"
 #include "Graphics_API/Graphics_Primitive3D.h"
-#include "IO/LoadSave.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Vellmark.h"
+#include "Base/LoadSave.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
+#include "Base/ErrorReport.h"
 
 #include <cmath>
 #include <cstring>

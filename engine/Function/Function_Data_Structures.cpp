@@ -2,9 +2,9 @@
 // the queue and list helpers of engine code.
 #include "Function/Function_Data_Structures.h"
 
-#include "Code/ArgReaders.h"
+#include "Value/ArgReaders.h"
 #include "Code/Code_Function.h"
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Data_Structures_Args.h"
 #include "Support/Support_Data_Structures.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 // What the ds_* built-ins share: their signature, the id check and the shapes of their results.
 
-#include "Code/ArgReaders.h"
+#include "Value/ArgReaders.h"
 #include "Code/Code_Function.h"
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Support/Support_Data_Structures.h"
 
 #include <cstddef>

@@ -2,10 +2,10 @@
 // single-cell access.
 #include "Function/Function_Data_Structures.h"
 
-#include "Code/ArgReaders.h"
+#include "Value/ArgReaders.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Data_Structures_Args.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Support/Support_Data_Structures.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // The ds_map_* built-ins, each holding "DsMutex" for its whole run, and the map helpers of engine code.
 #include "Function/Function_Data_Structures.h"
 
-#include "Code/ArgReaders.h"
+#include "Value/ArgReaders.h"
 #include "Code/Code_Function.h"
-#include "Code/ValueConversion.h"
+#include "Value/ValueConversion.h"
 #include "Function/Function_Data_Structures_Args.h"
 #include "Function/Function_Data_Structures_Secure.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "Support/Support_Data_Structures.h"
 
 namespace {

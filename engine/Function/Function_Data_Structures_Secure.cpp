@@ -9,7 +9,7 @@
 #include "Buffer/IBuffer.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_File_Json.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Base64.h"
 #include "Support/Support_SHA1.h"

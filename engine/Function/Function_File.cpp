@@ -6,11 +6,11 @@
 #include <string>
 #include "Buffer/IBuffer.h"
 #include "Function/Function_File_Builtins.h"
-#include "IO/LoadSave.h"
-#include "IO/LoadSaveFOpen.h"
+#include "Base/LoadSave.h"
+#include "Base/LoadSaveFOpen.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/ErrorReport.h"
 #include "Support/Support_FileM.h"
 #include "host/fs/Fs.h"
 

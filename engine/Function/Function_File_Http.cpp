@@ -7,8 +7,9 @@
 #include "Buffer/IBuffer.h"
 #include "Function/Function_File.h"
 #include "Function/Function_File_Builtins.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Support/Support_Data_Structures.h"
+#include "IO/LoadSave_Http.h"
 
 namespace {
 

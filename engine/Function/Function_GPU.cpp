@@ -1,12 +1,12 @@
 // The gpu_ built-ins of version-2 packages: single entries of the GPU state cache, the cache's stack and
 // the cache as a ds_map. They write the cache only; it reaches the device at the next batch flush.
-#include "Code/ValueConversion.h"
+#include "Value/ValueConversion.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_D3D.h"
 #include "Graphics/Graphics_Colour.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
-#include "Runner/Console.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/ErrorReport.h"
 #include "Support/Support_Data_Structures.h"
 
 #include <bit>

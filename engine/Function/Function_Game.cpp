@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Game_Builtins.h"
 #include "Run/Run_SaveGame.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 
 namespace {
 

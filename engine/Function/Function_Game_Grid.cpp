@@ -1,10 +1,10 @@
 // The game family's motion-planning grid built-ins: a bad grid id makes each do nothing.
 
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Game_Builtins.h"
 #include "Path/Motion_Grid.h"
 #include "Path/Path_Main.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "Support/Support_Data_Structures.h"
 
 namespace {

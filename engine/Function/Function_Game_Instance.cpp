@@ -1,8 +1,8 @@
 // The game family's instance, activation, room and game built-ins.
 
 #include <vector>
-#include "Code/ScriptValue.h"
-#include "Code/ValueConversion.h"
+#include "Value/ScriptValue.h"
+#include "Value/ValueConversion.h"
 #include "Function/Function_Game_Builtins.h"
 #include "Object/Instance.h"
 #include "Object/Object_Lists.h"

@@ -1,7 +1,7 @@
 // The game family's motion built-ins: each moves the calling instance or changes its motion, and does
 // nothing without one.
 
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Game_Builtins.h"
 #include "Object/Instance.h"
 #include "Object/Object_Lists.h"
@@ -9,7 +9,7 @@
 #include "Path/Path_Main.h"
 #include "Run/Run_Command_Planning.h"
 #include "Run/Run_Command_Query.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 
 VEL_BUILTIN(F_MoveRandom) {
     if (self) Command_MoveRandom(self, GivenInt32(args, argc, 0), GivenInt32(args, argc, 1));

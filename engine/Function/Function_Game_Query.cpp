@@ -1,7 +1,7 @@
 // The game family's collision, position, place, nearest and furthest built-ins.
 
 #include <cmath>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Game_Builtins.h"
 #include "Object/Instance.h"
 #include "Object/Object_Lists.h"

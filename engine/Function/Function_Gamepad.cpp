@@ -1,11 +1,11 @@
 #include "Function/Function_Gamepad.h"
 
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Builtin.h"
 #include "IO/Gamepad_Class.h"
 #include "IO/Gamepad_Mapping.h"
-#include "Runner/Console.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/ErrorReport.h"
 
 namespace {
 

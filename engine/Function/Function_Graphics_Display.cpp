@@ -8,7 +8,7 @@
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Draw.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Support/Support_Various.h"
 
 #include <algorithm>

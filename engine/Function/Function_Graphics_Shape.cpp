@@ -6,7 +6,7 @@
 #include "Graphics_API/Graphics_FunctionsM.h"
 #include "Path/Path_Class.h"
 #include "Path/Path_Main.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 
 VEL_BUILTIN(MakeColourRGB) {
     const int64_t red = GivenInt32(args, argc, 0), green = GivenInt32(args, argc, 1),

@@ -1,6 +1,6 @@
 // The surface built-ins of the graphics family: making, resizing and freeing surfaces, drawing into them
 // and drawing them, saving them as PNG files, reading their pixels and copying between them.
-#include "Code/RuntimeError.h"
+#include "Value/RuntimeError.h"
 #include "Debug/DebugLink.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Graphics.h"
@@ -12,7 +12,7 @@
 #include "Graphics_API/TexturesM.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_ApplicationSurface.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 
 #include <algorithm>
 

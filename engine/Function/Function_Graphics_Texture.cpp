@@ -9,7 +9,7 @@
 #include "Graphics_API/Graphics_FunctionsM.h"
 #include "Graphics_API/TexturesM.h"
 #include "Object/Instance.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Main.h"
 

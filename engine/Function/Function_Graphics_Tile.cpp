@@ -3,7 +3,7 @@
 #include "Function/Function_Graphics.h"
 
 #include "Background/Background_Main.h"
-#include "Code/RuntimeError.h"
+#include "Value/RuntimeError.h"
 #include "Function/Function_Builtin.h"
 #include "Graphics/Graphics_Colour.h"
 #include "Graphics/Graphics_Texture.h"
@@ -11,7 +11,7 @@
 #include "Graphics_API/TexturesM.h"
 #include "Room/CRoom.h"
 #include "Room/Room_Draw.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "Sprite/Sprite_Draw.h"
 #include "Sprite/Sprite_Main.h"
 

@@ -1,14 +1,14 @@
 #include "Function/Function_Interaction.h"
 
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Builtin.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Gesture.h"
 #include "IO/IO_Main.h"
 #include "Platform/Thread.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Vellmark.h"
-#include "Runner/VellmarkM.h"
+#include "Base/Runner_Package.h"
+#include "Base/CommandLine.h"
+#include "Base/Process.h"
 #include "host/pads/Pads.h"
 #include "host/window/Window.h"
 

@@ -10,9 +10,9 @@
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_DisplayDialog.h"
 #include "IO/IO_Main.h"
-#include "IO/LoadSaveFOpen.h"
+#include "Base/LoadSaveFOpen.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Support/Support_Various.h"
 #include "host/dialogs/Dialogs.h"
 #include <cstring>

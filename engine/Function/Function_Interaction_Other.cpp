@@ -5,8 +5,8 @@
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Interaction.h"
 #include "IO/IO_Main.h"
-#include "Runner/Console.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/ErrorReport.h"
 #include <cmath>
 #include <string>
 

@@ -9,8 +9,8 @@
 #include "Room/CRoom.h"
 #include "Room/Room_Layers.h"
 #include "Run/Run_Step.h"
-#include "Runner/Console.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/ErrorReport.h"
 
 namespace layer_builtins {
 

@@ -10,8 +10,8 @@
 #include "Room/CRoom.h"
 #include "Room/Room_DrawLayers.h"
 #include "Room/Room_Layers.h"
-#include "Runner/Console.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/ErrorReport.h"
 
 using namespace layer_builtins;
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <vector>
 #include "Code/Code_Function.h"
-#include "Code/ScriptValue.h"
-#include "Code/Value_Compare.h"
+#include "Value/ScriptValue.h"
+#include "Value/Value_Compare.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Math_Builtins.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "Support/Support_Random.h"
 #include "Support/Support_TestSwitches.h"
 #include "Support/Support_Various.h"

@@ -1,12 +1,12 @@
 // The kind tests, conversions and array built-ins of the math family. Writes go into the record that
 // argument 0 refers to, in place: every value that shares the record sees them.
 #include <algorithm>
-#include "Code/RuntimeError.h"
-#include "Code/ScriptValue.h"
-#include "Code/ValueConversion.h"
-#include "Code/Value_Compare.h"
+#include "Value/RuntimeError.h"
+#include "Value/ScriptValue.h"
+#include "Value/ValueConversion.h"
+#include "Value/Value_Compare.h"
 #include "Function/Function_Math_Builtins.h"
-#include "Support/Support_OutOfMemory.h"
+#include "Platform/Support_OutOfMemory.h"
 #include "host/fs/Fs.h"
 
 namespace {

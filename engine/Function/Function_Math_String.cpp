@@ -7,13 +7,13 @@
 #include <string>
 #include <locale.h>
 #include <wctype.h>
-#include "Code/ScriptValue.h"
-#include "Code/ValueConversion.h"
+#include "Value/ScriptValue.h"
+#include "Value/ValueConversion.h"
 #include "Function/Function_Math.h"
 #include "Function/Function_Math_Builtins.h"
-#include "Function/Function_Math_UTF8.h"
+#include "Base/Function_Math_UTF8.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
-#include "Code/RuntimeError.h"
-#include "Code/ScriptValue.h"
+#include "Value/RuntimeError.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Misc.h"
 

@@ -2,8 +2,9 @@
 #include "Function/Function_Misc.h"
 
 #include "Function/Function_Builtin.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Vellmark.h"
+#include "Base/Runner_Package.h"
+#include "Base/CommandLine.h"
+#include "Base/ErrorReport.h"
 #include "Support/Support_DLLM.h"
 
 #include <utility>

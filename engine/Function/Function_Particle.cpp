@@ -3,13 +3,13 @@
 // the answer.
 #include "Function/Function_Particle.h"
 
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Builtin.h"
 #include "Particle/Effect.h"
 #include "Particle/ParticleSystem.h"
 #include "Particle/ParticleType.h"
 #include "Room/Room_Layers.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 
 namespace {
 

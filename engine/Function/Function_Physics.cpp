@@ -5,8 +5,8 @@
 #include "Support/Support_Angles.h"
 
 #include "Buffer/Buffer_Manager.h"
-#include "Code/ScriptValue.h"
-#include "Code/ValueConversion.h"
+#include "Value/ScriptValue.h"
+#include "Value/ValueConversion.h"
 #include "Function/Function_Builtin.h"
 #include "Object/Instance.h"
 #include "Object/Object_Lists.h"
@@ -15,7 +15,7 @@
 #include "Physics/PhysicsObject_Class.h"
 #include "Physics/PhysicsWorld_Class.h"
 #include "Room/CRoom.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "Sprite/Sprite_Main.h"
 #include "Support/Support_Data_Structures.h"
 

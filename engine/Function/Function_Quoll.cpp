@@ -4,18 +4,19 @@
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Quoll_Achievement.h"
 #include "Function/Function_Quoll_Rows.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/IO_Main.h"
 #include "Javascript/JS_HookBuiltins.h"
 #include "Room/Room_ApplicationSurface.h"
 #include "Room/Room_Draw.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
 #include "Runner/Runner_Startup.h"
 #include "Runner/VellmarkM.h"
-#include "Runner/Vellmark.h"
+#include "Base/CommandLine.h"
+#include "Base/ErrorReport.h"
 #include "Support/Support_Data_Structures.h"
 #include "Store/IAP_Store.h"
 #include "Support/Support_Various.h"
@@ -426,37 +427,8 @@ struct PlatformConstant {
     double value;
 };
 
-// The platform's named constants whatever the package.
+// The platform's named constants whatever the package, after its os_ family.
 constexpr PlatformConstant kPlatformConstants[] = {
-    {"os_unknown", -1},
-    {"os_win32", 0},
-    {"os_windows", 0},
-    {"os_macosx", 1},
-    {"os_ios", 3},
-    {"os_android", 4},
-    {"os_symbian", 5},
-    {"os_linux", 6},
-    {"os_winphone", 7},
-    {"os_tizen", 8},
-    {"os_win8native", 9},
-    {"os_wiiu", 10},
-    {"os_3ds", 11},
-    {"os_psvita", 12},
-    {"os_bb10", 13},
-    {"os_ps4", 14},
-    {"os_xboxone", 15},
-    {"os_ps3", 16},
-    {"os_xbox360", 17},
-    {"os_uwp", 18},
-    {"os_amazon", 19},
-    {"os_llvm_win32", 65536},
-    {"os_llvm_macosx", 65537},
-    {"os_llvm_psp", 65538},
-    {"os_llvm_ios", 65539},
-    {"os_llvm_android", 65540},
-    {"os_llvm_symbian", 65541},
-    {"os_llvm_linux", 65542},
-    {"os_llvm_winphone", 65543},
     {"device_ios_unknown", -1},
     {"device_ios_iphone", 0},
     {"device_ios_iphone_retina", 1},
@@ -610,6 +582,7 @@ const char* Platform_GetRegion() {
 }
 
 void Quoll_Constants_Init() {
+    Constant_AddOsFamily(OS_PLATFORM);
     AddConstants(kPlatformConstants);
 }
 
@@ -617,7 +590,7 @@ void Quoll_Constants_AddForPackage() {
     if (PackageIsVersion2)
         AddConstants(kVirtualKeyboardConstants);
     else
-        Constant_AddReal("os_psp", 2);
+        Constant_AddOsFamily(OS_PLATFORM_BEFORE_VERSION2);
 }
 
 void Function_Quoll_Init() {

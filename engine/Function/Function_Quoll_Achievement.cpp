@@ -4,10 +4,11 @@
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Quoll.h"
 #include "Function/Function_Quoll_Rows.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/ErrorReport.h"
+#include "Base/Bytes.h"
 
 #include <cstring>
 #include <deque>
@@ -34,10 +35,6 @@ std::recursive_mutex g_CacheLock;
 void PutLittleEndian(std::vector<uint8_t>& bytes, uint32_t word) {
     for (int shift = 0; shift < 32; shift += 8)
         bytes.push_back(static_cast<uint8_t>(word >> shift));
-}
-
-uint32_t GetLittleEndian(const uint8_t* at) {
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
 bool Append(uint32_t kind, const char* name, uint32_t value) {
@@ -188,13 +185,13 @@ void AchievementCache_Load() {
     const auto end = static_cast<size_t>(size > 0 ? size : 0);
     size_t at = 0;
     while (at + 4 <= end) {
-        const uint32_t kind = GetLittleEndian(bytes + at);
+        const uint32_t kind = Bytes_ReadU32(bytes + at);
         const auto* name = reinterpret_cast<const char*>(bytes + at + 4);
         const void* terminator = std::memchr(name, 0, end - at - 4);
         if (!terminator) break;
         const size_t valueAt = static_cast<size_t>(static_cast<const uint8_t*>(terminator) - bytes) + 1;
         if (valueAt + 4 > end) break;
-        if (!Append(kind, name, GetLittleEndian(bytes + valueAt))) break;
+        if (!Append(kind, name, Bytes_ReadU32(bytes + valueAt))) break;
         at = valueAt + 4;
     }
     MemoryManager_Free(bytes);

@@ -2,8 +2,8 @@
 #include "Function/Function_Quoll.h"
 
 #include "Function/Function_Builtin.h"
-#include "Function/Function_Math_UTF8.h"
-#include "IO/LoadSave.h"
+#include "Base/Function_Math_UTF8.h"
+#include "Base/LoadSave.h"
 #include "Support/Support_Base64.h"
 #include "Support/Support_MD5.h"
 #include "Support/Support_SHA1.h"

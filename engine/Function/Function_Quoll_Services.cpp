@@ -5,10 +5,11 @@
 
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Quoll_Rows.h"
-#include "IO/LoadSave.h"
-#include "IO/LoadSaveFOpen.h"
-#include "Runner/Console.h"
-#include "Runner/Vellmark.h"
+#include "Base/LoadSave.h"
+#include "Base/LoadSaveFOpen.h"
+#include "Base/Console.h"
+#include "Base/ErrorReport.h"
+#include "IO/LoadSaveFOpen_Async.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,9 +3,9 @@
 
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Quoll_Rows.h"
-#include "IO/LoadSave.h"
-#include "Runner/Console.h"
-#include "Runner/Vellmark.h"
+#include "Base/LoadSave.h"
+#include "Base/Console.h"
+#include "Base/ErrorReport.h"
 #include "host/fs/Fs.h"
 
 #include <cstring>

@@ -6,9 +6,9 @@
 #include "Graphics/Graphics_Surface.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Platform/TBitmap.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
+#include "Base/ErrorReport.h"
 
 #include <memory>
 

@@ -3,9 +3,9 @@
 #include "Object/Object_Class.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
+#include "Base/ErrorReport.h"
 #include "Script/Script_Main.h"
 #include "Timeline/Timeline_Main.h"
 

@@ -5,7 +5,7 @@
 #include "Function/Function_Resource_Rows.h"
 #include "Path/Path_Class.h"
 #include "Path/Path_Main.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "Background/Background_Main.h"
-#include "Code/ValueConversion.h"
+#include "Value/ValueConversion.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Resource_Rows.h"
 #include "Room/CRoom.h"
 #include "Room/Room_Main.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Vellmark.h"
+#include "Base/Runner_Package.h"
+#include "Base/ErrorReport.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // textures at the stages its samplers read.
 #include "Function/Function_Shader.h"
 
-#include "Code/RuntimeError.h"
-#include "Code/ValueConversion.h"
+#include "Value/RuntimeError.h"
+#include "Value/ValueConversion.h"
 #include "Function/Function_Builtin.h"
 #include "Graphics/Graphics_Support.h"
 #include "Graphics/Graphics_Texture.h"
@@ -12,7 +12,7 @@
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/Shader_Main.h"
 #include "Graphics_API/TexturesM.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "host/gpu/Gpu.h"
 
 #include <vector>

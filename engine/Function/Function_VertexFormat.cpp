@@ -1,9 +1,9 @@
 #include "Function/Function_VertexFormat.h"
 
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Builtin.h"
 #include "Graphics_API/VertexFormat.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/GraphicsRecorder.h"
 #include "Graphics_API/Graphics_Primitive3D.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
@@ -63,7 +63,7 @@ uint32_t IntegerFields(int32_t kind) {
 }
 
 // Nearest integer, kept inside int32 (NaN gives 0).
-int32_t RoundToInt32(double value) {
+int32_t ClampedRound(double value) {
     if (!(value == value)) return 0;
     const double rounded = std::nearbyint(value);
     if (rounded >= 2147483647.0) return INT32_MAX;
@@ -76,7 +76,7 @@ ModelRecord MakeRecord(int32_t kind, const double* fields) {
     const uint32_t integers = IntegerFields(kind);
     for (int i = 0; i < MODEL_RECORD_FIELDS; ++i) {
         if (integers & (1u << i))
-            record.field[i].integer = RoundToInt32(fields[i]);
+            record.field[i].integer = ClampedRound(fields[i]);
         else
             record.field[i].real = float(fields[i]);
     }
@@ -170,7 +170,7 @@ bool Replay(const C3DModel& model, int64_t texture) {
         const auto n = [&r](int i) { return r.field[i].integer; };
         switch (r.kind) {
         case 0:
-            Primitive_Begin(RoundToInt32(f(0)), texture);
+            Primitive_Begin(ClampedRound(f(0)), texture);
             break;
         case 1:
             Primitive_End();

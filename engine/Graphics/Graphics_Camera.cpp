@@ -1,8 +1,8 @@
 #include "Graphics/Graphics_Camera.h"
 
 #include "Buffer/IBuffer.h"
-#include "Code/ScriptValue.h"
-#include "Code/ValueConversion.h"
+#include "Value/ScriptValue.h"
+#include "Value/ValueConversion.h"
 #include "Graphics/Graphics_Support.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"

@@ -7,7 +7,7 @@
 #include "Graphics_API/Graphics_3D.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "Graphics/Graphics_PNG.h"
 
-#include "IO/LoadSave.h"
-#include "IO/LoadSaveFOpen.h"
+#include "Base/LoadSave.h"
+#include "Base/LoadSaveFOpen.h"
 #include "Function/Function_File.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 
 #include <png.h>
 #include <zlib.h>

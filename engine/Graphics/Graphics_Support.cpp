@@ -1,6 +1,6 @@
 #include "Graphics/Graphics_Support.h"
 
-#include "Code/ValueConversion.h"
+#include "Value/ValueConversion.h"
 #include "Graphics_API/Graphics_3D.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"

@@ -9,8 +9,8 @@
 #include "Graphics_API/TexturesM.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/TBitmap.h"
-#include "Runner/Console.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/ErrorReport.h"
 
 #include <algorithm>
 #include <cstring>

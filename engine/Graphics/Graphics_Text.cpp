@@ -3,7 +3,7 @@
 
 #include "Font/Font_Class.h"
 #include "Font/Font_Main.h"
-#include "Function/Function_Math_UTF8.h"
+#include "Base/Function_Math_UTF8.h"
 #include "Graphics/Graphics_Draw.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_DisplayM.h"

@@ -13,10 +13,9 @@
 #include "Graphics_API/TexturesM.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/PNG_DecodeQueue.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Runner_Package.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
+#include "Base/ErrorReport.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "Room/Room_ApplicationSurface.h"
 #include "Room/Room_Draw.h"
 #include "Graphics/Graphics_Surface.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 #include "host/window/Window.h"
 
 #include <algorithm>

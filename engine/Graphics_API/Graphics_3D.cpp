@@ -3,7 +3,7 @@
 #include "Graphics/Graphics_Support.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 
 #include <algorithm>
 #include <cmath>

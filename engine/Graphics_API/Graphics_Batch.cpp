@@ -1,13 +1,14 @@
 #include "Graphics_API/Graphics_Batch.h"
 
-#include "Code/RuntimeError.h"
-#include "Debug/Profiler.h"
+#include "Value/RuntimeError.h"
+#include "Base/Profiler.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
 #include "Graphics_API/TexturesM.h"
 #include "Graphics_API/Shader_Main.h"
 #include "Graphics_API/VertexFormat.h"
-#include "Runner/Vellmark.h"
+#include "Base/CommandLine.h"
+#include "Base/ErrorReport.h"
 #include "host/gpu/Gpu.h"
 
 #include <algorithm>

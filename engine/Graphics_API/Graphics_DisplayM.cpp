@@ -8,10 +8,10 @@
 #include "IO/IO_Main.h"
 #include "Option/Option_Main.h"
 #include "Run/Run_Command.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Runner/GameSwitch.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Vellmark.h"
+#include "Base/Runner_Package.h"
+#include "Base/CommandLine.h"
 #include "Runner/VellmarkM.h"
 #include "host/window/Window.h"
 

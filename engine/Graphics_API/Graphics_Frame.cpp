@@ -8,7 +8,7 @@
 #include "Graphics_API/Shader_Main.h"
 #include "Graphics_API/TexturesM.h"
 #include "Function/Function_File.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/TBitmap.h"
 #include "Run/FrameMarkers.h"

@@ -6,7 +6,7 @@
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/TexturesM.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "host/gpu/Gpu.h"
 
 #include "Platform/MemoryManager.h"

@@ -1,6 +1,6 @@
 #include "Graphics_API/Graphics_Light.h"
 
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "Graphics/Graphics_Support.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"

@@ -4,9 +4,9 @@
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/Graphics_Light.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Package.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
+#include "Base/ErrorReport.h"
 #include "host/gpu/Gpu.h"
 
 #include <algorithm>

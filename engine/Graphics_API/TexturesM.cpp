@@ -1,15 +1,16 @@
 #include "Graphics_API/TexturesM.h"
 
-#include "Code/RuntimeError.h"
+#include "Value/RuntimeError.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/PNG_Decode.h"
 #include "Platform/PNG_DecodeQueue.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
+#include "Base/ErrorReport.h"
 #include "host/gpu/Gpu.h"
+#include "Base/Bytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,10 +43,6 @@ bool IsRaw(const uint8_t* bytes, int32_t size) {
 
 bool IsPng(const uint8_t* bytes, int32_t size) {
     return bytes && size >= 4 && memcmp(bytes, kPngSignature, 4) == 0;
-}
-
-uint32_t ReadU32(const uint8_t* at) {
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
 uint32_t DeviceFormat(int32_t code) {
@@ -216,7 +213,7 @@ void FillInfo(TextureInfo* info, int32_t width, int32_t height, int32_t depth, i
 }
 
 CNativeTexture* LoadRaw(uint8_t* bytes, int32_t size, TextureInfo* info, bool lazy) {
-    const uint32_t width = ReadU32(bytes + 4), height = ReadU32(bytes + 8), kind = ReadU32(bytes + 12);
+    const uint32_t width = Bytes_ReadU32(bytes + 4), height = Bytes_ReadU32(bytes + 8), kind = Bytes_ReadU32(bytes + 12);
     if (kind > 1) return nullptr;
     const uint64_t bytesPerPixel = kind == 0 ? 4 : 2;
     // A header that claims more pixels than the data holds is refused before anything is touched.

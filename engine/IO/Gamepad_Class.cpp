@@ -6,14 +6,15 @@
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "IO/Gamepad_Mapping.h"
 #include "IO/IO_Events.h"
-#include "IO/LoadSaveFOpen.h"
+#include "Base/LoadSaveFOpen.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Lists.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
+#include "Base/CommandLine.h"
 #include "Support/Support_Data_Structures.h"
 #include "host/pads/Pads.h"
+#include "IO/LoadSaveFOpen_Async.h"
 
 GamepadSlotTable GamepadSlots;
 

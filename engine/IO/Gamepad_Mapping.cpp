@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Support/Support_Various.h"
 #include "host/pads/Pads.h"
 

@@ -1,6 +1,6 @@
 #include "IO/IO_Events.h"
 
-#include "Debug/Profiler.h"
+#include "Base/Profiler.h"
 #include "Graphics/Graphics_Window.h"
 #include "IO/IO_Gesture.h"
 #include "IO/IO_Main.h"
@@ -9,7 +9,7 @@
 #include "Object/Object_Lists.h"
 #include "Run/Run_Event.h"
 #include "Run/Run_Step.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 
 int32_t MouseRoomX = 0;
 int32_t MouseRoomY = 0;

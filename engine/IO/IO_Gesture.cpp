@@ -5,8 +5,8 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include "Code/ScriptValue.h"
-#include "Code/ValueConversion.h"
+#include "Value/ScriptValue.h"
+#include "Value/ValueConversion.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Data_Structures.h"
 #include "Graphics/Graphics_Window.h"
@@ -17,7 +17,7 @@
 #include "Room/Room_ApplicationSurface.h"
 #include "Run/Run_Event.h"
 #include "Run/Run_Step.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Various.h"
 #include "Variable/Variable_Instance.h"

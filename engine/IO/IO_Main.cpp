@@ -1,8 +1,8 @@
 #include "IO/IO_Main.h"
 
 #include "IO/Gamepad_Class.h"
-#include "Runner/Console.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/CommandLine.h"
 #include "host/window/Window.h"
 
 #include <cerrno>

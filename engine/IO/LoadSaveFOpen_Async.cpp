@@ -1,5 +1,5 @@
 // The async request list of LoadSaveFOpen.h.
-#include "IO/LoadSaveFOpen.h"
+#include "Base/LoadSaveFOpen.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +9,7 @@
 #include "Platform/Mutex.h"
 #include "Support/Support_Data_Structures.h"
 #include "Variable/Variable_Instance.h"
+#include "IO/LoadSaveFOpen_Async.h"
 
 HTTP_REQ_CONTEXT* AsyncRequestList = nullptr;
 int32_t AsyncRequestIdCounter = 0;

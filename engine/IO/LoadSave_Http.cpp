@@ -1,5 +1,5 @@
 // The HTTP client: request records on the async request list, run by worker threads over host/http.
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,9 +9,10 @@
 #include <vector>
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Support/Support_Data_Structures.h"
 #include "host/http/Http.h"
+#include "IO/LoadSave_Http.h"
 
 bool HttpInUse = false;
 

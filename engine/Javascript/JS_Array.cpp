@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include "Code/ArgReaders.h"
-#include "Code/ScriptValue.h"
+#include "Value/ArgReaders.h"
+#include "Value/ScriptValue.h"
 #include "Javascript/JS_ArrayMethods.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Function.h"

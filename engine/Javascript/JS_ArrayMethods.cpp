@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include "Code/ArgReaders.h"
-#include "Code/ScriptValue.h"
+#include "Value/ArgReaders.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Builtin.h"
 #include "Javascript/JS_Array.h"
 #include "Javascript/JS_ArraySort.h"

@@ -1,7 +1,7 @@
 #include "Javascript/JS_Boolean.h"
 
 #include <cstring>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Builtin.h"
 #include "Javascript/JS_Conversion.h"
 #include "Javascript/JS_Exception.h"

@@ -1,11 +1,11 @@
 #include "Javascript/JS_Conversion.h"
-#include "Code/RuntimeError.h"
-#include "Code/ScriptValue.h"
+#include "Value/RuntimeError.h"
+#include "Value/ScriptValue.h"
 #include "Javascript/JS_CharClass.h"
 #include "Javascript/JS_Function.h"
 #include "Javascript/JS_Object.h"
 #include "Object/QQObjectBase.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include <charconv>
 #include <cmath>
 #include <cstdlib>

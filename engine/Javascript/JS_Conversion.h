@@ -3,7 +3,7 @@
 // Objects convert through their valueOf and toString, which may run script code.
 
 #include <cstdint>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 
 // The text a string value holds, or "" when it holds none.
 inline const char* JS_TextOf(const ScriptValue* value) {

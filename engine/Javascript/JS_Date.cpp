@@ -5,8 +5,8 @@
 #include <ctime>
 #include <initializer_list>
 #include <string_view>
-#include "Code/ArgReaders.h"
-#include "Code/ScriptValue.h"
+#include "Value/ArgReaders.h"
+#include "Value/ScriptValue.h"
 #include "Javascript/JS_Conversion.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Function.h"

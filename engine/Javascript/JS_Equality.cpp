@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstring>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Javascript/JS_Conversion.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Text.h"

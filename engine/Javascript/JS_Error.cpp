@@ -2,8 +2,8 @@
 
 #include <cstring>
 #include <string>
-#include "Code/ArgReaders.h"
-#include "Code/ScriptValue.h"
+#include "Value/ArgReaders.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Builtin.h"
 #include "Javascript/JS_Conversion.h"
 #include "Javascript/JS_Exception.h"

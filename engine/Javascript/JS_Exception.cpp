@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-#include "Code/RuntimeError.h"
+#include "Value/RuntimeError.h"
 #include "Code/RuntimeRoutines.h"
 #include "Code/VM_Exec.h"
 #include "Javascript/JS_Conversion.h"

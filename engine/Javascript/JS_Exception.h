@@ -5,7 +5,7 @@
 // takes is reported through the run-time error path.
 
 #include <cstdint>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 
 class QQObjectBase;
 struct VMExecContext;

@@ -6,7 +6,7 @@
 #include <vector>
 #include "Code/CCode.h"
 #include "Code/Code_Function.h"
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Code/VM_Exec.h"
 #include "Code/VM_Stack.h"
 #include "Javascript/JS_Array.h"

@@ -14,7 +14,7 @@
 #include "Sprite/Sprite_Main.h"
 #include "Timeline/Timeline_Main.h"
 #include "Code/Code_Function.h"
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Javascript/JS_Array.h"
 #include "Javascript/JS_Boolean.h"
 #include "Javascript/JS_Conversion.h"

@@ -1,6 +1,6 @@
 #include "Javascript/JS_HookBuiltins.h"
 
-#include "Code/RuntimeError.h"
+#include "Value/RuntimeError.h"
 #include "Code/VM_Exec.h"
 #include "Function/Function_Builtin.h"
 #include "Javascript/JS_Conversion.h"
@@ -10,7 +10,7 @@
 #include "Javascript/JS_Object.h"
 #include "Javascript/JS_PropertyIterator.h"
 #include "Object/QQObjectBase.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 
 VEL_BUILTIN(F_NewVELArray) {
     ResultNewArray(result);

@@ -1,7 +1,7 @@
 #include "Javascript/JS_Installer.h"
 
 #include <cstring>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Javascript/JS_Function.h"
 #include "Javascript/JS_Object.h"
 #include "Object/QQObjectBase.h"

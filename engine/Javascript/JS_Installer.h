@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include "Code/Code_Function.h"
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Object/QQObjectBase.h"
 
 // A new plain object (Object prototype, extensible, ordinary handlers) with the class name.

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_File_Json.h"
 #include "Javascript/JS_Conversion.h"
 #include "Javascript/JS_Object.h"

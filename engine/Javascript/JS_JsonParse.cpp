@@ -2,7 +2,7 @@
 
 #include <json-c/json.h>
 #include <cstdio>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_File_Json.h"
 #include "Javascript/JS_Array.h"
 #include "Javascript/JS_Conversion.h"

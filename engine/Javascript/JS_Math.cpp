@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Builtin.h"
 #include "Javascript/JS_CharClass.h"
 #include "Javascript/JS_Conversion.h"
@@ -30,7 +30,7 @@ bool NumberArgument(const ScriptValue* value, double* number) {
 }
 
 // Ties to even into a signed 32-bit integer; outside it, and NaN, give the lowest int32.
-double RoundToInt32(double number) {
+double RoundIntoInt32(double number) {
     const double rounded = std::nearbyint(number);
     if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return -2147483648.0;
     return rounded;
@@ -143,7 +143,7 @@ void Math_Setup() {
         {"min", Extreme<false>},
         {"pow", Math_Pow},
         {"random", Math_Random},
-        {"round", OneArgument<RoundToInt32>},
+        {"round", OneArgument<RoundIntoInt32>},
         {"sin", OneArgument<std::sin>},
         {"sqrt", OneArgument<std::sqrt>},
         {"tan", OneArgument<std::tan>},

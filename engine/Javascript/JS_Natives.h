@@ -3,7 +3,7 @@
 // arguments.
 
 #include <cstdint>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Javascript/JS_Installer.h"
 
 class CInstance;

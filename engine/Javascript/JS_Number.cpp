@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include "Code/ScriptValue.h"
-#include "Code/ValueConversion.h"
+#include "Value/ScriptValue.h"
+#include "Value/ValueConversion.h"
 #include "Function/Function_Builtin.h"
 #include "Javascript/JS_Conversion.h"
 #include "Javascript/JS_Exception.h"

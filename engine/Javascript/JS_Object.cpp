@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include "Code/Code_Variable.h"
-#include "Code/RuntimeError.h"
-#include "Code/ScriptValue.h"
+#include "Value/RuntimeError.h"
+#include "Value/ScriptValue.h"
 #include "Javascript/JS_Conversion.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Function.h"

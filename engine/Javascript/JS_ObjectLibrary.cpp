@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Builtin.h"
 #include "Javascript/JS_Array.h"
 #include "Javascript/JS_Conversion.h"

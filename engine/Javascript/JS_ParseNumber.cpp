@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Builtin.h"
 #include "Javascript/JS_CharClass.h"
 #include "Javascript/JS_Conversion.h"

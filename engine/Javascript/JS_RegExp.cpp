@@ -3,7 +3,7 @@
 #include <pcre.h>
 #include <cstring>
 #include <string>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Javascript/JS_Array.h"
 #include "Javascript/JS_Conversion.h"
 #include "Javascript/JS_Exception.h"
@@ -13,7 +13,7 @@
 #include "Javascript/JS_Object.h"
 #include "Javascript/JS_ObjectLibrary.h"
 #include "Object/QQObjectBase.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 
 QQObjectBase* JS_RegExpPrototype = nullptr;
 

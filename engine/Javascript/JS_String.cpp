@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Javascript/JS_Conversion.h"
 #include "Javascript/JS_Date.h"
 #include "Javascript/JS_Exception.h"

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "Code/ScriptValue.h"
-#include "Code/ValueConversion.h"
-#include "Function/Function_Math_UTF8.h"
+#include "Value/ScriptValue.h"
+#include "Value/ValueConversion.h"
+#include "Base/Function_Math_UTF8.h"
 #include "Javascript/JS_Array.h"
 #include "Javascript/JS_Conversion.h"
 #include "Javascript/JS_Exception.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "Code/ValueConversion.h"
+#include "Value/ValueConversion.h"
 #include "Javascript/JS_Function.h"
 #include "Javascript/JS_Global.h"
 

@@ -3,7 +3,7 @@
 // measures them in UTF-16 code units. The cursor reads code points, C_UTF16String holds the UTF-16 form.
 
 #include <cstdint>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 
 inline bool UTF16_IsHighSurrogate(uint32_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;

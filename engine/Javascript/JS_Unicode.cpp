@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <vector>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Javascript/JS_Natives.h"
 #include "Javascript/JS_Text.h"
 

@@ -1,7 +1,7 @@
 #include "Language/Language_Manager.h"
 
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Runner_Package.h"
 
 const char** Language_EntryNames = nullptr;
 LanguageEntry* Language_Languages = nullptr;

@@ -10,7 +10,7 @@
 #include "Network/ReliableUDP.h"
 #include "Network/qqServer.h"
 #include "Network/qqSocket.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "host/net/Net.h"
 
 namespace {

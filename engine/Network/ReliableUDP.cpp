@@ -6,7 +6,7 @@
 #include <vector>
 #include "Network/Network.h"
 #include "Network/qqSocket.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Support/Support_CRC32.h"
 #include "Support/Support_Various.h"
 

@@ -7,7 +7,7 @@
 #include "Debug/DebugLink.h"
 #include "Network/Network.h"
 #include "Network/qqSocket.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "host/net/Net.h"
 
 int32_t SocketSet::Add(qqSocket* record) {

@@ -8,10 +8,11 @@
 #include "Network/Network.h"
 #include "Network/ReliableUDP.h"
 #include "Network/qqServer.h"
-#include "Runner/Console.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/CommandLine.h"
 #include "Support/Support_Various.h"
 #include "host/net/Net.h"
+#include "Base/Bytes.h"
 
 int32_t Network_LastResult = 0;
 int32_t Network_ConnectTimeout = 50000;
@@ -99,12 +100,11 @@ bool ResolveAddress(const char* url, host::net::Address* address) {
 } // namespace
 
 uint32_t Network_ReadWord(const uint8_t* at) {
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+    return Bytes_ReadU32(at);
 }
 
 void Network_WriteWord(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        at[i] = uint8_t(value >> (8 * i));
+    Bytes_WriteU32(at, value);
 }
 
 void HexDump(const uint8_t* data, int32_t length) {

@@ -9,7 +9,7 @@
 #include "Physics/PhysicsObject_Class.h"
 #include "Platform/MemoryManager.h"
 #include "Room/CRoom.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 #include "Run/Run_Step.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Main.h"

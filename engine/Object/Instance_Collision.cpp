@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <vector>
-#include "Debug/Profiler.h"
+#include "Base/Profiler.h"
 #include "Object/Instance.h"
 #include "Object/Instance_Geometry.h"
 #include "Object/Object_Class.h"

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include "Animation/SkeletonAnimation_Class.h"
-#include "Code/ValueConversion.h"
-#include "Debug/Profiler.h"
+#include "Value/ValueConversion.h"
+#include "Base/Profiler.h"
 #include "Object/Instance.h"
 #include "Object/Instance_Collision.h"
 #include "Option/Option_Main.h"
@@ -16,10 +16,6 @@
 #include "Sprite/Sprite_Main.h"
 
 namespace {
-
-int32_t RoundToInt32(double value) {
-    return TruncateToInt32(std::nearbyint(value));
-}
 
 // right + 1 and the like without overflow.
 int64_t Next(int32_t value) {

@@ -6,7 +6,7 @@
 #include "Physics/PhysicsObject_Class.h"
 #include "Physics/PhysicsWorld_Class.h"
 #include "Room/CRoom.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "Sprite/Sprite_Main.h"
 
 #include <cmath>

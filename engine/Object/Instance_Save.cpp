@@ -1,8 +1,8 @@
 #include "Object/Instance.h"
 
-#include "Code/Code_ValueStream.h"
-#include "Code/ScriptValue.h"
-#include "Runner/Console.h"
+#include "Value/Code_ValueStream.h"
+#include "Value/ScriptValue.h"
+#include "Base/Console.h"
 
 namespace {
 

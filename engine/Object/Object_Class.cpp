@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include "Code/CCode.h"
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Runner_Package.h"
-#include "Runner/Vellmark.h"
+#include "Base/Runner_Package.h"
+#include "Base/ErrorReport.h"
 
 bool ObjectSpriteMarker = false;
 bool ArgumentRelative = false;

@@ -6,7 +6,7 @@
 #include "Platform/MemoryManager.h"
 #include "Room/CRoom.h"
 #include "Run/Run_Step.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 
 EventObjectList EventObjectLists[EVENT_TYPE_COUNT][EVENT_SUBTYPE_COUNT];
 CollisionPairTable CollisionPairs;

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Object/Instance.h"
 #include "Object/Instance_Collision.h"
 #include "Object/Object_Class.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
 
 CHashChain ObjectMap;
 // The object whose events are being prepared (event_object).

@@ -6,7 +6,7 @@
 #include "Code/VM_GC.h"
 #include "Platform/MemoryBucket.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 
 QQObjectBase* GlobalObject = nullptr;
 bool& ObjectStyleMode = PackageHeader.objectStyle;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include "Code/Code_Function.h"
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Platform/Hash.h"
 
 class CCode;

@@ -1,9 +1,9 @@
 #include "Option/Option_Main.h"
 
 #include "Graphics/Graphics_Draw.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Runner_Package.h"
-#include "Runner/Vellmark.h"
+#include "Base/Runner_Package.h"
+#include "Base/CommandLine.h"
+#include "Base/ErrorReport.h"
 #include "Support/Support_Various.h"
 
 #include <cstdlib>

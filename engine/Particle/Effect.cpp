@@ -5,7 +5,7 @@
 #include "Particle/ParticleType.h"
 #include "Room/CRoom.h"
 #include "Run/Run_Main.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 #include "Support/Support_Random.h"
 #include "Support/Support_Various.h"
 

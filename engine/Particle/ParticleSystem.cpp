@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include "Debug/Profiler.h"
+#include "Base/Profiler.h"
 #include "Graphics/Graphics_Window.h"
 #include "Particle/Effect.h"
 #include "Particle/ParticleType.h"
 #include "Room/CRoom.h"
 #include "Room/Room_Layers.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
+#include "Base/ErrorReport.h"
 #include "Support/Support_Random.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "Object/Instance.h"
 #include "Object/Object_Lists.h"
 #include "Path/Path_Class.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "Support/Support_Data_Structures.h"
 
 #include <algorithm>

@@ -6,7 +6,8 @@
 #include "Graphics_API/Graphics_3D.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Runner_Package.h"
+#include "Base/Bytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,13 +17,6 @@ namespace {
 
 // Answered for control points that do not exist; never written.
 const PathPoint FallbackPoint{0, 0, 1};
-
-float ReadFloat(const uint8_t* at) {
-    const uint32_t bits = Package_ReadU32(at);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 CurvePoint ToCurve(const PathPoint& p) {
     return CurvePoint{p.x, p.y, p.speed, 0};
@@ -47,7 +41,7 @@ bool CPath::LoadFromChunk(const uint8_t* record) {
     points_.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* at = record + 20 + 12 * i;
-        points_.push_back(PathPoint{ReadFloat(at), ReadFloat(at + 4), ReadFloat(at + 8)});
+        points_.push_back(PathPoint{Bytes_ReadF32(at), Bytes_ReadF32(at + 4), Bytes_ReadF32(at + 8)});
     }
     Rebuild();
     return true;

@@ -1,8 +1,8 @@
 #include "Path/Path_Main.h"
 
 #include "Path/Path_Class.h"
-#include "Runner/Runner_Package.h"
-#include "Runner/Vellmark.h"
+#include "Base/Runner_Package.h"
+#include "Base/ErrorReport.h"
 
 #include <cstdio>
 #include <memory>

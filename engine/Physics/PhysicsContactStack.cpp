@@ -1,7 +1,7 @@
 #include "Physics/PhysicsContactStack.h"
 
 #include "Physics/Physics_Box2D.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #include "Physics/PhysicsFixture_Class.h"
 
-#include "Code/RuntimeError.h"
+#include "Value/RuntimeError.h"
 
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Physics/PhysicsWorld_Class.h"
 
-#include "Debug/Profiler.h"
+#include "Base/Profiler.h"
 #include "Object/Instance.h"
 #include "Object/Instance_Collision.h"
 #include "Object/Object_Lists.h"
@@ -12,10 +12,10 @@
 #include "Physics/Physics_Box2D.h"
 #include "Room/CRoom.h"
 #include "Run/Run_Event.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Vellmark.h"
+#include "Base/Runner_Package.h"
+#include "Base/ErrorReport.h"
 #include "Support/Support_Various.h"
-#include "Code/ValueConversion.h"
+#include "Value/ValueConversion.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "Physics/Physics_Box2D.h"
 
-#include "Runner/Vellmark.h"
+#include "Base/CommandLine.h"
+#include "Base/ErrorReport.h"
 
 #include <string>
 

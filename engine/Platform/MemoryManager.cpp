@@ -1,9 +1,9 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/MemoryBucket.h"
 #include "Platform/Mutex.h"
-#include "Runner/Console.h"
-#include "Runner/HeapText.h"
-#include "Support/Support_OutOfMemory.h"
+#include "Base/Console.h"
+#include "Base/HeapText.h"
+#include "Platform/Support_OutOfMemory.h"
 #include <algorithm>
 #include <atomic>
 #include <cinttypes>

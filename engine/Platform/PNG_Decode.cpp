@@ -2,7 +2,7 @@
 
 #include "Graphics_API/TexturesM.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 
 #include <png.h>
 #include <zlib.h>

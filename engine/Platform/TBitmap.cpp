@@ -2,22 +2,13 @@
 
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Stream.h"
+#include "Base/Bytes.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace {
-
-uint32_t ReadU32(const uint8_t* at) {
-    uint32_t value;
-    memcpy(&value, at, 4);
-    return value;
-}
-
-void WriteU32(uint8_t* at, uint32_t value) {
-    memcpy(at, &value, 4);
-}
 
 int32_t FormatOfBits(uint32_t bits) {
     switch (bits) {
@@ -64,11 +55,11 @@ int32_t StrideOf(int32_t format, int32_t width) {
 // A header of a runner-made block of width x height 32-bit pixels.
 void WriteHeader(uint8_t* block, int32_t width, int32_t height) {
     memset(block, 0, BITMAP_HEADER_SIZE);
-    WriteU32(block + 0, BITMAP_HEADER_SIZE + uint32_t(width) * uint32_t(height) * 4);
-    WriteU32(block + 8, BITMAP_HEADER_SIZE);
-    WriteU32(block + 12, 40);
-    WriteU32(block + 16, uint32_t(width));
-    WriteU32(block + 20, uint32_t(height));
+    Bytes_WriteU32(block + 0, BITMAP_HEADER_SIZE + uint32_t(width) * uint32_t(height) * 4);
+    Bytes_WriteU32(block + 8, BITMAP_HEADER_SIZE);
+    Bytes_WriteU32(block + 12, 40);
+    Bytes_WriteU32(block + 16, uint32_t(width));
+    Bytes_WriteU32(block + 20, uint32_t(height));
     block[24] = 1;
     block[26] = 32;
 }
@@ -117,7 +108,7 @@ uint8_t* TBitmap::Lock(int32_t row, uint8_t** rowPointer, int32_t* strideOut) {
             BITMAP_HEADER_SIZE + uint64_t(std::max(stride, 0)) * uint64_t(std::max(height, 0));
         block = static_cast<uint8_t*>(VEL_ALLOC(size_t(bytes), true));
         blockSize = uint32_t(bytes);
-        WriteU32(block + 8, BITMAP_HEADER_SIZE);
+        Bytes_WriteU32(block + 8, BITMAP_HEADER_SIZE);
         pixels = block + BITMAP_HEADER_SIZE;
     }
     if (strideOut) *strideOut = stride;
@@ -127,9 +118,9 @@ uint8_t* TBitmap::Lock(int32_t row, uint8_t** rowPointer, int32_t* strideOut) {
 
 bool TBitmap::TakeHeader(uint32_t skip) {
     if (blockSize < BITMAP_HEADER_SIZE) return false;
-    const uint32_t offset = ReadU32(block + 8);
-    const auto headerWidth = int32_t(ReadU32(block + 16));
-    const auto headerHeight = int32_t(ReadU32(block + 20));
+    const uint32_t offset = Bytes_ReadU32(block + 8);
+    const auto headerWidth = int32_t(Bytes_ReadU32(block + 16));
+    const auto headerHeight = int32_t(Bytes_ReadU32(block + 20));
     format = FormatOfBits(uint32_t(block[26]) | uint32_t(block[27]) << 8);
     width = headerWidth, height = headerHeight;
     ComputeStride();
@@ -200,7 +191,7 @@ void TBitmap::LoadFromStream(CStream* stream) {
     auto* converted = static_cast<uint8_t*>(VEL_ALLOC(size_t(expanded), false));
     memcpy(converted, block, BITMAP_HEADER_SIZE);
     converted[26] = 32, converted[27] = 0;
-    WriteU32(converted + 8, BITMAP_HEADER_SIZE);
+    Bytes_WriteU32(converted + 8, BITMAP_HEADER_SIZE);
     const uint8_t* palette = block + BITMAP_HEADER_SIZE;
     const uint64_t paletteBytes = pixels - palette;
     for (int32_t y = 0; y < height; ++y)
@@ -211,7 +202,7 @@ void TBitmap::LoadFromStream(CStream* stream) {
                 const uint8_t* entry = palette + index * 4;
                 pixel |= uint32_t(entry[0]) | uint32_t(entry[1]) << 8 | uint32_t(entry[2]) << 16;
             }
-            WriteU32(converted + BITMAP_HEADER_SIZE + (int64_t(y) * width + x) * 4, pixel);
+            Bytes_WriteU32(converted + BITMAP_HEADER_SIZE + (int64_t(y) * width + x) * 4, pixel);
         }
     MemoryManager_Free(block);
     block = converted;

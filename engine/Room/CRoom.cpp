@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Code/CCode.h"
-#include "Code/ValueConversion.h"
+#include "Value/ValueConversion.h"
 #include "Graphics/Graphics_Camera.h"
 #include "Graphics/Graphics_Colour.h"
 #include "Object/Instance_Collision.h"
@@ -12,8 +12,8 @@
 #include "Room/Room_Main.h"
 #include "Run/Run_Event.h"
 #include "Run/Run_Step.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Runner_Package.h"
+#include "Base/Bytes.h"
 
 CRoom* Run_Room = nullptr;
 
@@ -39,13 +39,6 @@ constexpr uint32_t FlagKeepDisplayBuffer = 4;
 int32_t I32At(const uint8_t* record, uint32_t at) {
     return static_cast<int32_t>(Package_ReadU32(record + at));
 }
-float F32At(const uint8_t* record, uint32_t at) {
-    uint32_t bits = Package_ReadU32(record + at);
-    float value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 // A code-table slot for a creation code of the package; false when the index names no code.
 bool AddCodeSlot(const PackageChunk& chunk, int32_t index, int32_t& slot) {
     if (!Code_IndexHasCode(index)) return Package_ReportDamage(chunk, "code index names no compiled code");
@@ -91,10 +84,10 @@ bool ReadInstanceEntry(const PackageChunk& chunk, const uint8_t* entry, RoomInst
     out.y = I32At(entry, 4);
     out.objectIndex = I32At(entry, 8);
     out.id = I32At(entry, 12);
-    out.xscale = F32At(entry, 20);
-    out.yscale = F32At(entry, 24);
+    out.xscale = Bytes_ReadF32(entry + 20);
+    out.yscale = Bytes_ReadF32(entry + 24);
     out.colour = Package_ReadU32(entry + 28);
-    out.rotation = F32At(entry, 32);
+    out.rotation = Bytes_ReadF32(entry + 32);
     return AddCodeSlot(chunk, I32At(entry, 16), out.creationCode) &&
            AddCodeSlot(chunk, I32At(entry, 36), out.preCreateCode);
 }
@@ -110,8 +103,8 @@ RoomTileEntry ReadTileEntry(const uint8_t* entry) {
     out.height = I32At(entry, 24);
     out.depth = I32At(entry, 28);
     out.id = I32At(entry, 32);
-    out.xscale = F32At(entry, 36);
-    out.yscale = F32At(entry, 40);
+    out.xscale = Bytes_ReadF32(entry + 36);
+    out.yscale = Bytes_ReadF32(entry + 40);
     out.colour = Package_ReadU32(entry + 44);
     return out;
 }
@@ -242,9 +235,9 @@ bool CRoom::LoadFromChunk(const PackageChunk& chunk, uint32_t recordOffset) {
     clearDisplayBuffer = (flags & FlagKeepDisplayBuffer) == 0;
     if (physicsFields) {
         physicsWorld = I32At(record, 56) != 0;
-        gravityX = TruncateToInt32(F32At(record, 76));
-        gravityY = TruncateToInt32(F32At(record, 80));
-        pixelsToMetres = F32At(record, 84);
+        gravityX = TruncateToInt32(Bytes_ReadF32(record + 76));
+        gravityY = TruncateToInt32(Bytes_ReadF32(record + 80));
+        pixelsToMetres = Bytes_ReadF32(record + 84);
     }
     std::vector<const uint8_t*> entries;
     if (!Room_ReadEntryList(chunk, Package_ReadU32(record + 40), BackgroundEntryBytes, ROOM_BACKGROUND_SLOTS,

@@ -1,9 +1,9 @@
 #include "Room/CRoom.h"
 
-#include "Code/Code_ValueStream.h"
-#include "Code/ValueConversion.h"
+#include "Value/Code_ValueStream.h"
+#include "Value/ValueConversion.h"
 #include "Room/Room_Layers.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 
 namespace {
 

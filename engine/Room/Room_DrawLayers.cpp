@@ -5,7 +5,7 @@
 #include <cmath>
 #include "Background/Background_Class.h"
 #include "Background/Background_Main.h"
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Graphics/Graphics_Draw.h"
 #include "Graphics/Graphics_Support.h"
 #include "Graphics/Graphics_Texture.h"
@@ -24,7 +24,7 @@
 #include "Room/Room_DrawLayers.h"
 #include "Room/Room_Layers.h"
 #include "Run/Run_Event.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "Script/Script_Main.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Draw.h"

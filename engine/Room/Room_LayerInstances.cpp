@@ -6,8 +6,8 @@
 #include "Object/Instance.h"
 #include "Room/CRoom.h"
 #include "Room/Room_Layers.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
 
 namespace {
 

@@ -8,10 +8,11 @@
 #include "Object/Instance.h"
 #include "Room/CRoom.h"
 #include "Room/Room_Layers.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Runner_Package.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Main.h"
 #include "Support/Support_Various.h"
+#include "Base/Bytes.h"
 
 namespace {
 
@@ -22,12 +23,6 @@ constexpr uint32_t kSpriteRecordBytes = 44;
 
 int32_t I32(const uint8_t* at) {
     return static_cast<int32_t>(Package_ReadU32(at));
-}
-float F32(const uint8_t* at) {
-    const uint32_t bits = Package_ReadU32(at);
-    float value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
 }
 float LayerAlphaOf(uint32_t colour) {
     return static_cast<float>(colour >> 24) / 255.0f;
@@ -46,8 +41,8 @@ void ReadBackgroundLayer(CRoom* room, CLayer* layer, const uint8_t* record) {
     const uint32_t colour = Package_ReadU32(record + 60);
     data->blend = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
     data->alpha = LayerAlphaOf(colour);
-    data->imageIndex = F32(record + 64);
-    data->imageSpeed = F32(record + 68);
+    data->imageIndex = Bytes_ReadF32(record + 64);
+    data->imageSpeed = Bytes_ReadF32(record + 68);
     data->speedType = I32(record + 72);
     element->data = std::move(data);
     element->name = layer->name;
@@ -86,8 +81,8 @@ bool ReadAssetLayer(const PackageChunk& chunk, CRoom* room, CLayer* layer, const
         element->top = I32(tile + 16);
         element->width = I32(tile + 20);
         element->height = I32(tile + 24);
-        element->xscale = F32(tile + 36);
-        element->yscale = F32(tile + 40);
+        element->xscale = Bytes_ReadF32(tile + 36);
+        element->yscale = Bytes_ReadF32(tile + 40);
         const uint32_t colour = Package_ReadU32(tile + 44);
         element->blend = colour & 0xFFFFFF;
         element->alpha = LayerAlphaOf(colour);
@@ -103,15 +98,15 @@ bool ReadAssetLayer(const PackageChunk& chunk, CRoom* room, CLayer* layer, const
         element->sprite = I32(sprite + 4);
         element->x = static_cast<float>(I32(sprite + 8));
         element->y = static_cast<float>(I32(sprite + 12));
-        element->xscale = F32(sprite + 16);
-        element->yscale = F32(sprite + 20);
+        element->xscale = Bytes_ReadF32(sprite + 16);
+        element->yscale = Bytes_ReadF32(sprite + 20);
         const uint32_t colour = Package_ReadU32(sprite + 24);
         element->blend = colour & 0xFFFFFF;
         element->alpha = LayerAlphaOf(colour);
-        element->imageSpeed = F32(sprite + 28);
+        element->imageSpeed = Bytes_ReadF32(sprite + 28);
         element->speedType = I32(sprite + 32);
-        element->imageIndex = F32(sprite + 36);
-        element->angle = F32(sprite + 40);
+        element->imageIndex = Bytes_ReadF32(sprite + 36);
+        element->angle = Bytes_ReadF32(sprite + 40);
         element->id = g_LayerElementLastId++;
         Layer_LinkElement(room, layer, element, false);
     }
@@ -157,10 +152,10 @@ bool ReadLayer(const PackageChunk& chunk, CRoom* room, uint32_t recordOffset) {
     layer->name = name;
     layer->id = I32(record + 4);
     layer->depth = I32(record + 12);
-    layer->x = F32(record + 16);
-    layer->y = F32(record + 20);
-    layer->hspeed = F32(record + 24);
-    layer->vspeed = F32(record + 28);
+    layer->x = Bytes_ReadF32(record + 16);
+    layer->y = Bytes_ReadF32(record + 20);
+    layer->hspeed = Bytes_ReadF32(record + 24);
+    layer->vspeed = Bytes_ReadF32(record + 28);
     layer->visible = Package_ReadU32(record + 32) != 0;
     // The layer joins the room first so that a damaged element list leaves nothing unowned.
     Layer_InsertByDepth(room, layer);

@@ -4,7 +4,7 @@
 
 #include <cstring>
 #include "Buffer/IBuffer.h"
-#include "Code/ValueConversion.h"
+#include "Value/ValueConversion.h"
 #include "Platform/MemoryManager.h"
 #include "Room/CRoom.h"
 #include "Room/Room_Layers.h"

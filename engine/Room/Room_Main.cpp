@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 #include "Room/CRoom.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Runner_Package.h"
 
 std::vector<int32_t> RoomOrder;
 int32_t Room_LastInstanceId = 0;

@@ -6,8 +6,8 @@
 
 #include "Debug/DebugOverlay.h"
 #include "Graphics_API/Graphics_DisplayM.h"
-#include "Runner/Console.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/CommandLine.h"
 #include "Support/Support_Various.h"
 
 namespace {

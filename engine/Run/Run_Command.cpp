@@ -2,9 +2,9 @@
 
 #include <climits>
 #include <string>
-#include "Code/RuntimeError.h"
-#include "Code/ScriptValue.h"
-#include "Code/ValueConversion.h"
+#include "Value/RuntimeError.h"
+#include "Value/ScriptValue.h"
+#include "Value/ValueConversion.h"
 #include "Debug/DebugLink.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
@@ -14,8 +14,8 @@
 #include "Run/Run_Event.h"
 #include "Run/Run_Room.h"
 #include "Run/Run_Step.h"
-#include "Runner/Console.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/ErrorReport.h"
 #include "Sprite/Sprite_Main.h"
 #include "Support/Support_Various.h"
 

@@ -2,7 +2,7 @@
 // for the list update, which moves it between the room's two lists.
 
 #include <vector>
-#include "Code/ValueConversion.h"
+#include "Value/ValueConversion.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Lists.h"

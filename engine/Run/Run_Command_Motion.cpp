@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include "Code/ValueConversion.h"
+#include "Value/ValueConversion.h"
 #include "Support/Support_Angles.h"
 #include "Object/Instance.h"
 #include "Object/Instance_Collision.h"
@@ -21,12 +21,8 @@ namespace {
 constexpr int32_t MaxSteps = 1000;
 constexpr int32_t BounceAngles = 35;
 
-int32_t RoundHalfEven(double value) {
-    return TruncateToInt32(std::nearbyint(value));
-}
-
 int32_t StepLimit(float maxDistance) {
-    return maxDistance > 0 ? RoundHalfEven(maxDistance) : MaxSteps;
+    return maxDistance > 0 ? RoundToInt32(maxDistance) : MaxSteps;
 }
 
 bool FreeAt(CInstance* instance, float x, float y, bool all) {
@@ -209,7 +205,7 @@ void Command_Bounce(CInstance* instance, bool advanced, bool all) {
 
 void Command_Snap(CInstance* instance, float hsnap, float vsnap) {
     auto snap = [](float c, float s) {
-        return s > 0 ? static_cast<float>(RoundHalfEven(c / s) * double(s)) : c;
+        return s > 0 ? static_cast<float>(RoundToInt32(c / s) * double(s)) : c;
     };
     instance->SetPosition(snap(instance->x, hsnap), snap(instance->y, vsnap));
 }
@@ -245,8 +241,8 @@ void Command_MoveRandom(CInstance* instance, int32_t hsnap, int32_t vsnap, int32
     if (Sprite_Exists(instance->MaskSpriteIndex())) {
         instance->RefreshBoundingBox();
         const double x = instance->x, y = instance->y;
-        xs = {RoundHalfEven(x - instance->bboxLeft), RoundHalfEven(width + x - instance->bboxRight)};
-        ys = {RoundHalfEven(y - instance->bboxTop), RoundHalfEven(height + y - instance->bboxBottom)};
+        xs = {RoundToInt32(x - instance->bboxLeft), RoundToInt32(width + x - instance->bboxRight)};
+        ys = {RoundToInt32(y - instance->bboxTop), RoundToInt32(height + y - instance->bboxBottom)};
     }
     for (int32_t i = 0; i < tries; ++i) {
         const float x = SnapDown(Draw(xs), hsnap);

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cfloat>
-#include "Code/ValueConversion.h"
+#include "Value/ValueConversion.h"
 #include "Object/Instance.h"
 #include "Object/Instance_Collision.h"
 #include "Object/Instance_Geometry.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 #include "Buffer/IBuffer.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Run/Run_Command.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "host/dl/Dl.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include "Run/Run_Event.h"
 
-#include "Code/ScriptValue.h"
-#include "Code/ValueConversion.h"
+#include "Value/ScriptValue.h"
+#include "Value/ValueConversion.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
 #include "Room/CRoom.h"
 #include "Run/Run_Command.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "Script/Script_Main.h"
 
 int32_t Event_Type = 0;

@@ -2,8 +2,9 @@
 
 #include "Function/Function_File.h"
 #include "Graphics/Graphics_Text.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
+#include "Base/Bytes.h"
 #include <cstring>
 
 HighScoreEntry HighScoreTable[HighScoreCount];
@@ -21,10 +22,6 @@ constexpr uint8_t kPadding = 0xF0;
 void PutU32(std::vector<uint8_t>& out, uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8)
         out.push_back(uint8_t(value >> shift));
-}
-
-uint32_t GetU32(const uint8_t* at) {
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
 bool ValidPlace(int32_t place) {
@@ -104,19 +101,19 @@ std::vector<uint8_t> HighScore_Encode() {
 
 void HighScore_Decode(const uint8_t* bytes, size_t size) {
     s_Changed = false;
-    if (!bytes || size < kHeaderSize || std::memcmp(bytes, "HISC", 4) != 0 || GetU32(bytes + 4) > size)
+    if (!bytes || size < kHeaderSize || std::memcmp(bytes, "HISC", 4) != 0 || Bytes_ReadU32(bytes + 4) > size)
         return;
     size_t at = kHeaderSize;
     for (HighScoreEntry& entry : HighScoreTable) {
         entry.name.clear();
         if (size - at < 4) return;
-        const uint32_t length = GetU32(bytes + at);
+        const uint32_t length = Bytes_ReadU32(bytes + at);
         at += 4;
         const size_t padded = (size_t(length) + 3) & ~size_t(3);
         if (length > kLongestName || size - at < padded + 4) return;
         entry.name.assign(reinterpret_cast<const char*>(bytes + at), length);
         at += padded;
-        entry.value = int32_t(GetU32(bytes + at));
+        entry.value = int32_t(Bytes_ReadU32(bytes + at));
         at += 4;
     }
 }

@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include "Code/VM_GC.h"
-#include "Debug/Profiler.h"
+#include "Base/Profiler.h"
 #include "Function/Function_Quoll.h"
 #include "Graphics_API/Graphics_DisplayM.h"
-#include "IO/LoadSave.h"
-#include "IO/LoadSaveFOpen.h"
+#include "Base/LoadSave.h"
+#include "Base/LoadSaveFOpen.h"
 #include "IO/IO_Events.h"
 #include "IO/IO_Main.h"
 #include "Network/Network.h"
@@ -28,6 +28,7 @@
 #include "Sprite/Sprite_Main.h"
 #include "Support/Support_Various.h"
 #include "Timeline/Timeline_Main.h"
+#include "IO/LoadSave_Http.h"
 
 uint64_t EventDispatchCounter = 0;
 InstanceArray Run_ObjectChangeList;

@@ -13,7 +13,7 @@
 #include "Graphics/Graphics_TextureHandle.h"
 #include "Graphics_API/Shader_Main.h"
 #include "IO/IO_Main.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Javascript/JS_Global.h"
 #include "Language/Language_Manager.h"
 #include "Object/Instance_Collision.h"
@@ -25,10 +25,10 @@
 #include "Room/Room_Main.h"
 #include "Run/Run_Command.h"
 #include "Runner/CompiledGameInfo.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
 #include "Runner/Runner_Startup.h"
-#include "Runner/Vellmark.h"
+#include "Base/CommandLine.h"
 #include "Runner/VellmarkM.h"
 #include "Script/Script_Load.h"
 #include "Script/Script_Main.h"
@@ -49,10 +49,6 @@
 #include <cstring>
 #include <memory>
 
-GameHeader PackageHeader;
-bool PackageIsVersion2 = false;
-uint8_t* PackageStart = nullptr;
-uint32_t PackageSize = 0;
 uint32_t GlobalScriptCount = 0;
 const uint8_t* GlobalScriptList = nullptr;
 bool OrientationAllowed[4] = {};

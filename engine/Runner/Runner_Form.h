@@ -4,49 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include "Base/Runner_Package.h"
 
 class PackageChunk;
 struct CompiledGameInfo;
 struct IniFile;
-
-// What the header chunk (GEN8; GEN7 and GENL alike) gives for the run.
-struct GameHeader {
-    int32_t kind = 800; // 700 after the second pass of a GEN7 or GENL header
-    uint8_t debugDisabled = 0;
-    uint32_t formatVersion = 0;
-    std::string configName;
-    std::string projectName;
-    std::string displayName;
-    int32_t lastInstanceId = 0;
-    int32_t lastTileId = 0;
-    int32_t gameId = 0;
-    uint8_t identifier[16] = {};
-    int32_t majorVersion = 0;
-    int32_t windowWidth = 0;
-    int32_t windowHeight = 0;
-    uint32_t infoFlags = 0;
-    uint64_t featureMask = ~uint64_t{0};
-    uint32_t steamAppId = 0;
-    bool steamServices = false;
-    bool objectStyle = false;
-    bool newerCodeLayout = false; // format version 15 and later
-    float gameSpeed = 0.0f;       // version-2 packages of format 14 and later
-};
-extern GameHeader PackageHeader;
-// Set from the header's major version (2 or more); decides several record layouts and behaviours.
-extern bool PackageIsVersion2;
-
-// Info-flag bits of the header.
-constexpr uint32_t kInfoFullScreen = 0x1;
-constexpr uint32_t kInfoSteam = 0x1000;
-constexpr uint32_t kInfoObjectStyle = 0x8000;
-
-// The caption of the message boxes of loading and preparing the game.
-inline constexpr char kRunnerMessageCaption[] = "Vellmark";
-
-// The package of this pass: a writable block the loader owns, or null.
-extern uint8_t* PackageStart;
-extern uint32_t PackageSize;
 
 // Finds the package (inside the program, else "-game"), reads options.ini and the debug-information
 // file beside it and copies the package into a fresh block. Without a package the process ends with

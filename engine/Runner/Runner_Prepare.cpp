@@ -8,7 +8,7 @@
 #include "Object/Object_Main.h"
 #include "Option/Option_Main.h"
 #include "Room/Room_Main.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Runner/Runner_Form.h"
 #include "Script/Script_Main.h"
 #include "Sound/Audio_Main.h"

@@ -1,5 +1,5 @@
 #include "Debug/DebugLink.h"
-#include "Debug/Profiler.h"
+#include "Base/Profiler.h"
 #include "Run/FrameMarkers.h"
 #include "Runner/Runner_Startup.h"
 
@@ -32,7 +32,7 @@
 #include "Function/Function_Resource.h"
 #include "Function/Function_Shader.h"
 #include "Function/Function_Sound.h"
-#include "Buffer/Buffer_Vertex.h"
+#include "Graphics_API/Buffer_Vertex.h"
 #include "Function/Function_VertexFormat.h"
 #include "Graphics/Graphics_Draw.h"
 #include "Graphics/Graphics_Surface.h"
@@ -42,7 +42,7 @@
 #include "Graphics_API/VertexFormat.h"
 #include "IO/IO_Gesture.h"
 #include "IO/IO_Main.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Object/ScriptObjectSlots.h"
 #include "Object/Instance.h"
 #include "Object/Object_Lists.h"
@@ -55,10 +55,11 @@
 #include "Run/Run_Command.h"
 #include "Run/Run_Main.h"
 #include "Run/Run_Score.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/Runner_Prepare.h"
-#include "Runner/Vellmark.h"
+#include "Base/CommandLine.h"
+#include "Base/ErrorReport.h"
 #include "Runner/VellmarkM.h"
 #include "Sound/SoundHardware.h"
 #include "Sound/Sound_Main.h"
@@ -70,6 +71,8 @@
 #include "Room/Room_ApplicationSurface.h"
 #include "Variable/Variable_BuiltIn.h"
 #include "Variable/Variable_Global.h"
+#include "IO/LoadSave_Http.h"
+#include "Runner/Vellmark.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,6 +3,7 @@
 // of "@"-named files and the headless crash handler.
 
 #include <string>
+#include "Base/Process.h"
 #include <vector>
 
 // The whole process: one tidy-up, then passes of the restart loop; the exit code.
@@ -15,11 +16,8 @@ bool Runner_BeginPass();
 bool Runner_RunFrame();
 bool Runner_EndPass();
 
-// Pumps pending window and system messages; returns at once on any thread but the main one.
-void ProcessMessages();
 // Asks the main loop to end (the WM_QUIT of the message pump).
 void PostQuit();
-bool IsMainThread();
 
 // This pass's argument vector, the program path first; the next pass's is built by
 // Runner_PrepareRestart.
@@ -33,11 +31,6 @@ extern bool FirstPass;
 // Set when the message pump met the quit message; cleared at the start of each pass.
 extern bool QuitReceived;
 
-// Full path of the running program.
-const char* GetExecutablePath();
-// Folder of the game package path with a trailing separator; cached until Runner_FreeGlobals.
-const char* GetGameDirectory();
-void GameDirectory_Forget();
 
 // Platform start and stop of each pass.
 void Win32_Init();

@@ -1,7 +1,7 @@
 #include "Script/Script_Load.h"
 
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Runner_Package.h"
 #include "Script/Script_Main.h"
 
 #include <cstring>

@@ -3,14 +3,14 @@
 #include <cstring>
 #include <thread>
 #include "Code/CCode.h"
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Debug/DebugLink.h"
 #include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/CompiledGameInfo.h"
 #include "Runner/Runner_Form.h"
-#include "Runner/Runner_Package.h"
-#include "Runner/Vellmark.h"
+#include "Base/Runner_Package.h"
+#include "Base/ErrorReport.h"
 
 CScript** Script_Scripts = nullptr;
 char** Script_Names = nullptr;

@@ -2,13 +2,14 @@
 // played one after another on one voice, each finished stretch reported to the game).
 #include "Buffer/Buffer_Manager.h"
 #include "Buffer/IBuffer.h"
-#include "IO/LoadSaveFOpen.h"
-#include "Runner/Console.h"
-#include "Runner/Vellmark.h"
+#include "Base/LoadSaveFOpen.h"
+#include "Base/Console.h"
+#include "Base/ErrorReport.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/AudioState.h"
 #include "Sound/QQOpenAL/AL.h"
 #include "Support/Support_Data_Structures.h"
+#include "IO/LoadSaveFOpen_Async.h"
 
 #include <algorithm>
 #include <cstdio>

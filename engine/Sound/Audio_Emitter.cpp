@@ -1,5 +1,5 @@
 // Emitters, the falloff model, positional plays and the listener's queries.
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Sound/Audio_Group.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/AudioState.h"

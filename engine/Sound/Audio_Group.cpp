@@ -1,14 +1,15 @@
 #include "Sound/Audio_Group.h"
 
-#include "IO/LoadSave.h"
-#include "IO/LoadSaveFOpen.h"
+#include "Base/LoadSave.h"
+#include "Base/LoadSaveFOpen.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
 #include "Platform/Thread.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
 #include "Sound/Audio_Main.h"
 #include "Support/Support_Data_Structures.h"
+#include "IO/LoadSaveFOpen_Async.h"
 
 #include <cstdio>
 

@@ -3,9 +3,9 @@
 
 #include "Option/Option_Main.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Package.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
+#include "Base/CommandLine.h"
 #include "Sound/Audio_Group.h"
 #include "Sound/Audio_Ogg.h"
 #include "Sound/Audio_Sync.h"

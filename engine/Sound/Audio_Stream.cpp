@@ -1,7 +1,7 @@
 // Streams (Ogg files on disk played through the stream players) and the recorder built-ins. This
 // runner opens no capture device: the audio layer lists none, so every recorder request is refused.
-#include "IO/LoadSave.h"
-#include "Runner/Console.h"
+#include "Base/LoadSave.h"
+#include "Base/Console.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"
 #include "Sound/AudioState.h"

@@ -3,8 +3,8 @@
 // length). One player per group; tests run its cycle by hand.
 #include "Platform/Mutex.h"
 #include "Platform/Thread.h"
-#include "Runner/Console.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/CommandLine.h"
 #include "Sound/Audio_Debug.h"
 #include "Sound/Audio_Group.h"
 #include "Sound/Audio_Main.h"

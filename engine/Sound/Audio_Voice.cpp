@@ -1,8 +1,8 @@
 // Voices: picking, starting, stopping, pausing, gains, pitches and track positions.
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Room/CRoom.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
 #include "Sound/Audio_Group.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"

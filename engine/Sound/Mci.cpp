@@ -1,7 +1,7 @@
 #include "Sound/Mci.h"
 
-#include "Runner/Console.h"
-#include "Runner/VellmarkM.h"
+#include "Base/Console.h"
+#include "Base/Process.h"
 #include "Sound/Mp3Player.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Sound/SoundHardware.h"
 
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Mci.h"
 #include "Sound/QQOpenAL/ALInternal.h"

@@ -1,10 +1,10 @@
 #include "Sound/Sound_Main.h"
 
-#include "Debug/Profiler.h"
-#include "IO/LoadSave.h"
+#include "Base/Profiler.h"
+#include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/SoundHardware.h"
 

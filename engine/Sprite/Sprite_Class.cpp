@@ -1,12 +1,11 @@
 #include "Sprite/Sprite_Class.h"
 
 #include "Animation/SkeletonAnimation_Class.h"
-#include "Code/ValueConversion.h"
+#include "Value/ValueConversion.h"
 #include "Graphics/Graphics_Bitmap32.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics/Graphics_TextureHandle.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Runner_Package.h"
 #include "Sprite/Sprite_Vector.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 
 #include "Sprite/Sprite_Collision.h"
 
-#include "Code/ValueConversion.h"
-#include "Debug/Profiler.h"
+#include "Value/ValueConversion.h"
+#include "Base/Profiler.h"
 #include "Graphics/Graphics_Bitmap32.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Sprite/Sprite_Class.h"

@@ -1,13 +1,13 @@
 #include "Sprite/Sprite_Draw.h"
 
 #include "Animation/SkeletonAnimation_Class.h"
-#include "Debug/Profiler.h"
+#include "Base/Profiler.h"
 #include "Graphics/Graphics_Camera.h"
 #include "Graphics/Graphics_Support.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/Graphics_3D.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
 #include "Sprite/Sprite_Class.h"
 
 #include <algorithm>

@@ -1,16 +1,17 @@
 #include "Sprite/Sprite_Main.h"
 
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Graphics/Graphics_Texture.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Object/Instance.h"
 #include "Room/CRoom.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
 #include "Sprite/Sprite_Class.h"
 #include "Support/Support_Data_Structures.h"
+#include "IO/LoadSave_Http.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,11 +1,11 @@
 #include "Graphics/Graphics_Bitmap32.h"
 #include "Graphics/Graphics_JPEG.h"
 #include "Graphics/Graphics_Texture.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/TBitmap.h"
-#include "Runner/Console.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/ErrorReport.h"
 #include "Sprite/Sprite_Class.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 // Skeleton sprites (kind 2): their records in the package and their ".json" files.
 #include "Animation/SkeletonAnimation_Class.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Runner_Package.h"
 #include "Sprite/Sprite_Class.h"
 
 #include <cstring>

@@ -1,13 +1,13 @@
 #include "Sprite/Sprite_Vector.h"
 
-#include "Code/ValueConversion.h"
+#include "Value/ValueConversion.h"
 #include "Function/Function_Game.h"
 #include "Graphics/Graphics_JPEG.h"
 #include "Graphics/Graphics_Support.h"
 #include "Graphics/Graphics_Texture.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Sprite/Sprite_Class.h"
 
 #include <zlib.h>

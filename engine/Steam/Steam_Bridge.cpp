@@ -1,15 +1,16 @@
 #include "Steam/Steam_Bridge.h"
 
 #include "Function/Function_Data_Structures.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/VellmarkM.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
+#include "Base/Process.h"
 #include "Steam/Steam_Callbacks.h"
 #include "Steam/Steam_Results.h"
 #include "Steam/Steam_Services.h"
 #include "Support/Support_FileM.h"
+#include "IO/LoadSaveFOpen_Async.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // The overlay, persona names and screenshots: the friends module opens the overlay and tells whether it
 // shows; the screenshot module takes the platform's screenshot key so the game supplies the picture.
 #include "Function/Function_Data_Structures.h"
-#include "IO/LoadSave.h"
-#include "Runner/Console.h"
+#include "Base/LoadSave.h"
+#include "Base/Console.h"
 #include "Steam/Steam_Callbacks.h"
 #include "Steam/Steam_Results.h"
 #include "Steam/Steam_Services.h"

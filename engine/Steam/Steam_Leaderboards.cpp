@@ -3,12 +3,13 @@
 #include "Buffer/Buffer_Manager.h"
 #include "Buffer/IBuffer.h"
 #include "Function/Function_Data_Structures.h"
-#include "IO/LoadSaveFOpen.h"
-#include "Runner/Console.h"
+#include "Base/LoadSaveFOpen.h"
+#include "Base/Console.h"
 #include "Steam/Steam_Callbacks.h"
 #include "Steam/Steam_Results.h"
 #include "Steam/Steam_Services.h"
 #include "Support/Support_Base64.h"
+#include "IO/LoadSaveFOpen_Async.h"
 
 #include <algorithm>
 #include <cstring>

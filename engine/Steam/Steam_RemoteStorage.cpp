@@ -1,9 +1,9 @@
 // Cloud files: written from a text or a local file, read back as text, tested, sized, deleted and
 // shared; and the older workshop publishing, which shares a cloud file (and its preview) and then
 // publishes them, reporting only in the log.
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Steam/Steam_Callbacks.h"
 #include "Steam/Steam_Results.h"
 #include "Steam/Steam_Services.h"

@@ -1,11 +1,11 @@
 // Workshop items: created, filled and submitted as updates, subscribed and unsubscribed, listed, asked
 // where they are installed, and single files downloaded into the save area. Every installed item's folder
 // becomes readable, so the game can open the item's files where they are installed.
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Data_Structures.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Steam/Steam_Callbacks.h"
 #include "Steam/Steam_Results.h"
 #include "Steam/Steam_Services.h"

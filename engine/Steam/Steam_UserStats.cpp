@@ -1,6 +1,6 @@
 // The user's statistics and achievements: asked for once at start, changed in the client's copy and
 // sent to the servers by the store step of the frame after a change.
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Steam/Steam_Callbacks.h"
 #include "Steam/Steam_Results.h"
 #include "Steam/Steam_Services.h"

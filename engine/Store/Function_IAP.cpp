@@ -4,7 +4,7 @@
 #include "Store/IAP_Records.h"
 #include "Store/IAP_Store.h"
 
-#include "Code/ValueConversion.h"
+#include "Value/ValueConversion.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_File_Json.h"
@@ -12,8 +12,8 @@
 #include "Platform/Mutex.h"
 #include "Run/Run_Event.h"
 #include "Run/Run_Step.h"
-#include "Runner/Console.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/ErrorReport.h"
 #include "Support/Support_Data_Structures.h"
 #include "Variable/Variable_Instance.h"
 

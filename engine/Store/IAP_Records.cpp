@@ -1,7 +1,7 @@
 #include "Store/IAP_Records.h"
 
-#include "Code/ScriptValue.h"
-#include "Code/ValueConversion.h"
+#include "Value/ScriptValue.h"
+#include "Value/ValueConversion.h"
 #include "Support/Support_Data_Structures.h"
 
 #include <json-c/json.h>

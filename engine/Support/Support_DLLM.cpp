@@ -1,14 +1,15 @@
 #include "Support/Support_DLLM.h"
 
-#include "Code/ArgReaders.h"
-#include "IO/LoadSave.h"
-#include "IO/LoadSaveFOpen.h"
-#include "Runner/Console.h"
-#include "Runner/Vellmark.h"
-#include "Runner/VellmarkM.h"
+#include "Value/ArgReaders.h"
+#include "Base/LoadSave.h"
+#include "Base/LoadSaveFOpen.h"
+#include "Base/Console.h"
+#include "Base/CommandLine.h"
+#include "Base/Process.h"
 #include "Support/Support_Data_Structures.h"
 #include "host/dl/Dl.h"
 #include "host/fs/Fs.h"
+#include "IO/LoadSaveFOpen_Async.h"
 
 #include <cstring>
 #include <memory>

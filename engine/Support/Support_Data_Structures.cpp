@@ -1,9 +1,9 @@
 // Value slots and the four sequence containers: stacks, queues, lists and priority queues.
 #include "Support/Support_Data_Structures.h"
 
-#include "Code/Value_Compare.h"
+#include "Value/Value_Compare.h"
 #include "Platform/MemoryManager.h"
-#include "Support/Support_OutOfMemory.h"
+#include "Platform/Support_OutOfMemory.h"
 #include "Support/Support_Random.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // subsystems build the maps and lists they hand to the game.
 
 #include <cstdint>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Platform/Mutex.h"
 
 struct GCMarkState;

@@ -2,12 +2,12 @@
 // statistics, the searches, the shuffle and the row sort.
 #include "Support/Support_Data_Structures.h"
 
-#include "Code/ArgReaders.h"
-#include "Code/ValueConversion.h"
-#include "Code/Value_Compare.h"
+#include "Value/ArgReaders.h"
+#include "Value/ValueConversion.h"
+#include "Value/Value_Compare.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
-#include "Support/Support_OutOfMemory.h"
+#include "Base/Console.h"
+#include "Platform/Support_OutOfMemory.h"
 #include "Support/Support_Random.h"
 
 #include <algorithm>

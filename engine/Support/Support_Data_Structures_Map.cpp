@@ -2,8 +2,8 @@
 // full key hash beside them.
 #include "Support/Support_Data_Structures.h"
 
-#include "Code/ValueConversion.h"
-#include "Code/Value_Compare.h"
+#include "Value/ValueConversion.h"
+#include "Value/Value_Compare.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_CRC32.h"
 

@@ -2,10 +2,10 @@
 // helpers through which other subsystems build maps.
 #include "Support/Support_Data_Structures.h"
 
-#include "Code/ValueConversion.h"
+#include "Value/ValueConversion.h"
 #include "Object/QQObjectBase.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 
 #include <cstdarg>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "Support/Support_Data_Structures.h"
 
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Support/Support_Stream.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fnmatch.h>
 #include "Platform/MemoryManager.h"
-#include "Runner/VellmarkM.h"
+#include "Base/Process.h"
 #include "host/fs/Fs.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "Support/Support_MD5.h"
+#include "Base/Bytes.h"
 #include <bit>
 #include <cstring>
 
@@ -32,20 +33,10 @@ constexpr uint32_t Sines[64] = {
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 
-uint32_t ReadLittleEndian(const uint8_t* bytes) {
-    return uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) |
-           (uint32_t{bytes[3]} << 24);
-}
-
-void WriteLittleEndian(uint32_t value, uint8_t* bytes) {
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 void TransformInput(MD5Context* context) {
     uint32_t block[16];
     for (int i = 0; i < 16; ++i)
-        block[i] = ReadLittleEndian(context->input + 4 * i);
+        block[i] = Bytes_ReadU32(context->input + 4 * i);
     MD5Transform(block, context->state);
 }
 
@@ -82,13 +73,13 @@ void MD5Update(MD5Context* context, const uint8_t* bytes, size_t count) {
 void MD5Final(MD5Context* context) {
     static const uint8_t Padding[64] = {0x80};
     uint8_t length[8];
-    WriteLittleEndian(context->bitCountLow, length);
-    WriteLittleEndian(context->bitCountHigh, length + 4);
+    Bytes_WriteU32(length, context->bitCountLow);
+    Bytes_WriteU32(length + 4, context->bitCountHigh);
     const size_t position = (context->bitCountLow >> 3) & 63;
     MD5Update(context, Padding, position < 56 ? 56 - position : 120 - position);
     MD5Update(context, length, 8);
     for (int i = 0; i < 4; ++i)
-        WriteLittleEndian(context->state[i], context->digest + 4 * i);
+        Bytes_WriteU32(context->digest + 4 * i, context->state[i]);
 }
 
 void MD5Transform(const uint32_t block[16], uint32_t state[4]) {

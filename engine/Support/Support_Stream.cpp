@@ -1,8 +1,8 @@
 #include "Support/Support_Stream.h"
 
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 
 #include <zlib.h>
 

@@ -1,8 +1,8 @@
 #include "Support/Support_Various.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/VellmarkM.h"
+#include "Base/Runner_Package.h"
+#include "Base/Process.h"
 #include "Support/Support_Data_Structures.h"
 #include <algorithm>
 #include <atomic>

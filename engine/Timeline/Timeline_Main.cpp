@@ -2,7 +2,7 @@
 
 #include <memory>
 #include "Object/Object_Class.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Runner_Package.h"
 
 namespace {
 struct TimeLineSlot {

@@ -4,9 +4,9 @@
 #include <vector>
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
-#include "Code/RuntimeError.h"
+#include "Value/RuntimeError.h"
 #include "Code/RuntimeRoutines.h"
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Lists.h"

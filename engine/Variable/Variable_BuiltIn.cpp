@@ -1,6 +1,6 @@
 #include "Variable/Variable_BuiltIn.h"
 #include <cstring>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Platform/MemoryManager.h"
 #include "Variable/Variable_Global.h"
 #include "Variable/Variable_Instance.h"

@@ -5,8 +5,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include "Code/ScriptValue.h"
-#include "Code/ValueConversion.h"
+#include "Value/ScriptValue.h"
+#include "Value/ValueConversion.h"
 
 inline double VarReal(ScriptValue* value) {
     return ValueToReal(value);
@@ -14,10 +14,6 @@ inline double VarReal(ScriptValue* value) {
 
 inline float VarFloat(ScriptValue* value) {
     return static_cast<float>(ValueToReal(value));
-}
-
-inline int32_t RoundToInt32(double real) {
-    return TruncateToInt32(std::nearbyint(real));
 }
 
 inline int32_t VarRounded(ScriptValue* value) {

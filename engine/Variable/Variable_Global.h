@@ -4,7 +4,7 @@
 // state. The room, background and view variables among them are in Variable_Room.
 
 #include <cstdint>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 
 // The registrar that runs second: the global variables in their order, then the platform's six.
 void Variable_RegisterGlobalVariables();

@@ -1,7 +1,7 @@
 #include "Variable/Variable_Instance.h"
 
 #include "Room/CRoom.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 
 #include "Graphics/Graphics_Colour.h"
 #include "Graphics_API/Graphics_DisplayM.h"

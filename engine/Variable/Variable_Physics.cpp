@@ -1,7 +1,7 @@
 #include "Variable/Variable_Physics.h"
 
-#include "Code/RuntimeError.h"
-#include "Code/ScriptValue.h"
+#include "Value/RuntimeError.h"
+#include "Value/ScriptValue.h"
 #include "Object/Instance.h"
 #include "Object/Object_Main.h"
 #include "Physics/PhysicsObject_Class.h"

@@ -1,8 +1,8 @@
 #include "Variable/Variable_Save.h"
 
-#include "Code/Code_ValueStream.h"
+#include "Value/Code_ValueStream.h"
 #include "Code/Code_Variable.h"
-#include "Code/RuntimeError.h"
+#include "Value/RuntimeError.h"
 #include "Object/QQObjectBase.h"
 #include "Variable/Variable_Access.h"
 

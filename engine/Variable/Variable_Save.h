@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <vector>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 
 class IBuffer;
 class SavedItemReader;

@@ -9,10 +9,11 @@
 #include <map>
 #include <string>
 #include <vector>
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Platform/Thread.h"
 #include "Support/Support_Data_Structures.h"
 #include "Variable/Variable_Instance.h"
+#include "IO/LoadSave_Http.h"
 
 struct RaisedAsyncEvent {
     int32_t subtype;

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 #include "Code/Code_Function.h"
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 
 namespace fuzz_support {
 

@@ -4,8 +4,9 @@
 
 #include "Buffer/IBuffer.h"
 #include "Debug/DebugLink.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 #include "tests/support/DebugClient.h"
+#include "Runner/Runner_Form.h"
 
 #include <cstdint>
 #include <string>

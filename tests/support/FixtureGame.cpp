@@ -6,7 +6,7 @@
 #include "Code/Code_Call.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Misc.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"

@@ -3,7 +3,7 @@
 // area in a fresh temporary folder: tests call the game's scripts as an instance of the first room and
 // read and write the save area's files. One session serves a whole test suite (starting is slow).
 
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Object/QQObjectBase.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Room.h"

@@ -5,10 +5,11 @@
 #include "Code/VM_GC.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Runner/Runner_Form.h"
-#include "Runner/Runner_Package.h"
-#include "Runner/Vellmark.h"
+#include "Base/Runner_Package.h"
+#include "Base/CommandLine.h"
+#include "Base/ErrorReport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "Code/Code_Call.h"
 #include "Code/Code_Function.h"
 #include "Code/GameValue.h"
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Graphics.h"
 #include "Function/Function_Misc.h"
 #include "Graphics/Graphics_Texture.h"

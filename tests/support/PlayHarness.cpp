@@ -1,7 +1,7 @@
 #include "tests/support/PlayHarness.h"
 
 #include "Run/Run_Main.h"
-#include "Runner/Vellmark.h"
+#include "Base/CommandLine.h"
 #include "Runner/VellmarkM.h"
 #include "Support/Support_TestSwitches.h"
 #include "host/window/Window.h"

@@ -2,7 +2,7 @@
 // The profiler switched on and inside a frame for a test, and its marker tree read back along paths of
 // marker keys from the root.
 
-#include "Debug/Profiler.h"
+#include "Base/Profiler.h"
 
 #include <cstdint>
 #include <initializer_list>

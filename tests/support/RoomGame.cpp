@@ -12,7 +12,7 @@
 #include "Run/Run_Step.h"
 #include "Runner/CompiledGameInfo.h"
 #include "Runner/Runner_Form.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Runner_Package.h"
 #include "Timeline/Timeline_Main.h"
 #include "tools/packer/Samples.h"
 

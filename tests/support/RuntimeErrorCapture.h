@@ -1,7 +1,7 @@
 #pragma once
 // Collects run-time errors while it lives, so a test can assert their texts without the process ending.
 
-#include "Code/RuntimeError.h"
+#include "Value/RuntimeError.h"
 #include <string>
 #include <vector>
 

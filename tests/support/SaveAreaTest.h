@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "tests/support/TempFolder.h"
 
 // For the scope of one holder.

@@ -7,7 +7,7 @@
 // rasteriser corrupts the heap now and then.
 #include "Run/Run_Command.h"
 #include "Runner/Runner_Startup.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "host/window/Window.h"
 #include "tests/support/TempFolder.h"
 

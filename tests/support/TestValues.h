@@ -1,7 +1,7 @@
 #pragma once
 // Plain script values for tests, built without the game-side value class.
 
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Platform/MemoryManager.h"
 #include <cstdint>
 #include <string>

@@ -8,6 +8,12 @@
 
 namespace packer {
 
+bool IsIdentifier(const std::string& name) {
+    auto letter = [](char c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (name.empty() || !letter(name[0])) return false;
+    return std::all_of(name.begin(), name.end(), [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+}
+
 namespace {
 
 // C++ words a script name may collide with; such a name cannot become a constant.
@@ -25,10 +31,9 @@ const std::set<std::string>& ReservedWords() {
     return words;
 }
 
-bool IsIdentifier(const std::string& name) {
-    auto letter = [](char c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (name.empty() || !letter(name[0]) || ReservedWords().count(name)) return false;
-    return std::all_of(name.begin(), name.end(), [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+// An identifier that can become a constant of the generated code.
+bool IsConstantName(const std::string& name) {
+    return IsIdentifier(name) && !ReservedWords().count(name);
 }
 
 bool Count(const std::string& text, int& out) {
@@ -116,7 +121,7 @@ bool ParseCodeManifestLine(const std::vector<std::string>& words, int line, Code
     }
     if (head == "global" || head == "instance") {
         DeclaredVariable variable;
-        if (words.size() != 3 || !Count(words[1], variable.slot) || !IsIdentifier(words[2]))
+        if (words.size() != 3 || !Count(words[1], variable.slot) || !IsConstantName(words[2]))
             return Fail(message, Quoted(head) + " needs a slot and a name that is an identifier");
         variable.name = words[2];
         variable.global = head == "global";
@@ -125,7 +130,7 @@ bool ParseCodeManifestLine(const std::vector<std::string>& words, int line, Code
         return true;
     }
     if (head == "builtin_variable") {
-        if (words.size() != 2 || !IsIdentifier(words[1]))
+        if (words.size() != 2 || !IsConstantName(words[1]))
             return Fail(message, Quoted(head) + " needs one name that is an identifier");
         if (std::find(out.builtinVariables.begin(), out.builtinVariables.end(), words[1]) !=
             out.builtinVariables.end())
@@ -134,9 +139,9 @@ bool ParseCodeManifestLine(const std::vector<std::string>& words, int line, Code
         return true;
     }
     if (head == "function") {
-        const bool named = words.size() == 2 && IsIdentifier(words[1]);
+        const bool named = words.size() == 2 && IsConstantName(words[1]);
         // The name goes into the generated code as a text: no quote or backslash.
-        const bool aliased = words.size() == 3 && !IsIdentifier(words[1]) && IsIdentifier(words[2]) &&
+        const bool aliased = words.size() == 3 && !IsConstantName(words[1]) && IsConstantName(words[2]) &&
                              words[1].find_first_of("\"\\") == std::string::npos;
         if (!named && !aliased)
             return Fail(message,
@@ -159,14 +164,14 @@ bool ParseCodeManifestLine(const std::vector<std::string>& words, int line, Code
         return true;
     }
     CodeEntry entry;
-    if (words.size() != 3 || !Count(words[1], entry.index) || !IsIdentifier(words[2]) ||
+    if (words.size() != 3 || !Count(words[1], entry.index) || !IsConstantName(words[2]) ||
         !KnownPrefix(words[2]))
         return Fail(message, "\"code\" needs an index and a vel_Script_, vel_Object_, vel_RoomCC_ or "
                              "vel_GlobalScript_0 name");
     entry.symbol = words[2];
     entry.line = line;
     // A script's name is an asset name and a constant too.
-    if (entry.IsScript() && !IsIdentifier(entry.symbol.substr(std::string("vel_Script_").size())))
+    if (entry.IsScript() && !IsConstantName(entry.symbol.substr(std::string("vel_Script_").size())))
         return Fail(message, Quoted(entry.symbol) + " names a script that is no identifier");
     out.code.push_back(entry);
     return true;

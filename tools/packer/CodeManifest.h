@@ -84,4 +84,7 @@ std::string GenerateGameCodeHeader(const CodeManifest& manifest);
 // The tables behind it and GameCode_Describe, which fills the descriptor with them.
 std::string GenerateGameCodeTables(const CodeManifest& manifest, const std::string& headerName);
 
+// A letter or underscore, then letters, digits and underscores.
+bool IsIdentifier(const std::string& name);
+
 } // namespace packer

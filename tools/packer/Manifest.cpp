@@ -86,12 +86,6 @@ bool ParseNumber(const std::string& text, uint64_t max, uint64_t& out) {
     return true;
 }
 
-bool IsIdentifier(const std::string& name) {
-    auto letter = [](char c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (name.empty() || !letter(name[0])) return false;
-    return std::all_of(name.begin(), name.end(), [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
-}
-
 class Parser {
   public:
     Parser(Manifest& out, std::string& error) : out_(out), error_(error) {}

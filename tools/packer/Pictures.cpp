@@ -16,6 +16,10 @@
 
 namespace packer {
 
+uint32_t Opaque(uint32_t rgb) {
+    return rgb << 8 | 0xFF;
+}
+
 void Image::Set(int x, int y, uint32_t rgbaColour) {
     if (!Inside(x, y)) return;
     uint8_t* pixel = At(x, y);
@@ -32,10 +36,6 @@ std::vector<std::string> SplitOn(const std::string& text, char separator) {
     while (std::getline(stream, part, separator))
         parts.push_back(part);
     return parts;
-}
-
-uint32_t Opaque(uint32_t rgb) {
-    return rgb << 8 | 0xFF;
 }
 
 uint32_t Darker(uint32_t rgba) {

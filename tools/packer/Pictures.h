@@ -54,6 +54,9 @@ int SlopeSurfaceRow(const std::string& slope, int column);
 
 // The eight colours of a palette ("normal", "fire", "ice") as 0xRRGGBB; empty for another name.
 std::vector<uint32_t> PaletteColours(const std::string& name);
+// 0xRRGGBB as 0xRRGGBBAA with a full alpha.
+uint32_t Opaque(uint32_t rgb);
+
 constexpr uint32_t kPaletteFiller = 0xDC00EE;
 
 } // namespace packer

@@ -185,10 +185,6 @@ uint32_t Hash(int x, int y, int seed) {
     return h ^ (h >> 16);
 }
 
-uint32_t Opaque(uint32_t rgb) {
-    return rgb << 8 | 0xFF;
-}
-
 uint32_t FillColour(const Theme& theme, int x, int y) {
     const uint32_t* f = theme.fill;
     switch (theme.fillStyle) {

@@ -1,8 +1,8 @@
 #include "tools/playback/PlaybackScript.h"
 
 #include "IO/IO_Main.h"
-#include "Runner/Vellmark.h"
-#include "Runner/VellmarkM.h"
+#include "Base/CommandLine.h"
+#include "Base/Process.h"
 #include "host/window/Window.h"
 
 #include <SDL2/SDL.h>

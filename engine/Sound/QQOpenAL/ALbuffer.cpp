@@ -1,5 +1,5 @@
 // Buffers, sample formats and the WAV reader.
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Platform/MemoryManager.h"
 #include "Sound/QQOpenAL/ALContextLock.h"
 

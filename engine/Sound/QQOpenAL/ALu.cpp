@@ -2,7 +2,7 @@
 // gain ramps between blocks and the conversion of the float mix to the device's samples.
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Sound/QQOpenAL/ALInternal.h"
 #include "Support/Support_Various.h"
 

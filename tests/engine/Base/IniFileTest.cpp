@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include "Base/IniFile.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "tests/support/SaveAreaTest.h"
 #include "tests/support/TempFolder.h"

@@ -7,12 +7,13 @@
 #include "Buffer/Buffer_Async.h"
 #include "Buffer/Buffer_Manager.h"
 #include "Buffer/IBuffer.h"
-#include "IO/LoadSaveFOpen.h"
+#include "Base/LoadSaveFOpen.h"
 #include "tests/engine/Function/BuiltinCall.h"
 #include "tests/support/AsyncEvents.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/RuntimeErrorCapture.h"
 #include "tests/support/SaveAreaTest.h"
+#include "IO/LoadSaveFOpen_Async.h"
 
 namespace {
 

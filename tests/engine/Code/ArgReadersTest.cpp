@@ -1,4 +1,4 @@
-#include "Code/ArgReaders.h"
+#include "Value/ArgReaders.h"
 #include "Code/Code_Function.h"
 #include "tests/support/RuntimeErrorCapture.h"
 #include "tests/support/TestValues.h"

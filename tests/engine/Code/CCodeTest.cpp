@@ -2,7 +2,7 @@
 #include "Code/CCode.h"
 #include "Code/VMBuffer.h"
 #include "Runner/CompiledGameInfo.h"
-#include "Runner/Vellmark.h"
+#include "Base/CommandLine.h"
 
 namespace {
 CInstance* seenSelf;

@@ -7,7 +7,7 @@
 #include "Run/Run_Command.h"
 #include "Runner/GameSwitch.h"
 #include "Runner/Runner_Startup.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "tests/support/BytecodePackage.h"
 #include "tests/support/PackageFixture.h"
 

@@ -1,7 +1,7 @@
 #include "tests/support/FixtureGame.h"
 #include "tests/support/RuntimeErrorCapture.h"
 
-#include "Code/ArgReaders.h"
+#include "Value/ArgReaders.h"
 #include "Code/Code_Call.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"

@@ -1,7 +1,7 @@
 #include "Code/Code_Constant.h"
 
 #include "Code/GameValue.h"
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Option/Option_Main.h"
 #include "host/dialogs/Dialogs.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 #include "Buffer/IBuffer.h"
-#include "Code/Code_ValueStream.h"
-#include "Code/ScriptValue.h"
+#include "Value/Code_ValueStream.h"
+#include "Value/ScriptValue.h"
 
 namespace {
 std::string Hex(const IBuffer& buffer) {

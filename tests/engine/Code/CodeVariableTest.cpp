@@ -5,7 +5,7 @@
 #include <vector>
 #include "Code/Code_Variable.h"
 #include "Object/QQObjectBase.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 #include "Variable/Variable_BuiltIn.h"
 #include "Variable/Variable_Global.h"
 #include "Variable/Variable_Instance.h"

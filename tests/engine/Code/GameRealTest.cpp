@@ -1,4 +1,4 @@
-#include "Code/GameReal.h"
+#include "Value/GameReal.h"
 #include "tests/support/RuntimeErrorCapture.h"
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "Code/RuntimeError.h"
+#include "Value/RuntimeError.h"
 #include "Code/VMBuffer.h"
 #include "Code/VM_Exec.h"
 #include "Run/Run_Command.h"
 #include "Runner/GameSwitch.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "tests/support/RuntimeErrorCapture.h"
 #include <gtest/gtest.h>
 #include <cstdlib>

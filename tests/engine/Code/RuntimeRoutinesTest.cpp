@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "Code/RuntimeRoutines.h"
-#include "Code/ScriptTraceFrame.h"
+#include "Value/ScriptTraceFrame.h"
 
 TEST(RuntimeRoutines, PtrArrayGetStaysInsideTheCount) {
     int a, b;

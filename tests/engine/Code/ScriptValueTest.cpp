@@ -1,5 +1,5 @@
-#include "Code/ScriptValue.h"
-#include "Code/ValueConversion.h"
+#include "Value/ScriptValue.h"
+#include "Value/ValueConversion.h"
 #include "tests/support/RuntimeErrorCapture.h"
 #include "tests/support/TestValues.h"
 #include <gtest/gtest.h>

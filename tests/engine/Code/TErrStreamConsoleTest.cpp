@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <string>
-#include "Code/TErrStreamConsole.h"
+#include "Base/TErrStreamConsole.h"
 
 TEST(TErrStreamConsole, StartsEmptyWithRoomFor100K) {
     TErrStreamConsole console;

@@ -8,7 +8,7 @@
 #include "Debug/DebugLink.h"
 #include "Object/Instance.h"
 #include "Object/QQObjectBase.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 #include "Support/Support_Data_Structures.h"
 #include "tests/support/FixtureGame.h"
 

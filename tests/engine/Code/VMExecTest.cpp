@@ -7,13 +7,13 @@
 #include "tests/support/VMAssembler.h"
 
 #include "Code/Code_Function.h"
-#include "Code/ScriptTraceFrame.h"
+#include "Value/ScriptTraceFrame.h"
 #include "Code/VMBuffer.h"
 #include "Code/VM_Exec.h"
 #include "Object/Instance.h"
 #include "Object/QQObjectBase.h"
-#include "Runner/Console.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Console.h"
+#include "Base/Runner_Package.h"
 #include "Script/Script_Main.h"
 #include "Variable/Variable_BuiltIn.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Code/Code_Variable.h"
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Code/VM_GC.h"
 #include "Object/Instance.h"
 #include "Object/QQObjectBase.h"

@@ -1,4 +1,4 @@
-#include "Code/Value_Compare.h"
+#include "Value/Value_Compare.h"
 #include "tests/support/TestValues.h"
 #include <gtest/gtest.h>
 #include <cmath>

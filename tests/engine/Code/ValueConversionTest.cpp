@@ -1,4 +1,4 @@
-#include "Code/ValueConversion.h"
+#include "Value/ValueConversion.h"
 #include "Object/QQObjectBase.h"
 #include "Platform/MemoryManager.h"
 #include "tests/support/RuntimeErrorCapture.h"

@@ -1,7 +1,7 @@
 // Random sequences of assignment, copy, release, move and array writes, checked against a count of every
 // record's holders. Leaf arrays hold only numbers and strings and are only ever stored as elements, so
 // no array can come to contain itself.
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "tests/support/RuntimeErrorCapture.h"
 #include <gtest/gtest.h>
 #include <map>

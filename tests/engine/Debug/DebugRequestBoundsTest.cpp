@@ -7,7 +7,7 @@
 #include "Debug/DebugLink.h"
 #include "Run/Run_Main.h"
 #include "Run/Run_Command.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 #include "tests/support/DebugClient.h"
 #include "tests/support/FixtureGame.h"
 #include "tests/support/PackageFixture.h"

@@ -4,7 +4,8 @@
 #include "Code/Code_Call.h"
 #include "Code/Code_Function.h"
 #include "Code/GameValue.h"
-#include "Runner/Vellmark.h"
+#include "Base/CommandLine.h"
+#include "Base/ErrorReport.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>

@@ -1,6 +1,6 @@
 // The drag-and-drop action family, called as event code built from actions calls it: on instances of a
 // small room, with the relative flag shared between them.
-#include "Code/Value_Compare.h"
+#include "Value/Value_Compare.h"
 #include "BuiltinCall.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/RendererFixture.h"

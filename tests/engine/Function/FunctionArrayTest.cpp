@@ -1,5 +1,5 @@
 #include "BuiltinCall.h"
-#include "Code/Value_Compare.h"
+#include "Value/Value_Compare.h"
 #include "Function/Function_Math.h"
 #include "host/fs/Fs.h"
 #include "tests/support/RuntimeErrorCapture.h"

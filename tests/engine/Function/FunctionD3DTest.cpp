@@ -6,7 +6,7 @@
 #include "tests/support/RuntimeErrorCapture.h"
 #include "tests/support/SaveAreaTest.h"
 
-#include "Code/ValueConversion.h"
+#include "Value/ValueConversion.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_D3D.h"
 #include "Function/Function_Data_Structures.h"
@@ -21,7 +21,7 @@
 #include "Graphics_API/Graphics_FunctionsM.h"
 #include "Graphics_API/Graphics_Light.h"
 #include "Graphics_API/Graphics_Primitive3D.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 #include "Support/Support_Data_Structures.h"
 
 #include <bit>

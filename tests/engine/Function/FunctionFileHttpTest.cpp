@@ -13,6 +13,7 @@
 #include "tests/support/AsyncEvents.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/SaveAreaTest.h"
+#include "IO/LoadSave_Http.h"
 
 namespace {
 

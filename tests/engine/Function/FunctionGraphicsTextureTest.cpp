@@ -1,5 +1,5 @@
 // Texture handles and texture coordinates of sprite frames, backgrounds and fonts as scripts get them.
-#include "Code/ArgReaders.h"
+#include "Value/ArgReaders.h"
 #include "Function/Function_Graphics.h"
 #include "Graphics/Graphics_Draw.h"
 #include "Graphics/Graphics_TextureHandle.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <set>
-#include "Buffer/Buffer_Vertex.h"
+#include "Graphics_API/Buffer_Vertex.h"
 #include "HostileArguments.h"
 #include "Network/Network.h"
 #include "Object/Instance.h"

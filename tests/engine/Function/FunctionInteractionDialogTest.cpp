@@ -2,7 +2,7 @@
 // scripted dialogs; what each dialog was asked is read back from them.
 #include "Debug/InputQuery.h"
 #include "Function/Function_Interaction.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Score.h"
 #include "Runner/VellmarkM.h"
@@ -13,6 +13,7 @@
 #include "tests/support/DebugTags.h"
 #include "tests/support/InputDriver.h"
 #include "tests/support/PackageFixture.h"
+#include "IO/LoadSaveFOpen_Async.h"
 
 #include <filesystem>
 

@@ -3,7 +3,7 @@
 #include "Function/Function_Interaction.h"
 #include "IO/Gamepad_Class.h"
 #include "IO/IO_Gesture.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 #include "tests/engine/Function/BuiltinCall.h"
 #include "tests/support/InputDriver.h"
 #include "tests/support/PackageFixture.h"

@@ -1,5 +1,5 @@
 #include "BuiltinCall.h"
-#include "Code/Value_Compare.h"
+#include "Value/Value_Compare.h"
 #include "Function/Function_Math.h"
 #include "Support/Support_Random.h"
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "Function/Function_Particle.h"
 #include "Particle/ParticleSystem.h"
 #include "Particle/ParticleType.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 
 namespace {
 

@@ -7,12 +7,14 @@
 
 #include "Function/Function_Quoll.h"
 #include "Function/Function_Quoll_Achievement.h"
-#include "IO/LoadSaveFOpen.h"
-#include "Runner/Console.h"
+#include "Base/LoadSaveFOpen.h"
+#include "Base/Console.h"
 #include "Runner/Runner_Startup.h"
 #include "Runner/VellmarkM.h"
-#include "Runner/Vellmark.h"
+#include "Base/CommandLine.h"
+#include "Base/ErrorReport.h"
 #include "host/fs/Fs.h"
+#include "IO/LoadSaveFOpen_Async.h"
 
 #include <cstring>
 #include <fstream>

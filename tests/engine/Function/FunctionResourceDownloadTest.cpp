@@ -12,6 +12,7 @@
 #include "tests/support/AsyncEvents.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "IO/LoadSave_Http.h"
 
 #include <gtest/gtest.h>
 

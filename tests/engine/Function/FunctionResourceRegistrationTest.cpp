@@ -1,6 +1,6 @@
 #include "Code/Code_Function.h"
 #include "Function/Function_Resource.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 
 #include <gtest/gtest.h>
 

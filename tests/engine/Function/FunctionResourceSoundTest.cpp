@@ -1,5 +1,5 @@
 #include "Function/Function_Resource.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Option/Option_Main.h"
 #include "Sound/Sound_Main.h"
 #include "tests/engine/Function/BuiltinCall.h"

@@ -4,7 +4,8 @@
 #include "Function/Function_Sound.h"
 #include "tests/engine/Function/BuiltinCall.h"
 #include "Option/Option_Main.h"
-#include "Runner/Vellmark.h"
+#include "Base/CommandLine.h"
+#include "Base/ErrorReport.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/TestValues.h"
 

@@ -1,7 +1,7 @@
 #include "BuiltinCall.h"
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Function/Function_Math.h"
-#include "Function/Function_Math_UTF8.h"
+#include "Base/Function_Math_UTF8.h"
 #include <cstdlib>
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "BuiltinCall.h"
 #include "Function/Function_Misc.h"
 #include "Object/Instance.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 #include "Variable/Variable_BuiltIn.h"
 #include "Variable/Variable_Global.h"
 #include "Variable/Variable_Instance.h"

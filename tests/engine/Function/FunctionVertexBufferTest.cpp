@@ -5,7 +5,7 @@
 #include "tests/support/RuntimeErrorCapture.h"
 
 #include "Buffer/Buffer_Manager.h"
-#include "Buffer/Buffer_Vertex.h"
+#include "Graphics_API/Buffer_Vertex.h"
 #include "Buffer/IBuffer.h"
 #include "Function/Function_VertexFormat.h"
 #include "Graphics_API/Graphics_Batch.h"

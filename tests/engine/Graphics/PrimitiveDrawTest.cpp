@@ -7,7 +7,8 @@
 #include "Graphics/Graphics_TextureHandle.h"
 #include "Graphics/Graphics_Window.h"
 #include "Graphics_API/Graphics_Batch.h"
-#include "Runner/Vellmark.h"
+#include "Base/CommandLine.h"
+#include "Base/ErrorReport.h"
 #include "host/gpu/Gpu.h"
 
 #include <cmath>

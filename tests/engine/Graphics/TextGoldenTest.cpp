@@ -6,7 +6,7 @@
 #include "Graphics/Graphics_Support.h"
 #include "Graphics/Graphics_Text.h"
 #include "Graphics_API/Graphics_DisplayM.h"
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "host/gpu/Gpu.h"
 #include "tests/support/FontFixture.h"
 #include "tests/support/GoldenImage.h"

@@ -1,7 +1,7 @@
 #include "Font/Font_Class.h"
 #include "Graphics/Graphics_Draw.h"
 #include "Graphics/Graphics_Text.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 #include "tests/support/FontFixture.h"
 #include "tests/support/QuadRecorder.h"
 

@@ -7,7 +7,7 @@
 #include "Graphics_API/TexturesM.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/PNG_Decode.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Runner_Package.h"
 #include "Sprite/Sprite_Class.h"
 #include "Platform/TBitmap.h"
 #include "host/gpu/Gpu.h"

@@ -6,7 +6,7 @@
 #include "Debug/DebugOverlay.h"
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/TexturesM.h"
-#include "Runner/Vellmark.h"
+#include "Base/CommandLine.h"
 #include "host/gpu/Gpu.h"
 
 namespace gpu = host::gpu;

@@ -7,7 +7,7 @@
 #include "Option/Option_Main.h"
 #include "Run/Run_Command.h"
 #include "Runner/GameSwitch.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,9 @@
 // The async request list: posted map events go out in posting order in the async phase, with their map
 // as async_load, and are gone afterwards.
-#include "IO/LoadSaveFOpen.h"
+#include "Base/LoadSaveFOpen.h"
 #include "Support/Support_Data_Structures.h"
 #include "Variable/Variable_Instance.h"
+#include "IO/LoadSaveFOpen_Async.h"
 
 #include <gtest/gtest.h>
 #include <utility>

@@ -6,15 +6,17 @@
 #include "IO/Gamepad_Class.h"
 #include "IO/Gamepad_Mapping.h"
 #include "IO/IO_Main.h"
-#include "IO/LoadSaveFOpen.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Vellmark.h"
+#include "Base/LoadSaveFOpen.h"
+#include "Base/Runner_Package.h"
+#include "Base/CommandLine.h"
+#include "Base/ErrorReport.h"
 #include "Support/Support_Data_Structures.h"
 #include "Variable/Variable_Instance.h"
 #include "host/pads/Pads.h"
 #include "host/window/Window.h"
 #include "tests/engine/Function/BuiltinCall.h"
 #include "tests/support/PackageFixture.h"
+#include "IO/LoadSaveFOpen_Async.h"
 
 #include <SDL2/SDL.h>
 #include <memory>

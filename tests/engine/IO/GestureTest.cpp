@@ -3,7 +3,7 @@
 #include "Code/GameValue.h"
 #include "Function/Function_Data_Structures.h"
 #include "IO/IO_Gesture.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Various.h"
 #include "Variable/Variable_Instance.h"

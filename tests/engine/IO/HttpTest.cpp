@@ -1,9 +1,10 @@
 // The HTTP client against a server of the test's own on 127.0.0.1: request states, the eight workers,
 // result blocks, failures, redirects and shutdown.
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "tests/support/AsyncEvents.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/PackageFixture.h"
+#include "IO/LoadSave_Http.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "tests/support/InputDriver.h"
 #include "tests/support/TempFolder.h"
 
-#include "Runner/Vellmark.h"
+#include "Base/CommandLine.h"
 
 #include <array>
 #include <cstring>

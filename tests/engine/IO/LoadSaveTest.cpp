@@ -14,11 +14,11 @@
 #include <fstream>
 #include <string>
 #include <vector>
-#include "IO/LoadSave.h"
-#include "IO/LoadSaveFOpen.h"
+#include "Base/LoadSave.h"
+#include "Base/LoadSaveFOpen.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
-#include "Runner/Vellmark.h"
+#include "Base/Console.h"
+#include "Base/CommandLine.h"
 #include "tests/support/SaveAreaTest.h"
 #include "tests/support/TempFolder.h"
 

@@ -2,7 +2,7 @@
 // may carry around it.
 #include <gtest/gtest.h>
 #include <cmath>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Javascript/JS_CharClass.h"
 #include "Javascript/JS_Conversion.h"
 

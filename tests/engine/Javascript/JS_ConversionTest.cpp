@@ -1,4 +1,4 @@
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Javascript/JS_Conversion.h"
 #include <gtest/gtest.h>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Javascript/JS_Conversion.h"
 #include "Javascript/JS_Object.h"
 #include "Object/QQObjectBase.h"

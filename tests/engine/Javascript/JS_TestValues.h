@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Function.h"
 #include "Javascript/JS_Object.h"

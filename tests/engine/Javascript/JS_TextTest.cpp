@@ -2,7 +2,7 @@
 // and replacement functions.
 #include <string>
 #include <vector>
-#include "Code/ValueConversion.h"
+#include "Value/ValueConversion.h"
 #include "Javascript/JS_Text.h"
 #include "tests/engine/Javascript/JS_TestValues.h"
 

@@ -1,6 +1,6 @@
 #include "GeometryFixture.h"
 
-#include "Code/ValueConversion.h"
+#include "Value/ValueConversion.h"
 #include "Object/Instance.h"
 #include "Object/Instance_Collision.h"
 #include "Object/Instance_Geometry.h"

@@ -4,10 +4,10 @@
 #include "Code/CCode.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Lists.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Runner_Package.h"
 #include "Sprite/Sprite_Main.h"
 #include "tools/packer/ObjectRecords.h"
+#include "Runner/Runner_Form.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Code/Code_Variable.h"
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Object/QQObjectBase.h"
 #include "tests/support/PackageFixture.h"
 #include "tools/packer/Manifest.h"

@@ -4,7 +4,7 @@
 #include "tests/support/PackageFixture.h"
 #include "tests/support/ScreenImage.h"
 
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Particle.h"
 #include "Graphics/Graphics_Support.h"
@@ -15,7 +15,7 @@
 #include "Room/Room_Draw.h"
 #include "Room/Room_Layers.h"
 #include "Run/Run_Room.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 #include "host/gpu/Gpu.h"
 #include "tools/packer/Png.h"
 #include "tools/packer/Records.h"

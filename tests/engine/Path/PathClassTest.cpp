@@ -1,7 +1,7 @@
 #include "Path/Path_Class.h"
 #include "Path/Path_Main.h"
-#include "Runner/Runner_Package.h"
-#include "Runner/Vellmark.h"
+#include "Base/Runner_Package.h"
+#include "Base/ErrorReport.h"
 
 #include <gtest/gtest.h>
 

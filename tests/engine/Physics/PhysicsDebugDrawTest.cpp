@@ -7,7 +7,7 @@
 #include "Physics/PhysicsFixture_Class.h"
 #include "Physics/PhysicsObject_Class.h"
 #include "Physics/PhysicsWorld_Class.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 
 #include <algorithm>
 #include <cmath>

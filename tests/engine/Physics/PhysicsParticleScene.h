@@ -6,7 +6,7 @@
 #include "Buffer/Buffer_Manager.h"
 #include "Buffer/IBuffer.h"
 #include "Function/Function_Data_Structures.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 
 #include <cstring>
 #include <functional>

@@ -5,7 +5,8 @@
 #include "Buffer/Buffer_Manager.h"
 #include "Buffer/IBuffer.h"
 #include "Function/Function_Data_Structures.h"
-#include "Runner/Vellmark.h"
+#include "Base/CommandLine.h"
+#include "Base/ErrorReport.h"
 
 #include <cmath>
 #include <cstring>

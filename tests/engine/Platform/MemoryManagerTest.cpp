@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>

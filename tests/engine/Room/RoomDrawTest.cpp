@@ -14,8 +14,9 @@
 #include "Run/Run_Main.h"
 #include "Run/Run_Room.h"
 #include "Run/Run_Step.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Vellmark.h"
+#include "Base/Runner_Package.h"
+#include "Base/CommandLine.h"
+#include "Base/ErrorReport.h"
 
 #include "Graphics_API/Graphics_Batch.h"
 

@@ -11,7 +11,7 @@
 #include "Room/Room_DrawLayers.h"
 #include "Room/Room_Layers.h"
 #include "Run/Run_Room.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 
 #include <gtest/gtest.h>
 

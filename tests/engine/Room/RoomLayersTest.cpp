@@ -12,7 +12,7 @@
 #include "Room/Room_Main.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Room.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Debug/DebugOverlay.h"
 #include "Run/FrameMarkers.h"
-#include "Runner/Vellmark.h"
+#include "Base/CommandLine.h"
 #include "Support/Support_Various.h"
 #include "tests/support/PackageFixture.h"
 

@@ -1,7 +1,7 @@
 #include "tests/support/PackageFixture.h"
 #include "tests/support/RoomGame.h"
 
-#include "Debug/Profiler.h"
+#include "Base/Profiler.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Room/CRoom.h"
 #include "Run/Run_Command.h"

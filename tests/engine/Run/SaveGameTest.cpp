@@ -24,7 +24,7 @@
 #include "Run/Run_Step.h"
 #include "Runner/CompiledGameInfo.h"
 #include "Runner/Runner_Form.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "Variable/Variable_Access.h"
 #include "Variable/Variable_Global.h"
 

@@ -4,7 +4,7 @@
 #include "Javascript/JS_Global.h"
 #include "Javascript/JS_Object.h"
 #include "Object/QQObjectBase.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 #include "tests/support/PackageFixture.h"
 #include "tools/packer/ObjectRecords.h"
 #include "tools/packer/Records.h"

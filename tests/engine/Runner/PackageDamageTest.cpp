@@ -1,7 +1,6 @@
 #include "Graphics/Graphics_Texture.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Runner_Package.h"
-#include "Runner/Vellmark.h"
+#include "Base/Runner_Package.h"
+#include "Base/ErrorReport.h"
 #include "tests/support/PackageFixture.h"
 #include "tools/packer/Samples.h"
 

@@ -1,8 +1,9 @@
 // The next pass's command line after a game switch or an exit target.
-#include "IO/LoadSave.h"
-#include "Runner/Runner_Form.h"
+#include "Base/LoadSave.h"
+#include "Base/Runner_Package.h"
 #include "Runner/Runner_Startup.h"
-#include "Runner/Vellmark.h"
+#include "Base/CommandLine.h"
+#include "Base/ErrorReport.h"
 #include "Runner/VellmarkM.h"
 
 #include <gtest/gtest.h>

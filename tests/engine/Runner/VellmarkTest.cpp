@@ -9,11 +9,13 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
-#include "Code/ScriptTraceFrame.h"
+#include "Value/ScriptTraceFrame.h"
 #include "IO/IO_Main.h"
 #include "Run/Run_Command.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/Console.h"
+#include "Base/Runner_Package.h"
+#include "Base/Console.h"
+#include "Base/CommandLine.h"
+#include "Base/ErrorReport.h"
 #include "Runner/Vellmark.h"
 #include "tests/support/TempFolder.h"
 

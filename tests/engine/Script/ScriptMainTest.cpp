@@ -1,6 +1,6 @@
 #include "tests/support/FixtureGame.h"
 
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Script/Script_Main.h"
 
 #include <gtest/gtest.h>

@@ -7,13 +7,14 @@
 #include "Code/GameValue.h"
 #include "Function/Function_Action.h"
 #include "Buffer/IBuffer.h"
-#include "IO/LoadSave.h"
-#include "IO/LoadSaveFOpen.h"
+#include "Base/LoadSave.h"
+#include "Base/LoadSaveFOpen.h"
 #include "Option/Option_Main.h"
 #include "Room/CRoom.h"
 #include "Run/Run_Main.h"
-#include "Runner/Runner_Package.h"
-#include "Runner/Vellmark.h"
+#include "Base/Runner_Package.h"
+#include "Base/CommandLine.h"
+#include "Base/ErrorReport.h"
 #include "Runner/VellmarkM.h"
 #include "Sound/Audio_Debug.h"
 #include "Sound/Audio_Main.h"
@@ -32,6 +33,7 @@
 #include "tests/support/TestValues.h"
 #include "tools/packer/Records.h"
 #include "tools/packer/Samples.h"
+#include "IO/LoadSaveFOpen_Async.h"
 
 #include <gtest/gtest.h>
 

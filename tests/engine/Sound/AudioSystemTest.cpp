@@ -1,10 +1,10 @@
 // The audio system over a fixture package: sounds from SOND and AUDO, voices, fades, the tick,
 // Ogg sounds through the stream players (cycled by hand) and audio groups.
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Room/CRoom.h"
 #include "Platform/Thread.h"
 #include "Run/Run_Main.h"
-#include "Runner/Runner_Package.h"
+#include "Base/Runner_Package.h"
 #include "Sound/Audio_Group.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"

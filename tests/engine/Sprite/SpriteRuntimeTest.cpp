@@ -1,6 +1,6 @@
 #include "Graphics/Graphics_Bitmap32.h"
 #include "Platform/TBitmap.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "Sprite/Sprite_Class.h"
 #include "tests/support/PackageFixture.h"
 

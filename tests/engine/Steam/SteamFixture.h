@@ -1,16 +1,19 @@
 #pragma once
 // The Steam family under test: one registration as a package load runs it, with the production back end
 // or a fake client, and frames of the Steam phase followed by the async phase.
-#include "IO/LoadSave.h"
+#include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Form.h"
-#include "Runner/VellmarkM.h"
+#include "Base/Runner_Package.h"
+#include "Base/Process.h"
 #include "Steam/Steam_Bridge.h"
 #include "Support/Support_FileM.h"
 #include "tests/engine/Function/BuiltinCall.h"
 #include "tests/support/AsyncEvents.h"
 #include "tests/support/FakeSteamBackend.h"
 #include "tests/support/PackageFixture.h"
+#include "IO/LoadSaveFOpen_Async.h"
+#include "Runner/Runner_Form.h"
+#include "Runner/VellmarkM.h"
 
 #include <fstream>
 #include <sstream>

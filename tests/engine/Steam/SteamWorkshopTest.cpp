@@ -4,6 +4,7 @@
 #include "Support/Support_Data_Structures.h"
 #include "tests/engine/Steam/SteamFixture.h"
 #include "tests/support/SaveAreaTest.h"
+#include "IO/LoadSaveFOpen_Async.h"
 
 #include <filesystem>
 

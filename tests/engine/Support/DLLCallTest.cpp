@@ -5,7 +5,7 @@
 #include "tests/support/SaveAreaTest.h"
 
 #include "Function/Function_Misc.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Runner/VellmarkM.h"
 #include "Support/Support_DLLM.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include "Runner/Vellmark.h"
-#include "Support/Support_OutOfMemory.h"
+#include "Base/CommandLine.h"
+#include "Platform/Support_OutOfMemory.h"
 #include <fcntl.h>
 #include <new>
 #include <unistd.h>

@@ -10,8 +10,8 @@
 #include <vector>
 #include <thread>
 #include "Platform/MemoryManager.h"
-#include "IO/LoadSave.h"
-#include "Runner/Runner_Form.h"
+#include "Base/LoadSave.h"
+#include "Base/Runner_Package.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_FileM.h"
 #include "Support/Support_Various.h"

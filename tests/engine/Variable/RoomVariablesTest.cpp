@@ -5,7 +5,7 @@
 #include "Room/CRoom.h"
 #include "Run/Run_Command.h"
 #include "Run/Run_Main.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "Variable/Variable_Access.h"
 #include "Variable/Variable_BuiltIn.h"
 

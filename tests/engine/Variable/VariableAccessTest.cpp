@@ -2,7 +2,7 @@
 #include "tests/support/RuntimeErrorCapture.h"
 
 #include "Code/Code_Function.h"
-#include "Runner/Runner_Form.h"
+#include "Base/Runner_Package.h"
 #include "Object/Instance.h"
 #include "Object/Object_Lists.h"
 #include "Run/Run_Step.h"

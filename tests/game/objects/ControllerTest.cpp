@@ -4,7 +4,7 @@
 #include "Function/Function_Builtin.h"
 #include "IO/Gamepad_Class.h"
 #include "IO/IO_Main.h"
-#include "IO/LoadSaveFOpen.h"
+#include "Base/LoadSaveFOpen.h"
 #include "Run/Run_Room.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_TestSwitches.h"
@@ -12,6 +12,7 @@
 #include "tests/support/GameSession.h"
 #include "tests/support/GoldenImage.h"
 #include "tools/packer/Pictures.h"
+#include "IO/LoadSaveFOpen_Async.h"
 
 #include <gtest/gtest.h>
 

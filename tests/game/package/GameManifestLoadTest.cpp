@@ -4,8 +4,8 @@
 #include "Language/Language_Manager.h"
 #include "Option/Option_Main.h"
 #include "Runner/CompiledGameInfo.h"
-#include "Runner/Runner_Package.h"
-#include "Runner/Vellmark.h"
+#include "Base/Runner_Package.h"
+#include "Base/ErrorReport.h"
 #include "Support/Support_Various.h"
 #include "tests/support/PackageFixture.h"
 

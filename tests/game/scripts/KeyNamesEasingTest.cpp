@@ -3,7 +3,7 @@
 #include "Code/Code_Function.h"
 #include "Function/Function_Data_Structures.h"
 #include "Run/Run_Main.h"
-#include "Runner/Vellmark.h"
+#include "Base/ErrorReport.h"
 #include "Support/Support_Data_Structures.h"
 #include "tests/support/PlayHarness.h"
 

@@ -1,6 +1,6 @@
 // Choosing the output device: SDL when it opens, the silent clock-paced device otherwise.
 #include "Platform/Thread.h"
-#include "Runner/Vellmark.h"
+#include "Base/CommandLine.h"
 #include "Sound/QQOpenAL/ALInternal.h"
 #include "host/audio/Audio.h"
 #include "tests/support/PackageFixture.h"

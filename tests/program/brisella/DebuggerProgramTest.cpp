@@ -7,7 +7,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/VMAssembler.h"
 
-#include "Code/ScriptValue.h"
+#include "Value/ScriptValue.h"
 #include "Object/Object_Class.h"
 #include "Run/Run_Event.h"
 #include "Runner/Runner_Startup.h"

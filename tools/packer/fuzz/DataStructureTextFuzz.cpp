@@ -1,7 +1,7 @@
 // libFuzzer target: the text form read into each of the six data-structure kinds, then written again and
 // destroyed, as ds_*_read, ds_*_write and ds_*_destroy do.
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Support/Support_Data_Structures.h"
 
 #include <string>

@@ -9,12 +9,13 @@
 #include "Buffer/IBuffer.h"
 #include "Function/Function_Data_Structures.h"
 #include "Function/Function_File_Json.h"
-#include "IO/LoadSave.h"
-#include "IO/LoadSaveFOpen.h"
+#include "Base/LoadSave.h"
+#include "Base/LoadSaveFOpen.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Command.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Support/Support_Various.h"
+#include "IO/LoadSave_Http.h"
 
 namespace {
 DummyConsole silent;

@@ -7,7 +7,7 @@
 #include "Background/Background_Class.h"
 #include "Graphics/Graphics_JPEG.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Sprite/Sprite_Class.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // again, drawn (recorded without a device) and destroyed. Drawing replays every record, so inputs are kept
 // small enough that the shapes they name stay within memory.
 #include "Graphics/Graphics_3D_Model.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 
 #include <string>
 

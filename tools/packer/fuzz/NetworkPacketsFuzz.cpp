@@ -6,7 +6,7 @@
 #include "Network/ReliableUDP.h"
 #include "Network/qqServer.h"
 #include "Network/qqSocket.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "host/net/Net.h"
 
 #include <algorithm>

@@ -6,11 +6,12 @@
 // the reader needs it (textures are made on first draw).
 
 #include "Code/Code_Main.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/Runner_Prepare.h"
 #include "Runner/Runner_Startup.h"
-#include "Runner/Vellmark.h"
+#include "Base/CommandLine.h"
+#include "Base/ErrorReport.h"
 #include "Runner/VellmarkM.h"
 #include "host/fs/Fs.h"
 

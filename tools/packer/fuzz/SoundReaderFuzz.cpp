@@ -1,7 +1,7 @@
 // libFuzzer target: the readers of sound bytes. The first byte picks the reader: the WAV reader, the
 // whole Ogg decode with its in-memory callbacks, or an audio group file; the rest is the input.
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 #include "Sound/Audio_Group.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"

@@ -1,7 +1,0 @@
-#include "Code/ScriptTraceFrame.h"
-
-namespace {
-ScriptTraceFrame* runnerTraceHead = nullptr;
-}
-
-ScriptTraceFrame** StackTraceHead = &runnerTraceHead;

@@ -1,0 +1,7 @@
+#include "Value/ScriptTraceFrame.h"
+
+namespace {
+ScriptTraceFrame* runnerTraceHead = nullptr;
+}
+
+ScriptTraceFrame** StackTraceHead = &runnerTraceHead;
