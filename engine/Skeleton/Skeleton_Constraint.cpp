@@ -23,17 +23,51 @@ float WrapRadians(float radians) {
 
 } // namespace
 
-void CSkSkeleton::ApplyIk(const CSkIkConstraintData& ik, std::vector<bool>& changed) {
-    const CSkBone& target = bones[size_t(ik.target)];
-    CSkBone& first = bones[size_t(ik.bones[0])];
-    changed[size_t(ik.bones[0])] = true;
-    if (ik.bones.size() == 1) {
+void CSkSkeleton::ApplyIk(const CSkIkConstraint& ik, std::vector<bool>& changed) {
+    const CSkIkConstraintData& data = *ik.data;
+    const CSkBone& target = bones[size_t(data.target)];
+    CSkBone& first = bones[size_t(data.bones[0])];
+    changed[size_t(data.bones[0])] = true;
+    if (!first.appliedValid) UpdateAppliedTransform(first);
+    if (data.bones.size() == 1) {
         ApplyIkOneBone(first, target.worldX, target.worldY, ik.mix);
         return;
     }
-    changed[size_t(ik.bones[1])] = true;
-    ApplyIkTwoBones(first, bones[size_t(ik.bones[1])], target.worldX, target.worldY, ik.bendDirection,
-                    ik.mix);
+    CSkBone& second = bones[size_t(data.bones[1])];
+    changed[size_t(data.bones[1])] = true;
+    if (!second.appliedValid) UpdateAppliedTransform(second);
+    ApplyIkTwoBones(first, second, target.worldX, target.worldY, ik.bendDirection, ik.mix);
+}
+
+void CSkSkeleton::UpdateAppliedTransform(CSkBone& bone) {
+    float pa, pb, pc, pd, px, py;
+    ParentFrame(bone, pa, pb, pc, pd, px, py);
+    const float determinant = pa * pd - pb * pc;
+    if (determinant == 0) return;
+    const float inverse = 1 / determinant, dx = bone.worldX - px, dy = bone.worldY - py;
+    bone.appliedX = (dx * pd - dy * pb) * inverse;
+    bone.appliedY = (dy * pa - dx * pc) * inverse;
+    // The local matrix, parent inverse times world: its x column gives rotation and x scale, its y column
+    // the y scale and the shear from a right angle. A reflection is kept as a negative y scale.
+    const float ia = pd * inverse, ib = -pb * inverse, ic = -pc * inverse, id = pa * inverse;
+    const float la = ia * bone.a + ib * bone.c, lb = ia * bone.b + ib * bone.d;
+    const float lc = ic * bone.a + id * bone.c, ld = ic * bone.b + id * bone.d;
+    const float localDeterminant = la * ld - lb * lc;
+    bone.appliedShearX = 0;
+    bone.appliedScaleX = std::sqrt(la * la + lc * lc);
+    bone.appliedScaleY = std::sqrt(lb * lb + ld * ld);
+    if (bone.appliedScaleX > 0.0001f) {
+        const float sign = localDeterminant < 0 ? -1.0f : 1.0f;
+        bone.appliedScaleY *= sign;
+        bone.appliedRotation = std::atan2(lc, la) * kRadiansToDegreesFloat;
+        const float cross = (la * ld - lc * lb) * sign, dot = (la * lb + lc * ld) * sign;
+        bone.appliedShearY = std::atan2(cross, dot) * kRadiansToDegreesFloat - 90;
+    } else {
+        bone.appliedScaleX = 0;
+        bone.appliedRotation = std::atan2(ld, lb) * kRadiansToDegreesFloat - 90;
+        bone.appliedShearY = 0;
+    }
+    bone.appliedValid = true;
 }
 
 void CSkSkeleton::ApplyIkOneBone(CSkBone& bone, float targetX, float targetY, float alpha) {
@@ -151,7 +185,8 @@ void CSkSkeleton::ApplyIkTwoBones(CSkBone& parent, CSkBone& child, float targetX
     UpdateBoneWorld(child);
 }
 
-void CSkSkeleton::ApplyTransform(const CSkTransformConstraintData& constraint, std::vector<bool>& changed) {
+void CSkSkeleton::ApplyTransform(const CSkTransformConstraint& mixes, std::vector<bool>& changed) {
+    const CSkTransformConstraintData& constraint = *mixes.data;
     const CSkBone& target = bones[size_t(constraint.target)];
     const float ta = target.a, tb = target.b, tc = target.c, td = target.d;
     const float reflect = ta * td - tb * tc > 0 ? kDegreesToRadiansFloat : -kDegreesToRadiansFloat;
@@ -159,38 +194,39 @@ void CSkSkeleton::ApplyTransform(const CSkTransformConstraintData& constraint, s
     const float offsetShearY = constraint.offsetShearY * reflect;
     for (int32_t index : constraint.bones) {
         CSkBone& bone = bones[size_t(index)];
-        if (constraint.rotateMix != 0) {
+        if (mixes.rotateMix != 0) {
             const float r = WrapRadians(std::atan2(tc, ta) - std::atan2(bone.c, bone.a) + offsetRotation) *
-                            constraint.rotateMix;
+                            mixes.rotateMix;
             const float cosine = std::cos(r), sine = std::sin(r);
             const float a = bone.a, b = bone.b, c = bone.c, d = bone.d;
             bone.a = cosine * a - sine * c, bone.b = cosine * b - sine * d;
             bone.c = sine * a + cosine * c, bone.d = sine * b + cosine * d;
         }
-        if (constraint.translateMix != 0) {
+        if (mixes.translateMix != 0) {
             const float x = constraint.offsetX * ta + constraint.offsetY * tb + target.worldX;
             const float y = constraint.offsetX * tc + constraint.offsetY * td + target.worldY;
-            bone.worldX += (x - bone.worldX) * constraint.translateMix;
-            bone.worldY += (y - bone.worldY) * constraint.translateMix;
+            bone.worldX += (x - bone.worldX) * mixes.translateMix;
+            bone.worldY += (y - bone.worldY) * mixes.translateMix;
         }
-        if (constraint.scaleMix > 0) {
+        if (mixes.scaleMix > 0) {
             float s = std::sqrt(bone.a * bone.a + bone.c * bone.c);
             float ts = std::sqrt(ta * ta + tc * tc);
-            if (s > 0.00001f) s = (s + (ts - s + constraint.offsetScaleX) * constraint.scaleMix) / s;
+            if (s > 0.00001f) s = (s + (ts - s + constraint.offsetScaleX) * mixes.scaleMix) / s;
             bone.a *= s, bone.c *= s;
             s = std::sqrt(bone.b * bone.b + bone.d * bone.d);
             ts = std::sqrt(tb * tb + td * td);
-            if (s > 0.00001f) s = (s + (ts - s + constraint.offsetScaleY) * constraint.scaleMix) / s;
+            if (s > 0.00001f) s = (s + (ts - s + constraint.offsetScaleY) * mixes.scaleMix) / s;
             bone.b *= s, bone.d *= s;
         }
-        if (constraint.shearMix > 0) {
+        if (mixes.shearMix > 0) {
             const float b = bone.b, d = bone.d, by = std::atan2(d, b);
             float r =
                 WrapRadians(std::atan2(td, tb) - std::atan2(tc, ta) - (by - std::atan2(bone.c, bone.a)));
-            r = by + (r + offsetShearY) * constraint.shearMix;
+            r = by + (r + offsetShearY) * mixes.shearMix;
             const float s = std::sqrt(b * b + d * d);
             bone.b = std::cos(r) * s, bone.d = std::sin(r) * s;
         }
+        bone.appliedValid = false;
         changed[size_t(index)] = true;
     }
 }

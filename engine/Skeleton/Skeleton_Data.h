@@ -122,6 +122,7 @@ struct CSkIkConstraintData {
     int32_t target = 0;
     float mix = 1;
     int32_t bendDirection = 1; // 1 or -1
+    int32_t order = 0;         // where it runs among the skeleton's constraints
 };
 
 // Moves the bones' world transforms towards the target's, each part by its own mix.
@@ -131,6 +132,7 @@ struct CSkTransformConstraintData {
     int32_t target = 0;
     float rotateMix = 1, translateMix = 1, scaleMix = 1, shearMix = 1;
     float offsetRotation = 0, offsetX = 0, offsetY = 0, offsetScaleX = 0, offsetScaleY = 0, offsetShearY = 0;
+    int32_t order = 0;
 };
 
 // Moves and turns bones along the path attachment shown by a target slot.
@@ -146,6 +148,15 @@ struct CSkPathConstraintData {
     SkSpacingMode spacingMode = SK_SPACING_LENGTH;
     SkRotateMode rotateMode = SK_ROTATE_TANGENT;
     float offsetRotation = 0, position = 0, spacing = 0, rotateMix = 1, translateMix = 1;
+    int32_t order = 0;
+};
+
+enum SkConstraintKind : uint8_t { SK_CONSTRAINT_IK, SK_CONSTRAINT_TRANSFORM, SK_CONSTRAINT_PATH };
+
+// One constraint in the order the skeleton runs them: its kind and its index among those of its kind.
+struct CSkConstraintStep {
+    SkConstraintKind kind;
+    int32_t index;
 };
 
 struct CSkSlotData {
@@ -192,14 +203,22 @@ enum SkTimelineKind : uint8_t {
     SK_TIMELINE_ATTACHMENT,
     SK_TIMELINE_COLOUR,
     SK_TIMELINE_DRAW_ORDER,
-    SK_TIMELINE_DEFORM
+    SK_TIMELINE_DEFORM,
+    // Constraint timelines: the target is the constraint's index among those of its kind.
+    SK_TIMELINE_IK,            // mix, bend direction
+    SK_TIMELINE_TRANSFORM,     // rotate, translate, scale and shear mixes
+    SK_TIMELINE_PATH_POSITION, // position
+    SK_TIMELINE_PATH_SPACING,  // spacing
+    SK_TIMELINE_PATH_MIX       // rotate and translate mixes
 };
 
 struct CSkTimeline {
     SkTimelineKind kind = SK_TIMELINE_ROTATE;
-    int32_t target = 0; // bone or slot index
+    int32_t target = 0; // bone, slot or constraint index
     std::vector<float> times;
-    std::vector<float> values; // per key: 1 (rotate), 2 (translate, scale, shear), 4 (colour)
+    // Per key: 1 (rotate, path position and spacing), 2 (translate, scale, shear, IK, path mix), 4 (colour,
+    // transform).
+    std::vector<float> values;
     std::vector<CSkCurve> curves;
     std::vector<std::string> names;           // attachment keys ("" for none)
     std::vector<std::vector<int32_t>> orders; // draw-order keys: slot indices in draw order, empty: setup
@@ -240,11 +259,12 @@ class CSkSkeletonData {
     std::vector<CSkBoneData> bones;
     std::vector<int32_t> updateOrder; // bone indices, every parent before its children
     std::vector<CSkSlotData> slots;
-    // Applied in this order after the bones are posed: every IK constraint, then every transform one,
-    // then every path one.
     std::vector<CSkIkConstraintData> ikConstraints;
     std::vector<CSkTransformConstraintData> transformConstraints;
     std::vector<CSkPathConstraintData> pathConstraints;
+    // Every constraint, in the order they run after the bones are posed: by their "order", and for equal
+    // orders IK, then transform, then path constraints, each kind in text order.
+    std::vector<CSkConstraintStep> constraintOrder;
     std::vector<std::unique_ptr<CSkSkin>> skins;
     CSkSkin* defaultSkin = nullptr;
     std::vector<std::unique_ptr<CSkEventData>> events;

@@ -38,10 +38,13 @@ class JsonReader {
 
     bool Read(json_object* root) {
         if (!json_object_is_type(root, json_type_object)) return Fail("Skeleton JSON is not an object");
-        return ReadBones(Member(root, "bones")) && ReadIkConstraints(Member(root, "ik")) &&
-               ReadTransformConstraints(Member(root, "transform")) && ReadSlots(Member(root, "slots")) &&
-               ReadPathConstraints(Member(root, "path")) && ReadSkins(Member(root, "skins")) &&
-               ReadEvents(Member(root, "events")) && ReadAnimations(Member(root, "animations"));
+        if (!ReadBones(Member(root, "bones")) || !ReadIkConstraints(Member(root, "ik")) ||
+            !ReadTransformConstraints(Member(root, "transform")) || !ReadSlots(Member(root, "slots")) ||
+            !ReadPathConstraints(Member(root, "path")))
+            return false;
+        OrderConstraints();
+        return ReadSkins(Member(root, "skins")) && ReadEvents(Member(root, "events")) &&
+               ReadAnimations(Member(root, "animations"));
     }
 
   private:
@@ -228,7 +231,8 @@ class JsonReader {
             CSkIkConstraintData ik;
             bool bendPositive = true;
             if (!Object(item, "ik constraint") || !Text(item, "name", "", ik.name) ||
-                !ConstraintBones(item, ik.name, 2, ik.bones, ik.target) || !Number(item, "mix", 1, ik.mix))
+                !ConstraintBones(item, ik.name, 2, ik.bones, ik.target) || !Number(item, "mix", 1, ik.mix) ||
+                !Integer(item, "order", 0, ik.order))
                 return false;
             if (json_object* bend = Member(item, "bendPositive"))
                 bendPositive = json_object_get_boolean(bend);
@@ -258,11 +262,29 @@ class JsonReader {
                 !Number(item, "x", 0, constraint.offsetX) || !Number(item, "y", 0, constraint.offsetY) ||
                 !Number(item, "scaleX", 0, constraint.offsetScaleX) ||
                 !Number(item, "scaleY", 0, constraint.offsetScaleY) ||
-                !Number(item, "shearY", 0, constraint.offsetShearY))
+                !Number(item, "shearY", 0, constraint.offsetShearY) ||
+                !Integer(item, "order", 0, constraint.order))
                 return false;
             data.transformConstraints.push_back(std::move(constraint));
         }
         return true;
+    }
+
+    // By "order"; a stable sort keeps IK, transform and path constraints in that order where orders tie,
+    // as texts without orders expect.
+    void OrderConstraints() {
+        std::vector<std::pair<int32_t, CSkConstraintStep>> steps;
+        auto add = [&](const auto& list, SkConstraintKind kind) {
+            for (size_t i = 0; i < list.size(); ++i)
+                steps.push_back({list[i].order, CSkConstraintStep{kind, static_cast<int32_t>(i)}});
+        };
+        add(data.ikConstraints, SK_CONSTRAINT_IK);
+        add(data.transformConstraints, SK_CONSTRAINT_TRANSFORM);
+        add(data.pathConstraints, SK_CONSTRAINT_PATH);
+        std::stable_sort(steps.begin(), steps.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& step : steps)
+            data.constraintOrder.push_back(step.second);
     }
 
     // Every bone must reach the root through its parents; a loop of parents is refused.
@@ -352,7 +374,7 @@ class JsonReader {
                 !Number(item, "rotation", 0, path.offsetRotation) ||
                 !Number(item, "position", 0, path.position) || !Number(item, "spacing", 0, path.spacing) ||
                 !Number(item, "rotateMix", 1, path.rotateMix) ||
-                !Number(item, "translateMix", 1, path.translateMix))
+                !Number(item, "translateMix", 1, path.translateMix) || !Integer(item, "order", 0, path.order))
                 return false;
             path.target = data.FindSlot(slotName);
             if (path.target < 0) return Fail("Path target slot not found: " + slotName);
@@ -564,6 +586,10 @@ class JsonReader {
                 !ReadSlotTimelines(*animation, Member(map, "slots")) ||
                 !ReadDeformTimelines(*animation,
                                      Member(map, "deform") ? Member(map, "deform") : Member(map, "ffd")) ||
+                !ReadIkTimelines(*animation, Member(map, "ik")) ||
+                !ReadTransformTimelines(*animation, Member(map, "transform")) ||
+                !ReadPathTimelines(*animation,
+                                   Member(map, "paths") ? Member(map, "paths") : Member(map, "path")) ||
                 !ReadEventKeys(*animation, Member(map, "events")) ||
                 !ReadDrawOrder(*animation, Member(map, "drawOrder") ? Member(map, "drawOrder")
                                                                     : Member(map, "draworder")))
@@ -650,6 +676,98 @@ class JsonReader {
                     if (second) timeline.values.push_back(b);
                 }
                 if (!timeline.times.empty()) animation.timelines.push_back(std::move(timeline));
+            }
+        }
+        return true;
+    }
+
+    // Keys of the named numbers (each with its fallback when missing), one value each per key; IK keys
+    // also give their bend direction.
+    bool ReadNumberKeys(CSkAnimation& animation, json_object* keys, const char* what, CSkTimeline& timeline,
+                        std::initializer_list<std::pair<const char*, float>> fields, bool bend = false) {
+        size_t count;
+        if (!Array(keys, what, count)) return false;
+        for (size_t i = 0; i < count; ++i) {
+            json_object* key = json_object_array_get_idx(keys, i);
+            if (!ReadKeyTime(key, timeline, animation)) return false;
+            for (const auto& [field, fallback] : fields) {
+                float value;
+                if (!Number(key, field, fallback, value)) return false;
+                timeline.values.push_back(value);
+            }
+            if (bend) {
+                json_object* bendPositive = Member(key, "bendPositive");
+                timeline.values.push_back(!bendPositive || json_object_get_boolean(bendPositive) ? 1.0f
+                                                                                                 : -1.0f);
+            }
+        }
+        if (!timeline.times.empty()) animation.timelines.push_back(std::move(timeline));
+        return true;
+    }
+
+    template <typename Constraint>
+    static int32_t FindConstraint(const std::vector<Constraint>& constraints, const char* name) {
+        for (size_t i = 0; i < constraints.size(); ++i)
+            if (constraints[i].name == name) return static_cast<int32_t>(i);
+        return -1;
+    }
+
+    // constraint -> keys of "mix" and "bendPositive".
+    bool ReadIkTimelines(CSkAnimation& animation, json_object* constraints) {
+        if (!constraints) return true;
+        if (!Object(constraints, "animation ik")) return false;
+        json_object_object_foreach(constraints, name, keys) {
+            CSkTimeline timeline;
+            timeline.kind = SK_TIMELINE_IK;
+            timeline.target = FindConstraint(data.ikConstraints, name);
+            if (timeline.target < 0) return Fail(std::string("IK constraint not found: ") + name);
+            if (!ReadNumberKeys(animation, keys, name, timeline, {{"mix", 1}}, true)) return false;
+        }
+        return true;
+    }
+
+    bool ReadTransformTimelines(CSkAnimation& animation, json_object* constraints) {
+        if (!constraints) return true;
+        if (!Object(constraints, "animation transform")) return false;
+        json_object_object_foreach(constraints, name, keys) {
+            CSkTimeline timeline;
+            timeline.kind = SK_TIMELINE_TRANSFORM;
+            timeline.target = FindConstraint(data.transformConstraints, name);
+            if (timeline.target < 0) return Fail(std::string("Transform constraint not found: ") + name);
+            if (!ReadNumberKeys(animation, keys, name, timeline,
+                                {{"rotateMix", 1}, {"translateMix", 1}, {"scaleMix", 1}, {"shearMix", 1}}))
+                return false;
+        }
+        return true;
+    }
+
+    // constraint -> "position", "spacing" and "mix" timelines.
+    bool ReadPathTimelines(CSkAnimation& animation, json_object* constraints) {
+        if (!constraints) return true;
+        if (!Object(constraints, "animation paths")) return false;
+        json_object_object_foreach(constraints, name, timelines) {
+            const int32_t constraint = FindConstraint(data.pathConstraints, name);
+            if (constraint < 0) return Fail(std::string("Path constraint not found: ") + name);
+            if (!Object(timelines, "path timelines")) return false;
+            json_object_object_foreach(timelines, kindName, keys) {
+                CSkTimeline timeline;
+                timeline.target = constraint;
+                const std::string kind = kindName;
+                bool read;
+                if (kind == "position") {
+                    timeline.kind = SK_TIMELINE_PATH_POSITION;
+                    read = ReadNumberKeys(animation, keys, kindName, timeline, {{"position", 0}});
+                } else if (kind == "spacing") {
+                    timeline.kind = SK_TIMELINE_PATH_SPACING;
+                    read = ReadNumberKeys(animation, keys, kindName, timeline, {{"spacing", 0}});
+                } else if (kind == "mix") {
+                    timeline.kind = SK_TIMELINE_PATH_MIX;
+                    read = ReadNumberKeys(animation, keys, kindName, timeline,
+                                          {{"rotateMix", 1}, {"translateMix", 1}});
+                } else {
+                    return Fail("Invalid timeline type for a path constraint: " + kind);
+                }
+                if (!read) return false;
             }
         }
         return true;

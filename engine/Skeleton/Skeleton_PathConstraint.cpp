@@ -86,7 +86,7 @@ std::vector<float> PathWorldCurves(const CSkAttachment& path, const std::vector<
 }
 
 // Places the spaces along the path: x, y and the tangent's angle for each, in world space.
-std::vector<float> PathPositions(const CSkPathConstraintData& constraint, const CSkAttachment& path,
+std::vector<float> PathPositions(const CSkPathConstraint& constraint, const CSkAttachment& path,
                                  const std::vector<CSkBone>& bones, const CSkSlot& slot,
                                  std::vector<float>& spaces, bool tangents) {
     const std::vector<float> curves = PathWorldCurves(path, bones, slot);
@@ -104,8 +104,8 @@ std::vector<float> PathPositions(const CSkPathConstraintData& constraint, const 
     }
     const float pathLength = totals[curveCount - 1];
     float position = constraint.position;
-    if (constraint.positionMode == SK_POSITION_PERCENT) position *= pathLength;
-    if (constraint.spacingMode == SK_SPACING_PERCENT)
+    if (constraint.data->positionMode == SK_POSITION_PERCENT) position *= pathLength;
+    if (constraint.data->spacingMode == SK_SPACING_PERCENT)
         for (float& space : spaces)
             space *= pathLength;
     // Two spare values: the bone after the last one reads its place there and never uses it.
@@ -142,14 +142,15 @@ std::vector<float> PathPositions(const CSkPathConstraintData& constraint, const 
 
 } // namespace
 
-void CSkSkeleton::ApplyPath(const CSkPathConstraintData& constraint, std::vector<bool>& changed) {
+void CSkSkeleton::ApplyPath(const CSkPathConstraint& values, std::vector<bool>& changed) {
+    const CSkPathConstraintData& constraint = *values.data;
     const CSkSlot& slot = slots[size_t(constraint.target)];
     const CSkAttachment* path = slot.attachment;
     if (!path || path->kind != SK_ATTACHMENT_PATH) return;
     // Whole points only, two at least for an open path (one curve), one for a closed one.
     const int32_t points = path->worldVerticesLength / 6;
     if (path->worldVerticesLength % 6 != 0 || points < (path->closed ? 1 : 2)) return;
-    const float rotateMix = constraint.rotateMix, translateMix = constraint.translateMix;
+    const float rotateMix = values.rotateMix, translateMix = values.translateMix;
     if (rotateMix <= 0 && translateMix <= 0) return;
     const bool tangents = constraint.rotateMode == SK_ROTATE_TANGENT;
     const bool scale = constraint.rotateMode == SK_ROTATE_CHAIN_SCALE;
@@ -158,7 +159,7 @@ void CSkSkeleton::ApplyPath(const CSkPathConstraintData& constraint, std::vector
     std::vector<float> spaces(tangents ? boneCount : boneCount + 1, 0.0f), lengths(boneCount, 0.0f);
     for (size_t i = 0; i + 1 < spaces.size(); ++i) {
         if (!scale && constraint.spacingMode != SK_SPACING_LENGTH) {
-            spaces[i + 1] = constraint.spacing;
+            spaces[i + 1] = values.spacing;
             continue;
         }
         const CSkBone& bone = bones[size_t(constraint.bones[i])];
@@ -167,11 +168,11 @@ void CSkSkeleton::ApplyPath(const CSkPathConstraintData& constraint, std::vector
         const float x = setupLength * bone.a, y = setupLength * bone.c;
         const float length = std::sqrt(x * x + y * y);
         lengths[i] = length;
-        const float spacing = constraint.spacingMode == SK_SPACING_LENGTH ? setupLength + constraint.spacing
-                                                                          : constraint.spacing;
+        const float spacing =
+            constraint.spacingMode == SK_SPACING_LENGTH ? setupLength + values.spacing : values.spacing;
         spaces[i + 1] = spacing * length / setupLength;
     }
-    const std::vector<float> positions = PathPositions(constraint, *path, bones, slot, spaces, tangents);
+    const std::vector<float> positions = PathPositions(values, *path, bones, slot, spaces, tangents);
     float boneX = positions[0], boneY = positions[1];
     float offsetRotation = constraint.offsetRotation;
     bool tip = false;
@@ -216,6 +217,7 @@ void CSkSkeleton::ApplyPath(const CSkPathConstraintData& constraint, std::vector
             bone.a = cosine * a - sine * c, bone.b = cosine * b - sine * d;
             bone.c = sine * a + cosine * c, bone.d = sine * b + cosine * d;
         }
+        bone.appliedValid = false;
         changed[size_t(constraint.bones[i])] = true;
     }
 }

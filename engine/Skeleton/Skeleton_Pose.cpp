@@ -49,6 +49,12 @@ CSkSkeleton::CSkSkeleton(const CSkSkeletonData* skeletonData) : data(skeletonDat
         slots[i].data = &data->slots[i];
         slots[i].bone = data->slots[i].bone;
     }
+    for (const CSkIkConstraintData& constraint : data->ikConstraints)
+        ikConstraints.push_back(CSkIkConstraint{&constraint});
+    for (const CSkTransformConstraintData& constraint : data->transformConstraints)
+        transformConstraints.push_back(CSkTransformConstraint{&constraint});
+    for (const CSkPathConstraintData& constraint : data->pathConstraints)
+        pathConstraints.push_back(CSkPathConstraint{&constraint});
     SetBonesToSetupPose();
     SetSlotsToSetupPose();
 }
@@ -76,6 +82,7 @@ void CSkSkeleton::UpdateBoneWorld(CSkBone& bone) {
         bone.worldSignX = bones[size_t(bone.parent)].worldSignX * signX;
         bone.worldSignY = bones[size_t(bone.parent)].worldSignY * signY;
     }
+    bone.appliedValid = true;
     bone.worldX = pa * bone.appliedX + pb * bone.appliedY + px;
     bone.worldY = pc * bone.appliedX + pd * bone.appliedY + py;
     const float scaleX = bone.appliedScaleX, scaleY = bone.appliedScaleY;
@@ -156,19 +163,15 @@ void CSkSkeleton::UpdateWorldTransform() {
     for (int32_t index : data->updateOrder)
         UpdateBoneWorld(bones[size_t(index)]);
     std::vector<bool> changed(bones.size());
-    for (const CSkIkConstraintData& ik : data->ikConstraints) {
+    for (const CSkConstraintStep& step : data->constraintOrder) {
         std::fill(changed.begin(), changed.end(), false);
-        ApplyIk(ik, changed);
-        UpdateDescendants(changed);
-    }
-    for (const CSkTransformConstraintData& constraint : data->transformConstraints) {
-        std::fill(changed.begin(), changed.end(), false);
-        ApplyTransform(constraint, changed);
-        UpdateDescendants(changed);
-    }
-    for (const CSkPathConstraintData& constraint : data->pathConstraints) {
-        std::fill(changed.begin(), changed.end(), false);
-        ApplyPath(constraint, changed);
+        const size_t index = size_t(step.index);
+        if (step.kind == SK_CONSTRAINT_IK)
+            ApplyIk(ikConstraints[index], changed);
+        else if (step.kind == SK_CONSTRAINT_TRANSFORM)
+            ApplyTransform(transformConstraints[index], changed);
+        else
+            ApplyPath(pathConstraints[index], changed);
         UpdateDescendants(changed);
     }
 }
@@ -176,6 +179,12 @@ void CSkSkeleton::UpdateWorldTransform() {
 void CSkSkeleton::SetBonesToSetupPose() {
     for (CSkBone& bone : bones)
         bone.SetToSetupPose();
+    for (CSkIkConstraint& constraint : ikConstraints)
+        constraint.SetToSetupPose();
+    for (CSkTransformConstraint& constraint : transformConstraints)
+        constraint.SetToSetupPose();
+    for (CSkPathConstraint& constraint : pathConstraints)
+        constraint.SetToSetupPose();
 }
 
 void CSkSkeleton::SetSlotsToSetupPose() {
@@ -270,6 +279,48 @@ float Interpolated(const CSkTimeline& timeline, size_t k, float time, size_t wid
     return from + (to - from) * Progress(timeline, k, time);
 }
 
+// The values a mix-like constraint timeline keys, in the order of its key values, with their setup values.
+std::vector<float*> SkConstraintKeyedValues(CSkSkeleton& skeleton, const CSkTimeline& timeline,
+                                            std::vector<float>* setup = nullptr) {
+    const size_t index = size_t(timeline.target);
+    std::vector<float*> values;
+    switch (timeline.kind) {
+    case SK_TIMELINE_IK: {
+        CSkIkConstraint& ik = skeleton.ikConstraints[index];
+        values = {&ik.mix};
+        if (setup) *setup = {ik.data->mix};
+        break;
+    }
+    case SK_TIMELINE_TRANSFORM: {
+        CSkTransformConstraint& c = skeleton.transformConstraints[index];
+        values = {&c.rotateMix, &c.translateMix, &c.scaleMix, &c.shearMix};
+        if (setup) *setup = {c.data->rotateMix, c.data->translateMix, c.data->scaleMix, c.data->shearMix};
+        break;
+    }
+    case SK_TIMELINE_PATH_POSITION: {
+        CSkPathConstraint& c = skeleton.pathConstraints[index];
+        values = {&c.position};
+        if (setup) *setup = {c.data->position};
+        break;
+    }
+    case SK_TIMELINE_PATH_SPACING: {
+        CSkPathConstraint& c = skeleton.pathConstraints[index];
+        values = {&c.spacing};
+        if (setup) *setup = {c.data->spacing};
+        break;
+    }
+    case SK_TIMELINE_PATH_MIX: {
+        CSkPathConstraint& c = skeleton.pathConstraints[index];
+        values = {&c.rotateMix, &c.translateMix};
+        if (setup) *setup = {c.data->rotateMix, c.data->translateMix};
+        break;
+    }
+    default:
+        break;
+    }
+    return values;
+}
+
 void ApplyTimeline(const CSkTimeline& timeline, CSkSkeleton& skeleton, float time, float alpha,
                    bool current) {
     if (timeline.times.empty() || time < timeline.times[0]) return;
@@ -345,6 +396,22 @@ void ApplyTimeline(const CSkTimeline& timeline, CSkSkeleton& skeleton, float tim
                 skeleton.drawOrder[i] = static_cast<int32_t>(i);
         break;
     }
+    case SK_TIMELINE_IK: {
+        CSkIkConstraint& ik = skeleton.ikConstraints[size_t(timeline.target)];
+        ik.mix += (Interpolated(timeline, k, time, 2, 0) - ik.mix) * alpha;
+        // A bend cannot be mixed: the key before the time holds, and an entry mixed out leaves it.
+        if (current) ik.bendDirection = timeline.values[k * 2 + 1] < 0 ? -1 : 1;
+        break;
+    }
+    case SK_TIMELINE_TRANSFORM:
+    case SK_TIMELINE_PATH_POSITION:
+    case SK_TIMELINE_PATH_SPACING:
+    case SK_TIMELINE_PATH_MIX: {
+        const std::vector<float*> mixes = SkConstraintKeyedValues(skeleton, timeline);
+        for (size_t i = 0; i < mixes.size(); ++i)
+            *mixes[i] += (Interpolated(timeline, k, time, mixes.size(), i) - *mixes[i]) * alpha;
+        break;
+    }
     }
 }
 
@@ -394,6 +461,17 @@ void SkAnimation_ReturnToSetup(const CSkAnimation& animation, const SkKeySet* ke
         if (timeline.kind == SK_TIMELINE_DEFORM) {
             // A deform mixed out all the way leaves the setup shape.
             if (alpha >= 1) skeleton.slots[size_t(timeline.target)].deform.clear();
+            continue;
+        }
+        std::vector<float> setupMixes;
+        const std::vector<float*> mixes = SkConstraintKeyedValues(skeleton, timeline, &setupMixes);
+        if (!mixes.empty()) {
+            for (size_t i = 0; i < mixes.size(); ++i)
+                *mixes[i] += (setupMixes[i] - *mixes[i]) * alpha;
+            if (timeline.kind == SK_TIMELINE_IK && alpha >= 1) {
+                CSkIkConstraint& ik = skeleton.ikConstraints[size_t(timeline.target)];
+                ik.bendDirection = ik.data->bendDirection;
+            }
             continue;
         }
         if (timeline.kind == SK_TIMELINE_DRAW_ORDER || timeline.kind == SK_TIMELINE_ATTACHMENT ||
@@ -487,13 +565,29 @@ namespace {
 
 // The values the timelines key, taken aside while an entry being mixed out is applied alone.
 struct CSkKeyedValues {
-    std::vector<float> bones; // x, y, rotation, scale x and y, shear x and y of each bone
+    std::vector<float> bones;       // x, y, rotation, scale x and y, shear x and y of each bone
+    std::vector<float> constraints; // the mixes, positions and spacings of SkConstraintMixes
     std::vector<float> colours;
     std::vector<std::vector<float>> deforms;
     std::vector<const CSkAttachment*> attachments; // whose vertices the deforms move
 };
 
-void SkKeyed_Capture(const CSkSkeleton& skeleton, CSkKeyedValues& out) {
+// Every constraint value a timeline may mix.
+std::vector<float*> SkConstraintMixes(CSkSkeleton& skeleton) {
+    std::vector<float*> values;
+    for (CSkIkConstraint& c : skeleton.ikConstraints)
+        values.push_back(&c.mix);
+    for (CSkTransformConstraint& c : skeleton.transformConstraints)
+        values.insert(values.end(), {&c.rotateMix, &c.translateMix, &c.scaleMix, &c.shearMix});
+    for (CSkPathConstraint& c : skeleton.pathConstraints)
+        values.insert(values.end(), {&c.position, &c.spacing, &c.rotateMix, &c.translateMix});
+    return values;
+}
+
+void SkKeyed_Capture(CSkSkeleton& skeleton, CSkKeyedValues& out) {
+    out.constraints.clear();
+    for (const float* value : SkConstraintMixes(skeleton))
+        out.constraints.push_back(*value);
     out.bones.clear();
     for (const CSkBone& bone : skeleton.bones)
         out.bones.insert(out.bones.end(),
@@ -509,6 +603,9 @@ void SkKeyed_Capture(const CSkSkeleton& skeleton, CSkKeyedValues& out) {
 }
 
 void SkKeyed_Restore(CSkSkeleton& skeleton, const CSkKeyedValues& values) {
+    const std::vector<float*> mixes = SkConstraintMixes(skeleton);
+    for (size_t i = 0; i < mixes.size(); ++i)
+        *mixes[i] = values.constraints[i];
     for (size_t i = 0; i < skeleton.bones.size(); ++i) {
         CSkBone& bone = skeleton.bones[i];
         const float* v = &values.bones[i * 7];
@@ -533,6 +630,9 @@ std::vector<float> SkKeyed_DeformOrSetup(const CSkSlot& slot, const std::vector<
 
 // Adds what an entry mixed out moved (from `before` to `after`) to the skeleton's values.
 void SkKeyed_AddChange(CSkSkeleton& skeleton, const CSkKeyedValues& before, const CSkKeyedValues& after) {
+    const std::vector<float*> mixes = SkConstraintMixes(skeleton);
+    for (size_t i = 0; i < mixes.size(); ++i)
+        *mixes[i] += after.constraints[i] - before.constraints[i];
     for (size_t i = 0; i < skeleton.bones.size(); ++i) {
         CSkBone& bone = skeleton.bones[i];
         float* values[7] = {&bone.x,      &bone.y,      &bone.rotation, &bone.scaleX,

@@ -24,6 +24,9 @@ class CSkBone {
           appliedShearX = 0, appliedShearY = 0;
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
     float worldSignX = 1, worldSignY = 1;
+    // False once a transform or path constraint set the world transform itself: the applied values no
+    // longer make it, and a later IK constraint takes them from the world transform first.
+    bool appliedValid = true;
 
     void SetToSetupPose();
     float WorldRotationX() const;
@@ -46,12 +49,39 @@ struct CSkSlot {
     }
 };
 
+// A skeleton's own copy of each constraint's values that animations key; the rest is the data's.
+struct CSkIkConstraint {
+    const CSkIkConstraintData* data = nullptr;
+    float mix = 1;
+    int32_t bendDirection = 1;
+    void SetToSetupPose() { mix = data->mix, bendDirection = data->bendDirection; }
+};
+
+struct CSkTransformConstraint {
+    const CSkTransformConstraintData* data = nullptr;
+    float rotateMix = 1, translateMix = 1, scaleMix = 1, shearMix = 1;
+    void SetToSetupPose() {
+        rotateMix = data->rotateMix, translateMix = data->translateMix;
+        scaleMix = data->scaleMix, shearMix = data->shearMix;
+    }
+};
+
+struct CSkPathConstraint {
+    const CSkPathConstraintData* data = nullptr;
+    float position = 0, spacing = 0, rotateMix = 1, translateMix = 1;
+    void SetToSetupPose() {
+        position = data->position, spacing = data->spacing;
+        rotateMix = data->rotateMix, translateMix = data->translateMix;
+    }
+};
+
 class CSkSkeleton {
   public:
     explicit CSkSkeleton(const CSkSkeletonData* data);
 
     // The bones' world transforms from their local poses, then the constraints in order.
     void UpdateWorldTransform();
+    // The bones and the constraints' keyed values.
     void SetBonesToSetupPose();
     void SetSlotsToSetupPose();
     // False (nothing changes) when no skin has the name.
@@ -67,6 +97,9 @@ class CSkSkeleton {
     const CSkSkeletonData* data;
     std::vector<CSkBone> bones;
     std::vector<CSkSlot> slots;
+    std::vector<CSkIkConstraint> ikConstraints;
+    std::vector<CSkTransformConstraint> transformConstraints;
+    std::vector<CSkPathConstraint> pathConstraints;
     std::vector<int32_t> drawOrder; // slot indices
     CSkSkin* skin = nullptr;
     float r = 1, g = 1, b = 1, a = 1;
@@ -76,18 +109,21 @@ class CSkSkeleton {
   private:
     // The bone's world transform from its applied values and its parent's world transform.
     void UpdateBoneWorld(CSkBone& bone);
+    // The applied values that make the bone's world transform under its parent's, when a constraint set
+    // the world transform itself.
+    void UpdateAppliedTransform(CSkBone& bone);
     // The world transform a root bone is placed in: the skeleton's position and flips.
     void RootFrame(float& pa, float& pb, float& pc, float& pd, float& px, float& py) const;
     void ParentFrame(const CSkBone& bone, float& pa, float& pb, float& pc, float& pd, float& px,
                      float& py) const;
     // The world transforms of every descendant of the marked bones, from theirs.
     void UpdateDescendants(std::vector<bool>& changed);
-    void ApplyIk(const CSkIkConstraintData& ik, std::vector<bool>& changed);
+    void ApplyIk(const CSkIkConstraint& ik, std::vector<bool>& changed);
     void ApplyIkOneBone(CSkBone& bone, float targetX, float targetY, float alpha);
     void ApplyIkTwoBones(CSkBone& parent, CSkBone& child, float targetX, float targetY, int32_t bend,
                          float alpha);
-    void ApplyTransform(const CSkTransformConstraintData& constraint, std::vector<bool>& changed);
-    void ApplyPath(const CSkPathConstraintData& constraint, std::vector<bool>& changed);
+    void ApplyTransform(const CSkTransformConstraint& constraint, std::vector<bool>& changed);
+    void ApplyPath(const CSkPathConstraint& constraint, std::vector<bool>& changed);
 };
 
 // ---- animation state -------------------------------------------------------------------------------------
