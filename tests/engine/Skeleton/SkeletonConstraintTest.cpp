@@ -222,6 +222,43 @@ TEST_F(SkeletonConstraints, EachConstraintSeesWhatTheOnesBeforeItDid) {
     ExpectBoneAt(skeleton, "tip", {10, 0}, "IK");
 }
 
+// An IK constraint at mix 0 run after a transform constraint must leave the world transform that the
+// transform constraint made, turned, scaled, reflected or sheared, under a turned and scaled parent: IK
+// starts from local values taken back from that world transform.
+TEST_F(SkeletonConstraints, IkAfterATransformConstraintStartsFromItsWorldTransform) {
+    const char* const targets[] = {
+        R"("rotation": 30, "scaleX": 2)",
+        R"("rotation": 30, "scaleX": 2, "scaleY": -1)",
+        R"("rotation": -120, "scaleX": 0.5, "scaleY": 3, "shearY": 20)",
+        R"("rotation": 170, "scaleX": -1.5, "shearX": 10)",
+    };
+    for (const char* target : targets) {
+        std::string json = std::string(R"({"bones": [{"name": "root"},
+            {"name": "base", "parent": "root", "x": 5, "rotation": 45, "scaleX": 1.5},
+            {"name": "moved", "parent": "base", "x": 10, "length": 10}, {"name": "tip", "parent": "moved", "x": 10},
+            {"name": "target", "parent": "root", "x": 40, "y": -30, )") +
+                           target + R"(}],
+            "transform": [{"name": "copy", "bones": ["moved"], "target": "target"}]IK})";
+        const size_t ik = json.find("IK");
+        const auto alone = ReadConstrained(std::string(json).erase(ik, 2));
+        const auto withIk = ReadConstrained(json.replace(
+            ik, 2,
+            R"(, "ik": [{"name": "still", "bones": ["moved"], "target": "root", "mix": 0, "order": 1}])"));
+        ASSERT_TRUE(alone && withIk) << target;
+        CSkSkeleton want(alone.get()), got(withIk.get());
+        want.UpdateWorldTransform();
+        got.UpdateWorldTransform();
+        for (size_t bone : {size_t(2), size_t(3)}) {
+            const CSkBone &w = want.bones[bone], &g = got.bones[bone];
+            const float wantValues[] = {w.a, w.b, w.c, w.d, w.worldX, w.worldY};
+            const float gotValues[] = {g.a, g.b, g.c, g.d, g.worldX, g.worldY};
+            for (size_t i = 0; i < 6; ++i)
+                EXPECT_NEAR(gotValues[i], wantValues[i], 1e-3)
+                    << target << ", bone " << bone << ", value " << i;
+        }
+    }
+}
+
 TEST_F(SkeletonConstraints, ConstraintTimelinesNamingWhatIsNotThereAreRefused) {
     struct Case {
         const char* timelines;
