@@ -48,7 +48,8 @@ void CSkSkeleton::UpdateAppliedTransform(CSkBone& bone) {
     bone.appliedX = (dx * pd - dy * pb) * inverse;
     bone.appliedY = (dy * pa - dx * pc) * inverse;
     // The local matrix, parent inverse times world: its x column gives rotation and x scale, its y column
-    // the y scale and the shear from a right angle. A reflection is kept as a negative y scale.
+    // the y scale and the shear from a right angle. A reflection is kept as a negative y scale. Exact for
+    // bones that take all of their parent's transform; a bone of another mode is read as if it took all.
     const float ia = pd * inverse, ib = -pb * inverse, ic = -pc * inverse, id = pa * inverse;
     const float la = ia * bone.a + ib * bone.c, lb = ia * bone.b + ib * bone.d;
     const float lc = ic * bone.a + id * bone.c, ld = ic * bone.b + id * bone.d;
@@ -60,8 +61,8 @@ void CSkSkeleton::UpdateAppliedTransform(CSkBone& bone) {
         const float sign = localDeterminant < 0 ? -1.0f : 1.0f;
         bone.appliedScaleY *= sign;
         bone.appliedRotation = std::atan2(lc, la) * kRadiansToDegreesFloat;
-        const float cross = (la * ld - lc * lb) * sign, dot = (la * lb + lc * ld) * sign;
-        bone.appliedShearY = std::atan2(cross, dot) * kRadiansToDegreesFloat - 90;
+        const float dot = (la * lb + lc * ld) * sign;
+        bone.appliedShearY = std::atan2(std::fabs(localDeterminant), dot) * kRadiansToDegreesFloat - 90;
     } else {
         bone.appliedScaleX = 0;
         bone.appliedRotation = std::atan2(ld, lb) * kRadiansToDegreesFloat - 90;

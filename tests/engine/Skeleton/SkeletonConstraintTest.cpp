@@ -107,6 +107,45 @@ TEST_F(SkeletonConstraints, AnimationsKeyConstraintMixesPositionsAndBends) {
     }
 }
 
+// A path constraint places "b1" at 10 along the line path and "b2" a keyed spacing further on (10 -> 50,
+// linear); its translate mix goes 0 -> 1 along the curve (0.5, 0, 0.5, 1), whose sample at t = 0.2 lies
+// at x = 1.5 * 0.2 * 0.8 + 0.008 = 0.248, y = 3 * 0.8 * 0.04 + 0.008 = 0.104. The bones start at
+// (0, -20) and (0, -40) and move towards their places on the path by that mix.
+TEST_F(SkeletonConstraints, PathSpacingAndMixTimelinesFollowTheirCurves) {
+    const auto data = ReadConstrained(std::string(R"({"bones": [{"name": "root"},
+        {"name": "b1", "parent": "root", "y": -20}, {"name": "b2", "parent": "root", "y": -40}],
+        "slots": [{"name": "p", "bone": "root", "attachment": "line"}],
+        "skins": {"default": {"p": {"line": {)") +
+                                      kLinePath + R"(}}}},
+        "path": [{"name": "ride", "bones": ["b1", "b2"], "target": "p", "positionMode": "fixed", "position": 10,
+                  "spacingMode": "fixed"}],
+        "animations": {"keys": {"paths": {"ride": {
+            "spacing": [{"time": 0, "spacing": 10}, {"time": 1, "spacing": 50}],
+            "mix": [{"time": 0, "translateMix": 0, "curve": [0.5, 0, 0.5, 1]}, {"time": 1}]}}}}})");
+    ASSERT_TRUE(data);
+    struct Case {
+        float time;
+        BonePoint b1, b2;
+    } cases[] = {
+        {0, {0, -20}, {0, -40}},
+        {0.248f, {1.04f, -17.92f}, {29.92f * 0.104f, -40 + 40 * 0.104f}},
+        {0.5f, {5, -10}, {20, -20}},
+        {1, {10, 0}, {60, 0}},
+    };
+    CSkAnimationStateData mixes(data.get());
+    for (const Case& c : cases) {
+        CSkSkeleton skeleton(data.get());
+        CSkAnimationState state(&mixes);
+        state.SetAnimation(0, data->FindAnimation("keys"), false);
+        state.Update(c.time);
+        state.Apply(skeleton);
+        skeleton.UpdateWorldTransform();
+        const std::string label = "at " + std::to_string(c.time) + " s";
+        ExpectBoneAt(skeleton, "b1", c.b1, label);
+        ExpectBoneAt(skeleton, "b2", c.b2, label);
+    }
+}
+
 // Leaving "keys" at its end: at once, everything it keyed is back at the setup values (mix 0, translate
 // mix 0, position 0.1, bent positive); a quarter into a one-second mix, three quarters of the keyed
 // change remain (mix 0.75 turns the pointer 67.5 degrees, position 0.1 + 0.75 * 0.7), and the bend,
