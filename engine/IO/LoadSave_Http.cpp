@@ -110,6 +110,12 @@ bool GrowResult(HTTP_REQ_CONTEXT_WIN32* record, int64_t capacity) {
     return true;
 }
 
+void DropResult(HTTP_REQ_CONTEXT* record) {
+    MemoryManager_Free(record->data);
+    record->data = nullptr;
+    record->dataCapacity = record->dataLength = 0;
+}
+
 // Fills a record from its transfer, on the worker thread. The fields the async phase reads while
 // the worker runs change under "HttpMutex".
 class RecordReceiver final : public host::http::Receiver {
@@ -325,6 +331,9 @@ void HttpProcessErrors() {
             DebugConsole->Output("HttpError:%s\n", record->errorText.c_str());
         {
             HttpMutex_Guard http;
+            // What a failed transfer left is no result: it goes now, not after the game has seen it, so
+            // a body stopped at the result limit costs no more than its block.
+            if (!record->errorText.empty()) DropResult(record);
             record->state = ASYNC_STATE_FINISHED;
         }
         delete worker;

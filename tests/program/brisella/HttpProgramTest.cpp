@@ -26,7 +26,8 @@ std::vector<std::string> HttpFixtureLines(const std::string& log) {
 // Runs the HTTP fixture against the URL until it ends the game itself or the frame limit is reached;
 // its printed lines come back in `lines`, the whole log in `log` when asked for.
 ProgramResult RunHttpFixture(const std::string& url, const char* frameLimit, std::vector<std::string>* lines,
-                             const std::string& libraryFolder = "", std::string* log = nullptr) {
+                             const std::string& libraryFolder = "", std::string* log = nullptr,
+                             const std::vector<std::pair<std::string, std::string>>& settings = {}) {
     TempFolder home, work;
     const std::vector<uint8_t> package = HttpFixturePackage();
     WritePackageFile(work / "http.pkg", package);
@@ -35,6 +36,7 @@ ProgramResult RunHttpFixture(const std::string& url, const char* frameLimit, std
         {"VEL_DISPLAY", "none"},       {"XDG_DATA_HOME", home.Path()},  {"VEL_TEST", "1"},
         {"VEL_TEST_CLOCK", "virtual"}, {"VEL_TEST_FRAMES", frameLimit}, {kHttpFixtureUrlVariable, url}};
     if (!libraryFolder.empty()) run.env.emplace_back("LD_LIBRARY_PATH", libraryFolder);
+    run.env.insert(run.env.end(), settings.begin(), settings.end());
     const ProgramResult result = RunBrisella(run);
     const std::string text = ReadText(work / "run.log");
     *lines = HttpFixtureLines(text);
@@ -86,6 +88,57 @@ TEST(HttpProgram, TheAsyncEventOfAGetPrintsItsMapAfterItsFramesStep) {
     }
     EXPECT_EQ(i, at - 2);
     EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// A body without end stops at the result limit (32 MiB here): the request fails with its message
+// printed, the game is given an empty result, and the program's peak memory stays within the limit and
+// 64 MiB of a run whose request gets a short page (in the optimised build), whether the body is sent
+// plain or in chunks. The server stops after four times the limit.
+TEST(HttpProgram, AnEndlessBodyFailsAtTheResultLimitWithinItsMemory) {
+    constexpr int64_t kLimit = int64_t(32) << 20;
+    LoopbackHttpServer server([](const LoopbackRequest& request) {
+        LoopbackResponse response;
+        if (request.path == "/short") {
+            response.body = "short";
+            return response;
+        }
+        response.contentLength = false;
+        const bool chunked = request.path == "/chunked";
+        if (chunked) response.headers.emplace_back("Transfer-Encoding", "chunked");
+        response.more = [chunked, sent = int64_t(0)](std::string& piece) mutable {
+            const std::string block(size_t(1) << 20, 'e');
+            piece = chunked ? "100000\r\n" + block + "\r\n" : block;
+            sent += int64_t(block.size());
+            return sent <= 4 * kLimit;
+        };
+        return response;
+    });
+    ASSERT_TRUE(server.Listening());
+    const std::vector<std::pair<std::string, std::string>> limit = {
+        {"VEL_TEST_HTTP_RESULT_BYTES", std::to_string(kLimit)}};
+    std::vector<std::string> lines;
+    std::string log;
+    const ProgramResult shortPage = RunHttpFixture(server.Url("/short"), "2000000", &lines, "", &log, limit);
+    ASSERT_EQ(shortPage.exitCode, 0) << shortPage.out << shortPage.err;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(" status=0 http_status=200 "), std::string::npos) << lines.back();
+    for (const char* path : {"/plain", "/chunked"}) {
+        SCOPED_TRACE(path);
+        const std::string url = server.Url(path);
+        const ProgramResult result = RunHttpFixture(url, "2000000", &lines, "", &log, limit);
+        ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+        ASSERT_FALSE(lines.empty());
+        const std::string& last = lines.back();
+        EXPECT_EQ(last.substr(last.find(" id=")), " id=0 status=-1 http_status=200 url=" + url + " result=");
+        EXPECT_NE(log.find("HttpError:InternetReadFile: the response is larger than " +
+                           std::to_string(kLimit) + " bytes"),
+                  std::string::npos)
+            << log.substr(0, 2000);
+#if !defined(VEL_SANITIZED_TREE) // the sanitizers' allocator keeps freed blocks a while
+        ASSERT_GT(shortPage.peakResidentBytes, 0);
+        EXPECT_LT(result.peakResidentBytes - shortPage.peakResidentBytes, kLimit + (int64_t(64) << 20));
+#endif
+    }
 }
 
 } // namespace
