@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "Graphics/Graphics_JPEG.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
 #include "Base/Console.h"
@@ -376,9 +377,13 @@ bool Http_RequestFailed(const HTTP_REQ_CONTEXT* record) {
 
 bool Http_ImageDownloadArrived(const HTTP_REQ_CONTEXT* record, int32_t index, int32_t* mapId) {
     const bool arrived = record->dataLength >= 1 && !Http_RequestFailed(record);
-    *mapId = CreateDsMap(4, "filename", 0.0, record->url, "id", double(index), nullptr, "http_status",
-                         double(record->httpStatus), nullptr, "status", arrived ? 0.0 : -1.0, nullptr);
-    return arrived && record->httpStatus == 200;
+    const bool decodable = arrived && record->httpStatus == 200;
+    // A picture too large to be taken is refused on its header, and its event says it failed.
+    const bool refused = decodable && Image_RefusedForSize(record->data, uint32_t(record->dataLength));
+    *mapId =
+        CreateDsMap(4, "filename", 0.0, record->url, "id", double(index), nullptr, "http_status",
+                    double(record->httpStatus), nullptr, "status", arrived && !refused ? 0.0 : -1.0, nullptr);
+    return decodable && !refused;
 }
 
 int32_t Http_WorkerCount() {
