@@ -28,15 +28,17 @@ void TakeBodyText(HTTP_REQ_CONTEXT* record, ScriptValue* text) {
     const size_t length = body ? strnlen(body, received) : 0;
     char* block = nullptr;
     if (length > 0 && length >= size_t(record->dataCapacity) / 2) {
+        // A text that fills its block needs one byte more for its end; a block that cannot have it stays
+        // the record's and is freed with it.
         if (length == size_t(record->dataCapacity))
             body = static_cast<char*>(
                 MemoryManager_Grow(body, uint32_t(length + 1), uint32_t(length), __FILE__, __LINE__));
         if (body) {
             body[length] = '\0';
             block = body;
+            record->data = nullptr;
+            record->dataCapacity = record->dataLength = 0;
         }
-        record->data = nullptr;
-        record->dataCapacity = record->dataLength = 0;
     } else if (length > 0) {
         block = static_cast<char*>(VEL_ALLOC(uint32_t(length + 1), false));
         std::memcpy(block, body, length);
