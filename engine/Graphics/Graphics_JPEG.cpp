@@ -1,8 +1,8 @@
 #include "Graphics/Graphics_JPEG.h"
 
 #include "Platform/MemoryManager.h"
-#include "Runner/Console.h"
 #include "Platform/PNG_Decode.h"
+#include "Runner/Console.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -15,9 +15,10 @@
 
 namespace {
 
-// A side of 0 or less is no size at all: the decoders refuse it on their own.
+// A side of 0 or less is no size at all: the decoders refuse it on their own. (A PNG's sides of 32
+// bits each would overflow a product.)
 bool PastLimit(int64_t width, int64_t height) {
-    return width > 0 && height > 0 && width * height > IMAGE_MAX_PIXELS;
+    return width > 0 && height > 0 && width > IMAGE_MAX_PIXELS / height;
 }
 
 uint8_t* NewPixelBlock(int64_t width, int64_t height) {

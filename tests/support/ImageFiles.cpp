@@ -51,7 +51,7 @@ std::vector<uint8_t> BlackGreyPng(uint32_t width, uint32_t height, uint32_t rows
     AppendChunk(png, "IHDR", header);
     z_stream stream{};
     deflateInit(&stream, Z_BEST_SPEED);
-    const std::vector<uint8_t> row(size_t(width) + 1, 0); // filter byte, then the pixels
+    const std::vector<uint8_t> row(rows > 0 ? size_t(width) + 1 : 0, 0); // filter byte, then the pixels
     std::vector<uint8_t> data, out(1 << 16);
     for (uint32_t y = 0; y <= rows; ++y) {
         const bool last = y == rows;
