@@ -3,6 +3,7 @@
 #include "Value/ScriptValue.h"
 #include "Value/ValueConversion.h"
 #include "Function/Function_Data_Structures.h"
+#include "Graphics/Graphics_JPEG.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
@@ -38,6 +39,7 @@ struct PendingTexture {
 
 // A texture from encoded PNG bytes; 0 when they do not decode.
 int32_t TextureFromPng(const uint8_t* bytes, uint32_t length, int32_t& width, int32_t& height) {
+    if (Image_RefusedForSize(bytes, length)) return 0;
     DecodedPng image = PNG_DecodeImage(bytes, length);
     if (!image.block || image.width <= 0 || image.height <= 0) return 0;
     std::vector<uint8_t> rows(size_t(image.width) * size_t(image.height) * 4);

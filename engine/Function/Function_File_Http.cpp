@@ -8,6 +8,7 @@
 #include "Function/Function_File.h"
 #include "Function/Function_File_Builtins.h"
 #include "Base/LoadSave.h"
+#include "Platform/MemoryManager.h"
 #include "Support/Support_Data_Structures.h"
 #include "IO/LoadSave_Http.h"
 
@@ -18,12 +19,48 @@ double CompletionStatus(const HTTP_REQ_CONTEXT* record) {
     return record->dataLength >= 1 && !Http_RequestFailed(record) ? 0 : -1;
 }
 
+// The body as a script string, up to its first zero byte. A text that fills most of its result block
+// takes the block over as it lies; a shorter one is copied out once, so a short answer never keeps a
+// large block alive. Either way the record no longer holds the body.
+void TakeBodyText(HTTP_REQ_CONTEXT* record, ScriptValue* text) {
+    char* body = reinterpret_cast<char*>(record->data);
+    const size_t received = body ? size_t(record->dataLength) : 0;
+    const size_t length = body ? strnlen(body, received) : 0;
+    char* block = nullptr;
+    if (length > 0 && length >= size_t(record->dataCapacity) / 2) {
+        // A text that fills its block needs one byte more for its end; a block that cannot have it stays
+        // the record's and is freed with it.
+        if (length == size_t(record->dataCapacity))
+            body = static_cast<char*>(
+                MemoryManager_Grow(body, uint32_t(length + 1), uint32_t(length), __FILE__, __LINE__));
+        if (body) {
+            body[length] = '\0';
+            block = body;
+            record->data = nullptr;
+            record->dataCapacity = record->dataLength = 0;
+        }
+    } else if (length > 0) {
+        block = static_cast<char*>(VEL_ALLOC(uint32_t(length + 1), false));
+        std::memcpy(block, body, length);
+        block[length] = '\0';
+    }
+    ValueSetUndefined(text);
+    ValueAdoptString(text, block);
+}
+
 int32_t HttpResultText(HTTP_REQ_CONTEXT* record, void*, int32_t* mapId) {
-    // The body as text ends at its first zero byte.
-    const std::string text(reinterpret_cast<const char*>(record->data), size_t(record->dataLength));
-    *mapId = CreateDsMap(6, "id", double(record->id), nullptr, "url", 0.0, record->url, "result", 0.0,
-                         text.c_str(), "http_status", double(record->httpStatus), nullptr, "response_headers",
+    *mapId = CreateDsMap(6, "id", double(record->id), nullptr, "url", 0.0, record->url, "result", 0.0, "",
+                         "http_status", double(record->httpStatus), nullptr, "response_headers",
                          double(record->headersMap), nullptr, "status", CompletionStatus(record), nullptr);
+    ScriptValue key, text;
+    ValueMakeString(&key, "result");
+    TakeBodyText(record, &text);
+    {
+        DsMutex_Lock ds;
+        if (CDS_Map* map = DS_GetMap(*mapId)) map->Set(&key, &text);
+    }
+    ValueFree(&key);
+    ValueFree(&text);
     return ASYNC_EVENT_HTTP;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/MemoryManager.h"
 #include "Platform/PNG_Decode.h"
+#include "Runner/Console.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -14,17 +15,63 @@
 
 namespace {
 
-// The largest image either decoder makes: as many pixels as the largest surface (8192 x 8192). A header
-// of a few bytes may name a screen of billions of pixels, and a load copies the pixels several times.
-constexpr uint64_t MaxPixels = uint64_t(1) << 26;
-
-bool FitsPixelLimit(int64_t width, int64_t height) {
-    return width > 0 && height > 0 && uint64_t(width) * uint64_t(height) <= MaxPixels;
+// A side of 0 or less is no size at all: the decoders refuse it on their own. (A PNG's sides of 32
+// bits each would overflow a product.)
+bool PastLimit(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width > IMAGE_MAX_PIXELS / height;
 }
 
 uint8_t* NewPixelBlock(int64_t width, int64_t height) {
-    if (!FitsPixelLimit(width, height)) return nullptr;
+    if (!Image_SizeAllowed(width, height)) return nullptr;
     return static_cast<uint8_t*>(VEL_ALLOC(static_cast<uint32_t>(width * height * 4), true));
+}
+
+uint32_t BigEndian16(const uint8_t* at) {
+    return uint32_t(at[0]) << 8 | at[1];
+}
+
+// The size in a JPEG's first frame header, found by walking the segments before it.
+bool JpegHeaderSize(const uint8_t* bytes, uint32_t size, int64_t& width, int64_t& height) {
+    for (uint64_t at = 2; at + 4 <= size;) {
+        if (bytes[at] != 0xFF) return false;
+        const uint8_t marker = bytes[at + 1];
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) { // segments without a length
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) return false; // the end, or a scan, before any frame
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (at + 9 > size) return false;
+            height = BigEndian16(bytes + at + 5);
+            width = BigEndian16(bytes + at + 7);
+            return true;
+        }
+        at += 2 + uint64_t(BigEndian16(bytes + at + 2));
+    }
+    return false;
+}
+
+// The size a header names: a JPEG's frame, a GIF's logical screen, a PNG's IHDR (always its first chunk).
+bool HeaderSize(const uint8_t* bytes, uint32_t size, int64_t& width, int64_t& height) {
+    static constexpr uint8_t kPngStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                              0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    if (JPEG_HasSignature(bytes, size)) return JpegHeaderSize(bytes, size, width, height);
+    if (GIF_HasSignature(bytes, size)) {
+        if (size < 10) return false;
+        width = bytes[6] | bytes[7] << 8;
+        height = bytes[8] | bytes[9] << 8;
+        return true;
+    }
+    if (!bytes || size < 24 || memcmp(bytes, kPngStart, sizeof kPngStart) != 0) return false;
+    width = int64_t(BigEndian16(bytes + 16)) << 16 | BigEndian16(bytes + 18);
+    height = int64_t(BigEndian16(bytes + 20)) << 16 | BigEndian16(bytes + 22);
+    return true;
 }
 
 void StorePixel(uint8_t* pixels, size_t index, uint32_t argb) {
@@ -106,7 +153,7 @@ bool JpegRead(jpeg_decompress_struct& decoder, JpegBlocks& blocks, int32_t* widt
         header = jpeg_read_header(&decoder, TRUE);
     if (header != JPEG_HEADER_OK) return false;
     // Refused before the library allocates for the whole image (a progressive one keeps all its blocks).
-    if (!FitsPixelLimit(decoder.image_width, decoder.image_height)) return false;
+    if (!Image_SizeAllowed(decoder.image_width, decoder.image_height)) return false;
     if (!jpeg_start_decompress(&decoder)) return false;
     const int32_t w = static_cast<int32_t>(decoder.output_width),
                   h = static_cast<int32_t>(decoder.output_height);
@@ -149,34 +196,62 @@ int GifRead(GifFileType* file, GifByteType* buffer, int count) {
     return static_cast<int>(taken);
 }
 
-int GifTransparentIndex(const SavedImage& image) {
-    for (int i = 0; i < image.ExtensionBlockCount; ++i) {
-        const ExtensionBlock& block = image.ExtensionBlocks[i];
-        if (block.Function == GRAPHICS_EXT_FUNC_CODE && block.ByteCount == 4 && (block.Bytes[0] & 1))
-            return block.Bytes[3];
-    }
-    return -1;
+// The transparent index of a graphic control extension (its bytes after the length byte), -1 without.
+int GifTransparentIndex(int code, const GifByteType* extension) {
+    if (code != GRAPHICS_EXT_FUNC_CODE || !extension || extension[0] != 4 || !(extension[1] & 1)) return -1;
+    return extension[4];
 }
 
-uint8_t* GifPixels(const GifFileType& file, int32_t* width, int32_t* height) {
-    if (file.ImageCount < 1 || !file.SavedImages) return nullptr;
-    const SavedImage& image = file.SavedImages[0];
+// The first image's palette indices, rows from the top (interlaced rows put in their places). The image
+// descriptor names its own size, which may be far larger than the screen: it is held to the same limit.
+bool GifReadRaster(GifFileType* file, std::vector<GifByteType>& raster) {
+    const GifImageDesc& desc = file->Image;
+    if (!Image_SizeAllowed(desc.Width, desc.Height)) return false;
+    raster.resize(size_t(desc.Width) * size_t(desc.Height));
+    if (!desc.Interlace) return DGifGetLine(file, raster.data(), int(raster.size())) == GIF_OK;
+    static constexpr int kFirstRow[] = {0, 4, 2, 1}, kRowStep[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+        for (int row = kFirstRow[pass]; row < desc.Height; row += kRowStep[pass])
+            if (DGifGetLine(file, raster.data() + size_t(row) * size_t(desc.Width), desc.Width) != GIF_OK)
+                return false;
+    return true;
+}
+
+// Reads up to the first image: its indices and the transparent index of the control block before it.
+bool GifReadFirstImage(GifFileType* file, std::vector<GifByteType>& raster, int& transparent) {
+    transparent = -1;
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(file, &type) != GIF_OK) return false;
+        if (type == IMAGE_DESC_RECORD_TYPE)
+            return DGifGetImageDesc(file) == GIF_OK && GifReadRaster(file, raster);
+        if (type != EXTENSION_RECORD_TYPE) return false; // the end, before any image
+        int code = 0;
+        GifByteType* extension = nullptr;
+        if (DGifGetExtension(file, &code, &extension) != GIF_OK) return false;
+        const int index = GifTransparentIndex(code, extension);
+        if (index >= 0) transparent = index;
+        while (extension)
+            if (DGifGetExtensionNext(file, &extension) != GIF_OK) return false;
+    }
+}
+
+uint8_t* GifPixels(const GifFileType& file, const std::vector<GifByteType>& raster, int transparent,
+                   int32_t* width, int32_t* height) {
+    const GifImageDesc& desc = file.Image;
     // The screen's colour map; an image that brings only its own uses that one.
-    const ColorMapObject* map = file.SColorMap ? file.SColorMap : image.ImageDesc.ColorMap;
-    if (!map || !map->Colors || !image.RasterBits) return nullptr;
+    const ColorMapObject* map = file.SColorMap ? file.SColorMap : desc.ColorMap;
+    if (!map || !map->Colors) return nullptr;
     const int32_t w = file.SWidth, h = file.SHeight;
     uint8_t* pixels = NewPixelBlock(w, h);
     if (!pixels) return nullptr;
-    const int transparent = GifTransparentIndex(image);
-    const GifImageDesc& desc = image.ImageDesc;
     // Only the part of the screen that the first image covers is painted; the rest stays clear.
     const int32_t left = std::max(0, desc.Left), top = std::max(0, desc.Top);
     const int32_t right = std::min<int64_t>(w, int64_t(desc.Left) + desc.Width);
     const int32_t bottom = std::min<int64_t>(h, int64_t(desc.Top) + desc.Height);
     for (int32_t y = top; y < bottom; ++y)
         for (int32_t x = left; x < right; ++x) {
-            const int index =
-                image.RasterBits[size_t(y - desc.Top) * size_t(desc.Width) + size_t(x - desc.Left)];
+            const int index = raster[size_t(y - desc.Top) * size_t(desc.Width) + size_t(x - desc.Left)];
             if (index >= map->ColorCount) continue;
             const GifColorType& colour = map->Colors[index];
             const uint32_t alpha = index == transparent ? 0 : 0xFF000000u;
@@ -239,14 +314,32 @@ uint8_t* GIF_Decode(const uint8_t* bytes, uint32_t size, int32_t* width, int32_t
     int error = 0;
     GifFileType* file = DGifOpen(&source, GifRead, &error);
     if (!file) return nullptr;
-    const bool fits = FitsPixelLimit(file->SWidth, file->SHeight);
-    uint8_t* pixels = fits && DGifSlurp(file) == GIF_OK ? GifPixels(*file, width, height) : nullptr;
+    std::vector<GifByteType> raster;
+    int transparent = -1;
+    uint8_t* pixels =
+        Image_SizeAllowed(file->SWidth, file->SHeight) && GifReadFirstImage(file, raster, transparent)
+            ? GifPixels(*file, raster, transparent, width, height)
+            : nullptr;
     DGifCloseFile(file, &error);
     return pixels;
 }
 
+bool Image_SizeAllowed(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && !PastLimit(width, height);
+}
+
+bool Image_RefusedForSize(const uint8_t* bytes, uint32_t size) {
+    int64_t width = 0, height = 0;
+    if (!HeaderSize(bytes, size, width, height) || !PastLimit(width, height)) return false;
+    DebugConsole->Output("Image of %lld x %lld pixels refused: larger than the largest picture, 8192 x 8192 "
+                         "pixels\n",
+                         static_cast<long long>(width), static_cast<long long>(height));
+    return true;
+}
+
 bool Image_DecodeFile(const uint8_t* bytes, uint32_t size, std::vector<uint8_t>& pixels, int32_t& width,
                       int32_t& height) {
+    if (Image_RefusedForSize(bytes, size)) return false;
     uint8_t* decoded = nullptr;
     if (JPEG_HasSignature(bytes, size))
         decoded = JPEG_Decode(bytes, size, &width, &height);

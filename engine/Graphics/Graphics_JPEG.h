@@ -1,11 +1,22 @@
 #pragma once
 // Decoders of the JPEG and GIF images that sprites and backgrounds load at run time. Both give a new
 // memory-manager block of width x height pixels 0xAARRGGBB, rows from the top, that the caller frees;
-// null when the bytes do not decode, name an image of more than 8192 x 8192 pixels or, for a progressive
-// JPEG, more than 500 scans. Neither reads outside the bytes given, nor ends the process.
+// null when the bytes do not decode, name an image past Image_SizeAllowed or, for a progressive JPEG,
+// more than 500 scans. Neither reads outside the bytes given, nor ends the process.
 
 #include <cstdint>
 #include <vector>
+
+// The largest picture taken in from outside the package (a file, a web address, a skeleton's page): as
+// many pixels as the largest texture the runner makes without a device, and the largest surface, hold
+// (8192 x 8192). A strip may be longer than a texture's side, since it is cut into frames. A header of
+// a few bytes may claim billions of pixels, so this is asked of the size a header names, before
+// anything is allocated for it.
+constexpr int64_t IMAGE_MAX_PIXELS = int64_t(8192) * 8192;
+bool Image_SizeAllowed(int64_t width, int64_t height);
+// Whether JPEG, GIF or PNG bytes name, in their header, a picture past Image_SizeAllowed; the debug
+// console then says so. Bytes without a header it can read are left to the decoders.
+bool Image_RefusedForSize(const uint8_t* bytes, uint32_t size);
 
 uint8_t* JPEG_Decode(const uint8_t* bytes, uint32_t size, int32_t* width, int32_t* height);
 // The first image only, on the logical screen; the graphic control block's transparent index gives
@@ -17,6 +28,7 @@ bool JPEG_HasSignature(const uint8_t* bytes, uint32_t size);
 bool GIF_HasSignature(const uint8_t* bytes, uint32_t size);
 
 // Image file bytes decoded by their content: JPEG or GIF by their signature, else (or when that fails)
-// PNG. The pixels are 0xAARRGGBB words, rows from the top; false when nothing decodes.
+// PNG. The pixels are 0xAARRGGBB words, rows from the top; false when nothing decodes or the picture is
+// refused for its size.
 bool Image_DecodeFile(const uint8_t* bytes, uint32_t size, std::vector<uint8_t>& pixels, int32_t& width,
                       int32_t& height);

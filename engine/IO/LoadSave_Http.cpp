@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "Graphics/Graphics_JPEG.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
 #include "Base/Console.h"
@@ -108,6 +109,12 @@ bool GrowResult(HTTP_REQ_CONTEXT_WIN32* record, int64_t capacity) {
     record->data = static_cast<uint8_t*>(grown);
     record->dataCapacity = int32_t(capacity);
     return true;
+}
+
+void DropResult(HTTP_REQ_CONTEXT* record) {
+    MemoryManager_Free(record->data);
+    record->data = nullptr;
+    record->dataCapacity = record->dataLength = 0;
 }
 
 // Fills a record from its transfer, on the worker thread. The fields the async phase reads while
@@ -325,6 +332,9 @@ void HttpProcessErrors() {
             DebugConsole->Output("HttpError:%s\n", record->errorText.c_str());
         {
             HttpMutex_Guard http;
+            // What a failed transfer left is no result: it goes now, not after the game has seen it, so
+            // a body stopped at the result limit costs no more than its block.
+            if (!record->errorText.empty()) DropResult(record);
             record->state = ASYNC_STATE_FINISHED;
         }
         delete worker;
@@ -367,9 +377,13 @@ bool Http_RequestFailed(const HTTP_REQ_CONTEXT* record) {
 
 bool Http_ImageDownloadArrived(const HTTP_REQ_CONTEXT* record, int32_t index, int32_t* mapId) {
     const bool arrived = record->dataLength >= 1 && !Http_RequestFailed(record);
-    *mapId = CreateDsMap(4, "filename", 0.0, record->url, "id", double(index), nullptr, "http_status",
-                         double(record->httpStatus), nullptr, "status", arrived ? 0.0 : -1.0, nullptr);
-    return arrived && record->httpStatus == 200;
+    const bool decodable = arrived && record->httpStatus == 200;
+    // A picture too large to be taken is refused on its header, and its event says it failed.
+    const bool refused = decodable && Image_RefusedForSize(record->data, uint32_t(record->dataLength));
+    *mapId =
+        CreateDsMap(4, "filename", 0.0, record->url, "id", double(index), nullptr, "http_status",
+                    double(record->httpStatus), nullptr, "status", arrived && !refused ? 0.0 : -1.0, nullptr);
+    return decodable && !refused;
 }
 
 int32_t Http_WorkerCount() {

@@ -61,7 +61,8 @@ bool Http_StartDownload(const char* url, AsyncResultCallback completion, AsyncCl
 bool Http_IsWebAddress(const char* name);
 // The async map of a picture downloaded into asset `index` (filename, id, http_status, status) in
 // *mapId; true when the picture came whole with status 200 and may be decoded. A transfer that broke
-// off counts as no data: part of a picture is never shown.
+// off counts as no data: part of a picture is never shown. A picture whose header names a size past
+// Image_SizeAllowed is refused with its message, and its status is -1.
 bool Http_ImageDownloadArrived(const HTTP_REQ_CONTEXT* record, int32_t index, int32_t* mapId);
 // Shutdown: stops every running transfer, waits for its worker and deletes every record on the list.
 void Http_Shutdown();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -231,6 +232,9 @@ std::string MCI_ErrorText(uint32_t code) {
 }
 
 void MCI_PlayMP3(const char* fileName, bool loop, float volume) {
+    // Whatever the last play left open, ended or broken off, is closed first: its alias is never reused
+    // while it is open, and no file stays open behind the music.
+    MCI_StopMP3();
     const std::string name = fileName ? fileName : "";
     const std::string path = !name.empty() && (name[0] == '/' || name[0] == '\\')
                                  ? name
@@ -239,8 +243,12 @@ void MCI_PlayMP3(const char* fileName, bool loop, float volume) {
     char open[1024];
     std::snprintf(open, sizeof open, "open \"%s\" type mpegvideo alias MediaFile%d", path.c_str(),
                   g_mediaNumber);
-    if (const uint32_t code = MCI_SendString(open, nullptr, 0))
+    if (const uint32_t code = MCI_SendString(open, nullptr, 0)) {
         DebugConsole->Output("error opening mp3 file %s - %s\n", path.c_str(), MCI_ErrorText(code).c_str());
+        // Nothing opened: nothing is played, and no alias is left to act on.
+        g_mediaNumber = 0;
+        return;
+    }
     Mp3Command("set MediaFile%d time format milliseconds", "error opening set file time format for %s - %s\n",
                path.c_str());
     Mp3Command("set MediaFile%d seek exactly on", "error opening set file seek exactly for %s - %s\n",
@@ -280,16 +288,18 @@ bool MCI_IsMP3Playing() {
     return Mp3Mode() == "playing";
 }
 
+// A file that ended on its own, or stopped on damage, is closed as well: only a file still sounding
+// needs the seek and the stop first.
 void MCI_StopMP3() {
-    if (g_mediaNumber == 0 || !MCI_IsMP3Active()) return;
+    if (g_mediaNumber == 0) return;
     char command[1024];
     const char* steps[][2] = {{"seek MediaFile%d to start", "error stopping mp3 file seeking - %s\n"},
                               {"stop MediaFile%d", "error stopping mp3 - %s\n"},
                               {"close MediaFile%d", "error closing mp3 - %s\n"}};
-    for (const auto& step : steps) {
-        std::snprintf(command, sizeof command, step[0], g_mediaNumber);
+    for (size_t step = MCI_IsMP3Active() ? 0 : 2; step < std::size(steps); ++step) {
+        std::snprintf(command, sizeof command, steps[step][0], g_mediaNumber);
         if (const uint32_t code = MCI_SendString(command, nullptr, 0))
-            DebugConsole->Output(step[1], MCI_ErrorText(code).c_str());
+            DebugConsole->Output(steps[step][1], MCI_ErrorText(code).c_str());
     }
     g_mediaNumber = 0;
 }

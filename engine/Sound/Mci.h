@@ -12,7 +12,10 @@ uint32_t MCI_SendString(const char* command, char* answer, int32_t answerSize);
 std::string MCI_ErrorText(uint32_t code);
 
 // ---- The legacy MP3 music player ----
+// One file at a time: a play closes whatever the last one left open, and a file that fails to open
+// plays nothing.
 void MCI_PlayMP3(const char* fileName, bool loop, float volume);
+// Stops and closes the file of the last play, also one that ended or broke off by itself.
 void MCI_StopMP3();
 void MCI_SetMP3Volume(float volume);
 bool MCI_IsMP3Active();

@@ -1,5 +1,6 @@
 #include "Support/Support_TestSwitches.h"
 
+#include "IO/LoadSave.h"
 #include "Support/Support_Random.h"
 #include "Support/Support_Various.h"
 
@@ -106,11 +107,14 @@ void TestSwitches_Read() {
     if (const char* room = std::getenv("VEL_TEST_ROOM")) TestSwitches.room = room;
     if (const char* objects = std::getenv("VEL_TEST_TRACE")) TestSwitches.traceObjects = NameList(objects);
     ReadReseedRooms();
+    ReadNumber<int64_t>("VEL_TEST_HTTP_RESULT_BYTES", 1, HTTP_MAX_RESULT, TestSwitches.httpResultBytes);
 }
 
 void TestSwitches_Apply() {
     Timing_UseVirtualClock(TestSwitches.virtualClock);
     if (TestSwitches.seedGiven) Random_SetSeed(TestSwitches.seed);
+    if (TestSwitches.httpResultBytes > 0)
+        Http_SetLimits({TestSwitches.httpResultBytes, Http_GetLimits().transferMilliseconds});
 }
 
 void TestSwitches_RoomStarts(const char* name) {

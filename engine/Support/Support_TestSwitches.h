@@ -25,6 +25,9 @@
 //                           after each frame's step, a line "trace <frame> <room> <object> <x> <y>" on
 //                           standard error for every active instance of each object (children included,
 //                           under the named object): where a recorded play takes them, frame by frame
+//   VEL_TEST_HTTP_RESULT_BYTES=<n>
+//                           a web response's body may hold n bytes instead of the runner's own limit, so
+//                           a test meets the limit with a small body
 
 #include <cstdint>
 #include <string>
@@ -42,12 +45,13 @@ struct TestSwitchValues {
     std::string room;    // empty: the game's own rooms only
     std::vector<std::string> reseedRooms;
     std::vector<std::string> traceObjects;
+    int64_t httpResultBytes = 0; // 0: the runner's own limit
 };
 extern TestSwitchValues TestSwitches;
 
 // Reads the switches; a value that is not understood is reported on standard error and ignored.
 void TestSwitches_Read();
-// At the start of every pass, before the clock starts: the clock and the random state.
+// At the start of every pass, before the clock starts: the clock, the random state and the web limit.
 void TestSwitches_Apply();
 // As a room starts, before its instances are made: restarts the random state if the room is to be reseeded.
 void TestSwitches_RoomStarts(const char* name);

@@ -27,7 +27,48 @@ size_t ImageDataChunk(const std::vector<uint8_t>& png) {
     return at + 12 <= png.size() ? at : png.size();
 }
 
+void AppendBigEndian(std::vector<uint8_t>& bytes, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(uint8_t(value >> shift));
+}
+
+void AppendChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
+    AppendBigEndian(png, uint32_t(data.size()));
+    const size_t crcFrom = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    AppendBigEndian(png, uint32_t(crc32(0L, png.data() + crcFrom, uInt(png.size() - crcFrom))));
+}
+
 } // namespace
+
+std::vector<uint8_t> BlackGreyPng(uint32_t width, uint32_t height, uint32_t rows) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    AppendBigEndian(header, width);
+    AppendBigEndian(header, height);
+    header.insert(header.end(), {8, 0, 0, 0, 0}); // 8-bit grey, not interlaced
+    AppendChunk(png, "IHDR", header);
+    z_stream stream{};
+    deflateInit(&stream, Z_BEST_SPEED);
+    const std::vector<uint8_t> row(rows > 0 ? size_t(width) + 1 : 0, 0); // filter byte, then the pixels
+    std::vector<uint8_t> data, out(1 << 16);
+    for (uint32_t y = 0; y <= rows; ++y) {
+        const bool last = y == rows;
+        stream.next_in = const_cast<Bytef*>(row.data());
+        stream.avail_in = last ? 0 : uInt(row.size());
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = uInt(out.size());
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            data.insert(data.end(), out.data(), out.data() + (out.size() - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    AppendChunk(png, "IDAT", data);
+    AppendChunk(png, "IEND", {});
+    return png;
+}
 
 std::vector<uint8_t> PngImageData(const std::vector<uint8_t>& png) {
     const size_t chunk = ImageDataChunk(png);

@@ -6,6 +6,10 @@
 
 // A PNG of 0xAARRGGBB pixels, rows from the top.
 std::vector<uint8_t> PngFileOf(const std::vector<uint32_t>& pixels, int32_t width, int32_t height);
+// A grey PNG of width x height black pixels whose first `rows` rows are there, deflated a row at a time
+// as they are made: with every row, a file of about a thousandth of the image (16,000 x 16,000 in about
+// a quarter of a megabyte); with fewer, a header claiming more than the file holds.
+std::vector<uint8_t> BlackGreyPng(uint32_t width, uint32_t height, uint32_t rows);
 // A one-component (grey) JPEG of one grey level.
 std::vector<uint8_t> GreyJpegFile(int32_t width, int32_t height, uint8_t grey);
 // A GIF whose images each cover the whole screen, one colour index a pixel; the palette's colours are

@@ -396,7 +396,8 @@ std::vector<uint8_t> HttpFixturePackage() {
     fetcher.eventTypes[EVENT_STEP] = {packer::ObjectEventRecord{STEP_NORMAL, {15}},
                                       packer::ObjectEventRecord{STEP_BEGIN, {14}},
                                       packer::ObjectEventRecord{STEP_END, {17}}};
-    fetcher.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{62, {16}}};
+    fetcher.eventTypes[EVENT_OTHER] = {packer::ObjectEventRecord{60, {16}},
+                                       packer::ObjectEventRecord{62, {16}}};
     packer::PackageContents contents;
     PlaceOneObjectRoom(contents, fetcher, "rm_http", kPlayFixtureWidth, kPlayFixtureHeight);
     return WriteFixturePackage(contents);

@@ -565,7 +565,14 @@ int32_t g_httpFrame = 0;
 
 void HttpCreate(CInstance* self, CInstance*) {
     const vel::Value url = Call(self, "environment_get_variable", {kHttpFixtureUrlVariable});
-    PrintLine("http_get %d", int(Call(self, "http_get", {url}).Real()));
+    const vel::Value sprite = Call(self, "environment_get_variable", {kHttpFixtureSpriteVariable});
+    if (!sprite.Text() || std::strcmp(sprite.Text(), "1") != 0) {
+        PrintLine("http_get %d", int(Call(self, "http_get", {url}).Real()));
+        return;
+    }
+    const int index = int(Call(self, "sprite_add", {url, 1.0, 0.0, 0.0, 0.0, 0.0}).Real());
+    PrintLine("sprite_add %d", index);
+    if (index < 0) Call(self, "game_end", {});
 }
 
 void HttpBeginStep(CInstance*, CInstance*) {
@@ -581,7 +588,7 @@ void HttpAsync(CInstance* self, CInstance*) {
     const vel::Value map = double(AsyncLoadMap);
     std::string line = "async " + std::to_string(g_httpFrame);
     for (const char* key :
-         {"id", "status", "http_status", "url", "result", "contentLength", "sizeDownloaded"}) {
+         {"id", "status", "http_status", "url", "result", "contentLength", "sizeDownloaded", "filename"}) {
         if (Call(self, "ds_map_exists", {map, key}).Real() < 0.5) continue;
         const vel::Value value = Call(self, "string", {Call(self, "ds_map_find_value", {map, key})});
         line += std::string(" ") + key + "=" + (value.Text() ? value.Text() : "");

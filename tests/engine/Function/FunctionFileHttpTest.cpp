@@ -25,6 +25,17 @@ LoopbackResponse Answer(const LoopbackRequest& request) {
         response.reason = "No Content";
     } else if (request.path == "/zero") {
         response.body = std::string("ab\0cd", 5);
+    } else if (request.path == "/grown") { // the result block grows to hold it
+        response.body.assign(300000, 'g');
+        response.contentLength = false;
+    } else if (request.path == "/full") { // grown to exactly its size: no room for the text's end
+        response.body.assign(HTTP_RESULT_BLOCK + HTTP_RESULT_BLOCK / 2, 'f');
+        response.contentLength = false;
+    } else if (request.path == "/announced") { // the block made its size at once
+        response.body.assign(200000, 'a');
+    } else if (request.path == "/longzero") { // a short text in a large block
+        response.body.assign(200000, 'z');
+        response.body[3] = '\0';
     } else if (request.path == "/echo") {
         response.body = request.method + " " + request.body;
     } else {
@@ -124,6 +135,28 @@ TEST_F(HttpBuiltins, TextCompletionStatusAndResult) {
         EXPECT_EQ(done.map.at("result"), c.result) << c.url;
         EXPECT_EQ(done.map.at("http_status"), c.httpStatus) << c.url;
         EXPECT_EQ(done.map.at("status"), c.status) << c.url;
+    }
+}
+
+// Long bodies become the result whole, whether the text takes over the result block (grown as the
+// body came, or made to its announced size) or is copied out of it.
+TEST_F(HttpBuiltins, LongTextResultsArriveWhole) {
+    struct Case {
+        const char* path;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"/grown", std::string(300000, 'g')},
+        {"/full", std::string(HTTP_RESULT_BLOCK + HTTP_RESULT_BLOCK / 2, 'f')},
+        {"/announced", std::string(200000, 'a')},
+        {"/longzero", "zzz"},
+    };
+    for (const Case& c : cases) {
+        const RaisedAsyncEvent done = Completion(CallBuiltin("http_get", {Url(c.path).c_str()}));
+        const std::string& result = done.map.at("result");
+        EXPECT_EQ(result.size(), c.result.size()) << c.path;
+        EXPECT_TRUE(result == c.result) << c.path;
+        EXPECT_EQ(done.map.at("status"), "0") << c.path;
     }
 }
 

@@ -13,9 +13,13 @@
 #include "tests/support/ImageFiles.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "IO/LoadSave_Http.h"
+#include "tests/support/PeakMemory.h"
+#include "tests/support/SaveAreaTest.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -150,6 +154,62 @@ TEST_F(Downloads, BackgroundsAndReplacementsFillTheirIndexLater) {
         EXPECT_EQ(CallBuiltin("background_add", {name, 0, 0}).Real(), -1) << name;
     }
     EXPECT_EQ(server.Requests().size(), 3u);
+}
+
+// Pictures of more pixels than the largest picture holds are refused on their header, before anything is
+// allocated for them: from a web address the image event fails (status -1) and the index stays empty,
+// from a file nothing is loaded; the debug console names each size, and the process's memory hardly
+// grows (measured in the optimised build: the sanitizers' allocator keeps freed blocks a while).
+TEST_F(Downloads, PicturesPastTheLargestAreRefusedOnTheirHeader) {
+    // A whole image of 16,000 x 16,000 in a quarter of a megabyte, and a header alone claiming more.
+    const std::map<std::string, std::vector<uint8_t>> pictures = {
+        {"/whole.png", BlackGreyPng(16000, 16000, 16000)}, {"/claims.png", BlackGreyPng(60000, 60000, 1)}};
+    const std::map<std::string, std::string> sizes = {{"/whole.png", "16000 x 16000"},
+                                                      {"/claims.png", "60000 x 60000"}};
+    LoopbackHttpServer pictureServer([&pictures](const LoopbackRequest& request) {
+        LoopbackResponse response;
+        const std::vector<uint8_t>& bytes = pictures.at(request.path);
+        response.body.assign(bytes.begin(), bytes.end());
+        return response;
+    });
+    ASSERT_TRUE(pictureServer.Listening());
+    SaveAreaScope area;
+    for (const auto& [path, bytes] : pictures)
+        std::ofstream(area.game / path.substr(1), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const bool measured = ResetPeakMemory();
+    const int64_t before = PeakMemory();
+    size_t events = 0;
+    for (const auto& [path, size] : sizes) {
+        SCOPED_TRACE(path);
+        const std::string message = "Image of " + size + " pixels refused";
+        consoles.debug.text.clear();
+        const std::string file = path.substr(1);
+        EXPECT_EQ(CallBuiltin("sprite_add", {file.c_str(), 1, 0, 0, 0, 0}).Real(), -1);
+        // A background keeps the index it was given, empty.
+        const CBackground* fromFile =
+            Background_Data(int32_t(CallBuiltin("background_add", {file.c_str(), 0, 0}).Real()));
+        EXPECT_TRUE(!fromFile || fromFile->width == 0);
+        const std::string url = pictureServer.Url(path);
+        const double sprite = CallBuiltin("sprite_add", {url.c_str(), 1, 0, 0, 0, 0}).Real();
+        const double background = CallBuiltin("background_add", {url.c_str(), 0, 0}).Real();
+        events += 2;
+        const std::vector<RaisedAsyncEvent> raised = ImageEvents(events);
+        ASSERT_EQ(raised.size(), events);
+        for (size_t i = events - 2; i < events; ++i) {
+            EXPECT_EQ(raised[i].map.at("status"), "-1");
+            EXPECT_EQ(raised[i].map.at("http_status"), "200");
+        }
+        EXPECT_EQ(Sprite_Data(int32_t(sprite))->frameCount, 0);
+        EXPECT_EQ(Background_Data(int32_t(background))->width, 0);
+        EXPECT_EQ(consoles.debug.Lines(message.c_str()).size(), 4u) << consoles.debug.text;
+    }
+    EXPECT_EQ(pictureServer.Requests().size(), 2 * sizes.size());
+#if !defined(VEL_SANITIZED_TREE)
+    if (measured && before > 0) {
+        EXPECT_LT(PeakMemory() - before, int64_t(100) << 20);
+    }
+#endif
 }
 
 // The game ends with a download under way: its record goes with the request, and no event is raised.

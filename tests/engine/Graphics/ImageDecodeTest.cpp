@@ -1,6 +1,7 @@
 #include "Graphics/Graphics_JPEG.h"
 #include "Platform/MemoryManager.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/PackageFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,32 @@ TEST(ImageDecode, ImagesOfMoreThanTheLargestSurfacesPixelsAreRefused) {
         if (c.width == 0) continue;
         EXPECT_EQ(w, c.width) << c.label;
         EXPECT_EQ(h, c.height) << c.label;
+    }
+}
+
+// Pictures taken in from outside are refused on the size their header names, before any decoder runs:
+// more pixels than 8192 x 8192, however the sides share them, and only those.
+TEST(ImageDecode, HeadersNamingMorePixelsThanTheLargestPictureAreRefused) {
+    ConsoleCapture consoles;
+    const struct {
+        const char* label;
+        std::vector<uint8_t> file;
+        bool refused;
+    } cases[] = {
+        {"png of 8192 x 8192", BlackGreyPng(8192, 8192, 0), false},
+        {"png one row past 8192 x 8192", BlackGreyPng(8192, 8193, 0), true},
+        {"png of a long strip", BlackGreyPng(65536, 4, 0), false},
+        {"png claiming 2^32 - 1 a side", BlackGreyPng(UINT32_MAX, UINT32_MAX, 0), true},
+        {"gif screen of 60000 x 60000", GifWithScreen(60000, 60000), true},
+        {"jpeg of 65500 x 65500", JpegNamingSize(65500, 65500), true},
+        {"jpeg of 8192 x 8192", JpegNamingSize(8192, 8192), false},
+        {"no picture", {'n', 'o', 'n', 'e'}, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.file.empty()) << c.label;
+        consoles.debug.text.clear();
+        EXPECT_EQ(Image_RefusedForSize(c.file.data(), uint32_t(c.file.size())), c.refused) << c.label;
+        EXPECT_EQ(consoles.debug.Lines("Image of ").size(), c.refused ? 1u : 0u) << c.label;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/PackageFixture.h"
 #include "IO/LoadSave_Http.h"
+#include "tests/support/PeakMemory.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -231,21 +232,9 @@ TEST_F(HttpLayer, ResponsesPastTheirBoundsFailWithTheirErrorPrinted) {
     EXPECT_EQ(told("Timeout"), 1) << consoles.debug.text;
 }
 
-// The process's peak resident memory in bytes since the last ResetPeakMemory(); -1 when unknown.
-int64_t PeakMemory() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
-    return -1;
-}
-bool ResetPeakMemory() {
-    std::ofstream clear("/proc/self/clear_refs");
-    return bool(clear << "5");
-}
-
 // An endless body ends its request at the result limit, without the memory of the process growing
-// much past the result block (measured in the optimised build: the sanitizers' allocator keeps freed
-// blocks a while).
+// much past the result block, which is freed before the completion runs (measured in the optimised build: the
+// sanitizers' allocator keeps freed blocks a while).
 TEST_F(HttpLayer, AnEndlessBodyStopsAtTheResultLimitWithinItsMemory) {
     constexpr int64_t kLimit = int64_t(32) << 20;
     Http_SetLimits({kLimit, HttpLimits{}.transferMilliseconds});
@@ -273,7 +262,7 @@ TEST_F(HttpLayer, AnEndlessBodyStopsAtTheResultLimitWithinItsMemory) {
         nullptr, nullptr);
     ASSERT_TRUE(CompletionsReach(1));
     EXPECT_EQ(AsyncCompletions()[0].map.at("failed"), "1");
-    EXPECT_EQ(AsyncCompletions()[0].map.at("capacity"), std::to_string(kLimit));
+    EXPECT_EQ(AsyncCompletions()[0].map.at("capacity"), "0") << "the failed request's block is freed first";
     EXPECT_EQ(
         consoles.debug.Lines("HttpError:InternetReadFile: the response is larger than 33554432 bytes").size(),
         1u)

@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <cstring>
@@ -467,9 +468,9 @@ TEST(MediaCommands, TheCdDriveHasNoDiscAndMp3FilesFailToOpen) {
     EXPECT_EQ(CDAudio_TrackPositionOf("01:1"), 0);
     MCI_Reset();
     MCI_PlayMP3("music.mp3", true, 0.5f);
-    EXPECT_EQ(MCI_MediaNumber(), 1);
     EXPECT_NE(consoles.debug.text.find("error opening mp3 file "), std::string::npos);
-    EXPECT_NE(consoles.debug.text.find("error setting mp3 volume to 0.5(500) - "), std::string::npos);
+    EXPECT_EQ(MCI_MediaNumber(), 0) << "a file that did not open leaves nothing open";
+    EXPECT_EQ(consoles.debug.text.find("error playing file"), std::string::npos) << "nor plays anything";
     EXPECT_FALSE(MCI_IsMP3Playing());
     MCI_Reset();
 }
@@ -644,15 +645,15 @@ TEST_F(Mp3MusicTest, AnMp3AndItsMidiNamePlayTheToneOnTheMix) {
     EXPECT_EQ(consoles.debug.text.find("error"), std::string::npos) << consoles.debug.text;
 }
 
-// Music played once stops at its end and stays open; repeated music starts over.
+// Music played once stops at its end and is closed when the next starts; repeated music starts over.
 TEST_F(Mp3MusicTest, MusicPlayedOnceEndsAndRepeatedMusicGoesOn) {
     Write("song.mp3", song);
     Sound_Play("song.mp3", -1, false);
     Mix(*audio, 48000);
     EXPECT_FALSE(MCI_IsMP3Active()) << "half a second of music is over after a second";
-    EXPECT_EQ(MCI_MediaNumber(), 1) << "an ended file is not closed";
+    EXPECT_EQ(MCI_MediaNumber(), 1);
     Sound_Play("song.mp3", -1, true);
-    EXPECT_EQ(MCI_MediaNumber(), 2);
+    EXPECT_EQ(MCI_MediaNumber(), 1) << "the ended file was closed, its alias free again";
     const std::vector<int16_t> mixed = Mix(*audio, 48000 * 2);
     EXPECT_TRUE(MCI_IsMP3Playing());
     EXPECT_GT(ZeroCrossings(mixed, 48000 + 4800), 1000) << "still the tone after a second";
@@ -690,6 +691,59 @@ TEST_F(Mp3MusicTest, DamagedFilesStopTheirMusicWithAMessage) {
     Write("song.mp3", song);
     Sound_Play("song.mp3", -1, false);
     EXPECT_TRUE(MCI_IsMP3Playing()) << consoles.debug.text;
+}
+
+// The files the process has open now.
+size_t OpenFileCount() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// A fifth of a second of a tone of that frequency.
+std::vector<uint8_t> ToneSong(double frequency) {
+    std::vector<int16_t> tone(48000 / 5);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(12000 * std::sin(2 * M_PI * frequency * double(i) / 48000.0));
+    return audiotest::EncodeMp3(48000, tone);
+}
+
+// Songs that ended are closed as the next starts, and the last on stop: fifty songs played to their end
+// leave no file open behind them.
+TEST_F(Mp3MusicTest, SongsPlayedToTheirEndLeaveNoFileOpen) {
+    Write("short.mp3", ToneSong(1000));
+    const size_t before = OpenFileCount();
+    for (int i = 0; i < 50; ++i) {
+        Sound_Play("short.mp3", -1, false);
+        Mix(*audio, 4800 * 4);
+        ASSERT_FALSE(MCI_IsMP3Active()) << "song " << i << " has ended";
+        ASSERT_LE(OpenFileCount(), before + 1) << "song " << i;
+    }
+    Sound_Stop("short.mp3", -1);
+    EXPECT_EQ(OpenFileCount(), before);
+    EXPECT_EQ(MCI_MediaNumber(), 0);
+}
+
+// A song that broke off part way is closed with the next change of music: after it two more songs play,
+// and the one heard is the last, not the broken one again. Songs are told apart by their tone.
+TEST_F(Mp3MusicTest, AfterABrokenSongTheLastSongPlayedIsHeard) {
+    std::vector<uint8_t> broken = ToneSong(300);
+    for (size_t i = broken.size() / 4; i < broken.size(); i += 3)
+        broken[i] ^= 0x5A;
+    Write("broken.mp3", broken);
+    Write("second.mp3", ToneSong(500));
+    Write("last.mp3", ToneSong(1000));
+    Sound_Play("broken.mp3", -1, false);
+    Mix(*audio, 48000);
+    ASSERT_FALSE(MCI_IsMP3Active());
+    Sound_Play("second.mp3", -1, true);
+    Mix(*audio, 4800);
+    Sound_Play("last.mp3", -1, true);
+    EXPECT_STREQ(SoundHardware::MusicName(), "last.mp3");
+    const std::vector<int16_t> mixed = Mix(*audio, 4800 * 3);
+    // 1 kHz crosses zero twice a millisecond; past the encoder's delay, a fifth of a second.
+    EXPECT_NEAR(ZeroCrossings(mixed, 4800), 2 * 1000 * 9600 / 48000, 8) << consoles.debug.text;
 }
 
 TEST_F(LegacySoundTest, MidiMusicPlaysItsMp3NamesakeFromTheLastDot) {

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,7 +83,8 @@ ProgramResult RunBrisella(const ProgramRun& run) {
     close(outPipe[0]);
     close(errPipe[0]);
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) == child) result.peakResidentBytes = int64_t(usage.ru_maxrss) * 1024;
     if (!timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     return result;
 }

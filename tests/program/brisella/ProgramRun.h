@@ -12,6 +12,9 @@ struct ProgramResult {
     int exitCode = -1; // -1 when the program did not end by itself in time
     std::string out;   // standard output
     std::string err;   // standard error
+    // The most memory the program held resident at once (counting the test's own pages it began with
+    // before it became the program, so never less than the truth); -1 when unknown.
+    int64_t peakResidentBytes = -1;
 };
 
 struct ProgramRun {
