@@ -1,6 +1,6 @@
 // The pause screen in a course: Enter pauses behind the heroine's look-alike and lowers the music, the
 // lock refuses a second switch, "Resume" ends the pause 20 steps later, the volume slider moves the
-// music at once and reaches the save file only with a display setting, "Quit" fades to the title, and
+// music at once and reaches the save file when the settings are left, "Quit" fades to the title, and
 // the captured frames show the veil, the highlight bar, the settings, the books and a locked page.
 #include "IO/IO_Main.h"
 #include "Run/Run_Room.h"
