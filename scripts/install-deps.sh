@@ -22,6 +22,8 @@ packages=(
   libmp3lame-dev
   # CI's first step, the floors check, and its test.
   python3
+  # The fuzz targets: clang with libFuzzer and the sanitizers' run-time.
+  clang libclang-rt-14-dev
 )
 
 # One query for all of them, matched in the shell: a process per package costs seconds on a busy machine.

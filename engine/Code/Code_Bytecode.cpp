@@ -24,23 +24,74 @@ constexpr uint32_t kIdBits = 0x0FFFFFFFu;
 constexpr int32_t kBuiltinMark = -6; // a newer "VARI" record's id for a name the runner resolves
 
 // The instructions of the package's bytecode that carry an operand word (absolute offsets, ascending),
-// and those already given an id: an occurrence must be one of the first and none of the second.
+// and those already given an id: an occurrence must be one of the first and none of the second. Of the
+// first, those whose operand the interpreter reads as a variable or a function id must all be given one:
+// left unbound, their id would be the raw distance to the next occurrence.
 struct BoundInstructions {
     bool built = false;
     std::vector<uint32_t> withOperand;
+    std::vector<uint32_t> variableReferences;
+    std::vector<uint32_t> functionReferences;
     std::unordered_set<uint32_t> patched;
 };
 BoundInstructions g_bound;
+
+// The older opcode numbering by its low five bits (the top three bits of the opcode byte stay): the
+// runner's numbers are shifted by the six comparisons, which the runner folds into one opcode whose
+// operand byte names the comparison.
+constexpr uint8_t kOlderCompareFirst = 0x11, kOlderCompareLast = 0x16;
+constexpr uint8_t kOlderOpcodeLow[32] = {0x00, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E,
+                                         0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x15, 0x15, 0x15, 0x15,
+                                         0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E};
+
+uint32_t TranslateOlderWord(uint32_t word) {
+    const uint8_t opcode = uint8_t(word >> 24);
+    if (opcode == OP_BREAK) return word;
+    const uint8_t low = opcode & 0x1F;
+    word = (word & ~(0x1Fu << 24)) | uint32_t(kOlderOpcodeLow[low]) << 24;
+    if (low >= kOlderCompareFirst && low <= kOlderCompareLast)
+        word = (word & ~0xFF00u) | uint32_t(low - kOlderCompareFirst + 1) << 8;
+    return word;
+}
 
 uint32_t InstructionSize(uint32_t word) {
     if (!(word & VM_OPERAND_FLAG)) return 4;
     return 4 + uint32_t(VM_OperandSize(uint8_t((word >> 16) & 0xF)));
 }
 
+enum class Reference { None, Variable, Function };
+
+// What the interpreter reads the operand word of an instruction (in the runner's numbering) as.
+Reference ReferenceOf(uint32_t word) {
+    const uint8_t type = VM_Type1(word);
+    switch (VM_Opcode(word) & 0x1F) {
+    case OP_PUSH & 0x1F:
+        return type == VMT_VARIABLE ? Reference::Variable : Reference::None;
+    case OP_PUSHL & 0x1F:
+    case OP_PUSHG & 0x1F:
+    case OP_PUSHB & 0x1F:
+        return Reference::Variable;
+    case OP_POP & 0x1F:
+        return type == VMT_VARIABLE || type == VMT_INT ? Reference::Variable : Reference::None;
+    case OP_CALL & 0x1F:
+        return type == VMT_INT ? Reference::Function : Reference::None;
+    default:
+        return Reference::None;
+    }
+}
+
+// Read before the older opcodes are rewritten (the variable chunk is bound in the first pass).
 void CollectInstructions(const uint8_t* package, uint64_t bytecode, uint32_t length) {
     for (uint64_t at = bytecode; at + 4 <= bytecode + length;) {
-        const uint32_t size = InstructionSize(Package_ReadU32(package + at));
-        if (size > 4 && at + size <= bytecode + length) g_bound.withOperand.push_back(uint32_t(at));
+        uint32_t word = Package_ReadU32(package + at);
+        const uint32_t size = InstructionSize(word);
+        if (size > 4 && at + size <= bytecode + length) {
+            g_bound.withOperand.push_back(uint32_t(at));
+            if (!PackageHeader.newerCodeLayout) word = TranslateOlderWord(word);
+            const Reference reference = ReferenceOf(word);
+            if (reference == Reference::Variable) g_bound.variableReferences.push_back(uint32_t(at));
+            if (reference == Reference::Function) g_bound.functionReferences.push_back(uint32_t(at));
+        }
         at += size;
     }
 }
@@ -58,10 +109,21 @@ const std::vector<uint32_t>& OperandInstructions() {
         if (entry != 0 && Code_EntryBytecode(tables.packageStart, size, entry, &bytecode, &length))
             CollectInstructions(tables.packageStart, bytecode, length);
     }
-    std::sort(g_bound.withOperand.begin(), g_bound.withOperand.end());
-    g_bound.withOperand.erase(std::unique(g_bound.withOperand.begin(), g_bound.withOperand.end()),
-                              g_bound.withOperand.end());
+    for (std::vector<uint32_t>* list :
+         {&g_bound.withOperand, &g_bound.variableReferences, &g_bound.functionReferences}) {
+        std::sort(list->begin(), list->end());
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
     return g_bound.withOperand;
+}
+
+// Once a chunk's names are bound, each of its kind of reference must have been reached by one of them.
+bool EveryReferenceBound(const PackageChunk& chunk, const std::vector<uint32_t>& references,
+                         const char* what) {
+    OperandInstructions();
+    for (uint32_t site : references)
+        if (!g_bound.patched.count(site)) return Package_ReportDamage(chunk, what);
+    return true;
 }
 
 int64_t SignExtend(uint32_t value, int bits) {
@@ -188,24 +250,6 @@ bool BindNewerVariables(const PackageChunk& chunk) {
     return true;
 }
 
-// The older opcode numbering by its low five bits (the top three bits of the opcode byte stay): the
-// runner's numbers are shifted by the six comparisons, which the runner folds into one opcode whose
-// operand byte names the comparison.
-constexpr uint8_t kOlderCompareFirst = 0x11, kOlderCompareLast = 0x16;
-constexpr uint8_t kOlderOpcodeLow[32] = {0x00, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E,
-                                         0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x15, 0x15, 0x15, 0x15,
-                                         0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E};
-
-uint32_t TranslateOlderWord(uint32_t word) {
-    const uint8_t opcode = uint8_t(word >> 24);
-    if (opcode == OP_BREAK) return word;
-    const uint8_t low = opcode & 0x1F;
-    word = (word & ~(0x1Fu << 24)) | uint32_t(kOlderOpcodeLow[low]) << 24;
-    if (low >= kOlderCompareFirst && low <= kOlderCompareLast)
-        word = (word & ~0xFF00u) | uint32_t(low - kOlderCompareFirst + 1) << 8;
-    return word;
-}
-
 } // namespace
 
 bool Code_EntryBytecode(const uint8_t* package, uint64_t packageSize, uint64_t entry, uint64_t* bytecode,
@@ -224,8 +268,10 @@ bool Code_EntryBytecode(const uint8_t* package, uint64_t packageSize, uint64_t e
 bool VARI_Load(const PackageChunk& chunk) {
     if (chunk.Length() < 32) return false;
     BytecodeVariables = BytecodeVariableCounts();
-    if (!PackageHeader.newerCodeLayout) return BindVariableReferences(chunk);
-    return BindNewerVariables(chunk);
+    const bool bound =
+        PackageHeader.newerCodeLayout ? BindNewerVariables(chunk) : BindVariableReferences(chunk);
+    return bound && EveryReferenceBound(chunk, g_bound.variableReferences,
+                                        "an instruction that takes a variable is reached by no name");
 }
 
 bool BindVariableReferences(const PackageChunk& chunk) {
@@ -257,6 +303,10 @@ bool BindFunctionReferences(const PackageChunk& chunk) {
         if (!CollectChain(chunk, record.first, record.count, 32, sites)) return false;
         PatchFunctionSites(chunk, sites, id);
     }
+    // Without bound variables the package's code runs with the ids it was written with.
+    if (CodeTables.namesBound &&
+        !EveryReferenceBound(chunk, g_bound.functionReferences, "a call is reached by no function name"))
+        return false;
     if (!PackageHeader.newerCodeLayout) return true;
     const uint32_t locals = chunk.DataOffset() + start + count * kNameRecord;
     if (uint64_t(locals) + 4 <= uint64_t(chunk.DataOffset()) + chunk.Length() &&

@@ -145,9 +145,12 @@ VEL_EVENT(obj_pause, Create, 0) {
     f.at(13), f[slot::opened_time] = f[var::current_time];
 }
 
+// "Resume" and then "Options" before the pause ends: a pause that ends on the settings leaves them.
 VEL_EVENT(obj_pause, Alarm, 0) {
     vel::Frame f(__func__, self, other);
     f.run(vel_Script_toggle_pause);
+    if (f.at(1), !f.global(global::pause) && f[slot::current_menu] == f[slot::options_menu])
+        f.run(vel_Script_save_system_save_config);
 }
 
 // Begin step. An action run here may make another menu current; that menu takes input from the next

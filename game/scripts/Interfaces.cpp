@@ -132,11 +132,14 @@ VEL_SCRIPT(brisella_interfaces_make_pause_menu_quit) {
     f.at(2), f.run(vel_Script_trace, "src/brisella/Interfaces:50:", "Quitting from the pause menu.");
 }
 
+// Leaving the settings writes them once: the music volume, which the slider changes step by step, is
+// saved here and nowhere else.
 VEL_SCRIPT(brisella_interfaces_pause_menu_action) {
     vel::Frame f(__func__, self, other, result);
-    f[slot::current_menu] = f[slot::pause_menu];
-    f.at(1), f[slot::state] = 0;
-    f.at(2), f.run(vel_Script_trace, "src/brisella/Interfaces:104:", "Going back to pause menu.");
+    if (f[slot::current_menu] == f[slot::options_menu]) f.run(vel_Script_save_system_save_config);
+    f.at(1), f[slot::current_menu] = f[slot::pause_menu];
+    f.at(2), f[slot::state] = 0;
+    f.at(3), f.run(vel_Script_trace, "src/brisella/Interfaces:104:", "Going back to pause menu.");
 }
 
 VEL_SCRIPT(brisella_interfaces_library_menu_action) {

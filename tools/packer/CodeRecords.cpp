@@ -201,7 +201,8 @@ bool WriteCode(PackageWriter& writer, const std::vector<CodeRecord>& code, bool 
 
 bool WriteVariables(PackageWriter& writer, const BytecodeNames& names, const NameChains& chains,
                     bool newerLayout, std::string& error) {
-    for (const auto& [name, chain] : chains.variables) {
+    for (const auto& used : chains.variables) {
+        const std::string& name = used.first;
         const bool declared = std::any_of(names.variables.begin(), names.variables.end(),
                                           [&](const VariableRecord& v) { return v.name == name; });
         if (!declared) {

@@ -166,6 +166,7 @@ TEST_F(BytecodeBinding, AChainThatDoesNotFitTheCodeFailsTheLoadBeforeAnyWrite) {
         {"first use inside an instruction", record + 16, first + 4, "VARI"},
         {"first use past the package", record + 16, 0xFFFFFFF0u, "VARI"},
         {"more uses than instructions", record + 12, 1000, "VARI"},
+        {"no uses, leaving them unbound", record + 12, 0, "VARI"},
         {"a slot whose id does not fit the reference", record + 8, 0x7FFFFFFF, "VARI"},
         {"a negative slot", record + 8, 0xFFFFFFF0u, "VARI"},
         {"a chain that loops", first + 4, 0xA0000000u, "VARI"},
@@ -173,6 +174,7 @@ TEST_F(BytecodeBinding, AChainThatDoesNotFitTheCodeFailsTheLoadBeforeAnyWrite) {
         {"a chain that steps backwards into the header", first + 4, 0xA0000000u | 0x0F000000u, "VARI"},
         {"a function chain that loops", U32(good, functions + 8) + 4, 0, "FUNC"},
         {"a function count past the chunk", functions - 4, 0x10000000u, "FUNC"},
+        {"a function with no calls, leaving them unbound", functions + 4, 0, "FUNC"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> damaged = good;

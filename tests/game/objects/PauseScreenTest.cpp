@@ -1,6 +1,6 @@
 // The pause screen in a course: Enter pauses behind the heroine's look-alike and lowers the music, the
 // lock refuses a second switch, "Resume" ends the pause 20 steps later, the volume slider moves the
-// music at once and reaches the save file only with a display setting, "Quit" fades to the title, and
+// music at once and reaches the save file when the settings are left, "Quit" fades to the title, and
 // the captured frames show the veil, the highlight bar, the settings, the books and a locked page.
 #include "IO/IO_Main.h"
 #include "Run/Run_Room.h"
@@ -145,7 +145,7 @@ TEST_F(PauseScreen, SelectAndBackInOneStepWorkOnTheMenuTheStepBeganWith) {
 }
 
 // Held right: one on the press, then one every step from 1.5 s on, up to 100. The save file takes the
-// new volume only with the next change of a display setting.
+// new volume only when the settings are left or a display setting changes.
 TEST_F(PauseScreen, HeldRightOnMusicVolumeRaisesItOnThePressAndEveryStepAfterTheLongDelay) {
     PlaySong(40);
     const std::string saved = SavedVolume();
@@ -184,6 +184,43 @@ TEST_F(PauseScreen, HeldRightOnMusicVolumeRaisesItOnThePressAndEveryStepAfterThe
     EXPECT_EQ(SavedVolume(), "100.000000");
     PressAndStep(key_right, 1);
     EXPECT_EQ(Global(global::scale_mode), 1);
+}
+
+// The volume reaches the save file when the settings are left: by the back input, or by the end of a
+// pause that "Resume" began before "Options" was chosen.
+TEST_F(PauseScreen, LeavingTheSettingsSavesTheMusicVolume) {
+    struct Case {
+        const char* how;
+        bool resumeFirst;
+    };
+    for (const Case& c : {Case{"back", false}, Case{"the pause's end", true}}) {
+        PlaySong(40);
+        game.Run(vel_Script_save_system_save_config);
+        Step(25); // the last pause's lock has ended
+        Press(key_enter);
+        Step(1);
+        if (c.resumeFirst) PressAndStep(key_x, 1);
+        PressAndStep(key_down, 1);
+        PressAndStep(key_down, 1);
+        PressAndStep(key_x, 1);
+        ASSERT_TRUE(CurrentIs(slot::options_menu)) << c.how;
+        PressAndStep(key_down, 1);
+        PressAndStep(key_down, 1);
+        PressAndStep(key_left, 1);
+        ASSERT_EQ(Global(global::music_volume), 39) << c.how;
+        EXPECT_EQ(SavedVolume(), "40.000000") << c.how;
+        if (!c.resumeFirst) PressAndStep(key_c, 1);
+        for (int step = 0; step < 25 && Count(game_assets::obj_pause) > 0 && c.resumeFirst; ++step)
+            Step();
+        EXPECT_EQ(SavedVolume(), "39.000000") << c.how;
+        if (!c.resumeFirst) {
+            EXPECT_TRUE(CurrentIs(slot::pause_menu));
+            PressAndStep(key_c, 1); // the pause menu's back action resumes
+        }
+        for (int step = 0; step < 25 && Count(game_assets::obj_pause) > 0; ++step)
+            Step();
+        ASSERT_EQ(Count(game_assets::obj_pause), 0) << c.how;
+    }
 }
 
 // A key held since before the pause is no press of the pause screen: held on into the settings it

@@ -9,6 +9,7 @@
 #include "Runner/Runner_Startup.h"
 #include "tools/packer/Samples.h"
 
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -98,8 +99,8 @@ struct NamedRun {
     std::string printed; // the debug output file
 };
 
-NamedRun RunNamedBytecode(uint8_t formatVersion, const std::string& text,
-                          const std::vector<packer::VariableRecord>& variables) {
+std::vector<uint8_t> NamedPackage(uint8_t formatVersion, const std::string& text,
+                                  const std::vector<packer::VariableRecord>& variables) {
     AssembledCode code = VM_Assemble(text);
     EXPECT_EQ(code.error, "");
     packer::PackageContents contents = packer::SampleContents();
@@ -113,6 +114,10 @@ NamedRun RunNamedBytecode(uint8_t formatVersion, const std::string& text,
     std::vector<uint8_t> package;
     std::string error;
     EXPECT_TRUE(packer::WritePackage(contents, BytecodeChunkOrder(), package, error)) << error;
+    return package;
+}
+
+NamedRun RunNamedPackage(const std::vector<uint8_t>& package) {
     NamedRun run;
     TempFolder work, home;
     run.ran = RunFixturePackage(work.Path(), home.Path(), package, {{"VEL_TEST_FRAMES", "2"}});
@@ -121,6 +126,11 @@ NamedRun RunNamedBytecode(uint8_t formatVersion, const std::string& text,
     printed << debug.rdbuf();
     run.printed = printed.str();
     return run;
+}
+
+NamedRun RunNamedBytecode(uint8_t formatVersion, const std::string& text,
+                          const std::vector<packer::VariableRecord>& variables) {
+    return RunNamedPackage(NamedPackage(formatVersion, text, variables));
 }
 
 bool HasLine(const std::string& text, const std::string& line) {
@@ -176,6 +186,33 @@ TEST(BytecodeProgram, AnUnknownNameEndsTheProcessWithTheLoadError) {
             EXPECT_NE((run.ran.out + run.ran.err + run.printed).find(c.message), std::string::npos)
                 << int(format) << run.ran.out << run.ran.err;
         }
+    }
+}
+
+// A record that counts none of its name's uses leaves those instructions with the chain's distances in
+// place of ids: the load fails as damaged before any code runs.
+TEST(BytecodeProgram, ANameThatReachesNoneOfItsUsesFailsTheLoadAsDamaged) {
+    struct Case {
+        uint8_t format;
+        const char* chunk;
+        size_t count; // of the first record, from the chunk's data
+    };
+    const Case cases[] = {
+        {kNewerCodeFormat, "VARI", 12 + 12},
+        {kOlderCodeFormat, "VARI", 4},
+        {kNewerCodeFormat, "FUNC", 4 + 4},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> package = NamedPackage(c.format, kComputeByName, {{"x", -1, 0}});
+        const uint32_t none = 0;
+        std::memcpy(&package[PackageChunkData(package, c.chunk) + c.count], &none, 4);
+        const NamedRun run = RunNamedPackage(package);
+        EXPECT_EQ(run.ran.exitCode, 1) << c.chunk << run.ran.out << run.ran.err;
+        EXPECT_NE(
+            (run.ran.out + run.ran.err).find(std::string("Damaged game package: chunk ") + c.chunk + ": "),
+            std::string::npos)
+            << int(c.format) << run.ran.out << run.ran.err;
+        EXPECT_FALSE(HasLine(run.printed, "35")) << "the code ran";
     }
 }
 
