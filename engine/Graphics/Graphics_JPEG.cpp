@@ -2,7 +2,7 @@
 
 #include "Platform/MemoryManager.h"
 #include "Platform/PNG_Decode.h"
-#include "Runner/Console.h"
+#include "Base/Console.h"
 
 #include <algorithm>
 #include <csetjmp>

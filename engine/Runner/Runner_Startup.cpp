@@ -116,6 +116,8 @@ void SetNextCommandLine(const std::string& game, const std::string& exitTarget) 
 
 bool InitRunnerGlobals() {
     TestSwitches_Apply();
+    if (TestSwitches.httpResultBytes > 0)
+        Http_SetLimits({TestSwitches.httpResultBytes, Http_GetLimits().transferMilliseconds});
     Timing_Init();
     Win32_Init();
     TempDirectory_Init();

@@ -1,11 +1,11 @@
 #include "Support/Support_TestSwitches.h"
 
-#include "IO/LoadSave.h"
 #include "Support/Support_Random.h"
 #include "Support/Support_Various.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,14 +107,13 @@ void TestSwitches_Read() {
     if (const char* room = std::getenv("VEL_TEST_ROOM")) TestSwitches.room = room;
     if (const char* objects = std::getenv("VEL_TEST_TRACE")) TestSwitches.traceObjects = NameList(objects);
     ReadReseedRooms();
-    ReadNumber<int64_t>("VEL_TEST_HTTP_RESULT_BYTES", 1, HTTP_MAX_RESULT, TestSwitches.httpResultBytes);
+    // A web result's block holds at most the 32-bit range.
+    ReadNumber<int64_t>("VEL_TEST_HTTP_RESULT_BYTES", 1, INT32_MAX, TestSwitches.httpResultBytes);
 }
 
 void TestSwitches_Apply() {
     Timing_UseVirtualClock(TestSwitches.virtualClock);
     if (TestSwitches.seedGiven) Random_SetSeed(TestSwitches.seed);
-    if (TestSwitches.httpResultBytes > 0)
-        Http_SetLimits({TestSwitches.httpResultBytes, Http_GetLimits().transferMilliseconds});
 }
 
 void TestSwitches_RoomStarts(const char* name) {
