@@ -28,6 +28,15 @@ void ExpectBoneAt(const CSkSkeleton& skeleton, const char* bone, BonePoint want,
     EXPECT_NEAR(found->worldY, want.y, 1e-3) << label << ": " << bone << " y";
 }
 
+// The skeleton in the pose of one animation played from its start for `time` seconds.
+void PoseAt(CSkSkeleton& skeleton, CSkAnimationStateData& mixes, const CSkAnimation* animation, float time) {
+    CSkAnimationState state(&mixes);
+    state.SetAnimation(0, animation, false);
+    state.Update(time);
+    state.Apply(skeleton);
+    skeleton.UpdateWorldTransform();
+}
+
 class SkeletonConstraints : public ::testing::Test {
   protected:
     void SetUp() override { SkBone_SetYDown(false); }
@@ -94,11 +103,7 @@ TEST_F(SkeletonConstraints, AnimationsKeyConstraintMixesPositionsAndBends) {
     CSkAnimationStateData mixes(data.get());
     for (const Case& c : cases) {
         CSkSkeleton skeleton(data.get());
-        CSkAnimationState state(&mixes);
-        state.SetAnimation(0, data->FindAnimation("keys"), false);
-        state.Update(c.time);
-        state.Apply(skeleton);
-        skeleton.UpdateWorldTransform();
+        PoseAt(skeleton, mixes, data->FindAnimation("keys"), c.time);
         const std::string label = "at " + std::to_string(c.time) + " s";
         ExpectBoneAt(skeleton, "tip", c.tip, label);
         ExpectBoneAt(skeleton, "follower", c.follower, label);
@@ -135,11 +140,7 @@ TEST_F(SkeletonConstraints, PathSpacingAndMixTimelinesFollowTheirCurves) {
     CSkAnimationStateData mixes(data.get());
     for (const Case& c : cases) {
         CSkSkeleton skeleton(data.get());
-        CSkAnimationState state(&mixes);
-        state.SetAnimation(0, data->FindAnimation("keys"), false);
-        state.Update(c.time);
-        state.Apply(skeleton);
-        skeleton.UpdateWorldTransform();
+        PoseAt(skeleton, mixes, data->FindAnimation("keys"), c.time);
         const std::string label = "at " + std::to_string(c.time) + " s";
         ExpectBoneAt(skeleton, "b1", c.b1, label);
         ExpectBoneAt(skeleton, "b2", c.b2, label);

@@ -247,7 +247,8 @@ TEST(GamePictures, EveryFrameOfTheHeroineIsOutlinedAndShadedInHerPalette) {
 }
 
 TEST(GamePictures, TheEndArrowStandsOnAPostDownToItsBottomRow) {
-    const Picture& arrow = Find(DrawAll("sprite"), "spr_endcourse_arrow");
+    const std::vector<Picture> sprites = DrawAll("sprite");
+    const Picture& arrow = Find(sprites, "spr_endcourse_arrow");
     ASSERT_EQ(arrow.frames.size(), 17u);
     for (size_t f = 0; f < arrow.frames.size(); ++f)
         for (int y = 72; y < 144; ++y)
