@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -23,14 +24,23 @@ struct Picture {
     std::vector<packer::Image> frames;
 };
 
-// Every picture of one kind of the game's manifest, drawn.
-std::vector<Picture> DrawAll(const std::string& kind) {
+// Which pictures a test reads: drawing every one costs seconds, under the sanitizers many.
+using Wanted = std::function<bool(const std::string& name)>;
+Wanted Named(std::set<std::string> names) {
+    return [names = std::move(names)](const std::string& name) { return names.count(name) > 0; };
+}
+Wanted NamedFrom(const std::string& prefix) {
+    return [prefix](const std::string& name) { return name.rfind(prefix, 0) == 0; };
+}
+
+// The pictures of one kind of the game's manifest (those wanted, or all), drawn.
+std::vector<Picture> DrawAll(const std::string& kind, const Wanted& wanted = nullptr) {
     packer::Manifest manifest;
     std::string error;
     EXPECT_TRUE(ParseGameManifest(manifest, error)) << error;
     std::vector<Picture> pictures;
     for (const packer::ManifestAsset& asset : manifest.assets) {
-        if (asset.kind != kind) continue;
+        if (asset.kind != kind || (wanted && !wanted(asset.name))) continue;
         auto field = [&](const char* key) {
             auto found = asset.fields.find(key);
             return found == asset.fields.end() ? std::string() : found->second;
@@ -137,7 +147,7 @@ TEST(GamePictures, TheBandCheckSeesStripedHills) {
 }
 
 TEST(GamePictures, TheGameOverTitleFillsItsBandAndTheFigureItsCut) {
-    const std::vector<Picture> sprites = DrawAll("sprite");
+    const std::vector<Picture> sprites = DrawAll("sprite", Named({"spr_game_over"}));
     const Picture& gameOver = Find(sprites, "spr_game_over");
     ASSERT_EQ(gameOver.frames.size(), 18u);
     const packer::Image& first = gameOver.frames[0];
@@ -170,7 +180,7 @@ TEST(GamePictures, TheGameOverTitleFillsItsBandAndTheFigureItsCut) {
 }
 
 TEST(GamePictures, TheEmptyHitPointDiffersFromTheFullOneInMostOfItsPixels) {
-    const std::vector<Picture> sprites = DrawAll("sprite");
+    const std::vector<Picture> sprites = DrawAll("sprite", Named({"spr_mushroom_hud"}));
     const Picture& mushroom = Find(sprites, "spr_mushroom_hud");
     ASSERT_EQ(mushroom.frames.size(), 2u);
     int opaque = 0, differing = 0;
@@ -187,7 +197,7 @@ TEST(GamePictures, TheEmptyHitPointDiffersFromTheFullOneInMostOfItsPixels) {
 TEST(GamePictures, TheMessageBoxIsSolidUnderTheWholeTextArea) {
     // The message is wrapped at 465 pixels and centred on the box's centre, at most four lines of the
     // large font.
-    const std::vector<Picture> sprites = DrawAll("sprite");
+    const std::vector<Picture> sprites = DrawAll("sprite", Named({"spr_textbox"}));
     const packer::Image& box = Find(sprites, "spr_textbox").frames.at(6);
     for (int y = 67 - 52; y <= 67 + 52; ++y)
         for (int x = 240 - 233; x <= 240 + 233; ++x)
@@ -195,7 +205,7 @@ TEST(GamePictures, TheMessageBoxIsSolidUnderTheWholeTextArea) {
 }
 
 TEST(GamePictures, TheLogoLettersStayClearOfTheTitlesFigure) {
-    const std::vector<Picture> sprites = DrawAll("sprite");
+    const std::vector<Picture> sprites = DrawAll("sprite", Named({"spr_logo_new"}));
     const packer::Image& logo = Find(sprites, "spr_logo_new").frames.at(0);
     // The figure is drawn centred on (672, 360), 192 by 160 pixels.
     int letters = 0;
@@ -213,8 +223,8 @@ TEST(GamePictures, TheLogoLettersStayClearOfTheTitlesFigure) {
 TEST(GamePictures, EveryFrameOfTheHeroineIsOutlinedAndShadedInHerPalette) {
     const std::vector<uint32_t> normal = packer::PaletteColours("normal");
     int sprites = 0;
-    for (const Picture& sprite : DrawAll("sprite")) {
-        if (sprite.name.rfind("spr_brisella", 0) != 0 || sprite.name.find("mask") != std::string::npos ||
+    for (const Picture& sprite : DrawAll("sprite", NamedFrom("spr_brisella"))) {
+        if (sprite.name.find("mask") != std::string::npos ||
             sprite.name.find("fireball") != std::string::npos)
             continue;
         ++sprites;
@@ -247,7 +257,7 @@ TEST(GamePictures, EveryFrameOfTheHeroineIsOutlinedAndShadedInHerPalette) {
 }
 
 TEST(GamePictures, TheEndArrowStandsOnAPostDownToItsBottomRow) {
-    const std::vector<Picture> sprites = DrawAll("sprite");
+    const std::vector<Picture> sprites = DrawAll("sprite", Named({"spr_endcourse_arrow"}));
     const Picture& arrow = Find(sprites, "spr_endcourse_arrow");
     ASSERT_EQ(arrow.frames.size(), 17u);
     for (size_t f = 0; f < arrow.frames.size(); ++f)
@@ -258,7 +268,7 @@ TEST(GamePictures, TheEndArrowStandsOnAPostDownToItsBottomRow) {
 
 // The closing message is drawn over the thank-you picture: it stays below the thank-you's words.
 TEST(GamePictures, TheClosingMessageLiesApartFromTheThankYousWords) {
-    const std::vector<Picture> sprites = DrawAll("sprite");
+    const std::vector<Picture> sprites = DrawAll("sprite", Named({"spr_thankyou", "spr_happy_message"}));
     const packer::Image& thanks = Find(sprites, "spr_thankyou").frames.at(0);
     const packer::Image& message = Find(sprites, "spr_happy_message").frames.at(0);
     constexpr uint32_t kWords = 0xF8D040FF;
@@ -337,7 +347,7 @@ TEST(GamePictures, TheFirstCoursesLayersCoverTheScreenWhereverTheViewStands) {
     sscanf(room->fields.at("view").c_str(), "%dx%d", &viewWidth, &viewHeight);
     // The spawn point stands on the ground at y 704; the view centred on her stops at the room's bottom.
     const int spawnTop = std::min(704 - viewHeight / 2, height - viewHeight);
-    const std::vector<Picture> backgrounds = DrawAll("background");
+    const std::vector<Picture> backgrounds = DrawAll("background", Named({"bg_4", "bg_3", "bg_2", "bg_1"}));
     std::vector<const packer::Image*> layers;
     for (const CourseOneLayer& layer : kCourseOneLayers)
         layers.push_back(&Find(backgrounds, layer.name).frames.at(0));
@@ -396,8 +406,9 @@ std::vector<double> SkyCourseRows(const std::vector<Picture>& backgrounds, int v
 // Its clouds to stand on stand out from every row of the sky course's sky (a contrast of 3 to 1 or more),
 // and the sky changes smoothly from row to row wherever the view stands.
 TEST(GamePictures, TheSkyCoursesCloudPlatformsStandOutFromASmoothSky) {
-    const std::vector<Picture> backgrounds = DrawAll("background");
-    const std::vector<Picture> sprites = DrawAll("sprite");
+    const std::vector<Picture> backgrounds = DrawAll(
+        "background", Named({"bg_sky_darker", "bg_clouds_farthest2", "bg_clouds_farther2", "bg_clouds_closer2", "tl_c3"}));
+    const std::vector<Picture> sprites = DrawAll("sprite", Named({"spr_moving_platform_sky", "spr_path_platform_sky"}));
     double brightest = 0;
     for (int viewTop = 0; viewTop <= 1188; viewTop += 132) {
         const std::vector<double> rows = SkyCourseRows(backgrounds, viewTop);
@@ -418,7 +429,8 @@ TEST(GamePictures, TheSkyCoursesCloudPlatformsStandOutFromASmoothSky) {
 // Course 6's nightfall is drawn over the blending day and night layers in every frame: a glow they show
 // through, never a picture of its own that hides their hills or adds a sun.
 TEST(GamePictures, TheNightfallsFramesAreSeeThrough) {
-    const std::vector<Picture> sprites = DrawAll("sprite");
+    const std::vector<Picture> sprites =
+        DrawAll("sprite", Named({"spr_c6_transition_sky", "spr_c6_transition_1", "spr_c6_transition_0"}));
     for (const char* name : {"spr_c6_transition_sky", "spr_c6_transition_1", "spr_c6_transition_0"}) {
         const Picture& glow = Find(sprites, name);
         ASSERT_EQ(glow.frames.size(), 100u) << name;
