@@ -180,9 +180,11 @@ struct Paint {
     uint32_t colour = 0, edgeColour = 0;
 };
 
-std::vector<VectorPoint> g_placed(VECTOR_MAX_PART_POINTS);
-std::vector<VectorPoint> g_fringeLocal(VECTOR_MAX_PART_POINTS);
-std::vector<VectorPoint> g_fringePlaced(VECTOR_MAX_PART_POINTS);
+// Sized to the limit by the first vector shape drawn: most games draw none, and 1.5 MB of fresh memory
+// would otherwise be written before the program's first line runs.
+std::vector<VectorPoint> g_placed;
+std::vector<VectorPoint> g_fringeLocal;
+std::vector<VectorPoint> g_fringePlaced;
 
 class VertexWriter {
   public:
@@ -364,6 +366,11 @@ bool PlacePoints(const ShapeDraw& d, const std::vector<VectorPoint>& points,
     if (fringe && offsets.size() > VECTOR_MAX_PART_POINTS) {
         DebugConsole->Output("SWF subshape has too many aa verts!!\n");
         return false;
+    }
+    if (g_placed.empty()) {
+        g_placed.resize(VECTOR_MAX_PART_POINTS);
+        g_fringeLocal.resize(VECTOR_MAX_PART_POINTS);
+        g_fringePlaced.resize(VECTOR_MAX_PART_POINTS);
     }
     for (size_t i = 0; i < points.size(); ++i)
         g_placed[i] = Apply(d.matrix, points[i].x, points[i].y);

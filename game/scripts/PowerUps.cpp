@@ -1,28 +1,61 @@
 // The heroine's power-up forms: the three form records, the colour-index sprites every form draws
 // through its palette, and the switch between forms.
 #include <algorithm>
+#include <vector>
 #include "game_assets.h"
 #include "game_code.h"
 
 namespace {
 
-// Draws every frame of the sprite through shader_basecolor onto the target surface in a band of its
-// own, frame i at 96 * i: each pixel's colour becomes the grey of its palette index.
-void DrawIndexFrames(vel::Frame& f, const vel::Value& sprite, vel::Real band) {
+// Where a sprite's frames lie on the surface they are drawn to: frame i at (x + 96 * i, y).
+struct IndexStrip {
+    double x = 0, y = 0;
+};
+
+// Draws every frame of the sprite through shader_basecolor onto the target surface, frame i at 96 * i
+// from the strip's start: each pixel's colour becomes the grey of its palette index.
+void DrawIndexFrames(vel::Frame& f, const vel::Value& sprite, const IndexStrip& strip) {
     vel::Real n = f.call(fn::sprite_get_number, sprite);
     for (vel::Real i = 0; i < n; i += 1)
-        f.call(fn::draw_sprite, sprite, i, 48 + 96 * i, 80 + band);
+        f.call(fn::draw_sprite, sprite, i, strip.x + 48 + 96 * i, strip.y + 80);
 }
 
-// The frames drawn in the band made a new sprite.
-vel::Value TakeIndexFrames(vel::Frame& f, const vel::Value& sprite, const vel::Value& surf, vel::Real band) {
+// The frames drawn in the strip made a new sprite.
+vel::Value TakeIndexFrames(vel::Frame& f, const vel::Value& sprite, const vel::Value& surf,
+                           const IndexStrip& strip) {
     vel::Real w = f.call(fn::sprite_get_width, sprite);
     vel::Real h = f.call(fn::sprite_get_height, sprite);
     vel::Real n = f.call(fn::sprite_get_number, sprite);
-    vel::Value created = f.call(fn::sprite_create_from_surface, surf, 0, band, w, h, 0, 0, 48, 80);
+    vel::Value created = f.call(fn::sprite_create_from_surface, surf, strip.x, strip.y, w, h, 0, 0, 48, 80);
     for (vel::Real i = 1; i < n; i += 1)
-        f.call(fn::sprite_add_from_surface, created, surf, 96 * i, band, w, h, 0, 0);
+        f.call(fn::sprite_add_from_surface, created, surf, strip.x + 96 * i, strip.y, w, h, 0, 0);
     return created;
+}
+
+// The sprites' strips side by side in rows of 80 as wide as the longest strip, each in the first row with
+// room left: the driver clears and keeps the whole surface in memory, and one row per sprite would be
+// mostly empty. A strip reaches w columns past its last frame's start.
+std::vector<IndexStrip> PlaceIndexStrips(vel::Frame& f, vel::Value& list, vel::Real count, double& width,
+                                         double& height) {
+    std::vector<double> reach;
+    width = 0;
+    for (vel::Real k = 0; k < count; k += 1) {
+        const double frames = f.call(fn::sprite_get_number, list[k]).Real();
+        reach.push_back(96 * (frames - 1) + f.call(fn::sprite_get_width, list[k]).Real());
+        width = std::max(width, reach.back());
+    }
+    std::vector<double> rowEnds;
+    std::vector<IndexStrip> strips;
+    for (double length : reach) {
+        size_t row = 0;
+        while (row < rowEnds.size() && rowEnds[row] + length > width)
+            ++row;
+        if (row == rowEnds.size()) rowEnds.push_back(0);
+        strips.push_back(IndexStrip{rowEnds[row], 80.0 * double(row)});
+        rowEnds[row] += length;
+    }
+    height = 80.0 * double(rowEnds.size());
+    return strips;
 }
 
 void BeginIndexDrawing(vel::Frame& f, const vel::Value& surf, const vel::Value& palette) {
@@ -41,8 +74,8 @@ void EndIndexDrawing(vel::Frame& f) {
 
 } // namespace
 
-// Every sprite of the list is drawn into one surface, a band of 80 rows each, before any is read back:
-// the drawing is waited for once rather than once a frame.
+// Every sprite of the list is drawn into one surface before any is read back: the drawing is waited for
+// once rather than once a frame.
 VEL_SCRIPT(powerup_define_all) {
     vel::Frame f(__func__, self, other, result);
     vel::Value list =
@@ -57,16 +90,14 @@ VEL_SCRIPT(powerup_define_all) {
     f.at(2), list[f.call(fn::array_length_1d, list)] = game_assets::spr_brisella_spinning;
     f.at(3);
     vel::Real count = f.call(fn::array_length_1d, list);
-    vel::Real width = 0;
-    for (vel::Real k = 0; k < count; k += 1)
-        width = std::max<vel::Real>(width, f.call(fn::sprite_get_width, list[k]) *
-                                               f.call(fn::sprite_get_number, list[k]));
-    vel::Value surf = f.call(fn::surface_create, width, 80 * count);
+    double width = 0, height = 0;
+    const std::vector<IndexStrip> strips = PlaceIndexStrips(f, list, count, width, height);
+    vel::Value surf = f.call(fn::surface_create, width, height);
     BeginIndexDrawing(f, surf, game_assets::spr_palette_normal);
-    for (vel::Real k = 0; k < count; k += 1)
-        DrawIndexFrames(f, list[k], 80 * k);
-    for (vel::Real k = 0; k < count; k += 1)
-        f.at(4), f.global(global::brisella_sprite)[k] = TakeIndexFrames(f, list[k], surf, 80 * k);
+    for (int k = 0; k < int(strips.size()); ++k)
+        DrawIndexFrames(f, list[k], strips[size_t(k)]);
+    for (int k = 0; k < int(strips.size()); ++k)
+        f.at(4), f.global(global::brisella_sprite)[k] = TakeIndexFrames(f, list[k], surf, strips[size_t(k)]);
     EndIndexDrawing(f);
     f.call(fn::surface_free, surf);
     // The save area keeps the last strip made; writing each one over the one before only wastes time.
@@ -103,9 +134,9 @@ VEL_SCRIPT(powerup_generate_sprite) {
                              f.call(fn::sprite_get_width, sprite) * f.call(fn::sprite_get_number, sprite),
                              f.call(fn::sprite_get_height, sprite));
     f.at(4), BeginIndexDrawing(f, surf, palette);
-    f.at(11), DrawIndexFrames(f, sprite, 0);
+    f.at(11), DrawIndexFrames(f, sprite, IndexStrip{});
     f.at(12);
-    vel::Value created = TakeIndexFrames(f, sprite, surf, 0);
+    vel::Value created = TakeIndexFrames(f, sprite, surf, IndexStrip{});
     f.at(18), EndIndexDrawing(f);
     f.at(20), f.call(fn::surface_free, surf);
     return f.at(21), f.ret(created);
