@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# The game's speed and memory where the player feels them: the whole recorded game (NEW GAME, the six
-# courses, the ending, back to the title: the recorded-play tests' own scripts) played headless on the
-# virtual clock, its ms a frame per course and over the whole game with every frame drawn, the drawing's
-# share of it (the same play with no frame drawn), the resident size per course, at start-up, at its peak
-# and back at the title; then start-up to the first presented frame beside LÖVE's bunnymark
-# (bench/startup.sh). Given a baseline build, both play in the same rounds, alternating, and the tables
-# show ratios after / before. Medians of the rounds. A whole-game round takes about a quarter of an hour
-# a build with the software driver; --window times only each course's first frames, each course played
-# from the title on its own.
+# The game's speed and memory where the player feels them. First start-up to the first presented frame
+# beside LÖVE's bunnymark (bench/startup.sh); then the whole recorded game (NEW GAME, the six courses,
+# the ending, back to the title: the recorded-play tests' own scripts) played headless on the virtual
+# clock: its ms a frame per course and over the whole game with every frame drawn, in wall time and in
+# the processor time of all its threads, the drawing's share of it (against the same play with no frame
+# drawn), and the resident size per course, at the first frame, at its peak and back at the title. Given
+# a baseline build, both play in the same rounds, alternating, and the tables show ratios after /
+# before. Medians of the rounds. A whole-game round takes about ten minutes a build with the software
+# driver; --window times only each course's first frames, each course played from the title on its own.
 #
 #     bench/game.sh [--rounds N (5)] [--window FRAMES] [--startup-rounds N (15, 0: none)] BUILD [BASELINE]
 set -euo pipefail

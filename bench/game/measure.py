@@ -8,8 +8,8 @@
 # engine and the game do all their work and every call reaches the driver, but no pixel is coloured),
 # the builds alternating which goes first from round to round. The persistent controller is traced
 # (VEL_TEST_TRACE), so each frame's number and room arrive on standard error as the frame ends: the wall
-# time of each span of frames is read from them as they arrive, and the resident size from /proc with
-# them.
+# time of each span of frames is read from them as they arrive, and with them from /proc the processor
+# time of all the program's threads (the software driver draws on several) and the resident size.
 import os
 import selectors
 import shutil
@@ -56,6 +56,16 @@ def read_plan(folder):
     return list(plays.values())
 
 
+def processor_seconds(pid):
+    """User and system time of all the process's threads so far, or None once it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, IndexError, ValueError):
+        return None
+
+
 def resident_kb(pid):
     """VmRSS and VmHWM of the process, or None once it is gone."""
     try:
@@ -67,11 +77,12 @@ def resident_kb(pid):
 
 
 class Run:
-    """One play of one build: the time each frame's trace arrived, its room, and the resident size then."""
+    """One play of one build: the time each frame's trace arrived, its room, and the processor time and
+    resident size then."""
 
     def __init__(self, build, play, plays_folder, work, drawn):
         self.build, self.play, self.drawn = build, play, drawn
-        self.times, self.rooms, self.resident = {}, {}, {}
+        self.times, self.rooms, self.processor, self.resident = {}, {}, {}, {}
         self.peak_kb = 0
         self.folder = tempfile.mkdtemp(prefix=play.name + "_", dir=work)
         home = os.path.join(self.folder, "home")
@@ -99,7 +110,7 @@ class Run:
         if code != 0:
             fail("%s: the program ended with %d (its folder %s is kept)" % (what, code, self.folder))
         for span in self.play.spans:
-            if span.start() not in self.times or span.last not in self.times:
+            if not all(span.start() in frames and span.last in frames for frames in (self.times, self.processor)):
                 fail("%s: frames %d to %d were not all played (its folder %s is kept)" %
                      (what, span.start(), span.last, self.folder))
             if span.room != "-" and self.rooms.get(span.first + 1) != span.room:
@@ -125,20 +136,22 @@ class Run:
                 break
             lines = (pending + chunk).split(b"\n")
             pending = lines.pop()
-            sizes = resident_kb(program.pid)
+            sizes, processor = resident_kb(program.pid), processor_seconds(program.pid)
             for line in lines:
                 words = line.split()
                 if len(words) < 3 or words[0] != b"trace":
                     continue
                 frame = int(words[1])
                 self.times[frame], self.rooms[frame] = now, words[2].decode()
+                if processor is not None:
+                    self.processor[frame] = processor
                 if sizes:
                     self.resident[frame] = sizes[0]
             if sizes:
                 self.peak_kb = max(self.peak_kb, sizes[1])
 
-    def ms_a_frame(self, span):
-        return (self.times[span.last] - self.times[span.start()]) * 1000 / span.frames()
+    def ms_a_frame(self, span, clock):
+        return (clock[span.last] - clock[span.start()]) * 1000 / span.frames()
 
     def resident_mb(self, span):
         """Resident size at the span's first frame, its most over the span's frames, at its last frame."""
@@ -151,7 +164,7 @@ class Run:
 class Build:
     def __init__(self, label, path):
         self.label, self.path = label, path
-        self.results = {}  # (span name, drawn) -> [ms a frame of each round]
+        self.results = {}  # (span name, drawn, "wall" or "processor") -> [ms a frame of each round]
         self.memory = {}  # span name -> [(start, peak, end) of each round]
         self.start_up_mb, self.peak_mb = [], []
 
@@ -187,7 +200,8 @@ def measure(builds, plays, plays_folder, work, rounds):
 
 def keep(build, run):
     for span in run.play.spans:
-        build.results.setdefault((span.name, run.drawn), []).append(run.ms_a_frame(span))
+        for clock, times in (("wall", run.times), ("processor", run.processor)):
+            build.results.setdefault((span.name, run.drawn, clock), []).append(run.ms_a_frame(span, times))
         if run.drawn:
             build.memory.setdefault(span.name, []).append(run.resident_mb(span))
     if run.drawn:
@@ -206,13 +220,13 @@ def with_ratio(values, form):
     return cells
 
 
-def time_table(builds, spans):
+def time_table(builds, spans, clock):
     groups = [("", ["span", "frames"]), ("ms a frame, drawn", labels(builds)),
               ("ms a frame, undrawn", labels(builds)), ("drawing's share", [b.label for b in builds])]
     rows = []
     for span in spans:
-        drawn = [median(b.results[span.name, True]) for b in builds]
-        undrawn = [median(b.results[span.name, False]) for b in builds]
+        drawn = [median(b.results[span.name, True, clock]) for b in builds]
+        undrawn = [median(b.results[span.name, False, clock]) for b in builds]
         rows.append([span.name, str(span.frames())] + with_ratio(drawn, "%.2f") + with_ratio(undrawn, "%.2f") +
                     ["%.0f %%" % (100 * (1 - u / d)) for u, d in zip(undrawn, drawn)])
     return groups, rows
@@ -276,19 +290,21 @@ def main():
     print("\n%s, headless on the virtual clock with the software driver, median of %d round%s%s" %
           ("The whole recorded game" if whole else "Each course's first %d frames, played from the title" %
            spans[0].frames(), rounds, "s" if rounds > 1 else "",
-           ": after = %s, before = %s" % (builds[0].path, builds[1].path) if len(builds) == 2 else ""))
-    print("ms a frame with every frame drawn and with none drawn; drawing's share = 1 - undrawn / drawn:")
-    print_table(*time_table(builds, spans))
+           ": " + ", ".join("%s = %s" % (b.label, b.path) for b in builds)))
+    print("wall time: ms a frame with every frame drawn and with none drawn; drawing's share = 1 - undrawn / drawn:")
+    print_table(*time_table(builds, spans, "wall"))
+    print("\nprocessor time of all the program's threads, the same way:")
+    print_table(*time_table(builds, spans, "processor"))
     print("\nresident size (MB) at each span's first frame, its most over the span, at its last frame:")
     print_table(*memory_table(builds, spans))
     print()
     for build in builds:
         if whole:
             print("%s: resident %.0f MB at the first frame, at most %.0f MB over the whole game, %.0f MB back at "
-                  "the title at the end" % (build.path, median(build.start_up_mb), median(build.peak_mb),
+                  "the title at the end" % (build.label, median(build.start_up_mb), median(build.peak_mb),
                                             median([sizes[2] for sizes in build.memory["title again"]])))
         else:
-            print("%s: resident %.0f MB at the first frame" % (build.path, median(build.start_up_mb)))
+            print("%s: resident %.0f MB at the first frame" % (build.label, median(build.start_up_mb)))
 
 if __name__ == "__main__":
     main()
