@@ -84,6 +84,7 @@ class Run:
         self.build, self.play, self.drawn = build, play, drawn
         self.times, self.rooms, self.processor, self.resident = {}, {}, {}, {}
         self.peak_kb = 0
+        self.messages = []  # what else it wrote on standard error
         self.folder = tempfile.mkdtemp(prefix=play.name + "_", dir=work)
         home = os.path.join(self.folder, "home")
         os.makedirs(os.path.join(home, "Brisella"))
@@ -108,9 +109,11 @@ class Run:
         log = os.path.join(self.folder, "run.log")
         what = "%s, %s, %s" % (self.build.label, self.play.name, "drawn" if self.drawn else "undrawn")
         if code != 0:
-            fail("%s: the program ended with %d (its folder %s is kept)" % (what, code, self.folder))
+            fail("%s: the program ended with %d (its folder %s is kept)%s" %
+                 (what, code, self.folder, "".join("\n  " + m for m in self.messages[-10:])))
         for span in self.play.spans:
-            if not all(span.start() in frames and span.last in frames for frames in (self.times, self.processor)):
+            if not all(span.start() in frames and span.last in frames
+                       for frames in (self.times, self.processor, self.resident)):
                 fail("%s: frames %d to %d were not all played (its folder %s is kept)" %
                      (what, span.start(), span.last, self.folder))
             if span.room != "-" and self.rooms.get(span.first + 1) != span.room:
@@ -140,6 +143,7 @@ class Run:
             for line in lines:
                 words = line.split()
                 if len(words) < 3 or words[0] != b"trace":
+                    self.messages.append(line.decode(errors="replace"))
                     continue
                 frame = int(words[1])
                 self.times[frame], self.rooms[frame] = now, words[2].decode()
@@ -156,9 +160,7 @@ class Run:
     def resident_mb(self, span):
         """Resident size at the span's first frame, its most over the span's frames, at its last frame."""
         sizes = [self.resident[f] for f in range(span.first, span.last + 1) if f in self.resident]
-        if not sizes:
-            return None
-        return self.resident.get(span.first, sizes[0]) / 1024, max(sizes) / 1024, sizes[-1] / 1024
+        return sizes[0] / 1024, max(sizes) / 1024, sizes[-1] / 1024
 
 
 class Build:
