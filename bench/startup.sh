@@ -2,24 +2,34 @@
 # Start-up of the real program to its first presented frame beside LÖVE's bunnymark (no sprites, one
 # frame) in the same run, on one Xvfb display: interleaved rounds, the median wall time of each whole
 # process and its peak resident memory, and the ratios ours / LÖVE. A third run each round times the
-# phases of ours from the lines of its start-up log as they arrive, to show where the time goes. LÖVE
-# and Xvfb are installed when missing; they are peers to measure against, never dependencies of the
-# program or the tests.
+# phases of ours from the lines of its start-up log as they arrive, to show where the time goes. Given a
+# baseline build, it runs in the same rounds (the two builds alternate which goes first) and the ratios
+# ours / baseline follow. LÖVE and Xvfb are installed when missing; they are peers to measure against,
+# never dependencies of the program or the tests.
 #
-#     bench/startup.sh [build folder, default build/test] [rounds, default 7]
+#     bench/startup.sh [build folder, default build/test] [rounds, default 7] [baseline build folder]
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-"$here/../build/test"}" && pwd)
 rounds=${2:-7}
+baseline=""
+[ -n "${3:-}" ] && baseline=$(cd "$3" && pwd)
 peer="$here/../../shared/peers/love-bunnymark"
 [ -d "$peer" ] || peer=/work/shared/peers/love-bunnymark
+for program in "$build/brisella" ${baseline:+"$baseline/brisella"}; do
+  [ -x "$program" ] || { echo "startup.sh: no built program $program" >&2; exit 1; }
+done
 
 if ! command -v love >/dev/null || ! command -v xvfb-run >/dev/null; then
   sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends love xvfb xauth
+fi
+if ! command -v love >/dev/null || ! command -v xvfb-run >/dev/null; then
+  echo "startup.sh: LÖVE (Debian package love) and xvfb-run (xvfb) are needed and could not be installed" >&2
+  exit 1
 fi
 
 work=$(mktemp -d)
@@ -36,10 +46,21 @@ measure() { # name, command...
   end=$(date +%s%N)
   echo "$name $(((end - start) / 1000)) $(tail -n 1 "$work/memory")" >>"$work/times"
 }
+start_up() { # name, build
+  VEL_TEST=1 VEL_TEST_FRAMES=1 VEL_AUDIO=none XDG_DATA_HOME="$work" measure "$1" "$2/brisella"
+  VEL_TEST=1 VEL_TEST_FRAMES=1 VEL_AUDIO=none XDG_DATA_HOME="$work" python3 "$work/phases.py" "$2/brisella" >>"$work/phases_$1"
+}
 for ((round = 0; round < rounds; round++)); do
-  VEL_TEST=1 VEL_TEST_FRAMES=1 VEL_AUDIO=none XDG_DATA_HOME="$work" measure ours "$build/brisella"
+  if [ -z "$baseline" ]; then
+    start_up ours "$build"
+  elif ((round % 2)); then
+    start_up baseline "$baseline"
+    start_up ours "$build"
+  else
+    start_up ours "$build"
+    start_up baseline "$baseline"
+  fi
   measure love love "$peer" 0 1 draw 0
-  VEL_TEST=1 VEL_TEST_FRAMES=1 VEL_AUDIO=none XDG_DATA_HOME="$work" python3 "$work/phases.py" "$build/brisella" >>"$work/phases"
 done
 ROUNDS
 # The start-up log lines (printed with -debugoutput) that open each phase, in order; a phase lasts until
@@ -63,7 +84,8 @@ times = [0.0] + [seen.get(name) for name, mark in marks[1:]] + [time.monotonic()
 if None not in times:
     print(" ".join("%.1f" % ((times[i + 1] - times[i]) * 1000) for i in range(len(marks))))
 PHASES
-export work build peer rounds
+touch "$work/phases_ours" "$work/phases_baseline"
+export work build baseline peer rounds
 xvfb-run -a -s '-screen 0 1280x720x24' bash "$work/rounds.sh"
 
 awk '
@@ -77,16 +99,26 @@ awk '
     ot = median(t, "ours"); lt = median(t, "love"); om = median(m, "ours"); lm = median(m, "love")
     printf "start-up to the first frame: ours %.3f s, LÖVE %.3f s, ratio %.2fx (median of %d rounds)\n", ot / 1e6, lt / 1e6, ot / lt, n["ours"]
     printf "peak resident memory: ours %.1f MB, LÖVE %.1f MB, ratio %.2fx\n", om / 1024, lm / 1024, om / lm
+    if (n["baseline"]) {
+      bt = median(t, "baseline"); bm = median(m, "baseline")
+      printf "baseline start-up: %.3f s, ratio to LÖVE %.2fx; ours / baseline %.2fx\n", bt / 1e6, bt / lt, ot / bt
+      printf "baseline peak resident memory: %.1f MB; ours / baseline %.2fx\n", bm / 1024, om / bm
+    }
   }' "$work/times"
 awk '
   BEGIN { split("before the window|window and GL context|device and package|game'"'"'s start-up scripts|rest of the preparation|first room'"'"'s start|first frame, its pacing wait included|shutdown", names, "|") }
-  { rows++; for (i = 1; i <= NF; i++) v[i, rows] = $i }
+  function median(who, i,   c, r, x, y, k, a) {
+    c = 0; for (r = 1; r <= rows[who]; r++) a[++c] = v[who, i, r]
+    for (x = 2; x <= c; x++) { k = a[x]; for (y = x - 1; y >= 1 && a[y] > k; y--) a[y + 1] = a[y]; a[y + 1] = k }
+    return c % 2 ? a[(c + 1) / 2] : (a[c / 2] + a[c / 2 + 1]) / 2
+  }
+  { who = FILENAME ~ /baseline$/ ? "baseline" : "ours"; rows[who]++; for (i = 1; i <= NF; i++) v[who, i, rows[who]] = $i }
   END {
-    if (!rows) { print "phases of ours: no complete start-up log"; exit }
-    print "phases of ours (median ms of " rows " runs, timed from the start-up log as it arrives):"
+    if (!rows["ours"]) { print "phases of ours: no complete start-up log"; exit }
+    both = rows["baseline"] > 0
+    printf "phases of ours%s (median ms of %d runs, timed from the start-up log as it arrives):\n", both ? " and the baseline" : "", rows["ours"]
     for (i = 1; i <= 8; i++) {
-      c = 0; for (r = 1; r <= rows; r++) a[++c] = v[i, r]
-      for (x = 2; x <= c; x++) { k = a[x]; for (y = x - 1; y >= 1 && a[y] > k; y--) a[y + 1] = a[y]; a[y + 1] = k }
-      printf "  %-40s %7.1f\n", names[i], c % 2 ? a[(c + 1) / 2] : (a[c / 2] + a[c / 2 + 1]) / 2
+      if (both) printf "  %-40s %7.1f %7.1f\n", names[i], median("ours", i), median("baseline", i)
+      else printf "  %-40s %7.1f\n", names[i], median("ours", i)
     }
-  }' "$work/phases"
+  }' "$work/phases_ours" "$work/phases_baseline"

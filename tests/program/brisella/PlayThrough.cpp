@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 std::string PlayScriptText(const std::string& name) {
@@ -141,4 +142,106 @@ PlayRun RedPalaceByTheNightCoursesPipe(const std::string& name) {
     run.reseedRooms = "rm_course3";
     run.timeoutSeconds = 400;
     return run;
+}
+
+namespace {
+
+// Each course's script with the save status that opens it on the course page, the position it is offered
+// at there, and the frame its room starts on when chosen from the title (the first by NEW GAME).
+struct CourseOnItsPage {
+    const char* script;
+    const char* status;
+    int32_t position;
+    int32_t firstFrame;
+};
+const CourseOnItsPage kCoursesOnTheirPage[kCourseCount] = {{"course1.txt", "", 0, kCourseOneFirstFrame},
+                                                           {"course2.txt", "110000", 1, 818},
+                                                           {"course3.txt", "111000", 2, 898},
+                                                           {"course4.txt", "111100", 3, 978},
+                                                           {"course5.txt", "111110", 4, 1058},
+                                                           {"course6.txt", "111111", 5, 1139}};
+
+// The courses whose creatures take random numbers start the random state again as their rooms start: each
+// meets the same numbers whatever was played before it.
+constexpr const char* kReseededCourseRooms = "rm_course3,rm_course5,rm_course6";
+
+// Each course's script and the frame its room starts on in the whole game, which the scripts before it
+// decide (0 while it is not yet known).
+struct CourseInGame {
+    const char* script;
+    int32_t firstFrame;
+};
+const CourseInGame kCoursesInGame[kCourseCount] = {{"course1.txt", kCourseOneFirstFrame},
+                                                   {"course2.txt", 3387},
+                                                   {"course3.txt", 5857},
+                                                   {"course4.txt", 11573},
+                                                   {"course5.txt", 17636},
+                                                   {"course6.txt", 25609}};
+
+// From the last course's first frame: the ending's room starts on its frame 6357; the closing message
+// takes Enter from the ending's 4920th step; the fade reaches the title within 100 steps.
+constexpr int32_t kEndingAfterCourseSix = 6357 - 1;
+constexpr int32_t kEnterAfterEnding = 4950;
+constexpr int32_t kTitleAfterEnter = 100;
+// The second NEW GAME's card plays the first course's song 594 frames after the title starts.
+constexpr int32_t kSecondCardAfterTitle = 600;
+
+// A script's events without its end, to be followed by more.
+std::string WithoutEnd(const std::string& text) {
+    return ScriptBeforeFrame(text, std::numeric_limits<int32_t>::max());
+}
+
+// NEW GAME on the title that starts on `titleFrame`.
+std::string NewGameFrom(int32_t titleFrame) {
+    return WithoutEnd(ScriptFromFrame(NewGameScript(), titleFrame));
+}
+
+} // namespace
+
+CoursePlay CourseFromTheTitle(int32_t course, int32_t frames, const std::string& name) {
+    const CourseOnItsPage& page = kCoursesOnTheirPage[course - 1];
+    CoursePlay play;
+    play.firstFrame = page.firstFrame;
+    play.run.name = name;
+    const std::string way = course == 1 ? NewGameScript() : ScriptChoosingCourse(page.position);
+    play.run.script = way + WithoutEnd(ScriptFromFrame(PlayScriptText(page.script), page.firstFrame));
+    if (*page.status) play.run.saveFile = SaveFileWithCourses(page.status);
+    play.run.lastFrame = page.firstFrame - 1 + frames;
+    play.run.reseedRooms = kReseededCourseRooms;
+    return play;
+}
+
+std::string MissingWholeGameCourses() {
+    std::string missing;
+    for (const CourseInGame& course : kCoursesInGame)
+        if (course.firstFrame == 0 ||
+            !std::filesystem::exists(std::string(VEL_TEST_DATA_DIR "/play/") + course.script))
+            missing += std::string(" ") + course.script;
+    return missing;
+}
+
+WholeGame AssembleWholeGame(const std::string& name) {
+    WholeGame game;
+    PlayRun& run = game.run;
+    run.name = name;
+    run.script = NewGameFrom(1);
+    for (int32_t course = 0; course < kCourseCount; ++course) {
+        const CourseInGame& played = kCoursesInGame[course];
+        game.courseFirstFrames[course] = played.firstFrame;
+        run.script += WithoutEnd(ScriptFromFrame(PlayScriptText(played.script), played.firstFrame));
+    }
+    const int32_t courseSix = kCoursesInGame[kCourseCount - 1].firstFrame;
+    game.endingFirstFrame = courseSix + kEndingAfterCourseSix;
+    const int32_t enter = game.endingFirstFrame + kEnterAfterEnding;
+    run.script += std::to_string(enter) + " key down enter\n" + std::to_string(enter + 2) + " key up enter\n";
+    game.titleAgain = enter + kTitleAfterEnter;
+    run.script += NewGameFrom(game.titleAgain);
+    run.lastFrame = game.titleAgain + kSecondCardAfterTitle;
+    // Night in the last course, the credits rolling, the title's banner again.
+    run.captureFrames = std::to_string(courseSix + 5300) + "," +
+                        std::to_string(game.endingFirstFrame + 1500) + "," +
+                        std::to_string(game.titleAgain + 150);
+    run.reseedRooms = kReseededCourseRooms;
+    run.timeoutSeconds = 900;
+    return game;
 }

@@ -77,6 +77,29 @@ std::string ScriptBeforeFrame(const std::string& text, int32_t frame);
 std::string NewGameScript();
 constexpr int32_t kCourseOneFirstFrame = 679;
 
+// The courses in their order, each from the title's course page (the first by NEW GAME) as a save file
+// with the courses before it cleared offers it: its recorded play's first `frames` frames.
+constexpr int32_t kCourseCount = 6;
+struct CoursePlay {
+    PlayRun run;
+    int32_t firstFrame = 0; // the frame the course's room starts on
+};
+// `course` counts from 1.
+CoursePlay CourseFromTheTitle(int32_t course, int32_t frames, const std::string& name);
+
+// One whole game as a player has it: NEW GAME on the title, the six courses played one after another by
+// their recorded scripts, the ending watched to its closing message, Enter back to the title and NEW GAME
+// once more, from an empty save area.
+struct WholeGame {
+    PlayRun run;
+    int32_t courseFirstFrames[kCourseCount] = {}; // the frames the course rooms start on
+    int32_t endingFirstFrame = 0;
+    int32_t titleAgain = 0; // the frame the title starts on after the ending
+};
+WholeGame AssembleWholeGame(const std::string& name);
+// Empty while every course has its script and first frame in the whole game, else what is missing.
+std::string MissingWholeGameCourses();
+
 // The red palace reached by play: the sky course chosen on the course page with the first three courses
 // cleared, its recorded play to its arrow, the night course's play until the way to the pipe leaves it,
 // down the pipe, then the palace's own play to its end.

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The game's speed and memory where the player feels them. First start-up to the first presented frame
+# beside LÖVE's bunnymark (bench/startup.sh); then the whole recorded game (NEW GAME, the six courses,
+# the ending, back to the title: the recorded-play tests' own scripts) played headless on the virtual
+# clock: its ms a frame per course and over the whole game with every frame drawn, in wall time and in
+# the processor time of all its threads, the drawing's share of it (against the same play with no frame
+# drawn), and the resident size per course, at the first frame, at its peak and back at the title. Given
+# a baseline build, both play in the same rounds, alternating, and the tables show ratios after /
+# before. Medians of the rounds. A whole-game round takes about ten minutes a build with the software
+# driver; --window times only each course's first frames, each course played from the title on its own.
+#
+#     bench/game.sh [--rounds N (5)] [--window FRAMES] [--startup-rounds N (15, 0: none)] BUILD [BASELINE]
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+usage="usage: bench/game.sh [--rounds N] [--window FRAMES] [--startup-rounds N] BUILD [BASELINE_BUILD]"
+rounds=5
+window=""
+startup_rounds=15
+builds=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+  --rounds) rounds=${2:?$usage} && shift 2 ;;
+  --window) window=${2:?$usage} && shift 2 ;;
+  --startup-rounds) startup_rounds=${2:?$usage} && shift 2 ;;
+  -*) echo "$usage" >&2 && exit 2 ;;
+  *) builds+=("$1") && shift ;;
+  esac
+done
+[ ${#builds[@]} -ge 1 ] && [ ${#builds[@]} -le 2 ] || { echo "$usage" >&2 && exit 2; }
+for number in "$rounds" "$startup_rounds" ${window:+"$window"}; do
+  [[ "$number" =~ ^[0-9]+$ ]] || { echo "game.sh: \"$number\" is not a count" >&2 && exit 2; }
+done
+[ "$rounds" -ge 1 ] || { echo "game.sh: at least one round" >&2 && exit 2; }
+
+for i in "${!builds[@]}"; do
+  [ -d "${builds[$i]}" ] || { echo "game.sh: no build folder ${builds[$i]}" >&2 && exit 1; }
+  builds[$i]=$(cd "${builds[$i]}" && pwd)
+  for program in brisella tools/playback/playback; do
+    [ -x "${builds[$i]}/$program" ] || { echo "game.sh: ${builds[$i]} has no built $program" >&2 && exit 1; }
+  done
+done
+# The plays come from this tree's test scripts, written by its own bench_game_plays (the build measured
+# may be an older tree without it).
+plays_tool=""
+for candidate in "${builds[0]}/bench/bench_game_plays" "$here/../build/test/bench/bench_game_plays"; do
+  [ -x "$candidate" ] && plays_tool=$candidate && break
+done
+[ -n "$plays_tool" ] || {
+  echo "game.sh: bench_game_plays is not built (cmake --build build/test --target bench_game_plays)" >&2
+  exit 1
+}
+
+if [ "$startup_rounds" -gt 0 ]; then
+  echo "== start-up to the first presented frame beside LÖVE's bunnymark (ours = ${builds[0]})"
+  bash "$here/startup.sh" "${builds[0]}" "$startup_rounds" ${builds[1]:+"${builds[1]}"}
+fi
+
+plays=$(mktemp -d)
+trap 'rm -rf "$plays"' EXIT
+"$plays_tool" "$plays" ${window:+"$window"} >"$plays/plan.txt"
+echo "== the recorded game"
+python3 "$here/game/measure.py" "$plays" "$rounds" "${builds[@]}"
