@@ -23,8 +23,6 @@ int32_t TextureGlobalScale = 1;
 namespace {
 
 CNativeTexture* g_Textures = nullptr; // every record, newest first
-int32_t g_Room = -1;
-uint32_t g_Visit = 0;
 gpu::Texture* g_LastBound = nullptr;
 uint32_t g_TextureChanges = 0;
 
@@ -515,21 +513,8 @@ void NativeTexture_CreateIfMissing(CNativeTexture* record) {
     if (record && !record->texture) SetupD3DTexture(record);
 }
 
-namespace {
-void NoteUseInRoom(CNativeTexture* record) {
-    record->lastVisit = g_Visit;
-    if (record->firstRoom == g_Room || g_Room < 0) return;
-    if (record->firstRoom < 0)
-        record->firstRoom = g_Room;
-    else
-        record->usedByOtherRooms = true;
-}
-} // namespace
-
 void NativeTexture_CreateIfWaiting(CNativeTexture* record) {
-    if (!record) return;
-    NoteUseInRoom(record);
-    if (TexturesCreateOnDemand || record->sourceBytes || record->filled)
+    if (record && (TexturesCreateOnDemand || record->sourceBytes || record->filled))
         NativeTexture_CreateIfMissing(record);
 }
 
@@ -662,24 +647,15 @@ void NativeTexture_Resolve(CNativeTexture* record) {
     level->Release();
 }
 
-namespace {
-// The record stays, and its texture is made again on next use.
-void DropDeviceTexture(CNativeTexture* record) {
+void NativeTexture_Flush(CNativeTexture* record) {
+    if (!TexturesCreateOnDemand || !record) return;
     Graphics_ForgetBatchTexture(record);
     for (int entry = 0; entry < g_TargetDepth; ++entry)
         for (CNativeTexture*& saved : g_TargetStack[entry].record)
             if (saved == record) saved = nullptr;
     for (CNativeTexture*& current : g_CurrentTargets)
         if (current == record) current = nullptr;
-    // A texture left bound would live on in the device until the next one takes its stage.
-    if (GraphicsDevice && record->texture && record->texture == g_LastBound)
-        GraphicsDevice->SetTexture(0, nullptr);
     ReleaseDeviceObjects(record);
-}
-} // namespace
-
-void NativeTexture_Flush(CNativeTexture* record) {
-    if (TexturesCreateOnDemand && record) DropDeviceTexture(record);
 }
 
 void NativeTexture_Free(CNativeTexture* record) {
@@ -704,25 +680,6 @@ void NativeTexture_Free(CNativeTexture* record) {
 void NativeTexture_FlushAll(bool all) {
     for (CNativeTexture* record = g_Textures; record; record = record->next)
         if (all || !(record->flags & 0x40)) NativeTexture_Flush(record);
-}
-
-void NativeTexture_SetRoom(int32_t room) {
-    g_Room = room;
-    ++g_Visit;
-}
-
-void NativeTexture_DropRoomPages() {
-    bool flushed = false;
-    for (CNativeTexture* record = g_Textures; record; record = record->next) {
-        // Only a package page is made again exactly as it was: its pixels are the package's.
-        if (!record->texture || !record->sourceAtRoundedSize || record->rewritten) continue;
-        // Kept: a page that this room drew and that other rooms draw too, as the next room may.
-        if (record->lastVisit == g_Visit && record->usedByOtherRooms) continue;
-        // Vertices waiting for the page are drawn with it first.
-        if (!flushed) GraphicsFlush();
-        flushed = true;
-        DropDeviceTexture(record);
-    }
 }
 
 uint32_t NativeTexture_ChangeCount() {
@@ -810,7 +767,6 @@ bool RenderTarget_Set(int slot, CNativeTexture* record) {
     if (slot == 0) result = device->SetDepthStencilSurface(record->depthSurface);
     g_CurrentTargets[slot] = record;
     record->flags |= NATIVE_TEXTURE_RESOLVE;
-    record->rewritten = true;
     return !gpu::Failed(result);
 }
 

@@ -56,14 +56,6 @@ class CNativeTexture {
     bool filled = false;
     uint32_t fillPixel = 0;
     int32_t fillWidth = 0, fillHeight = 0;
-    // The first room that used the texture, whether another room has used it since, and the visit of a
-    // room (counted from the start of the game) that used it last: package pages are given back when a
-    // room ends unless that room drew them and other rooms do too.
-    int32_t firstRoom = -1;
-    bool usedByOtherRooms = false;
-    uint32_t lastVisit = 0;
-    // Pixels were written into the texture after it was made, which its source does not hold.
-    bool rewritten = false;
     CNativeTexture* next = nullptr;
 };
 
@@ -120,11 +112,6 @@ void NativeTexture_Flush(CNativeTexture* record);
 void NativeTexture_Free(CNativeTexture* record);
 // Flushes every record; without `all`, records flagged 0x40 stay.
 void NativeTexture_FlushAll(bool all);
-// The room now played (-1: none), to which the uses of textures that follow are counted.
-void NativeTexture_SetRoom(int32_t room);
-// As the room ends: drops the device textures of the package pages that it did not draw or that no other
-// room has drawn; they are made again from the package when next drawn.
-void NativeTexture_DropRoomPages();
 int32_t Texture_MaxSize();
 // The side a texture of that size gets: the next power of two, at most the largest side.
 int32_t NativeTexture_RoundSize(int32_t size);

@@ -10,7 +10,6 @@
 #include "Code/CCode.h"
 #include "Graphics/Graphics_Camera.h"
 #include "Graphics/Graphics_Draw.h"
-#include "Graphics_API/TexturesM.h"
 #include "IO/IO_Main.h"
 #include "Object/Instance_Collision.h"
 #include "Object/Object_Main.h"
@@ -141,14 +140,6 @@ void RunCreationEvents(CRoom* room) {
     room->creationOrder.shrink_to_fit();
 }
 
-// What the room alone drew and what it freed go back to the system: a game of many rooms holds no more
-// than the room it plays.
-void GiveBackRoomMemory() {
-    NativeTexture_DropRoomPages();
-    NativeTexture_SetRoom(-1);
-    MemoryManager_GiveBack();
-}
-
 void DeleteRunRooms() {
     SetCurrentRoom(nullptr);
     g_runRooms.clear();
@@ -196,7 +187,8 @@ void EndRoom(bool gameEnd) {
     }
     Run_ActivationChangeList.count = 0;
     g_CameraManager.FreeScriptInstance();
-    GiveBackRoomMemory();
+    // What the room freed goes back to the system, not kept for rooms that may never need it.
+    MemoryManager_GiveBack();
 }
 
 void StartRoom(int32_t index, bool gameStart) {
@@ -205,7 +197,6 @@ void StartRoom(int32_t index, bool gameStart) {
     Effect_ClearAll();
     if (index >= static_cast<int32_t>(g_runRooms.size())) g_runRooms.resize(static_cast<size_t>(index) + 1);
     Run_RoomIndex = index;
-    NativeTexture_SetRoom(index);
     std::unique_ptr<CRoom>& slot = g_runRooms[static_cast<size_t>(index)];
     const bool newRoom = !slot;
     if (newRoom) {
