@@ -223,6 +223,9 @@ void* PoolPage_Alloc(size_t bytes) {
 
 namespace {
 
+// The part of the heap advised for huge pages while the game starts.
+uintptr_t hugeHeapStart = 0, hugeHeapEnd = 0;
+
 // Textures and surfaces are megabytes written whole as they are made (a software driver keeps their
 // pixels in the process's heap and clears them first), and faulted in a 4 KB page at a time they cost a
 // start-up more than making them. The heap is grown once ahead of use and its new end advised for huge pages,
@@ -237,7 +240,8 @@ void GrowHeapForHugePages() {
     const uintptr_t after = reinterpret_cast<uintptr_t>(sbrk(0));
     const uintptr_t start = (before + kHugePage - 1) & ~(kHugePage - 1), end = after & ~(kHugePage - 1);
     // A heap that could not grow in place (or an allocator of a sanitizer's own) is left as it is.
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    if (end > start && madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) == 0)
+        hugeHeapStart = start, hugeHeapEnd = end;
     free(block);
 }
 
@@ -253,6 +257,17 @@ void MemoryManager_Init() {
     GrowHeapForHugePages();
     enabled = true;
     ManagerLock();
+}
+
+void MemoryManager_GiveBack() {
+    // Past the start the huge pages have served: left advised, the system would fill the pages given
+    // back here into whole huge pages again.
+    if (hugeHeapEnd > hugeHeapStart)
+        madvise(reinterpret_cast<void*>(hugeHeapStart), hugeHeapEnd - hugeHeapStart, MADV_NOHUGEPAGE);
+    hugeHeapStart = hugeHeapEnd = 0;
+    // The freed blocks lie anywhere in the heap, under blocks still in use; the trim threshold keeps only
+    // the free end for the next allocations, so the free pages inside are released here too.
+    malloc_trim(0);
 }
 
 void* MemoryManager_Alloc(uint32_t size, const char*, int, bool clear) {

@@ -19,6 +19,8 @@ bool MemoryManager_IsBlock(const void* block);
 char* MemoryManager_CopyText(const char* text, size_t length, const char* file, int line);
 void MemoryManager_DumpUsage();
 void MemoryManager_Init();
+// Hands the C heap's free pages back to the system (a room has ended and what it held is freed).
+void MemoryManager_GiveBack();
 
 // Bytes held by header blocks (what MemoryManager_DumpUsage reports).
 int64_t MemoryManager_TotalUsed();

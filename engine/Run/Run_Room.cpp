@@ -187,6 +187,8 @@ void EndRoom(bool gameEnd) {
     }
     Run_ActivationChangeList.count = 0;
     g_CameraManager.FreeScriptInstance();
+    // What the room freed goes back to the system, not kept for rooms that may never need it.
+    MemoryManager_GiveBack();
 }
 
 void StartRoom(int32_t index, bool gameStart) {

@@ -445,3 +445,47 @@ TEST(MemoryManager, TextureSizedBlocksComeFromTheHeapAdvisedForHugePages) {
     std::free(block);
     EXPECT_TRUE(endsInAdvisedHeap);
 }
+
+namespace {
+
+// The resident size in kB, as /proc/self/status gives it.
+long ResidentKb() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+    std::fclose(status);
+    return kb;
+}
+
+// Whether freeing textures' worth of blocks under one still in use, then giving back, lowers the resident
+// size by most of what was freed and leaves no part of the heap advised for huge pages.
+bool GivingBackReturnsFreedBlocks() {
+    constexpr size_t kBlock = 1u << 20, kBlocks = 48;
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < kBlocks; ++i) {
+        blocks.push_back(std::malloc(kBlock));
+        std::memset(blocks.back(), 0x5A, kBlock);
+    }
+    void* volatile above = std::malloc(64);
+    for (void* block : blocks)
+        std::free(block);
+    const long before = ResidentKb();
+    MemoryManager_GiveBack();
+    const long after = ResidentKb();
+    std::free(above);
+    bool advised = false;
+    for (const Mapping& mapping : HeapMappings())
+        advised |= mapping.hugePages;
+    return before > 0 && before - after >= long(kBlocks * kBlock / 1024) * 2 / 3 && !advised;
+}
+
+} // namespace
+
+// In a process of its own: the heap's advice for huge pages is the other tests' to see.
+TEST(MemoryManager, GivingBackHandsFreedHeapPagesToTheSystemAndEndsTheHugePageAdvice) {
+    REQUIRE_POOLS();
+    EXPECT_EXIT(std::exit(GivingBackReturnsFreedBlocks() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
