@@ -1088,11 +1088,61 @@ Result GlDevice::Draw(uint32_t type, uint32_t primitiveCount, GLuint buffer, uin
     drawCopiesOverWindow = false;
     bool lines = type == PT_LINELIST || type == PT_LINESTRIP;
     if (lines != linesDrawn) SetFixup(lines);
+    runColours = diffuseWhite ? RunColours::White : RunColours::Interpolated;
     if (!UseDrawProgram()) return INVALIDCALL;
     ApplyVertexInput(buffer, offset, stride);
     if (!s_Rasterising) return OK;
+    if (type == PT_TRIANGLELIST && !diffuseWhite && primitiveCount > 1)
+        return DrawTrianglesInRuns(primitiveCount, firstVertex, vertices, stride);
     glDrawArrays(PrimitiveMode(type), static_cast<GLint>(firstVertex),
                  static_cast<GLsizei>(VertexCount(type, primitiveCount)));
+    return OK;
+}
+
+const VertexElement* GlDevice::DiffuseElement() const {
+    for (const VertexElement& element : CurrentElements())
+        if (element.usage == DECLUSAGE_COLOR && element.usageIndex == 0)
+            return element.stream == 0 && element.type == DECLTYPE_D3DCOLOR ? &element : nullptr;
+    return nullptr;
+}
+
+GlDevice::RunColours GlDevice::TriangleColours(const uint8_t* triangle, uint32_t stride,
+                                               const VertexElement& diffuse) const {
+    uint32_t colours[3];
+    for (int corner = 0; corner < 3; ++corner)
+        std::memcpy(&colours[corner], triangle + size_t(corner) * stride + diffuse.offset, sizeof colours[0]);
+    if (colours[0] != colours[1] || colours[0] != colours[2]) return RunColours::Interpolated;
+    return colours[0] == 0xFFFFFFFFu ? RunColours::White : RunColours::PerTriangle;
+}
+
+Result GlDevice::DrawTrianglesInRuns(uint32_t triangles, uint32_t firstVertex, const uint8_t* vertices,
+                                     uint32_t stride) {
+    // A batch of pictures mixes those drawn in white, which need only their texels, with tinted or faded
+    // ones: each run of triangles gets the leanest program that gives its very pixels.
+    const VertexElement* diffuse = packageProgram ? nullptr : DiffuseElement();
+    uint64_t keys[3] = {};
+    if (diffuse) {
+        for (RunColours colours : {RunColours::Interpolated, RunColours::White, RunColours::PerTriangle}) {
+            runColours = colours;
+            keys[static_cast<int>(colours)] = ProgramKey().Packed();
+        }
+    }
+    uint32_t start = 0;
+    RunColours startColours = RunColours::Interpolated;
+    for (uint32_t at = 0; at <= triangles; ++at) {
+        RunColours colours = RunColours::Interpolated;
+        if (at < triangles && diffuse)
+            colours = TriangleColours(vertices + size_t(at) * 3 * stride, stride, *diffuse);
+        if (at == 0) startColours = colours;
+        if (at < triangles && keys[static_cast<int>(colours)] == keys[static_cast<int>(startColours)])
+            continue;
+        runColours = startColours;
+        if (!UseDrawProgram()) return INVALIDCALL;
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(firstVertex + start * 3),
+                     static_cast<GLsizei>((at - start) * 3));
+        start = at;
+        startColours = colours;
+    }
     return OK;
 }
 
@@ -1227,7 +1277,20 @@ uint8_t GlDevice::AlphaTestFunction() const {
     return static_cast<uint8_t>(function);
 }
 
+FixedFunctionKey GlDevice::ProgramKey() const {
+    FixedFunctionKey key = CurrentKey(runColours == RunColours::White);
+    // A colour alike at the three corners interpolates to itself where w is one everywhere: the provoking
+    // vertex's colour is the same, without interpolating it.
+    if (runColours == RunColours::PerTriangle && !key.lighting && !key.pretransformed && OrthographicW())
+        key.flatShading = true;
+    return key;
+}
+
 FixedFunctionKey GlDevice::CurrentKey() const {
+    return CurrentKey(diffuseWhite);
+}
+
+FixedFunctionKey GlDevice::CurrentKey(bool white) const {
     FixedFunctionKey key;
     for (const VertexElement& element : CurrentElements()) {
         if (element.usage == DECLUSAGE_POSITIONT) key.pretransformed = true;
@@ -1245,7 +1308,7 @@ FixedFunctionKey GlDevice::CurrentKey() const {
     key.alphaArg1 = static_cast<uint8_t>(stage[TSS_ALPHAARG1] & 0xF);
     key.alphaArg2 = static_cast<uint8_t>(stage[TSS_ALPHAARG2] & 0xF);
     key.alphaFunc = AlphaTestFunction();
-    if (diffuseWhite && !key.lighting && !key.pretransformed && OrthographicW()) {
+    if (white && !key.lighting && !key.pretransformed && OrthographicW()) {
         // Texture times a diffuse colour of exactly one is the texture: the program that only samples is
         // the one the software rasteriser runs as a plain copy.
         SelectTextureForWhite(key.colourOp, key.colourArg1, key.colourArg2);

@@ -325,7 +325,19 @@ class GlDevice : public DeviceBase {
     Result WriteConstants(bool vertexStage, uint32_t start, GlPackageProgram::Registers kind,
                           const void* data, uint32_t count);
     const std::vector<VertexElement>& CurrentElements() const;
+    // The fixed-function state as a program key, taking the draw's diffuse colour as given (white: opaque
+    // white at every vertex).
     FixedFunctionKey CurrentKey() const;
+    FixedFunctionKey CurrentKey(bool white) const;
+    // The key of the program that draws the run of triangles under way.
+    FixedFunctionKey ProgramKey() const;
+    // How a run of triangles has its diffuse colour: varying over a triangle, opaque white everywhere, or
+    // one colour over each triangle.
+    enum class RunColours : uint8_t { Interpolated = 0, White = 1, PerTriangle = 2 };
+    const VertexElement* DiffuseElement() const; // null where it is not a packed colour of stream 0
+    RunColours TriangleColours(const uint8_t* triangle, uint32_t stride, const VertexElement& diffuse) const;
+    Result DrawTrianglesInRuns(uint32_t triangles, uint32_t firstVertex, const uint8_t* vertices,
+                               uint32_t stride);
     // The alpha test's comparison while it can fail a fragment; 0 when it is off or always passes.
     uint8_t AlphaTestFunction() const;
     // The lighting uniforms from the lights, the material, the ambient colour and the view.
@@ -415,6 +427,7 @@ class GlDevice : public DeviceBase {
     bool depthStencilAttached = false;
     bool blendedDrawsLeaveDepthStencil = false; // see RasteriserRunsInCallingThread
     bool diffuseWhite = false; // the draw under way has an opaque white diffuse colour at every vertex
+    RunColours runColours = RunColours::Interpolated;
     // The draw under way puts texels one for one over the whole back buffer: in the window a copy.
     bool drawCopiesOverWindow = false;
     std::set<GlSurface*> surfaces;

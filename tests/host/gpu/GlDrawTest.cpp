@@ -268,6 +268,53 @@ TEST_F(DrawTest, WhiteVerticesDrawTheTexelsAndOtherColoursStillTint) {
     EXPECT_EQ(PixelAt(Read(target.Get()), 6, 6), (std::array<int, 4>{0x80, 0x80, 0x80, 0xFF}));
 }
 
+// One list of quads mixing white, tinted, faded and shaded ones, blended over a backdrop, gives the very
+// pixels each quad gives drawn on its own.
+TEST_F(DrawTest, ListOfMixedColoursDrawsEachQuadAsAlone) {
+    Ref<Texture> texture = MakeTexture(2, 2, {0x80FF4020, 0xFF00FF00, 0x400000FF, 0xFFC08040});
+    device->SetTexture(0, texture.Get());
+    device->SetRenderState(RS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+    device->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+    struct Quad {
+        float x;
+        uint32_t colours[4]; // top left, top right, bottom left, bottom right
+    };
+    const Quad quads[] = {{0, {WHITE, WHITE, WHITE, WHITE}},
+                          {8, {0xFF8040C0, 0xFF8040C0, 0xFF8040C0, 0xFF8040C0}},
+                          {16, {0x0FFFFFFF, 0x0FFFFFFF, 0x0FFFFFFF, 0x0FFFFFFF}},
+                          {24, {WHITE, WHITE, WHITE, WHITE}},
+                          {32, {WHITE, 0xFF000000, 0x80FF0000, WHITE}},
+                          {40, {0x99FFFFFF, 0x99FFFFFF, 0x99FFFFFF, 0x99FFFFFF}}};
+    const auto backdrop = [&] { device->Clear(CLEAR_TARGET, 0x80406080, 1, 0); };
+
+    Ref<Surface> alone = MakeTarget(48, 8);
+    backdrop();
+    for (const Quad& quad : quads) {
+        TexturedVertex strip[4] = {{quad.x, 0, 0, quad.colours[0], 0, 0},
+                                   {quad.x + 8, 0, 0, quad.colours[1], 1, 0},
+                                   {quad.x, 8, 0, quad.colours[2], 0, 1},
+                                   {quad.x + 8, 8, 0, quad.colours[3], 1, 1}};
+        device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+        ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, strip, sizeof(TexturedVertex)), OK);
+    }
+    const Image expected = Read(alone.Get());
+
+    std::vector<TexturedVertex> list;
+    for (const Quad& quad : quads) {
+        const TexturedVertex topLeft{quad.x, 0, 0, quad.colours[0], 0, 0};
+        const TexturedVertex topRight{quad.x + 8, 0, 0, quad.colours[1], 1, 0};
+        const TexturedVertex bottomLeft{quad.x, 8, 0, quad.colours[2], 0, 1};
+        const TexturedVertex bottomRight{quad.x + 8, 8, 0, quad.colours[3], 1, 1};
+        list.insert(list.end(), {topLeft, topRight, bottomLeft, topRight, bottomRight, bottomLeft});
+    }
+    Ref<Surface> batched = MakeTarget(48, 8);
+    backdrop();
+    Ref<VertexBuffer> buffer = StreamOfVertices(list);
+    ASSERT_EQ(device->DrawPrimitive(PT_TRIANGLELIST, 0, static_cast<uint32_t>(list.size() / 3)), OK);
+    EXPECT_EQ(Read(batched.Get()).bgra, expected.bgra);
+}
+
 TEST_F(DrawTest, DepthStencilAndColourMaskGateWrites) {
     Ref<Surface> target = MakeTarget(4, 4);
     auto centre = [&] {
