@@ -17,7 +17,9 @@
 #include "host/gpu/GlPackageProgram.h"
 #include "host/gpu/GlProgram.h"
 #include "host/gpu/GpuCommon.h"
+#include "host/gpu/TexelCoverage.h"
 
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -56,6 +58,10 @@ class GlSurface : public Surface {
     void Resize(uint32_t width, uint32_t height);
     void Forget(); // the device is going away: the GL object goes with its context
     GLuint Name() const { return name; }
+    // Which texels are clear or opaque, read once after each change of a texture's pixels; null for a
+    // target, which draws change, and for formats other than 32-bit colour with alpha.
+    TexelCoverage* Coverage();
+    void PixelsChanged() { coverage.reset(); }
     bool IsDepth() const { return IsDepthFormat(desc.format) && !container; }
     const SurfaceDesc& Desc() const { return desc; }
 
@@ -73,6 +79,7 @@ class GlSurface : public Surface {
     Rect lockRect;
     uint32_t lockFlags = 0;
     std::vector<uint8_t> lockBuffer;
+    std::unique_ptr<TexelCoverage> coverage;
 };
 
 class GlTexture : public RefCounted<Texture> {
@@ -336,6 +343,19 @@ class GlDevice : public DeviceBase {
     enum class RunColours : uint8_t { Interpolated = 0, White = 1, PerTriangle = 2 };
     const VertexElement* DiffuseElement() const; // null where it is not a packed colour of stream 0
     RunColours TriangleColours(const uint8_t* triangle, uint32_t stride, const VertexElement& diffuse) const;
+    // How a quad of a blended list meets what lies under it: blended, put over it as it is (its every
+    // fragment opaque) or left out (its every fragment clear).
+    enum class QuadBlend : uint8_t { Blend = 0, Replace = 1, Skip = 2 };
+    struct QuadBlending {
+        bool replace = false, skip = false; // what the blend state lets an opaque or a clear quad do
+        bool textureAlpha = false, diffuseAlpha = false; // what the fragment's alpha is the product of
+        TexelCoverage* coverage = nullptr;
+        const VertexElement *position = nullptr, *coordinates = nullptr, *diffuse = nullptr;
+        std::array<float, 16> transform{};
+    };
+    bool QuadBlendingOfDraw(QuadBlending& out);
+    bool QuadTexels(const QuadBlending& blending, const uint8_t* quad, uint32_t stride, Rect& texels) const;
+    QuadBlend BlendOfQuad(const QuadBlending& blending, const uint8_t* quad, uint32_t stride) const;
     Result DrawTrianglesInRuns(uint32_t triangles, uint32_t firstVertex, const uint8_t* vertices,
                                uint32_t stride);
     // The alpha test's comparison while it can fail a fragment; 0 when it is off or always passes.
@@ -428,6 +448,7 @@ class GlDevice : public DeviceBase {
     bool blendedDrawsLeaveDepthStencil = false; // see RasteriserRunsInCallingThread
     bool diffuseWhite = false; // the draw under way has an opaque white diffuse colour at every vertex
     RunColours runColours = RunColours::Interpolated;
+    bool blendLeftOff = false; // the run under way covers with opaque fragments only
     // The draw under way puts texels one for one over the whole back buffer: in the window a copy.
     bool drawCopiesOverWindow = false;
     std::set<GlSurface*> surfaces;

@@ -122,6 +122,7 @@ bool GlSurface::Create() {
 }
 
 void GlSurface::MakeStorage(const void* pixels) {
+    PixelsChanged();
     GlFormat format;
     GlFormatOf(desc.format, format);
     glTexImage2D(GL_TEXTURE_2D, 0, format.internalFormat, desc.width, desc.height, 0, format.format,
@@ -172,6 +173,7 @@ Result GlSurface::UnlockRect() {
     if (!locked) return INVALIDCALL;
     locked = false;
     if (device && !(lockFlags & LOCK_READONLY)) {
+        PixelsChanged();
         GlFormat format;
         GlFormatOf(desc.format, format);
         device->BindTextureForUpload(name);
@@ -194,6 +196,7 @@ Result GlSurface::Write(const Rect* rect, const void* pixels, int32_t pitch) {
     GlFormat format;
     GlFormatOf(desc.format, format);
     device->MakePixelsCurrent(*this);
+    PixelsChanged();
     device->BindTextureForUpload(name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(uint32_t(pitch) / pixelBytes));
@@ -208,6 +211,19 @@ Result GlSurface::Write(const Rect* rect, const void* pixels, int32_t pitch) {
     }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return OK;
+}
+
+TexelCoverage* GlSurface::Coverage() {
+    if (coverage) return coverage.get();
+    if (!device || !container || !hasStorage || (desc.usage & USAGE_RENDERTARGET) ||
+        desc.format != FMT_A8R8G8B8 || desc.width > UINT16_MAX)
+        return nullptr;
+    std::vector<uint8_t> pixels(size_t(desc.width) * desc.height * 4);
+    device->BindTextureForUpload(name);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    coverage = std::make_unique<TexelCoverage>(pixels.data(), desc.width, desc.height);
+    return coverage.get();
 }
 
 GlTexture::GlTexture(GlDevice* device, const SurfaceDesc& desc) : level(device, desc, false, this) {}

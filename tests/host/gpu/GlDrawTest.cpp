@@ -315,6 +315,69 @@ TEST_F(DrawTest, ListOfMixedColoursDrawsEachQuadAsAlone) {
     EXPECT_EQ(Read(batched.Get()).bgra, expected.bgra);
 }
 
+// Blended pictures over texels all opaque or all clear draw the very pixels blending gives, as do those
+// over both, and so again once the texels have changed.
+TEST_F(DrawTest, BlendedListOverOpaqueOrClearTexelsGivesTheBlendedPixels) {
+    const uint32_t dark = 0xFF204080, light = 0xFFC0A060, magenta = 0x00FF00FF, cyan = 0x0000FFFF;
+    // The left half opaque, the right half clear.
+    Ref<Texture> texture = MakeTexture(4, 2, {dark, light, magenta, cyan, light, dark, cyan, magenta});
+    device->SetTexture(0, texture.Get());
+    device->SetRenderState(RS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+    device->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+    struct Quad {
+        float x0, y0, x1, y1, u0, u1;
+        uint32_t colour;
+    };
+    const Quad quads[] = {
+        {0, 0, 4, 4, 0, 0.5f, WHITE},            // opaque texels
+        {4, 0, 8, 4, 0.5f, 1, WHITE},            // clear texels
+        {8, 0, 16, 4, 0, 1, WHITE},              // both
+        {16, 0, 20, 4, 0, 0.5f, 0x80FFFFFF},     // opaque texels faded
+        {20, 0, 24, 4, 0, 0.5f, 0xFF8040C0},     // opaque texels tinted
+        {24.5f, 0.5f, 28.5f, 4, 0, 0.5f, WHITE}, // edges through pixel centres
+        {28, 0, 36, 4, 0, 0.5f, WHITE},          // magnified
+        {36, 0, 40, 4, 0.25f, 0.75f, WHITE},     // across the halves
+        {40, 0, 44, 4, 0.5f, 1, 0x00FFFFFF},     // clear texels, clear colour
+    };
+    const auto vertex = [](const Quad& quad, bool right, bool bottom) {
+        return TexturedVertex{right ? quad.x1 : quad.x0, bottom ? quad.y1 : quad.y0, 0, quad.colour,
+                              right ? quad.u1 : quad.u0, bottom ? 1.0f : 0.0f};
+    };
+    const auto drawAlone = [&] {
+        Ref<Surface> target = MakeTarget(44, 4);
+        device->Clear(CLEAR_TARGET, 0x80406080, 1, 0);
+        device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+        for (const Quad& quad : quads) {
+            TexturedVertex strip[4] = {vertex(quad, false, false), vertex(quad, true, false),
+                                       vertex(quad, false, true), vertex(quad, true, true)};
+            EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, strip, sizeof(TexturedVertex)), OK);
+        }
+        return Read(target.Get());
+    };
+    const auto drawAsList = [&] {
+        Ref<Surface> target = MakeTarget(44, 4);
+        device->Clear(CLEAR_TARGET, 0x80406080, 1, 0);
+        std::vector<TexturedVertex> list;
+        for (const Quad& quad : quads)
+            list.insert(list.end(),
+                        {vertex(quad, false, false), vertex(quad, true, false), vertex(quad, false, true),
+                         vertex(quad, true, false), vertex(quad, true, true), vertex(quad, false, true)});
+        device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+        EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, static_cast<uint32_t>(list.size() / 3),
+                                          list.data(), sizeof(TexturedVertex)),
+                  OK);
+        return Read(target.Get());
+    };
+    EXPECT_EQ(drawAsList().bgra, drawAlone().bgra);
+
+    // The opaque half turns half clear: what was known of it is forgotten.
+    const uint32_t faded[2] = {0x80204080, 0x00C0A060};
+    const Rect left{0, 0, 2, 1};
+    ASSERT_EQ(texture->WriteRect(0, &left, faded, sizeof faded), OK);
+    EXPECT_EQ(drawAsList().bgra, drawAlone().bgra);
+}
+
 TEST_F(DrawTest, DepthStencilAndColourMaskGateWrites) {
     Ref<Surface> target = MakeTarget(4, 4);
     auto centre = [&] {
