@@ -607,9 +607,10 @@ Result GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stenci
         flags &= ~CLEAR_TARGET;
     }
     // So does a whole colour clear of any other lone target: a target that is only ever copied onto the
-    // window then costs no pass of its own.
-    if (!toBackBuffer && coversTarget && (flags & CLEAR_TARGET) && !targets[1] && !targets[2] &&
-        !targets[3]) {
+    // window then costs no pass of its own. Without a window the back buffer is such a target too, and
+    // its clear then waits for the copy that covers it rather than take the depth surface along.
+    const bool loneTarget = !toBackBuffer || !context->HasWindow();
+    if (loneTarget && coversTarget && (flags & CLEAR_TARGET) && !targets[1] && !targets[2] && !targets[3]) {
         if (targets[0].Get() == surfaceInWindow && !backBufferShowsSurface)
             waitingWindowClear = ClearColour(colour);
         else if (SurfaceCanTakeWindow(*targets[0].Get()))

@@ -136,6 +136,24 @@ TEST_F(DrawTest, TargetCopiedIntoItsTextureSamplesTopLeftFirst) {
     EXPECT_EQ(viewport.x + viewport.y, 0u);
 }
 
+// Without a window, the back buffer's whole clear waits for what comes next, and lies under it all the same.
+TEST_F(DrawTest, WindowlessBackBufferClearLiesUnderWhatFollows) {
+    Ref<Surface> backBuffer;
+    device->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, backBuffer.Out());
+    ASSERT_EQ(device->SetRenderTarget(0, backBuffer.Get()), OK);
+    std::array<float, 16> projection = PixelProjection(64, 48);
+    device->SetTransform(TS_PROJECTION, projection.data());
+    const uint32_t everything = CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL;
+    ASSERT_EQ(device->Clear(everything, 0xFF204080, 1, 0), OK);
+    EXPECT_EQ(PixelAt(Read(backBuffer.Get()), 63, 47), (std::array<int, 4>{0x80, 0x40, 0x20, 0xFF}));
+
+    ASSERT_EQ(device->Clear(everything, 0xFF806040, 1, 0), OK);
+    DrawColourTriangle({0, 0, 8, 0, 0, 8}, WHITE);
+    const Image drawn = Read(backBuffer.Get());
+    EXPECT_EQ(PixelAt(drawn, 1, 1), (std::array<int, 4>{0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(PixelAt(drawn, 40, 40), (std::array<int, 4>{0x40, 0x60, 0x80, 0xFF}));
+}
+
 TEST_F(DrawTest, AlphaTestCullingColoursAndFog) {
     Ref<Surface> target = MakeTarget(4, 4);
     auto centre = [&] {
