@@ -1255,7 +1255,7 @@ bool GlDevice::QuadBlendingOfDraw(QuadBlending& out) {
             out.coordinates = &element;
     }
     if (!out.position || !out.coordinates) return false;
-    if (out.textureAlpha && !(out.coverage = textures[0]->Level().Coverage())) return false;
+    out.texture = &textures[0]->Level();
     out.transform = Multiply(Multiply(world, view), projection);
     return true;
 }
@@ -1311,7 +1311,7 @@ GlDevice::QuadBlend GlDevice::BlendOfQuad(const QuadBlending& blending, const ui
     if (blending.textureAlpha && diffuse != TexelCoverage::CLEAR) {
         Rect texels;
         if (!QuadTexels(blending, quad, stride, texels)) return QuadBlend::Blend;
-        texture = blending.coverage->Of(texels);
+        texture = blending.texture->CoverageOf(texels);
     }
     if (diffuse == TexelCoverage::CLEAR || texture == TexelCoverage::CLEAR)
         return blending.skip ? QuadBlend::Skip : QuadBlend::Blend;

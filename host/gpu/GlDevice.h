@@ -58,10 +58,10 @@ class GlSurface : public Surface {
     void Resize(uint32_t width, uint32_t height);
     void Forget(); // the device is going away: the GL object goes with its context
     GLuint Name() const { return name; }
-    // Which texels are clear or opaque, read once after each change of a texture's pixels; null for a
-    // target, which draws change, and for formats other than 32-bit colour with alpha.
-    TexelCoverage* Coverage();
-    void PixelsChanged() { coverage.reset(); }
+    // Whether a rectangle of texels is all clear or all opaque; always MIXED for a target, which draws
+    // change, and for formats other than 32-bit colour with alpha.
+    TexelCoverage::Kind CoverageOf(const Rect& texels);
+    void PixelsChanged() { coverage.Forget(); }
     bool IsDepth() const { return IsDepthFormat(desc.format) && !container; }
     const SurfaceDesc& Desc() const { return desc; }
 
@@ -79,7 +79,7 @@ class GlSurface : public Surface {
     Rect lockRect;
     uint32_t lockFlags = 0;
     std::vector<uint8_t> lockBuffer;
-    std::unique_ptr<TexelCoverage> coverage;
+    TexelCoverage coverage;
 };
 
 class GlTexture : public RefCounted<Texture> {
@@ -349,7 +349,7 @@ class GlDevice : public DeviceBase {
     struct QuadBlending {
         bool replace = false, skip = false; // what the blend state lets an opaque or a clear quad do
         bool textureAlpha = false, diffuseAlpha = false; // what the fragment's alpha is the product of
-        TexelCoverage* coverage = nullptr;
+        GlSurface* texture = nullptr;
         const VertexElement *position = nullptr, *coordinates = nullptr, *diffuse = nullptr;
         std::array<float, 16> transform{};
     };

@@ -213,17 +213,21 @@ Result GlSurface::Write(const Rect* rect, const void* pixels, int32_t pitch) {
     return OK;
 }
 
-TexelCoverage* GlSurface::Coverage() {
-    if (coverage) return coverage.get();
+TexelCoverage::Kind GlSurface::CoverageOf(const Rect& texels) {
     if (!device || !container || !hasStorage || (desc.usage & USAGE_RENDERTARGET) ||
-        desc.format != FMT_A8R8G8B8 || desc.width > UINT16_MAX)
-        return nullptr;
-    std::vector<uint8_t> pixels(size_t(desc.width) * desc.height * 4);
-    device->BindTextureForUpload(name);
+        desc.format != FMT_A8R8G8B8 || desc.width > UINT16_MAX || desc.height > UINT16_MAX ||
+        texels.left < 0 || texels.top < 0 || texels.right <= texels.left || texels.bottom <= texels.top ||
+        uint32_t(texels.right) > desc.width || uint32_t(texels.bottom) > desc.height)
+        return TexelCoverage::MIXED;
+    if (const TexelCoverage::Kind* known = coverage.Known(texels)) return *known;
+    const GLsizei width = texels.right - texels.left, height = texels.bottom - texels.top;
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    device->BindForRead(*this);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
-    coverage = std::make_unique<TexelCoverage>(pixels.data(), desc.width, desc.height);
-    return coverage.get();
+    glReadPixels(texels.left, texels.top, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    const TexelCoverage::Kind kind = TexelCoverage::OfPixels(pixels.data(), size_t(width) * size_t(height));
+    coverage.Remember(texels, kind);
+    return kind;
 }
 
 GlTexture::GlTexture(GlDevice* device, const SurfaceDesc& desc) : level(device, desc, false, this) {}

@@ -1,13 +1,13 @@
 #pragma once
-// Which texels of a texture are wholly clear, wholly opaque or neither, kept row by row as runs of one
-// kind: a draw can then tell whether a rectangle of texels will only cover, or only leave alone, what
-// lies under it.
+// Whether rectangles of a texture's texels are wholly clear, wholly opaque or neither: a draw can then tell
+// whether a picture will only cover, or only leave alone, what lies under it. Each rectangle is read once,
+// when first asked about, until the texture's pixels change.
 
 #include "host/gpu/Gpu.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
-#include <vector>
 
 namespace host::gpu {
 
@@ -15,19 +15,16 @@ class TexelCoverage {
   public:
     enum Kind : uint8_t { CLEAR = 0, OPAQUE = 1, MIXED = 2 };
 
-    // Pixels in memory order B, G, R, A, rows packed.
-    TexelCoverage(const uint8_t* bgra, uint32_t width, uint32_t height);
-    // The kind of every texel of the rectangle (right and bottom exclusive, inside the texture), MIXED when
-    // they differ.
-    Kind Of(const Rect& texels);
+    // Of pixels in memory order B, G, R, A.
+    static Kind OfPixels(const uint8_t* bgra, size_t count);
+
+    const Kind* Known(const Rect& texels) const;
+    void Remember(const Rect& texels, Kind kind);
+    void Forget() { known.clear(); }
 
   private:
-    Kind Scan(const Rect& texels) const;
+    static uint64_t Key(const Rect& texels);
 
-    uint32_t width = 0;
-    std::vector<uint32_t> rowStart; // the first run of each row, and one past the last row's
-    std::vector<uint16_t> runEnd;   // one past each run's last texel
-    std::vector<uint8_t> runKind;
     std::unordered_map<uint64_t, Kind> known; // the same pictures are asked about frame after frame
 };
 
