@@ -19,7 +19,6 @@
 #include "host/gpu/GpuCommon.h"
 #include "host/gpu/TexelCoverage.h"
 
-#include <memory>
 #include <optional>
 #include <set>
 
