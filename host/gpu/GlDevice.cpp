@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 namespace host::gpu {
 namespace {
@@ -605,9 +607,10 @@ Result GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stenci
         flags &= ~CLEAR_TARGET;
     }
     // So does a whole colour clear of any other lone target: a target that is only ever copied onto the
-    // window then costs no pass of its own.
-    if (!toBackBuffer && coversTarget && (flags & CLEAR_TARGET) && !targets[1] && !targets[2] &&
-        !targets[3]) {
+    // window then costs no pass of its own. Without a window the back buffer is such a target too, and
+    // its clear then waits for the copy that covers it rather than take the depth surface along.
+    const bool loneTarget = !toBackBuffer || !context->HasWindow();
+    if (loneTarget && coversTarget && (flags & CLEAR_TARGET) && !targets[1] && !targets[2] && !targets[3]) {
         if (targets[0].Get() == surfaceInWindow && !backBufferShowsSurface)
             waitingWindowClear = ClearColour(colour);
         else if (SurfaceCanTakeWindow(*targets[0].Get()))
@@ -1088,12 +1091,233 @@ Result GlDevice::Draw(uint32_t type, uint32_t primitiveCount, GLuint buffer, uin
     drawCopiesOverWindow = false;
     bool lines = type == PT_LINELIST || type == PT_LINESTRIP;
     if (lines != linesDrawn) SetFixup(lines);
+    runColours = diffuseWhite ? RunColours::White : RunColours::Interpolated;
     if (!UseDrawProgram()) return INVALIDCALL;
     ApplyVertexInput(buffer, offset, stride);
     if (!s_Rasterising) return OK;
+    if (type == PT_TRIANGLELIST && primitiveCount > 1 &&
+        (!diffuseWhite || shadow.render[RS_ALPHABLENDENABLE]))
+        return DrawTrianglesInRuns(primitiveCount, firstVertex, vertices, stride);
     glDrawArrays(PrimitiveMode(type), static_cast<GLint>(firstVertex),
                  static_cast<GLsizei>(VertexCount(type, primitiveCount)));
     return OK;
+}
+
+const VertexElement* GlDevice::DiffuseElement() const {
+    for (const VertexElement& element : CurrentElements())
+        if (element.usage == DECLUSAGE_COLOR && element.usageIndex == 0)
+            return element.stream == 0 && element.type == DECLTYPE_D3DCOLOR ? &element : nullptr;
+    return nullptr;
+}
+
+GlDevice::RunColours GlDevice::TriangleColours(const uint8_t* triangle, uint32_t stride,
+                                               const VertexElement& diffuse) const {
+    uint32_t colours[3];
+    for (int corner = 0; corner < 3; ++corner)
+        std::memcpy(&colours[corner], triangle + size_t(corner) * stride + diffuse.offset, sizeof colours[0]);
+    if (colours[0] != colours[1] || colours[0] != colours[2]) return RunColours::Interpolated;
+    return colours[0] == 0xFFFFFFFFu ? RunColours::White : RunColours::PerTriangle;
+}
+
+Result GlDevice::DrawTrianglesInRuns(uint32_t triangles, uint32_t firstVertex, const uint8_t* vertices,
+                                     uint32_t stride) {
+    // A batch of pictures mixes those drawn in white, which need only their texels, with tinted or faded
+    // ones, and blended pictures whose texels are all opaque, which need not blend, or all clear, which
+    // change nothing: each run of triangles is drawn the leanest way that gives its very pixels.
+    const VertexElement* diffuse = packageProgram ? nullptr : DiffuseElement();
+    uint64_t keys[3] = {};
+    if (diffuse) {
+        for (RunColours colours : {RunColours::Interpolated, RunColours::White, RunColours::PerTriangle}) {
+            runColours = colours;
+            keys[static_cast<int>(colours)] = ProgramKey().Packed();
+        }
+    }
+    QuadBlending blending;
+    const bool byQuad = triangles % 2 == 0 && QuadBlendingOfDraw(blending);
+    const auto runOf = [&](uint32_t triangle) {
+        const uint8_t* first = vertices + size_t(triangle) * 3 * stride;
+        const RunColours colours =
+            diffuse ? TriangleColours(first, stride, *diffuse) : RunColours::Interpolated;
+        QuadBlend blend = QuadBlend::Blend;
+        if (byQuad) blend = BlendOfQuad(blending, first - (triangle % 2) * 3 * stride, stride);
+        return std::pair{colours, blend};
+    };
+    uint32_t start = 0;
+    auto [startColours, startBlend] = runOf(0);
+    for (uint32_t at = 1; at <= triangles; ++at) {
+        RunColours colours = startColours;
+        QuadBlend blend = startBlend;
+        if (at < triangles) std::tie(colours, blend) = runOf(at);
+        if (at < triangles && blend == startBlend &&
+            keys[static_cast<int>(colours)] == keys[static_cast<int>(startColours)])
+            continue;
+        if (startBlend != QuadBlend::Skip) {
+            runColours = startColours;
+            if (blendLeftOff != (startBlend == QuadBlend::Replace)) {
+                blendLeftOff = startBlend == QuadBlend::Replace;
+                ApplyBlend();
+            }
+            if (!UseDrawProgram()) return INVALIDCALL;
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(firstVertex + start * 3),
+                         static_cast<GLsizei>((at - start) * 3));
+        }
+        start = at;
+        startColours = colours;
+        startBlend = blend;
+    }
+    if (blendLeftOff) {
+        blendLeftOff = false;
+        ApplyBlend();
+    }
+    return OK;
+}
+
+namespace {
+
+// The alpha of a fragment is the product of the arguments its operation takes: the texture's, the
+// diffuse colour's or both.
+void AlphaArguments(const FixedFunctionKey& key, bool& texture, bool& diffuse) {
+    const auto take = [&](uint8_t argument) { (argument == TA_TEXTURE ? texture : diffuse) = true; };
+    texture = diffuse = false;
+    if (key.alphaOp == TOP_DISABLE)
+        diffuse = true;
+    else if (key.alphaOp == TOP_SELECTARG1)
+        take(key.alphaArg1);
+    else if (key.alphaOp == TOP_SELECTARG2)
+        take(key.alphaArg2);
+    else
+        take(key.alphaArg1), take(key.alphaArg2);
+}
+
+TexelCoverage::Kind AlphaKind(const uint8_t* vertices, uint32_t count, uint32_t stride,
+                              const VertexElement& diffuse) {
+    uint32_t any = 0, all = 0xFF;
+    for (uint32_t at = 0; at < count; ++at) {
+        uint32_t colour;
+        std::memcpy(&colour, vertices + size_t(at) * stride + diffuse.offset, sizeof colour);
+        any |= colour >> 24, all &= colour >> 24;
+    }
+    return any == 0 ? TexelCoverage::CLEAR : all == 0xFF ? TexelCoverage::OPAQUE : TexelCoverage::MIXED;
+}
+
+// The nearest texels sampled at the pixel centres between two edges of a quad, where the texture
+// coordinate runs from `from` to `to`; false where they may reach past the texture and the address mode
+// would wrap them.
+bool SampledTexels(double edge0, double edge1, double from, double to, uint32_t size, uint32_t address,
+                   int32_t& first, int32_t& end) {
+    // Pixel centres lie at halves. A centre on an edge, or within the rasteriser's snapping of it, may go
+    // either way: it is counted in, and its coordinate given the margin of the interpolation's error.
+    constexpr double EDGE = 1.0 / 64;
+    const double firstCentre = std::ceil(edge0 - 0.5 - EDGE) + 0.5,
+                 lastCentre = std::floor(edge1 - 0.5 + EDGE) + 0.5;
+    if (firstCentre > lastCentre) return false;
+    const double perPixel = (to - from) / (edge1 - edge0);
+    const double a = (from + (firstCentre - edge0) * perPixel) * size,
+                 b = (from + (lastCentre - edge0) * perPixel) * size;
+    const double margin = 1.0 / 64 + std::abs(perPixel) * size / 128;
+    double low = std::floor(std::min(a, b) - margin), high = std::floor(std::max(a, b) + margin) + 1;
+    if (address == TADDRESS_CLAMP) {
+        low = std::clamp(low, 0.0, double(size) - 1), high = std::clamp(high, 1.0, double(size));
+    } else if (low < 0 || high > size) {
+        return false;
+    }
+    first = static_cast<int32_t>(low), end = static_cast<int32_t>(high);
+    return true;
+}
+
+} // namespace
+
+bool GlDevice::QuadBlendingOfDraw(QuadBlending& out) {
+    const auto& render = shadow.render;
+    const auto& stage0 = shadow.sampler[0];
+    if (packageProgram || !textures[0] || !render[RS_ALPHABLENDENABLE] || !OrthographicW() ||
+        stage0[SAMP_MAGFILTER] > TEXF_POINT || stage0[SAMP_MINFILTER] > TEXF_POINT)
+        return false;
+    for (size_t slot = 1; slot < targets.size(); ++slot)
+        if (targets[slot]) return false;
+    const FixedFunctionKey key = CurrentKey(false);
+    if (key.lighting || key.pretransformed) return false;
+    // Source alpha of one keeps the source whole and none of the destination; of nought, the reverse.
+    const uint32_t source = render[RS_SRCBLEND], destination = render[RS_DESTBLEND];
+    const bool overAlpha =
+        source == BLEND_BOTHSRCALPHA || (source == BLEND_SRCALPHA && destination == BLEND_INVSRCALPHA);
+    out.replace = overAlpha || (source == BLEND_ONE && destination == BLEND_INVSRCALPHA);
+    // A left out quad writes no depth or stencil either.
+    out.skip = overAlpha && !render[RS_ZENABLE] && !render[RS_STENCILENABLE];
+    if (!out.replace && !out.skip) return false;
+    AlphaArguments(key, out.textureAlpha, out.diffuseAlpha);
+    out.diffuse = DiffuseElement();
+    if (out.diffuseAlpha && !out.diffuse) return false;
+    for (const VertexElement& element : CurrentElements()) {
+        if (element.usageIndex != 0 || element.stream != 0) continue;
+        if (element.usage == DECLUSAGE_POSITION && element.type == DECLTYPE_FLOAT3) out.position = &element;
+        if (element.usage == DECLUSAGE_TEXCOORD && element.type == DECLTYPE_FLOAT2)
+            out.coordinates = &element;
+    }
+    if (!out.position || !out.coordinates) return false;
+    out.texture = &textures[0]->Level();
+    out.transform = Multiply(Multiply(world, view), projection);
+    return true;
+}
+
+bool GlDevice::QuadTexels(const QuadBlending& blending, const uint8_t* quad, uint32_t stride,
+                          Rect& texels) const {
+    // Only corners where the edge is (as far as the rasteriser can tell) keep the margins below.
+    const auto OnEdge = [](double a, double b) { return std::abs(a - b) <= 1e-3; };
+    // Six corners at the four of one rectangle on the target, each side with one texture coordinate.
+    double x[6], y[6], u[6], v[6];
+    for (int at = 0; at < 6; ++at) {
+        float xyz[3], uv[2];
+        std::memcpy(xyz, quad + size_t(at) * stride + blending.position->offset, sizeof xyz);
+        std::memcpy(uv, quad + size_t(at) * stride + blending.coordinates->offset, sizeof uv);
+        const auto& m = blending.transform;
+        double clip[4];
+        for (int j = 0; j < 4; ++j)
+            clip[j] =
+                double(xyz[0]) * m[j] + double(xyz[1]) * m[4 + j] + double(xyz[2]) * m[8 + j] + m[12 + j];
+        if (std::abs(clip[3] - 1) > 1e-6) return false;
+        // In pixels from the target's top left, pixel centres at halves (the draw's half-pixel shift).
+        x[at] = (clip[0] + 1) / 2 * viewport.width + 0.5;
+        y[at] = (1 - clip[1]) / 2 * viewport.height + 0.5;
+        u[at] = uv[0], v[at] = uv[1];
+    }
+    const double left = *std::min_element(x, x + 6), right = *std::max_element(x, x + 6);
+    const double top = *std::min_element(y, y + 6), bottom = *std::max_element(y, y + 6);
+    if (right - left < 1e-3 || bottom - top < 1e-3) return false;
+    const double unset = std::nan("");
+    double uLeft = unset, uRight = unset, vTop = unset, vBottom = unset;
+    for (int at = 0; at < 6; ++at) {
+        const bool onLeft = OnEdge(x[at], left), onTop = OnEdge(y[at], top);
+        if (!(onLeft || OnEdge(x[at], right)) || !(onTop || OnEdge(y[at], bottom))) return false;
+        double& uSide = onLeft ? uLeft : uRight;
+        double& vSide = onTop ? vTop : vBottom;
+        if (std::isnan(uSide)) uSide = u[at];
+        if (std::isnan(vSide)) vSide = v[at];
+        if (uSide != u[at] || vSide != v[at]) return false;
+    }
+    if (std::isnan(uLeft) || std::isnan(uRight) || std::isnan(vTop) || std::isnan(vBottom)) return false;
+    const SurfaceDesc& texture = textures[0]->Level().Desc();
+    const auto& stage0 = shadow.sampler[0];
+    return SampledTexels(left, right, uLeft, uRight, texture.width, stage0[SAMP_ADDRESSU], texels.left,
+                         texels.right) &&
+           SampledTexels(top, bottom, vTop, vBottom, texture.height, stage0[SAMP_ADDRESSV], texels.top,
+                         texels.bottom);
+}
+
+GlDevice::QuadBlend GlDevice::BlendOfQuad(const QuadBlending& blending, const uint8_t* quad,
+                                          uint32_t stride) const {
+    TexelCoverage::Kind diffuse = TexelCoverage::OPAQUE, texture = TexelCoverage::OPAQUE;
+    if (blending.diffuseAlpha) diffuse = AlphaKind(quad, 6, stride, *blending.diffuse);
+    if (blending.textureAlpha && diffuse != TexelCoverage::CLEAR) {
+        Rect texels;
+        if (!QuadTexels(blending, quad, stride, texels)) return QuadBlend::Blend;
+        texture = blending.texture->CoverageOf(texels);
+    }
+    if (diffuse == TexelCoverage::CLEAR || texture == TexelCoverage::CLEAR)
+        return blending.skip ? QuadBlend::Skip : QuadBlend::Blend;
+    if (diffuse == TexelCoverage::OPAQUE && texture == TexelCoverage::OPAQUE && blending.replace)
+        return QuadBlend::Replace;
+    return QuadBlend::Blend;
 }
 
 bool GlDevice::DrawCopiesTexelsAsTheyAre() const {
@@ -1227,7 +1451,20 @@ uint8_t GlDevice::AlphaTestFunction() const {
     return static_cast<uint8_t>(function);
 }
 
+FixedFunctionKey GlDevice::ProgramKey() const {
+    FixedFunctionKey key = CurrentKey(runColours == RunColours::White);
+    // A colour alike at the three corners interpolates to itself where w is one everywhere: the provoking
+    // vertex's colour is the same, without interpolating it.
+    if (runColours == RunColours::PerTriangle && !key.lighting && !key.pretransformed && OrthographicW())
+        key.flatShading = true;
+    return key;
+}
+
 FixedFunctionKey GlDevice::CurrentKey() const {
+    return CurrentKey(diffuseWhite);
+}
+
+FixedFunctionKey GlDevice::CurrentKey(bool white) const {
     FixedFunctionKey key;
     for (const VertexElement& element : CurrentElements()) {
         if (element.usage == DECLUSAGE_POSITIONT) key.pretransformed = true;
@@ -1245,7 +1482,7 @@ FixedFunctionKey GlDevice::CurrentKey() const {
     key.alphaArg1 = static_cast<uint8_t>(stage[TSS_ALPHAARG1] & 0xF);
     key.alphaArg2 = static_cast<uint8_t>(stage[TSS_ALPHAARG2] & 0xF);
     key.alphaFunc = AlphaTestFunction();
-    if (diffuseWhite && !key.lighting && !key.pretransformed && OrthographicW()) {
+    if (white && !key.lighting && !key.pretransformed && OrthographicW()) {
         // Texture times a diffuse colour of exactly one is the texture: the program that only samples is
         // the one the software rasteriser runs as a plain copy.
         SelectTextureForWhite(key.colourOp, key.colourArg1, key.colourArg2);
@@ -1383,7 +1620,7 @@ void GlDevice::SetFixup(bool lines) {
 
 void GlDevice::ApplyBlend() {
     const auto& render = shadow.render;
-    if (!render[RS_ALPHABLENDENABLE]) {
+    if (!render[RS_ALPHABLENDENABLE] || blendLeftOff) {
         glDisable(GL_BLEND);
         return;
     }
@@ -1692,6 +1929,7 @@ Result GlDevice::StretchRect(Surface* source, const Rect* sourceRect, Surface* d
     MakePixelsCurrent(*to);
     from->EnsureStorage();
     to->EnsureStorage();
+    to->PixelsChanged();
     BindForRead(*from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
     // The draw framebuffer is borrowed: its attachments are put back at the next draw.

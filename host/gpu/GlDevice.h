@@ -17,6 +17,7 @@
 #include "host/gpu/GlPackageProgram.h"
 #include "host/gpu/GlProgram.h"
 #include "host/gpu/GpuCommon.h"
+#include "host/gpu/TexelCoverage.h"
 
 #include <optional>
 #include <set>
@@ -56,6 +57,10 @@ class GlSurface : public Surface {
     void Resize(uint32_t width, uint32_t height);
     void Forget(); // the device is going away: the GL object goes with its context
     GLuint Name() const { return name; }
+    // Whether a rectangle of texels is all clear or all opaque; always MIXED for a target, which draws
+    // change, and for formats other than 32-bit colour with alpha.
+    TexelCoverage::Kind CoverageOf(const Rect& texels);
+    void PixelsChanged() { coverage.Forget(); }
     bool IsDepth() const { return IsDepthFormat(desc.format) && !container; }
     const SurfaceDesc& Desc() const { return desc; }
 
@@ -73,6 +78,7 @@ class GlSurface : public Surface {
     Rect lockRect;
     uint32_t lockFlags = 0;
     std::vector<uint8_t> lockBuffer;
+    TexelCoverage coverage;
 };
 
 class GlTexture : public RefCounted<Texture> {
@@ -325,7 +331,32 @@ class GlDevice : public DeviceBase {
     Result WriteConstants(bool vertexStage, uint32_t start, GlPackageProgram::Registers kind,
                           const void* data, uint32_t count);
     const std::vector<VertexElement>& CurrentElements() const;
+    // The fixed-function state as a program key, taking the draw's diffuse colour as given (white: opaque
+    // white at every vertex).
     FixedFunctionKey CurrentKey() const;
+    FixedFunctionKey CurrentKey(bool white) const;
+    // The key of the program that draws the run of triangles under way.
+    FixedFunctionKey ProgramKey() const;
+    // How a run of triangles has its diffuse colour: varying over a triangle, opaque white everywhere, or
+    // one colour over each triangle.
+    enum class RunColours : uint8_t { Interpolated = 0, White = 1, PerTriangle = 2 };
+    const VertexElement* DiffuseElement() const; // null where it is not a packed colour of stream 0
+    RunColours TriangleColours(const uint8_t* triangle, uint32_t stride, const VertexElement& diffuse) const;
+    // How a quad of a blended list meets what lies under it: blended, put over it as it is (its every
+    // fragment opaque) or left out (its every fragment clear).
+    enum class QuadBlend : uint8_t { Blend = 0, Replace = 1, Skip = 2 };
+    struct QuadBlending {
+        bool replace = false, skip = false; // what the blend state lets an opaque or a clear quad do
+        bool textureAlpha = false, diffuseAlpha = false; // what the fragment's alpha is the product of
+        GlSurface* texture = nullptr;
+        const VertexElement *position = nullptr, *coordinates = nullptr, *diffuse = nullptr;
+        std::array<float, 16> transform{};
+    };
+    bool QuadBlendingOfDraw(QuadBlending& out);
+    bool QuadTexels(const QuadBlending& blending, const uint8_t* quad, uint32_t stride, Rect& texels) const;
+    QuadBlend BlendOfQuad(const QuadBlending& blending, const uint8_t* quad, uint32_t stride) const;
+    Result DrawTrianglesInRuns(uint32_t triangles, uint32_t firstVertex, const uint8_t* vertices,
+                               uint32_t stride);
     // The alpha test's comparison while it can fail a fragment; 0 when it is off or always passes.
     uint8_t AlphaTestFunction() const;
     // The lighting uniforms from the lights, the material, the ambient colour and the view.
@@ -415,6 +446,8 @@ class GlDevice : public DeviceBase {
     bool depthStencilAttached = false;
     bool blendedDrawsLeaveDepthStencil = false; // see RasteriserRunsInCallingThread
     bool diffuseWhite = false; // the draw under way has an opaque white diffuse colour at every vertex
+    RunColours runColours = RunColours::Interpolated;
+    bool blendLeftOff = false; // the run under way covers with opaque fragments only
     // The draw under way puts texels one for one over the whole back buffer: in the window a copy.
     bool drawCopiesOverWindow = false;
     std::set<GlSurface*> surfaces;

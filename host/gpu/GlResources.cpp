@@ -122,6 +122,7 @@ bool GlSurface::Create() {
 }
 
 void GlSurface::MakeStorage(const void* pixels) {
+    PixelsChanged();
     GlFormat format;
     GlFormatOf(desc.format, format);
     glTexImage2D(GL_TEXTURE_2D, 0, format.internalFormat, desc.width, desc.height, 0, format.format,
@@ -172,6 +173,7 @@ Result GlSurface::UnlockRect() {
     if (!locked) return INVALIDCALL;
     locked = false;
     if (device && !(lockFlags & LOCK_READONLY)) {
+        PixelsChanged();
         GlFormat format;
         GlFormatOf(desc.format, format);
         device->BindTextureForUpload(name);
@@ -194,6 +196,7 @@ Result GlSurface::Write(const Rect* rect, const void* pixels, int32_t pitch) {
     GlFormat format;
     GlFormatOf(desc.format, format);
     device->MakePixelsCurrent(*this);
+    PixelsChanged();
     device->BindTextureForUpload(name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(uint32_t(pitch) / pixelBytes));
@@ -208,6 +211,23 @@ Result GlSurface::Write(const Rect* rect, const void* pixels, int32_t pitch) {
     }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return OK;
+}
+
+TexelCoverage::Kind GlSurface::CoverageOf(const Rect& texels) {
+    if (!device || !container || !hasStorage || (desc.usage & USAGE_RENDERTARGET) ||
+        desc.format != FMT_A8R8G8B8 || desc.width > UINT16_MAX || desc.height > UINT16_MAX ||
+        texels.left < 0 || texels.top < 0 || texels.right <= texels.left || texels.bottom <= texels.top ||
+        uint32_t(texels.right) > desc.width || uint32_t(texels.bottom) > desc.height)
+        return TexelCoverage::MIXED;
+    if (const TexelCoverage::Kind* known = coverage.Known(texels)) return *known;
+    const GLsizei width = texels.right - texels.left, height = texels.bottom - texels.top;
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    device->BindForRead(*this);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(texels.left, texels.top, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    const TexelCoverage::Kind kind = TexelCoverage::OfPixels(pixels.data(), size_t(width) * size_t(height));
+    coverage.Remember(texels, kind);
+    return kind;
 }
 
 GlTexture::GlTexture(GlDevice* device, const SurfaceDesc& desc) : level(device, desc, false, this) {}

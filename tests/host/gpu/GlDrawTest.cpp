@@ -136,6 +136,24 @@ TEST_F(DrawTest, TargetCopiedIntoItsTextureSamplesTopLeftFirst) {
     EXPECT_EQ(viewport.x + viewport.y, 0u);
 }
 
+// Without a window, the back buffer's whole clear waits for what comes next, and lies under it all the same.
+TEST_F(DrawTest, WindowlessBackBufferClearLiesUnderWhatFollows) {
+    Ref<Surface> backBuffer;
+    device->GetBackBuffer(0, 0, BACKBUFFER_TYPE_MONO, backBuffer.Out());
+    ASSERT_EQ(device->SetRenderTarget(0, backBuffer.Get()), OK);
+    std::array<float, 16> projection = PixelProjection(64, 48);
+    device->SetTransform(TS_PROJECTION, projection.data());
+    const uint32_t everything = CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL;
+    ASSERT_EQ(device->Clear(everything, 0xFF204080, 1, 0), OK);
+    EXPECT_EQ(PixelAt(Read(backBuffer.Get()), 63, 47), (std::array<int, 4>{0x80, 0x40, 0x20, 0xFF}));
+
+    ASSERT_EQ(device->Clear(everything, 0xFF806040, 1, 0), OK);
+    DrawColourTriangle({0, 0, 8, 0, 0, 8}, WHITE);
+    const Image drawn = Read(backBuffer.Get());
+    EXPECT_EQ(PixelAt(drawn, 1, 1), (std::array<int, 4>{0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(PixelAt(drawn, 40, 40), (std::array<int, 4>{0x40, 0x60, 0x80, 0xFF}));
+}
+
 TEST_F(DrawTest, AlphaTestCullingColoursAndFog) {
     Ref<Surface> target = MakeTarget(4, 4);
     auto centre = [&] {
@@ -266,6 +284,116 @@ TEST_F(DrawTest, WhiteVerticesDrawTheTexelsAndOtherColoursStillTint) {
                                                  {8, 8, 0, 0xFF808080, 1, 1}});
     ASSERT_EQ(device->DrawPrimitive(PT_TRIANGLESTRIP, 4, 2), OK);
     EXPECT_EQ(PixelAt(Read(target.Get()), 6, 6), (std::array<int, 4>{0x80, 0x80, 0x80, 0xFF}));
+}
+
+// One list of quads mixing white, tinted, faded and shaded ones, blended over a backdrop, gives the very
+// pixels each quad gives drawn on its own.
+TEST_F(DrawTest, ListOfMixedColoursDrawsEachQuadAsAlone) {
+    Ref<Texture> texture = MakeTexture(2, 2, {0x80FF4020, 0xFF00FF00, 0x400000FF, 0xFFC08040});
+    device->SetTexture(0, texture.Get());
+    device->SetRenderState(RS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+    device->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+    struct Quad {
+        float x;
+        uint32_t colours[4]; // top left, top right, bottom left, bottom right
+    };
+    const Quad quads[] = {{0, {WHITE, WHITE, WHITE, WHITE}},
+                          {8, {0xFF8040C0, 0xFF8040C0, 0xFF8040C0, 0xFF8040C0}},
+                          {16, {0x0FFFFFFF, 0x0FFFFFFF, 0x0FFFFFFF, 0x0FFFFFFF}},
+                          {24, {WHITE, WHITE, WHITE, WHITE}},
+                          {32, {WHITE, 0xFF000000, 0x80FF0000, WHITE}},
+                          {40, {0x99FFFFFF, 0x99FFFFFF, 0x99FFFFFF, 0x99FFFFFF}}};
+    const auto backdrop = [&] { device->Clear(CLEAR_TARGET, 0x80406080, 1, 0); };
+
+    Ref<Surface> alone = MakeTarget(48, 8);
+    backdrop();
+    for (const Quad& quad : quads) {
+        TexturedVertex strip[4] = {{quad.x, 0, 0, quad.colours[0], 0, 0},
+                                   {quad.x + 8, 0, 0, quad.colours[1], 1, 0},
+                                   {quad.x, 8, 0, quad.colours[2], 0, 1},
+                                   {quad.x + 8, 8, 0, quad.colours[3], 1, 1}};
+        device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+        ASSERT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, strip, sizeof(TexturedVertex)), OK);
+    }
+    const Image expected = Read(alone.Get());
+
+    std::vector<TexturedVertex> list;
+    for (const Quad& quad : quads) {
+        const TexturedVertex topLeft{quad.x, 0, 0, quad.colours[0], 0, 0};
+        const TexturedVertex topRight{quad.x + 8, 0, 0, quad.colours[1], 1, 0};
+        const TexturedVertex bottomLeft{quad.x, 8, 0, quad.colours[2], 0, 1};
+        const TexturedVertex bottomRight{quad.x + 8, 8, 0, quad.colours[3], 1, 1};
+        list.insert(list.end(), {topLeft, topRight, bottomLeft, topRight, bottomRight, bottomLeft});
+    }
+    Ref<Surface> batched = MakeTarget(48, 8);
+    backdrop();
+    Ref<VertexBuffer> buffer = StreamOfVertices(list);
+    ASSERT_EQ(device->DrawPrimitive(PT_TRIANGLELIST, 0, static_cast<uint32_t>(list.size() / 3)), OK);
+    EXPECT_EQ(Read(batched.Get()).bgra, expected.bgra);
+}
+
+// Blended pictures over texels all opaque or all clear draw the very pixels blending gives, as do those
+// over both, and so again once the texels have changed.
+TEST_F(DrawTest, BlendedListOverOpaqueOrClearTexelsGivesTheBlendedPixels) {
+    const uint32_t dark = 0xFF204080, light = 0xFFC0A060, magenta = 0x00FF00FF, cyan = 0x0000FFFF;
+    // The left half opaque, the right half clear.
+    Ref<Texture> texture = MakeTexture(4, 2, {dark, light, magenta, cyan, light, dark, cyan, magenta});
+    device->SetTexture(0, texture.Get());
+    device->SetRenderState(RS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+    device->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+    struct Quad {
+        float x0, y0, x1, y1, u0, u1;
+        uint32_t colour;
+    };
+    const Quad quads[] = {
+        {0, 0, 4, 4, 0, 0.5f, WHITE},            // opaque texels
+        {4, 0, 8, 4, 0.5f, 1, WHITE},            // clear texels
+        {8, 0, 16, 4, 0, 1, WHITE},              // both
+        {16, 0, 20, 4, 0, 0.5f, 0x80FFFFFF},     // opaque texels faded
+        {20, 0, 24, 4, 0, 0.5f, 0xFF8040C0},     // opaque texels tinted
+        {24.5f, 0.5f, 28.5f, 4, 0, 0.5f, WHITE}, // edges through pixel centres
+        {28, 0, 36, 4, 0, 0.5f, WHITE},          // magnified
+        {36, 0, 40, 4, 0.25f, 0.75f, WHITE},     // across the halves
+        {40, 0, 44, 4, 0.5f, 1, 0x00FFFFFF},     // clear texels, clear colour
+    };
+    const auto vertex = [](const Quad& quad, bool right, bool bottom) {
+        return TexturedVertex{right ? quad.x1 : quad.x0, bottom ? quad.y1 : quad.y0, 0, quad.colour,
+                              right ? quad.u1 : quad.u0, bottom ? 1.0f : 0.0f};
+    };
+    const auto drawAlone = [&] {
+        Ref<Surface> target = MakeTarget(44, 4);
+        device->Clear(CLEAR_TARGET, 0x80406080, 1, 0);
+        device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+        for (const Quad& quad : quads) {
+            TexturedVertex strip[4] = {vertex(quad, false, false), vertex(quad, true, false),
+                                       vertex(quad, false, true), vertex(quad, true, true)};
+            EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, strip, sizeof(TexturedVertex)), OK);
+        }
+        return Read(target.Get());
+    };
+    const auto drawAsList = [&] {
+        Ref<Surface> target = MakeTarget(44, 4);
+        device->Clear(CLEAR_TARGET, 0x80406080, 1, 0);
+        std::vector<TexturedVertex> list;
+        for (const Quad& quad : quads)
+            list.insert(list.end(),
+                        {vertex(quad, false, false), vertex(quad, true, false), vertex(quad, false, true),
+                         vertex(quad, true, false), vertex(quad, true, true), vertex(quad, false, true)});
+        device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+        EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, static_cast<uint32_t>(list.size() / 3),
+                                          list.data(), sizeof(TexturedVertex)),
+                  OK);
+        return Read(target.Get());
+    };
+    EXPECT_EQ(drawAsList().bgra, drawAlone().bgra);
+
+    // The opaque half turns half clear: what was known of it is forgotten.
+    const uint32_t faded[2] = {0x80204080, 0x00C0A060};
+    const Rect left{0, 0, 2, 1};
+    ASSERT_EQ(texture->WriteRect(0, &left, faded, sizeof faded), OK);
+    EXPECT_EQ(drawAsList().bgra, drawAlone().bgra);
 }
 
 TEST_F(DrawTest, DepthStencilAndColourMaskGateWrites) {

@@ -1,0 +1,31 @@
+#pragma once
+// Whether rectangles of a texture's texels are wholly clear, wholly opaque or neither: a draw can then tell
+// whether a picture will only cover, or only leave alone, what lies under it. Each rectangle is read once,
+// when first asked about, until the texture's pixels change.
+
+#include "host/gpu/Gpu.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+
+namespace host::gpu {
+
+class TexelCoverage {
+  public:
+    enum Kind : uint8_t { CLEAR = 0, OPAQUE = 1, MIXED = 2 };
+
+    // Of pixels in memory order B, G, R, A.
+    static Kind OfPixels(const uint8_t* bgra, size_t count);
+
+    const Kind* Known(const Rect& texels) const;
+    void Remember(const Rect& texels, Kind kind);
+    void Forget() { known.clear(); }
+
+  private:
+    static uint64_t Key(const Rect& texels);
+
+    std::unordered_map<uint64_t, Kind> known; // the same pictures are asked about frame after frame
+};
+
+} // namespace host::gpu
