@@ -6,8 +6,9 @@
 # the processor time of all its threads, the drawing's share of it (against the same play with no frame
 # drawn), and the resident size per course, at the first frame, at its peak and back at the title. Given
 # a baseline build, both play in the same rounds, alternating, and the tables show ratios after /
-# before. Medians of the rounds. A whole-game round takes about ten minutes a build with the software
-# driver; --window times only each course's first frames, each course played from the title on its own.
+# before. Medians of the rounds. A whole-game round takes three (quiet) to ten (loaded) minutes a build
+# with the software driver; --window times only each course's first frames, each course played from the
+# title on its own.
 #
 #     bench/game.sh [--rounds N (5)] [--window FRAMES] [--startup-rounds N (15, 0: none)] BUILD [BASELINE]
 set -euo pipefail
