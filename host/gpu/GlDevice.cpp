@@ -22,6 +22,13 @@ bool RasteriserRunsInCallingThread() {
     return threads && std::strcmp(threads, "0") == 0;
 }
 
+// The packed colour of a vertex.
+uint32_t VertexColour(const uint8_t* vertices, uint32_t at, uint32_t stride, const VertexElement& diffuse) {
+    uint32_t colour;
+    std::memcpy(&colour, vertices + size_t(at) * stride + diffuse.offset, sizeof colour);
+    return colour;
+}
+
 constexpr std::array<float, 16> IDENTITY = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 // Vertices drawn from user memory go through one buffer, refilled from the start when full.
 constexpr uint32_t USER_BUFFER_BYTES = 4u << 20;
@@ -1060,17 +1067,11 @@ Result GlDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const v
 }
 
 bool GlDevice::DiffuseAllWhite(const uint8_t* vertices, uint32_t count, uint32_t stride) const {
-    for (const VertexElement& element : CurrentElements()) {
-        if (element.usage != DECLUSAGE_COLOR || element.usageIndex != 0) continue;
-        if (element.stream != 0 || element.type != DECLTYPE_D3DCOLOR) return false;
-        for (uint32_t at = 0; at < count; ++at) {
-            uint32_t colour;
-            std::memcpy(&colour, vertices + size_t(at) * stride + element.offset, sizeof colour);
-            if (colour != 0xFFFFFFFFu) return false;
-        }
-        return true;
-    }
-    return false;
+    const VertexElement* diffuse = DiffuseElement();
+    if (!diffuse) return false;
+    for (uint32_t at = 0; at < count; ++at)
+        if (VertexColour(vertices, at, stride, *diffuse) != 0xFFFFFFFFu) return false;
+    return true;
 }
 
 Result GlDevice::Draw(uint32_t type, uint32_t primitiveCount, GLuint buffer, uint32_t offset, uint32_t stride,
@@ -1113,8 +1114,8 @@ const VertexElement* GlDevice::DiffuseElement() const {
 GlDevice::RunColours GlDevice::TriangleColours(const uint8_t* triangle, uint32_t stride,
                                                const VertexElement& diffuse) const {
     uint32_t colours[3];
-    for (int corner = 0; corner < 3; ++corner)
-        std::memcpy(&colours[corner], triangle + size_t(corner) * stride + diffuse.offset, sizeof colours[0]);
+    for (uint32_t corner = 0; corner < 3; ++corner)
+        colours[corner] = VertexColour(triangle, corner, stride, diffuse);
     if (colours[0] != colours[1] || colours[0] != colours[2]) return RunColours::Interpolated;
     return colours[0] == 0xFFFFFFFFu ? RunColours::White : RunColours::PerTriangle;
 }
@@ -1127,10 +1128,8 @@ Result GlDevice::DrawTrianglesInRuns(uint32_t triangles, uint32_t firstVertex, c
     const VertexElement* diffuse = packageProgram ? nullptr : DiffuseElement();
     uint64_t keys[3] = {};
     if (diffuse) {
-        for (RunColours colours : {RunColours::Interpolated, RunColours::White, RunColours::PerTriangle}) {
-            runColours = colours;
-            keys[static_cast<int>(colours)] = ProgramKey().Packed();
-        }
+        for (RunColours colours : {RunColours::Interpolated, RunColours::White, RunColours::PerTriangle})
+            keys[static_cast<int>(colours)] = ProgramKey(colours).Packed();
     }
     QuadBlending blending;
     const bool byQuad = triangles % 2 == 0 && QuadBlendingOfDraw(blending);
@@ -1193,9 +1192,8 @@ TexelCoverage::Kind AlphaKind(const uint8_t* vertices, uint32_t count, uint32_t 
                               const VertexElement& diffuse) {
     uint32_t any = 0, all = 0xFF;
     for (uint32_t at = 0; at < count; ++at) {
-        uint32_t colour;
-        std::memcpy(&colour, vertices + size_t(at) * stride + diffuse.offset, sizeof colour);
-        any |= colour >> 24, all &= colour >> 24;
+        const uint32_t alpha = VertexColour(vertices, at, stride, diffuse) >> 24;
+        any |= alpha, all &= alpha;
     }
     return any == 0 ? TexelCoverage::CLEAR : all == 0xFF ? TexelCoverage::OPAQUE : TexelCoverage::MIXED;
 }
@@ -1451,11 +1449,11 @@ uint8_t GlDevice::AlphaTestFunction() const {
     return static_cast<uint8_t>(function);
 }
 
-FixedFunctionKey GlDevice::ProgramKey() const {
-    FixedFunctionKey key = CurrentKey(runColours == RunColours::White);
+FixedFunctionKey GlDevice::ProgramKey(RunColours colours) const {
+    FixedFunctionKey key = CurrentKey(colours == RunColours::White);
     // A colour alike at the three corners interpolates to itself where w is one everywhere: the provoking
     // vertex's colour is the same, without interpolating it.
-    if (runColours == RunColours::PerTriangle && !key.lighting && !key.pretransformed && OrthographicW())
+    if (colours == RunColours::PerTriangle && !key.lighting && !key.pretransformed && OrthographicW())
         key.flatShading = true;
     return key;
 }

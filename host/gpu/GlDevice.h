@@ -335,11 +335,11 @@ class GlDevice : public DeviceBase {
     // white at every vertex).
     FixedFunctionKey CurrentKey() const;
     FixedFunctionKey CurrentKey(bool white) const;
-    // The key of the program that draws the run of triangles under way.
-    FixedFunctionKey ProgramKey() const;
     // How a run of triangles has its diffuse colour: varying over a triangle, opaque white everywhere, or
     // one colour over each triangle.
     enum class RunColours : uint8_t { Interpolated = 0, White = 1, PerTriangle = 2 };
+    // The key of the program that draws a run of triangles with such colours.
+    FixedFunctionKey ProgramKey(RunColours colours) const;
     const VertexElement* DiffuseElement() const; // null where it is not a packed colour of stream 0
     RunColours TriangleColours(const uint8_t* triangle, uint32_t stride, const VertexElement& diffuse) const;
     // How a quad of a blended list meets what lies under it: blended, put over it as it is (its every

@@ -48,7 +48,7 @@ bool GlDevice::UseDrawProgram() {
     // The generated programs make themselves current; they only need to know when another was.
     if (programInUse != 0) programs.Unbind();
     programInUse = 0;
-    if (programs.Use(ProgramKey(), uniforms)) return true;
+    if (programs.Use(ProgramKey(runColours), uniforms)) return true;
     std::string line = "Fixed-function program failed: " + programs.LastError() + "\n";
     ReportMessage(line.c_str());
     return false;
