@@ -228,18 +228,6 @@ struct CourseCase {
     std::function<PlayRun()> run;
 };
 
-PlayRun CourseOnItsPage(const char* name, int32_t position, const char* status, int32_t firstFrame,
-                        int32_t scriptEnd, const char* reseed) {
-    PlayRun run;
-    run.name = name;
-    run.script = ScriptChoosingCourse(position) +
-                 ScriptFromFrame(PlayScriptText(std::string(name) + ".txt"), firstFrame);
-    run.saveFile = SaveFileWithCourses(status);
-    run.lastFrame = firstFrame - 1 + scriptEnd;
-    run.reseedRooms = reseed;
-    return run;
-}
-
 // The blue palace is entered straight from the title's first frame; the yellow one through the first
 // course's risen pipe; the red one through the night course's pipe, opened by the sky course's diamonds.
 PlayRun BluePalace() {
@@ -262,7 +250,9 @@ PlayRun YellowPalace() {
     return run;
 }
 
-PlayRun RedPalace() { return RedPalaceByTheNightCoursesPipe("red_palace"); }
+PlayRun RedPalace() {
+    return RedPalaceByTheNightCoursesPipe("red_palace");
+}
 
 // Every twentieth frame of a run, captured: the frames over its pits and through its nightfall.
 std::string EveryTwentiethFrame(int32_t last) {
@@ -273,24 +263,12 @@ std::string EveryTwentiethFrame(int32_t last) {
 }
 
 const CourseCase kCourseViews[] = {
-    {"rm_course1", false, true, false,
-     [] {
-         PlayRun run;
-         run.name = "course1";
-         run.script = NewGameScript() + ScriptFromFrame(PlayScriptText("course1.txt"), kCourseOneFirstFrame);
-         run.lastFrame = kCourseOneFirstFrame - 1 + 2770;
-         return run;
-     }},
-    {"rm_course2", false, false, false,
-     [] { return CourseOnItsPage("course2", 1, "110000", 818, 2400, ""); }},
-    {"rm_course3", true, false, false,
-     [] { return CourseOnItsPage("course3", 2, "111000", 898, 5300, "rm_course3"); }},
-    {"rm_course4", false, false, false,
-     [] { return CourseOnItsPage("course4", 3, "111100", 978, 5920, ""); }},
-    {"rm_course5", true, true, false,
-     [] { return CourseOnItsPage("course5", 4, "111110", 1058, 7998, "rm_course5"); }},
-    {"rm_course6", true, false, true,
-     [] { return CourseOnItsPage("course6", 5, "111111", 1139, 6363, "rm_course6"); }},
+    {"rm_course1", false, true, false, [] { return CourseFromTheTitle(1, 2770, "course1").run; }},
+    {"rm_course2", false, false, false, [] { return CourseFromTheTitle(2, 2400, "course2").run; }},
+    {"rm_course3", true, false, false, [] { return CourseFromTheTitle(3, 5300, "course3").run; }},
+    {"rm_course4", false, false, false, [] { return CourseFromTheTitle(4, 5920, "course4").run; }},
+    {"rm_course5", true, true, false, [] { return CourseFromTheTitle(5, 7998, "course5").run; }},
+    {"rm_course6", true, false, true, [] { return CourseFromTheTitle(6, 6363, "course6").run; }},
     {"rm_yellow_palace", false, false, false, YellowPalace},
     {"rm_red_palace", false, false, false, RedPalace},
     {"rm_blue_palace", false, false, false, BluePalace},
