@@ -129,6 +129,7 @@ class Run:
         selector = selectors.DefaultSelector()
         selector.register(program.stderr, selectors.EVENT_READ)
         pending = b""
+        last_sizes = None
         while True:
             if not selector.select(STALL_SECONDS):
                 program.kill()
@@ -139,7 +140,10 @@ class Run:
                 break
             lines = (pending + chunk).split(b"\n")
             pending = lines.pop()
-            sizes, processor = resident_kb(program.pid), processor_seconds(program.pid)
+            # Once the program has ended its last lines may still be unread, and an ended process has no
+            # resident size: those frames keep the last size read.
+            sizes, processor = resident_kb(program.pid) or last_sizes, processor_seconds(program.pid)
+            last_sizes = sizes
             for line in lines:
                 words = line.split()
                 if len(words) < 3 or words[0] != b"trace":

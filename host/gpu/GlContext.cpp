@@ -72,12 +72,17 @@ EGLDisplay SurfacelessDisplay(std::string& error) {
 
 } // namespace
 
+void PreferRasteriserInCallingThread() {
+    setenv("LP_NUM_THREADS", "0", 0);
+}
+
 bool DebugContextWanted() {
     const char* flag = std::getenv("VEL_GL_DEBUG");
     return flag && std::strcmp(flag, "1") == 0;
 }
 
 std::unique_ptr<GlContext> CreateSurfacelessContext(std::string& error) {
+    PreferRasteriserInCallingThread();
     EGLDisplay display = SurfacelessDisplay(error);
     if (display == EGL_NO_DISPLAY) return nullptr;
     const char* extensions = eglQueryString(display, EGL_EXTENSIONS);

@@ -287,6 +287,7 @@ GlDevice::~GlDevice() {
     glDeleteVertexArrays(1, &vertexArray);
     glDeleteTextures(1, &whiteTexture);
     glDeleteBuffers(1, &userBuffer);
+    glDeleteBuffers(1, &bandBuffer);
     glDeleteSamplers(SAMPLER_STAGES, samplers.data());
     ForgetResources();
     glFinish();
@@ -369,6 +370,7 @@ void GlDevice::InitGlState() {
     // Its storage is made by the first draw from user memory, as a full buffer's would be: the driver
     // fills new storage with zeros, and drawing through vertex buffers never needs it.
     glGenBuffers(1, &userBuffer);
+    glGenBuffers(1, &bandBuffer);
     userBufferOffset = USER_BUFFER_BYTES;
     for (auto& stage : appliedSamplers)
         stage.fill(~0u);
@@ -1098,7 +1100,7 @@ Result GlDevice::Draw(uint32_t type, uint32_t primitiveCount, GLuint buffer, uin
     if (!s_Rasterising) return OK;
     if (type == PT_TRIANGLELIST && primitiveCount > 1 &&
         (!diffuseWhite || shadow.render[RS_ALPHABLENDENABLE]))
-        return DrawTrianglesInRuns(primitiveCount, firstVertex, vertices, stride);
+        return DrawTrianglesInRuns(primitiveCount, buffer, offset, firstVertex, vertices, stride);
     glDrawArrays(PrimitiveMode(type), static_cast<GLint>(firstVertex),
                  static_cast<GLsizei>(VertexCount(type, primitiveCount)));
     return OK;
@@ -1120,8 +1122,8 @@ GlDevice::RunColours GlDevice::TriangleColours(const uint8_t* triangle, uint32_t
     return colours[0] == 0xFFFFFFFFu ? RunColours::White : RunColours::PerTriangle;
 }
 
-Result GlDevice::DrawTrianglesInRuns(uint32_t triangles, uint32_t firstVertex, const uint8_t* vertices,
-                                     uint32_t stride) {
+Result GlDevice::DrawTrianglesInRuns(uint32_t triangles, GLuint buffer, uint32_t offset, uint32_t firstVertex,
+                                     const uint8_t* vertices, uint32_t stride) {
     // A batch of pictures mixes those drawn in white, which need only their texels, with tinted or faded
     // ones, and blended pictures whose texels are all opaque, which need not blend, or all clear, which
     // change nothing: each run of triangles is drawn the leanest way that gives its very pixels.
@@ -1150,7 +1152,13 @@ Result GlDevice::DrawTrianglesInRuns(uint32_t triangles, uint32_t firstVertex, c
         if (at < triangles && blend == startBlend &&
             keys[static_cast<int>(colours)] == keys[static_cast<int>(startColours)])
             continue;
-        if (startBlend != QuadBlend::Skip) {
+        if (startBlend == QuadBlend::Bands) {
+            runColours = startColours;
+            for (uint32_t quad = start; quad < at; quad += 2)
+                if (!DrawQuadInBands(blending, vertices + size_t(quad) * 3 * stride, stride))
+                    return INVALIDCALL;
+            ApplyVertexInput(buffer, offset, stride);
+        } else if (startBlend != QuadBlend::Skip) {
             runColours = startColours;
             if (blendLeftOff != (startBlend == QuadBlend::Replace)) {
                 blendLeftOff = startBlend == QuadBlend::Replace;
@@ -1258,8 +1266,8 @@ bool GlDevice::QuadBlendingOfDraw(QuadBlending& out) {
     return true;
 }
 
-bool GlDevice::QuadTexels(const QuadBlending& blending, const uint8_t* quad, uint32_t stride,
-                          Rect& texels) const {
+bool GlDevice::PlaceOfQuad(const QuadBlending& blending, const uint8_t* quad, uint32_t stride,
+                           QuadPlace& place) const {
     // Only corners where the edge is (as far as the rasteriser can tell) keep the margins below.
     const auto OnEdge = [](double a, double b) { return std::abs(a - b) <= 1e-3; };
     // Six corners at the four of one rectangle on the target, each side with one texture coordinate.
@@ -1279,27 +1287,93 @@ bool GlDevice::QuadTexels(const QuadBlending& blending, const uint8_t* quad, uin
         y[at] = (1 - clip[1]) / 2 * viewport.height + 0.5;
         u[at] = uv[0], v[at] = uv[1];
     }
-    const double left = *std::min_element(x, x + 6), right = *std::max_element(x, x + 6);
-    const double top = *std::min_element(y, y + 6), bottom = *std::max_element(y, y + 6);
-    if (right - left < 1e-3 || bottom - top < 1e-3) return false;
+    place.left = *std::min_element(x, x + 6), place.right = *std::max_element(x, x + 6);
+    place.top = *std::min_element(y, y + 6), place.bottom = *std::max_element(y, y + 6);
+    if (place.right - place.left < 1e-3 || place.bottom - place.top < 1e-3) return false;
     const double unset = std::nan("");
     double uLeft = unset, uRight = unset, vTop = unset, vBottom = unset;
     for (int at = 0; at < 6; ++at) {
-        const bool onLeft = OnEdge(x[at], left), onTop = OnEdge(y[at], top);
-        if (!(onLeft || OnEdge(x[at], right)) || !(onTop || OnEdge(y[at], bottom))) return false;
+        const bool onLeft = OnEdge(x[at], place.left), onTop = OnEdge(y[at], place.top);
+        if (!(onLeft || OnEdge(x[at], place.right)) || !(onTop || OnEdge(y[at], place.bottom))) return false;
         double& uSide = onLeft ? uLeft : uRight;
         double& vSide = onTop ? vTop : vBottom;
         if (std::isnan(uSide)) uSide = u[at];
         if (std::isnan(vSide)) vSide = v[at];
         if (uSide != u[at] || vSide != v[at]) return false;
+        place.onLeft[at] = onLeft, place.onTop[at] = onTop;
     }
     if (std::isnan(uLeft) || std::isnan(uRight) || std::isnan(vTop) || std::isnan(vBottom)) return false;
-    const SurfaceDesc& texture = textures[0]->Level().Desc();
+    place.uLeft = uLeft, place.uRight = uRight, place.vTop = vTop, place.vBottom = vBottom;
+    return true;
+}
+
+bool GlDevice::QuadTexels(const QuadBlending& blending, const QuadPlace& place, Rect& texels) const {
+    const SurfaceDesc& texture = blending.texture->Desc();
     const auto& stage0 = shadow.sampler[0];
-    return SampledTexels(left, right, uLeft, uRight, texture.width, stage0[SAMP_ADDRESSU], texels.left,
-                         texels.right) &&
-           SampledTexels(top, bottom, vTop, vBottom, texture.height, stage0[SAMP_ADDRESSV], texels.top,
-                         texels.bottom);
+    return SampledTexels(place.left, place.right, place.uLeft, place.uRight, texture.width,
+                         stage0[SAMP_ADDRESSU], texels.left, texels.right) &&
+           SampledTexels(place.top, place.bottom, place.vTop, place.vBottom, texture.height,
+                         stage0[SAMP_ADDRESSV], texels.top, texels.bottom);
+}
+
+GlDevice::QuadBlend GlDevice::BlendOfKinds(TexelCoverage::Kind diffuse, TexelCoverage::Kind texture,
+                                           const QuadBlending& blending) {
+    if (diffuse == TexelCoverage::CLEAR || texture == TexelCoverage::CLEAR)
+        return blending.skip ? QuadBlend::Skip : QuadBlend::Blend;
+    if (diffuse == TexelCoverage::OPAQUE && texture == TexelCoverage::OPAQUE && blending.replace)
+        return QuadBlend::Replace;
+    return QuadBlend::Blend;
+}
+
+namespace {
+
+// Whether the six corners differ in nothing but their place and texture coordinate.
+bool CornersAlikeButPlace(const uint8_t* quad, uint32_t stride, uint32_t position, uint32_t coordinates) {
+    for (uint32_t byte = 0; byte < stride; ++byte) {
+        if ((byte >= position && byte < position + 12) || (byte >= coordinates && byte < coordinates + 8))
+            continue;
+        for (uint32_t corner = 1; corner < 6; ++corner)
+            if (quad[size_t(corner) * stride + byte] != quad[byte]) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool GlDevice::BandsOfQuad(const QuadBlending& blending, const uint8_t* quad, uint32_t stride,
+                           TexelCoverage::Kind diffuse, std::vector<QuadBand>& out) const {
+    out.clear();
+    QuadPlace place;
+    Rect texels;
+    if (!CornersAlikeButPlace(quad, stride, blending.position->offset, blending.coordinates->offset) ||
+        !PlaceOfQuad(blending, quad, stride, place) || !QuadTexels(blending, place, texels))
+        return false;
+    const std::vector<TexelCoverage::Kind>* rows = blending.texture->RowCoverageOf(texels);
+    if (!rows) return false;
+    // Each pixel centre well inside the quad's top and bottom edges, and its texture coordinate well
+    // inside one texel row: the bands' edges then lie between centres, and each band's own
+    // interpolation samples the rows the whole quad's does.
+    constexpr double EDGE = 1.0 / 64;
+    const double height = blending.texture->Desc().height;
+    const double first = std::ceil(place.top - 0.5) + 0.5, last = std::floor(place.bottom - 0.5) + 0.5;
+    if (first - place.top < EDGE || place.bottom - last < EDGE) return false;
+    const double perPixel = (place.vBottom - place.vTop) / (place.bottom - place.top);
+    for (double centre = first; centre <= last; centre += 1) {
+        const double texel = (place.vTop + (centre - place.top) * perPixel) * height;
+        const double row = std::floor(texel);
+        if (texel - row < EDGE || row + 1 - texel < EDGE || row < texels.top || row >= texels.bottom)
+            return false;
+        const QuadBlend blend = BlendOfKinds(diffuse, (*rows)[size_t(row) - size_t(texels.top)], blending);
+        if (!out.empty() && out.back().blend == blend)
+            out.back().bottom = centre + 0.5;
+        else
+            out.push_back(QuadBand{out.empty() ? place.top : centre - 0.5, centre + 0.5, blend});
+    }
+    if (out.empty()) return false;
+    out.back().bottom = place.bottom;
+    for (const QuadBand& band : out)
+        if (band.blend != QuadBlend::Blend) return out.size() > 1;
+    return false;
 }
 
 GlDevice::QuadBlend GlDevice::BlendOfQuad(const QuadBlending& blending, const uint8_t* quad,
@@ -1307,15 +1381,74 @@ GlDevice::QuadBlend GlDevice::BlendOfQuad(const QuadBlending& blending, const ui
     TexelCoverage::Kind diffuse = TexelCoverage::OPAQUE, texture = TexelCoverage::OPAQUE;
     if (blending.diffuseAlpha) diffuse = AlphaKind(quad, 6, stride, *blending.diffuse);
     if (blending.textureAlpha && diffuse != TexelCoverage::CLEAR) {
+        QuadPlace place;
         Rect texels;
-        if (!QuadTexels(blending, quad, stride, texels)) return QuadBlend::Blend;
+        if (!PlaceOfQuad(blending, quad, stride, place) || !QuadTexels(blending, place, texels))
+            return QuadBlend::Blend;
         texture = blending.texture->CoverageOf(texels);
+        if (texture == TexelCoverage::MIXED && BandsOfQuad(blending, quad, stride, diffuse, bands))
+            return QuadBlend::Bands;
     }
-    if (diffuse == TexelCoverage::CLEAR || texture == TexelCoverage::CLEAR)
-        return blending.skip ? QuadBlend::Skip : QuadBlend::Blend;
-    if (diffuse == TexelCoverage::OPAQUE && texture == TexelCoverage::OPAQUE && blending.replace)
-        return QuadBlend::Replace;
-    return QuadBlend::Blend;
+    return BlendOfKinds(diffuse, texture, blending);
+}
+
+bool GlDevice::DrawQuadInBands(const QuadBlending& blending, const uint8_t* quad, uint32_t stride) {
+    TexelCoverage::Kind diffuse = TexelCoverage::OPAQUE;
+    if (blending.diffuseAlpha) diffuse = AlphaKind(quad, 6, stride, *blending.diffuse);
+    QuadPlace place;
+    if (!BandsOfQuad(blending, quad, stride, diffuse, bands) || !PlaceOfQuad(blending, quad, stride, place))
+        return false;
+    // Each band's corners lie on the quad's sides, between its top and bottom corners.
+    int topOf[2] = {-1, -1}, bottomOf[2] = {-1, -1};
+    for (int at = 0; at < 6; ++at)
+        (place.onTop[at] ? topOf : bottomOf)[place.onLeft[at]] = at;
+    const auto cornerAt = [&](uint8_t* out, int at, double y) {
+        const int from = topOf[place.onLeft[at]], to = bottomOf[place.onLeft[at]];
+        const double t = (y - place.top) / (place.bottom - place.top);
+        std::memcpy(out, quad + size_t(at) * stride, stride);
+        if (y == place.top || y == place.bottom) {
+            const int same = y == place.top ? from : to;
+            std::memcpy(out + blending.position->offset,
+                        quad + size_t(same) * stride + blending.position->offset, 12);
+            std::memcpy(out + blending.coordinates->offset,
+                        quad + size_t(same) * stride + blending.coordinates->offset, 8);
+            return;
+        }
+        float a[5], b[5], c[5];
+        std::memcpy(a, quad + size_t(from) * stride + blending.position->offset, 12);
+        std::memcpy(a + 3, quad + size_t(from) * stride + blending.coordinates->offset, 8);
+        std::memcpy(b, quad + size_t(to) * stride + blending.position->offset, 12);
+        std::memcpy(b + 3, quad + size_t(to) * stride + blending.coordinates->offset, 8);
+        for (int k = 0; k < 5; ++k)
+            c[k] = float(double(a[k]) + (double(b[k]) - double(a[k])) * t);
+        std::memcpy(out + blending.position->offset, c, 12);
+        std::memcpy(out + blending.coordinates->offset, c + 3, 8);
+    };
+    bandVertices.clear();
+    for (const QuadBand& band : bands) {
+        if (band.blend == QuadBlend::Skip) continue;
+        const size_t at = bandVertices.size();
+        bandVertices.resize(at + 6 * size_t(stride));
+        for (int corner = 0; corner < 6; ++corner)
+            cornerAt(bandVertices.data() + at + size_t(corner) * stride, corner,
+                     place.onTop[corner] ? band.top : band.bottom);
+    }
+    if (bandVertices.empty()) return true;
+    BindArrayBuffer(bandBuffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bandVertices.size()), bandVertices.data(), GL_STREAM_DRAW);
+    ApplyVertexInput(bandBuffer, 0, stride);
+    GLint first = 0;
+    for (const QuadBand& band : bands) {
+        if (band.blend == QuadBlend::Skip) continue;
+        if (blendLeftOff != (band.blend == QuadBlend::Replace)) {
+            blendLeftOff = band.blend == QuadBlend::Replace;
+            ApplyBlend();
+        }
+        if (!UseDrawProgram()) return false;
+        glDrawArrays(GL_TRIANGLES, first, 6);
+        first += 6;
+    }
+    return true;
 }
 
 bool GlDevice::DrawCopiesTexelsAsTheyAre() const {

@@ -60,12 +60,16 @@ class GlSurface : public Surface {
     // Whether a rectangle of texels is all clear or all opaque; always MIXED for a target, which draws
     // change, and for formats other than 32-bit colour with alpha.
     TexelCoverage::Kind CoverageOf(const Rect& texels);
+    // The coverage of each row of the rectangle, top first; null where it cannot be known.
+    const std::vector<TexelCoverage::Kind>* RowCoverageOf(const Rect& texels);
     void PixelsChanged() { coverage.Forget(); }
     bool IsDepth() const { return IsDepthFormat(desc.format) && !container; }
     const SurfaceDesc& Desc() const { return desc; }
 
   private:
     void MakeStorage(const void* pixels);
+    bool CoverageKnowable(const Rect& texels) const;
+    std::vector<uint8_t> ReadTexels(const Rect& texels);
 
     GlDevice* device;
     SurfaceDesc desc;
@@ -344,7 +348,8 @@ class GlDevice : public DeviceBase {
     RunColours TriangleColours(const uint8_t* triangle, uint32_t stride, const VertexElement& diffuse) const;
     // How a quad of a blended list meets what lies under it: blended, put over it as it is (its every
     // fragment opaque) or left out (its every fragment clear).
-    enum class QuadBlend : uint8_t { Blend = 0, Replace = 1, Skip = 2 };
+    // A quad over texels of each kind in bands of rows is drawn band by band.
+    enum class QuadBlend : uint8_t { Blend = 0, Replace = 1, Skip = 2, Bands = 3 };
     struct QuadBlending {
         bool replace = false, skip = false; // what the blend state lets an opaque or a clear quad do
         bool textureAlpha = false, diffuseAlpha = false; // what the fragment's alpha is the product of
@@ -353,10 +358,32 @@ class GlDevice : public DeviceBase {
         std::array<float, 16> transform{};
     };
     bool QuadBlendingOfDraw(QuadBlending& out);
-    bool QuadTexels(const QuadBlending& blending, const uint8_t* quad, uint32_t stride, Rect& texels) const;
+    // A quad as it lands on the target: a rectangle in pixels (centres at halves), each side with one
+    // texture coordinate, and the sides each corner lies on.
+    struct QuadPlace {
+        double left = 0, right = 0, top = 0, bottom = 0;
+        double uLeft = 0, uRight = 0, vTop = 0, vBottom = 0;
+        std::array<bool, 6> onLeft{}, onTop{};
+    };
+    bool PlaceOfQuad(const QuadBlending& blending, const uint8_t* quad, uint32_t stride,
+                     QuadPlace& place) const;
+    bool QuadTexels(const QuadBlending& blending, const QuadPlace& place, Rect& texels) const;
+    // Rows of a quad's pixels, from top to bottom edge, drawn one way.
+    struct QuadBand {
+        double top = 0, bottom = 0;
+        QuadBlend blend = QuadBlend::Blend;
+    };
+    // The quad cut across where the rows of texels it samples change kind; false unless that gives a
+    // band drawn other than blended, each pixel row samples one texel row, and its corners differ only in
+    // place and texture coordinate.
+    bool BandsOfQuad(const QuadBlending& blending, const uint8_t* quad, uint32_t stride,
+                     TexelCoverage::Kind diffuse, std::vector<QuadBand>& bands) const;
+    static QuadBlend BlendOfKinds(TexelCoverage::Kind diffuse, TexelCoverage::Kind texture,
+                                  const QuadBlending& blending);
     QuadBlend BlendOfQuad(const QuadBlending& blending, const uint8_t* quad, uint32_t stride) const;
-    Result DrawTrianglesInRuns(uint32_t triangles, uint32_t firstVertex, const uint8_t* vertices,
-                               uint32_t stride);
+    bool DrawQuadInBands(const QuadBlending& blending, const uint8_t* quad, uint32_t stride);
+    Result DrawTrianglesInRuns(uint32_t triangles, GLuint buffer, uint32_t offset, uint32_t firstVertex,
+                               const uint8_t* vertices, uint32_t stride);
     // The alpha test's comparison while it can fail a fragment; 0 when it is off or always passes.
     uint8_t AlphaTestFunction() const;
     // The lighting uniforms from the lights, the material, the ambient colour and the view.
@@ -423,6 +450,9 @@ class GlDevice : public DeviceBase {
     GLuint vertexArray = 0, whiteTexture = 0;
     GLuint userBuffer = 0;
     uint32_t userBufferOffset = 0;
+    GLuint bandBuffer = 0; // the vertices of a quad's bands
+    mutable std::vector<QuadBand> bands;
+    std::vector<uint8_t> bandVertices;
     GLuint arrayBufferBinding = 0;
     bool inScene = false;
     bool linesDrawn = false;

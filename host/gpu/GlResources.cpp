@@ -213,21 +213,38 @@ Result GlSurface::Write(const Rect* rect, const void* pixels, int32_t pitch) {
     return OK;
 }
 
-TexelCoverage::Kind GlSurface::CoverageOf(const Rect& texels) {
-    if (!device || !container || !hasStorage || (desc.usage & USAGE_RENDERTARGET) ||
-        desc.format != FMT_A8R8G8B8 || desc.width > UINT16_MAX || desc.height > UINT16_MAX ||
-        texels.left < 0 || texels.top < 0 || texels.right <= texels.left || texels.bottom <= texels.top ||
-        uint32_t(texels.right) > desc.width || uint32_t(texels.bottom) > desc.height)
-        return TexelCoverage::MIXED;
-    if (const TexelCoverage::Kind* known = coverage.Known(texels)) return *known;
+bool GlSurface::CoverageKnowable(const Rect& texels) const {
+    return device && container && hasStorage && !(desc.usage & USAGE_RENDERTARGET) &&
+           desc.format == FMT_A8R8G8B8 && desc.width <= UINT16_MAX && desc.height <= UINT16_MAX &&
+           texels.left >= 0 && texels.top >= 0 && texels.right > texels.left && texels.bottom > texels.top &&
+           uint32_t(texels.right) <= desc.width && uint32_t(texels.bottom) <= desc.height;
+}
+
+std::vector<uint8_t> GlSurface::ReadTexels(const Rect& texels) {
     const GLsizei width = texels.right - texels.left, height = texels.bottom - texels.top;
     std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
     device->BindForRead(*this);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(texels.left, texels.top, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
-    const TexelCoverage::Kind kind = TexelCoverage::OfPixels(pixels.data(), size_t(width) * size_t(height));
+    return pixels;
+}
+
+TexelCoverage::Kind GlSurface::CoverageOf(const Rect& texels) {
+    if (!CoverageKnowable(texels)) return TexelCoverage::MIXED;
+    if (const TexelCoverage::Kind* known = coverage.Known(texels)) return *known;
+    const std::vector<uint8_t> pixels = ReadTexels(texels);
+    const TexelCoverage::Kind kind = TexelCoverage::OfPixels(pixels.data(), pixels.size() / 4);
     coverage.Remember(texels, kind);
     return kind;
+}
+
+const std::vector<TexelCoverage::Kind>* GlSurface::RowCoverageOf(const Rect& texels) {
+    if (!CoverageKnowable(texels)) return nullptr;
+    if (const std::vector<TexelCoverage::Kind>* known = coverage.KnownRows(texels)) return known;
+    const std::vector<uint8_t> pixels = ReadTexels(texels);
+    coverage.RememberRows(texels, TexelCoverage::OfRows(pixels.data(), size_t(texels.right - texels.left),
+                                                        size_t(texels.bottom - texels.top)));
+    return coverage.KnownRows(texels);
 }
 
 GlTexture::GlTexture(GlDevice* device, const SurfaceDesc& desc) : level(device, desc, false, this) {}

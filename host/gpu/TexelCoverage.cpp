@@ -5,6 +5,7 @@ namespace {
 
 // Enough answers for every picture of a few texture pages.
 constexpr size_t KNOWN_LIMIT = 1 << 14;
+constexpr size_t KNOWN_ROWS_LIMIT = 1 << 8;
 
 } // namespace
 
@@ -15,6 +16,13 @@ TexelCoverage::Kind TexelCoverage::OfPixels(const uint8_t* bgra, size_t count) {
         if (any != 0 && all != 0xFF) return MIXED;
     }
     return any == 0 ? CLEAR : all == 0xFF ? OPAQUE : MIXED;
+}
+
+std::vector<TexelCoverage::Kind> TexelCoverage::OfRows(const uint8_t* bgra, size_t width, size_t height) {
+    std::vector<Kind> rows(height);
+    for (size_t row = 0; row < height; ++row)
+        rows[row] = OfPixels(bgra + row * width * 4, width);
+    return rows;
 }
 
 uint64_t TexelCoverage::Key(const Rect& texels) {
@@ -30,6 +38,17 @@ const TexelCoverage::Kind* TexelCoverage::Known(const Rect& texels) const {
 void TexelCoverage::Remember(const Rect& texels, Kind kind) {
     if (known.size() >= KNOWN_LIMIT) known.clear();
     known.emplace(Key(texels), kind);
+}
+
+const std::vector<TexelCoverage::Kind>* TexelCoverage::KnownRows(const Rect& texels) const {
+    auto found = knownRows.find(Key(texels));
+    return found == knownRows.end() ? nullptr : &found->second;
+}
+
+void TexelCoverage::RememberRows(const Rect& texels, std::vector<Kind> rows) {
+    // Rows are asked of the large pictures only: backdrops, a few a room.
+    if (knownRows.size() >= KNOWN_ROWS_LIMIT) knownRows.clear();
+    knownRows.emplace(Key(texels), std::move(rows));
 }
 
 } // namespace host::gpu

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 namespace host::gpu {
 
@@ -17,15 +18,20 @@ class TexelCoverage {
 
     // Of pixels in memory order B, G, R, A.
     static Kind OfPixels(const uint8_t* bgra, size_t count);
+    // Of each row of width pixels, top first.
+    static std::vector<Kind> OfRows(const uint8_t* bgra, size_t width, size_t height);
 
     const Kind* Known(const Rect& texels) const;
     void Remember(const Rect& texels, Kind kind);
-    void Forget() { known.clear(); }
+    const std::vector<Kind>* KnownRows(const Rect& texels) const;
+    void RememberRows(const Rect& texels, std::vector<Kind> rows);
+    void Forget() { known.clear(), knownRows.clear(); }
 
   private:
     static uint64_t Key(const Rect& texels);
 
     std::unordered_map<uint64_t, Kind> known; // the same pictures are asked about frame after frame
+    std::unordered_map<uint64_t, std::vector<Kind>> knownRows;
 };
 
 } // namespace host::gpu

@@ -396,6 +396,73 @@ TEST_F(DrawTest, BlendedListOverOpaqueOrClearTexelsGivesTheBlendedPixels) {
     EXPECT_EQ(drawAsList().bgra, drawAlone().bgra);
 }
 
+// A picture clear in some rows, opaque in others and partly clear in the rest is drawn band by band where
+// each pixel row takes one row of texels: the pixels are those of the picture blended whole.
+TEST_F(DrawTest, BlendedPictureOfClearOpaqueAndMixedRowsGivesTheBlendedPixels) {
+    const uint32_t clear = 0x00FF00FF, dark = 0xFF204080, light = 0xFFC0A060, half = 0x80FFFFFF;
+    // Rows, top first: clear, clear, opaque, mixed, opaque, opaque, clear, mixed.
+    const std::vector<uint32_t> rows[] = {{clear, clear}, {clear, clear}, {dark, light},  {light, clear},
+                                          {light, dark},  {dark, dark},   {clear, clear}, {half, dark}};
+    std::vector<uint32_t> texels;
+    for (const auto& row : rows)
+        texels.insert(texels.end(), row.begin(), row.end());
+    Ref<Texture> texture = MakeTexture(2, 8, texels);
+    device->SetTexture(0, texture.Get());
+    device->SetRenderState(RS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+    device->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+    struct Quad {
+        float x0, y0, x1, y1, v0, v1;
+        uint32_t colour;
+    };
+    const Quad quads[] = {
+        {0, 0, 2, 8, 0, 1, WHITE},           // a texel a pixel
+        {2, 0, 4, 8, 0, 1, 0x80FFFFFF},      // faded
+        {4, 0, 6, 8, 0, 1, 0xFF8040C0},      // tinted
+        {6, 2, 8, 18, 0, 1, WHITE},          // two pixel rows a texel row
+        {8, 3, 10, 9, 0.25f, 1, WHITE},      // the lower rows only
+        {10, 0.25f, 12, 8.25f, 0, 1, WHITE}, // a quarter of a pixel lower
+        {12, 0, 14, 24, 0, 1, WHITE},        // three pixel rows a texel row
+        {14, 8, 16, 0, 0, 1, WHITE},         // upside down
+        {16, 0, 18, 8, 0, 1, 0x00FFFFFF},    // clear colour
+    };
+    const auto vertex = [](const Quad& quad, bool right, bool bottom) {
+        return TexturedVertex{right ? quad.x1 : quad.x0, bottom ? quad.y1 : quad.y0, 0, quad.colour,
+                              right ? 1.0f : 0.0f,       bottom ? quad.v1 : quad.v0};
+    };
+    const auto drawAlone = [&] {
+        Ref<Surface> target = MakeTarget(18, 24);
+        device->Clear(CLEAR_TARGET, 0x80406080, 1, 0);
+        device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+        for (const Quad& quad : quads) {
+            TexturedVertex strip[4] = {vertex(quad, false, false), vertex(quad, true, false),
+                                       vertex(quad, false, true), vertex(quad, true, true)};
+            EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, strip, sizeof(TexturedVertex)), OK);
+        }
+        return Read(target.Get());
+    };
+    const auto drawAsList = [&] {
+        Ref<Surface> target = MakeTarget(18, 24);
+        device->Clear(CLEAR_TARGET, 0x80406080, 1, 0);
+        std::vector<TexturedVertex> list;
+        for (const Quad& quad : quads)
+            list.insert(list.end(),
+                        {vertex(quad, false, false), vertex(quad, true, false), vertex(quad, false, true),
+                         vertex(quad, true, false), vertex(quad, true, true), vertex(quad, false, true)});
+        device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+        EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, static_cast<uint32_t>(list.size() / 3),
+                                          list.data(), sizeof(TexturedVertex)),
+                  OK);
+        return Read(target.Get());
+    };
+
+    // The clear rows turn opaque: what was known of the rows is forgotten.
+    const uint32_t opaque[4] = {dark, light, light, dark};
+    const Rect top{0, 0, 2, 2};
+    ASSERT_EQ(texture->WriteRect(0, &top, opaque, 2 * sizeof(uint32_t)), OK);
+    EXPECT_EQ(drawAsList().bgra, drawAlone().bgra);
+}
+
 TEST_F(DrawTest, DepthStencilAndColourMaskGateWrites) {
     Ref<Surface> target = MakeTarget(4, 4);
     auto centre = [&] {
