@@ -21,6 +21,23 @@ function(vel_precompile_headers target group)
   set_property(GLOBAL PROPERTY VEL_PRECOMPILED_FIRST_${group} ${target})
 endfunction()
 
+# A writer of generated sources, <program> in a build tree: built here from SOURCES and linked with LINK,
+# or taken built from the tree VEL_GENERATORS_FROM names.
+function(vel_add_generator target program)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SOURCES;LINK")
+  if(VEL_GENERATORS_FROM)
+    add_executable(${target} IMPORTED GLOBAL)
+    set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${VEL_GENERATORS_FROM}/${program})
+    return()
+  endif()
+  add_executable(${target} ${arg_SOURCES})
+  get_filename_component(name ${program} NAME)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name})
+  if(arg_LINK)
+    target_link_libraries(${target} PRIVATE ${arg_LINK})
+  endif()
+endfunction()
+
 function(vel_unity_build target)
   if(VEL_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
