@@ -173,12 +173,19 @@ function(vel_add_test_shards name folder properties)
   if(VEL_TEST_LEFT_OUT_${name})
     set(filter "--gtest_filter=-${VEL_TEST_LEFT_OUT_${name}}")
   endif()
+  # Under the sanitizers, memory freed by the tests (and the programs they start) stays with the process
+  # instead of going back to the system every few seconds, only to be faulted in again by the next
+  # allocations: a fifth less time for the game tests, for a tenth more peak memory; the checks are the same.
+  set(sanitizer_settings)
+  if(VEL_SANITIZE)
+    set(sanitizer_settings ";ASAN_OPTIONS=string_append::allocator_release_to_os_interval_ms=-1")
+  endif()
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
     set(test ${name}.shard${index})
     add_test(NAME ${test} COMMAND ${name} --gtest_brief=1 ${filter} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${test} PROPERTIES ${properties}
       ENVIRONMENT "VEL_TEST=1;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
-      ENVIRONMENT_MODIFICATION "VEL_AUDIO=set:none" TIMEOUT 1500)
+      ENVIRONMENT_MODIFICATION "VEL_AUDIO=set:none${sanitizer_settings}" TIMEOUT 1500)
   endforeach()
 endfunction()
