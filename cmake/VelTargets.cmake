@@ -175,7 +175,8 @@ function(vel_add_test_shards name folder properties)
   endif()
   # Under the sanitizers, memory freed by the tests (and the programs they start) stays with the process
   # instead of going back to the system every few seconds, only to be faulted in again by the next
-  # allocations: a fifth less time for the game tests, for a tenth more peak memory; the checks are the same.
+  # allocations: the game tests take about an eighth less processor time, for up to a fifth more peak
+  # memory; the checks are the same.
   set(sanitizer_settings)
   if(VEL_SANITIZE)
     set(sanitizer_settings ";ASAN_OPTIONS=string_append::allocator_release_to_os_interval_ms=-1")
