@@ -23,8 +23,9 @@ fuzzing="$top/build/fuzz"
 configure_and_build "$optimised" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # The fuzz targets build with clang and run beside everything below, at the lowest priority: they take
 # the cores that the tests and the sanitizer build leave idle, and the rest at the end.
+# They run the optimised tree's source writers rather than compile their own under the checks.
 mkdir -p "$fuzzing"
-nice -n 19 "$top/scripts/fuzz.sh" "$fuzzing" > "$fuzzing/fuzz.log" 2>&1 &
+VEL_GENERATORS_FROM="$optimised" nice -n 19 "$top/scripts/fuzz.sh" "$fuzzing" > "$fuzzing/fuzz.log" 2>&1 &
 fuzz=$!
 # The optimised tests run while the sanitizer tree builds: the last long tests of one and the last
 # long compile steps of the other no longer leave cores idle. The build's lines go to a file, so the

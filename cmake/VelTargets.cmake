@@ -21,6 +21,23 @@ function(vel_precompile_headers target group)
   set_property(GLOBAL PROPERTY VEL_PRECOMPILED_FIRST_${group} ${target})
 endfunction()
 
+# A writer of generated sources, <program> in a build tree: built here from SOURCES and linked with LINK,
+# or taken built from the tree VEL_GENERATORS_FROM names.
+function(vel_add_generator target program)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SOURCES;LINK")
+  if(VEL_GENERATORS_FROM)
+    add_executable(${target} IMPORTED GLOBAL)
+    set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${VEL_GENERATORS_FROM}/${program})
+    return()
+  endif()
+  add_executable(${target} ${arg_SOURCES})
+  get_filename_component(name ${program} NAME)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name})
+  if(arg_LINK)
+    target_link_libraries(${target} PRIVATE ${arg_LINK})
+  endif()
+endfunction()
+
 function(vel_unity_build target)
   if(VEL_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
@@ -156,12 +173,20 @@ function(vel_add_test_shards name folder properties)
   if(VEL_TEST_LEFT_OUT_${name})
     set(filter "--gtest_filter=-${VEL_TEST_LEFT_OUT_${name}}")
   endif()
+  # Under the sanitizers, memory freed by the tests (and the programs they start) stays with the process
+  # instead of going back to the system every few seconds, only to be faulted in again by the next
+  # allocations: the game tests take about an eighth less processor time, for up to a fifth more peak
+  # memory; the checks are the same.
+  set(sanitizer_settings)
+  if(VEL_SANITIZE)
+    set(sanitizer_settings ";ASAN_OPTIONS=string_append::allocator_release_to_os_interval_ms=-1")
+  endif()
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
     set(test ${name}.shard${index})
     add_test(NAME ${test} COMMAND ${name} --gtest_brief=1 ${filter} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${test} PROPERTIES ${properties}
       ENVIRONMENT "VEL_TEST=1;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
-      ENVIRONMENT_MODIFICATION "VEL_AUDIO=set:none" TIMEOUT 1500)
+      ENVIRONMENT_MODIFICATION "VEL_AUDIO=set:none${sanitizer_settings}" TIMEOUT 1500)
   endforeach()
 endfunction()

@@ -225,54 +225,76 @@ struct CourseCase {
     bool tall;     // a course that climbs and drops through several bands of height
     bool darkPits; // its pits are checked in captured frames
     bool nightfall;
-    std::function<PlayRun()> run;
+    std::function<CoursePlay()> play;
 };
 
 // The blue palace is entered straight from the title's first frame; the yellow one through the first
 // course's risen pipe; the red one through the night course's pipe, opened by the sky course's diamonds.
-PlayRun BluePalace() {
-    PlayRun run;
-    run.name = "blue_palace";
-    run.room = "rm_blue_palace";
-    run.script = ScriptFromFrame(PlayScriptText("blue_palace.txt"), 3);
-    run.lastFrame = 3 - 1 + 1639;
-    return run;
+// The palaces are not captured: their room's first frame is left at 0.
+CoursePlay BluePalace() {
+    CoursePlay play;
+    play.run.name = "blue_palace";
+    play.run.room = "rm_blue_palace";
+    play.run.script = ScriptFromFrame(PlayScriptText("blue_palace.txt"), 3);
+    play.run.lastFrame = 3 - 1 + 1639;
+    return play;
 }
 
-PlayRun YellowPalace() {
+CoursePlay YellowPalace() {
     const std::string pipe = "2546 key up d\n2546 key up z\n2551 key up x\n2551 key down s\n2561 key up s\n";
     const std::string courseOne = ScriptFromFrame(PlayScriptText("course1.txt"), kCourseOneFirstFrame);
-    PlayRun run;
-    run.name = "yellow_palace";
-    run.script = NewGameScript() + ScriptBeforeFrame(courseOne, 2546) + pipe +
-                 ScriptFromFrame(PlayScriptText("yellow_palace.txt"), 3056);
-    run.lastFrame = 3056 - 1 + 1720;
-    return run;
+    CoursePlay play;
+    play.run.name = "yellow_palace";
+    play.run.script = NewGameScript() + ScriptBeforeFrame(courseOne, 2546) + pipe +
+                      ScriptFromFrame(PlayScriptText("yellow_palace.txt"), 3056);
+    play.run.lastFrame = 3056 - 1 + 1720;
+    return play;
 }
 
-PlayRun RedPalace() {
-    return RedPalaceByTheNightCoursesPipe("red_palace");
+CoursePlay RedPalace() {
+    return {RedPalaceByTheNightCoursesPipe("red_palace")};
 }
 
-// Every twentieth frame of a run, captured: the frames over its pits and through its nightfall.
-std::string EveryTwentiethFrame(int32_t last) {
+// The checks below read captures at multiples of these steps only.
+constexpr int32_t kPitCaptureStep = 20;
+constexpr int32_t kNightfallCaptureStep = 60;
+static_assert(kNightfallCaptureStep % kPitCaptureStep == 0, "a course with both takes the pits' frames");
+
+// Every `step`th frame from `first` to `last`, as a capture list.
+std::string EveryStepFrom(int32_t step, int32_t first, int32_t last) {
     std::string frames;
-    for (int32_t frame = 20; frame <= last; frame += 20)
+    for (int32_t frame = std::max(step, (first + step - 1) / step * step); frame <= last; frame += step)
         frames += (frames.empty() ? "" : ",") + std::to_string(frame);
     return frames;
 }
 
+// The frames a course's checks may read, and no others: in its room, every twentieth over its pits (the
+// one nearest a frame of hers may lie half a step before the room's first), every sixtieth through its
+// nightfall.
+std::string FramesToCapture(const CourseCase& course, const CoursePlay& play) {
+    if (course.darkPits)
+        return EveryStepFrom(kPitCaptureStep, play.firstFrame - kPitCaptureStep / 2, play.run.lastFrame);
+    if (course.nightfall) return EveryStepFrom(kNightfallCaptureStep, play.firstFrame, play.run.lastFrame);
+    return "";
+}
+
 const CourseCase kCourseViews[] = {
-    {"rm_course1", false, true, false, [] { return CourseFromTheTitle(1, 2770, "course1").run; }},
-    {"rm_course2", false, false, false, [] { return CourseFromTheTitle(2, 2400, "course2").run; }},
-    {"rm_course3", true, false, false, [] { return CourseFromTheTitle(3, 5300, "course3").run; }},
-    {"rm_course4", false, false, false, [] { return CourseFromTheTitle(4, 5920, "course4").run; }},
-    {"rm_course5", true, true, false, [] { return CourseFromTheTitle(5, 7998, "course5").run; }},
-    {"rm_course6", true, false, true, [] { return CourseFromTheTitle(6, 6363, "course6").run; }},
+    {"rm_course1", false, true, false, [] { return CourseFromTheTitle(1, 2770, "course1"); }},
+    {"rm_course2", false, false, false, [] { return CourseFromTheTitle(2, 2400, "course2"); }},
+    {"rm_course3", true, false, false, [] { return CourseFromTheTitle(3, 5300, "course3"); }},
+    {"rm_course4", false, false, false, [] { return CourseFromTheTitle(4, 5920, "course4"); }},
+    {"rm_course5", true, true, false, [] { return CourseFromTheTitle(5, 7998, "course5"); }},
+    {"rm_course6", true, false, true, [] { return CourseFromTheTitle(6, 6363, "course6"); }},
     {"rm_yellow_palace", false, false, false, YellowPalace},
     {"rm_red_palace", false, false, false, RedPalace},
     {"rm_blue_palace", false, false, false, BluePalace},
 };
+
+// The captured frame nearest to `frame` over a pit.
+long long NearestPitCapture(long long frame) {
+    return std::max<long long>(kPitCaptureStep,
+                               (frame + kPitCaptureStep / 2) / kPitCaptureStep * kPitCaptureStep);
+}
 
 class CourseView : public ::testing::TestWithParam<CourseCase> {
   protected:
@@ -284,7 +306,7 @@ class CourseView : public ::testing::TestWithParam<CourseCase> {
 
     // The captured frame nearest to `frame`, among those the run took.
     std::optional<Image> Captured(const PlayRun& run, long long frame) const {
-        const long long nearest = std::max(20LL, (frame + 10) / 20 * 20);
+        const long long nearest = NearestPitCapture(frame);
         Image image;
         if (!ReadPng(work / ("shots/" + run.name + "/frame_" + std::to_string(nearest) + ".png"), image))
             return std::nullopt;
@@ -312,7 +334,7 @@ void CourseView::ExpectDarkPits(const PlayRun& run, const std::vector<ViewAt>& r
         const std::optional<Image> frame = Captured(run, nearest->frame);
         ASSERT_TRUE(frame) << "no capture near frame " << nearest->frame;
         // Where the view stood on the captured frame.
-        const long long captured = std::max(20LL, (nearest->frame + 10) / 20 * 20);
+        const long long captured = NearestPitCapture(nearest->frame);
         const auto at =
             std::find_if(route.begin(), route.end(), [&](const ViewAt& v) { return v.frame == captured; });
         if (at == route.end()) continue;
@@ -335,7 +357,8 @@ void CourseView::ExpectOneSkyThroughNightfall(const PlayRun& run, const std::vec
         std::find_if(route.begin(), route.end(), [&](const ViewAt& at) { return at.x >= rv.width / 2.0; });
     ASSERT_NE(start, route.end()) << "she never passes the middle";
     int frames = 0;
-    for (long long frame = (start->frame / 60 + 1) * 60; frame <= start->frame + 840; frame += 60) {
+    for (long long frame = (start->frame / kNightfallCaptureStep + 1) * kNightfallCaptureStep;
+         frame <= start->frame + 840; frame += kNightfallCaptureStep) {
         Image image;
         if (!ReadPng(work / ("shots/" + run.name + "/frame_" + std::to_string(frame) + ".png"), image))
             continue;
@@ -388,10 +411,11 @@ TEST_P(CourseView, TheViewFramesTheRouteAndTheHudCoversNothingOnIt) {
     const CourseCase& course = GetParam();
     const std::optional<RoomView> rv = ManifestRoomView(course.room);
     ASSERT_TRUE(rv) << course.room;
-    PlayRun run = course.run();
+    const CoursePlay play = course.play();
+    PlayRun run = play.run;
     run.traceObjects = "obj_brisella";
     run.timeoutSeconds = 280;
-    if (course.darkPits || course.nightfall) run.captureFrames = EveryTwentiethFrame(run.lastFrame);
+    run.captureFrames = FramesToCapture(course, play);
     const PlayOutcome outcome = Play(run, work.Path(), home.Path());
     ASSERT_EQ(outcome.program.exitCode, 0)
         << outcome.log
