@@ -596,6 +596,7 @@ CNativeTexture* NativeTexture_CreateFilled(int32_t width, int32_t height, uint32
 bool NativeTexture_UploadPixels(CNativeTexture* record, int32_t level, int32_t width, int32_t height,
                                 const uint8_t* pixels) {
     if (!record || !pixels) return false;
+    record->rewritten = true;
     if (WritesDirectly(record, level) && width > 0 && height > 0)
         return SendPixels(record, width, height, pixels);
     if (!record->shadowPixels && record->texture) AllocateShadow(record);
@@ -617,6 +618,7 @@ bool NativeTexture_UploadPixels(CNativeTexture* record, int32_t level, int32_t w
 
 bool NativeTexture_UploadRect(CNativeTexture* record, int32_t x, int32_t y, int32_t width, int32_t height) {
     if (!record || !record->shadowPixels) return false;
+    record->rewritten = true;
     if (!record->texture) return true;
     const int32_t left = std::max(x, 0), top = std::max(y, 0);
     const int32_t right = std::min(x + width, record->width), bottom = std::min(y + height, record->height);
@@ -700,6 +702,8 @@ void NativeTexture_Free(CNativeTexture* record) {
             }
     for (CNativeTexture*& current : g_CurrentTargets)
         if (current == record) current = nullptr;
+    for (CNativeTexture*& staged : g_StageRecords)
+        if (staged == record) staged = nullptr;
     ReleaseDeviceObjects(record);
     if (record->ownsSource) MemoryManager_Free(const_cast<uint8_t*>(record->sourceBytes));
     MemoryManager_Free(record->shadowBlock);
@@ -717,8 +721,8 @@ void NativeTexture_SetRoom(int32_t room) {
 
 namespace {
 // A package page that is the same when made again from its source, used by one room so far, and not
-// held by a sampler stage that a shader may read again without setting it (stage 0 is set for every
-// batch).
+// held by a sampler stage that a shader may read again without setting it (stage 0, which batches draw
+// from, is set again for every batch).
 bool CanGiveBack(const CNativeTexture* record) {
     if (!record->texture || !record->sourceAtRoundedSize || record->rewritten || record->usedByOtherRooms)
         return false;
