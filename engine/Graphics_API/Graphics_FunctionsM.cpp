@@ -500,6 +500,7 @@ void NativeTexture_WritePixels(CNativeTexture* record, int32_t x, int32_t y, int
                   copyHeight = std::min(height, record->height - y);
     if (copyWidth <= 0 || copyHeight <= 0 || int64_t(width) * 4 > std::numeric_limits<int32_t>::max()) return;
     const gpu::Rect rect{x, y, x + copyWidth, y + copyHeight};
+    record->rewritten = true;
     if (gpu::Failed(record->texture->WriteRect(0, &rect, pixels, width * 4))) return;
     if (!(record->flags & NATIVE_TEXTURE_POOL_MANAGED)) record->flags |= NATIVE_TEXTURE_RESOLVE;
 }
@@ -524,4 +525,5 @@ void NativeTexture_CopyRect(CNativeTexture* destination, int32_t dx, int32_t dy,
     GraphicsDevice->StretchRect(source->colourSurface, &from, destination->colourSurface, &to,
                                 gpu::TEXF_LINEAR);
     destination->flags |= NATIVE_TEXTURE_RESOLVE;
+    destination->rewritten = true;
 }

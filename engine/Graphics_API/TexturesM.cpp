@@ -23,7 +23,10 @@ int32_t TextureGlobalScale = 1;
 namespace {
 
 CNativeTexture* g_Textures = nullptr; // every record, newest first
+int32_t g_Room = -1;                  // the room whose uses of textures are counted, -1 between rooms
 gpu::Texture* g_LastBound = nullptr;
+constexpr uint32_t kStages = 9;
+CNativeTexture* g_StageRecords[kStages] = {}; // the record each sampler stage was last given
 uint32_t g_TextureChanges = 0;
 
 struct RenderTargetEntry {
@@ -213,7 +216,8 @@ void FillInfo(TextureInfo* info, int32_t width, int32_t height, int32_t depth, i
 }
 
 CNativeTexture* LoadRaw(uint8_t* bytes, int32_t size, TextureInfo* info, bool lazy) {
-    const uint32_t width = Bytes_ReadU32(bytes + 4), height = Bytes_ReadU32(bytes + 8), kind = Bytes_ReadU32(bytes + 12);
+    const uint32_t width = Bytes_ReadU32(bytes + 4), height = Bytes_ReadU32(bytes + 8),
+                   kind = Bytes_ReadU32(bytes + 12);
     if (kind > 1) return nullptr;
     const uint64_t bytesPerPixel = kind == 0 ? 4 : 2;
     // A header that claims more pixels than the data holds is refused before anything is touched.
@@ -513,8 +517,20 @@ void NativeTexture_CreateIfMissing(CNativeTexture* record) {
     if (record && !record->texture) SetupD3DTexture(record);
 }
 
+namespace {
+void NoteUseInRoom(CNativeTexture* record) {
+    if (record->firstRoom == g_Room || g_Room < 0) return;
+    if (record->firstRoom < 0)
+        record->firstRoom = g_Room;
+    else
+        record->usedByOtherRooms = true;
+}
+} // namespace
+
 void NativeTexture_CreateIfWaiting(CNativeTexture* record) {
-    if (record && (TexturesCreateOnDemand || record->sourceBytes || record->filled))
+    if (!record) return;
+    NoteUseInRoom(record);
+    if (TexturesCreateOnDemand || record->sourceBytes || record->filled)
         NativeTexture_CreateIfMissing(record);
 }
 
@@ -580,6 +596,7 @@ CNativeTexture* NativeTexture_CreateFilled(int32_t width, int32_t height, uint32
 bool NativeTexture_UploadPixels(CNativeTexture* record, int32_t level, int32_t width, int32_t height,
                                 const uint8_t* pixels) {
     if (!record || !pixels) return false;
+    record->rewritten = true;
     if (WritesDirectly(record, level) && width > 0 && height > 0)
         return SendPixels(record, width, height, pixels);
     if (!record->shadowPixels && record->texture) AllocateShadow(record);
@@ -601,6 +618,7 @@ bool NativeTexture_UploadPixels(CNativeTexture* record, int32_t level, int32_t w
 
 bool NativeTexture_UploadRect(CNativeTexture* record, int32_t x, int32_t y, int32_t width, int32_t height) {
     if (!record || !record->shadowPixels) return false;
+    record->rewritten = true;
     if (!record->texture) return true;
     const int32_t left = std::max(x, 0), top = std::max(y, 0);
     const int32_t right = std::min(x + width, record->width), bottom = std::min(y + height, record->height);
@@ -619,7 +637,8 @@ bool NativeTexture_UploadRect(CNativeTexture* record, int32_t x, int32_t y, int3
 
 void NativeTexture_SetStage(uint32_t stage, CNativeTexture* record) {
     gpu::Device* device = GraphicsDevice;
-    if (stage > 8 || !device) return;
+    if (stage >= kStages || !device) return;
+    g_StageRecords[stage] = record;
     if (!record) {
         device->SetTexture(stage, nullptr);
         return;
@@ -647,15 +666,27 @@ void NativeTexture_Resolve(CNativeTexture* record) {
     level->Release();
 }
 
-void NativeTexture_Flush(CNativeTexture* record) {
-    if (!TexturesCreateOnDemand || !record) return;
+namespace {
+// The record stays, and its texture is made again on next use.
+void DropDeviceTexture(CNativeTexture* record) {
     Graphics_ForgetBatchTexture(record);
     for (int entry = 0; entry < g_TargetDepth; ++entry)
         for (CNativeTexture*& saved : g_TargetStack[entry].record)
             if (saved == record) saved = nullptr;
     for (CNativeTexture*& current : g_CurrentTargets)
         if (current == record) current = nullptr;
+    // A texture left bound would live on in the device until another takes its stage.
+    for (uint32_t stage = 0; stage < kStages; ++stage)
+        if (g_StageRecords[stage] == record) {
+            if (GraphicsDevice) GraphicsDevice->SetTexture(stage, nullptr);
+            g_StageRecords[stage] = nullptr;
+        }
     ReleaseDeviceObjects(record);
+}
+} // namespace
+
+void NativeTexture_Flush(CNativeTexture* record) {
+    if (TexturesCreateOnDemand && record) DropDeviceTexture(record);
 }
 
 void NativeTexture_Free(CNativeTexture* record) {
@@ -671,6 +702,8 @@ void NativeTexture_Free(CNativeTexture* record) {
             }
     for (CNativeTexture*& current : g_CurrentTargets)
         if (current == record) current = nullptr;
+    for (CNativeTexture*& staged : g_StageRecords)
+        if (staged == record) staged = nullptr;
     ReleaseDeviceObjects(record);
     if (record->ownsSource) MemoryManager_Free(const_cast<uint8_t*>(record->sourceBytes));
     MemoryManager_Free(record->shadowBlock);
@@ -680,6 +713,34 @@ void NativeTexture_Free(CNativeTexture* record) {
 void NativeTexture_FlushAll(bool all) {
     for (CNativeTexture* record = g_Textures; record; record = record->next)
         if (all || !(record->flags & 0x40)) NativeTexture_Flush(record);
+}
+
+void NativeTexture_SetRoom(int32_t room) {
+    g_Room = room;
+}
+
+namespace {
+// A package page that is the same when made again from its source, used by one room so far, and not
+// held by a sampler stage that a shader may read again without setting it (stage 0, which batches draw
+// from, is set again for every batch).
+bool CanGiveBack(const CNativeTexture* record) {
+    if (!record->texture || !record->sourceAtRoundedSize || record->rewritten || record->usedByOtherRooms)
+        return false;
+    for (uint32_t stage = 1; stage < kStages; ++stage)
+        if (g_StageRecords[stage] == record) return false;
+    return true;
+}
+} // namespace
+
+void NativeTexture_DropRoomPages() {
+    bool flushed = false;
+    for (CNativeTexture* record = g_Textures; record; record = record->next) {
+        if (!CanGiveBack(record)) continue;
+        // Vertices waiting for the page are drawn with it first.
+        if (!flushed) GraphicsFlush();
+        flushed = true;
+        DropDeviceTexture(record);
+    }
 }
 
 uint32_t NativeTexture_ChangeCount() {
@@ -767,6 +828,7 @@ bool RenderTarget_Set(int slot, CNativeTexture* record) {
     if (slot == 0) result = device->SetDepthStencilSurface(record->depthSurface);
     g_CurrentTargets[slot] = record;
     record->flags |= NATIVE_TEXTURE_RESOLVE;
+    record->rewritten = true;
     return !gpu::Failed(result);
 }
 

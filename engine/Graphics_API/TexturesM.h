@@ -56,6 +56,12 @@ class CNativeTexture {
     bool filled = false;
     uint32_t fillPixel = 0;
     int32_t fillWidth = 0, fillHeight = 0;
+    // The first room that used the texture and whether another room has used it since: a package page
+    // that only one room uses is given back as that room ends.
+    int32_t firstRoom = -1;
+    bool usedByOtherRooms = false;
+    // Pixels were written into the texture after it was made, which its source does not hold.
+    bool rewritten = false;
     CNativeTexture* next = nullptr;
 };
 
@@ -112,6 +118,11 @@ void NativeTexture_Flush(CNativeTexture* record);
 void NativeTexture_Free(CNativeTexture* record);
 // Flushes every record; without `all`, records flagged 0x40 stay.
 void NativeTexture_FlushAll(bool all);
+// The room now played (-1: none), to which the uses of textures that follow are counted.
+void NativeTexture_SetRoom(int32_t room);
+// As a room ends: drops the device textures of the package pages that no two rooms have used (they are
+// made again from the package when next drawn); pages that several rooms use stay.
+void NativeTexture_DropRoomPages();
 int32_t Texture_MaxSize();
 // The side a texture of that size gets: the next power of two, at most the largest side.
 int32_t NativeTexture_RoundSize(int32_t size);

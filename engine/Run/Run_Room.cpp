@@ -10,6 +10,7 @@
 #include "Code/CCode.h"
 #include "Graphics/Graphics_Camera.h"
 #include "Graphics/Graphics_Draw.h"
+#include "Graphics_API/TexturesM.h"
 #include "IO/IO_Main.h"
 #include "Object/Instance_Collision.h"
 #include "Object/Object_Main.h"
@@ -187,7 +188,10 @@ void EndRoom(bool gameEnd) {
     }
     Run_ActivationChangeList.count = 0;
     g_CameraManager.FreeScriptInstance();
-    // What the room freed goes back to the system, not kept for rooms that may never need it.
+    // What the room alone drew and what it freed go back to the system, not kept for rooms that may
+    // never need it.
+    NativeTexture_DropRoomPages();
+    NativeTexture_SetRoom(-1);
     MemoryManager_GiveBack();
 }
 
@@ -197,6 +201,7 @@ void StartRoom(int32_t index, bool gameStart) {
     Effect_ClearAll();
     if (index >= static_cast<int32_t>(g_runRooms.size())) g_runRooms.resize(static_cast<size_t>(index) + 1);
     Run_RoomIndex = index;
+    NativeTexture_SetRoom(index);
     std::unique_ptr<CRoom>& slot = g_runRooms[static_cast<size_t>(index)];
     const bool newRoom = !slot;
     if (newRoom) {

@@ -1855,6 +1855,25 @@ void GlDevice::ForgetTexture(GLuint name) {
         if (bound == name) bound = ~0u;
 }
 
+void GlDevice::DeleteSurfaceObject(const GlSurface& surface) {
+    GLint drawn = 0, read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
+    GLuint name = surface.Name();
+    if (surface.IsDepth()) {
+        glDeleteRenderbuffers(1, &name);
+    } else {
+        ForgetTexture(name);
+        glDeleteTextures(1, &name);
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawn));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+    // What was attached beside it is attached again at the next draw.
+    dirty |= DIRTY_FRAMEBUFFER;
+}
+
 void GlDevice::ForgetBuffer(GLuint name) {
     if (arrayBufferBinding == name) arrayBufferBinding = ~0u;
     if (appliedInput.buffer == name) appliedInput = AppliedInput{};

@@ -216,6 +216,10 @@ class GlDevice : public DeviceBase {
     void BindArrayBuffer(GLuint name);
     // A deleted name can come back for a new object: nothing may still count as bound to it.
     void ForgetTexture(GLuint name);
+    // Deletes a surface's texture or renderbuffer. The driver detaches a deleted image only from the
+    // framebuffers bound at that moment, and one still attached to another keeps its storage alive:
+    // the device's own framebuffers are bound for the deletion and the bindings put back after.
+    void DeleteSurfaceObject(const GlSurface& surface);
     void ForgetBuffer(GLuint name);
     void BindTextureForUpload(GLuint name);
     Result ReadWindow(std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height);

@@ -61,12 +61,7 @@ GlSurface::GlSurface(GlDevice* owner, const SurfaceDesc& surfaceDesc, bool canLo
 GlSurface::~GlSurface() {
     if (!device) return;
     device->Untrack(this);
-    if (IsDepth()) {
-        glDeleteRenderbuffers(1, &name);
-    } else {
-        device->ForgetTexture(name);
-        glDeleteTextures(1, &name);
-    }
+    device->DeleteSurfaceObject(*this);
 }
 
 void GlSurface::Forget() {

@@ -19,8 +19,6 @@ namespace packer {
 
 namespace {
 
-constexpr int kAlonePictureSide = 1024;
-
 // "<width>x<height>", both above 0; false for no text.
 bool ParseSize(const std::string* text, int& width, int& height) {
     std::vector<int> wh;
@@ -127,9 +125,10 @@ class AssetBuilder {
         const std::string* generator = Field(asset, "gen");
         if (!ParseSize(size, width, height)) return Fail(asset, "a picture needs size=<width>x<height>");
         if (!generator) return Fail(asset, "a picture needs gen=<generator>");
+        // page=alone, or a page group: the pictures that one room alone draws.
         const std::string* page = Field(asset, "page");
-        const bool alone =
-            (page && *page == "alone") || width > kAlonePictureSide || height > kAlonePictureSide;
+        const bool alone = (page && *page == "alone") || width > kMaxPageSide || height > kMaxPageSide;
+        const std::string group = page && !alone ? *page : "";
         const int side = alone ? kMaxAlonePageSide : kMaxPageSide;
         if (width > side || height > side)
             return Fail(asset, "a picture of " + *size + " is larger than a page (" + std::to_string(side) +
@@ -145,7 +144,7 @@ class AssetBuilder {
                 return Fail(asset, "frames of one sprite of different sizes: frame " + std::to_string(f) +
                                        " is " + std::to_string(frames[f].width) + "x" +
                                        std::to_string(frames[f].height) + ", the asset is " + *size);
-            entries.push_back(packer_.Add(frames[f], alone, trim));
+            entries.push_back(packer_.Add(frames[f], alone, trim, group));
             FrameBounds(frames[f]);
         }
         frames_ = std::move(frames);

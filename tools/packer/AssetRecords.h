@@ -2,8 +2,10 @@
 // Turns the manifest's asset lines into records: pictures are generated and packed onto texture pages.
 //
 //   sprite <name> size=<w>x<h> [origin=<x>,<y>] [frames=<n>] [box=<l>,<t>,<r>,<b>] [box=full]
-//          [mask=precise] gen=<generator> [scale=<n>] [page=alone]
-//   background <name> size=<w>x<h> gen=<generator> [scale=<n>] [page=alone] [transparent=1]
+//          [mask=precise] gen=<generator> [scale=<n>] [page=alone|<group>]
+//   background <name> size=<w>x<h> gen=<generator> [scale=<n>] [page=alone|<group>] [transparent=1]
+//          page=alone: a page of the picture's own (also every picture over 2048 a side); page=<group>:
+//          pages only that group's pictures share (what one room alone draws); else the shared pages
 //   sound <name> gen=<synth:...|song:...> [volume=<0-1>]   (generators: Sounds.h)
 //   shader <name> vertex=<text> fragment=<text>   assets/shaders/<text>.vert, .frag, .es.vert, .es.frag
 //   extension <name> file=<file name> [folder=<folder>]  one script file, no functions

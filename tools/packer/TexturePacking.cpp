@@ -35,6 +35,13 @@ bool SameEntry(const TexturePageEntryRecord& a, const TexturePageEntryRecord& b)
            a.frameWidth == b.frameWidth && a.frameHeight == b.frameHeight;
 }
 
+int RoundUp(int side) {
+    int rounded = 1;
+    while (rounded < side)
+        rounded *= 2;
+    return rounded;
+}
+
 Image Crop(const Image& image, int left, int top, int width, int height) {
     Image out(width, height);
     for (int y = 0; y < height; ++y)
@@ -66,7 +73,7 @@ void OpaqueBounds(const Image& image, int& left, int& top, int& right, int& bott
     if (right < 0) left = top = right = bottom = 0;
 }
 
-int TexturePacker::Add(const Image& frame, bool alone, bool trim) {
+int TexturePacker::Add(const Image& frame, bool alone, bool trim, const std::string& group) {
     int left, top, right, bottom;
     OpaqueBounds(frame, left, top, right, bottom);
     if (alone || !trim) {
@@ -84,16 +91,93 @@ int TexturePacker::Add(const Image& frame, bool alone, bool trim) {
     e.frameWidth = uint16_t(frame.width);
     e.frameHeight = uint16_t(frame.height);
     stored.alone = alone;
+    stored.group = group;
     stored.hash = Hash(stored.pixels, e);
     std::vector<size_t>& bucket = byHash_[stored.hash];
     for (size_t index : bucket) {
-        const Stored& other = stored_[index];
-        if (other.alone == alone && SameEntry(other.entry, e) && other.pixels.rgba == stored.pixels.rgba)
+        Stored& other = stored_[index];
+        if (other.alone == alone && SameEntry(other.entry, e) && other.pixels.rgba == stored.pixels.rgba) {
+            if (other.group != group) other.group.clear();
             return int(index);
+        }
     }
     bucket.push_back(stored_.size());
     stored_.push_back(std::move(stored));
     return int(stored_.size() - 1);
+}
+
+std::vector<std::vector<size_t>> TexturePacker::GroupsInOrder(const std::vector<size_t>& pictures) const {
+    std::vector<std::vector<size_t>> groups(1);
+    std::unordered_map<std::string, size_t> found{{"", 0}};
+    for (size_t index : pictures) {
+        auto [at, added] = found.emplace(stored_[index].group, groups.size());
+        if (added) groups.emplace_back();
+        groups[at->second].push_back(index);
+    }
+    if (groups[0].empty()) groups.erase(groups.begin());
+    return groups;
+}
+
+std::vector<TexturePacker::Page> TexturePacker::Shelve(const std::vector<size_t>& members, int width,
+                                                       int height, size_t firstPage) {
+    std::vector<size_t> order = members;
+    // Tallest first onto shelves; ties keep the order the pictures were added in.
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const Image &pa = stored_[a].pixels, &pb = stored_[b].pixels;
+        return pa.height != pb.height ? pa.height > pb.height : pa.width > pb.width;
+    });
+    std::vector<Page> pages;
+    int x = 0, y = 0, shelf = 0;
+    for (size_t index : order) {
+        Stored& s = stored_[index];
+        if (pages.empty() || x + s.pixels.width > width) {
+            x = 0;
+            y += shelf;
+            shelf = 0;
+        }
+        if (pages.empty() || y + s.pixels.height > height) {
+            pages.emplace_back();
+            x = y = shelf = 0;
+        }
+        s.entry.x = uint16_t(x);
+        s.entry.y = uint16_t(y);
+        s.entry.textureIndex = int16_t(firstPage + pages.size() - 1);
+        Page& page = pages.back();
+        page.members.push_back(index);
+        page.width = std::max(page.width, x + s.pixels.width);
+        page.height = std::max(page.height, y + s.pixels.height);
+        x += s.pixels.width + kGap;
+        shelf = std::max(shelf, s.pixels.height + kGap);
+    }
+    return pages;
+}
+
+void TexturePacker::PackGroup(const std::vector<size_t>& members, std::vector<Page>& pages) {
+    // The runner makes each page at its sides rounded up to powers of two: of the page sizes every
+    // picture fits, the one whose rounded pages hold fewest pixels, where each page counts as many more
+    // again, for the draws that a change of page splits.
+    constexpr uint64_t kPixelsAPage = 512 * 512;
+    int widest = 1, tallest = 1;
+    for (size_t index : members) {
+        widest = std::max(widest, stored_[index].pixels.width);
+        tallest = std::max(tallest, stored_[index].pixels.height);
+    }
+    int bestWidth = kMaxPageSide, bestHeight = kMaxPageSide;
+    uint64_t bestCost = UINT64_MAX;
+    for (int width = RoundUp(widest); width <= kMaxPageSide; width *= 2)
+        for (int height = RoundUp(tallest); height <= kMaxPageSide; height *= 2) {
+            uint64_t cost = 0;
+            for (const Page& page : Shelve(members, width, height, pages.size()))
+                cost += uint64_t(RoundUp(page.width)) * uint64_t(RoundUp(page.height)) + kPixelsAPage;
+            if (cost < bestCost) {
+                bestCost = cost;
+                bestWidth = width;
+                bestHeight = height;
+            }
+        }
+    for (Page& page : Shelve(members, bestWidth, bestHeight, pages.size())) {
+        pages.push_back(std::move(page));
+    }
 }
 
 bool TexturePacker::Finish(std::vector<TexturePageEntryRecord>& entries, std::vector<TextureRecord>& textures,
@@ -109,38 +193,9 @@ bool TexturePacker::Finish(std::vector<TexturePageEntryRecord>& entries, std::ve
         }
         (s.alone ? alone : shared).push_back(i);
     }
-    // Tallest first onto shelves; ties keep the order the pictures were added in.
-    std::stable_sort(shared.begin(), shared.end(), [&](size_t a, size_t b) {
-        const Image &pa = stored_[a].pixels, &pb = stored_[b].pixels;
-        return pa.height != pb.height ? pa.height > pb.height : pa.width > pb.width;
-    });
-    struct Page {
-        std::vector<size_t> members;
-        int width = 0, height = 0;
-    };
     std::vector<Page> pages;
-    int x = 0, y = 0, shelf = 0;
-    for (size_t index : shared) {
-        Stored& s = stored_[index];
-        if (pages.empty() || x + s.pixels.width > kMaxPageSide) {
-            x = 0;
-            y += shelf;
-            shelf = 0;
-        }
-        if (pages.empty() || y + s.pixels.height > kMaxPageSide) {
-            pages.emplace_back();
-            x = y = shelf = 0;
-        }
-        s.entry.x = uint16_t(x);
-        s.entry.y = uint16_t(y);
-        s.entry.textureIndex = int16_t(pages.size() - 1);
-        Page& page = pages.back();
-        page.members.push_back(index);
-        page.width = std::max(page.width, x + s.pixels.width);
-        page.height = std::max(page.height, y + s.pixels.height);
-        x += s.pixels.width + kGap;
-        shelf = std::max(shelf, s.pixels.height + kGap);
-    }
+    for (const std::vector<size_t>& members : GroupsInOrder(shared))
+        PackGroup(members, pages);
     for (size_t index : alone) {
         Stored& s = stored_[index];
         s.entry.x = s.entry.y = 0;

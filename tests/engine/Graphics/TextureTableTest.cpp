@@ -173,6 +173,57 @@ TEST_F(TextureTableTest, APageThatFailsItsFirstDecodeIsGivenUp) {
     Texture_Shutdown();
 }
 
+// As a room ends the pages only one room has drawn go back to the package; a page several rooms draw, one
+// written after it was made and one on a shader's own stage keep their textures, and a page given back
+// is made again with the same pixels.
+TEST_F(TextureTableTest, RoomEndsGiveBackThePagesNoOtherRoomDrawsAndTheyComeBackAsTheyWere) {
+    std::vector<std::vector<uint8_t>> pngs;
+    for (uint32_t page = 0; page < 4; ++page) {
+        std::vector<uint8_t> rgba(16 * 16 * 4);
+        for (size_t i = 0; i < rgba.size(); ++i)
+            rgba[i] = uint8_t(i * (page + 5) ^ (i >> 3));
+        pngs.push_back(packer::EncodePng(16, 16, rgba));
+    }
+    std::vector<uint8_t> file = TexturePagesPackage(pngs);
+    const PackageChunk chunk(file.data(), uint32_t(file.size()), 8, uint32_t(4 + 12 * pngs.size()),
+                             Package_Tag("TXTR"));
+    ASSERT_TRUE(TXTR_Load(chunk, nullptr));
+    CNativeTexture* pages[4];
+    for (size_t page = 0; page < 4; ++page)
+        ASSERT_NE(pages[page] = Texture_GetTexture(PackageTextureIds.at(page)), nullptr);
+    auto made = [&] {
+        std::string which;
+        for (CNativeTexture* page : pages)
+            which += page->texture ? '1' : '0';
+        return which;
+    };
+    NativeTexture_SetRoom(0);
+    NativeTexture_SetStage(0, pages[0]);
+    NativeTexture_SetStage(0, pages[1]);
+    const std::vector<uint32_t> first = ReadPixelsOf(pages[0]);
+    NativeTexture_DropRoomPages();
+    EXPECT_EQ(made(), "0000") << "pages only the first room drew";
+
+    NativeTexture_SetRoom(1);
+    NativeTexture_SetStage(0, pages[1]);
+    NativeTexture_SetStage(0, pages[2]);
+    const std::vector<uint8_t> written(4 * 4 * 4, 0x33);
+    NativeTexture_WritePixels(pages[2], 0, 0, 4, 4, written.data());
+    NativeTexture_DropRoomPages();
+    EXPECT_EQ(made(), "0110") << "a page of both rooms, and one written after it was made";
+
+    NativeTexture_SetRoom(0);
+    NativeTexture_SetStage(0, pages[0]);
+    EXPECT_EQ(ReadPixelsOf(pages[0]), first);
+    // A shader's second texture, which it may sample again without setting it.
+    NativeTexture_SetStage(1, pages[3]);
+    NativeTexture_DropRoomPages();
+    EXPECT_EQ(made(), "0111") << "the page of both rooms stays though this visit did not draw it";
+    NativeTexture_SetStage(1, nullptr);
+    NativeTexture_SetRoom(-1);
+    Texture_Shutdown();
+}
+
 TEST_F(TextureTableTest, PageEntriesDrawTheirTrimmedAreaAndTurnOnlyPastTheThreshold) {
     const int32_t id = MakeTexture(64, 64);
     TexturePageEntry entry{8, 8, 16, 16, 2, 3, 16, 16, 20, 20, int16_t(id)};

@@ -1,6 +1,7 @@
 // Textures, surfaces and buffers of the GL device: locks, copies, references and the calls that must
 // fail without touching anything.
 #include "GpuTestDevice.h"
+#include "host/gpu/GlHeaders.h"
 
 #include <cstring>
 
@@ -162,6 +163,59 @@ TEST_F(ResourceTest, GettersAddReferencesAndLevelsShareTheTexturesCount) {
     EXPECT_EQ(texture->AddRef(), 3u);
     EXPECT_EQ(level->Release(), 2u);
     EXPECT_EQ(texture->Release(), 1u);
+}
+
+// What a framebuffer has attached: GL_NONE, or GL_TEXTURE or GL_RENDERBUFFER with its name.
+std::pair<GLint, GLint> AttachedTo(GLuint framebuffer, GLenum attachment) {
+    GLint bound = 0, type = GL_NONE, name = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, attachment,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    if (type != GL_NONE)
+        glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, attachment,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(bound));
+    return {type, name};
+}
+
+TEST_F(ResourceTest, ATextureDrawnReadAndCopiedFromIsAttachedNowhereOnceReleased) {
+    // The driver keeps a deleted texture's storage while any framebuffer still has it attached, and
+    // detaches it on deletion only from the framebuffers bound then.
+    Ref<Surface> target = MakeTarget(4, 4);
+    Ref<Texture> texture = MakeTexture(4, 4, std::vector<uint32_t>(16, 0xFF00FF00));
+    ASSERT_EQ(device->SetTexture(0, texture.Get()), OK);
+    DrawQuad(0, 0, 4, 4, 0xFFFFFFFF);
+    Ref<Surface> level;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, level.Out()), OK);
+    LockedRect locked;
+    ASSERT_EQ(level->LockRect(locked, nullptr, LOCK_READONLY), OK);
+    level->UnlockRect();
+    GLint readFramebuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    const auto [type, name] = AttachedTo(GLuint(readFramebuffer), GL_COLOR_ATTACHMENT0);
+    ASSERT_EQ(type, GL_TEXTURE); // the read left it there
+    ASSERT_EQ(device->StretchRect(level.Get(), nullptr, target.Get(), nullptr, TEXF_POINT), OK);
+    GLint drawFramebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+    // Other framebuffers bound meanwhile, as when the window's pixels are read.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+
+    ASSERT_EQ(device->SetTexture(0, nullptr), OK);
+    level.Reset();
+    texture.Reset();
+    for (GLuint framebuffer : {GLuint(readFramebuffer), GLuint(drawFramebuffer)})
+        for (GLenum slot = 0; slot < 4; ++slot)
+            EXPECT_NE(AttachedTo(framebuffer, GL_COLOR_ATTACHMENT0 + slot),
+                      std::make_pair(GLint(GL_TEXTURE), name))
+                << framebuffer << " " << slot;
+    GLint boundRead = -1;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &boundRead);
+    EXPECT_EQ(boundRead, 0); // the bindings are put back
+    // The device draws on as before.
+    DrawColourTriangle({0, 0, 4, 0, 0, 4}, 0xFFFF0000);
+    EXPECT_EQ(PixelAt(Read(target.Get()), 0, 0), (std::array<int, 4>{0, 0, 255, 255}));
 }
 
 TEST_F(ResourceTest, FormatsTheDeviceCannotMakeAreRefused) {

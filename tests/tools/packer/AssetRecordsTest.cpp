@@ -3,7 +3,9 @@
 #include "tests/support/TempFolder.h"
 #include "tools/packer/AssetRecords.h"
 
+#include <bit>
 #include <cstring>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -114,6 +116,68 @@ TEST(AssetRecords, FramesAreTrimmedAndEqualFramesShareAnEntry) {
     EXPECT_EQ(contents.sprites[0].bboxTop, 2);
     EXPECT_EQ(contents.sprites[0].bboxBottom, 5);
     EXPECT_EQ(contents.textures.size(), 1u);
+}
+
+// The contents a manifest without grids gives.
+packer::PackageContents ContentsOf(const std::string& manifestText) {
+    packer::Manifest manifest;
+    TempFolder folder;
+    std::string error;
+    EXPECT_TRUE(packer::ParseManifest(manifestText, folder / "game.manifest", manifest, error)) << error;
+    packer::PackageContents contents = manifest.contents;
+    EXPECT_TRUE(packer::BuildAssetRecords(manifest, contents, error)) << error;
+    return contents;
+}
+
+int PageOf(const packer::PackageContents& contents, const std::string& sprite) {
+    for (const packer::SpriteRecord& record : contents.sprites)
+        if (record.name == sprite)
+            return contents.texturePageEntries[size_t(record.frameEntries[0])].textureIndex;
+    ADD_FAILURE() << "no sprite " << sprite;
+    return -1;
+}
+
+// Width and height of a page, from its PNG header.
+std::pair<uint32_t, uint32_t> PageSize(const packer::TextureRecord& page) {
+    auto word = [&](size_t at) {
+        return uint32_t(page.png[at]) << 24 | uint32_t(page.png[at + 1]) << 16 |
+               uint32_t(page.png[at + 2]) << 8 | page.png[at + 3];
+    };
+    return {word(16), word(20)};
+}
+
+TEST(AssetRecords, PicturesOfAPageGroupSharePagesOnlyWithEachOther) {
+    const packer::PackageContents contents =
+        ContentsOf("sprite spr_a size=8x8 gen=fill:FF0000 page=room1\n"
+                   "sprite spr_b size=8x8 gen=fill:00FF00 page=room2\n"
+                   "sprite spr_c size=8x8 gen=fill:0000FF\n"
+                   "sprite spr_d size=8x8 gen=fill:FF0000 page=room2\n"
+                   "sprite spr_e size=8x8 gen=fill:FFFF00 page=room1\n"
+                   "sprite spr_f size=16x1 gen=fill:FFFFFF page=alone\n");
+    ASSERT_EQ(contents.textures.size(), 4u);
+    // The picture of both groups is stored once, on the shared page.
+    EXPECT_EQ(contents.sprites[0].frameEntries, contents.sprites[3].frameEntries);
+    EXPECT_EQ(PageOf(contents, "spr_a"), PageOf(contents, "spr_c"));
+    const std::set<int> pages = {PageOf(contents, "spr_a"), PageOf(contents, "spr_b"),
+                                 PageOf(contents, "spr_e"), PageOf(contents, "spr_f")};
+    EXPECT_EQ(pages.size(), 4u);
+    EXPECT_EQ(PageSize(contents.textures[size_t(PageOf(contents, "spr_f"))]), std::make_pair(16u, 1u));
+}
+
+TEST(AssetRecords, AGroupsPagesTakeTheSizesThatRoundUpToFewestPixels) {
+    // Three of 700 x 700: two side by side and one under them would round up to 2048 x 2048; two on one
+    // page and one on another round up to 2048 x 1024 and 1024 x 1024.
+    const packer::PackageContents contents =
+        ContentsOf("sprite spr_a size=700x700 gen=fill:FF0000 page=room\n"
+                   "sprite spr_b size=700x700 gen=fill:00FF00 page=room\n"
+                   "sprite spr_c size=700x700 gen=fill:0000FF page=room\n");
+    uint64_t pixels = 0;
+    for (const packer::TextureRecord& page : contents.textures) {
+        const auto [width, height] = PageSize(page);
+        pixels += uint64_t(std::bit_ceil(width)) * std::bit_ceil(height);
+    }
+    EXPECT_EQ(pixels, 3u * 1024 * 1024);
+    EXPECT_EQ(contents.textures.size(), 2u);
 }
 
 TEST(AssetRecords, PreciseSpritesGetOneMaskAFrameFromTheirAlphaOthersOneSolidMask) {
