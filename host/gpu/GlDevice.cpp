@@ -1341,12 +1341,10 @@ bool CornersAlikeButPlace(const uint8_t* quad, uint32_t stride, uint32_t positio
 } // namespace
 
 bool GlDevice::BandsOfQuad(const QuadBlending& blending, const uint8_t* quad, uint32_t stride,
-                           TexelCoverage::Kind diffuse, std::vector<QuadBand>& out) const {
+                           const QuadPlace& place, const Rect& texels, TexelCoverage::Kind diffuse,
+                           std::vector<QuadBand>& out) const {
     out.clear();
-    QuadPlace place;
-    Rect texels;
-    if (!CornersAlikeButPlace(quad, stride, blending.position->offset, blending.coordinates->offset) ||
-        !PlaceOfQuad(blending, quad, stride, place) || !QuadTexels(blending, place, texels))
+    if (!CornersAlikeButPlace(quad, stride, blending.position->offset, blending.coordinates->offset))
         return false;
     const std::vector<TexelCoverage::Kind>* rows = blending.texture->RowCoverageOf(texels);
     if (!rows) return false;
@@ -1386,7 +1384,8 @@ GlDevice::QuadBlend GlDevice::BlendOfQuad(const QuadBlending& blending, const ui
         if (!PlaceOfQuad(blending, quad, stride, place) || !QuadTexels(blending, place, texels))
             return QuadBlend::Blend;
         texture = blending.texture->CoverageOf(texels);
-        if (texture == TexelCoverage::MIXED && BandsOfQuad(blending, quad, stride, diffuse, bands))
+        if (texture == TexelCoverage::MIXED &&
+            BandsOfQuad(blending, quad, stride, place, texels, diffuse, bands))
             return QuadBlend::Bands;
     }
     return BlendOfKinds(diffuse, texture, blending);
@@ -1396,7 +1395,9 @@ bool GlDevice::DrawQuadInBands(const QuadBlending& blending, const uint8_t* quad
     TexelCoverage::Kind diffuse = TexelCoverage::OPAQUE;
     if (blending.diffuseAlpha) diffuse = AlphaKind(quad, 6, stride, *blending.diffuse);
     QuadPlace place;
-    if (!BandsOfQuad(blending, quad, stride, diffuse, bands) || !PlaceOfQuad(blending, quad, stride, place))
+    Rect texels;
+    if (!PlaceOfQuad(blending, quad, stride, place) || !QuadTexels(blending, place, texels) ||
+        !BandsOfQuad(blending, quad, stride, place, texels, diffuse, bands))
         return false;
     // Each band's corners lie on the quad's sides, between its top and bottom corners.
     int topOf[2] = {-1, -1}, bottomOf[2] = {-1, -1};

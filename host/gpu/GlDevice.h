@@ -381,7 +381,8 @@ class GlDevice : public DeviceBase {
     // band drawn other than blended, each pixel row samples one texel row, and its corners differ only in
     // place and texture coordinate.
     bool BandsOfQuad(const QuadBlending& blending, const uint8_t* quad, uint32_t stride,
-                     TexelCoverage::Kind diffuse, std::vector<QuadBand>& bands) const;
+                     const QuadPlace& place, const Rect& texels, TexelCoverage::Kind diffuse,
+                     std::vector<QuadBand>& bands) const;
     static QuadBlend BlendOfKinds(TexelCoverage::Kind diffuse, TexelCoverage::Kind texture,
                                   const QuadBlending& blending);
     QuadBlend BlendOfQuad(const QuadBlending& blending, const uint8_t* quad, uint32_t stride) const;

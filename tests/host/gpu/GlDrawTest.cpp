@@ -7,7 +7,32 @@ namespace {
 
 constexpr uint32_t WHITE = 0xFFFFFFFF;
 
-using DrawTest = GpuTest;
+// A quad's corners: top left, top right, bottom left, bottom right.
+using QuadCorners = std::array<TexturedVertex, 4>;
+
+class DrawTest : public GpuTest {
+  protected:
+    // Textured quads over a target cleared to one colour, drawn each alone as a strip or together as one
+    // list.
+    Image DrawQuads(const std::vector<QuadCorners>& quads, uint32_t width, uint32_t height, bool asList) {
+        Ref<Surface> target = MakeTarget(width, height);
+        device->Clear(CLEAR_TARGET, 0x80406080, 1, 0);
+        device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+        if (!asList) {
+            for (const QuadCorners& quad : quads)
+                EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, quad.data(), sizeof(TexturedVertex)),
+                          OK);
+            return Read(target.Get());
+        }
+        std::vector<TexturedVertex> list;
+        for (const QuadCorners& quad : quads)
+            list.insert(list.end(), {quad[0], quad[1], quad[2], quad[1], quad[3], quad[2]});
+        EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, static_cast<uint32_t>(list.size() / 3),
+                                          list.data(), sizeof(TexturedVertex)),
+                  OK);
+        return Read(target.Get());
+    }
+};
 
 TEST_F(DrawTest, QuadAndPointCoverExactlyTheirPixelsWithRowZeroAtTheTop) {
     Ref<Surface> target = MakeTarget(8, 8);
@@ -362,31 +387,12 @@ TEST_F(DrawTest, BlendedListOverOpaqueOrClearTexelsGivesTheBlendedPixels) {
         return TexturedVertex{right ? quad.x1 : quad.x0, bottom ? quad.y1 : quad.y0, 0, quad.colour,
                               right ? quad.u1 : quad.u0, bottom ? 1.0f : 0.0f};
     };
-    const auto drawAlone = [&] {
-        Ref<Surface> target = MakeTarget(44, 4);
-        device->Clear(CLEAR_TARGET, 0x80406080, 1, 0);
-        device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
-        for (const Quad& quad : quads) {
-            TexturedVertex strip[4] = {vertex(quad, false, false), vertex(quad, true, false),
-                                       vertex(quad, false, true), vertex(quad, true, true)};
-            EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, strip, sizeof(TexturedVertex)), OK);
-        }
-        return Read(target.Get());
-    };
-    const auto drawAsList = [&] {
-        Ref<Surface> target = MakeTarget(44, 4);
-        device->Clear(CLEAR_TARGET, 0x80406080, 1, 0);
-        std::vector<TexturedVertex> list;
-        for (const Quad& quad : quads)
-            list.insert(list.end(),
-                        {vertex(quad, false, false), vertex(quad, true, false), vertex(quad, false, true),
-                         vertex(quad, true, false), vertex(quad, true, true), vertex(quad, false, true)});
-        device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
-        EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, static_cast<uint32_t>(list.size() / 3),
-                                          list.data(), sizeof(TexturedVertex)),
-                  OK);
-        return Read(target.Get());
-    };
+    std::vector<QuadCorners> corners;
+    for (const Quad& quad : quads)
+        corners.push_back({vertex(quad, false, false), vertex(quad, true, false), vertex(quad, false, true),
+                           vertex(quad, true, true)});
+    const auto drawAlone = [&] { return DrawQuads(corners, 44, 4, false); };
+    const auto drawAsList = [&] { return DrawQuads(corners, 44, 4, true); };
     EXPECT_EQ(drawAsList().bgra, drawAlone().bgra);
 
     // The opaque half turns half clear: what was known of it is forgotten.
@@ -430,31 +436,13 @@ TEST_F(DrawTest, BlendedPictureOfClearOpaqueAndMixedRowsGivesTheBlendedPixels) {
         return TexturedVertex{right ? quad.x1 : quad.x0, bottom ? quad.y1 : quad.y0, 0, quad.colour,
                               right ? 1.0f : 0.0f,       bottom ? quad.v1 : quad.v0};
     };
-    const auto drawAlone = [&] {
-        Ref<Surface> target = MakeTarget(18, 24);
-        device->Clear(CLEAR_TARGET, 0x80406080, 1, 0);
-        device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
-        for (const Quad& quad : quads) {
-            TexturedVertex strip[4] = {vertex(quad, false, false), vertex(quad, true, false),
-                                       vertex(quad, false, true), vertex(quad, true, true)};
-            EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLESTRIP, 2, strip, sizeof(TexturedVertex)), OK);
-        }
-        return Read(target.Get());
-    };
-    const auto drawAsList = [&] {
-        Ref<Surface> target = MakeTarget(18, 24);
-        device->Clear(CLEAR_TARGET, 0x80406080, 1, 0);
-        std::vector<TexturedVertex> list;
-        for (const Quad& quad : quads)
-            list.insert(list.end(),
-                        {vertex(quad, false, false), vertex(quad, true, false), vertex(quad, false, true),
-                         vertex(quad, true, false), vertex(quad, true, true), vertex(quad, false, true)});
-        device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
-        EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, static_cast<uint32_t>(list.size() / 3),
-                                          list.data(), sizeof(TexturedVertex)),
-                  OK);
-        return Read(target.Get());
-    };
+    std::vector<QuadCorners> corners;
+    for (const Quad& quad : quads)
+        corners.push_back({vertex(quad, false, false), vertex(quad, true, false), vertex(quad, false, true),
+                           vertex(quad, true, true)});
+    const auto drawAlone = [&] { return DrawQuads(corners, 18, 24, false); };
+    const auto drawAsList = [&] { return DrawQuads(corners, 18, 24, true); };
+    EXPECT_EQ(drawAsList().bgra, drawAlone().bgra);
 
     // The clear rows turn opaque: what was known of the rows is forgotten.
     const uint32_t opaque[4] = {dark, light, light, dark};
