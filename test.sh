@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: once optimised, once under AddressSanitizer and UBSan; and gives each fuzz
-# target a short run over its corpus.
+# target a short run over its corpus. A failure in one part does not stop the others: each runs to its
+# end, every failure is listed together at the end, and the command then fails.
 set -euo pipefail
 top="$(cd "$(dirname "$0")" && pwd)"
 "$top/scripts/install-deps.sh"
@@ -13,8 +14,20 @@ configure_and_build() {
   cmake --build "$build" -j "$jobs"
 }
 
+# Runs a tree's tests; their lines also go to <tree>/ctest.log, which the summary reads.
 run_tests() {
-  ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 300
+  ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 300 2>&1 | tee "$1/ctest.log"
+}
+
+# What failed in a tree's test run: the ctest tests that failed and the GoogleTest tests inside them.
+report_tests() {
+  echo "== $1 ($2) failed:"
+  sed -n '/^The following tests FAILED:/,$p' "$2/ctest.log" | grep -E '^\s+[0-9]+ - ' || true
+  grep -oE '^\[  FAILED  \] [^ ,]+\.[^ ,]+' "$2/ctest.log" | sort -u || true
+}
+report_log() {
+  echo "== $1 (the end of $2):"
+  tail -n 60 "$2"
 }
 
 optimised="$top/build/test"
@@ -29,25 +42,30 @@ VEL_GENERATORS_FROM="$optimised" nice -n 19 "$top/scripts/fuzz.sh" "$fuzzing" > 
 fuzz=$!
 # The optimised tests run while the sanitizer tree builds: the last long tests of one and the last
 # long compile steps of the other no longer leave cores idle. The build's lines go to a file, so the
-# tests' lines stay readable; a failed build prints its end.
+# tests' lines stay readable.
 run_tests "$optimised" &
 optimised_tests=$!
 mkdir -p "$sanitized"
-if ! configure_and_build "$sanitized" -DCMAKE_BUILD_TYPE=Debug -DVEL_SANITIZE=ON -DVEL_BUILD_BENCH=OFF \
-    > "$sanitized/build.log" 2>&1; then
-  tail -n 60 "$sanitized/build.log"
-  wait "$optimised_tests" || true
-  echo "The sanitizer tree did not build (its whole log: $sanitized/build.log)." >&2
-  exit 1
+sanitized_built=true
+configure_and_build "$sanitized" -DCMAKE_BUILD_TYPE=Debug -DVEL_SANITIZE=ON -DVEL_BUILD_BENCH=OFF \
+  > "$sanitized/build.log" 2>&1 || sanitized_built=false
+$sanitized_built && echo "The sanitizer tree is built."
+optimised_passed=true sanitized_passed=true fuzz_passed=true
+wait "$optimised_tests" || optimised_passed=false
+if $sanitized_built; then
+  run_tests "$sanitized" || sanitized_passed=false
 fi
-echo "The sanitizer tree is built."
-wait "$optimised_tests"
-sanitized_tests=0
-run_tests "$sanitized" || sanitized_tests=$?
-if ! wait "$fuzz"; then
-  tail -n 60 "$fuzzing/fuzz.log"
-  echo "The fuzz targets did not build or found a fault (their whole log: $fuzzing/fuzz.log)." >&2
-  exit 1
+wait "$fuzz" || fuzz_passed=false
+$fuzz_passed && grep '^fuzz_' "$fuzzing/fuzz.log"
+
+if $optimised_passed && $sanitized_built && $sanitized_passed && $fuzz_passed; then
+  echo "Every test passed."
+  exit 0
 fi
-grep '^fuzz_' "$fuzzing/fuzz.log"
-exit "$sanitized_tests"
+echo
+echo "Failures:"
+$optimised_passed || report_tests "The optimised tests" "$optimised"
+$sanitized_built || report_log "The sanitizer tree did not build" "$sanitized/build.log"
+$sanitized_passed || report_tests "The sanitizer tests" "$sanitized"
+$fuzz_passed || report_log "The fuzz targets did not build or found a fault" "$fuzzing/fuzz.log"
+exit 1

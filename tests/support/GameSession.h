@@ -49,8 +49,7 @@ class GameSession {
         TestSwitches.drawOnlyCaptured = drawing == Drawing::CapturedFrames;
         game_ = std::make_unique<PlayHarness>(std::move(options));
         consoles.Install();
-        if (!game_->Started() || !game_->Step()) return;
-        self_ = Command_FindInstance(nullptr, nullptr, game_assets::obj_controller, 0);
+        ready_ = game_->Started() && game_->Step() && Self() != nullptr;
     }
     ~GameSession() {
         game_.reset();
@@ -63,14 +62,19 @@ class GameSession {
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
-    // Whether the game reached its first frame; the instance scripts run as (the controller).
-    bool Ready() const { return self_ != nullptr; }
-    CInstance* Self() const { return self_; }
+    // Whether the game reached its first frame.
+    bool Ready() const { return ready_; }
+    // The instance scripts run as: the controller, looked up at each call, since a room change moves the
+    // persistent controller to a new instance and frees the old one.
+    static CInstance* Self() {
+        return Command_FindInstance(nullptr, nullptr, game_assets::obj_controller, 0);
+    }
     // Runs frames of the game; false once it has ended.
     bool Step(int64_t frames = 1) { return game_->Step(frames); }
 
     template <typename... Args> vel::Value Run(vel::ScriptFunction script, const Args&... args) const {
-        return vel::Run(self_, self_, script, args...);
+        CInstance* self = Self();
+        return vel::Run(self, self, script, args...);
     }
     template <typename... Args>
     vel::Value RunAs(CInstance* self, vel::ScriptFunction script, const Args&... args) const {
@@ -80,7 +84,8 @@ class GameSession {
     template <typename... Args> vel::Value Call(const char* name, const Args&... args) const {
         CompiledNameReference function{name, -1};
         EXPECT_TRUE(BuiltinFunction_Find(name, &function.id)) << name;
-        return vel::Call(self_, self_, function, args...);
+        CInstance* self = Self();
+        return vel::Call(self, self, function, args...);
     }
 
     // Goes to a room by name (the test variant's rooms have no constants) at the end of the next frame;
@@ -127,7 +132,7 @@ class GameSession {
     TempFolder home_;
     std::optional<std::string> previousHome_;
     std::unique_ptr<PlayHarness> game_;
-    CInstance* self_ = nullptr;
+    bool ready_ = false;
 };
 
 // The options that play a script of recorded input (the text tools/playback reads), its playback file

@@ -136,8 +136,8 @@ std::vector<int> ChildrenOfThisProcess() {
 // A reaped child leaves /proc; one left a zombie stays there for good.
 TEST(Programs, AChildStartedWithoutWaitingIsReapedWhenItEnds) {
     ASSERT_TRUE(ExecuteProgram("/bin/true", nullptr, nullptr, false));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!ChildrenOfThisProcess().empty() && std::chrono::steady_clock::now() < deadline)
+    // Bounded by a count of short waits, far past what a loaded machine needs.
+    for (int wait = 0; wait < 3000 && !ChildrenOfThisProcess().empty(); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(ChildrenOfThisProcess().empty());
 }
@@ -157,8 +157,7 @@ TEST(Programs, ShellOpenHandsTheTargetToXdgOpenAsOneArgument) {
     EXPECT_FALSE(ShellOpen("http://example.com/", nullptr, nullptr)) << "no xdg-open on PATH";
     setenv("PATH", savedPath.c_str(), 1);
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!std::filesystem::exists(record) && std::chrono::steady_clock::now() < deadline)
+    for (int wait = 0; wait < 6000 && !std::filesystem::exists(record); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(record);
     std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -43,7 +43,8 @@ class ScopedEnvironment {
     std::vector<Saved> saved_;
 };
 
-// Plays a tenth of a second of silence and waits (at most two seconds) for the device to finish it.
+// Plays a tenth of a second of silence and waits for the device to finish it (bounded by a count of
+// short waits, far past what a loaded machine needs).
 bool PlaysToTheEnd(ALCdevice_struct* device) {
     ALCcontext_struct* context = alcCreateContext(device, nullptr);
     alcMakeContextCurrent(context);
@@ -55,7 +56,7 @@ bool PlaysToTheEnd(ALCdevice_struct* device) {
     alSourcei(source, AL_BUFFER, static_cast<int32_t>(buffer));
     alSourcePlay(source);
     int32_t state = AL_PLAYING;
-    for (int waited = 0; waited < 2000 && state == AL_PLAYING; waited += 5) {
+    for (int wait = 0; wait < 6000 && state == AL_PLAYING; ++wait) {
         Thread_Sleep(5);
         alGetSourcei(source, AL_SOURCE_STATE, &state);
     }

@@ -14,6 +14,8 @@
 #include "tools/packer/Samples.h"
 
 #include <atomic>
+#include <csignal>
+#include <functional>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -76,28 +78,39 @@ TEST(DebuggerProgram, ADebuggerPausesReadsInstancesAndStopsAtABreakpoint) {
     TempFolder work, home;
     WritePackageFile(work.Path() + "/fixture.pkg", package);
 
-    std::atomic<int> port{0};
+    // The frame limit is far past the session's need (it only ends a run the test failed to end): the
+    // test ends the program itself once the debugger has gone.
+    std::atomic<int> port{0}, processId{0};
+    std::atomic<bool> debuggerGone{false}, ended{false};
     ProgramRun run;
     run.program = "brisella_fixture_play";
     run.args = {"-headless", "-game", "fixture.pkg", "-debugoutput", "debug.txt"};
     run.folder = work.Path();
-    run.env = RepeatableRunSettings(home.Path(), 600);
+    run.env = RepeatableRunSettings(home.Path(), 2000000);
     run.env.emplace_back("VEL_AUDIO", "none");
     run.env.emplace_back("VEL_DEBUG_SERVER", "0");
+    run.onStart = [&](int id) { processId = id; };
     run.onOutput = [&](const std::string& out, const std::string& err) {
         std::smatch found;
         const std::string both = out + err;
         static const std::regex listening("Debug server listening on 127\\.0\\.0\\.1:([0-9]+)");
         if (port == 0 && std::regex_search(both, found, listening)) port = std::stoi(found[1]);
+        if (both.find("Debugger disconnected") != std::string::npos) debuggerGone = true;
     };
     ProgramResult result;
-    std::thread program([&] { result = RunBrisella(run); });
-
-    for (int wait = 0; wait < 2000 && port == 0; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::thread program([&] {
+        result = RunBrisella(run);
+        ended = true;
+    });
+    // Waits for what the program prints, or its end (a hung program is ended by the run's time limit).
+    const auto waitFor = [&](const std::function<bool()>& seen) {
+        while (!seen() && !ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    waitFor([&] { return port != 0; });
     DebugClient client;
     bool tested = false;
-    // The session's failures end it; the program then runs on to its last frame.
+    // The session's failures end it; the test then ends the program.
     auto session = [&] {
         if (port == 0 || !client.Connect(port) || !client.Login()) return;
         tested = true;
@@ -171,15 +184,14 @@ TEST(DebuggerProgram, ADebuggerPausesReadsInstancesAndStopsAtABreakpoint) {
         EXPECT_EQ(stopped.U64(), stepAddress);
         EXPECT_LT(stopped.U32(), 32u);
 
-        // The breakpoint goes, the game goes on and ends by itself.
+        // The breakpoint goes and the game goes on.
         std::vector<uint8_t> clear = Words({1});
         DebugClient::Put64(clear, stepAddress);
         DebugClient::Put(clear, 0);
         ASSERT_TRUE(client.Send(9, clear));
         ASSERT_TRUE(client.Send(4));
 
-        // A watch that loops for ever answers that it cannot be evaluated; the game still runs on to
-        // its last frame.
+        // A watch that loops for ever answers that it cannot be evaluated; the game still runs on.
         const AssembledCode endless = VM_Assemble("again:\nb again\n");
         ASSERT_EQ(endless.error, "");
         std::vector<uint8_t> watch = Words({1, 5});
@@ -198,6 +210,8 @@ TEST(DebuggerProgram, ADebuggerPausesReadsInstancesAndStopsAtABreakpoint) {
     };
     session();
     client.Close();
+    if (tested) waitFor([&] { return debuggerGone.load(); });
+    if (!ended && processId > 0) kill(processId, SIGTERM);
     program.join();
     EXPECT_TRUE(tested) << "no debugger session\n" << result.out << result.err;
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;

@@ -28,6 +28,9 @@ struct ProgramRun {
     int timeoutSeconds = 120;
     // Sees the output gathered so far each time more arrives (on the thread that runs the program).
     std::function<void(const std::string& out, const std::string& err)> onOutput;
+    // Given the program's process id as it starts (on the thread that runs the program): a test that
+    // holds the program with a frame limit far past its need ends the run itself with a signal.
+    std::function<void(int processId)> onStart;
 };
 
 // A headless run of brisella_fixture_play on a package file in the folder, its output and debug output
