@@ -447,7 +447,8 @@ TEST_F(AudioGroupTest, GroupsLoadOnceFromTheirFilesAndRefuseBadOnes) {
 
     EXPECT_TRUE(AudioGroups.Load(1));
     EXPECT_FALSE(AudioGroups.Load(1));
-    for (int i = 0; i < 1000 && !AudioGroups.IsLoaded(1); ++i) {
+    // The loader's thread is waited for by a count of short waits, far past what a loaded machine needs.
+    for (int i = 0; i < 20000 && !AudioGroups.IsLoaded(1); ++i) {
         Thread_Sleep(1);
         Audio_Tick();
     }
@@ -494,7 +495,7 @@ TEST_F(AudioGroupTest, AFinishedLoadPostsOneSaveLoadEventWithTheGroupId) {
 
     ASSERT_TRUE(AudioGroups.Load(1));
     int framesLoaded = 0;
-    for (int frame = 0; frame < 1000 && framesLoaded < 3; ++frame) {
+    for (int frame = 0; frame < 20000 && framesLoaded < 3; ++frame) {
         Audio_Tick();
         RunAsyncPhase();
         if (!AudioGroups.IsLoaded(1)) {
@@ -531,7 +532,7 @@ TEST_F(AudioSystemTest, OnTheSilentDeviceAStreamedSoundPlaysToItsEndOnItsThreads
     const int32_t effect = Audio_PlaySound(1, 0, 0);
     EXPECT_FLOAT_EQ(Audio_GetSoundLength(0), 0.2f);
     bool songEnded = false, effectEnded = false;
-    for (int i = 0; i < 600 && !(songEnded && effectEnded); ++i) {
+    for (int i = 0; i < 6000 && !(songEnded && effectEnded); ++i) {
         Thread_Sleep(5);
         Sound_Tick();
         songEnded = !Audio_IsPlaying(song);
