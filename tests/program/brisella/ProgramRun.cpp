@@ -63,6 +63,7 @@ ProgramResult RunBrisella(const ProgramRun& run) {
     if (child == 0) RunChild(run, program, outPipe[1], errPipe[1]);
     close(outPipe[1]);
     close(errPipe[1]);
+    if (run.onStart) run.onStart(child);
     bool outOpen = true, errOpen = true, timedOut = false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run.timeoutSeconds);
     while (outOpen || errOpen) {

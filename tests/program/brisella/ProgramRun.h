@@ -28,6 +28,8 @@ struct ProgramRun {
     int timeoutSeconds = 120;
     // Sees the output gathered so far each time more arrives (on the thread that runs the program).
     std::function<void(const std::string& out, const std::string& err)> onOutput;
+    // Told the program's process id once it runs, before any output is seen (to send it a signal).
+    std::function<void(int pid)> onStart;
 };
 
 // A headless run of brisella_fixture_play on a package file in the folder, its output and debug output
