@@ -7,6 +7,7 @@
 #include "Value/ScriptTraceFrame.h"
 #include "Function/Function_Quoll.h"
 #include "Base/LoadSave.h"
+#include "Base/Process.h"
 #include "Object/Instance.h"
 #include "Object/ScriptObjectSlots.h"
 #include "Run/Run_Command.h"
@@ -107,7 +108,7 @@ void Code_ReportLoadError(const char* message) {
         Run_EndGame();
         return;
     }
-    exit(1);
+    EndProcessNow(1);
 }
 
 namespace {

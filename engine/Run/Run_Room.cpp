@@ -1,10 +1,9 @@
 #include "Run/Run_Room.h"
+#include "Base/Process.h"
 #include "Debug/DebugLink.h"
 
 #include "Extension/Extension_Main.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 #include "Code/CCode.h"
@@ -230,11 +229,7 @@ void StartRoom(int32_t index, bool gameStart) {
     }
     if (newRoom && room->creationCode) {
         RunRoomCreationCode(room->creationCode);
-        if (CommandLine.headless) {
-            // Mid-frame: the tables' destructors must not run, so only the output is flushed.
-            fflush(nullptr);
-            std::_Exit(0);
-        }
+        if (CommandLine.headless) EndProcessNow(0);
     }
     PerformEventAllInstances(EVENT_OTHER, OTHER_ROOM_START);
     DeleteCurrentMarked();

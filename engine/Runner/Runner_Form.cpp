@@ -219,7 +219,7 @@ void ReportMissingPackage() {
         Run_EndGame();
         return;
     }
-    exit(1);
+    EndProcessNow(1);
 }
 
 // Where the package comes from; ends the process when there is none and no launched game to end.
@@ -249,7 +249,7 @@ PackageSource ChoosePackage(std::string& name) {
         Run_EndGame();
         return PackageSource::None;
     }
-    exit(1);
+    EndProcessNow(1);
 }
 
 void ReadOptionsIni(const std::string& name) {

@@ -4,9 +4,9 @@
 #include "Run/Run_Command.h"
 #include "Runner/GameSwitch.h"
 #include "Base/ErrorReport.h"
+#include "Base/Process.h"
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 bool RunErrorOccurred = false;
 
@@ -49,7 +49,7 @@ void RuntimeError(const char* format, ...) {
     va_start(args, format);
     bool endProcess = ReportRunError(format, args);
     va_end(args);
-    if (endProcess) exit(1);
+    if (endProcess) EndProcessNow(1);
 }
 
 namespace {
@@ -74,5 +74,5 @@ void VMError(VMExecContext* context, const char* format, ...) {
     va_start(args, format);
     bool endProcess = ReportRunError(format, args);
     va_end(args);
-    if (endProcess) exit(-1);
+    if (endProcess) EndProcessNow(-1);
 }

@@ -122,6 +122,12 @@ bool LongHoldMoves(vel::Frame& f, vel::Value& menu, int action) {
     return option(1, 0) == f.global(global::mt_ui_slider);
 }
 
+// Leaving the settings writes them: the music volume, which the slider changes step by step, is saved
+// then, with the display settings the signal saved as they changed.
+void SaveSettingsOnShow(vel::Frame& f) {
+    if (f[slot::current_menu] == f[slot::options_menu]) f.run(vel_Script_save_system_save_config);
+}
+
 } // namespace
 
 VEL_EVENT(obj_pause, Create, 0) {
@@ -149,8 +155,14 @@ VEL_EVENT(obj_pause, Create, 0) {
 VEL_EVENT(obj_pause, Alarm, 0) {
     vel::Frame f(__func__, self, other);
     f.run(vel_Script_toggle_pause);
-    if (f.at(1), !f.global(global::pause) && f[slot::current_menu] == f[slot::options_menu])
-        f.run(vel_Script_save_system_save_config);
+    if (f.at(1), !f.global(global::pause)) SaveSettingsOnShow(f);
+}
+
+// Game End: the game ends (its window closed, the system asked it to end, game_end) with the settings
+// on show, so it leaves them.
+VEL_EVENT(obj_pause, Other, 3) {
+    vel::Frame f(__func__, self, other);
+    SaveSettingsOnShow(f);
 }
 
 // Begin step. An action run here may make another menu current; that menu takes input from the next

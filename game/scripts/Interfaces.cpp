@@ -132,8 +132,8 @@ VEL_SCRIPT(brisella_interfaces_make_pause_menu_quit) {
     f.at(2), f.run(vel_Script_trace, "src/brisella/Interfaces:50:", "Quitting from the pause menu.");
 }
 
-// Leaving the settings writes them once: the music volume, which the slider changes step by step, is
-// saved here and nowhere else.
+// Leaving the settings writes them once, as the end of the pause or of the game does while they show:
+// the music volume, which the slider changes step by step, is saved only then.
 VEL_SCRIPT(brisella_interfaces_pause_menu_action) {
     vel::Frame f(__func__, self, other, result);
     if (f[slot::current_menu] == f[slot::options_menu]) f.run(vel_Script_save_system_save_config);

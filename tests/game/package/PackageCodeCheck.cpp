@@ -19,9 +19,9 @@ using Event = std::pair<int32_t, int32_t>; // type, subtype
 
 // The other events by their subtype: the ones the game's objects use.
 const std::map<std::string, int32_t> kOtherEvents = {
-    {"Outside Room", 0},      {"Game Start", 2},    {"Room Start", 4},      {"Room End", 5},
-    {"Animation End", 7},     {"User Event 0", 10}, {"Outside View 0", 40}, {"Async HTTP", 62},
-    {"Async Networking", 68}, {"Async System", 75}};
+    {"Outside Room", 0}, {"Game Start", 2},        {"Game End", 3},      {"Room Start", 4},
+    {"Room End", 5},     {"Animation End", 7},     {"User Event 0", 10}, {"Outside View 0", 40},
+    {"Async HTTP", 62},  {"Async Networking", 68}, {"Async System", 75}};
 const std::map<std::string, Event> kPlainEvents = {
     {"Create", {EVENT_CREATE, 0}},   {"Destroy", {EVENT_DESTROY, 0}}, {"Step", {EVENT_STEP, 0}},
     {"Begin Step", {EVENT_STEP, 1}}, {"End Step", {EVENT_STEP, 2}},   {"Mouse left button", {EVENT_MOUSE, 0}},

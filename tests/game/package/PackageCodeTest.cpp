@@ -146,7 +146,7 @@ const std::vector<ExpectedObject> kObjects = {
     {"obj_menu", {"Create", "Step", "Draw"}},
     {"obj_show_course",
      {"Create", "Step", "Alarm 0", "Alarm 1", "Alarm 2", "Room Start", "Draw GUI", "Destroy"}},
-    {"obj_pause", {"Create", "Alarm 0", "Begin Step", "Draw"}},
+    {"obj_pause", {"Create", "Alarm 0", "Begin Step", "Draw", "Game End"}},
     {"obj_game_over", {"Create", "Step", "Alarm 0", "Room End", "Draw"}},
     {"obj_thank_you", {"Create", "Alarm 0", "Step", "Room End", "Draw"}},
     {"obj_debug", {"Create", "Alarm 1", "Step", "Draw"}},
