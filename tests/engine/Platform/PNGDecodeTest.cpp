@@ -263,19 +263,24 @@ TEST_F(PNGDecodeTest, DataPastTheLastRowIsLeftUninflated) {
     int32_t width = 0, height = 0;
     const std::vector<uint8_t> blackRows = Decode(BlackGreyPng(64, 64, 64), width, height);
     ASSERT_EQ(blackRows.size(), 64u * 64u * 4u);
-    constexpr uint64_t Budget = uint64_t(32) << 20;
+    // At least the rows (64 of a filter byte and 64 pixels), at most a few input buffers' worth.
+    const auto expectRowsInflated = [](uint64_t before) {
+        const uint64_t inflated = InflatedBytes() - before;
+        EXPECT_GE(inflated, 64u * 65u);
+        EXPECT_LT(inflated, uint64_t(32) << 20);
+    };
     for (bool interlaced : {false, true}) {
         SCOPED_TRACE(interlaced ? "interlaced" : "not interlaced");
         const std::vector<uint8_t> png = BlackGreyPngInflatingPast(64, 64, interlaced, 4096);
         const uint32_t size = uint32_t(png.size());
         uint64_t before = InflatedBytes();
         EXPECT_EQ(Decode(png, width, height), blackRows);
-        EXPECT_LT(InflatedBytes() - before, Budget);
+        expectRowsInflated(before);
         before = InflatedBytes();
         const DecodedPng image = PNG_DecodeImage(png.data(), size);
         ASSERT_EQ(image.width, 64);
         EXPECT_EQ(std::vector<uint8_t>(image.pixels, image.pixels + blackRows.size()), blackRows);
-        EXPECT_LT(InflatedBytes() - before, Budget);
+        expectRowsInflated(before);
         for (BandDecoder decode : {PNG_DecodeInBands, PNG_DecodeInBandsAhead}) {
             before = InflatedBytes();
             int32_t rows = 0;
@@ -285,7 +290,7 @@ TEST_F(PNGDecodeTest, DataPastTheLastRowIsLeftUninflated) {
             });
             EXPECT_EQ(banded.width, 64);
             EXPECT_EQ(rows, 64) << "every band handed over, the last too";
-            EXPECT_LT(InflatedBytes() - before, Budget);
+            expectRowsInflated(before);
         }
     }
 }
