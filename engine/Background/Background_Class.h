@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class PackageChunk;
 class CBitmap32;
@@ -32,6 +33,9 @@ class CBackground {
     // With keepAlpha the image's alpha stays; otherwise it is made opaque and transparent and smooth act.
     // An image beyond the largest texture side is replaced by a red placeholder of that side.
     void FromImage(IBitmap* image, bool transparent, bool smooth, bool preload, bool keepAlpha);
+    // The same from decoded pixels (0xAARRGGBB, w x h), which become the image without a copy.
+    void FromPixels(std::vector<uint32_t> pixels, int32_t w, int32_t h, bool transparent, bool smooth,
+                    bool preload, bool keepAlpha);
     void CreateColour(int32_t w, int32_t h, int32_t colour, bool preload);
     void CreateGradient(int32_t w, int32_t h, int32_t colour1, int32_t colour2, int32_t kind, bool preload);
     // Alpha capped by the source's intensity; both must hold images of their own (else a console note).

@@ -25,6 +25,22 @@ bool BeyondTextureSize(int32_t w, int32_t h) {
 
 } // namespace
 
+namespace {
+
+// An image past the largest texture side gives way to a red placeholder of that side; null for any other.
+std::unique_ptr<CBitmap32> PlaceholderForLarge(int32_t w, int32_t h, bool transparent, bool smooth,
+                                               bool keepAlpha) {
+    const int32_t largest = Texture_MaxSize();
+    if (largest <= 0 || (w <= largest && h <= largest)) return nullptr;
+    DebugConsole->Output(
+        "Error creating background: image width or height exceeds maximum texture size of %d\n", largest);
+    const std::unique_ptr<IBitmap> placeholder(
+        CBitmap32(std::min(w, largest), std::min(h, largest), -65536).ToImage());
+    return std::make_unique<CBitmap32>(placeholder.get(), transparent, smooth, keepAlpha);
+}
+
+} // namespace
+
 void CBackground::FromImage(IBitmap* image, bool transparentFlag, bool smoothFlag, bool preloadFlag,
                             bool keepAlpha) {
     Reset();
@@ -32,18 +48,22 @@ void CBackground::FromImage(IBitmap* image, bool transparentFlag, bool smoothFla
     smooth = smoothFlag;
     preload = preloadFlag;
     if (!image) return;
-    int32_t w = image->GetWidth(), h = image->GetHeight();
-    const int32_t largest = Texture_MaxSize();
-    std::unique_ptr<IBitmap> placeholder;
-    if (largest > 0 && (w > largest || h > largest)) {
-        DebugConsole->Output(
-            "Error creating background: image width or height exceeds maximum texture size of %d\n", largest);
-        w = std::min(w, largest);
-        h = std::min(h, largest);
-        placeholder.reset(CBitmap32(w, h, -65536).ToImage());
-        image = placeholder.get();
-    }
-    SetBitmap(std::make_unique<CBitmap32>(image, transparent, smooth, keepAlpha));
+    std::unique_ptr<CBitmap32> placeholder =
+        PlaceholderForLarge(image->GetWidth(), image->GetHeight(), transparent, smooth, keepAlpha);
+    SetBitmap(placeholder ? std::move(placeholder)
+                          : std::make_unique<CBitmap32>(image, transparent, smooth, keepAlpha));
+}
+
+void CBackground::FromPixels(std::vector<uint32_t> pixels, int32_t w, int32_t h, bool transparentFlag,
+                             bool smoothFlag, bool preloadFlag, bool keepAlpha) {
+    Reset();
+    transparent = transparentFlag;
+    smooth = smoothFlag;
+    preload = preloadFlag;
+    std::unique_ptr<CBitmap32> placeholder = PlaceholderForLarge(w, h, transparent, smooth, keepAlpha);
+    SetBitmap(placeholder
+                  ? std::move(placeholder)
+                  : std::make_unique<CBitmap32>(std::move(pixels), w, h, transparent, smooth, keepAlpha));
 }
 
 void CBackground::CreateColour(int32_t w, int32_t h, int32_t colour, bool preloadFlag) {
@@ -83,15 +103,10 @@ bool CBackground::DecodeFile(const char* name, const uint8_t* bytes, uint32_t si
 
 bool CBackground::DecodeImage(const uint8_t* bytes, uint32_t size, bool transparentFlag, bool smoothFlag,
                               bool preloadFlag, bool keepAlpha) {
-    std::vector<uint8_t> pixels;
+    std::vector<uint32_t> pixels;
     int32_t w = 0, h = 0;
-    IBitmapLoader* loader =
-        Image_DecodeFile(bytes, size, pixels, w, h) ? BitmapLoader_Create(pixels.data(), w, h) : nullptr;
-    IBitmap* image = loader ? loader->GetFrame(0) : nullptr;
-    delete loader;
-    if (!image) return false;
-    FromImage(image, transparentFlag, smoothFlag, preloadFlag, keepAlpha);
-    delete image;
+    if (!Image_DecodeFile(bytes, size, pixels, w, h)) return false;
+    FromPixels(std::move(pixels), w, h, transparentFlag, smoothFlag, preloadFlag, keepAlpha);
     return true;
 }
 

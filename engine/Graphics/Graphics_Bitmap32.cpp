@@ -78,6 +78,19 @@ CBitmap32::CBitmap32(IBitmap* image, bool removeBackground, bool smooth, bool ke
     if (valid) Finish(removeBackground, smooth);
 }
 
+CBitmap32::CBitmap32(std::vector<uint32_t> decoded, int32_t w, int32_t h, bool removeBackground, bool smooth,
+                     bool keepAlpha) {
+    if (w <= 0 || h <= 0 || decoded.size() != size_t(w) * size_t(h)) return;
+    width = w;
+    height = h;
+    pixels = std::move(decoded);
+    valid = true;
+    if (!keepAlpha)
+        for (uint32_t& pixel : pixels)
+            pixel |= AlphaMask;
+    Finish(removeBackground, smooth);
+}
+
 void CBitmap32::FromOpaqueImage(IBitmap* image) {
     const int32_t format = image->GetFormat();
     if (format != BITMAP_FORMAT_24 && format != BITMAP_FORMAT_32) return;

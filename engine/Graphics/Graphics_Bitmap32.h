@@ -30,6 +30,9 @@ class CBitmap32 {
     // From an image: with keepAlpha its 32-bit pixels as they are, else made opaque. removeBackground
     // keys out the bottom-left pixel's colour, and smooth then softens the edges left.
     CBitmap32(IBitmap* image, bool removeBackground, bool smooth, bool keepAlpha);
+    // The same from decoded pixels (0xAARRGGBB, width x height), taken over without a copy.
+    CBitmap32(std::vector<uint32_t> decoded, int32_t width, int32_t height, bool removeBackground,
+              bool smooth, bool keepAlpha);
     virtual ~CBitmap32() = default;
 
     void Assign(const CBitmap32& other);

@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 // clang-format off
 #include <jpeglib.h>
 // clang-format on
@@ -21,9 +22,13 @@ bool PastLimit(int64_t width, int64_t height) {
     return width > 0 && height > 0 && width > IMAGE_MAX_PIXELS / height;
 }
 
-uint8_t* NewPixelBlock(int64_t width, int64_t height) {
+// Where a decoder writes its pixels: the block its caller keeps, asked for once the size is known (null
+// refuses the image). The decoders refuse a size past the limit before they ask.
+using PixelTarget = std::function<uint8_t*(int32_t width, int32_t height)>;
+
+uint8_t* TargetBlock(const PixelTarget& target, int64_t width, int64_t height) {
     if (!Image_SizeAllowed(width, height)) return nullptr;
-    return static_cast<uint8_t*>(VEL_ALLOC(static_cast<uint32_t>(width * height * 4), true));
+    return target(int32_t(width), int32_t(height));
 }
 
 uint32_t BigEndian16(const uint8_t* at) {
@@ -57,17 +62,47 @@ bool JpegHeaderSize(const uint8_t* bytes, uint32_t size, int64_t& width, int64_t
     return false;
 }
 
-// The size a header names: a JPEG's frame, a GIF's logical screen, a PNG's IHDR (always its first chunk).
+// The size a GIF's first image descriptor names, found by walking the colour table and the extensions
+// before it.
+bool GifFirstImageSize(const uint8_t* bytes, uint32_t size, int64_t& width, int64_t& height) {
+    if (size < 13) return false;
+    uint64_t at = 13;
+    if (bytes[10] & 0x80) at += uint64_t(3) << ((bytes[10] & 7) + 1); // the screen's colour table
+    while (at < size) {
+        if (bytes[at] == 0x2C) {
+            if (at + 9 > size) return false;
+            width = bytes[at + 5] | bytes[at + 6] << 8;
+            height = bytes[at + 7] | bytes[at + 8] << 8;
+            return true;
+        }
+        if (bytes[at] != 0x21) return false; // the end, before any image
+        at += 2;                             // the introducer and the label
+        while (at < size && bytes[at] != 0)
+            at += 1 + uint64_t(bytes[at]); // the sub-blocks
+        ++at;
+    }
+    return false;
+}
+
+// A GIF's logical screen, or its first image when that holds more pixels: the decoder reads the image
+// whole before it paints the part of it that the screen shows.
+bool GifHeaderSize(const uint8_t* bytes, uint32_t size, int64_t& width, int64_t& height) {
+    if (size < 10) return false;
+    width = bytes[6] | bytes[7] << 8;
+    height = bytes[8] | bytes[9] << 8;
+    int64_t imageWidth = 0, imageHeight = 0;
+    if (GifFirstImageSize(bytes, size, imageWidth, imageHeight) && imageWidth * imageHeight > width * height)
+        width = imageWidth, height = imageHeight;
+    return true;
+}
+
+// The size a header names: a JPEG's frame, a GIF's screen or first image, a PNG's IHDR (always its first
+// chunk).
 bool HeaderSize(const uint8_t* bytes, uint32_t size, int64_t& width, int64_t& height) {
     static constexpr uint8_t kPngStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
                                               0,    0,   0,   13,  'I',  'H',  'D',  'R'};
     if (JPEG_HasSignature(bytes, size)) return JpegHeaderSize(bytes, size, width, height);
-    if (GIF_HasSignature(bytes, size)) {
-        if (size < 10) return false;
-        width = bytes[6] | bytes[7] << 8;
-        height = bytes[8] | bytes[9] << 8;
-        return true;
-    }
+    if (GIF_HasSignature(bytes, size)) return GifHeaderSize(bytes, size, width, height);
     if (!bytes || size < 24 || memcmp(bytes, kPngStart, sizeof kPngStart) != 0) return false;
     width = int64_t(BigEndian16(bytes + 16)) << 16 | BigEndian16(bytes + 18);
     height = int64_t(BigEndian16(bytes + 20)) << 16 | BigEndian16(bytes + 22);
@@ -138,20 +173,15 @@ uint32_t JpegPixel(const JSAMPLE* sample, int components) {
     }
 }
 
-// The blocks a decoding holds, freed by the caller however the decoding ends (a library error jumps
-// out of JpegRead): volatile, since they change between the jump target and the jump.
-struct JpegBlocks {
-    uint8_t* volatile pixels = nullptr;
-    uint8_t* volatile row = nullptr;
-};
-
 // The decoding itself, apart from the jump target so that no object with a destructor lives across it.
-bool JpegRead(jpeg_decompress_struct& decoder, JpegBlocks& blocks, int32_t* width, int32_t* height) {
+bool JpegRead(jpeg_decompress_struct& decoder, const PixelTarget& target, int32_t* width, int32_t* height) {
     // A block may start with a tables-only section (a vector sprite's bitmap tables) before the image.
     int header = JPEG_HEADER_TABLES_ONLY;
     for (int sections = 0; header == JPEG_HEADER_TABLES_ONLY && sections < 64; ++sections)
         header = jpeg_read_header(&decoder, TRUE);
     if (header != JPEG_HEADER_OK) return false;
+    // A pixel has at most four channels; the library would keep a plane for every component named.
+    if (decoder.num_components > 4) return false;
     // Refused before the library allocates for the whole image (a progressive one keeps all its blocks).
     if (!Image_SizeAllowed(decoder.image_width, decoder.image_height)) return false;
     if (!jpeg_start_decompress(&decoder)) return false;
@@ -159,11 +189,11 @@ bool JpegRead(jpeg_decompress_struct& decoder, JpegBlocks& blocks, int32_t* widt
                   h = static_cast<int32_t>(decoder.output_height);
     const int components = decoder.output_components;
     if (components < 1 || components > 4) return false;
-    blocks.pixels = NewPixelBlock(w, h);
-    if (!blocks.pixels) return false;
-    blocks.row = static_cast<uint8_t*>(VEL_ALLOC(static_cast<uint32_t>(components * w), true));
-    uint8_t* const pixels = blocks.pixels;
-    uint8_t* const row = blocks.row;
+    uint8_t* const pixels = TargetBlock(target, w, h);
+    if (!pixels) return false;
+    // From the library's pool for the image, which goes with the decompressor however the decoding ends.
+    JSAMPROW const row = (*decoder.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decoder), JPOOL_IMAGE,
+                                                      JDIMENSION(components * w), 1)[0];
     while (decoder.output_scanline < decoder.output_height) {
         const auto y = decoder.output_scanline;
         JSAMPROW rows[1] = {row};
@@ -236,15 +266,15 @@ bool GifReadFirstImage(GifFileType* file, std::vector<GifByteType>& raster, int&
     }
 }
 
-uint8_t* GifPixels(const GifFileType& file, const std::vector<GifByteType>& raster, int transparent,
-                   int32_t* width, int32_t* height) {
+bool GifPixels(const GifFileType& file, const std::vector<GifByteType>& raster, int transparent,
+               const PixelTarget& target, int32_t* width, int32_t* height) {
     const GifImageDesc& desc = file.Image;
     // The screen's colour map; an image that brings only its own uses that one.
     const ColorMapObject* map = file.SColorMap ? file.SColorMap : desc.ColorMap;
-    if (!map || !map->Colors) return nullptr;
+    if (!map || !map->Colors) return false;
     const int32_t w = file.SWidth, h = file.SHeight;
-    uint8_t* pixels = NewPixelBlock(w, h);
-    if (!pixels) return nullptr;
+    uint8_t* pixels = TargetBlock(target, w, h);
+    if (!pixels) return false;
     // Only the part of the screen that the first image covers is painted; the rest stays clear.
     const int32_t left = std::max(0, desc.Left), top = std::max(0, desc.Top);
     const int32_t right = std::min<int64_t>(w, int64_t(desc.Left) + desc.Width);
@@ -260,7 +290,89 @@ uint8_t* GifPixels(const GifFileType& file, const std::vector<GifByteType>& rast
         }
     *width = w;
     *height = h;
-    return pixels;
+    return true;
+}
+
+bool JpegDecodeInto(const uint8_t* bytes, uint32_t size, const PixelTarget& target, int32_t* width,
+                    int32_t* height) {
+    if (!bytes || size == 0) return false;
+    jpeg_decompress_struct decoder;
+    JpegErrorManager errors;
+    decoder.err = jpeg_std_error(&errors.standard);
+    errors.standard.error_exit = JpegErrorExit;
+    errors.standard.emit_message = JpegQuiet;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = JpegLimitScans;
+    if (setjmp(errors.back)) {
+        jpeg_destroy_decompress(&decoder);
+        return false;
+    }
+    jpeg_create_decompress(&decoder);
+    // A progressive or multi-scan image keeps a plane of coefficients for each component, made whole before
+    // the first row: they may take no more than the largest picture's pixels. Past that the library would
+    // need a backing store, which it has not, and the image is refused before the planes are made.
+    decoder.mem->max_memory_to_use = long(IMAGE_MAX_PIXELS * 4);
+    decoder.progress = &progress;
+    decoder.src = static_cast<jpeg_source_mgr*>((*decoder.mem->alloc_small)(
+        reinterpret_cast<j_common_ptr>(&decoder), JPOOL_PERMANENT, sizeof(jpeg_source_mgr)));
+    decoder.src->init_source = JpegInitSource;
+    decoder.src->fill_input_buffer = JpegFillInput;
+    decoder.src->skip_input_data = JpegSkipInput;
+    decoder.src->resync_to_restart = jpeg_resync_to_restart;
+    decoder.src->term_source = JpegTermSource;
+    decoder.src->next_input_byte = bytes;
+    decoder.src->bytes_in_buffer = size;
+    const bool read = JpegRead(decoder, target, width, height);
+    jpeg_destroy_decompress(&decoder);
+    return read;
+}
+
+bool GifDecodeInto(const uint8_t* bytes, uint32_t size, const PixelTarget& target, int32_t* width,
+                   int32_t* height) {
+    if (!bytes || size == 0) return false;
+    GifSource source{bytes, size, 0};
+    int error = 0;
+    GifFileType* file = DGifOpen(&source, GifRead, &error);
+    if (!file) return false;
+    std::vector<GifByteType> raster;
+    int transparent = -1;
+    const bool decoded = Image_SizeAllowed(file->SWidth, file->SHeight) &&
+                         GifReadFirstImage(file, raster, transparent) &&
+                         GifPixels(*file, raster, transparent, target, width, height);
+    DGifCloseFile(file, &error);
+    return decoded;
+}
+
+// A decoder's pixels in a memory-manager block; null when it gave none.
+uint8_t* ManagedDecode(bool (*decode)(const uint8_t*, uint32_t, const PixelTarget&, int32_t*, int32_t*),
+                       const uint8_t* bytes, uint32_t size, int32_t* width, int32_t* height) {
+    if (!width || !height) return nullptr;
+    uint8_t* block = nullptr;
+    const PixelTarget target = [&block](int32_t w, int32_t h) {
+        block = static_cast<uint8_t*>(VEL_ALLOC(uint32_t(w) * uint32_t(h) * 4, true));
+        return block;
+    };
+    if (decode(bytes, size, target, width, height)) return block;
+    MemoryManager_Free(block);
+    return nullptr;
+}
+
+// PNG rows are handed over this many at a time, into the kept pixels.
+constexpr int32_t PngBandRows = 64;
+
+bool PngDecodeInto(const uint8_t* bytes, uint32_t size, std::vector<uint32_t>& pixels, int32_t& width,
+                   int32_t& height) {
+    const DecodedPng png = PNG_DecodeInBands(bytes, size, PngBandRows, [&pixels](const PngBand& band) {
+        if (band.first == 0) pixels.assign(size_t(band.width) * size_t(band.height), 0);
+        for (int32_t row = 0; row < band.count; ++row)
+            memcpy(pixels.data() + size_t(band.first + row) * size_t(band.width),
+                   band.rows + size_t(row) * size_t(band.pitch), size_t(band.width) * 4);
+        return true;
+    });
+    if (png.width <= 0 || png.height <= 0) return false;
+    width = png.width;
+    height = png.height;
+    return true;
 }
 
 } // namespace
@@ -274,54 +386,11 @@ bool GIF_HasSignature(const uint8_t* bytes, uint32_t size) {
 }
 
 uint8_t* JPEG_Decode(const uint8_t* bytes, uint32_t size, int32_t* width, int32_t* height) {
-    if (!bytes || size == 0 || !width || !height) return nullptr;
-    jpeg_decompress_struct decoder;
-    JpegErrorManager errors;
-    decoder.err = jpeg_std_error(&errors.standard);
-    errors.standard.error_exit = JpegErrorExit;
-    errors.standard.emit_message = JpegQuiet;
-    jpeg_progress_mgr progress{};
-    progress.progress_monitor = JpegLimitScans;
-    JpegBlocks blocks;
-    if (setjmp(errors.back)) {
-        jpeg_destroy_decompress(&decoder);
-        MemoryManager_Free(blocks.row);
-        MemoryManager_Free(blocks.pixels);
-        return nullptr;
-    }
-    jpeg_create_decompress(&decoder);
-    decoder.progress = &progress;
-    decoder.src = static_cast<jpeg_source_mgr*>((*decoder.mem->alloc_small)(
-        reinterpret_cast<j_common_ptr>(&decoder), JPOOL_PERMANENT, sizeof(jpeg_source_mgr)));
-    decoder.src->init_source = JpegInitSource;
-    decoder.src->fill_input_buffer = JpegFillInput;
-    decoder.src->skip_input_data = JpegSkipInput;
-    decoder.src->resync_to_restart = jpeg_resync_to_restart;
-    decoder.src->term_source = JpegTermSource;
-    decoder.src->next_input_byte = bytes;
-    decoder.src->bytes_in_buffer = size;
-    const bool read = JpegRead(decoder, blocks, width, height);
-    jpeg_destroy_decompress(&decoder);
-    MemoryManager_Free(blocks.row);
-    if (read) return blocks.pixels;
-    MemoryManager_Free(blocks.pixels);
-    return nullptr;
+    return ManagedDecode(JpegDecodeInto, bytes, size, width, height);
 }
 
 uint8_t* GIF_Decode(const uint8_t* bytes, uint32_t size, int32_t* width, int32_t* height) {
-    if (!bytes || size == 0 || !width || !height) return nullptr;
-    GifSource source{bytes, size, 0};
-    int error = 0;
-    GifFileType* file = DGifOpen(&source, GifRead, &error);
-    if (!file) return nullptr;
-    std::vector<GifByteType> raster;
-    int transparent = -1;
-    uint8_t* pixels =
-        Image_SizeAllowed(file->SWidth, file->SHeight) && GifReadFirstImage(file, raster, transparent)
-            ? GifPixels(*file, raster, transparent, width, height)
-            : nullptr;
-    DGifCloseFile(file, &error);
-    return pixels;
+    return ManagedDecode(GifDecodeInto, bytes, size, width, height);
 }
 
 bool Image_SizeAllowed(int64_t width, int64_t height) {
@@ -337,26 +406,17 @@ bool Image_RefusedForSize(const uint8_t* bytes, uint32_t size) {
     return true;
 }
 
-bool Image_DecodeFile(const uint8_t* bytes, uint32_t size, std::vector<uint8_t>& pixels, int32_t& width,
+bool Image_DecodeFile(const uint8_t* bytes, uint32_t size, std::vector<uint32_t>& pixels, int32_t& width,
                       int32_t& height) {
     if (Image_RefusedForSize(bytes, size)) return false;
-    uint8_t* decoded = nullptr;
-    if (JPEG_HasSignature(bytes, size))
-        decoded = JPEG_Decode(bytes, size, &width, &height);
-    else if (GIF_HasSignature(bytes, size))
-        decoded = GIF_Decode(bytes, size, &width, &height);
-    if (decoded) {
-        pixels.assign(decoded, decoded + size_t(width) * size_t(height) * 4);
-        MemoryManager_Free(decoded);
-        return true;
-    }
-    const DecodedPng png = PNG_DecodeImage(bytes, size);
-    if (!png.block || !png.pixels || png.width <= 0 || png.height <= 0) return false;
-    width = png.width;
-    height = png.height;
-    const size_t rowBytes = size_t(width) * 4;
-    pixels.resize(rowBytes * size_t(height));
-    for (int32_t y = 0; y < height; ++y)
-        memcpy(pixels.data() + size_t(y) * rowBytes, png.pixels + size_t(y) * size_t(png.pitch), rowBytes);
-    return true;
+    const PixelTarget kept = [&pixels](int32_t w, int32_t h) {
+        pixels.assign(size_t(w) * size_t(h), 0);
+        return reinterpret_cast<uint8_t*>(pixels.data());
+    };
+    if (JPEG_HasSignature(bytes, size) && JpegDecodeInto(bytes, size, kept, &width, &height)) return true;
+    if (GIF_HasSignature(bytes, size) && GifDecodeInto(bytes, size, kept, &width, &height)) return true;
+    pixels = {}; // a failed decoder's block goes before the next is made
+    if (PngDecodeInto(bytes, size, pixels, width, height)) return true;
+    pixels = {};
+    return false;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Decoders of the JPEG and GIF images that sprites and backgrounds load at run time. Both give a new
 // memory-manager block of width x height pixels 0xAARRGGBB, rows from the top, that the caller frees;
-// null when the bytes do not decode, name an image past Image_SizeAllowed or, for a progressive JPEG,
-// more than 500 scans. Neither reads outside the bytes given, nor ends the process.
+// null when the bytes do not decode, name an image past Image_SizeAllowed or, for a JPEG, more than 500
+// progressive scans, more than four components or coefficient planes of more bytes than the largest
+// picture's pixels. Neither reads outside the bytes given, nor ends the process.
 
 #include <cstdint>
 #include <vector>
@@ -14,8 +15,9 @@
 // anything is allocated for it.
 constexpr int64_t IMAGE_MAX_PIXELS = int64_t(8192) * 8192;
 bool Image_SizeAllowed(int64_t width, int64_t height);
-// Whether JPEG, GIF or PNG bytes name, in their header, a picture past Image_SizeAllowed; the debug
-// console then says so. Bytes without a header it can read are left to the decoders.
+// Whether JPEG, GIF or PNG bytes name, in their header, a picture past Image_SizeAllowed (for a GIF,
+// its screen or its first image); the debug console then says so. Bytes without a header it can read are left
+// to the decoders.
 bool Image_RefusedForSize(const uint8_t* bytes, uint32_t size);
 
 uint8_t* JPEG_Decode(const uint8_t* bytes, uint32_t size, int32_t* width, int32_t* height);
@@ -28,7 +30,8 @@ bool JPEG_HasSignature(const uint8_t* bytes, uint32_t size);
 bool GIF_HasSignature(const uint8_t* bytes, uint32_t size);
 
 // Image file bytes decoded by their content: JPEG or GIF by their signature, else (or when that fails)
-// PNG. The pixels are 0xAARRGGBB words, rows from the top; false when nothing decodes or the picture is
+// PNG. The pixels are 0xAARRGGBB words, rows from the top, decoded into `pixels` itself, so that the
+// caller may keep them without a copy; false (and `pixels` empty) when nothing decodes or the picture is
 // refused for its size.
-bool Image_DecodeFile(const uint8_t* bytes, uint32_t size, std::vector<uint8_t>& pixels, int32_t& width,
+bool Image_DecodeFile(const uint8_t* bytes, uint32_t size, std::vector<uint32_t>& pixels, int32_t& width,
                       int32_t& height);

@@ -394,7 +394,7 @@ bool qqSocket::ReceiveStream(qqServer* server) {
             if (!ReadPacketHeader()) break;
             got = true;
             if (expectedLength == -2) continue;
-            if (expectedLength > 0 && !GrowReceiveBuffer(expectedLength)) {
+            if (expectedLength > PACKET_MAX_LENGTH) {
                 DebugConsole->Output(
                     "Network: packet of %lld bytes from %s is above the limit, connection closed\n",
                     static_cast<long long>(expectedLength), ipText.c_str());
@@ -404,7 +404,10 @@ bool qqSocket::ReceiveStream(qqServer* server) {
                 return false;
             }
         }
-        const int64_t want = expectedLength > 0 ? expectedLength - receivedLength : recvSize - receivedLength;
+        // The buffer grows as the bytes arrive (below), never to the length a header announces: a header
+        // alone commits no memory.
+        const int64_t end = expectedLength > 0 ? std::min<int64_t>(expectedLength, recvSize) : recvSize;
+        const int64_t want = end - receivedLength;
         const bool complete = expectedLength > 0 && receivedLength >= expectedLength;
         if (!complete && want > 0 && BytesAvailable() > 0) {
             const int32_t r = Recv(recvBuffer.data() + receivedLength, int32_t(want), 0);
@@ -421,7 +424,10 @@ bool qqSocket::ReceiveStream(qqServer* server) {
             HandOn(server, recvBuffer.data(), length);
             continue;
         }
-        if (receivedLength >= recvSize && !GrowReceiveBuffer(int64_t(recvSize) * 2)) FlushPartial(server);
+        const int64_t doubled = int64_t(recvSize) * 2;
+        if (receivedLength >= recvSize &&
+            !GrowReceiveBuffer(expectedLength > 0 ? std::min(expectedLength, doubled) : doubled))
+            FlushPartial(server);
     }
     if (HasHandle() && expectedLength != -2 && expectedLength <= 0 && receivedLength > 0)
         FlushPartial(server);

@@ -31,6 +31,9 @@ struct PngReader {
     int32_t bandRows = 0;
     const PngBandSink* sink = nullptr; // set when the rows go out a band at a time
     bool checkOnly = false;
+    bool checksumsChecked = false; // every chunk's checksum held before decoding began
+    bool readingRows = false;
+    PngBand pending{}; // the band whose rows are being read, handed to the sink once they all are
     DecodedPng image;
 
     ~PngReader() { DestroyStructures(); }
@@ -39,13 +42,6 @@ struct PngReader {
         read = nullptr, info = endInfo = nullptr;
     }
 };
-
-void ReadFromMemory(png_structp png, png_bytep destination, png_size_t count) {
-    auto* reader = static_cast<PngReader*>(png_get_io_ptr(png));
-    if (count > reader->size - reader->cursor) png_error(png, "read past the end of the data");
-    memcpy(destination, reader->bytes + reader->cursor, count);
-    reader->cursor += static_cast<uint32_t>(count);
-}
 
 // libpng's messages are kept with the image rather than printed from whichever thread decodes it.
 void KeepError(png_structp png, png_const_charp message) {
@@ -80,6 +76,11 @@ uint32_t BigEndian(const uint8_t* at) {
     return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | uint32_t(at[3]);
 }
 
+bool ChecksumHolds(const uint8_t* chunk, uint32_t length) {
+    const uint8_t* type = chunk + 4;
+    return crc32(crc32(0L, Z_NULL, 0), type, uInt(length + 4)) == BigEndian(type + 4 + length);
+}
+
 // Every chunk from the header to the end chunk lies within the bytes and matches its checksum: the
 // bytes are as they were written. Reading the checksums costs far less than inflating the image.
 bool ChunksIntact(const uint8_t* bytes, uint32_t size) {
@@ -89,8 +90,7 @@ bool ChunksIntact(const uint8_t* bytes, uint32_t size) {
         const uint32_t length = BigEndian(bytes + at);
         if (length > 0x7FFFFFFF || at + 12 + length > size) return false;
         const uint8_t* type = bytes + at + 4;
-        const uLong crc = crc32(crc32(0L, Z_NULL, 0), type, uInt(length + 4));
-        if (crc != BigEndian(type + 4 + length)) return false;
+        if (!ChecksumHolds(bytes + at, length)) return false;
         if (first != (memcmp(type, "IHDR", 4) == 0)) return false;
         first = false;
         imageData = imageData || memcmp(type, "IDAT", 4) == 0;
@@ -98,6 +98,42 @@ bool ChunksIntact(const uint8_t* bytes, uint32_t size) {
         at += 12 + uint64_t(length);
     }
     return false;
+}
+
+// Whether the chunk that the cursor lies in, or starts, matches its checksum.
+bool ChunkAtCursorIntact(const PngReader& reader) {
+    for (uint64_t at = 8; at + 12 <= reader.size;) {
+        const uint64_t end = at + 12 + BigEndian(reader.bytes + at);
+        if (end > reader.size) return false;
+        if (reader.cursor < end) return ChecksumHolds(reader.bytes + at, BigEndian(reader.bytes + at));
+        at = end;
+    }
+    return true;
+}
+
+// The value a jump out of libpng carries when every row is read: the image is whole.
+constexpr int RowsAllRead = 2;
+
+// After the last row (of the last pass) libpng inflates whatever the stream still holds, without bound:
+// a few kilobytes may inflate to gigabytes that no row takes. The rows are all there, so the rest of the
+// file is left unread.
+bool PastTheLastRow(png_structp png, const PngReader& reader) {
+    return reader.readingRows && (png_get_current_pass_number(png) >= 7 ||
+                                  png_get_current_row_number(png) >= uint32_t(reader.image.height));
+}
+
+// The chunk being read is still checked, as libpng would on reading it to its end.
+[[noreturn]] void LeaveTheRestUnread(png_structp png, const PngReader& reader) {
+    if (!reader.checksumsChecked && !ChunkAtCursorIntact(reader)) png_chunk_error(png, "CRC error");
+    png_longjmp(png, RowsAllRead);
+}
+
+void ReadFromMemory(png_structp png, png_bytep destination, png_size_t count) {
+    auto* reader = static_cast<PngReader*>(png_get_io_ptr(png));
+    if (PastTheLastRow(png, *reader)) LeaveTheRestUnread(png, *reader);
+    if (count > reader->size - reader->cursor) png_error(png, "read past the end of the data");
+    memcpy(destination, reader->bytes + reader->cursor, count);
+    reader->cursor += static_cast<uint32_t>(count);
 }
 
 // Intact chunks hold the compressed bytes as they were written, so libpng's second pass over the chunk
@@ -120,6 +156,19 @@ bool Fail(PngReader& reader) {
 bool AllocateBlock(DecodedPng& image, const PngBlockSize& blockSize, uint64_t total);
 bool ReadInBands(PngReader& reader, size_t rowBytes);
 
+// The band whose rows were read goes to the sink; an interlaced image's block goes with it.
+bool HandOverBand(PngReader& reader) {
+    const bool taken = (*reader.sink)(reader.pending);
+    reader.image.block.reset();
+    reader.image.pixels = nullptr;
+    return taken || Fail(reader);
+}
+
+// Every row is read, and the last band has still to go out.
+bool RowsAllReadAndHandedOver(PngReader& reader) {
+    return !reader.sink || HandOverBand(reader);
+}
+
 // The header, and the pixels unless headerOnly; false (sizes -1, no pixels) when the bytes do not decode.
 bool ReadPng(PngReader& reader, bool headerOnly) {
     DecodedPng& image = reader.image;
@@ -132,9 +181,12 @@ bool ReadPng(PngReader& reader, bool headerOnly) {
     reader.info = png_create_info_struct(reader.read);
     reader.endInfo = png_create_info_struct(reader.read);
     if (!reader.info || !reader.endInfo) return Fail(reader);
-    if (setjmp(png_jmpbuf(reader.read))) return Fail(reader);
-    if (!headerOnly && !reader.checkOnly && ChunksIntact(reader.bytes, reader.size))
+    if (const int jumped = setjmp(png_jmpbuf(reader.read)))
+        return jumped == RowsAllRead ? RowsAllReadAndHandedOver(reader) : Fail(reader);
+    if (!headerOnly && !reader.checkOnly && ChunksIntact(reader.bytes, reader.size)) {
         SkipChecksAlreadyMade(reader.read);
+        reader.checksumsChecked = true;
+    }
     reader.cursor = 8;
     png_set_read_fn(reader.read, &reader, ReadFromMemory);
     png_set_sig_bytes(reader.read, 8);
@@ -144,6 +196,7 @@ bool ReadPng(PngReader& reader, bool headerOnly) {
     image.height = static_cast<int32_t>(png_get_image_height(reader.read, reader.info));
     png_read_update_info(reader.read, reader.info);
     if (headerOnly) return true;
+    reader.readingRows = true;
     const uint64_t rowBytes = png_get_rowbytes(reader.read, reader.info);
     const uint64_t total = rowBytes * uint64_t(uint32_t(image.height));
     if (rowBytes != uint64_t(uint32_t(image.width)) * 4 || total > std::numeric_limits<size_t>::max() / 2)
@@ -169,26 +222,24 @@ bool ReadPng(PngReader& reader, bool headerOnly) {
 // reader's, so that libpng's jump out on an error leaves nothing behind.
 bool ReadInBands(PngReader& reader, size_t rowBytes) {
     DecodedPng& image = reader.image;
-    const PngBandSink& sink = *reader.sink;
     if (png_set_interlace_handling(reader.read) > 1) {
         if (!AllocateBlock(image, {}, uint64_t(rowBytes) * uint32_t(image.height))) return Fail(reader);
         reader.rows.resize(size_t(image.height));
         for (size_t row = 0; row < reader.rows.size(); ++row)
             reader.rows[row] = image.pixels + row * size_t(image.pitch);
+        reader.pending = {image.pixels, image.pitch, 0, image.height, image.width, image.height};
         png_read_image(reader.read, reader.rows.data());
-        const bool taken = sink({image.pixels, image.pitch, 0, image.height, image.width, image.height});
-        image.block.reset();
-        image.pixels = nullptr;
-        return taken || Fail(reader);
+        return HandOverBand(reader);
     }
     const int32_t bandRows = std::max(1, std::min(reader.bandRows, image.height));
     reader.scratchRow.resize(rowBytes * size_t(bandRows));
     for (int32_t first = 0; first < image.height; first += bandRows) {
         const int32_t count = std::min(bandRows, image.height - first);
+        reader.pending = {
+            reader.scratchRow.data(), int32_t(rowBytes), first, count, image.width, image.height};
         for (int32_t row = 0; row < count; ++row)
             png_read_row(reader.read, reader.scratchRow.data() + size_t(row) * rowBytes, nullptr);
-        if (!sink({reader.scratchRow.data(), int32_t(rowBytes), first, count, image.width, image.height}))
-            return Fail(reader);
+        if (!HandOverBand(reader)) return false;
     }
     return true;
 }

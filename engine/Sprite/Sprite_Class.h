@@ -96,10 +96,11 @@ class CSprite {
     // Encoded image bytes: JPEG or GIF by their signature (PNG when that fails), else PNG.
     bool LoadFromImageData(const uint8_t* bytes, uint32_t size, int32_t frames, bool precise,
                            bool removeBackground, bool smooth, int32_t xorig, int32_t yorig, bool keepAlpha);
-    // Pixels 0xAARRGGBB, rows from the top, cut into `frames` frames side by side.
-    bool FromDecodedPixels(const uint8_t* pixels, int32_t imageWidth, int32_t imageHeight, int32_t frames,
-                           bool precise, bool removeBackground, bool smooth, int32_t xorig, int32_t yorig,
-                           bool keepAlpha);
+    // Pixels 0xAARRGGBB, rows from the top, cut into `frames` frames side by side; one frame keeps the
+    // pixels themselves.
+    bool FromDecodedPixels(std::vector<uint32_t> pixels, int32_t imageWidth, int32_t imageHeight,
+                           int32_t frames, bool precise, bool removeBackground, bool smooth, int32_t xorig,
+                           int32_t yorig, bool keepAlpha);
     // One frame of the image's size; the name and index stay.
     void CreateFromImage(IBitmap* image, bool precise, bool removeBackground, bool smooth, bool preload,
                          int32_t xorig, int32_t yorig, bool keepAlpha);
@@ -203,10 +204,10 @@ class CSprite {
     std::vector<int32_t> textures; // one a frame image, -1 none
 
   private:
-    // Cuts the loader's image into `frames` frames; false (the sprite left without frames) when there
-    // is no image or more frames than columns.
-    bool LoadStrip(IBitmapLoader* loader, bool removeBackground, bool smooth, int32_t frames, bool keepAlpha);
-    void FramesFromLoader(IBitmapLoader* loader, bool removeBackground, bool smooth);
+    // Cuts the image into `frames` frames; false (the sprite left without frames) when there is no image
+    // or more frames than columns.
+    bool LoadStrip(std::vector<uint32_t> pixels, int32_t imageWidth, int32_t imageHeight,
+                   bool removeBackground, bool smooth, int32_t frames, bool keepAlpha);
     // Textures, own page entries, bounding box and masks after the frames changed.
     void FinishFrames();
     // The same after one frame was added at the end.

@@ -63,24 +63,18 @@ bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise, bool 
 bool CSprite::LoadFromImageData(const uint8_t* bytes, uint32_t size, int32_t frames, bool precise,
                                 bool removeBackground, bool smooth, int32_t xorig, int32_t yorig,
                                 bool keepAlpha) {
-    std::vector<uint8_t> pixels;
+    std::vector<uint32_t> pixels;
     int32_t w = 0, h = 0;
     if (!Image_DecodeFile(bytes, size, pixels, w, h)) return false;
-    return FromDecodedPixels(pixels.data(), w, h, frames, precise, removeBackground, smooth, xorig, yorig,
+    return FromDecodedPixels(std::move(pixels), w, h, frames, precise, removeBackground, smooth, xorig, yorig,
                              keepAlpha);
 }
 
-bool CSprite::FromDecodedPixels(const uint8_t* pixels, int32_t imageWidth, int32_t imageHeight,
+bool CSprite::FromDecodedPixels(std::vector<uint32_t> pixels, int32_t imageWidth, int32_t imageHeight,
                                 int32_t frames, bool precise, bool removeBackground, bool smooth,
                                 int32_t xorig, int32_t yorig, bool keepAlpha) {
-    IBitmapLoader* loader = BitmapLoader_Create(pixels, imageWidth, imageHeight);
-    bool cut = true;
-    if (loader && loader->HasSeparateFrames())
-        FramesFromLoader(loader, removeBackground, smooth);
-    else
-        cut = LoadStrip(loader, removeBackground, smooth, frames, keepAlpha);
-    delete loader;
-    if (!cut) return false;
+    if (!LoadStrip(std::move(pixels), imageWidth, imageHeight, removeBackground, smooth, frames, keepAlpha))
+        return false;
     originX = xorig;
     originY = yorig;
     bboxMode = 0;
@@ -90,47 +84,30 @@ bool CSprite::FromDecodedPixels(const uint8_t* pixels, int32_t imageWidth, int32
     return true;
 }
 
-bool CSprite::LoadStrip(IBitmapLoader* loader, bool removeBackground, bool smooth, int32_t frames,
-                        bool keepAlpha) {
-    IBitmap* image = loader ? loader->GetFrame(0) : nullptr;
+bool CSprite::LoadStrip(std::vector<uint32_t> pixels, int32_t imageWidth, int32_t imageHeight,
+                        bool removeBackground, bool smooth, int32_t frames, bool keepAlpha) {
     KeptIdentity identity(*this);
     Clear();
     transparent = removeBackground;
     this->smooth = smooth;
-    if (!image) {
-        DebugConsole->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
-        return false;
-    }
     frames = std::max(frames, 1);
-    const int32_t imageWidth = image->GetWidth(), imageHeight = image->GetHeight();
+    auto strip = std::make_unique<CBitmap32>(std::move(pixels), imageWidth, imageHeight, removeBackground,
+                                             smooth, keepAlpha);
     // More frames than columns would give frames without width: refused.
-    if (frames > imageWidth) {
+    if (!strip->IsValid() || frames > imageWidth) {
         DebugConsole->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
-        delete image;
         return false;
     }
-    const CBitmap32 strip =
-        keepAlpha ? CBitmap32(image, false, false, true) : CBitmap32(image, removeBackground, smooth, false);
-    delete image;
     width = imageWidth / frames;
     height = imageHeight;
-    for (int32_t i = 0; i < frames; ++i)
-        AddFrameBitmap(std::make_unique<CBitmap32>(strip, i * width, 0, width, height));
-    return true;
-}
-
-void CSprite::FramesFromLoader(IBitmapLoader* loader, bool removeBackground, bool smooth) {
-    KeptIdentity identity(*this);
-    Clear();
-    transparent = removeBackground;
-    this->smooth = smooth;
-    for (int32_t i = 0; i < loader->GetFrameCount(); ++i) {
-        IBitmap* image = loader->GetFrame(i);
-        if (!image) continue;
-        if (i == 0) width = image->GetWidth(), height = image->GetHeight();
-        AddFrameBitmap(std::make_unique<CBitmap32>(image, removeBackground, smooth, false));
-        delete image;
+    // A single frame is the strip itself: a picture at the largest size is held once.
+    if (frames == 1) {
+        AddFrameBitmap(std::move(strip));
+        return true;
     }
+    for (int32_t i = 0; i < frames; ++i)
+        AddFrameBitmap(std::make_unique<CBitmap32>(*strip, i * width, 0, width, height));
+    return true;
 }
 
 void CSprite::CreateFromImage(IBitmap* image, bool precise, bool removeBackground, bool smooth, bool preload,

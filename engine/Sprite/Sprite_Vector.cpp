@@ -220,12 +220,9 @@ bool DecodeEncoded(const ReadContext& c, int32_t format, const uint8_t* image, u
         joined.insert(joined.end(), image, image + length);
         image = joined.data(), length = uint32_t(joined.size());
     }
-    std::vector<uint8_t> bytes;
     int32_t width = 0, height = 0;
-    if (!Image_DecodeFile(image, length, bytes, width, height)) return false;
+    if (!Image_DecodeFile(image, length, item.pixels, width, height)) return false;
     item.width = width, item.height = height;
-    item.pixels.resize(size_t(width) * size_t(height));
-    memcpy(item.pixels.data(), bytes.data(), item.pixels.size() * 4);
     return true;
 }
 

@@ -42,29 +42,86 @@ void AppendChunk(std::vector<uint8_t>& png, const char* type, const std::vector<
 
 } // namespace
 
-std::vector<uint8_t> BlackGreyPng(uint32_t width, uint32_t height, uint32_t rows) {
+namespace {
+
+// The signature and the header of an 8-bit grey PNG.
+std::vector<uint8_t> GreyPngStart(uint32_t width, uint32_t height, bool interlaced) {
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
     AppendBigEndian(header, width);
     AppendBigEndian(header, height);
-    header.insert(header.end(), {8, 0, 0, 0, 0}); // 8-bit grey, not interlaced
+    header.insert(header.end(), {8, 0, 0, 0, uint8_t(interlaced ? 1 : 0)});
     AppendChunk(png, "IHDR", header);
+    return png;
+}
+
+// Deflates the bytes onto `data` with the flush given.
+void DeflateOnto(z_stream& stream, const std::vector<uint8_t>& bytes, int flush, std::vector<uint8_t>& data) {
+    std::vector<uint8_t> out(1 << 16);
+    stream.next_in = const_cast<Bytef*>(bytes.data());
+    stream.avail_in = uInt(bytes.size());
+    do {
+        stream.next_out = out.data();
+        stream.avail_out = uInt(out.size());
+        deflate(&stream, flush);
+        data.insert(data.end(), out.data(), out.data() + (out.size() - stream.avail_out));
+    } while (stream.avail_out == 0);
+}
+
+// The bytes of an image's rows before filtering, each with its filter byte: a pass's own rows for each
+// Adam7 pass that has pixels when interlaced.
+uint64_t RawImageBytes(uint32_t width, uint32_t height, bool interlaced) {
+    if (!interlaced) return uint64_t(height) * (uint64_t(width) + 1);
+    static constexpr uint32_t kPass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                             {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    uint64_t total = 0;
+    for (const auto& pass : kPass) {
+        const uint64_t columns = width > pass[0] ? (width - pass[0] + pass[2] - 1) / pass[2] : 0;
+        const uint64_t rows = height > pass[1] ? (height - pass[1] + pass[3] - 1) / pass[3] : 0;
+        if (columns > 0) total += rows * (columns + 1);
+    }
+    return total;
+}
+
+} // namespace
+
+std::vector<uint8_t> BlackGreyPng(uint32_t width, uint32_t height, uint32_t rows) {
+    std::vector<uint8_t> png = GreyPngStart(width, height, false);
     z_stream stream{};
     deflateInit(&stream, Z_BEST_SPEED);
     const std::vector<uint8_t> row(rows > 0 ? size_t(width) + 1 : 0, 0); // filter byte, then the pixels
-    std::vector<uint8_t> data, out(1 << 16);
-    for (uint32_t y = 0; y <= rows; ++y) {
-        const bool last = y == rows;
-        stream.next_in = const_cast<Bytef*>(row.data());
-        stream.avail_in = last ? 0 : uInt(row.size());
-        do {
-            stream.next_out = out.data();
-            stream.avail_out = uInt(out.size());
-            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-            data.insert(data.end(), out.data(), out.data() + (out.size() - stream.avail_out));
-        } while (stream.avail_out == 0);
-    }
+    std::vector<uint8_t> data;
+    for (uint32_t y = 0; y < rows; ++y)
+        DeflateOnto(stream, row, Z_NO_FLUSH, data);
+    DeflateOnto(stream, {}, Z_FINISH, data);
     deflateEnd(&stream);
+    AppendChunk(png, "IDAT", data);
+    AppendChunk(png, "IEND", {});
+    return png;
+}
+
+std::vector<uint8_t> BlackGreyPngInflatingPast(uint32_t width, uint32_t height, bool interlaced,
+                                               uint32_t extraMebibytes) {
+    std::vector<uint8_t> png = GreyPngStart(width, height, interlaced);
+    z_stream stream{};
+    deflateInit(&stream, Z_BEST_COMPRESSION);
+    // Black rows are zeros, filter bytes and all; so is what follows them.
+    const std::vector<uint8_t> rows(size_t(RawImageBytes(width, height, interlaced)), 0),
+        mebibyte(1 << 20, 0);
+    std::vector<uint8_t> data, block;
+    DeflateOnto(stream, rows, Z_FULL_FLUSH, data);
+    // After a full flush nothing refers back past it: each copy of the block inflates to the same mebibyte.
+    DeflateOnto(stream, mebibyte, Z_FULL_FLUSH, block);
+    uLong adler = adler32(adler32(0L, Z_NULL, 0), rows.data(), uInt(rows.size()));
+    const uLong mebibyteAdler = adler32(adler32(0L, Z_NULL, 0), mebibyte.data(), uInt(mebibyte.size()));
+    for (uint32_t i = 0; i < extraMebibytes; ++i) {
+        data.insert(data.end(), block.begin(), block.end());
+        adler = adler32_combine(adler, mebibyteAdler, z_off_t(mebibyte.size()));
+    }
+    DeflateOnto(stream, {}, Z_FINISH, data);
+    deflateEnd(&stream);
+    for (int i = 0; i < 4; ++i) // the stream's own check value, over all it inflates to
+        data[data.size() - 4 + size_t(i)] = uint8_t(adler >> (24 - 8 * i));
     AppendChunk(png, "IDAT", data);
     AppendChunk(png, "IEND", {});
     return png;
@@ -165,4 +222,13 @@ std::vector<uint8_t> GifFileOf(const std::vector<std::vector<uint8_t>>& images, 
     EGifCloseFile(file, &error);
     GifFreeMapObject(map);
     return out;
+}
+
+std::vector<uint8_t> GifWithFirstImage(uint16_t width, uint16_t height) {
+    std::vector<uint8_t> file = GifFileOf({std::vector<uint8_t>(256, 1)}, 16, 16, {0, 0x123456}, -1);
+    const size_t at = 13 + (size_t(3) << ((file[10] & 7) + 1)); // past the screen's colour table
+    if (file.size() < at + 9 || file[at] != 0x2C) return {};
+    const uint8_t size[4] = {uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8)};
+    memcpy(file.data() + at + 5, size, 4);
+    return file;
 }

@@ -10,12 +10,18 @@ std::vector<uint8_t> PngFileOf(const std::vector<uint32_t>& pixels, int32_t widt
 // as they are made: with every row, a file of about a thousandth of the image (16,000 x 16,000 in about
 // a quarter of a megabyte); with fewer, a header claiming more than the file holds.
 std::vector<uint8_t> BlackGreyPng(uint32_t width, uint32_t height, uint32_t rows);
+// A grey PNG of black pixels whose image data goes on past its rows with `extraMebibytes` MiB more
+// zeros, in a file of about a thousandth of them: 4096 MiB in about 4 MB.
+std::vector<uint8_t> BlackGreyPngInflatingPast(uint32_t width, uint32_t height, bool interlaced,
+                                               uint32_t extraMebibytes);
 // A one-component (grey) JPEG of one grey level.
 std::vector<uint8_t> GreyJpegFile(int32_t width, int32_t height, uint8_t grey);
 // A GIF whose images each cover the whole screen, one colour index a pixel; the palette's colours are
 // 0xRRGGBB. A transparent index of -1 writes no graphic control blocks.
 std::vector<uint8_t> GifFileOf(const std::vector<std::vector<uint8_t>>& images, int32_t width, int32_t height,
                                const std::vector<uint32_t>& palette, int32_t transparentIndex);
+// A 16 x 16 GIF whose first image descriptor names another size (its pixels are those of 16 x 16).
+std::vector<uint8_t> GifWithFirstImage(uint16_t width, uint16_t height);
 // The data of a PNG's first IDAT chunk.
 std::vector<uint8_t> PngImageData(const std::vector<uint8_t>& png);
 // The PNG with its first IDAT chunk's data replaced, its length and checksum made to match: damage that

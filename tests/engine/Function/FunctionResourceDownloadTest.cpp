@@ -11,6 +11,7 @@
 #include "tests/engine/Sprite/SpriteFixture.h"
 #include "tests/support/AsyncEvents.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/InflateCount.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "IO/LoadSave_Http.h"
 #include "tests/support/PeakMemory.h"
@@ -162,10 +163,14 @@ TEST_F(Downloads, BackgroundsAndReplacementsFillTheirIndexLater) {
 // grows (measured in the optimised build: the sanitizers' allocator keeps freed blocks a while).
 TEST_F(Downloads, PicturesPastTheLargestAreRefusedOnTheirHeader) {
     // A whole image of 16,000 x 16,000 in a quarter of a megabyte, and a header alone claiming more.
+    // A GIF's first image may name a size of its own, far past its screen's.
     const std::map<std::string, std::vector<uint8_t>> pictures = {
-        {"/whole.png", BlackGreyPng(16000, 16000, 16000)}, {"/claims.png", BlackGreyPng(60000, 60000, 1)}};
+        {"/whole.png", BlackGreyPng(16000, 16000, 16000)},
+        {"/claims.png", BlackGreyPng(60000, 60000, 1)},
+        {"/first-image.gif", GifWithFirstImage(65535, 65535)}};
     const std::map<std::string, std::string> sizes = {{"/whole.png", "16000 x 16000"},
-                                                      {"/claims.png", "60000 x 60000"}};
+                                                      {"/claims.png", "60000 x 60000"},
+                                                      {"/first-image.gif", "65535 x 65535"}};
     LoopbackHttpServer pictureServer([&pictures](const LoopbackRequest& request) {
         LoopbackResponse response;
         const std::vector<uint8_t>& bytes = pictures.at(request.path);
@@ -210,6 +215,93 @@ TEST_F(Downloads, PicturesPastTheLargestAreRefusedOnTheirHeader) {
         EXPECT_LT(PeakMemory() - before, int64_t(100) << 20);
     }
 #endif
+}
+
+// Serves the pictures by their paths and writes each to the game's folder under the same name.
+class PictureFiles {
+  public:
+    explicit PictureFiles(std::map<std::string, std::vector<uint8_t>> pictures)
+        : pictures(std::move(pictures)), server([this](const LoopbackRequest& request) {
+              LoopbackResponse response;
+              const std::vector<uint8_t>& bytes = this->pictures.at(request.path);
+              response.body.assign(bytes.begin(), bytes.end());
+              return response;
+          }) {
+        for (const auto& [path, bytes] : this->pictures)
+            std::ofstream(area.game / path.substr(1), std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::map<std::string, std::vector<uint8_t>> pictures;
+    SaveAreaScope area;
+    LoopbackHttpServer server;
+};
+
+// A picture whose image data goes on past its rows (64 x 64, then 4 GiB of zeros, in 4 MB) is made from
+// its rows, the rest left unread, from a file and from a web address: the frame goes on at once.
+TEST_F(Downloads, APictureWhoseDataGoesOnPastItsRowsIsMadeWithoutTheRest) {
+    PictureFiles files({{"/long.png", BlackGreyPngInflatingPast(64, 64, false, 4096)}});
+    ASSERT_TRUE(files.server.Listening());
+    constexpr uint64_t Budget = uint64_t(32) << 20;
+    uint64_t before = InflatedBytes();
+    const double sprite = CallBuiltin("sprite_add", {"long.png", 1, 0, 0, 0, 0}).Real();
+    ASSERT_GE(sprite, 0);
+    EXPECT_EQ(Sprite_Data(int32_t(sprite))->width, 64);
+    const double background = CallBuiltin("background_add", {"long.png", 0, 0}).Real();
+    ASSERT_GE(background, 0);
+    EXPECT_EQ(Background_Data(int32_t(background))->width, 64);
+    EXPECT_LT(InflatedBytes() - before, 2 * Budget);
+    const std::string url = files.server.Url("/long.png");
+    const double downloaded = CallBuiltin("sprite_add", {url.c_str(), 1, 0, 0, 0, 0}).Real();
+    const double downloadedBackground = CallBuiltin("background_add", {url.c_str(), 0, 0}).Real();
+    before = InflatedBytes();
+    const std::vector<RaisedAsyncEvent> events = ImageEvents(2);
+    ASSERT_EQ(events.size(), 2u);
+    for (const RaisedAsyncEvent& event : events)
+        EXPECT_EQ(event.map.at("status"), "0");
+    EXPECT_EQ(Sprite_Data(int32_t(downloaded))->width, 64);
+    EXPECT_EQ(Sprite_Data(int32_t(downloaded))->FrameBitmap(0)->Pixel(63, 63), 0xFF000000u);
+    EXPECT_EQ(Background_Data(int32_t(downloadedBackground))->width, 64);
+    EXPECT_LT(InflatedBytes() - before, 2 * Budget);
+}
+
+// A picture at the largest size, from a small file, is decoded into the pixels the sprite or background
+// keeps, and each copy goes before the next is made: no more than twice its pixels (the image and its
+// texture) are ever held at once. Measured in the optimised build, as above.
+TEST_F(Downloads, APictureAtTheLargestSizeIsHeldAtMostTwice) {
+    constexpr int32_t Side = 8192;
+    const int64_t pictureBytes = int64_t(Side) * Side * 4;
+    std::map<std::string, std::vector<uint8_t>> pictures = {{"/large.png", BlackGreyPng(Side, Side, Side)}};
+    {
+        const std::vector<uint8_t> indices(size_t(Side) * Side, 1);
+        pictures["/large.gif"] = GifFileOf({indices}, Side, Side, {0, 0x123456}, -1);
+    }
+    PictureFiles files(std::move(pictures));
+    for (const char* name : {"large.png", "large.gif"}) {
+        for (const char* kind : {"sprite_add", "background_add"}) {
+            SCOPED_TRACE(std::string(kind) + " of " + name);
+            const bool measured = ResetPeakMemory();
+            const int64_t before = PeakMemory();
+            const double index = std::string(kind) == "sprite_add"
+                                     ? CallBuiltin(kind, {name, 1, 0, 0, 0, 0}).Real()
+                                     : CallBuiltin(kind, {name, 0, 0}).Real();
+            const int64_t grown = PeakMemory() - before;
+            ASSERT_GE(index, 0);
+            if (std::string(kind) == "sprite_add") {
+                EXPECT_EQ(Sprite_Data(int32_t(index))->width, Side);
+                EXPECT_EQ(Sprite_Data(int32_t(index))->height, Side);
+                CallBuiltin("sprite_delete", {index});
+            } else {
+                EXPECT_EQ(Background_Data(int32_t(index))->width, Side);
+                CallBuiltin("background_delete", {index});
+            }
+#if !defined(VEL_SANITIZED_TREE)
+            if (measured && before > 0) {
+                EXPECT_LE(grown, 2 * pictureBytes);
+            }
+#endif
+            (void)measured, (void)grown;
+        }
+    }
 }
 
 // The game ends with a download under way: its record goes with the request, and no event is raised.

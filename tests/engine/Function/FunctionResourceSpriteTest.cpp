@@ -143,17 +143,14 @@ TEST_F(SpriteResourceBuiltins, ASavedStripHoldsTheFramesSideBySide) {
     const double added = CallBuiltin("sprite_add", {"strip.png", 3, 0, 0, 0, 0}).Real();
     CallBuiltin("sprite_save_strip", {added, "sheet.png"});
     const std::string saved = area.Saved("sheet.png");
-    std::vector<uint8_t> pixels;
+    std::vector<uint32_t> pixels;
     int32_t w = 0, h = 0;
     ASSERT_TRUE(Image_DecodeFile(reinterpret_cast<const uint8_t*>(saved.data()), uint32_t(saved.size()),
                                  pixels, w, h));
     EXPECT_EQ(w, 12);
     EXPECT_EQ(h, 2);
-    for (int32_t x = 1; x < 12; ++x) {
-        uint32_t pixel;
-        memcpy(&pixel, pixels.data() + size_t(x) * 4, 4);
-        EXPECT_EQ(pixel, 0xFF000000u | uint32_t(x) << 8) << x;
-    }
+    for (int32_t x = 1; x < 12; ++x)
+        EXPECT_EQ(pixels[size_t(x)], 0xFF000000u | uint32_t(x) << 8) << x;
 }
 
 TEST_F(SpriteResourceBuiltins, FlushingAListSkipsWhatItCannotUse) {

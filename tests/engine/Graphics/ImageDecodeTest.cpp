@@ -2,6 +2,7 @@
 #include "Platform/MemoryManager.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/PackageFixture.h"
+#include "tests/support/PeakMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,9 @@ TEST(ImageDecode, HeadersNamingMorePixelsThanTheLargestPictureAreRefused) {
         {"png of a long strip", BlackGreyPng(65536, 4, 0), false},
         {"png claiming 2^32 - 1 a side", BlackGreyPng(UINT32_MAX, UINT32_MAX, 0), true},
         {"gif screen of 60000 x 60000", GifWithScreen(60000, 60000), true},
+        {"gif first image of 65535 x 65535 on a 16 x 16 screen", GifWithFirstImage(65535, 65535), true},
+        {"gif first image of 8192 x 8193 on a 16 x 16 screen", GifWithFirstImage(8192, 8193), true},
+        {"gif first image of 64 x 64 on a 16 x 16 screen", GifWithFirstImage(64, 64), false},
         {"jpeg of 65500 x 65500", JpegNamingSize(65500, 65500), true},
         {"jpeg of 8192 x 8192", JpegNamingSize(8192, 8192), false},
         {"no picture", {'n', 'o', 'n', 'e'}, false},
@@ -155,12 +159,24 @@ TEST(ImageDecode, HeadersNamingMorePixelsThanTheLargestPictureAreRefused) {
     }
 }
 
-// A progressive grey JPEG of one 8 x 8 block whose every scan is the same AC band, empty: one
-// end-of-band code of one bit.
-std::vector<uint8_t> JpegOfScans(int32_t scans) {
+// A progressive JPEG of one grey level and as many components (each at full resolution), whose every
+// scan is the same AC band of the first component, empty: one end-of-band code of one bit.
+std::vector<uint8_t> JpegOfScans(int32_t scans, uint16_t side = 8, uint8_t components = 1) {
     std::vector<uint8_t> file = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
     file.insert(file.end(), 64, 1);
-    const std::vector<uint8_t> frame = {0xFF, 0xC2, 0x00, 0x0B, 8, 0, 8, 0, 8, 1, 1, 0x11, 0};
+    const uint16_t frameLength = uint16_t(8 + 3 * components);
+    std::vector<uint8_t> frame = {0xFF,
+                                  0xC2,
+                                  uint8_t(frameLength >> 8),
+                                  uint8_t(frameLength),
+                                  8,
+                                  uint8_t(side >> 8),
+                                  uint8_t(side),
+                                  uint8_t(side >> 8),
+                                  uint8_t(side),
+                                  components};
+    for (uint8_t component = 1; component <= components; ++component)
+        frame.insert(frame.end(), {component, 0x11, 0});
     std::vector<uint8_t> table = {0xFF, 0xC4, 0x00, 0x14, 0x10, 1};
     table.insert(table.end(), 16, 0);
     const std::vector<uint8_t> scan = {0xFF, 0xDA, 0x00, 0x08, 1, 1, 0x00, 1, 63, 0x00, 0x7F};
@@ -188,6 +204,43 @@ TEST(ImageDecode, AProgressiveJpegOfMoreThan500ScansIsRefused) {
     }
 }
 
+// A progressive JPEG keeps a plane of coefficients for every component before its first row: no more
+// may be held than the largest picture's pixels take, and a pixel has at most four channels. Refused
+// pictures cost little (measured in the optimised build: the sanitizers' allocator keeps freed blocks).
+TEST(ImageDecode, AProgressiveJpegsPlanesAreHeldToTheLargestPicture) {
+    const struct {
+        uint16_t side;
+        uint8_t components;
+        int32_t scans;
+        bool decodes;
+    } cases[] = {
+        {8192, 3, 5000, false},                                        // 384 MiB of planes
+        {8192, 10, 5000, false}, {8, 5, 1, false}, {4096, 3, 1, true}, // 96 MiB of planes
+        {8, 4, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.side) + " a side, " + std::to_string(c.components) + " components");
+        const std::vector<uint8_t> file = JpegOfScans(c.scans, c.side, c.components);
+        const bool measured = ResetPeakMemory();
+        const int64_t before = PeakMemory();
+        int32_t w = 0, h = 0;
+        uint8_t* pixels = JPEG_Decode(file.data(), uint32_t(file.size()), &w, &h);
+        const int64_t grown = PeakMemory() - before;
+        EXPECT_EQ(pixels != nullptr, c.decodes);
+        if (pixels) {
+            EXPECT_EQ(w, c.side);
+            EXPECT_EQ(h, c.side);
+        }
+        MemoryManager_Free(pixels);
+#if !defined(VEL_SANITIZED_TREE)
+        if (measured && before > 0 && !c.decodes) {
+            EXPECT_LT(grown, int64_t(64) << 20);
+        }
+#endif
+        (void)measured, (void)grown;
+    }
+}
+
 TEST(ImageDecode, FilesAreDecodedByTheirContent) {
     const std::vector<uint8_t> gif = GifFileOf({{1}}, 1, 1, {0, 0x123456}, -1);
     const std::vector<uint8_t> png = PngFileOf({0x80ABCDEF}, 1, 1);
@@ -205,15 +258,13 @@ TEST(ImageDecode, FilesAreDecodedByTheirContent) {
         {"empty", {}, false, 0},
     };
     for (const auto& c : cases) {
-        std::vector<uint8_t> pixels;
+        std::vector<uint32_t> pixels;
         int32_t w = 0, h = 0;
         ASSERT_EQ(Image_DecodeFile(c.file.data(), uint32_t(c.file.size()), pixels, w, h), c.decodes)
             << c.label;
         if (!c.decodes) continue;
-        ASSERT_EQ(pixels.size(), 4u) << c.label;
-        uint32_t pixel;
-        memcpy(&pixel, pixels.data(), 4);
-        EXPECT_EQ(pixel, c.pixel) << c.label;
+        ASSERT_EQ(pixels.size(), 1u) << c.label;
+        EXPECT_EQ(pixels[0], c.pixel) << c.label;
     }
 }
 

@@ -126,6 +126,22 @@ TEST_F(StreamPair, UnframedBytesArriveRawHeaderAndAll) {
     EXPECT_EQ(Payloads(), std::vector<std::string>{"not a header at all"});
 }
 
+// The buffer grows with the bytes that arrive, never to the length a header announces: a header alone
+// commits no memory, and a packet far larger than the buffer still arrives whole.
+TEST_F(StreamPair, AnAnnouncedLengthTakesMemoryOnlyAsItsBytesArrive) {
+    const RawPair waiting = Connect();
+    RawSend(waiting.peer, Word(PACKET_MAGIC) + Word(12) + Word(48u << 20) + "start");
+    PumpSome(5);
+    EXPECT_TRUE(events.empty());
+    EXPECT_LE(Network_Slots[waiting.socket].socket->recvSize, SCRIPT_RECEIVE_BUFFER_SIZE);
+    const RawPair pair = Connect();
+    const std::string large(300000, 'q');
+    RawSend(pair.peer, Framed(large));
+    ASSERT_TRUE(PumpUntil([&] { return !events.empty(); }));
+    EXPECT_EQ(Payloads(), std::vector<std::string>{large});
+    EXPECT_LT(Network_Slots[pair.socket].socket->recvSize, 2 * 300012);
+}
+
 TEST_F(StreamPair, AnAnnouncedLengthAboveTheLimitClosesTheConnection) {
     const RawPair pair = Connect();
     RawSend(pair.peer, Word(PACKET_MAGIC) + Word(12) + Word(0xFFFFFFF0u) + "tail");

@@ -1,5 +1,6 @@
 // PNG decoding: every colour form becomes 8-bit B, G, R, A; bad bytes fail cleanly.
 #include "tests/support/ImageFiles.h"
+#include "tests/support/InflateCount.h"
 #include "tests/support/PackageFixture.h"
 
 #include "Graphics_API/TexturesM.h"
@@ -253,6 +254,45 @@ TEST_F(PNGDecodeTest, ImageDataDamagedUnderIntactChecksumsFailsCleanly) {
     std::vector<uint8_t> pixels;
     if (image.pixels) pixels.assign(image.pixels, image.pixels + whole.size());
     EXPECT_TRUE(image.width < 0 || pixels == whole);
+}
+
+// Once the last row is in, the rest of the stream is left unread: here 4 GiB of zeros after a 64 x 64
+// image, in a file of 4 MB. Every decoder makes the image, inflating little more than the input buffer
+// libpng holds when the rows end.
+TEST_F(PNGDecodeTest, DataPastTheLastRowIsLeftUninflated) {
+    int32_t width = 0, height = 0;
+    const std::vector<uint8_t> blackRows = Decode(BlackGreyPng(64, 64, 64), width, height);
+    ASSERT_EQ(blackRows.size(), 64u * 64u * 4u);
+    // At least the rows (64 of a filter byte and 64 pixels), at most a few input buffers' worth.
+    const auto expectRowsInflated = [](uint64_t before) {
+        const uint64_t inflated = InflatedBytes() - before;
+        EXPECT_GE(inflated, 64u * 65u);
+        EXPECT_LT(inflated, uint64_t(32) << 20);
+    };
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "not interlaced");
+        const std::vector<uint8_t> png = BlackGreyPngInflatingPast(64, 64, interlaced, 4096);
+        const uint32_t size = uint32_t(png.size());
+        uint64_t before = InflatedBytes();
+        EXPECT_EQ(Decode(png, width, height), blackRows);
+        expectRowsInflated(before);
+        before = InflatedBytes();
+        const DecodedPng image = PNG_DecodeImage(png.data(), size);
+        ASSERT_EQ(image.width, 64);
+        EXPECT_EQ(std::vector<uint8_t>(image.pixels, image.pixels + blackRows.size()), blackRows);
+        expectRowsInflated(before);
+        for (BandDecoder decode : {PNG_DecodeInBands, PNG_DecodeInBandsAhead}) {
+            before = InflatedBytes();
+            int32_t rows = 0;
+            const DecodedPng banded = decode(png.data(), size, 5, [&rows](const PngBand& band) {
+                rows += band.count;
+                return true;
+            });
+            EXPECT_EQ(banded.width, 64);
+            EXPECT_EQ(rows, 64) << "every band handed over, the last too";
+            expectRowsInflated(before);
+        }
+    }
 }
 
 TEST_F(PNGDecodeTest, BytesThatAreNoPngFailWithBothMessages) {

@@ -34,8 +34,8 @@ std::unique_ptr<IBitmap> ImageOf(const std::vector<uint32_t>& pixels, int32_t wi
 std::unique_ptr<CSprite> SolidSprite(int32_t frames, int32_t side, uint32_t pixel) {
     auto sprite = std::make_unique<CSprite>();
     std::vector<uint32_t> strip(size_t(side) * size_t(side) * size_t(frames), pixel);
-    EXPECT_TRUE(sprite->FromDecodedPixels(reinterpret_cast<const uint8_t*>(strip.data()), side * frames, side,
-                                          frames, false, false, false, 0, 0, true));
+    EXPECT_TRUE(
+        sprite->FromDecodedPixels(strip, side * frames, side, frames, false, false, false, 0, 0, true));
     return sprite;
 }
 
@@ -55,8 +55,7 @@ TEST(RuntimeSprites, StripsAreCutIntoEqualFrames) {
     const std::vector<uint32_t> pixels = ColumnPixels(320, 32);
     for (const auto& c : cases) {
         CSprite sprite;
-        const bool cut = sprite.FromDecodedPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 320, 32,
-                                                  c.frames, true, false, false, 5, 6, true);
+        const bool cut = sprite.FromDecodedPixels(pixels, 320, 32, c.frames, true, false, false, 5, 6, true);
         ASSERT_EQ(cut, c.cut) << c.frames;
         EXPECT_EQ(sprite.frameCount, c.count) << c.frames;
         if (!c.cut) continue;
@@ -81,8 +80,8 @@ TEST(RuntimeSprites, RemovingTheBackgroundClearsTheBottomLeftColour) {
     pixels[12 + 9] = Magenta; // frame 2, bottom row
     for (bool removeBackground : {true, false}) {
         CSprite sprite;
-        ASSERT_TRUE(sprite.FromDecodedPixels(reinterpret_cast<const uint8_t*>(pixels.data()), 12, 2, 3, false,
-                                             removeBackground, false, 0, 0, !removeBackground));
+        ASSERT_TRUE(sprite.FromDecodedPixels(pixels, 12, 2, 3, false, removeBackground, false, 0, 0,
+                                             !removeBackground));
         ASSERT_EQ(sprite.frameCount, 3);
         EXPECT_EQ(sprite.transparent, removeBackground);
         const struct {
@@ -102,8 +101,7 @@ TEST(RuntimeSprites, AlphaFromASpriteWithFewerFramesRepeatsItsFrames) {
     auto source = std::make_unique<CSprite>();
     // Frame 0 black (intensity 0), frame 1 grey 0x60.
     const std::vector<uint32_t> strip = {0xFF000000, 0xFF000000, 0xFF606060, 0xFF606060};
-    ASSERT_TRUE(source->FromDecodedPixels(reinterpret_cast<const uint8_t*>(strip.data()), 4, 1, 2, false,
-                                          false, false, 0, 0, true));
+    ASSERT_TRUE(source->FromDecodedPixels(strip, 4, 1, 2, false, false, false, 0, 0, true));
     target->SetAlphaFromSprite(*source);
     const uint32_t expected[] = {0, 0x60, 0, 0x60, 0};
     for (int32_t frame = 0; frame < 5; ++frame)
@@ -114,8 +112,7 @@ TEST(RuntimeSprites, MergedFramesTakeTheDestinationsSize) {
     std::unique_ptr<CSprite> destination = SolidSprite(1, 32, 0xFF0000FF);
     std::vector<uint32_t> big = ColumnPixels(128, 64); // two 64 x 64 frames
     CSprite source;
-    ASSERT_TRUE(source.FromDecodedPixels(reinterpret_cast<const uint8_t*>(big.data()), 128, 64, 2, false,
-                                         false, false, 0, 0, true));
+    ASSERT_TRUE(source.FromDecodedPixels(big, 128, 64, 2, false, false, false, 0, 0, true));
     ASSERT_TRUE(destination->Merge(source));
     ASSERT_EQ(destination->frameCount, 3);
     const CBitmap32* merged = destination->FrameBitmap(2);
