@@ -193,6 +193,11 @@ void Depths(Canvas& canvas, int from, int to, uint32_t dark) {
     }
 }
 
+// The dark of a bottomless drop: darker than the palette's ink, which is about as bright as a night sky.
+uint32_t Void(const Canvas& canvas) {
+    return Mix(canvas.C("ink"), 0x000000FF, 0.85);
+}
+
 // The same below a ridge: from `from` pixels under its line, wholly dark from `to` pixels under it.
 void DepthsBelow(Canvas& canvas, const Ridge& ridge, int from, int to, uint32_t dark) {
     for (int x = 0; x < canvas.Width(); ++x) {
@@ -357,7 +362,7 @@ void CaveFar(Canvas& c, int) {
     for (int i = 0; i < 25; ++i)
         c.Disc(Random(uint32_t(i), 66) * c.Width(), 120 + Random(uint32_t(i), 67) * 300, 1.5,
                Mix(c.C("ice2"), c.C("purple3"), Random(uint32_t(i), 68)));
-    Depths(c, 420, 470, c.C("ink"));
+    Depths(c, 420, 470, Void(c));
 }
 
 void CaveNear(Canvas& c, int) {
@@ -388,52 +393,60 @@ void CaveNear(Canvas& c, int) {
                       std::abs(dx) > half ? dark : (dx < 0 ? lit : body));
         }
     }
-    Depths(c, 420, 470, c.C("ink"));
+    Depths(c, 420, 470, Void(c));
 }
 
+constexpr int kSkyWalkingLine = 270;
+
 // The sky course's sky is a deep blue, so that its white cloud platforms and the dark cables of their
-// routes both stand out from it; it darkens smoothly upwards, with no band anywhere.
+// routes both stand out from it; it darkens smoothly upwards, with no band anywhere. It repeats every two
+// screens, so the view never shows the sun cut in two at both of its edges.
 void SkyDay(Canvas& c, int) {
     Sky(c, Mix(c.C("blue0"), c.C("night1"), 0.4), c.C("blue1"), 0, c.Height());
-    // The sky stays with the view: its lowest rows, under the pits, fall away into the dark.
-    Depths(c, 440, 520, c.C("night0"));
-    Sun(c, c.Width() * 0.7, 90, 26, c.C("yellow3"), c.C("yellow2"));
-    for (int i = 0; i < 3; ++i)
-        Cloud(c, (i + 0.4) * c.Width() / 3, 170 + 60 * Random(uint32_t(i), 81), 70, uint32_t(80 + i),
+    // The sky stays with the view, which keeps her feet on its row 270: under them it falls away into the
+    // dark at once, and the banks of cloud never drift down there.
+    Depths(c, kSkyWalkingLine + 4, kSkyWalkingLine + 60, Void(c));
+    Sun(c, c.Width() * 0.35, 90, 26, c.C("yellow3"), c.C("yellow2"));
+    for (int i = 0; i < 6; ++i)
+        Cloud(c, (i + 0.4) * c.Width() / 6, 170 + 60 * Random(uint32_t(i), 81), 70, uint32_t(80 + i),
               Mix(c.C("blue1"), c.C("blue2"), 0.3), Mix(c.C("blue1"), c.C("blue0"), 0.3));
 }
 
-// A bank of clouds along `row` with its haze below it: the sky's clouds stay dim so the platforms and
-// the heroine stand out. The layer repeats downwards too, so the haze thins out again before the layer's
-// last row and the next repeat's clear top joins it without an edge.
-void CloudBank(Canvas& c, int row, double size, uint32_t seed, double haze) {
+// A bank of clouds along `row` with its haze below it down to `bottom`: the sky's clouds stay dim so the
+// platforms and the heroine stand out. A bank of `puffs` 0 is a thin veil of haze alone.
+void CloudBank(Canvas& c, int row, int bottom, double size, uint32_t seed, double haze, int puffs) {
     const uint32_t light = Mix(Mix(c.C("blue1"), c.C("blue2"), 0.35), c.C("blue1"), haze),
                    shade = Mix(c.C("blue1"), c.C("blue0"), 0.4 + 0.4 * haze);
-    const int count = std::max(2, int(c.Width() / size / 0.9));
-    for (int i = 0; i < count; ++i)
-        Cloud(c, (i + 0.5) * c.Width() / count, row + 20 * Random(uint32_t(i), seed), size * 1.3,
+    for (int i = 0; i < puffs; ++i)
+        Cloud(c, (i + 0.5) * c.Width() / puffs, row + 20 * Random(uint32_t(i), seed), size * 1.3,
               seed * 7u + uint32_t(i), light, shade);
     auto smooth = [](double t) {
         t = std::clamp(t, 0.0, 1.0);
         return t * t * (3 - 2 * t);
     };
-    for (int y = row; y < c.Height(); ++y) {
-        const double thickness = smooth((y - row) / 40.0) * smooth((c.Height() - 1 - y) / 40.0);
+    const double strength = puffs ? 200 : 36;
+    for (int y = row; y < bottom; ++y) {
+        const double thickness = smooth((y - row) / 24.0) * smooth((bottom - 1 - y) / 24.0);
         for (int x = 0; x < c.Width(); ++x)
             c.Put(x, y,
                   WithAlpha(Mix(shade, light, 0.3 + 0.2 * RingNoise(x + y * 0.5, c.Width(), 12, seed)),
-                            int(200 * thickness)));
+                            int(strength * thickness)));
     }
 }
 
+// The banks repeat downwards, and the view slides each up by a share of its climb through the room (1188
+// rows at most): the farthest by up to 119 rows, the farther by 238, the closer by 357. The two far banks
+// lie above her feet's row with the view at the room's top and between the rows that their slide can lift
+// their next repeat to, so no cloud of theirs ever drifts under her feet; the closer bank's slide is too
+// long for that, so it is only a faint veil.
 void CloudsFarthest(Canvas& c, int) {
-    CloudBank(c, 300, 60, 91, 0.55);
+    CloudBank(c, 230, 310, 60, 91, 0.55, 9);
 }
 void CloudsFarther(Canvas& c, int) {
-    CloudBank(c, 390, 80, 92, 0.45);
+    CloudBank(c, 282, 326, 60, 92, 0.45, 8);
 }
 void CloudsCloser(Canvas& c, int) {
-    CloudBank(c, 440, 100, 93, 0.35);
+    CloudBank(c, 60, 150, 100, 93, 0.35, 0);
 }
 
 // The night town: hills, houses with roofs and windows, a clock tower; variant v lights other windows.
@@ -473,19 +486,27 @@ void NightTown(Canvas& c, int variant) {
     }
     Ground(c, Ridge{double(c.Height() - 40), 6, double(c.Width()), 3, 107}, c.C("night2"), c.C("night1"),
            c.C("night0"), c.C("night0"), 1);
-    Depths(c, 430, 476, c.C("ink"));
+    Depths(c, 430, 476, Void(c));
+}
+
+// The autumn course's view rests with her feet on its row 364 along the surface: every layer sinks into the
+// dark within 64 rows under them, so the pits fall away at once.
+constexpr int kAutumnWalkingLine = 364;
+
+void AutumnDepths(Canvas& c) {
+    Depths(c, kAutumnWalkingLine + 4, kAutumnWalkingLine + 56, c.C("ink"));
 }
 
 void AutumnFar(Canvas& c, int) {
-    Sky(c, Mix(c.C("orange3"), c.C("pink2"), 0.3), c.C("yellow3"), 0, 380);
-    Sun(c, c.Width() * 0.3, 200, 40, c.C("yellow3"), c.C("orange3"));
-    Cloud(c, c.Width() * 0.7, 120, 120, 111, Mix(c.C("pink3"), c.C("yellow3"), 0.5), c.C("pink2"));
-    Mountains(c, Ridge{330, 90, double(c.Width()), 3, 112}, Mix(c.C("pink2"), c.C("orange3"), 0.5),
+    Sky(c, Mix(c.C("orange3"), c.C("pink2"), 0.3), c.C("yellow3"), 0, 320);
+    Sun(c, c.Width() * 0.3, 170, 40, c.C("yellow3"), c.C("orange3"));
+    Cloud(c, c.Width() * 0.7, 100, 120, 111, Mix(c.C("pink3"), c.C("yellow3"), 0.5), c.C("pink2"));
+    Mountains(c, Ridge{280, 80, double(c.Width()), 3, 112}, Mix(c.C("pink2"), c.C("orange3"), 0.5),
               Mix(c.C("purple2"), c.C("pink2"), 0.5), Mix(c.C("pink3"), c.C("white"), 0.3), 0);
-    Ground(c, Ridge{400, 30, double(c.Width()), 4, 113}, Mix(c.C("orange3"), c.C("pink2"), 0.4),
+    Ground(c, Ridge{335, 24, double(c.Width()), 4, 113}, Mix(c.C("orange3"), c.C("pink2"), 0.4),
            Mix(c.C("orange2"), c.C("purple2"), 0.5), Mix(c.C("red1"), c.C("purple1"), 0.5),
            Mix(c.C("red1"), c.C("purple2"), 0.5), 1);
-    Depths(c, 420, 470, c.C("ink"));
+    AutumnDepths(c);
 }
 
 void AutumnLight(Canvas& c, int) {
@@ -493,18 +514,19 @@ void AutumnLight(Canvas& c, int) {
         const double x0 = (i + 0.2) * c.Width() / 5, width = 24 + 30 * Random(uint32_t(i), 121);
         for (int y = 0; y < c.Height(); ++y)
             for (int dx = 0; dx < int(width); ++dx) {
-                const double fade = (1 - double(y) / c.Height()) * std::sin(std::numbers::pi * dx / width);
+                const double fade = std::max(0.0, 1 - double(y) / (kAutumnWalkingLine + 4)) *
+                                    std::sin(std::numbers::pi * dx / width);
                 c.Put(int(x0 + y * 0.45) + dx, y, WithAlpha(c.C("yellow3"), int(70 * fade)));
             }
     }
     for (int i = 0; i < 40; ++i)
-        c.Disc(Random(uint32_t(i), 122) * c.Width(), Random(uint32_t(i), 123) * c.Height(), 1.5,
+        c.Disc(Random(uint32_t(i), 122) * c.Width(), Random(uint32_t(i), 123) * kAutumnWalkingLine, 1.5,
                WithAlpha(c.C("white"), 160));
 }
 
-// The forest's floor lies above the screen's lower rows, which fall away into the dark of the pits.
+// The forest's floor lies behind her feet; under it the screen falls away into the dark of the pits.
 void AutumnTrees(Canvas& c, int) {
-    const Ridge ridge{420, 24, double(c.Width()), 4, 131};
+    const Ridge ridge{345, 16, double(c.Width()), 4, 131};
     const char* crowns[][3] = {
         {"red1", "red2", "red3"}, {"orange1", "orange2", "orange3"}, {"yellow1", "yellow2", "yellow3"}};
     Forest(c, ridge, 5, 90, 132, [&](double x, double g, double s, uint32_t seed) {
@@ -517,7 +539,21 @@ void AutumnTrees(Canvas& c, int) {
         const double x = Random(uint32_t(i), 133) * c.Width();
         c.Disc(x, ridge(x) + 5 + Random(uint32_t(i), 134) * 12, 2, i % 2 ? c.C("orange2") : c.C("red2"));
     }
-    Depths(c, 440, 476, c.C("ink"));
+    AutumnDepths(c);
+}
+
+// The frost course's view keeps her feet on its row 270, and every layer of its day, night and nightfall
+// sinks into the dark within 64 rows under them: whatever blend of them a pit shows, it reads as a drop.
+constexpr int kSnowWalkingLine = 270, kSnowDark = kSnowWalkingLine + 56;
+
+void SnowDepths(Canvas& c) {
+    Depths(c, kSnowWalkingLine, kSnowDark, Void(c));
+}
+
+// How much of a see-through nightfall layer is left at row y: none from where the layers below it are dark.
+double AboveTheSnowDepths(int y) {
+    const double t = std::clamp(double(y - kSnowWalkingLine) / (kSnowDark - kSnowWalkingLine), 0.0, 1.0);
+    return 1 - t * t * (3 - 2 * t);
 }
 
 void SnowSky(Canvas& c, bool night) {
@@ -527,25 +563,28 @@ void SnowSky(Canvas& c, bool night) {
         // Where the day's sun stood: as the night's layers show through the day's, the sun wanes into the
         // moon rather than a moon rising beside it.
         Moon(c, c.Width() * 0.55, 110, 28, c.C("ice3"), c.C("sky0"));
+        SnowDepths(c);
         return;
     }
     Sky(c, c.C("sky2"), c.C("sky3"), 0, c.Height());
     Sun(c, c.Width() * 0.55, 110, 28, c.C("yellow3"), c.C("white"));
     for (int i = 0; i < 3; ++i)
-        Cloud(c, (i + 0.5) * c.Width() / 3, 200 + 50 * Random(uint32_t(i), 142), 90, uint32_t(143 + i),
+        Cloud(c, (i + 0.5) * c.Width() / 3, 170 + 40 * Random(uint32_t(i), 142), 90, uint32_t(143 + i),
               c.C("white"), c.C("ice2"));
+    SnowDepths(c);
 }
 
 void SnowMountains(Canvas& c, bool night) {
     const uint32_t shade = night ? c.C("night2") : Mix(c.C("blue2"), c.C("ice1"), 0.5);
     const uint32_t lit = night ? c.C("night3") : c.C("ice2");
-    Mountains(c, Ridge{320, 110, double(c.Width()), 3, 151}, lit, shade,
-              night ? Mix(c.C("ice1"), c.C("night3"), 0.5) : c.C("white"), 250);
+    Mountains(c, Ridge{250, 90, double(c.Width()), 3, 151}, lit, shade,
+              night ? Mix(c.C("ice1"), c.C("night3"), 0.5) : c.C("white"), 190);
+    SnowDepths(c);
 }
 
-// The hills stand behind the heroine's feet (the view keeps her at its middle), their firs above them.
+// The hills stand just above the heroine's feet (the view keeps her at its middle), their firs above them.
 void SnowHills(Canvas& c, bool night) {
-    const Ridge ridge{280, 40, double(c.Width()), 4, 161};
+    const Ridge ridge{225, 30, double(c.Width()), 4, 161};
     const uint32_t dark = night ? c.C("night1") : c.C("green0"),
                    light = night ? c.C("night3") : c.C("green1");
     const uint32_t snow = night ? Mix(c.C("ice1"), c.C("night3"), 0.3) : c.C("white");
@@ -555,7 +594,7 @@ void SnowHills(Canvas& c, bool night) {
     Ground(c, ridge, night ? c.C("ice1") : c.C("white"),
            night ? Mix(c.C("ice1"), c.C("night2"), 0.5) : c.C("ice3"), night ? c.C("night2") : c.C("ice1"),
            night ? c.C("night2") : c.C("ice1"), 2);
-    Depths(c, 440, 476, c.C("ink"));
+    SnowDepths(c);
 }
 
 // Course 6's nightfall over the day and night layers as they blend: frame 0 is full day, 99 night. The
@@ -568,7 +607,7 @@ void SnowDusk(Canvas& c, int frame, int part) {
     const double strength = std::sin(std::numbers::pi * stage);
     auto layer = [&](int y, uint32_t colour, double alpha) {
         for (int x = 0; x < c.Width(); ++x)
-            c.Put(x, y, WithAlpha(colour, int(std::lround(255 * alpha * strength))));
+            c.Put(x, y, WithAlpha(colour, int(std::lround(255 * alpha * strength * AboveTheSnowDepths(y)))));
     };
     // Golden as the day ends, rose and then violet as the night comes.
     const uint32_t warm = Mix(c.C("orange3"), c.C("pink2"), 0.2 + 0.6 * stage),
@@ -582,7 +621,7 @@ void SnowDusk(Canvas& c, int frame, int part) {
     }
     if (part == 1) {
         for (int i = 0; i < 5; ++i) {
-            const double cy = 150 + 40 * i + 16 * Random(uint32_t(i), 181),
+            const double cy = 110 + 30 * i + 16 * Random(uint32_t(i), 181),
                          length = 90 + 80 * Random(uint32_t(i), 182);
             const double cx = (i + Random(uint32_t(i), 183)) * c.Width() / 5;
             // Thin and soft-edged: lit on top, rose beneath, thickest at the middle.
@@ -597,9 +636,19 @@ void SnowDusk(Canvas& c, int frame, int part) {
         }
         return;
     }
-    for (int y = 380; y < c.Height(); ++y) {
-        const double t = std::clamp((y - 380) / 90.0, 0.0, 1.0);
+    for (int y = 190; y < c.Height(); ++y) {
+        const double t = std::clamp((y - 190) / 70.0, 0.0, 1.0);
         layer(y, Mix(rose, c.C("purple1"), t), 0.3 * t * t * (3 - 2 * t));
+    }
+}
+
+// The dark of a pit, laid in the room under a walking line that the view does not keep at one row: see-
+// through at its top, wholly dark 56 rows down and from there to its bottom.
+void PitShade(Canvas& c, int) {
+    for (int y = 0; y < c.Height(); ++y) {
+        const double t = std::clamp(y / 56.0, 0.0, 1.0);
+        for (int x = 0; x < c.Width(); ++x)
+            c.Put(x, y, WithAlpha(c.C("ink"), int(std::lround(255 * t * t * (3 - 2 * t)))));
     }
 }
 
@@ -667,7 +716,7 @@ void PalaceWalls(Canvas& c, int variant) {
               i % 2 ? c.C("ice2") : c.C("yellow3")); // The wall is as tall as its palace: under the floor,
                                                      // where only the pits show it, it sinks into the
     // dark.
-    Depths(c, c.Height() - 96, c.Height() - 32, c.C("ink"));
+    Depths(c, c.Height() - 96, c.Height() - 32, Void(c));
 }
 
 const std::map<std::string, Painter>& Scenes() {
@@ -696,6 +745,7 @@ const std::map<std::string, Painter>& Scenes() {
         {"snow_dusk_clouds", [](Canvas& c, int frame) { SnowDusk(c, frame, 1); }},
         {"snow_dusk_mist", [](Canvas& c, int frame) { SnowDusk(c, frame, 2); }},
         {"menu_tile", MenuTile},
+        {"pit_shade", PitShade},
         {"palace_walls", PalaceWalls},
     };
     return scenes;
@@ -716,7 +766,7 @@ const std::map<std::string, std::vector<Layer>>& Views() {
           {"course1_near", 598, 460, 148}}},
         {"course2", {{"cave_far", 512, 540, 0}, {"cave_near", 512, 540, 0}}},
         {"course3",
-         {{"sky_day", 960, 540, 0},
+         {{"sky_day", 1920, 540, 0},
           {"clouds_farthest", 512, 540, 0},
           {"clouds_farther", 512, 540, 0},
           {"clouds_closer", 512, 540, 0}}},

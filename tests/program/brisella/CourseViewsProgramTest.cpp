@@ -1,7 +1,7 @@
 // Each course and palace as its recorded play shows it: the view that the room's follow rule takes
 // along the heroine's traced route keeps her walking line low on the screen, the HUD covers nothing she
-// passes, the pits of the grass and autumn courses fall away into the dark, and the frost course's
-// nightfall is one sky with one sun or moon over its hills.
+// passes, every pit falls away into the dark, the sky course shows one sun at most, the frost course's
+// nightfall is one sky with one sun or moon over its hills and dark pits.
 #include "PlayThrough.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/TempFolder.h"
@@ -97,11 +97,13 @@ std::vector<ViewAt> Route(const std::vector<TracePoint>& points, const std::stri
     return route;
 }
 
-// The share of the view under her walking line on each frame she stands where she stood the frame before.
-std::vector<double> SharesUnderTheWalkingLine(const std::vector<ViewAt>& route, const RoomView& rv) {
+// The share of the view under her walking line on each frame she stands where she stood the frame before
+// and `counted` takes the frame.
+std::vector<double> SharesUnderTheWalkingLine(const std::vector<ViewAt>& route, const RoomView& rv,
+                                              const std::function<bool(const ViewAt&)>& counted) {
     std::vector<double> shares;
     for (size_t i = 1; i < route.size(); ++i)
-        if (route[i].y == route[i - 1].y && route[i].frame == route[i - 1].frame + 1)
+        if (route[i].y == route[i - 1].y && route[i].frame == route[i - 1].frame + 1 && counted(route[i]))
             shares.push_back((route[i].viewTop + rv.viewHeight - route[i].y) / rv.viewHeight);
     std::sort(shares.begin(), shares.end());
     return shares;
@@ -158,6 +160,18 @@ bool Ground(char cell) {
     return std::string("#~/\\[]{}()<>'`").find(cell) != std::string::npos;
 }
 
+bool Terrain(char cell) {
+    return Ground(cell) || cell == '=' || cell == '-';
+}
+
+// Whether she stands on the surface: plain ground from under her feet down to the room's bottom.
+bool OnTheSurface(const std::vector<std::string>& rows, const RoomView& rv, const ViewAt& at) {
+    const int column = int(at.x) / kCell;
+    for (int row = int(at.y) / kCell; row < rv.height / kCell; ++row)
+        if (!Ground(Cell(rows, column, row))) return false;
+    return true;
+}
+
 // The pits of the map, as runs of columns whose bottom cell is not ground: [first, last].
 std::vector<std::pair<int, int>> Pits(const std::vector<std::string>& rows, const RoomView& rv) {
     std::vector<std::pair<int, int>> pits;
@@ -175,9 +189,48 @@ std::vector<std::pair<int, int>> Pits(const std::vector<std::string>& rows, cons
     return pits;
 }
 
+// The room's lifts that ride down a shaft: each is the floor of the pit it stands in, below the pit's rims,
+// and shows lit under her as it goes down.
+bool ShaftWithALift(const std::string& room, const std::vector<std::string>& rows,
+                    const std::pair<int, int>& pit) {
+    auto top = [&](int column) {
+        int row = 0;
+        while (row < int(rows.size()) && !Ground(Cell(rows, column, row)))
+            ++row;
+        return row * kCell;
+    };
+    const int rims = std::min(top(pit.first - 1), top(pit.second + 1));
+    std::istringstream lines(ReadText(VEL_TEST_DATA_DIR "/../../assets/rooms/" + room + ".room"));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string object;
+        int x = 0, y = 0;
+        if (words >> object >> x >> y && object == "obj_moving_platform" && x >= pit.first * kCell &&
+            x < (pit.second + 1) * kCell && y > rims)
+            return true;
+    }
+    return false;
+}
+
 double Luminance(const Image& image, int x, int y) {
     const uint8_t* p = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
     return (0.2126 * p[2] + 0.7152 * p[1] + 0.0722 * p[0]) / 255;
+}
+
+// The mean over the screen's rectangle of what shows between the map's terrain (the view at `at`), and
+// how many pixels that is.
+double MeanLuminanceOffTerrain(const Image& image, const std::vector<std::string>& rows, const ViewAt& at,
+                               int left, int top, int right, int bottom, int* shown = nullptr) {
+    double sum = 0;
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            if (Terrain(Cell(rows, int(at.viewLeft + x) / kCell, int(at.viewTop + y) / kCell))) continue;
+            sum += Luminance(image, x, y);
+            ++count;
+        }
+    if (shown) *shown = count;
+    return count ? sum / count : 0;
 }
 
 double MeanLuminance(const Image& image, int left, int top, int right, int bottom) {
@@ -219,24 +272,25 @@ int Suns(const Image& image, int belowRow) {
     return suns;
 }
 
-// A course's way in from a fresh start and what its play must show.
+// A course's way in from a fresh start and what its play must show. Every course's pits are checked.
 struct CourseCase {
     const char* room;
-    bool tall;     // a course that climbs and drops through several bands of height
-    bool darkPits; // its pits are checked in captured frames
+    bool tall;    // a course that climbs and drops through several bands of height
+    bool surface; // a tall course whose long surface stretches keep her walking line low all the same
+    bool oneSun;  // its sun is in a sky that repeats sideways
     bool nightfall;
     std::function<CoursePlay()> play;
 };
 
 // The blue palace is entered straight from the title's first frame; the yellow one through the first
 // course's risen pipe; the red one through the night course's pipe, opened by the sky course's diamonds.
-// The palaces are not captured: their room's first frame is left at 0.
 CoursePlay BluePalace() {
     CoursePlay play;
     play.run.name = "blue_palace";
     play.run.room = "rm_blue_palace";
     play.run.script = ScriptFromFrame(PlayScriptText("blue_palace.txt"), 3);
     play.run.lastFrame = 3 - 1 + 1639;
+    play.firstFrame = 3;
     return play;
 }
 
@@ -248,17 +302,18 @@ CoursePlay YellowPalace() {
     play.run.script = NewGameScript() + ScriptBeforeFrame(courseOne, 2546) + pipe +
                       ScriptFromFrame(PlayScriptText("yellow_palace.txt"), 3056);
     play.run.lastFrame = 3056 - 1 + 1720;
+    play.firstFrame = 3056;
     return play;
 }
 
 CoursePlay RedPalace() {
-    return {RedPalaceByTheNightCoursesPipe("red_palace")};
+    return {RedPalaceByTheNightCoursesPipe("red_palace"), kRedPalaceFirstFrame};
 }
 
 // The checks below read captures at multiples of these steps only.
 constexpr int32_t kPitCaptureStep = 20;
-constexpr int32_t kNightfallCaptureStep = 60;
-static_assert(kNightfallCaptureStep % kPitCaptureStep == 0, "a course with both takes the pits' frames");
+constexpr int32_t kSkyCaptureStep = 60;
+static_assert(kSkyCaptureStep % kPitCaptureStep == 0, "the sky's frames are among the pits' frames");
 
 // Every `step`th frame from `first` to `last`, as a capture list.
 std::string EveryStepFrom(int32_t step, int32_t first, int32_t last) {
@@ -268,32 +323,61 @@ std::string EveryStepFrom(int32_t step, int32_t first, int32_t last) {
     return frames;
 }
 
-// The frames a course's checks may read, and no others: in its room, every twentieth over its pits (the
-// one nearest a frame of hers may lie half a step before the room's first), every sixtieth through its
-// nightfall.
-std::string FramesToCapture(const CourseCase& course, const CoursePlay& play) {
-    if (course.darkPits)
-        return EveryStepFrom(kPitCaptureStep, play.firstFrame - kPitCaptureStep / 2, play.run.lastFrame);
-    if (course.nightfall) return EveryStepFrom(kNightfallCaptureStep, play.firstFrame, play.run.lastFrame);
-    return "";
+// The frames a course's checks may read: in its room, every twentieth (the one nearest a frame of hers
+// over a pit may lie half a step before the room's first).
+std::string FramesToCapture(const CoursePlay& play) {
+    return EveryStepFrom(kPitCaptureStep, play.firstFrame - kPitCaptureStep / 2, play.run.lastFrame);
 }
 
 const CourseCase kCourseViews[] = {
-    {"rm_course1", false, true, false, [] { return CourseFromTheTitle(1, 2770, "course1"); }},
-    {"rm_course2", false, false, false, [] { return CourseFromTheTitle(2, 2400, "course2"); }},
-    {"rm_course3", true, false, false, [] { return CourseFromTheTitle(3, 5300, "course3"); }},
-    {"rm_course4", false, false, false, [] { return CourseFromTheTitle(4, 5920, "course4"); }},
-    {"rm_course5", true, true, false, [] { return CourseFromTheTitle(5, 7998, "course5"); }},
-    {"rm_course6", true, false, true, [] { return CourseFromTheTitle(6, 6363, "course6"); }},
-    {"rm_yellow_palace", false, false, false, YellowPalace},
-    {"rm_red_palace", false, false, false, RedPalace},
-    {"rm_blue_palace", false, false, false, BluePalace},
+    {"rm_course1", false, false, false, false, [] { return CourseFromTheTitle(1, 2770, "course1"); }},
+    {"rm_course2", false, false, false, false, [] { return CourseFromTheTitle(2, 2400, "course2"); }},
+    {"rm_course3", true, false, true, false, [] { return CourseFromTheTitle(3, 5300, "course3"); }},
+    {"rm_course4", false, false, false, false, [] { return CourseFromTheTitle(4, 5920, "course4"); }},
+    {"rm_course5", true, true, false, false, [] { return CourseFromTheTitle(5, 7998, "course5"); }},
+    {"rm_course6", true, false, false, true, [] { return CourseFromTheTitle(6, 6363, "course6"); }},
+    {"rm_yellow_palace", false, false, false, false, YellowPalace},
+    {"rm_red_palace", false, false, false, false, RedPalace},
+    {"rm_blue_palace", false, false, false, false, BluePalace},
 };
 
 // The captured frame nearest to `frame` over a pit.
 long long NearestPitCapture(long long frame) {
     return std::max<long long>(kPitCaptureStep,
                                (frame + kPitCaptureStep / 2) / kPitCaptureStep * kPitCaptureStep);
+}
+
+// The view of the route on that frame, or none when she is not traced on it.
+const ViewAt* ViewOn(const std::vector<ViewAt>& route, long long frame) {
+    const auto at = std::lower_bound(route.begin(), route.end(), frame,
+                                     [](const ViewAt& v, long long f) { return v.frame < f; });
+    return at != route.end() && at->frame == frame ? &*at : nullptr;
+}
+
+// The bottom 64 rows of the screen under each pit the view at `at` shows, as far as the map's terrain
+// does not cover them: at most a quarter of the sky's luminance.
+void ExpectDarkPitsOnScreen(const Image& frame, const std::vector<std::string>& rows, const RoomView& rv,
+                            const ViewAt& at, const std::vector<std::pair<int, int>>& pits) {
+    for (const auto& [first, last] : pits) {
+        const int left = std::clamp(int(first * kCell - at.viewLeft) + 4, 0, rv.viewWidth);
+        const int right = std::clamp(int((last + 1) * kCell - at.viewLeft) - 4, 0, rv.viewWidth);
+        if (right - left < 16) continue;
+        const double sky = MeanLuminance(frame, 330, 150, rv.viewWidth, 250);
+        const double depth =
+            MeanLuminanceOffTerrain(frame, rows, at, left, rv.viewHeight - 64, right, rv.viewHeight);
+        EXPECT_LE(depth, sky / 4) << "the pit of columns " << first << " to " << last << " on frame "
+                                  << at.frame;
+    }
+}
+
+// A sun's bright pixels in the screen's column x, over the rows where the sky course's sun stands.
+bool SunInColumn(const Image& image, int x) {
+    int bright = 0;
+    for (int y = 40; y < 140; ++y) {
+        const uint8_t* p = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
+        bright += p[2] > 200 && p[1] > 190 && p[0] < 0.8 * p[2];
+    }
+    return bright >= 4;
 }
 
 class CourseView : public ::testing::TestWithParam<CourseCase> {
@@ -315,17 +399,19 @@ class CourseView : public ::testing::TestWithParam<CourseCase> {
 
     void ExpectDarkPits(const PlayRun& run, const std::vector<ViewAt>& route,
                         const std::vector<std::string>& rows, const RoomView& rv);
+    void ExpectOneSun(const PlayRun& run, const std::vector<ViewAt>& route);
     void ExpectOneSkyThroughNightfall(const PlayRun& run, const std::vector<ViewAt>& route,
                                       const std::vector<std::string>& rows, const RoomView& rv);
 
     TempFolder work, home;
 };
 
-// The bottom 64 rows under each pit she passes, in the frame where she is nearest its middle.
+// Each pit she passes, in the frame where she is nearest its middle.
 void CourseView::ExpectDarkPits(const PlayRun& run, const std::vector<ViewAt>& route,
                                 const std::vector<std::string>& rows, const RoomView& rv) {
-    for (const auto& [first, last] : Pits(rows, rv)) {
-        const double middle = (first + last + 1) * kCell / 2.0;
+    for (const auto& pit : Pits(rows, rv)) {
+        if (ShaftWithALift(GetParam().room, rows, pit)) continue;
+        const double middle = (pit.first + pit.second + 1) * kCell / 2.0;
         const auto nearest =
             std::min_element(route.begin(), route.end(), [&](const ViewAt& a, const ViewAt& b) {
                 return std::abs(a.x - middle) < std::abs(b.x - middle);
@@ -334,31 +420,38 @@ void CourseView::ExpectDarkPits(const PlayRun& run, const std::vector<ViewAt>& r
         const std::optional<Image> frame = Captured(run, nearest->frame);
         ASSERT_TRUE(frame) << "no capture near frame " << nearest->frame;
         // Where the view stood on the captured frame.
-        const long long captured = NearestPitCapture(nearest->frame);
-        const auto at =
-            std::find_if(route.begin(), route.end(), [&](const ViewAt& v) { return v.frame == captured; });
-        if (at == route.end()) continue;
-        const int left = std::clamp(int(first * kCell - at->viewLeft) + 4, 0, rv.viewWidth);
-        const int right = std::clamp(int((last + 1) * kCell - at->viewLeft) - 4, 0, rv.viewWidth);
-        if (right - left < 16) continue;
-        const double sky = MeanLuminance(*frame, 330, 150, rv.viewWidth, 250);
-        const double depth = MeanLuminance(*frame, left, rv.viewHeight - 64, right, rv.viewHeight);
-        EXPECT_LE(depth, sky / 4) << "the pit of columns " << first << " to " << last << " on frame "
-                                  << captured;
+        const ViewAt* at = ViewOn(route, NearestPitCapture(nearest->frame));
+        if (at) ExpectDarkPitsOnScreen(*frame, rows, rv, *at, {pit});
     }
 }
 
+// Every sixtieth frame in the room: the sun never shows at both of the screen's edges.
+void CourseView::ExpectOneSun(const PlayRun& run, const std::vector<ViewAt>& route) {
+    int frames = 0;
+    for (long long frame = (route.front().frame / kSkyCaptureStep + 1) * kSkyCaptureStep;
+         frame <= route.back().frame; frame += kSkyCaptureStep) {
+        Image image;
+        if (!ReadPng(work / ("shots/" + run.name + "/frame_" + std::to_string(frame) + ".png"), image))
+            continue;
+        ++frames;
+        EXPECT_FALSE(SunInColumn(image, 0) && SunInColumn(image, int(image.width) - 1))
+            << "a sun cut in two at both edges on frame " << frame;
+    }
+    EXPECT_GE(frames, 60) << "frames of the sky";
+}
+
 // Every captured frame from the moment she passes the room's middle until the night has fallen (834
-// steps of the day's layers fading): one sun at most, the hills' many colours along their rows, and a sky
-// that changes smoothly from row to row.
+// steps of the day's layers fading): one sun at most, the hills' many colours along their rows, a sky
+// that changes smoothly from row to row, and dark pits and drops under her feet.
 void CourseView::ExpectOneSkyThroughNightfall(const PlayRun& run, const std::vector<ViewAt>& route,
                                               const std::vector<std::string>& rows, const RoomView& rv) {
     const auto start =
         std::find_if(route.begin(), route.end(), [&](const ViewAt& at) { return at.x >= rv.width / 2.0; });
     ASSERT_NE(start, route.end()) << "she never passes the middle";
-    int frames = 0;
-    for (long long frame = (start->frame / kNightfallCaptureStep + 1) * kNightfallCaptureStep;
-         frame <= start->frame + 840; frame += kNightfallCaptureStep) {
+    const std::vector<std::pair<int, int>> pits = Pits(rows, rv);
+    int frames = 0, darkBelow = 0;
+    for (long long frame = (start->frame / kSkyCaptureStep + 1) * kSkyCaptureStep;
+         frame <= start->frame + 840; frame += kSkyCaptureStep) {
         Image image;
         if (!ReadPng(work / ("shots/" + run.name + "/frame_" + std::to_string(frame) + ".png"), image))
             continue;
@@ -376,20 +469,27 @@ void CourseView::ExpectOneSkyThroughNightfall(const PlayRun& run, const std::vec
             distinct += int(std::unique(colours.begin(), colours.end()) - colours.begin());
         }
         EXPECT_GE(distinct / 5, 24) << "hills behind frame " << frame;
+        const ViewAt* at = ViewOn(route, frame);
+        if (!at) continue;
+        // Wherever the backdrop shows in the screen's bottom rows (a pit, a shaft, a climb) it is dark.
+        int shown = 0;
+        const double depth = MeanLuminanceOffTerrain(image, rows, *at, 0, rv.viewHeight - 64, rv.viewWidth,
+                                                     rv.viewHeight, &shown);
+        if (shown >= 64 * 64) {
+            ++darkBelow;
+            EXPECT_LE(depth, MeanLuminance(image, 330, 150, rv.viewWidth, 250) / 4)
+                << "the backdrop under her feet on frame " << frame;
+        }
+        ExpectDarkPitsOnScreen(image, rows, rv, *at, pits);
         // The sky's rows above her, right of the HUD and left of the score, where the map has no terrain
         // and she does not stand.
-        const auto at =
-            std::find_if(route.begin(), route.end(), [&](const ViewAt& v) { return v.frame == frame; });
-        if (at == route.end()) continue;
         std::optional<double> above;
         for (int y = 0; y < 260; ++y) {
             double sum = 0;
             int count = 0;
             for (int x = 330; x < 720; ++x) {
                 const int column = int(at->viewLeft + x) / kCell, row = int(at->viewTop + y) / kCell;
-                const char cell = Cell(rows, column, row);
-                if (Ground(cell) || cell == '=' || cell == '-' || std::abs(x + at->viewLeft - at->x) < 48)
-                    continue;
+                if (Terrain(Cell(rows, column, row)) || std::abs(x + at->viewLeft - at->x) < 48) continue;
                 sum += Luminance(image, x, y);
                 ++count;
             }
@@ -405,6 +505,7 @@ void CourseView::ExpectOneSkyThroughNightfall(const PlayRun& run, const std::vec
         }
     }
     EXPECT_GE(frames, 12) << "frames through the nightfall";
+    EXPECT_GE(darkBelow, 6) << "frames through the nightfall that show the backdrop under her feet";
 }
 
 TEST_P(CourseView, TheViewFramesTheRouteAndTheHudCoversNothingOnIt) {
@@ -415,16 +516,19 @@ TEST_P(CourseView, TheViewFramesTheRouteAndTheHudCoversNothingOnIt) {
     PlayRun run = play.run;
     run.traceObjects = "obj_brisella";
     run.timeoutSeconds = 280;
-    run.captureFrames = FramesToCapture(course, play);
+    run.captureFrames = FramesToCapture(play);
     const PlayOutcome outcome = Play(run, work.Path(), home.Path());
     ASSERT_EQ(outcome.program.exitCode, 0)
         << outcome.log
         << outcome.program.err.substr(outcome.program.err.size() -
                                       std::min<size_t>(outcome.program.err.size(), 2000));
-    const std::vector<ViewAt> route = Route(TracedPoints(outcome.program.err), course.room, *rv);
+    const std::vector<TracePoint> points = TracedPoints(outcome.program.err);
+    const std::vector<ViewAt> route = Route(points, course.room, *rv);
     ASSERT_GT(route.size(), 600u) << "she plays the room";
 
-    const std::vector<double> shares = SharesUnderTheWalkingLine(route, *rv);
+    const std::vector<std::string> rows = MapRows(course.room);
+    const std::vector<double> shares =
+        SharesUnderTheWalkingLine(route, *rv, [](const ViewAt&) { return true; });
     ASSERT_FALSE(shares.empty());
     const double median = shares[shares.size() / 2], threeQuarters = shares[shares.size() * 3 / 4];
     if (course.tall) {
@@ -433,12 +537,20 @@ TEST_P(CourseView, TheViewFramesTheRouteAndTheHudCoversNothingOnIt) {
         EXPECT_LE(median, 1.0 / 3) << "the median";
         EXPECT_LE(threeQuarters, 1.0 / 3) << "on three quarters of the route";
     }
+    if (course.surface) {
+        const std::vector<double> surface = SharesUnderTheWalkingLine(
+            route, *rv, [&](const ViewAt& at) { return OnTheSurface(rows, *rv, at); });
+        ASSERT_GT(surface.size(), 600u) << "frames on the surface";
+        EXPECT_LE(surface[surface.size() / 2], 1.0 / 3) << "the median on the surface";
+    }
 
-    const std::vector<std::string> rows = MapRows(course.room);
     for (const std::string& thing : CoveredOnTheWay(rows, route, *rv))
         ADD_FAILURE() << "under the HUD: " << thing;
-    if (course.darkPits) ExpectDarkPits(run, route, rows, *rv);
-    if (course.nightfall) ExpectOneSkyThroughNightfall(run, route, rows, *rv);
+    ExpectDarkPits(run, route, rows, *rv);
+    if (course.oneSun) ExpectOneSun(run, route);
+    if (course.nightfall) {
+        ExpectOneSkyThroughNightfall(run, route, rows, *rv);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rooms, CourseView, ::testing::ValuesIn(kCourseViews),

@@ -120,7 +120,7 @@ std::string NewGameScript() {
 PlayRun RedPalaceByTheNightCoursesPipe(const std::string& name) {
     // The sky course's room starts on the first frame, the night course's after the sky course's card
     // on the second, the palace's after the pipe on the third.
-    constexpr int32_t kSkyFirstFrame = 898, kNightFirstFrame = 6613, kPalaceFirstFrame = 12038;
+    constexpr int32_t kSkyFirstFrame = 898, kNightFirstFrame = 6613, kPalaceFirstFrame = kRedPalaceFirstFrame;
     // From the second ledge of the column by the gatekeeper's wall, where the arrow's way jumps on up: a
     // running jump that floats over the risen pipe, a drop onto its middle, and a crouch that takes her
     // down it.

@@ -104,3 +104,4 @@ std::string MissingWholeGameCourses();
 // cleared, its recorded play to its arrow, the night course's play until the way to the pipe leaves it,
 // down the pipe, then the palace's own play to its end.
 PlayRun RedPalaceByTheNightCoursesPipe(const std::string& name);
+constexpr int32_t kRedPalaceFirstFrame = 12038; // the palace room's first frame in that play
