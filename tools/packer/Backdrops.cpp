@@ -760,10 +760,10 @@ struct Layer {
 const std::map<std::string, std::vector<Layer>>& Views() {
     static const std::map<std::string, std::vector<Layer>> views = {
         {"course1",
-         {{"course1_far", 598, 660, -78},
-          {"course1_clouds", 598, 400, -256},
-          {"course1_hills", 598, 460, 174},
-          {"course1_near", 598, 460, 148}}},
+         {{"course1_far", 598, 660, -75},
+          {"course1_clouds", 598, 400, -250},
+          {"course1_hills", 598, 460, 183},
+          {"course1_near", 598, 460, 160}}},
         {"course2", {{"cave_far", 512, 540, 0}, {"cave_near", 512, 540, 0}}},
         {"course3",
          {{"sky_day", 1920, 540, 0},

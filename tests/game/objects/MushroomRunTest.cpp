@@ -13,12 +13,12 @@ const char* const kMushroomRun = "24 key down d\n"
                                  "24 key down z\n"
                                  "282 key down x\n"
                                  "302 key up x\n"
-                                 "413 key down x\n"
-                                 "423 key up x\n"
-                                 "438 key up d\n"
-                                 "438 key down a\n"
-                                 "486 key up a\n"
-                                 "486 key up z\n"
+                                 "365 key down x\n"
+                                 "375 key up x\n"
+                                 "390 key up d\n"
+                                 "390 key down a\n"
+                                 "438 key up a\n"
+                                 "438 key up z\n"
                                  "end 700\n";
 
 TEST(MushroomRun, TheMushroomBlocksMushroomHealsAHurtHeroineWithItsSound) {

@@ -351,7 +351,8 @@ TEST_F(GamePackage, RoomsStartWithTheMenuAndHaveTheSizesSpeedsAndViewsTheCodeUse
     EXPECT_EQ(Room_First(), Room_Find("rm_menu"));
     EXPECT_EQ(RoomOrder.size(), 14u);
     // Minimum sizes hold every place the rooms' code names, with the sprite placed there (the end arrow is
-    // 152x144); exact sizes where the code reads them.
+    // 152x144), but for the first course's bonus pipe, which waits below its room's bottom until it rises;
+    // exact sizes where the code reads them.
     struct Fact {
         const char* name;
         int32_t width, height; // at least
@@ -361,7 +362,7 @@ TEST_F(GamePackage, RoomsStartWithTheMenuAndHaveTheSizesSpeedsAndViewsTheCodeUse
     } facts[] = {
         {"rm_menu", 960, 540, true, 60, false},         {"rm_show_course", 960, 540, true, 60, false},
         {"rm_game_over", 960, 540, true, 60, false},    {"rm_game_finished", 960, 540, true, 60, false},
-        {"rm_course1", 7232, 800, false, 62, true},     {"rm_course2", 6808, 1568, false, 60, true},
+        {"rm_course1", 7232, 704, false, 62, true},     {"rm_course2", 6808, 1568, false, 60, true},
         {"rm_course3", 9600, 1700, false, 60, true},    {"rm_course4", 14016, 1760, false, 60, true},
         {"rm_course5", 15100, 544, false, 60, true},    {"rm_course6", 11200, 1472, true, 62, true},
         {"rm_course6_test", 960, 540, false, 62, true}, {"rm_yellow_palace", 4100, 704, false, 62, true},

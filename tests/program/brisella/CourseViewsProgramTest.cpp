@@ -121,6 +121,26 @@ std::vector<ScreenRect> HudBoxes(const RoomView& rv) {
     return {{24, 2, 324, 146}, {rv.viewWidth - 200.0, 2, rv.viewWidth - 24.0, 46}};
 }
 
+// The course-clear text on the screen: twelve glyphs of the large sprite font (40 pixels square) centred on
+// the view, with their one-pixel outline.
+ScreenRect ClearTextBox(const RoomView& rv) {
+    return {rv.viewWidth / 2.0 - 6 * 40 - 1, rv.viewHeight / 2.0 - 20 - 1, rv.viewWidth / 2.0 + 6 * 40 + 1,
+            rv.viewHeight / 2.0 + 20 + 1};
+}
+
+// What a bonus pipe shows on the screen at a view: the pipe (64 by 96) once it has come up out of the
+// ground, and, once it has risen its 160 pixels, the label "PALACE ENTRANCE" in the 20-pixel sprite font
+// centred 48 pixels above its top.
+std::vector<ScreenRect> PipeBoxes(double x, double y, double startY, double viewLeft, double viewTop) {
+    std::vector<ScreenRect> boxes;
+    if (y >= startY) return boxes;
+    boxes.push_back({x - viewLeft, y - viewTop, x + 64 - viewLeft, y + 96 - viewTop});
+    if (y == startY - 160)
+        boxes.push_back({x + 32 - 15 * 10 - viewLeft, y - 48 - 10 - viewTop, x + 32 + 15 * 10 - viewLeft,
+                         y - 48 + 10 - viewTop});
+    return boxes;
+}
+
 // Map cells of things the player must see: coins, blocks, items and enemies.
 bool Placed(char cell) {
     return std::string("opPBMLXTFISYRUGHE1erfqzstakghmcwbi").find(cell) != std::string::npos;
@@ -279,6 +299,7 @@ struct CourseCase {
     bool surface; // a tall course whose long surface stretches keep her walking line low all the same
     bool oneSun;  // its sun is in a sky that repeats sideways
     bool nightfall;
+    bool arrow; // its play ends at an arrow, with the course-clear text
     std::function<CoursePlay()> play;
 };
 
@@ -330,12 +351,12 @@ std::string FramesToCapture(const CoursePlay& play) {
 }
 
 const CourseCase kCourseViews[] = {
-    {"rm_course1", false, false, false, false, [] { return CourseFromTheTitle(1, 2770, "course1"); }},
-    {"rm_course2", false, false, false, false, [] { return CourseFromTheTitle(2, 2400, "course2"); }},
-    {"rm_course3", true, false, true, false, [] { return CourseFromTheTitle(3, 5300, "course3"); }},
-    {"rm_course4", false, false, false, false, [] { return CourseFromTheTitle(4, 5920, "course4"); }},
-    {"rm_course5", true, true, false, false, [] { return CourseFromTheTitle(5, 7998, "course5"); }},
-    {"rm_course6", true, false, false, true, [] { return CourseFromTheTitle(6, 6363, "course6"); }},
+    {"rm_course1", false, false, false, false, true, [] { return CourseFromTheTitle(1, 2770, "course1"); }},
+    {"rm_course2", false, false, false, false, true, [] { return CourseFromTheTitle(2, 2400, "course2"); }},
+    {"rm_course3", true, false, true, false, true, [] { return CourseFromTheTitle(3, 5300, "course3"); }},
+    {"rm_course4", false, false, false, false, true, [] { return CourseFromTheTitle(4, 5920, "course4"); }},
+    {"rm_course5", true, true, false, false, true, [] { return CourseFromTheTitle(5, 7998, "course5"); }},
+    {"rm_course6", true, false, false, true, true, [] { return CourseFromTheTitle(6, 6363, "course6"); }},
     {"rm_yellow_palace", false, false, false, false, YellowPalace},
     {"rm_red_palace", false, false, false, false, RedPalace},
     {"rm_blue_palace", false, false, false, false, BluePalace},
@@ -402,6 +423,8 @@ class CourseView : public ::testing::TestWithParam<CourseCase> {
     void ExpectOneSun(const PlayRun& run, const std::vector<ViewAt>& route);
     void ExpectOneSkyThroughNightfall(const PlayRun& run, const std::vector<ViewAt>& route,
                                       const std::vector<std::string>& rows, const RoomView& rv);
+    static void ExpectClearTextClearOfThePipes(const std::vector<TracePoint>& points, const std::string& room,
+                                               const std::vector<ViewAt>& route, const RoomView& rv);
 
     TempFolder work, home;
 };
@@ -508,13 +531,39 @@ void CourseView::ExpectOneSkyThroughNightfall(const PlayRun& run, const std::vec
     EXPECT_GE(darkBelow, 6) << "frames through the nightfall that show the backdrop under her feet";
 }
 
+// From her touch of the arrow the view stays where it was (she is gone) and the clear text shows there
+// from the third second to the sixth: no pipe or label of the room crosses it in those six seconds.
+void CourseView::ExpectClearTextClearOfThePipes(const std::vector<TracePoint>& points,
+                                                const std::string& room, const std::vector<ViewAt>& route,
+                                                const RoomView& rv) {
+    const long long touch = route.back().frame;
+    const ScreenRect text = ClearTextBox(rv);
+    std::map<double, double> pipeStarts; // by the pipe's x, the y it was first traced at
+    int pipeFrames = 0;
+    for (const TracePoint& point : points) {
+        if (point.room != room || point.object != "obj_bonus_pipe") continue;
+        const double start = pipeStarts.emplace(point.x, point.y).first->second;
+        if (point.frame <= touch || point.frame > touch + 6 * 62) continue;
+        ++pipeFrames;
+        for (const ScreenRect& box :
+             PipeBoxes(point.x, point.y, start, route.back().viewLeft, route.back().viewTop))
+            if (box.Overlaps(text)) {
+                ADD_FAILURE() << "the pipe at " << point.x << "," << point.y << " on frame " << point.frame
+                              << ": " << box.left << "," << box.top << " to " << box.right << ","
+                              << box.bottom << " on the screen";
+                return;
+            }
+    }
+    if (!pipeStarts.empty()) EXPECT_GT(pipeFrames, 0) << "the room goes on after her touch of the arrow";
+}
+
 TEST_P(CourseView, TheViewFramesTheRouteAndTheHudCoversNothingOnIt) {
     const CourseCase& course = GetParam();
     const std::optional<RoomView> rv = ManifestRoomView(course.room);
     ASSERT_TRUE(rv) << course.room;
     const CoursePlay play = course.play();
     PlayRun run = play.run;
-    run.traceObjects = "obj_brisella";
+    run.traceObjects = "obj_brisella,obj_bonus_pipe";
     run.timeoutSeconds = 280;
     run.captureFrames = FramesToCapture(play);
     const PlayOutcome outcome = Play(run, work.Path(), home.Path());
@@ -548,9 +597,8 @@ TEST_P(CourseView, TheViewFramesTheRouteAndTheHudCoversNothingOnIt) {
         ADD_FAILURE() << "under the HUD: " << thing;
     ExpectDarkPits(run, route, rows, *rv);
     if (course.oneSun) ExpectOneSun(run, route);
-    if (course.nightfall) {
-        ExpectOneSkyThroughNightfall(run, route, rows, *rv);
-    }
+    if (course.nightfall) ExpectOneSkyThroughNightfall(run, route, rows, *rv);
+    if (course.arrow) ExpectClearTextClearOfThePipes(points, course.room, route, *rv);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rooms, CourseView, ::testing::ValuesIn(kCourseViews),
