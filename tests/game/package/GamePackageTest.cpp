@@ -171,8 +171,8 @@ TEST_F(GamePackage, EveryPinnedIndexHoldsItsAsset) {
     EXPECT_EQ(bytes_->Count("SPRT"), 189u);
     EXPECT_EQ(Sprite_Number(), 189 + 16);
     // The game's 33, a tile set for each course and palace besides course 3's, the palaces' walls, the
-    // ending's scenery and course 4's gatehouse.
-    EXPECT_EQ(Background_Number(), 33 + 8 + 3 + 2);
+    // ending's scenery, course 4's gatehouse and the shade of course 5's raised pit.
+    EXPECT_EQ(Background_Number(), 33 + 8 + 3 + 2 + 1);
     EXPECT_EQ(Shader_Number(), 2);
     EXPECT_EQ(Extension_PackageCount(), 1);
     for (const auto& [index, name] :

@@ -357,9 +357,9 @@ const CourseCase kCourseViews[] = {
     {"rm_course4", false, false, false, false, true, [] { return CourseFromTheTitle(4, 5920, "course4"); }},
     {"rm_course5", true, true, false, false, true, [] { return CourseFromTheTitle(5, 7998, "course5"); }},
     {"rm_course6", true, false, false, true, true, [] { return CourseFromTheTitle(6, 6363, "course6"); }},
-    {"rm_yellow_palace", false, false, false, false, YellowPalace},
-    {"rm_red_palace", false, false, false, false, RedPalace},
-    {"rm_blue_palace", false, false, false, false, BluePalace},
+    {"rm_yellow_palace", false, false, false, false, false, YellowPalace},
+    {"rm_red_palace", false, false, false, false, false, RedPalace},
+    {"rm_blue_palace", false, false, false, false, false, BluePalace},
 };
 
 // The captured frame nearest to `frame` over a pit.
