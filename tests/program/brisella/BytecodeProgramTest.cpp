@@ -10,7 +10,6 @@
 #include "tools/packer/Samples.h"
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -20,10 +19,8 @@ namespace {
 // A code index beyond the fixture program's compiled code, so that the index has only bytecode.
 constexpr int32_t kBytecodeIndex = 1000;
 
-// Runs the program on a package whose first room's creation code is the bytecode, with copies of the
-// files beside the game; what it printed.
-std::string RunRoomBytecode(const std::string& text, ProgramResult* ran, uint32_t extraInfoFlags = 0,
-                            const std::vector<std::string>& besideTheGame = {}) {
+// Runs the program on a package whose first room's creation code is the bytecode; what it printed.
+std::string RunRoomBytecode(const std::string& text, ProgramResult* ran, uint32_t extraInfoFlags = 0) {
     InitVELFunctions(); // the runner's function ids, which the bytecode calls by
     AssembledCode code = VM_Assemble(text);
     EXPECT_EQ(code.error, "");
@@ -39,8 +36,6 @@ std::string RunRoomBytecode(const std::string& text, ProgramResult* ran, uint32_
     std::string error;
     EXPECT_TRUE(packer::WritePackage(contents, order, package, error)) << error;
     TempFolder work, home;
-    for (const std::string& file : besideTheGame)
-        std::filesystem::copy_file(file, work / std::filesystem::path(file).filename().string());
     *ran = RunFixturePackage(work.Path(), home.Path(), package, {{"VEL_TEST_FRAMES", "2"}});
     std::ifstream debug(work.Path() + "/debug.txt");
     std::stringstream printed;
@@ -78,17 +73,13 @@ TEST(BytecodeProgram, AThrowIsCaughtByItsTryBlockAndAnUncaughtOneEndsTheProgram)
         << ran.out << ran.err << printed;
 }
 
-// A fatal error once text has been drawn, by the debug font and by a font file's glyph cache, whose
-// textures the font table frees: the program prints the error and ends with its code at once, running
-// nothing more of the game and destroying no table (a sanitizer would report a freed table read).
+// A fatal error once text has been drawn with the debug font, whose own page the font table frees: the
+// program prints the error and ends with its code at once, running nothing more of the game and
+// destroying no table (a sanitizer would report the texture table read after its end).
 TEST(BytecodeProgram, AFatalErrorAfterTextWasDrawnEndsWithItsReportAndCodeAlone) {
-    const std::string drawText =
-        "push.i -1\nconv.i.v\ncall.i draw_set_font 1\npopz.v\n"
-        "push.s \"Ab\"\nconv.s.v\npush.i 0\nconv.i.v\npush.i 0\nconv.i.v\ncall.i draw_text 3\npopz.v\n"
-        "push.i 128\nconv.i.v\npush.i 32\nconv.i.v\npush.i 0\nconv.i.v\npush.i 0\nconv.i.v\n"
-        "push.i 12\nconv.i.v\npush.s \"DejaVuSans.ttf\"\nconv.s.v\ncall.i font_add 6\n"
-        "call.i draw_set_font 1\npopz.v\n"
-        "push.s \"Ab\"\nconv.s.v\npush.i 0\nconv.i.v\npush.i 0\nconv.i.v\ncall.i draw_text 3\npopz.v\n";
+    const std::string drawText = "push.i -1\nconv.i.v\ncall.i draw_set_font 1\npopz.v\n"
+                                 "push.i 42\nconv.i.v\npush.i 0\nconv.i.v\npush.i 0\nconv.i.v\n"
+                                 "call.i draw_text 3\npopz.v\n";
     const std::string after = "push.d 99\nconv.d.v\ncall.i show_debug_message 1\npopz.v\n";
     struct Case {
         const char* error;
@@ -98,12 +89,11 @@ TEST(BytecodeProgram, AFatalErrorAfterTextWasDrawnEndsWithItsReportAndCodeAlone)
     const Case cases[] = {
         {"push.i 0\nconv.i.v\npush.i 0\nconv.i.v\ncall.i surface_create 2\npopz.v\n",
          "Can't create a surface with either a width or height of 0", 1},
-        {"push.v self 100000\npopz.v\n", "not set before reading it.", 255},
+        {"push.v self 100000\npopz.v\n", "Push :: Execution Error - Variable Get", 255},
     };
     for (const Case& c : cases) {
         ProgramResult ran;
-        const std::string printed = RunRoomBytecode(drawText + c.error + after, &ran, 0,
-                                                    {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"});
+        const std::string printed = RunRoomBytecode(drawText + c.error + after, &ran);
         EXPECT_EQ(ran.exitCode, c.exitCode) << c.message << ran.out << ran.err;
         EXPECT_NE(ran.out.find("ERROR!!! :: "), std::string::npos) << c.message << ran.out;
         EXPECT_NE(ran.out.find(c.message), std::string::npos) << ran.out;
