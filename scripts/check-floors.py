@@ -121,9 +121,13 @@ def unplaced_folders(root, floors):
         return []
     found = []
     for name in sorted(os.listdir(engine)):
-        is_folder = os.path.isdir(os.path.join(engine, name))
-        if (is_folder or name.endswith(SOURCE_ENDINGS)) and floors.unplaced("engine/%s/x" % name if is_folder
-                                                                            else "engine/" + name):
+        if os.path.isdir(os.path.join(engine, name)):
+            a_file = "engine/%s/file" % name
+        elif name.endswith(SOURCE_ENDINGS):
+            a_file = "engine/" + name
+        else:
+            continue
+        if floors.unplaced(a_file):
             found.append("engine/" + name)
     return found
 
@@ -404,9 +408,12 @@ def main():
     for number, words in read_rows(allowed_path):
         allowed[(words[0], words[1])] = number
 
-    for folder in unplaced_folders(root, floors):
+    for place in unplaced_folders(root, floors):
         failures += 1
-        print("%s: the folder has no floor in cmake/floors.txt: give it a row" % folder)
+        if os.path.isdir(os.path.join(root, place)):
+            print("%s: the folder has no floor in cmake/floors.txt: give it a row" % place)
+        else:
+            print("%s: a source outside the engine's folders has no floor: move it into one" % place)
     found_includes = list(includes(root))
     for path, header, line, folder in unplaced_includes(found_includes, floors):
         failures += 1
