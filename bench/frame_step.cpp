@@ -11,7 +11,7 @@
 #include "Room/Room_Draw.h"
 #include "Run/Run_Main.h"
 #include "Run/Run_Step.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 #include "Runner/Runner_Form.h"
 #include "tools/packer/Records.h"
 

@@ -9,7 +9,7 @@
 #include "Option/Option_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Room/CRoom.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 #include "Base/Runner_Package.h"
 #include "Sprite/Sprite_Main.h"
 #include "Code/CCode.h"

@@ -17,7 +17,7 @@
 #include "Physics/PhysicsWorld_Class.h"
 #include "Platform/MemoryManager.h"
 #include "Room/CRoom.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 #include "Base/Runner_Package.h"
 #include "Sprite/Sprite_Main.h"
 #include "tools/packer/ObjectRecords.h"

@@ -1,5 +1,5 @@
 // The compiled game's descriptor: where its package lies and, as the game's code joins, its tables.
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 
 #ifdef VEL_GAME_CODE
 #include "game_code.h"

@@ -3,7 +3,7 @@
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
 #include "Run/Run_Event.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 #include "tools/packer/Png.h"
 #include "tools/packer/Records.h"
 

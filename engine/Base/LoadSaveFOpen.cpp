@@ -6,6 +6,7 @@
 #include "Base/LoadSave.h"
 #include "host/fs/Fs.h"
 #include "Platform/MemoryManager.h"
+#include "Base/Text.h"
 
 FileNameListEntry* OpenDialogNameList = nullptr;
 FileNameListEntry* SaveDialogNameList = nullptr;
@@ -52,9 +53,6 @@ namespace {
 bool IsBlank(uint8_t c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-bool IsDigit(uint8_t c) {
-    return c >= '0' && c <= '9';
-}
 
 // The length of the longest decimal number at the start of the bytes: sign, digits with an optional
 // point, an optional exponent. 0 when there is none.
@@ -62,19 +60,19 @@ size_t NumberLength(const uint8_t* bytes, size_t count) {
     size_t at = 0;
     if (at < count && (bytes[at] == '+' || bytes[at] == '-')) ++at;
     size_t digits = 0;
-    while (at < count && IsDigit(bytes[at]))
+    while (at < count && IsAsciiDigit(bytes[at]))
         ++at, ++digits;
     if (at < count && bytes[at] == '.') {
         ++at;
-        while (at < count && IsDigit(bytes[at]))
+        while (at < count && IsAsciiDigit(bytes[at]))
             ++at, ++digits;
     }
     if (digits == 0) return 0;
     if (at < count && (bytes[at] == 'e' || bytes[at] == 'E')) {
         size_t exponent = at + 1;
         if (exponent < count && (bytes[exponent] == '+' || bytes[exponent] == '-')) ++exponent;
-        if (exponent < count && IsDigit(bytes[exponent])) {
-            while (exponent < count && IsDigit(bytes[exponent]))
+        if (exponent < count && IsAsciiDigit(bytes[exponent])) {
+            while (exponent < count && IsAsciiDigit(bytes[exponent]))
                 ++exponent;
             at = exponent;
         }

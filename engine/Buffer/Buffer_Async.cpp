@@ -10,7 +10,6 @@
 #include "Platform/MemoryManager.h"
 #include "Base/Console.h"
 #include "Support/Support_Data_Structures.h"
-#include "IO/LoadSaveFOpen_Async.h"
 
 namespace {
 

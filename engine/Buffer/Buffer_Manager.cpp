@@ -6,7 +6,6 @@
 #include "Value/RuntimeError.h"
 #include "Function/Function_Builtin.h"
 #include "Graphics/Graphics_Surface.h"
-#include "Graphics_API/Graphics_DisplayM.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
 #include "Base/ErrorReport.h"

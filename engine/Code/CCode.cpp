@@ -7,7 +7,7 @@
 #include "Code/VMBuffer.h"
 #include "Base/Profiler.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 #include "Base/Runner_Package.h"
 #include "Base/CommandLine.h"
 #include "Base/Bytes.h"

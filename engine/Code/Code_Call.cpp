@@ -13,7 +13,7 @@
 #include "Platform/MemoryManager.h"
 #include "Room/CRoom.h"
 #include "Run/Run_Step.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 #include "Script/Script_Main.h"
 
 namespace {

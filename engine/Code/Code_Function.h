@@ -2,12 +2,7 @@
 // The built-in function table: every built-in of the script language, known by its index.
 
 #include <cstdint>
-
-struct ScriptValue;
-class CInstance;
-
-using BuiltinFunctionCode = void (*)(ScriptValue* result, CInstance* self, CInstance* other, int32_t argc,
-                                     ScriptValue* args);
+#include "Value/BuiltinFunctionCode.h"
 
 // Function ids: a table index below 100000, a script at 100000 + index, an extension function at
 // 500000 + id.

@@ -13,7 +13,7 @@
 #include "Run/Run_Command.h"
 #include "Variable/Variable_Access.h"
 #include "Variable/Variable_BuiltIn.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 #include "Runner/GameSwitch.h"
 #include "Base/Console.h"
 #include "Runner/Runner_Form.h"

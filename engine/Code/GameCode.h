@@ -22,7 +22,7 @@
 #include "Code/GameValue.h"
 #include "Value/ScriptTraceFrame.h"
 #include "Object/Instance.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 #include "Script/Script_Main.h"
 
 // The compiled functions, with the names the compiled-script table lists them under.

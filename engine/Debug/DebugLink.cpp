@@ -318,25 +318,14 @@ void Debug_AddTag(uint32_t category, const char* text) {
 
 namespace {
 
-bool GameTagsOn() {
-    return PackageIsVersion2 && !(PackageHeader.debugDisabled & 1);
-}
+// The floors below the debugger send the game's tags through the ground; they reach the link from the
+// program's start.
+const bool GameTagSinkInstalled = [] {
+    GameTags_SetSink(Debug_AddTag);
+    return true;
+}();
 
 } // namespace
-
-void Debug_AddGameTag(uint32_t category, const char* text) {
-    if (GameTagsOn()) Debug_AddTag(category, text);
-}
-
-void Debug_AddGameTagf(uint32_t category, const char* format, ...) {
-    if (!GameTagsOn()) return;
-    char text[DEBUG_TAG_TEXT_LIMIT + 1];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    Debug_AddTag(category, text);
-}
 
 void Debug_AppendOutput(const char* text) {
     if (!text) return;

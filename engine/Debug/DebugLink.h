@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include "Base/GameTags.h"
 
 class IBuffer;
 class CInstance;
@@ -20,7 +21,6 @@ struct ScriptValue;
 constexpr uint32_t DEBUG_MAGIC = 0xBE11C0DE;
 constexpr int32_t DEBUG_HEADER_BYTES = 16;
 constexpr int32_t DEBUG_TAG_LIMIT = 4096;
-constexpr int32_t DEBUG_TAG_TEXT_LIMIT = 511;
 constexpr int32_t DEBUG_OUTPUT_CAPACITY = 32768;
 constexpr int32_t DEBUG_HISTORY_CAPACITY = 128;
 constexpr int64_t DEBUG_TICK_INTERVAL = 500000;
@@ -29,11 +29,6 @@ constexpr int64_t DEBUG_PING_INTERVAL = 500000;
 // The graphics summary: its word count, of which the render states are the first.
 constexpr uint32_t DEBUG_GRAPHICS_SUMMARY_WORDS = 38;
 constexpr uint32_t DEBUG_RENDER_STATE_WORDS = 35;
-
-// Tag categories.
-constexpr uint32_t DEBUG_TAG_MESSAGE = 1;
-constexpr uint32_t DEBUG_TAG_ROOM = 2;
-constexpr uint32_t DEBUG_TAG_SURFACE = 4;
 
 // What the server hands over with each packet: the client socket.
 struct DebugLink {
@@ -98,12 +93,8 @@ class DebugKeepAlive {
   private:
     bool started;
 };
-// The text is taken as it is (never as a format).
+// The text is taken as it is (never as a format). The game's own tags (Base/GameTags.h) come here.
 void Debug_AddTag(uint32_t category, const char* text);
-// A tag of the game's own: kept only for packages of version 2 or later that allow debugging.
-void Debug_AddGameTag(uint32_t category, const char* text);
-// The same with a text made from a format of the runner's own (never one from a script or a file).
-void Debug_AddGameTagf(uint32_t category, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Debug_AppendOutput(const char* text);
 // ShowErrorForm while connected: the report waits for the next paused-state reply.
 void Debug_SetPendingError(const char* text);

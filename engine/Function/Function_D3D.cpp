@@ -4,7 +4,7 @@
 
 #include "Value/RuntimeError.h"
 #include "Value/ValueConversion.h"
-#include "Debug/DebugLink.h"
+#include "Base/GameTags.h"
 #include "Function/Function_Builtin.h"
 #include "Buffer/Buffer_Manager.h"
 #include "Buffer/IBuffer.h"

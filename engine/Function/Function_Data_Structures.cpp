@@ -45,13 +45,13 @@ DS_BUILTIN(F_DsExists) {
     default:
         break;
     }
-    DS_SetNumber(result, exists ? 1 : 0);
+    ValueAssignReal(result, exists ? 1 : 0);
 }
 
 // --- shared shapes ------------------------------------------------------------------------------------
 
 template <typename T> void Create(DSTable<T>& table, ScriptValue* result) {
-    DS_SetNumber(result, table.Store(new T()));
+    ValueAssignReal(result, table.Store(new T()));
 }
 
 // Destroying an empty slot reports, as every other use of a bad id does.
@@ -72,11 +72,11 @@ template <typename T> void Copy(DSTable<T>& table, ScriptValue* args) {
 }
 
 template <typename T> void Size(DSTable<T>& table, ScriptValue* result, ScriptValue* args) {
-    if (T* object = DS_ArgStructure(table, args)) DS_SetNumber(result, object->Size());
+    if (T* object = DS_ArgStructure(table, args)) ValueAssignReal(result, object->Size());
 }
 
 template <typename T> void Empty(DSTable<T>& table, ScriptValue* result, ScriptValue* args) {
-    if (T* object = DS_ArgStructure(table, args)) DS_SetNumber(result, object->Size() == 0 ? 1 : 0);
+    if (T* object = DS_ArgStructure(table, args)) ValueAssignReal(result, object->Size() == 0 ? 1 : 0);
 }
 
 template <typename T> void Write(DSTable<T>& table, ScriptValue* result, ScriptValue* args) {
@@ -94,7 +94,7 @@ template <typename T> void Read(DSTable<T>& table, int32_t argc, ScriptValue* ar
 // --- stacks -------------------------------------------------------------------------------------------
 
 DS_BUILTIN(F_DsStackCreate) {
-    DS_SetNumber(result, DS_StackCreate());
+    ValueAssignReal(result, DS_StackCreate());
 }
 DS_BUILTIN(F_DsStackDestroy) {
     Destroy(DS_Stacks, args);
@@ -176,7 +176,7 @@ DS_BUILTIN(F_DsQueueRead) {
 DS_BUILTIN(F_DsListCreate) {
     const int32_t id = DS_ListNewIndex();
     DS_Lists.items[id] = new CDS_List();
-    DS_SetNumber(result, id);
+    ValueAssignReal(result, id);
 }
 DS_BUILTIN(F_DsListDestroy) {
     DS_DestroyQuietly(DS_Lists, args);
@@ -209,7 +209,7 @@ DS_BUILTIN(F_DsListDelete) {
     if (CDS_List* list = DS_ArgStructure(DS_Lists, args)) list->Delete(ArgInt32(args, 1));
 }
 DS_BUILTIN(F_DsListFindIndex) {
-    if (CDS_List* list = DS_ArgStructure(DS_Lists, args)) DS_SetNumber(result, list->Find(&args[1]));
+    if (CDS_List* list = DS_ArgStructure(DS_Lists, args)) ValueAssignReal(result, list->Find(&args[1]));
 }
 DS_BUILTIN(F_DsListFindValue) {
     if (CDS_List* list = DS_ArgStructure(DS_Lists, args))

@@ -21,11 +21,6 @@ template <typename T> T* DS_ArgStructure(const DSTable<T>& table, ScriptValue* a
     return object;
 }
 
-inline void DS_SetNumber(ScriptValue* result, double number) {
-    ValueRelease(result);
-    ValueSetReal(result, number);
-}
-
 // A copy of the stored value, or undefined when there is none.
 inline void DS_CopyOut(ScriptValue* result, const ScriptValue* stored) {
     if (stored)

@@ -43,7 +43,7 @@ ScriptValue* FastCell(ScriptValue* args) {
 }
 
 DS_BUILTIN(F_DsGridCreate) {
-    DS_SetNumber(result, DS_GridCreate(ArgInt32(args, 0), ArgInt32(args, 1)));
+    ValueAssignReal(result, DS_GridCreate(ArgInt32(args, 0), ArgInt32(args, 1)));
 }
 
 DS_BUILTIN(F_DsGridDestroy) {
@@ -65,13 +65,13 @@ DS_BUILTIN(F_DsGridResize) {
 }
 
 DS_BUILTIN(F_DsGridWidth) {
-    DS_SetNumber(result, 0);
-    if (CDS_Grid* grid = ArgGrid(args)) DS_SetNumber(result, grid->width);
+    ValueAssignReal(result, 0);
+    if (CDS_Grid* grid = ArgGrid(args)) ValueAssignReal(result, grid->width);
 }
 
 DS_BUILTIN(F_DsGridHeight) {
-    DS_SetNumber(result, 0);
-    if (CDS_Grid* grid = ArgGrid(args)) DS_SetNumber(result, grid->height);
+    ValueAssignReal(result, 0);
+    if (CDS_Grid* grid = ArgGrid(args)) ValueAssignReal(result, grid->height);
 }
 
 DS_BUILTIN(F_DsGridClear) {

@@ -18,7 +18,7 @@ CDS_Map* ArgMap(ScriptValue* args) {
 DS_BUILTIN(F_DsMapCreate) {
     auto* map = argc >= 1 ? new CDS_Map(ArgInt32(args, 0)) : new CDS_Map();
     DsMutex_Lock lock;
-    DS_SetNumber(result, DS_Maps.Store(map));
+    ValueAssignReal(result, DS_Maps.Store(map));
 }
 
 DS_BUILTIN(F_DsMapDestroy) {
@@ -40,18 +40,18 @@ DS_BUILTIN(F_DsMapCopy) {
 
 DS_BUILTIN(F_DsMapSize) {
     DsMutex_Lock lock;
-    if (CDS_Map* map = ArgMap(args)) DS_SetNumber(result, map->Size());
+    if (CDS_Map* map = ArgMap(args)) ValueAssignReal(result, map->Size());
 }
 
 DS_BUILTIN(F_DsMapEmpty) {
     DsMutex_Lock lock;
-    if (CDS_Map* map = ArgMap(args)) DS_SetNumber(result, map->Empty() ? 1 : 0);
+    if (CDS_Map* map = ArgMap(args)) ValueAssignReal(result, map->Empty() ? 1 : 0);
 }
 
 DS_BUILTIN(F_DsMapAdd) {
     DsMutex_Lock lock;
-    DS_SetNumber(result, 0);
-    if (CDS_Map* map = ArgMap(args)) DS_SetNumber(result, map->Add(&args[1], &args[2]) ? 1 : 0);
+    ValueAssignReal(result, 0);
+    if (CDS_Map* map = ArgMap(args)) ValueAssignReal(result, map->Add(&args[1], &args[2]) ? 1 : 0);
 }
 
 DS_BUILTIN(F_DsMapSet) {
@@ -82,7 +82,7 @@ bool NamesMap(const ScriptValue* value) {
 void AddNested(ScriptValue* result, ScriptValue* args, uint32_t mark, bool (*names)(const ScriptValue*),
                const char* invalid) {
     DsMutex_Lock lock;
-    DS_SetNumber(result, 0);
+    ValueAssignReal(result, 0);
     CDS_Map* map = ArgMap(args);
     if (!map) return;
     if (!names(&args[2])) {
@@ -91,7 +91,7 @@ void AddNested(ScriptValue* result, ScriptValue* args, uint32_t mark, bool (*nam
     }
     ScriptValue marked = args[2];
     marked.kind = mark;
-    DS_SetNumber(result, map->Add(&args[1], &marked) ? 1 : 0);
+    ValueAssignReal(result, map->Add(&args[1], &marked) ? 1 : 0);
 }
 
 DS_BUILTIN(F_DsMapAddList) {
@@ -104,19 +104,19 @@ DS_BUILTIN(F_DsMapAddMap) {
 
 DS_BUILTIN(F_DsMapReplace) {
     DsMutex_Lock lock;
-    DS_SetNumber(result, 0);
-    if (CDS_Map* map = ArgMap(args)) DS_SetNumber(result, map->Replace(&args[1], &args[2]) ? 1 : 0);
+    ValueAssignReal(result, 0);
+    if (CDS_Map* map = ArgMap(args)) ValueAssignReal(result, map->Replace(&args[1], &args[2]) ? 1 : 0);
 }
 
 void ReplaceMarked(ScriptValue* result, CDS_Map* map, ScriptValue* args, uint32_t mark) {
     ScriptValue marked = args[2];
     marked.kind = (marked.kind & 0x0FFFFFFF) | mark;
-    DS_SetNumber(result, map->Replace(&args[1], &marked) ? 1 : 0);
+    ValueAssignReal(result, map->Replace(&args[1], &marked) ? 1 : 0);
 }
 
 DS_BUILTIN(F_DsMapReplaceList) {
     DsMutex_Lock lock;
-    DS_SetNumber(result, 0);
+    ValueAssignReal(result, 0);
     CDS_Map* map = ArgMap(args);
     if (!map) return;
     if (!DS_Lists.Get(ArgInt32(args, 2))) {
@@ -128,7 +128,7 @@ DS_BUILTIN(F_DsMapReplaceList) {
 
 DS_BUILTIN(F_DsMapReplaceMap) {
     DsMutex_Lock lock;
-    DS_SetNumber(result, 0);
+    ValueAssignReal(result, 0);
     CDS_Map* map = ArgMap(args);
     if (!map) return;
     const int32_t nested = ArgInt32(args, 2);
@@ -150,7 +150,7 @@ DS_BUILTIN(F_DsMapDelete) {
 
 DS_BUILTIN(F_DsMapExists) {
     DsMutex_Lock lock;
-    if (CDS_Map* map = ArgMap(args)) DS_SetNumber(result, map->Exists(&args[1]) ? 1 : 0);
+    if (CDS_Map* map = ArgMap(args)) ValueAssignReal(result, map->Exists(&args[1]) ? 1 : 0);
 }
 
 DS_BUILTIN(F_DsMapFindValue) {

@@ -15,6 +15,7 @@
 #include "Support/Support_FileM.h"
 #include "Support/Support_Various.h"
 #include "host/fs/Fs.h"
+#include "Base/Text.h"
 
 namespace {
 
@@ -27,10 +28,6 @@ struct FindListRecord {
 void SetOwnedText(ScriptValue* result, char* text) {
     File_SetText(result, text);
     MemoryManager_Free(text);
-}
-
-bool IsSeparator(char c) {
-    return c == '/' || c == '\\';
 }
 
 // The folder part of a name: before its last separator (empty when that is the first character);
@@ -171,7 +168,7 @@ VEL_BUILTIN(F_FilenameDir) {
         return;
     }
     std::string folder = FolderPart(ArgString(args, 0));
-    if (folder.size() > 1 && IsSeparator(folder.back())) folder.pop_back();
+    if (folder.size() > 1 && IsPathSeparator(folder.back())) folder.pop_back();
     File_SetText(result, folder.c_str());
 }
 

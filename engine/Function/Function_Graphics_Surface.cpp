@@ -1,7 +1,7 @@
 // The surface built-ins of the graphics family: making, resizing and freeing surfaces, drawing into them
 // and drawing them, saving them as PNG files, reading their pixels and copying between them.
 #include "Value/RuntimeError.h"
-#include "Debug/DebugLink.h"
+#include "Base/GameTags.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Graphics.h"
 #include "Graphics/Graphics_PNG.h"

@@ -1,7 +1,7 @@
 // The interaction family's built-ins from older platforms: splash screens, image, video and text
 // windows, message-box styling, menus, the colour and folder pickers and the error report. On this
 // platform most of them store a setting, print a notice or do nothing.
-#include "Debug/DebugLink.h"
+#include "Base/GameTags.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Interaction.h"
 #include "IO/IO_Main.h"

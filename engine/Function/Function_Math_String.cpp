@@ -14,6 +14,7 @@
 #include "Base/Function_Math_UTF8.h"
 #include "Platform/MemoryManager.h"
 #include "Base/ErrorReport.h"
+#include "Base/Text.h"
 
 namespace {
 
@@ -86,9 +87,6 @@ template <typename Keep> void SetFiltered(ScriptValue* result, const char* text,
 
 bool IsAsciiLetter(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool IsAsciiDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
 }
 
 // Maps every character the user's locale calls upper (or lower) case; characters whose mapping lies

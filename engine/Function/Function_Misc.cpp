@@ -9,7 +9,7 @@
 #include "Value/ValueConversion.h"
 #include "Code/VM_Exec.h"
 #include "Code/VM_GC.h"
-#include "Debug/DebugLink.h"
+#include "Base/GameTags.h"
 #include "Function/Function_Builtin.h"
 #include "Function/Function_Math.h"
 #include "Graphics_API/Graphics_DisplayM.h"

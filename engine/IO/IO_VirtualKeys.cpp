@@ -16,6 +16,7 @@
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Room/Room_ApplicationSurface.h"
+#include "Base/Text.h"
 
 VirtualKey* IO_VirtualKeyTable = nullptr;
 int32_t IO_VirtualKeyCount = 0;
@@ -32,10 +33,6 @@ HitMask s_PreviousMask;
 std::string s_ButtonTexture;
 // Buttons of options.ini, read before input start-up makes the table that takes them.
 std::vector<VirtualKey> s_OptionButtons;
-
-bool StartsWith(const char* text, const char* prefix) {
-    return strncmp(text, prefix, strlen(prefix)) == 0;
-}
 
 // A named constant's value in its low 8 bits; 0 when there is no such constant.
 int32_t ConstantByte(const char* name) {

@@ -6,6 +6,7 @@
 #include "Javascript/JS_Object.h"
 #include "Object/QQObjectBase.h"
 #include "Base/Console.h"
+#include "Base/Text.h"
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -42,16 +43,9 @@ const unsigned char* SkipWhiteSpace(const unsigned char* text) {
     return text;
 }
 
-bool IsDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
-bool IsHexDigit(unsigned char c) {
-    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 size_t DigitRun(const unsigned char* text) {
     size_t n = 0;
-    while (IsDigit(text[n]))
+    while (IsAsciiDigit(text[n]))
         n++;
     return n;
 }
@@ -98,7 +92,7 @@ double StringToNumber(const char* text) {
         uint32_t result = 0;
         for (size_t i = 2; i < length; i++) {
             unsigned char c = begin[i];
-            uint32_t digit = IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+            uint32_t digit = IsAsciiDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
             result = result * 16 + digit;
         }
         return static_cast<int32_t>(result);

@@ -7,6 +7,7 @@
 #include "Javascript/JS_Exception.h"
 #include "Javascript/JS_Text.h"
 #include "Object/QQObjectBase.h"
+#include "Base/Text.h"
 
 namespace {
 
@@ -59,10 +60,6 @@ bool TextLess(const char* x, const char* y) {
         if (a == 0 || b == 0) return strcmp(x, y) < 0;
         if (a != b) return a < b;
     }
-}
-
-bool StartsWith(const char* text, const char* prefix) {
-    return strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
 } // namespace

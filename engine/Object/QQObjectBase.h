@@ -4,7 +4,7 @@
 // made on first access. Every script object is entered in one registry that the collector walks.
 
 #include <cstdint>
-#include "Code/Code_Function.h"
+#include "Value/BuiltinFunctionCode.h"
 #include "Value/ScriptValue.h"
 #include "Platform/Hash.h"
 

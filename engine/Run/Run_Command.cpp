@@ -5,7 +5,7 @@
 #include "Value/RuntimeError.h"
 #include "Value/ScriptValue.h"
 #include "Value/ValueConversion.h"
-#include "Debug/DebugLink.h"
+#include "Base/GameTags.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Lists.h"

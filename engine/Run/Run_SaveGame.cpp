@@ -7,7 +7,7 @@
 #include "Buffer/Buffer_Manager.h"
 #include "Buffer/IBuffer.h"
 #include "Value/Code_ValueStream.h"
-#include "Debug/DebugLink.h"
+#include "Base/GameTags.h"
 #include "Graphics/Graphics_Camera.h"
 #include "IO/IO_Main.h"
 #include "Base/LoadSave.h"

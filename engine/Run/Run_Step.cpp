@@ -3,15 +3,11 @@
 #include <cmath>
 #include "Code/VM_GC.h"
 #include "Base/Profiler.h"
-#include "Function/Function_Quoll.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Base/LoadSave.h"
 #include "Base/LoadSaveFOpen.h"
 #include "IO/IO_Events.h"
 #include "IO/IO_Main.h"
-#include "Network/Network.h"
-#include "Steam/Steam_Bridge.h"
-#include "Store/IAP_Store.h"
 #include "Object/Instance_Collision.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Lists.h"
@@ -38,6 +34,12 @@ int64_t Run_DeltaTime = 0;
 int64_t Run_LastStepStart = 0;
 
 namespace {
+
+StepServices Services;
+
+void Tick(void (*service)()) {
+    if (service) service();
+}
 
 bool InList(const InstanceList& list, const CInstance* instance) {
     for (const CInstance* at = list.head; at; at = at->depthNext)
@@ -179,8 +181,7 @@ bool PrepareInstancesForStep(CRoom* room) {
 bool RunEventPhases(CRoom* room, bool timeLineRuns) {
     HandleStep(STEP_BEGIN);
     if (UpdateAndCheckRoomChange()) return false;
-    Network_Process();
-    Steam_Update();
+    Tick(Services.afterBeginStep);
     if (UpdateAndCheckRoomChange()) return false;
     if (timeLineRuns) HandleTimeLines();
     if (UpdateAndCheckRoomChange()) return false;
@@ -222,6 +223,10 @@ void ProcessDepthChanges() {
 }
 
 } // namespace
+
+void Run_SetStepServices(const StepServices& services) {
+    Services = services;
+}
 
 void Run_DropPendingInstance(CInstance* instance) {
     if (Run_ActivationChangeList.count > 0) {
@@ -354,7 +359,7 @@ void HandleAsync() {
         BeginPhase();
         PerformEventAllInstances(EVENT_OTHER, subtype);
     });
-    IAPEvents_Drain();
+    Tick(Services.afterAsync);
 }
 
 void DoAStep() {
@@ -369,7 +374,7 @@ void DoAStep() {
     {
         const FrameMarkerScope marker(0xFF00FF00, "IO&Quoll");
         IO_Update();
-        Function_Quoll_Tick();
+        Tick(Services.afterInput);
     }
     if (Options.pauseWhenInactive && !WindowActive) return;
     CRoom* room = Run_Room;

@@ -51,6 +51,15 @@ void Run_ForEachListed(int32_t type, int32_t subtype, uint64_t phaseStamp, Visit
     }
 }
 
+// The services of the floors above the world that a step ticks, each at its fixed place in the step. The
+// runner installs them as its program starts; until then a step leaves them out.
+struct StepServices {
+    void (*afterInput)() = nullptr;     // after the input update, before the game may pause
+    void (*afterBeginStep)() = nullptr; // after the begin-step phase and its list update
+    void (*afterAsync)() = nullptr;     // after the asynchronous results reached the instances
+};
+void Run_SetStepServices(const StepServices& services);
+
 // One step of the game.
 void DoAStep();
 // Applies the pending lists: activation, object changes, depth changes.

@@ -24,7 +24,7 @@
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Command.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 #include "Base/Console.h"
 #include "Base/Runner_Package.h"
 #include "Runner/Runner_Startup.h"

@@ -9,12 +9,17 @@
 #include "IO/IO_Main.h"
 #include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
+#include "Function/Function_Quoll.h"
+#include "Network/Network.h"
 #include "Run/Run_Main.h"
+#include "Run/Run_Step.h"
 #include "Runner/Runner_Form.h"
 #include "Runner/Runner_Startup.h"
 #include "Base/CommandLine.h"
 #include "Base/ErrorReport.h"
 #include "Support/Support_TestSwitches.h"
+#include "Steam/Steam_Bridge.h"
+#include "Store/IAP_Store.h"
 #include "Support/Support_Various.h"
 #include "host/fs/Fs.h"
 #include "host/gpu/Gpu.h"
@@ -375,6 +380,18 @@ void InstallHeadlessCrashHandler() {
 // ---- Entry and restart loop ----
 
 namespace {
+
+void TickNetworkAndSteam() {
+    Network_Process();
+    Steam_Update();
+}
+
+// The services the loop's frame steps tick, each where the step has always ticked it: installed as the
+// program starts, before any step.
+const bool StepServicesInstalled = [] {
+    Run_SetStepServices({Function_Quoll_Tick, TickNetworkAndSteam, IAPEvents_Drain});
+    return true;
+}();
 
 // A deliberate fault for the tests of the crash handler (VEL_TEST_CRASH=1 in the environment).
 void CrashWhenTestAsks() {

@@ -7,7 +7,7 @@
 #include "Debug/DebugLink.h"
 #include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 #include "Runner/Runner_Form.h"
 #include "Base/Runner_Package.h"
 #include "Base/ErrorReport.h"

@@ -5,6 +5,7 @@
 #include "Platform/MemoryManager.h"
 #include "Base/Console.h"
 #include "Support/Support_Stream.h"
+#include "Base/Text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -398,13 +399,6 @@ bool CDS_Grid::ReadFromString(const char* text, bool legacy) {
 
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // The oldest map form: "<d>:<key>:<value>" entries joined by commas; bit 0 of d makes the key a string,
 // bit 1 the value; strings are hexadecimal bytes, numbers the double's bytes from the most significant.
 class OldestMapText {
@@ -441,7 +435,7 @@ class OldestMapText {
             if (length % 2 != 0 && at[length] == 0) return false;
             std::string bytes;
             for (size_t i = 0; i + 1 < length; i += 2) {
-                const int high = HexValue(at[i]), low = HexValue(at[i + 1]);
+                const int high = HexDigitValue(at[i]), low = HexDigitValue(at[i + 1]);
                 if (high < 0 || low < 0) return false;
                 bytes.push_back(char(high * 16 + low));
             }
@@ -454,7 +448,7 @@ class OldestMapText {
         for (size_t i = 0; i < 8; ++i) {
             int byte = 0;
             if (2 * i < length) {
-                const int high = HexValue(at[2 * i]), low = HexValue(at[2 * i + 1]);
+                const int high = HexDigitValue(at[2 * i]), low = HexDigitValue(at[2 * i + 1]);
                 if (high < 0 || low < 0) return false;
                 byte = high * 16 + low;
             }

@@ -7,6 +7,7 @@
 #include "Platform/MemoryManager.h"
 #include "Base/Process.h"
 #include "host/fs/Fs.h"
+#include "Base/Text.h"
 
 namespace {
 
@@ -14,10 +15,6 @@ std::string temporaryDirectory;
 
 char* CopyToBlock(const std::string& text) {
     return VEL_COPY_TEXT(text.c_str(), text.size());
-}
-
-bool IsPathSeparator(char c) {
-    return c == '/' || c == '\\';
 }
 
 // The index of the last separator, or npos.

@@ -3,6 +3,7 @@
 #include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Base/Console.h"
+#include "Base/Text.h"
 
 #include <zlib.h>
 
@@ -17,13 +18,6 @@ constexpr int64_t LargestBlock = 0xFFFFFFF0;
 
 uint8_t* NewBlock(int64_t size) {
     return static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<uint32_t>(size), StreamTag, __LINE__, true));
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
 }
 
 constexpr int InflatePiece = 16384;
@@ -188,7 +182,7 @@ void CStream::FromHex(const char* text) {
     const size_t length = strlen(text);
     int64_t pairs = 0;
     for (size_t i = 0; i + 1 < length; i += 2)
-        if (HexDigit(text[i]) >= 0 && HexDigit(text[i + 1]) >= 0) ++pairs;
+        if (HexDigitValue(text[i]) >= 0 && HexDigitValue(text[i + 1]) >= 0) ++pairs;
     Free();
     position = 0;
     if (pairs == 0) return;
@@ -196,7 +190,7 @@ void CStream::FromHex(const char* text) {
     if (!data) return;
     size = pairs;
     for (int64_t i = 0; i < pairs; ++i) {
-        const int high = HexDigit(text[2 * i]), low = HexDigit(text[2 * i + 1]);
+        const int high = HexDigitValue(text[2 * i]), low = HexDigitValue(text[2 * i + 1]);
         data[i] = static_cast<uint8_t>(((high < 0 ? 0 : high) << 4) | (low < 0 ? 0 : low));
     }
 }

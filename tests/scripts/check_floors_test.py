@@ -10,8 +10,9 @@ import unittest
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-floors.py")
 
 FLOORS = """\
-host/*        0 host
-engine/Base   1 ground
+host/*          0 host
+engine/Platform 1 ground
+engine/Base     1 ground
 engine/Code   5 code
 engine/Runner 7 runner
 """
@@ -60,6 +61,18 @@ class FloorsCheckTest(unittest.TestCase):
              "cmake/floors-allowed.txt:1: engine/Code/Vm.cpp no longer includes engine/Runner/Form.h upward"),
             ("an include inside a comment is no include",
              {"engine/Code/Vm.cpp": '// #include "Runner/Form.h"\n'}, "", False, None),
+            ("an include after blank lines is named on its own line",
+             {"engine/Code/Vm.cpp": '#include <cstdio>\n\n\n  \n#include "Runner/Form.h"\n'}, "", True,
+             "engine/Code/Vm.cpp:5: floor 5 code includes engine/Runner/Form.h"),
+            ("a folder the table does not place fails, even with no includes",
+             {"engine/Newthing/N.h": "#pragma once\n"}, "", True,
+             "engine/Newthing: the folder has no floor in cmake/floors.txt"),
+            ("a folder the table does not place fails as an includer",
+             {"engine/Newthing/N.cpp": '#include "Base/Log.h"\n\n#include "Runner/Form.h"\n'}, "", True,
+             "engine/Newthing/N.cpp:3: includes engine/Runner/Form.h, and engine/Newthing has no floor"),
+            ("a folder the table does not place fails as the included",
+             {"engine/Newthing/N.h": "#pragma once\n", "engine/Platform/P.cpp": '#include "Newthing/N.h"\n'},
+             "", True, "engine/Platform/P.cpp:1: includes engine/Newthing/N.h, and engine/Newthing has no floor"),
         ]
         for what, extra, allowed, fails, line in cases:
             with self.subTest(what):
@@ -70,28 +83,50 @@ class FloorsCheckTest(unittest.TestCase):
 
     def test_file_local_functions(self):
         static_one = "static int Clamp(int value, int low) { return value < low ? low : value; }\n"
-        anonymous_one = "namespace {\nint Clamp(int v, int l) {\n    return v < l ? l : v;\n}\n} // namespace\n"
+        anonymous_one = "namespace {\n\n// Keeps v at l or above.\nint\nClamp(int v, int l) {\n    return v < l ? l : v;\n}\n} // namespace\n"
+        clash = "file-local Clamp(int,int) is defined more than once: "
+        tool = "add_library(tool STATIC A.cpp\n  B.cpp)  # the tool\nvel_unity_build(tool)\n"
+        globbed = ("file(GLOB_RECURSE SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)\n"
+                   "add_library(code OBJECT ${SOURCES})\nvel_unity_build(code)\n")
         cases = [
-            ("one name and signature twice in one library fails",
-             {"engine/Code/A.cpp": static_one, "engine/Code/B.cpp": anonymous_one}, True),
+            # (what, files, the failure printed or None)
+            ("one name and signature twice in one library fails, naming each definition's line",
+             {"engine/Code/A.cpp": static_one, "engine/Code/B.cpp": anonymous_one},
+             "target engine_Code: " + clash + "engine/Code/A.cpp:1, engine/Code/B.cpp:5"),
+            ("the same pair in one test program fails",
+             {"tests/program/demo/A.cpp": static_one, "tests/program/demo/sub/B.cpp": anonymous_one},
+             "target test_program_demo: " + clash + "tests/program/demo/A.cpp:1, tests/program/demo/sub/B.cpp:5"),
+            ("the same pair in a library a CMake file builds in batches fails",
+             {"tools/tool/CMakeLists.txt": tool, "tools/tool/A.cpp": static_one, "tools/tool/B.cpp": anonymous_one},
+             "target tool: " + clash + "tools/tool/A.cpp:1, tools/tool/B.cpp:5"),
+            ("the same pair among the globbed sources of such a target fails",
+             {"game/CMakeLists.txt": globbed, "game/a/A.cpp": static_one, "game/b/B.cpp": anonymous_one},
+             "target code: " + clash + "game/a/A.cpp:1, game/b/B.cpp:5"),
+            ("a target built in batches whose sources the check cannot find fails",
+             {"game/CMakeLists.txt": "vel_unity_build(elsewhere)\n"}, "target elsewhere is built in batches"),
+            ("a library not built in batches may hold the pair",
+             {"tools/tool/CMakeLists.txt": "add_library(tool STATIC A.cpp B.cpp)\n", "tools/tool/A.cpp": static_one,
+              "tools/tool/B.cpp": anonymous_one}, None),
             ("the same pair in two libraries passes",
-             {"engine/Code/A.cpp": static_one, "engine/Base/B.cpp": anonymous_one}, False),
+             {"engine/Code/A.cpp": static_one, "engine/Base/B.cpp": anonymous_one}, None),
+            ("the test support files are no test program",
+             {"tests/support/A.cpp": static_one, "tests/support/B.cpp": anonymous_one}, None),
             ("another signature passes",
              {"engine/Code/A.cpp": static_one,
-              "engine/Code/B.cpp": "static int Clamp(double value) { return int(value); }\n"}, False),
+              "engine/Code/B.cpp": "static int Clamp(double value) { return int(value); }\n"}, None),
             ("functions of the library's interface are not file-local",
              {"engine/Code/A.cpp": "int Clamp(int v, int l) { return v; }\n",
-              "engine/Code/B.cpp": "namespace vm {\nint Clamp(int v, int l) { return l; }\n}\n"}, False),
+              "engine/Code/B.cpp": "namespace vm {\nint Clamp(int v, int l) { return l; }\n}\n"}, None),
             ("members of a class in an anonymous namespace are not file-local functions",
              {"engine/Code/A.cpp": "namespace {\nstruct S {\n    int Get(int a) { return a; }\n};\n}\n",
-              "engine/Code/B.cpp": "namespace {\nstruct T {\n    int Get(int b) { return b; }\n};\n}\n"}, False),
+              "engine/Code/B.cpp": "namespace {\nstruct T {\n    int Get(int b) { return b; }\n};\n}\n"}, None),
         ]
-        for what, extra, fails in cases:
+        for what, extra, failure in cases:
             with self.subTest(what):
                 code, out = run_check({**BASE, **extra})
-                self.assertEqual(code != 0, fails, out)
-                if fails:
-                    self.assertIn("library engine_Code: file-local Clamp(int,int) is defined more than once", out)
+                self.assertEqual(code != 0, failure is not None, out)
+                if failure:
+                    self.assertIn(failure, out)
 
 
 if __name__ == "__main__":

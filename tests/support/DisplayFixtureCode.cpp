@@ -6,7 +6,7 @@
 #include "Code/Code_Function.h"
 #include "Code/GameValue.h"
 #include "Graphics_API/Graphics_DisplayM.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 
 #include <initializer_list>
 #include <vector>

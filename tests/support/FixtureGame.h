@@ -5,7 +5,7 @@
 
 #include "Code/GameCode.h"
 #include "Room/CRoom.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 #include <string>
 #include <vector>
 

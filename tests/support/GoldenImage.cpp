@@ -103,8 +103,12 @@ std::string ArtefactStem(const std::string& goldenPath) {
            << "); see " << stem << ".{actual,expected,diff}.png";
 }
 
+const uint8_t* PixelBytes(const Image& image, int x, int y) {
+    return &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
+}
+
 uint32_t RgbAt(const Image& image, int x, int y) {
-    const uint8_t* p = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
+    const uint8_t* p = PixelBytes(image, x, y);
     return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 

@@ -21,6 +21,8 @@ struct PixelProbe {
     uint32_t rgb; // 0xRRGGBB
     const char* what;
 };
+// The four bytes (B, G, R, A) of the pixel at (x, y).
+const uint8_t* PixelBytes(const Image& image, int x, int y);
 // The pixel at (x, y) as 0xRRGGBB.
 uint32_t RgbAt(const Image& image, int x, int y);
 // Expects every probe's colour at its place.

@@ -14,7 +14,7 @@
 #include "Run/Run_Command.h"
 #include "Run/Run_Room.h"
 #include "Variable/Variable_Global.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 #include "Function/Function_Graphics_Sprite.h"
 #include "Graphics/Graphics_Surface.h"
 #include "Graphics_API/Shader_Main.h"

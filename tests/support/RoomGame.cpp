@@ -10,7 +10,7 @@
 #include "Run/Run_Command.h"
 #include "Run/Run_Main.h"
 #include "Run/Run_Step.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 #include "Runner/Runner_Form.h"
 #include "Base/Runner_Package.h"
 #include "Timeline/Timeline_Main.h"

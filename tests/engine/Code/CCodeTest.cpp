@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "Code/CCode.h"
 #include "Code/VMBuffer.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 #include "Base/CommandLine.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // small room, with the relative flag shared between them.
 #include "Value/Value_Compare.h"
 #include "BuiltinCall.h"
+#include "tests/support/UrlLaunches.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/RendererFixture.h"
 #include "tests/support/RoomGame.h"
@@ -577,15 +578,9 @@ TEST_F(ActionFamily, CdAudioFindsNoDisc) {
     EXPECT_EQ(Real("action_cd_playing"), 0);
 }
 
-std::vector<std::vector<std::string>> g_Launched;
-bool RecordLaunch(const std::vector<std::string>& argv) {
-    g_Launched.push_back(argv);
-    return true;
-}
-
 TEST_F(ActionFamily, WebPagesOpenOnlyWebAndMailAddressesAsOneArgument) {
-    host::SetUrlLauncher(RecordLaunch);
-    g_Launched.clear();
+    host::SetUrlLauncher(url_launches::Record);
+    url_launches::launched.clear();
     const struct {
         const char* address;
         bool opened;
@@ -600,11 +595,12 @@ TEST_F(ActionFamily, WebPagesOpenOnlyWebAndMailAddressesAsOneArgument) {
         {"http://example.org/\nsecond", false},
     };
     for (const auto& c : cases) {
-        g_Launched.clear();
+        url_launches::launched.clear();
         Call("action_webpage", {c.address});
         EXPECT_EQ(TakeReport(), c.opened ? "" : "Failed to open the webpage.") << c.address;
         const std::vector<std::vector<std::string>> expected = {{"xdg-open", c.address}};
-        EXPECT_EQ(g_Launched, c.opened ? expected : std::vector<std::vector<std::string>>{}) << c.address;
+        EXPECT_EQ(url_launches::launched, c.opened ? expected : std::vector<std::vector<std::string>>{})
+            << c.address;
     }
     host::SetUrlLauncher(nullptr);
 }

@@ -39,7 +39,7 @@ std::set<std::string> DecodingFamilyNames() {
 
 // Names that start programs, open addresses outside the game or lower the priority of the test itself
 // for good; everything else registered is called.
-bool Skipped(const std::string& name) {
+bool SkippedInGame(const std::string& name) {
     static const char* const skipped[] = {"execute_program",     "execute_shell",      "url_open",
                                           "url_open_ext",        "url_open_full",      "Quoll_OpenURL",
                                           "Quoll_OpenURL_ext",   "Quoll_OpenURL_full", "action_webpage",
@@ -50,7 +50,7 @@ bool Skipped(const std::string& name) {
 }
 
 // Requests that are long by design: a sleep lasts as long as asked.
-bool LongByDesign(const std::string& name, const std::vector<const Labelled*>& args) {
+bool LongByDesignInGame(const std::string& name, const std::vector<const Labelled*>& args) {
     if (name == "sleep" || name == "action_sleep") return !args.empty() && !(args[0]->value.Real() < 100);
     return false;
 }
@@ -133,7 +133,7 @@ struct HostileGameArguments : RendererTest {
     }
 
     void Call(int32_t id, const std::string& name, const std::vector<const Labelled*>& args) {
-        if (LongByDesign(name, args)) return;
+        if (LongByDesignInGame(name, args)) return;
         bounded.Call(id, name, args, destroyedCaller ? destroyedCaller : InstanceById(100001));
         PendingRoomChange = -1;
         // What each call drew is let go at once: kept for the whole walk, the draws would fill the memory.
@@ -147,7 +147,7 @@ struct HostileGameArguments : RendererTest {
         std::mt19937 random(20261213);
         for (int32_t id = 0; id < BuiltinFunctionCount; ++id) {
             const auto [name, count] = Registered(id);
-            if (Skipped(name) || covered.count(name) || (only && !only(name))) continue;
+            if (SkippedInGame(name) || covered.count(name) || (only && !only(name))) continue;
             if (!destroyedCaller && !InstanceById(100001)) Run_Restart();
             WalkBuiltin(id, name, count, hostile, plain, random,
                         [this](int32_t id, const std::string& name,

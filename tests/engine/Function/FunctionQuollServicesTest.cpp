@@ -1,6 +1,7 @@
 // The maker-named family's registrar and the services it answers for: the name table, the stubs of
 // services this platform lacks, digests, URL opening, the achievement cache and player launch.
 #include "tests/engine/Function/BuiltinCall.h"
+#include "tests/support/UrlLaunches.h"
 #include "tests/support/PackageFixture.h"
 #include "tests/support/RuntimeErrorCapture.h"
 #include "tests/support/SaveAreaTest.h"
@@ -248,17 +249,11 @@ TEST_F(QuollFamily, HooksPrintFailAndDelete) {
 
 // ---- URL opening ----
 
-std::vector<std::vector<std::string>> g_Launched;
-bool RecordLaunch(const std::vector<std::string>& argv) {
-    g_Launched.push_back(argv);
-    return true;
-}
-
 struct UrlOpening : QuollFamily, SaveAreaScope {
     void SetUp() override {
         QuollFamily::SetUp();
-        g_Launched.clear();
-        host::SetUrlLauncher(RecordLaunch);
+        url_launches::launched.clear();
+        host::SetUrlLauncher(url_launches::Record);
     }
     void TearDown() override {
         host::SetUrlLauncher(nullptr);
@@ -268,11 +263,11 @@ struct UrlOpening : QuollFamily, SaveAreaScope {
 
 TEST_F(UrlOpening, AddressesReachTheOpenerAsOneArgumentOrAreRefused) {
     EXPECT_EQ(CallBuiltin("url_open", {"http://a.b//c\\d"}).Real(), 0);
-    ASSERT_EQ(g_Launched.size(), 1u);
-    EXPECT_EQ(g_Launched[0], (std::vector<std::string>{"xdg-open", "http://a.b/c/d"}));
+    ASSERT_EQ(url_launches::launched.size(), 1u);
+    EXPECT_EQ(url_launches::launched[0], (std::vector<std::string>{"xdg-open", "http://a.b/c/d"}));
     EXPECT_EQ(CallBuiltin("url_open_full", {"mailto:x@y.z?subject=a&b|c\"d", "_blank", "post"}).Real(), 0);
-    ASSERT_EQ(g_Launched.size(), 2u);
-    EXPECT_EQ(g_Launched[1][1], "mailto:x@y.z?subject=a&b|c\"d");
+    ASSERT_EQ(url_launches::launched.size(), 2u);
+    EXPECT_EQ(url_launches::launched[1][1], "mailto:x@y.z?subject=a&b|c\"d");
 
     const struct {
         const char* url;
@@ -298,7 +293,7 @@ TEST_F(UrlOpening, AddressesReachTheOpenerAsOneArgumentOrAreRefused) {
         EXPECT_EQ(CallBuiltin("url_open", {row.url}).Real(), row.result) << row.url;
         EXPECT_EQ(Reported(), row.report) << row.url;
     }
-    EXPECT_EQ(g_Launched.size(), 2u);
+    EXPECT_EQ(url_launches::launched.size(), 2u);
     CallBuiltin("url_open_ext", {});
     EXPECT_EQ(Reported(), "Illegal argument count");
     CallBuiltin("url_open", {3});
@@ -309,9 +304,9 @@ TEST_F(UrlOpening, AddressesReachTheOpenerAsOneArgumentOrAreRefused) {
 TEST_F(UrlOpening, ASavedFileOpensByItsFileAddress) {
     std::ofstream(game / "readme.txt") << "included";
     EXPECT_EQ(CallBuiltin("url_open", {"readme.txt"}).Real(), 0);
-    ASSERT_EQ(g_Launched.size(), 1u);
-    EXPECT_EQ(g_Launched[0][1].rfind("file:/", 0), 0u);
-    EXPECT_NE(g_Launched[0][1].find("readme.txt"), std::string::npos);
+    ASSERT_EQ(url_launches::launched.size(), 1u);
+    EXPECT_EQ(url_launches::launched[0][1].rfind("file:/", 0), 0u);
+    EXPECT_NE(url_launches::launched[0][1].find("readme.txt"), std::string::npos);
 }
 
 // ---- achievement cache ----

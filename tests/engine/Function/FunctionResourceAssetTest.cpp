@@ -1,6 +1,6 @@
 #include "Code/Code_Constant.h"
 #include "Function/Function_Resource.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 #include "Script/Script_Main.h"
 #include "Timeline/Timeline_Main.h"
 #include "tests/engine/Function/BuiltinCall.h"

@@ -8,7 +8,7 @@
 #include "IO/IO_Events.h"
 #include "Object/Instance.h"
 #include "Run/Run_Event.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 
 #include <functional>
 #include <string>

@@ -5,7 +5,7 @@
 #include "Object/Instance_Geometry.h"
 #include "Room/CRoom.h"
 #include "Run/Run_Step.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 
 #include <algorithm>
 #include <random>

@@ -3,7 +3,7 @@
 #include "Object/Instance.h"
 #include "Object/Object_Main.h"
 #include "Option/Option_Main.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 #include "Sprite/Sprite_Class.h"
 #include "tools/packer/Records.h"
 #include "tests/support/PackageFixture.h"

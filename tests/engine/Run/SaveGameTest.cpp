@@ -22,7 +22,7 @@
 #include "Run/Run_Room.h"
 #include "Run/Run_SaveGame.h"
 #include "Run/Run_Step.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 #include "Runner/Runner_Form.h"
 #include "Base/ErrorReport.h"
 #include "Variable/Variable_Access.h"

@@ -3,7 +3,7 @@
 #include "Code/Code_Constant.h"
 #include "Code/Code_Main.h"
 #include "Function/Function_Resource.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 #include "tests/engine/Function/BuiltinCall.h"
 #include "tests/support/PackageFixture.h"
 #include "GameManifest.h"

@@ -3,7 +3,7 @@
 #include "Code/Code_Main.h"
 #include "Language/Language_Manager.h"
 #include "Option/Option_Main.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 #include "Base/Runner_Package.h"
 #include "Base/ErrorReport.h"
 #include "Support/Support_Various.h"

@@ -4,7 +4,7 @@
 // every entry is reached by a script, an event, an instance's creation code or the global script; and
 // each kind of entry stands in its range of the table.
 
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 
 #include <cstdint>
 #include <string>

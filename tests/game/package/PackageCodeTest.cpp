@@ -6,7 +6,7 @@
 #include "PackageCodeCheck.h"
 
 #include "Code/Code_Main.h"
-#include "Runner/CompiledGameInfo.h"
+#include "Value/CompiledGameInfo.h"
 #include "Script/Script_Main.h"
 #include "tests/support/PackageFixture.h"
 #include "tools/packer/AssetRecords.h"

@@ -41,12 +41,6 @@ std::vector<BallLine> PrintedBall(const std::string& log) {
     return lines;
 }
 
-// The pixel at (x, y) as 0xRRGGBB.
-uint32_t PixelAt(const Image& image, int32_t x, int32_t y) {
-    const uint8_t* pixel = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
-    return uint32_t(pixel[2]) << 16 | uint32_t(pixel[1]) << 8 | pixel[0];
-}
-
 class ActionProgram : public ::testing::Test {
   protected:
     TempFolder home, work;
@@ -114,11 +108,11 @@ TEST_F(ActionProgram, TheBallBouncesOffTheWallsLosingALifeEachTime) {
     const int32_t ballX = int32_t(ball[29].x) + kActionFixtureSide / 2, ballY = kActionFixtureBallY + 8;
     const uint32_t ballColour = (kActionFixtureBallColour & 0xFF) << 16 |
                                 (kActionFixtureBallColour & 0xFF00) | kActionFixtureBallColour >> 16;
-    EXPECT_EQ(PixelAt(early, ballX, ballY), ballColour);
-    EXPECT_EQ(PixelAt(late, ballX, ballY), 0u);
+    EXPECT_EQ(RgbAt(early, ballX, ballY), ballColour);
+    EXPECT_EQ(RgbAt(late, ballX, ballY), 0u);
     for (const Image* image : {&early, &late}) {
-        EXPECT_EQ(PixelAt(*image, kActionFixtureWallLeftX + 8, kActionFixtureWallY + 8), 0xFFFFFFu);
-        EXPECT_EQ(PixelAt(*image, kActionFixtureWallRightX + 8, kActionFixtureWallY + 8), 0xFFFFFFu);
+        EXPECT_EQ(RgbAt(*image, kActionFixtureWallLeftX + 8, kActionFixtureWallY + 8), 0xFFFFFFu);
+        EXPECT_EQ(RgbAt(*image, kActionFixtureWallRightX + 8, kActionFixtureWallY + 8), 0xFFFFFFu);
     }
 }
 

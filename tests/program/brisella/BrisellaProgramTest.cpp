@@ -1,5 +1,6 @@
 // The brisella program run as a process: start-up log, exit codes, restart passes, file tidy-up.
 #include "ProgramRun.h"
+#include "tests/support/TextChecks.h"
 #include "tests/support/TempFolder.h"
 #include "tools/packer/Manifest.h"
 #include "tools/packer/ObjectRecords.h"
@@ -32,26 +33,6 @@ class BrisellaProgram : public ::testing::Test {
         return run;
     }
 };
-
-// Each text in order, each after the previous one; the first missing one is reported.
-::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& parts) {
-    size_t at = 0;
-    for (const std::string& part : parts) {
-        size_t found = text.find(part, at);
-        if (found == std::string::npos)
-            return ::testing::AssertionFailure() << "missing (in order): \"" << part << "\"\n--- output ---\n"
-                                                 << text;
-        at = found + part.size();
-    }
-    return ::testing::AssertionSuccess();
-}
-
-int CountOf(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
 
 const std::vector<std::string> StartupSteps = {
     "Create Error Form\n",

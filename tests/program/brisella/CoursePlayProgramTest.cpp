@@ -10,19 +10,14 @@
 
 namespace {
 
-uint32_t Rgb(const Image& image, int32_t x, int32_t y) {
-    const uint8_t* p = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
-    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
-
 // The pixels of a row of the message box, between its top edge and its centred text, that show the colour
 // of the row's middle: the box is 135 pixels high and its text at most three lines of 30.
 int32_t BoxRowLikeItsMiddle(const Image& image) {
     const int32_t y = int32_t(image.height / 2) - 55;
-    const uint32_t middle = Rgb(image, int32_t(image.width / 2), y);
+    const uint32_t middle = RgbAt(image, int32_t(image.width / 2), y);
     int32_t same = 0;
     for (int32_t x = 0; x < int32_t(image.width); ++x)
-        same += Rgb(image, x, y) == middle;
+        same += RgbAt(image, x, y) == middle;
     return same;
 }
 
@@ -30,7 +25,7 @@ int32_t WhiteAroundTheCentre(const Image& image) {
     int32_t white = 0;
     for (int32_t y = 250; y < 290; ++y)
         for (int32_t x = 240; x < 720; ++x)
-            white += Rgb(image, x, y) == 0xFFFFFF;
+            white += RgbAt(image, x, y) == 0xFFFFFF;
     return white;
 }
 

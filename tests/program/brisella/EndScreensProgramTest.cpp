@@ -14,14 +14,11 @@
 
 namespace {
 
-const uint8_t* Pixel(const Image& image, int32_t x, int32_t y) {
-    return &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
-}
 int32_t WhiteIn(const Image& image, int32_t left, int32_t top, int32_t right, int32_t bottom) {
     int32_t white = 0;
     for (int32_t y = top; y < bottom; ++y)
         for (int32_t x = left; x < right; ++x) {
-            const uint8_t* p = Pixel(image, x, y);
+            const uint8_t* p = PixelBytes(image, x, y);
             if (p[0] == 255 && p[1] == 255 && p[2] == 255) ++white;
         }
     return white;
@@ -52,7 +49,8 @@ TEST(EndScreensProgram, EnterPausesUnderAVeilAndXOnResumeEndsThePause) {
     for (int32_t y : {4, 200, 530})
         for (int32_t x : {4, 900})
             for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(Pixel(paused, x, y)[c], Pixel(running, x, y)[c] * 0.2, 2) << x << "," << y;
+                EXPECT_NEAR(PixelBytes(paused, x, y)[c], PixelBytes(running, x, y)[c] * 0.2, 2)
+                    << x << "," << y;
     EXPECT_GT(WhiteIn(paused, 216, 0, 744, 540) - WhiteIn(running, 216, 0, 744, 540), 1000)
         << "the highlight bar of the menu";
 }
@@ -77,7 +75,7 @@ TEST(EndScreensProgram, GameOverShowsThePictureAndThenThePrompt) {
     int32_t changed = 0;
     for (int32_t y = 9; y < 143; y += 4)
         for (int32_t x = 160; x < 800; x += 4)
-            changed += std::memcmp(Pixel(early, x, y), Pixel(late, x, y), 3) != 0;
+            changed += std::memcmp(PixelBytes(early, x, y), PixelBytes(late, x, y), 3) != 0;
     EXPECT_GT(changed, 500) << "the picture's top band";
     EXPECT_EQ(WhiteIn(early, 240, 430, 720, 472), 0);
     EXPECT_GT(WhiteIn(late, 240, 430, 720, 472), 100) << "PRESS ENTER TO RETURN";

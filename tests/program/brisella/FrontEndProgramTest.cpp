@@ -17,11 +17,8 @@ struct FrontEndBox {
     bool Holds(int32_t x, int32_t y) const { return x >= left && x < right && y >= top && y < bottom; }
 };
 
-const uint8_t* Pixel(const Image& image, int32_t x, int32_t y) {
-    return &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
-}
 bool SamePixel(const Image& a, const Image& b, int32_t x, int32_t y) {
-    return std::equal(Pixel(a, x, y), Pixel(a, x, y) + 4, Pixel(b, x, y));
+    return std::equal(PixelBytes(a, x, y), PixelBytes(a, x, y) + 4, PixelBytes(b, x, y));
 }
 bool Black(const uint8_t* pixel) {
     return pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0;
@@ -90,7 +87,7 @@ TEST_F(FrontEndProgram, TitleScreenNewGameAndTheCardLeadIntoTheFirstCourseTheSam
     int32_t white = 0;
     for (int32_t y = 0; y < int32_t(card.height); ++y)
         for (int32_t x = 0; x < int32_t(card.width); ++x) {
-            const uint8_t* pixel = Pixel(card, x, y);
+            const uint8_t* pixel = PixelBytes(card, x, y);
             ASSERT_TRUE(pixel[0] == pixel[1] && pixel[1] == pixel[2]) << "(" << x << ", " << y << ")";
             if (y < 200) {
                 ASSERT_TRUE(Black(pixel)) << "(" << x << ", " << y << ")";
@@ -102,7 +99,7 @@ TEST_F(FrontEndProgram, TitleScreenNewGameAndTheCardLeadIntoTheFirstCourseTheSam
     // The first course with the HUD: two full mushrooms alike, side by side.
     const Image course = Capture("first", "frame_780.png");
     auto red = [&](int32_t x, int32_t y) {
-        const uint8_t* pixel = Pixel(course, x, y);
+        const uint8_t* pixel = PixelBytes(course, x, y);
         return pixel[2] > 180 && pixel[1] < 100 && pixel[0] < 100;
     };
     int32_t mushroom = 0;

@@ -15,11 +15,6 @@
 
 namespace {
 
-uint32_t Rgb(const Image& image, int32_t x, int32_t y) {
-    const uint8_t* p = &image.bgra[(size_t(y) * image.width + size_t(x)) * 4];
-    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
-
 TEST(HeroineProgram, SheWalksThenFreezesBehindHerLookAlikeWhileTheGamePauses) {
     TempFolder work, home;
     // Frame 1 runs in the menu room, frame 2 in the test room: she walks 10 steps, stands, and the
@@ -59,17 +54,17 @@ TEST(HeroineProgram, SheWalksThenFreezesBehindHerLookAlikeWhileTheGamePauses) {
         }
         return false;
     };
-    const uint32_t room = Rgb(frames[1], 0, 0);
+    const uint32_t room = RgbAt(frames[1], 0, 0);
     int32_t drawn = 0;
     for (int32_t y = 448 - 96; y < 448; ++y)
         for (int32_t x = 480 - 32; x < 480 + 96; ++x) {
-            const uint32_t pixel = Rgb(frames[1], x, y);
+            const uint32_t pixel = RgbAt(frames[1], x, y);
             if (pixel != room) {
                 ++drawn;
                 EXPECT_TRUE(veiled(pixel)) << std::hex << pixel << std::dec << " at " << x << "," << y;
             }
-            EXPECT_EQ(Rgb(frames[2], x, y), pixel) << x << "," << y;
-            EXPECT_EQ(Rgb(frames[3], x, y), pixel) << x << "," << y;
+            EXPECT_EQ(RgbAt(frames[2], x, y), pixel) << x << "," << y;
+            EXPECT_EQ(RgbAt(frames[3], x, y), pixel) << x << "," << y;
         }
     EXPECT_GT(drawn, 100) << "her look-alike is drawn";
 }

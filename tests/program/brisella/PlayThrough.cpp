@@ -77,17 +77,6 @@ PlayOutcome Play(const PlayRun& run, const std::string& work, const std::string&
     return outcome;
 }
 
-::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& parts) {
-    size_t at = 0;
-    for (const std::string& part : parts) {
-        const size_t found = text.find(part, at);
-        if (found == std::string::npos)
-            return ::testing::AssertionFailure() << "missing (in order): \"" << part << "\"\n" << text;
-        at = found + part.size();
-    }
-    return ::testing::AssertionSuccess();
-}
-
 std::string ScriptChoosingCourse(int32_t position) {
     // The course page is ready about frame 460; each slide to the next course takes 57 frames.
     std::string script = "350 key down enter\n352 key up enter\n380 key down s\n381 key up s\n"

@@ -3,6 +3,7 @@
 // the test prepares, with its debug output, its save file and its captured frames gathered afterwards.
 
 #include "ProgramRun.h"
+#include "tests/support/TextChecks.h"
 
 #include <gtest/gtest.h>
 #include <cstdint>
@@ -59,9 +60,6 @@ PlayOutcome Play(const PlayRun& run, const std::string& work, const std::string&
 // may then run on any thread. WritePlay returns "" or what went wrong.
 std::string WritePlay(const PlayRun& run, const std::string& work);
 PlayOutcome RunPlay(const PlayRun& run, const std::string& work, const std::string& home);
-
-// The parts appear in the text in this order (each after the end of the one before).
-::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& parts);
 
 // The way into a course from the title screen with a save file that opens it: Enter, "SELECT COURSE",
 // right pressed `position` times on the course page (the first course is position 0), X. Its last event

@@ -1,6 +1,7 @@
 // The game's self-test at every start, run by the program: the report in the debug log and the save
 // area afterwards, from a fresh save area and from save areas a player or an earlier run left.
 #include "ProgramRun.h"
+#include "tests/support/TextChecks.h"
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
@@ -71,18 +72,6 @@ class SelfTestProgram : public ::testing::Test {
         return text.str();
     }
 };
-
-::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& parts) {
-    size_t at = 0;
-    for (const std::string& part : parts) {
-        size_t found = text.find(part, at);
-        if (found == std::string::npos)
-            return ::testing::AssertionFailure() << "missing (in order): \"" << part << "\"\n--- log ---\n"
-                                                 << text;
-        at = found + part.size();
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // The lines of a file, each with its line end, in sorted order.
 std::vector<std::string> SortedLines(const std::string& text) {

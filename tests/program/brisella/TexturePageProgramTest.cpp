@@ -1,6 +1,7 @@
 // The program with many texture pages, made on its GL device at load: one damaged page among them fails
 // the load as it would if the pages were read one by one, whichever pages the other ones are.
 #include "ProgramRun.h"
+#include "tests/support/TextChecks.h"
 #include "tests/engine/Sprite/SpriteFixture.h"
 #include "tests/support/FontFixture.h"
 #include "tests/support/GoldenImage.h"
@@ -23,13 +24,6 @@ packer::PackageContents ManyPages() {
         contents.textures.push_back(
             {0, 0, packer::SolidPng(64 + 96 * (page % 4), 32 + 40 * page, 0xFF000000u | (page * 0x131313u))});
     return contents;
-}
-
-size_t CountOf(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
 }
 
 // The data of the first IDAT chunk of the PNG of TXTR record `page`.
@@ -62,12 +56,12 @@ TEST(TexturePageProgram, OneDamagedPageAmongManyFailsTheLoadOnceWithItsMessage) 
         const std::string name = "first damaged page " + std::to_string(damaged.front());
         EXPECT_EQ(failed.exitCode, 1) << name << failed.out << failed.err;
         EXPECT_EQ(
-            CountOf(failed.out, "Damaged game package: chunk TXTR: texture page is not a complete PNG\n"), 1u)
+            CountOf(failed.out, "Damaged game package: chunk TXTR: texture page is not a complete PNG\n"), 1)
             << name << failed.out;
-        EXPECT_EQ(CountOf(failed.out, "Damaged game package"), 1u) << name << failed.out;
-        EXPECT_EQ(CountOf(failed.out, "ReadPNG :: a PNG error occured"), 1u) << name << failed.out;
+        EXPECT_EQ(CountOf(failed.out, "Damaged game package"), 1) << name << failed.out;
+        EXPECT_EQ(CountOf(failed.out, "ReadPNG :: a PNG error occured"), 1) << name << failed.out;
         // libpng's own complaint is printed for the first damaged page only, as a one-by-one load would.
-        EXPECT_EQ(CountOf(failed.out, "libpng error: "), 1u) << name << failed.out;
+        EXPECT_EQ(CountOf(failed.out, "libpng error: "), 1) << name << failed.out;
         EXPECT_NE(failed.out.find("Failed to load the game\n"), std::string::npos) << name << failed.out;
     }
 }
@@ -84,7 +78,7 @@ TEST(TexturePageProgram, APageLargerThanTheLargestTextureFailsTheLoadBeforeDecod
         EXPECT_EQ(failed.exitCode, 1) << name << failed.out << failed.err;
         EXPECT_EQ(CountOf(failed.out,
                           "Damaged game package: chunk TXTR: texture page larger than the largest texture\n"),
-                  1u)
+                  1)
             << name << failed.out;
         EXPECT_EQ(failed.out.find("ReadPNG"), std::string::npos) << name << failed.out;
         EXPECT_NE(failed.out.find("Failed to load the game\n"), std::string::npos) << name << failed.out;
