@@ -11,15 +11,15 @@
 namespace host::gpu {
 namespace {
 
-// Leaving the depth-stencil surface off ends the rasteriser's scene at each switch. llvmpipe's threaded
-// rasteriser can free a finished scene's fence while its thread is still signalling it, which corrupts the
-// heap; the switches of blended draws, the most frequent kind, make that likely. Only a rasteriser that
-// runs in the calling thread (LP_NUM_THREADS=0) is safe from it.
-bool RasteriserRunsInCallingThread() {
+bool RasteriserIsSoftware() {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (!renderer || !std::strstr(renderer, "llvmpipe")) return false;
+    return renderer && std::strstr(renderer, "llvmpipe");
+}
+
+// Its threads need the device's scenes to end through kept fences (SceneFences).
+bool RasteriserHasThreads() {
     const char* threads = std::getenv("LP_NUM_THREADS");
-    return threads && std::strcmp(threads, "0") == 0;
+    return RasteriserIsSoftware() && !(threads && std::strcmp(threads, "0") == 0);
 }
 
 // The packed colour of a vertex.
@@ -158,11 +158,13 @@ std::atomic<uint64_t> s_WindowCopies{0};
 std::atomic<uint64_t> s_FramebufferBlits{0};
 std::atomic<bool> s_Rasterising{true};
 
-void CountedBlit(GLint fromLeft, GLint fromTop, GLint fromRight, GLint fromBottom, GLint toLeft, GLint toTop,
-                 GLint toRight, GLint toBottom, GLenum filter) {
+// A blit is a scene of the driver's own.
+void CountedBlit(SceneFences& sceneFences, GLint fromLeft, GLint fromTop, GLint fromRight, GLint fromBottom,
+                 GLint toLeft, GLint toTop, GLint toRight, GLint toBottom, GLenum filter) {
     ++s_FramebufferBlits;
     glBlitFramebuffer(fromLeft, fromTop, fromRight, fromBottom, toLeft, toTop, toRight, toBottom,
                       GL_COLOR_BUFFER_BIT, filter);
+    sceneFences.EndScene();
 }
 
 void GlDebugMessage(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void*) {
@@ -291,6 +293,7 @@ GlDevice::~GlDevice() {
     glDeleteSamplers(SAMPLER_STAGES, samplers.data());
     ForgetResources();
     glFinish();
+    sceneFences.ReleaseAll();
 }
 
 void GlDevice::ForgetResources() {
@@ -326,7 +329,8 @@ bool GlDevice::Init(PresentParameters& params) {
         return false;
     }
     InitGlState();
-    blendedDrawsLeaveDepthStencil = RasteriserRunsInCallingThread();
+    blendedDrawsLeaveDepthStencil = RasteriserIsSoftware();
+    sceneFences.Keep(RasteriserHasThreads());
     windowMatchesBackBuffer = context->HasWindow() && WindowMatchesBackBuffer();
     windowHasDepthStencil = context->HasWindow() && WindowHasDepthStencil();
     present = params;
@@ -465,6 +469,7 @@ Result GlDevice::EndScene() {
     if (!inScene) return INVALIDCALL;
     inScene = false;
     glFlush();
+    sceneFences.EndScene();
     return OK;
 }
 
@@ -485,12 +490,13 @@ Result GlDevice::Present() {
         // Row 0 of every target is the top; row 0 of the window is its bottom.
         bool sameSize =
             static_cast<uint32_t>(width) == desc.width && static_cast<uint32_t>(height) == desc.height;
-        CountedBlit(0, 0, GLint(desc.width), GLint(desc.height), 0, height, width, 0,
+        CountedBlit(sceneFences, 0, 0, GLint(desc.width), GLint(desc.height), 0, height, width, 0,
                     sameSize ? GL_NEAREST : GL_LINEAR);
     } else {
         ClearWaitingWindow();
         ++s_DirectPresents;
     }
+    sceneFences.EndScene();
     context->Swap();
     backBufferUsed = false;
     dirty |= DIRTY_FRAMEBUFFER | DIRTY_RASTER;
@@ -542,6 +548,7 @@ void GlDevice::CopyWindowInto(GlSurface& surface) {
     surface.EnsureStorage();
     const GLint width = static_cast<GLint>(surface.Desc().width);
     const GLint height = static_cast<GLint>(surface.Desc().height);
+    sceneFences.EndScene();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
@@ -553,7 +560,7 @@ void GlDevice::CopyWindowInto(GlSurface& surface) {
     glDrawBuffers(1, &first);
     UnmaskColour();
     // The window's row 0 is its bottom.
-    CountedBlit(0, 0, width, height, 0, height, width, 0, GL_NEAREST);
+    CountedBlit(sceneFences, 0, 0, width, height, 0, height, width, 0, GL_NEAREST);
     dirty |= DIRTY_FRAMEBUFFER | DIRTY_VIEWPORT | DIRTY_RASTER;
 }
 
@@ -574,6 +581,7 @@ Result GlDevice::ReadWindow(std::vector<uint8_t>& pixels, uint32_t& width, uint3
     width = static_cast<uint32_t>(w);
     height = static_cast<uint32_t>(h);
     pixels.assign(static_cast<size_t>(width) * height * 4, 0);
+    sceneFences.EndScene();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
@@ -708,10 +716,12 @@ void GlDevice::ClearWaitingWindow() {
     if (!waitingWindowClear) return;
     const std::array<float, 4> rgba = *waitingWindowClear;
     waitingWindowClear.reset();
+    sceneFences.EndScene();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     UnmaskColour();
     glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
     glClear(GL_COLOR_BUFFER_BIT);
+    sceneFences.EndScene();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawingToWindow ? 0 : drawFramebuffer);
     dirty |= DIRTY_RASTER;
 }
@@ -739,10 +749,12 @@ void GlDevice::ClearWaiting(const GlSurface& surface) {
     const std::array<float, 4>* rgba = WaitingClearOf(surface);
     if (!rgba) return;
     // A framebuffer of its own: the draw framebuffer may hold other targets.
+    sceneFences.EndScene();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, clearFramebuffer);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface.Name(), 0);
     UnmaskColour();
     glClearBufferfv(GL_COLOR, 0, rgba->data());
+    sceneFences.EndScene();
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawingToWindow ? 0 : drawFramebuffer);
     dirty |= DIRTY_RASTER;
@@ -784,6 +796,7 @@ void GlDevice::ClearPendingDepth() {
             covered = false;
     if (!covered) {
         clear.surface->EnsureStorage();
+        sceneFences.EndScene();
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depthFramebuffer);
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,
                                   clear.surface->Desc().format == FMT_D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT
@@ -800,6 +813,7 @@ void GlDevice::ClearPendingDepth() {
     glClear(clear.mask);
     glDisable(GL_SCISSOR_TEST);
     if (!covered) {
+        sceneFences.EndScene();
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
@@ -1531,7 +1545,8 @@ void GlDevice::CopyOverWindow(const Rect& texels) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     UnmaskColour();
     // The window's row 0 is its bottom.
-    CountedBlit(texels.left, texels.top, texels.right, texels.bottom, 0, height, width, 0, GL_NEAREST);
+    CountedBlit(sceneFences, texels.left, texels.top, texels.right, texels.bottom, 0, height, width, 0,
+                GL_NEAREST);
     // The whole surface over the whole window: the next frame may draw the surface there.
     const SurfaceDesc& shown = textures[0]->Level().Desc();
     if (texels.left == 0 && texels.top == 0 && shown.width == backBuffer->Desc().width &&
@@ -1696,6 +1711,7 @@ bool GlDevice::SamplesTextureOnly() const {
 
 void GlDevice::ApplyFramebuffer(bool clearsWholeTarget, bool withDepthStencil, bool placedWithDepthStencil) {
     if (dirty & DIRTY_FRAMEBUFFER) {
+        sceneFences.EndScene();
         PlaceWindowSurface(placedWithDepthStencil);
         PlaceBackBuffer(clearsWholeTarget, placedWithDepthStencil);
         if (DrawsToWindow() != drawingToWindow) {
@@ -1845,6 +1861,8 @@ void GlDevice::ApplyTextures() {
 }
 
 void GlDevice::BindTextureForUpload(GLuint name) {
+    // The texture may be drawn from in the scene under way.
+    sceneFences.EndScene();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, name);
     boundTextures[0] = name;
@@ -2063,6 +2081,7 @@ void GlDevice::MakePixelsCurrent(const GlSurface& surface) {
 
 void GlDevice::BindForRead(const GlSurface& surface) {
     MakePixelsCurrent(surface);
+    sceneFences.EndScene();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface.Name(), 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -2092,7 +2111,7 @@ Result GlDevice::StretchRect(Surface* source, const Rect* sourceRect, Surface* d
     bool sameSize = a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
     GLenum glFilter = !sameSize && filter == TEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
     UnmaskColour();
-    CountedBlit(a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom, glFilter);
+    CountedBlit(sceneFences, a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom, glFilter);
     dirty |= DIRTY_FRAMEBUFFER | DIRTY_RASTER;
     return OK;
 }

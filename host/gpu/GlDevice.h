@@ -17,6 +17,7 @@
 #include "host/gpu/GlPackageProgram.h"
 #include "host/gpu/GlProgram.h"
 #include "host/gpu/GpuCommon.h"
+#include "host/gpu/SceneFences.h"
 #include "host/gpu/TexelCoverage.h"
 
 #include <optional>
@@ -479,7 +480,8 @@ class GlDevice : public DeviceBase {
     // A whole clear of the back buffer while the window holds the surface, not yet done.
     std::optional<std::array<float, 4>> waitingBackBufferClear;
     bool depthStencilAttached = false;
-    bool blendedDrawsLeaveDepthStencil = false; // see RasteriserRunsInCallingThread
+    bool blendedDrawsLeaveDepthStencil = false; // the software rasteriser has a fast path without it
+    SceneFences sceneFences;
     bool diffuseWhite = false; // the draw under way has an opaque white diffuse colour at every vertex
     RunColours runColours = RunColours::Interpolated;
     bool blendLeftOff = false; // the run under way covers with opaque fragments only
