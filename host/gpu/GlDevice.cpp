@@ -1352,6 +1352,26 @@ bool CornersAlikeButPlace(const uint8_t* quad, uint32_t stride, uint32_t positio
     return true;
 }
 
+// Each pixel centre's texture coordinate well inside one texel row: the bands' edges then lie between
+// centres, and each band's own interpolation samples the rows the whole quad's does.
+constexpr double ROW_EDGE = 1.0 / 64;
+
+// Whether the texel rows start + n * step, n from 0 to count - 1, all lie well inside a row.
+bool CentresInsideRows(double start, double step, int64_t count) {
+    const auto inside = [](double texel) {
+        const double within = texel - std::floor(texel);
+        return within >= ROW_EDGE && 1 - within >= ROW_EDGE;
+    };
+    // A whole number of rows a pixel (a texel a pixel, most often) keeps every centre as far inside its
+    // row as the first, give or take the step's rounding.
+    const double drift = std::abs(step - std::round(step)) * double(count - 1);
+    const double within = start - std::floor(start);
+    if (within - drift >= ROW_EDGE && 1 - within - drift >= ROW_EDGE) return true;
+    for (int64_t n = 0; n < count; ++n)
+        if (!inside(start + double(n) * step)) return false;
+    return true;
+}
+
 } // namespace
 
 bool GlDevice::BandsOfQuad(const QuadBlending& blending, const uint8_t* quad, uint32_t stride,
@@ -1360,28 +1380,40 @@ bool GlDevice::BandsOfQuad(const QuadBlending& blending, const uint8_t* quad, ui
     out.clear();
     if (!CornersAlikeButPlace(quad, stride, blending.position->offset, blending.coordinates->offset))
         return false;
-    const std::vector<TexelCoverage::Kind>* rows = blending.texture->RowCoverageOf(texels);
-    if (!rows) return false;
-    // Each pixel centre well inside the quad's top and bottom edges, and its texture coordinate well
-    // inside one texel row: the bands' edges then lie between centres, and each band's own
-    // interpolation samples the rows the whole quad's does.
-    constexpr double EDGE = 1.0 / 64;
-    const double height = blending.texture->Desc().height;
+    // Pixel centres well inside the quad's top and bottom edges; centre first + n samples texel row
+    // start + n * step.
     const double first = std::ceil(place.top - 0.5) + 0.5, last = std::floor(place.bottom - 0.5) + 0.5;
-    if (first - place.top < EDGE || place.bottom - last < EDGE) return false;
+    if (first > last || first - place.top < ROW_EDGE || place.bottom - last < ROW_EDGE) return false;
+    const double height = blending.texture->Desc().height;
     const double perPixel = (place.vBottom - place.vTop) / (place.bottom - place.top);
-    for (double centre = first; centre <= last; centre += 1) {
-        const double texel = (place.vTop + (centre - place.top) * perPixel) * height;
-        const double row = std::floor(texel);
-        if (texel - row < EDGE || row + 1 - texel < EDGE || row < texels.top || row >= texels.bottom)
-            return false;
-        const QuadBlend blend = BlendOfKinds(diffuse, (*rows)[size_t(row) - size_t(texels.top)], blending);
+    const double start = (place.vTop + (first - place.top) * perPixel) * height, step = perPixel * height;
+    const int64_t count = int64_t(last - first) + 1;
+    const double end = start + double(count - 1) * step;
+    if (std::floor(std::min(start, end)) < texels.top || std::floor(std::max(start, end)) >= texels.bottom ||
+        !CentresInsideRows(start, step, count))
+        return false;
+    const TexelCoverage::RowRuns* runs = blending.texture->RowCoverageOf(texels);
+    if (!runs) return false;
+    for (int64_t n = 0; n < count;) {
+        const int32_t row = int32_t(std::floor(start + double(n) * step));
+        const auto run = std::prev(
+            std::upper_bound(runs->begin(), runs->end(), row,
+                             [](int32_t at, const TexelCoverage::RowRun& each) { return at < each.first; }));
+        // The first centre past the run: no centre lies near a row's edge, so none near where it ends.
+        int64_t next = count;
+        if (step > 0 && std::next(run) != runs->end())
+            next = int64_t(std::ceil((std::next(run)->first - start) / step));
+        else if (step < 0)
+            next = int64_t(std::floor((run->first - start) / step)) + 1;
+        next = std::clamp(next, n + 1, count);
+        const QuadBlend blend = BlendOfKinds(diffuse, run->kind, blending);
+        const double bottom = first + double(next - 1) + 0.5;
         if (!out.empty() && out.back().blend == blend)
-            out.back().bottom = centre + 0.5;
+            out.back().bottom = bottom;
         else
-            out.push_back(QuadBand{out.empty() ? place.top : centre - 0.5, centre + 0.5, blend});
+            out.push_back(QuadBand{out.empty() ? place.top : first + double(n) - 0.5, bottom, blend});
+        n = next;
     }
-    if (out.empty()) return false;
     out.back().bottom = place.bottom;
     for (const QuadBand& band : out)
         if (band.blend != QuadBlend::Blend) return out.size() > 1;

@@ -61,8 +61,9 @@ class GlSurface : public Surface {
     // Whether a rectangle of texels is all clear or all opaque; always MIXED for a target, which draws
     // change, and for formats other than 32-bit colour with alpha.
     TexelCoverage::Kind CoverageOf(const Rect& texels);
-    // The coverage of each row of the rectangle, top first; null where it cannot be known.
-    const std::vector<TexelCoverage::Kind>* RowCoverageOf(const Rect& texels);
+    // The runs of rows of one coverage in the rectangle, top first, worked out once; null where they cannot
+    // be known.
+    const TexelCoverage::RowRuns* RowCoverageOf(const Rect& texels);
     void PixelsChanged() { coverage.Forget(); }
     bool IsDepth() const { return IsDepthFormat(desc.format) && !container; }
     const SurfaceDesc& Desc() const { return desc; }
