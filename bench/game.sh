@@ -3,27 +3,32 @@
 # beside LÖVE's bunnymark (bench/startup.sh); then the whole recorded game (NEW GAME, the six courses,
 # the ending, back to the title: the recorded-play tests' own scripts) played headless on the virtual
 # clock: its ms a frame per course and over the whole game with every frame drawn, in wall time and in
-# the processor time of all its threads, the drawing's share of it (against the same play with no frame
-# drawn), and the resident size per course, at the first frame, at its peak and back at the title. Given
+# the processor time of all its threads beside it, the share of frames over 16.7 ms, the drawing's share
+# (against the same play with no frame drawn), and the resident size per course, at the first frame, at
+# its peak and back at the title. With --cores, everything (the programs, their display, the bench's
+# reader) runs on those cores only, as on a machine that has that many. Given
 # a baseline build, both play in the same rounds, alternating, and the tables show ratios after /
 # before. Medians of the rounds. A whole-game round takes three (quiet) to ten (loaded) minutes a build
 # with the software driver; --window times only each course's first frames, each course played from the
 # title on its own.
 #
-#     bench/game.sh [--rounds N (5)] [--window FRAMES] [--startup-rounds N (15, 0: none)] BUILD [BASELINE]
+#     bench/game.sh [--rounds N (5)] [--window FRAMES] [--startup-rounds N (15, 0: none)] [--cores LIST]
+#                   BUILD [BASELINE]
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-usage="usage: bench/game.sh [--rounds N] [--window FRAMES] [--startup-rounds N] BUILD [BASELINE_BUILD]"
+usage="usage: bench/game.sh [--rounds N] [--window FRAMES] [--startup-rounds N] [--cores LIST] BUILD [BASELINE_BUILD]"
 rounds=5
 window=""
 startup_rounds=15
+cores=""
 builds=()
 while [ $# -gt 0 ]; do
   case "$1" in
   --rounds) rounds=${2:?$usage} && shift 2 ;;
   --window) window=${2:?$usage} && shift 2 ;;
   --startup-rounds) startup_rounds=${2:?$usage} && shift 2 ;;
+  --cores) cores=${2:?$usage} && shift 2 ;;
   -*) echo "$usage" >&2 && exit 2 ;;
   *) builds+=("$1") && shift ;;
   esac
@@ -33,6 +38,11 @@ for number in "$rounds" "$startup_rounds" ${window:+"$window"}; do
   [[ "$number" =~ ^[0-9]+$ ]] || { echo "game.sh: \"$number\" is not a count" >&2 && exit 2; }
 done
 [ "$rounds" -ge 1 ] || { echo "game.sh: at least one round" >&2 && exit 2; }
+if [ -n "$cores" ]; then
+  [[ "$cores" =~ ^[0-9]+([,-][0-9]+)*$ ]] || { echo "game.sh: \"$cores\" is not a list of cores such as 2,3" >&2 && exit 2; }
+  taskset -cp "$cores" $$ >/dev/null || { echo "game.sh: cannot run on cores $cores" >&2 && exit 1; }
+  echo "== on cores $cores ($(nproc) of them); load average $(cut -d' ' -f1-3 /proc/loadavg)"
+fi
 
 for i in "${!builds[@]}"; do
   [ -d "${builds[$i]}" ] || { echo "game.sh: no build folder ${builds[$i]}" >&2 && exit 1; }
@@ -62,3 +72,4 @@ trap 'rm -rf "$plays"' EXIT
 "$plays_tool" "$plays" ${window:+"$window"} >"$plays/plan.txt"
 echo "== the recorded game"
 python3 "$here/game/measure.py" "$plays" "$rounds" "${builds[@]}"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

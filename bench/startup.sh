@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up of the real program to its first presented frame beside LÖVE's bunnymark (no sprites, one
-# frame) in the same run, on one Xvfb display: interleaved rounds, the median wall time of each whole
-# process and its peak resident memory, and the ratios ours / LÖVE. A third run each round times the
+# frame) in the same run, on one Xvfb display: interleaved rounds, the median wall time from each
+# process's start to the return of its first SDL_GL_SwapWindow (a preloaded library of the bench notes
+# it, in both programs alike), its peak resident memory, and the ratios ours / LÖVE. A third run each round times the
 # phases of ours from the lines of its start-up log as they arrive, to show where the time goes. Given a
 # baseline build, it runs in the same rounds (the two builds alternate which goes first) and the ratios
 # ours / baseline follow. LÖVE and Xvfb are installed when missing; they are peers to measure against,
@@ -34,17 +35,20 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Wall time from the clock in nanoseconds around each process (time's own figure has 10 ms steps, too
-# coarse for a difference of a few milliseconds); peak memory from time.
+cc -O2 -shared -fPIC -o "$work/first_present.so" "$here/startup/first_present.c" -ldl
+# Wall time in nanoseconds from just before the process to its first present (time's own figure has
+# 10 ms steps, too coarse for a difference of a few milliseconds); peak memory from time.
 cat >"$work/rounds.sh" <<'ROUNDS'
 set -u
 measure() { # name, command...
-  local name=$1 start end
+  local name=$1 start
   shift
+  rm -f "$work/presented"
   start=$(date +%s%N)
-  /usr/bin/time -f "%M" -o "$work/memory" "$@" >/dev/null 2>&1
-  end=$(date +%s%N)
-  echo "$name $(((end - start) / 1000)) $(tail -n 1 "$work/memory")" >>"$work/times"
+  FIRST_PRESENT_FILE="$work/presented" LD_PRELOAD="$work/first_present.so" \
+    /usr/bin/time -f "%M" -o "$work/memory" "$@" >/dev/null 2>&1
+  [ -s "$work/presented" ] || { echo "startup.sh: $name presented no frame" >&2; exit 1; }
+  echo "$name $((($(cat "$work/presented") - start) / 1000)) $(tail -n 1 "$work/memory")" >>"$work/times"
 }
 start_up() { # name, build
   VEL_TEST=1 VEL_TEST_FRAMES=1 VEL_AUDIO=none XDG_DATA_HOME="$work" measure "$1" "$2/brisella"
@@ -97,7 +101,7 @@ awk '
   }
   END {
     ot = median(t, "ours"); lt = median(t, "love"); om = median(m, "ours"); lm = median(m, "love")
-    printf "start-up to the first frame: ours %.3f s, LÖVE %.3f s, ratio %.2fx (median of %d rounds)\n", ot / 1e6, lt / 1e6, ot / lt, n["ours"]
+    printf "start-up to the first presented frame: ours %.3f s, LÖVE %.3f s, ratio %.2fx (median of %d rounds)\n", ot / 1e6, lt / 1e6, ot / lt, n["ours"]
     printf "peak resident memory: ours %.1f MB, LÖVE %.1f MB, ratio %.2fx\n", om / 1024, lm / 1024, om / lm
     if (n["baseline"]) {
       bt = median(t, "baseline"); bm = median(m, "baseline")

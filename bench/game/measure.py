@@ -20,6 +20,8 @@ import time
 
 # A play that sends no frame for this long is taken for a hang.
 STALL_SECONDS = 300
+# A frame of a 60 Hz display.
+FRAME_MS = 16.7
 
 
 class Play:
@@ -161,6 +163,12 @@ class Run:
     def ms_a_frame(self, span, clock):
         return (clock[span.last] - clock[span.start()]) * 1000 / span.frames()
 
+    def share_over(self, span, ms):
+        """The share of the span's frames whose wall time was over ms, in per cent."""
+        over = sum(1 for f in range(span.start() + 1, span.last + 1)
+                   if (self.times[f] - self.times[f - 1]) * 1000 > ms)
+        return 100 * over / span.frames()
+
     def resident_mb(self, span):
         """Resident size at the span's first frame, its most over the span's frames, at its last frame."""
         sizes = [self.resident[f] for f in range(span.first, span.last + 1) if f in self.resident]
@@ -208,6 +216,7 @@ def keep(build, run):
     for span in run.play.spans:
         for clock, times in (("wall", run.times), ("processor", run.processor)):
             build.results.setdefault((span.name, run.drawn, clock), []).append(run.ms_a_frame(span, times))
+        build.results.setdefault((span.name, run.drawn, "over"), []).append(run.share_over(span, FRAME_MS))
         if run.drawn:
             build.memory.setdefault(span.name, []).append(run.resident_mb(span))
     if run.drawn:
@@ -226,14 +235,29 @@ def with_ratio(values, form):
     return cells
 
 
-def time_table(builds, spans, clock):
-    groups = [("", ["span", "frames"]), ("ms a frame, drawn", labels(builds)),
-              ("ms a frame, undrawn", labels(builds)), ("drawing's share", [b.label for b in builds])]
+def frame_table(builds, spans):
+    """Every frame drawn: wall and processor ms a frame, and the share of frames over a 60 Hz frame."""
+    groups = [("", ["span", "frames"]), ("wall ms a frame", labels(builds)),
+              ("processor ms a frame", labels(builds)), ("frames over %.1f ms" % FRAME_MS,
+                                                         [b.label for b in builds])]
+    rows = []
+    for span in spans:
+        wall = [median(b.results[span.name, True, "wall"]) for b in builds]
+        processor = [median(b.results[span.name, True, "processor"]) for b in builds]
+        over = [median(b.results[span.name, True, "over"]) for b in builds]
+        rows.append([span.name, str(span.frames())] + with_ratio(wall, "%.2f") + with_ratio(processor, "%.2f") +
+                    ["%.1f %%" % share for share in over])
+    return groups, rows
+
+
+def drawing_table(builds, spans, clock):
+    groups = [("", ["span"]), ("ms a frame, undrawn", labels(builds)),
+              ("drawing's share", [b.label for b in builds])]
     rows = []
     for span in spans:
         drawn = [median(b.results[span.name, True, clock]) for b in builds]
         undrawn = [median(b.results[span.name, False, clock]) for b in builds]
-        rows.append([span.name, str(span.frames())] + with_ratio(drawn, "%.2f") + with_ratio(undrawn, "%.2f") +
+        rows.append([span.name] + with_ratio(undrawn, "%.2f") +
                     ["%.0f %%" % (100 * (1 - u / d)) for u, d in zip(undrawn, drawn)])
     return groups, rows
 
@@ -297,10 +321,12 @@ def main():
           ("The whole recorded game" if whole else "Each course's first %d frames, played from the title" %
            spans[0].frames(), rounds, "s" if rounds > 1 else "",
            ": " + ", ".join("%s = %s" % (b.label, b.path) for b in builds)))
-    print("wall time: ms a frame with every frame drawn and with none drawn; drawing's share = 1 - undrawn / drawn:")
-    print_table(*time_table(builds, spans, "wall"))
-    print("\nprocessor time of all the program's threads, the same way:")
-    print_table(*time_table(builds, spans, "processor"))
+    print("every frame drawn: wall ms a frame, the processor time of all the program's threads beside it, and "
+          "the share of frames that took longer than a 60 Hz frame (wall time):")
+    print_table(*frame_table(builds, spans))
+    for clock in ("wall", "processor"):
+        print("\n%s ms a frame with no frame drawn; drawing's share = 1 - undrawn / drawn:" % clock)
+        print_table(*drawing_table(builds, spans, clock))
     print("\nresident size (MB) at each span's first frame, its most over the span, at its last frame:")
     print_table(*memory_table(builds, spans))
     print()

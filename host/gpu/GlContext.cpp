@@ -3,12 +3,25 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <SDL2/SDL.h>
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace host::gpu {
 namespace {
+
+// The driver's own limit.
+constexpr int MOST_RASTERISER_THREADS = 16;
+
+// How many threads the software rasteriser draws on for a process that may use this many cores: none
+// but the calling one on a single core.
+int RasteriserThreadsFor(int cores) {
+    return cores <= 1 ? 0 : std::min(cores, MOST_RASTERISER_THREADS);
+}
 
 std::string EglError(const char* step) {
     char text[96];
@@ -72,8 +85,12 @@ EGLDisplay SurfacelessDisplay(std::string& error) {
 
 } // namespace
 
-void PreferRasteriserInCallingThread() {
-    setenv("LP_NUM_THREADS", "0", 0);
+void ChooseRasteriserThreads() {
+    if (std::getenv("LP_NUM_THREADS")) return;
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    const int cores = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 1;
+    setenv("LP_NUM_THREADS", std::to_string(RasteriserThreadsFor(cores)).c_str(), 0);
 }
 
 bool DebugContextWanted() {
@@ -82,7 +99,7 @@ bool DebugContextWanted() {
 }
 
 std::unique_ptr<GlContext> CreateSurfacelessContext(std::string& error) {
-    PreferRasteriserInCallingThread();
+    ChooseRasteriserThreads();
     EGLDisplay display = SurfacelessDisplay(error);
     if (display == EGL_NO_DISPLAY) return nullptr;
     const char* extensions = eglQueryString(display, EGL_EXTENSIONS);

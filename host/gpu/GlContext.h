@@ -22,10 +22,9 @@ class GlContext {
 std::unique_ptr<GlContext> CreateSurfacelessContext(std::string& error);
 std::unique_ptr<GlContext> CreateWindowContext(void* window, std::string& error);
 
-// The software rasteriser's threads wake and wait at every end of its scene, which costs more processor
-// time than they save, and its threaded fences can be freed while still being signalled. Unless the user
-// chose a count, it rasterises in the calling thread. Called before the GL library is loaded.
-void PreferRasteriserInCallingThread();
+// Unless the user chose a count (LP_NUM_THREADS), the software rasteriser draws on the threads the cores
+// this process may use call for. Called before the GL library is loaded.
+void ChooseRasteriserThreads();
 
 // Whether contexts are made with debug output (VEL_GL_DEBUG=1).
 bool DebugContextWanted();

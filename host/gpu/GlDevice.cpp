@@ -11,15 +11,15 @@
 namespace host::gpu {
 namespace {
 
-// Leaving the depth-stencil surface off ends the rasteriser's scene at each switch. llvmpipe's threaded
-// rasteriser can free a finished scene's fence while its thread is still signalling it, which corrupts the
-// heap; the switches of blended draws, the most frequent kind, make that likely. Only a rasteriser that
-// runs in the calling thread (LP_NUM_THREADS=0) is safe from it.
-bool RasteriserRunsInCallingThread() {
+bool RasteriserIsSoftware() {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (!renderer || !std::strstr(renderer, "llvmpipe")) return false;
+    return renderer && std::strstr(renderer, "llvmpipe");
+}
+
+// Its threads need the device's scenes to end through kept fences (SceneFences).
+bool RasteriserHasThreads() {
     const char* threads = std::getenv("LP_NUM_THREADS");
-    return threads && std::strcmp(threads, "0") == 0;
+    return RasteriserIsSoftware() && !(threads && std::strcmp(threads, "0") == 0);
 }
 
 // The packed colour of a vertex.
@@ -158,11 +158,13 @@ std::atomic<uint64_t> s_WindowCopies{0};
 std::atomic<uint64_t> s_FramebufferBlits{0};
 std::atomic<bool> s_Rasterising{true};
 
-void CountedBlit(GLint fromLeft, GLint fromTop, GLint fromRight, GLint fromBottom, GLint toLeft, GLint toTop,
-                 GLint toRight, GLint toBottom, GLenum filter) {
+// A blit is a scene of the driver's own.
+void CountedBlit(SceneFences& sceneFences, GLint fromLeft, GLint fromTop, GLint fromRight, GLint fromBottom,
+                 GLint toLeft, GLint toTop, GLint toRight, GLint toBottom, GLenum filter) {
     ++s_FramebufferBlits;
     glBlitFramebuffer(fromLeft, fromTop, fromRight, fromBottom, toLeft, toTop, toRight, toBottom,
                       GL_COLOR_BUFFER_BIT, filter);
+    sceneFences.EndScene();
 }
 
 void GlDebugMessage(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void*) {
@@ -291,6 +293,7 @@ GlDevice::~GlDevice() {
     glDeleteSamplers(SAMPLER_STAGES, samplers.data());
     ForgetResources();
     glFinish();
+    sceneFences.ReleaseAll();
 }
 
 void GlDevice::ForgetResources() {
@@ -326,7 +329,8 @@ bool GlDevice::Init(PresentParameters& params) {
         return false;
     }
     InitGlState();
-    blendedDrawsLeaveDepthStencil = RasteriserRunsInCallingThread();
+    blendedDrawsLeaveDepthStencil = RasteriserIsSoftware();
+    sceneFences.Keep(RasteriserHasThreads());
     windowMatchesBackBuffer = context->HasWindow() && WindowMatchesBackBuffer();
     windowHasDepthStencil = context->HasWindow() && WindowHasDepthStencil();
     present = params;
@@ -465,6 +469,7 @@ Result GlDevice::EndScene() {
     if (!inScene) return INVALIDCALL;
     inScene = false;
     glFlush();
+    sceneFences.EndScene();
     return OK;
 }
 
@@ -485,12 +490,13 @@ Result GlDevice::Present() {
         // Row 0 of every target is the top; row 0 of the window is its bottom.
         bool sameSize =
             static_cast<uint32_t>(width) == desc.width && static_cast<uint32_t>(height) == desc.height;
-        CountedBlit(0, 0, GLint(desc.width), GLint(desc.height), 0, height, width, 0,
+        CountedBlit(sceneFences, 0, 0, GLint(desc.width), GLint(desc.height), 0, height, width, 0,
                     sameSize ? GL_NEAREST : GL_LINEAR);
     } else {
         ClearWaitingWindow();
         ++s_DirectPresents;
     }
+    sceneFences.EndScene();
     context->Swap();
     backBufferUsed = false;
     dirty |= DIRTY_FRAMEBUFFER | DIRTY_RASTER;
@@ -542,6 +548,7 @@ void GlDevice::CopyWindowInto(GlSurface& surface) {
     surface.EnsureStorage();
     const GLint width = static_cast<GLint>(surface.Desc().width);
     const GLint height = static_cast<GLint>(surface.Desc().height);
+    sceneFences.EndScene();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
@@ -553,7 +560,7 @@ void GlDevice::CopyWindowInto(GlSurface& surface) {
     glDrawBuffers(1, &first);
     UnmaskColour();
     // The window's row 0 is its bottom.
-    CountedBlit(0, 0, width, height, 0, height, width, 0, GL_NEAREST);
+    CountedBlit(sceneFences, 0, 0, width, height, 0, height, width, 0, GL_NEAREST);
     dirty |= DIRTY_FRAMEBUFFER | DIRTY_VIEWPORT | DIRTY_RASTER;
 }
 
@@ -574,6 +581,7 @@ Result GlDevice::ReadWindow(std::vector<uint8_t>& pixels, uint32_t& width, uint3
     width = static_cast<uint32_t>(w);
     height = static_cast<uint32_t>(h);
     pixels.assign(static_cast<size_t>(width) * height * 4, 0);
+    sceneFences.EndScene();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
@@ -708,10 +716,12 @@ void GlDevice::ClearWaitingWindow() {
     if (!waitingWindowClear) return;
     const std::array<float, 4> rgba = *waitingWindowClear;
     waitingWindowClear.reset();
+    sceneFences.EndScene();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     UnmaskColour();
     glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
     glClear(GL_COLOR_BUFFER_BIT);
+    sceneFences.EndScene();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawingToWindow ? 0 : drawFramebuffer);
     dirty |= DIRTY_RASTER;
 }
@@ -739,10 +749,12 @@ void GlDevice::ClearWaiting(const GlSurface& surface) {
     const std::array<float, 4>* rgba = WaitingClearOf(surface);
     if (!rgba) return;
     // A framebuffer of its own: the draw framebuffer may hold other targets.
+    sceneFences.EndScene();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, clearFramebuffer);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface.Name(), 0);
     UnmaskColour();
     glClearBufferfv(GL_COLOR, 0, rgba->data());
+    sceneFences.EndScene();
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawingToWindow ? 0 : drawFramebuffer);
     dirty |= DIRTY_RASTER;
@@ -784,6 +796,7 @@ void GlDevice::ClearPendingDepth() {
             covered = false;
     if (!covered) {
         clear.surface->EnsureStorage();
+        sceneFences.EndScene();
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depthFramebuffer);
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER,
                                   clear.surface->Desc().format == FMT_D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT
@@ -800,6 +813,7 @@ void GlDevice::ClearPendingDepth() {
     glClear(clear.mask);
     glDisable(GL_SCISSOR_TEST);
     if (!covered) {
+        sceneFences.EndScene();
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
@@ -1338,6 +1352,26 @@ bool CornersAlikeButPlace(const uint8_t* quad, uint32_t stride, uint32_t positio
     return true;
 }
 
+// Each pixel centre's texture coordinate well inside one texel row: the bands' edges then lie between
+// centres, and each band's own interpolation samples the rows the whole quad's does.
+constexpr double ROW_EDGE = 1.0 / 64;
+
+// Whether the texel rows start + n * step, n from 0 to count - 1, all lie well inside a row.
+bool CentresInsideRows(double start, double step, int64_t count) {
+    const auto inside = [](double texel) {
+        const double within = texel - std::floor(texel);
+        return within >= ROW_EDGE && 1 - within >= ROW_EDGE;
+    };
+    // A whole number of rows a pixel (a texel a pixel, most often) keeps every centre as far inside its
+    // row as the first, give or take the step's rounding.
+    const double drift = std::abs(step - std::round(step)) * double(count - 1);
+    const double within = start - std::floor(start);
+    if (within - drift >= ROW_EDGE && 1 - within - drift >= ROW_EDGE) return true;
+    for (int64_t n = 0; n < count; ++n)
+        if (!inside(start + double(n) * step)) return false;
+    return true;
+}
+
 } // namespace
 
 bool GlDevice::BandsOfQuad(const QuadBlending& blending, const uint8_t* quad, uint32_t stride,
@@ -1346,28 +1380,40 @@ bool GlDevice::BandsOfQuad(const QuadBlending& blending, const uint8_t* quad, ui
     out.clear();
     if (!CornersAlikeButPlace(quad, stride, blending.position->offset, blending.coordinates->offset))
         return false;
-    const std::vector<TexelCoverage::Kind>* rows = blending.texture->RowCoverageOf(texels);
-    if (!rows) return false;
-    // Each pixel centre well inside the quad's top and bottom edges, and its texture coordinate well
-    // inside one texel row: the bands' edges then lie between centres, and each band's own
-    // interpolation samples the rows the whole quad's does.
-    constexpr double EDGE = 1.0 / 64;
-    const double height = blending.texture->Desc().height;
+    // Pixel centres well inside the quad's top and bottom edges; centre first + n samples texel row
+    // start + n * step.
     const double first = std::ceil(place.top - 0.5) + 0.5, last = std::floor(place.bottom - 0.5) + 0.5;
-    if (first - place.top < EDGE || place.bottom - last < EDGE) return false;
+    if (first > last || first - place.top < ROW_EDGE || place.bottom - last < ROW_EDGE) return false;
+    const double height = blending.texture->Desc().height;
     const double perPixel = (place.vBottom - place.vTop) / (place.bottom - place.top);
-    for (double centre = first; centre <= last; centre += 1) {
-        const double texel = (place.vTop + (centre - place.top) * perPixel) * height;
-        const double row = std::floor(texel);
-        if (texel - row < EDGE || row + 1 - texel < EDGE || row < texels.top || row >= texels.bottom)
-            return false;
-        const QuadBlend blend = BlendOfKinds(diffuse, (*rows)[size_t(row) - size_t(texels.top)], blending);
+    const double start = (place.vTop + (first - place.top) * perPixel) * height, step = perPixel * height;
+    const int64_t count = int64_t(last - first) + 1;
+    const double end = start + double(count - 1) * step;
+    if (std::floor(std::min(start, end)) < texels.top || std::floor(std::max(start, end)) >= texels.bottom ||
+        !CentresInsideRows(start, step, count))
+        return false;
+    const TexelCoverage::RowRuns* runs = blending.texture->RowCoverageOf(texels);
+    if (!runs) return false;
+    for (int64_t n = 0; n < count;) {
+        const int32_t row = int32_t(std::floor(start + double(n) * step));
+        const auto run = std::prev(
+            std::upper_bound(runs->begin(), runs->end(), row,
+                             [](int32_t at, const TexelCoverage::RowRun& each) { return at < each.first; }));
+        // The first centre past the run: no centre lies near a row's edge, so none near where it ends.
+        int64_t next = count;
+        if (step > 0 && std::next(run) != runs->end())
+            next = int64_t(std::ceil((std::next(run)->first - start) / step));
+        else if (step < 0)
+            next = int64_t(std::floor((run->first - start) / step)) + 1;
+        next = std::clamp(next, n + 1, count);
+        const QuadBlend blend = BlendOfKinds(diffuse, run->kind, blending);
+        const double bottom = first + double(next - 1) + 0.5;
         if (!out.empty() && out.back().blend == blend)
-            out.back().bottom = centre + 0.5;
+            out.back().bottom = bottom;
         else
-            out.push_back(QuadBand{out.empty() ? place.top : centre - 0.5, centre + 0.5, blend});
+            out.push_back(QuadBand{out.empty() ? place.top : first + double(n) - 0.5, bottom, blend});
+        n = next;
     }
-    if (out.empty()) return false;
     out.back().bottom = place.bottom;
     for (const QuadBand& band : out)
         if (band.blend != QuadBlend::Blend) return out.size() > 1;
@@ -1531,7 +1577,8 @@ void GlDevice::CopyOverWindow(const Rect& texels) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     UnmaskColour();
     // The window's row 0 is its bottom.
-    CountedBlit(texels.left, texels.top, texels.right, texels.bottom, 0, height, width, 0, GL_NEAREST);
+    CountedBlit(sceneFences, texels.left, texels.top, texels.right, texels.bottom, 0, height, width, 0,
+                GL_NEAREST);
     // The whole surface over the whole window: the next frame may draw the surface there.
     const SurfaceDesc& shown = textures[0]->Level().Desc();
     if (texels.left == 0 && texels.top == 0 && shown.width == backBuffer->Desc().width &&
@@ -1696,6 +1743,7 @@ bool GlDevice::SamplesTextureOnly() const {
 
 void GlDevice::ApplyFramebuffer(bool clearsWholeTarget, bool withDepthStencil, bool placedWithDepthStencil) {
     if (dirty & DIRTY_FRAMEBUFFER) {
+        sceneFences.EndScene();
         PlaceWindowSurface(placedWithDepthStencil);
         PlaceBackBuffer(clearsWholeTarget, placedWithDepthStencil);
         if (DrawsToWindow() != drawingToWindow) {
@@ -1845,6 +1893,8 @@ void GlDevice::ApplyTextures() {
 }
 
 void GlDevice::BindTextureForUpload(GLuint name) {
+    // The texture may be drawn from in the scene under way.
+    sceneFences.EndScene();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, name);
     boundTextures[0] = name;
@@ -2063,6 +2113,7 @@ void GlDevice::MakePixelsCurrent(const GlSurface& surface) {
 
 void GlDevice::BindForRead(const GlSurface& surface) {
     MakePixelsCurrent(surface);
+    sceneFences.EndScene();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface.Name(), 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -2092,7 +2143,7 @@ Result GlDevice::StretchRect(Surface* source, const Rect* sourceRect, Surface* d
     bool sameSize = a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
     GLenum glFilter = !sameSize && filter == TEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
     UnmaskColour();
-    CountedBlit(a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom, glFilter);
+    CountedBlit(sceneFences, a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom, glFilter);
     dirty |= DIRTY_FRAMEBUFFER | DIRTY_RASTER;
     return OK;
 }

@@ -17,6 +17,7 @@
 #include "host/gpu/GlPackageProgram.h"
 #include "host/gpu/GlProgram.h"
 #include "host/gpu/GpuCommon.h"
+#include "host/gpu/SceneFences.h"
 #include "host/gpu/TexelCoverage.h"
 
 #include <optional>
@@ -60,8 +61,9 @@ class GlSurface : public Surface {
     // Whether a rectangle of texels is all clear or all opaque; always MIXED for a target, which draws
     // change, and for formats other than 32-bit colour with alpha.
     TexelCoverage::Kind CoverageOf(const Rect& texels);
-    // The coverage of each row of the rectangle, top first; null where it cannot be known.
-    const std::vector<TexelCoverage::Kind>* RowCoverageOf(const Rect& texels);
+    // The runs of rows of one coverage in the rectangle, top first, worked out once; null where they cannot
+    // be known.
+    const TexelCoverage::RowRuns* RowCoverageOf(const Rect& texels);
     void PixelsChanged() { coverage.Forget(); }
     bool IsDepth() const { return IsDepthFormat(desc.format) && !container; }
     const SurfaceDesc& Desc() const { return desc; }
@@ -479,7 +481,8 @@ class GlDevice : public DeviceBase {
     // A whole clear of the back buffer while the window holds the surface, not yet done.
     std::optional<std::array<float, 4>> waitingBackBufferClear;
     bool depthStencilAttached = false;
-    bool blendedDrawsLeaveDepthStencil = false; // see RasteriserRunsInCallingThread
+    bool blendedDrawsLeaveDepthStencil = false; // the software rasteriser has a fast path without it
+    SceneFences sceneFences;
     bool diffuseWhite = false; // the draw under way has an opaque white diffuse colour at every vertex
     RunColours runColours = RunColours::Interpolated;
     bool blendLeftOff = false; // the run under way covers with opaque fragments only

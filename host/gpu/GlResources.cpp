@@ -233,12 +233,12 @@ TexelCoverage::Kind GlSurface::CoverageOf(const Rect& texels) {
     return kind;
 }
 
-const std::vector<TexelCoverage::Kind>* GlSurface::RowCoverageOf(const Rect& texels) {
+const TexelCoverage::RowRuns* GlSurface::RowCoverageOf(const Rect& texels) {
     if (!CoverageKnowable(texels)) return nullptr;
-    if (const std::vector<TexelCoverage::Kind>* known = coverage.KnownRows(texels)) return known;
+    if (const TexelCoverage::RowRuns* known = coverage.KnownRows(texels)) return known;
     const std::vector<uint8_t> pixels = ReadTexels(texels);
     coverage.RememberRows(texels, TexelCoverage::OfRows(pixels.data(), size_t(texels.right - texels.left),
-                                                        size_t(texels.bottom - texels.top)));
+                                                        size_t(texels.bottom - texels.top), texels.top));
     return coverage.KnownRows(texels);
 }
 

@@ -18,11 +18,13 @@ TexelCoverage::Kind TexelCoverage::OfPixels(const uint8_t* bgra, size_t count) {
     return any == 0 ? CLEAR : all == 0xFF ? OPAQUE : MIXED;
 }
 
-std::vector<TexelCoverage::Kind> TexelCoverage::OfRows(const uint8_t* bgra, size_t width, size_t height) {
-    std::vector<Kind> rows(height);
-    for (size_t row = 0; row < height; ++row)
-        rows[row] = OfPixels(bgra + row * width * 4, width);
-    return rows;
+TexelCoverage::RowRuns TexelCoverage::OfRows(const uint8_t* bgra, size_t width, size_t height, int32_t top) {
+    RowRuns runs;
+    for (size_t row = 0; row < height; ++row) {
+        const Kind kind = OfPixels(bgra + row * width * 4, width);
+        if (runs.empty() || runs.back().kind != kind) runs.push_back(RowRun{top + int32_t(row), kind});
+    }
+    return runs;
 }
 
 uint64_t TexelCoverage::Key(const Rect& texels) {
@@ -40,15 +42,15 @@ void TexelCoverage::Remember(const Rect& texels, Kind kind) {
     known.emplace(Key(texels), kind);
 }
 
-const std::vector<TexelCoverage::Kind>* TexelCoverage::KnownRows(const Rect& texels) const {
+const TexelCoverage::RowRuns* TexelCoverage::KnownRows(const Rect& texels) const {
     auto found = knownRows.find(Key(texels));
     return found == knownRows.end() ? nullptr : &found->second;
 }
 
-void TexelCoverage::RememberRows(const Rect& texels, std::vector<Kind> rows) {
+void TexelCoverage::RememberRows(const Rect& texels, RowRuns runs) {
     // Rows are asked of the large pictures only: backdrops, a few a room.
     if (knownRows.size() >= KNOWN_ROWS_LIMIT) knownRows.clear();
-    knownRows.emplace(Key(texels), std::move(rows));
+    knownRows.emplace(Key(texels), std::move(runs));
 }
 
 } // namespace host::gpu

@@ -18,20 +18,26 @@ class TexelCoverage {
 
     // Of pixels in memory order B, G, R, A.
     static Kind OfPixels(const uint8_t* bgra, size_t count);
-    // Of each row of width pixels, top first.
-    static std::vector<Kind> OfRows(const uint8_t* bgra, size_t width, size_t height);
+    // Rows of one kind, from the row first to the next run's first or the rectangle's bottom.
+    struct RowRun {
+        int32_t first = 0;
+        Kind kind = MIXED;
+    };
+    using RowRuns = std::vector<RowRun>;
+    // Of the rows of width pixels each, top first; the top row is row top.
+    static RowRuns OfRows(const uint8_t* bgra, size_t width, size_t height, int32_t top);
 
     const Kind* Known(const Rect& texels) const;
     void Remember(const Rect& texels, Kind kind);
-    const std::vector<Kind>* KnownRows(const Rect& texels) const;
-    void RememberRows(const Rect& texels, std::vector<Kind> rows);
+    const RowRuns* KnownRows(const Rect& texels) const;
+    void RememberRows(const Rect& texels, RowRuns runs);
     void Forget() { known.clear(), knownRows.clear(); }
 
   private:
     static uint64_t Key(const Rect& texels);
 
     std::unordered_map<uint64_t, Kind> known; // the same pictures are asked about frame after frame
-    std::unordered_map<uint64_t, std::vector<Kind>> knownRows;
+    std::unordered_map<uint64_t, RowRuns> knownRows;
 };
 
 } // namespace host::gpu

@@ -423,7 +423,7 @@ bool Window_Open(int width, int height, const char* caption, bool resizable, boo
     // surface of its own: a pass into a window without them is the software rasteriser's fast one, and
     // the window's own, when asked for, are never tested but keep that fast path off, as filtered
     // pictures are drawn everywhere else.
-    host::gpu::PreferRasteriserInCallingThread();
+    host::gpu::ChooseRasteriserThreads();
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthStencil ? 24 : 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, depthStencil ? 8 : 0);

@@ -3,8 +3,8 @@
 // would end the next test's run at its first frame or message pump. And no test program writes into
 // the user's own save area: games run by a test (in process or as a child program) save under a
 // folder of the test program's own unless the test names another. llvmpipe rasterises in the calling
-// thread: tests run side by side, where more threads spend more than they save, and its threaded
-// rasteriser corrupts the heap now and then.
+// thread unless the run chose a count: tests run side by side, where more threads spend more than they
+// save.
 #include "Run/Run_Command.h"
 #include "Runner/Runner_Startup.h"
 #include "Base/ErrorReport.h"
@@ -32,7 +32,7 @@ TempFolder s_SaveArea;
 
 const bool s_Registered = [] {
     if (!s_SaveArea.Path().empty()) setenv("XDG_DATA_HOME", s_SaveArea.Path().c_str(), 1);
-    setenv("LP_NUM_THREADS", "0", 1);
+    setenv("LP_NUM_THREADS", "0", 0);
     testing::UnitTest::GetInstance()->listeners().Append(new ForgetEarlierEndings);
     return true;
 }();
