@@ -39,10 +39,10 @@ TEST_F(CourseSixAndEndingPlay, FrostParadeIsPlayedThroughDayAndNightToItsArrowAn
     // Only a course already marked can be chosen on the course page.
     run.saveFile = SaveFileWithCourses("111111");
     run.reseedRooms = "rm_course6";
-    run.lastFrame = kCourseSixFirstFrame + 6363 - 1;
+    run.lastFrame = kCourseSixFirstFrame + 7672 - 1;
     // Day on the checkpoint's plain (course frame 2900), night on the last stretch under the ice clowns
-    // (5300), the ending's veil (6363).
-    run.captureFrames = "4038,6438,7501";
+    // (5300), the ending's veil (7672).
+    run.captureFrames = "4038,6438,8810";
     const PlayOutcome outcome = Play(run, work.Path(), home.Path());
     ASSERT_EQ(outcome.program.exitCode, 0) << outcome.program.out << outcome.program.err << outcome.log;
     EXPECT_TRUE(InOrder(
@@ -52,7 +52,7 @@ TEST_F(CourseSixAndEndingPlay, FrostParadeIsPlayedThroughDayAndNightToItsArrowAn
     Image day, night, ending;
     ASSERT_TRUE(ReadPng(work / "shots/course6/frame_4038.png", day));
     ASSERT_TRUE(ReadPng(work / "shots/course6/frame_6438.png", night));
-    ASSERT_TRUE(ReadPng(work / "shots/course6/frame_7501.png", ending));
+    ASSERT_TRUE(ReadPng(work / "shots/course6/frame_8810.png", ending));
     EXPECT_GT(Brightness(day), 1.5 * Brightness(night)) << "night has fallen";
     EXPECT_GT(Brightness(night), 10) << "still in the course";
     EXPECT_EQ(Brightness(ending), 0) << "the close effect has left the course for the ending's veil";

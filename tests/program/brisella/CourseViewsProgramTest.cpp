@@ -1,7 +1,8 @@
 // Each course and palace as its recorded play shows it: the view that the room's follow rule takes
 // along the heroine's traced route keeps her walking line low on the screen, the HUD covers nothing she
 // passes, every pit falls away into the dark, the sky course shows one sun at most, the frost course's
-// nightfall is one sky with one sun or moon over its hills and dark pits.
+// nightfall is one sky with one sun or moon over its hills and dark pits, and its ice clowns throw at her
+// only from where she sees them.
 #include "PlayThrough.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/TempFolder.h"
@@ -299,7 +300,8 @@ struct CourseCase {
     bool surface; // a tall course whose long surface stretches keep her walking line low all the same
     bool oneSun;  // its sun is in a sky that repeats sideways
     bool nightfall;
-    bool arrow; // its play ends at an arrow, with the course-clear text
+    bool arrow;    // its play ends at an arrow, with the course-clear text
+    bool shooters; // its ice clowns' throws are followed through the trace
     std::function<CoursePlay()> play;
 };
 
@@ -351,15 +353,21 @@ std::string FramesToCapture(const CoursePlay& play) {
 }
 
 const CourseCase kCourseViews[] = {
-    {"rm_course1", false, false, false, false, true, [] { return CourseFromTheTitle(1, 2770, "course1"); }},
-    {"rm_course2", false, false, false, false, true, [] { return CourseFromTheTitle(2, 2400, "course2"); }},
-    {"rm_course3", true, false, true, false, true, [] { return CourseFromTheTitle(3, 5300, "course3"); }},
-    {"rm_course4", false, false, false, false, true, [] { return CourseFromTheTitle(4, 5920, "course4"); }},
-    {"rm_course5", true, true, false, false, true, [] { return CourseFromTheTitle(5, 7998, "course5"); }},
-    {"rm_course6", true, false, false, true, true, [] { return CourseFromTheTitle(6, 6363, "course6"); }},
-    {"rm_yellow_palace", false, false, false, false, false, YellowPalace},
-    {"rm_red_palace", false, false, false, false, false, RedPalace},
-    {"rm_blue_palace", false, false, false, false, false, BluePalace},
+    {"rm_course1", false, false, false, false, true, false,
+     [] { return CourseFromTheTitle(1, 2770, "course1"); }},
+    {"rm_course2", false, false, false, false, true, false,
+     [] { return CourseFromTheTitle(2, 2400, "course2"); }},
+    {"rm_course3", true, false, true, false, true, false,
+     [] { return CourseFromTheTitle(3, 5300, "course3"); }},
+    {"rm_course4", false, false, false, false, true, false,
+     [] { return CourseFromTheTitle(4, 5920, "course4"); }},
+    {"rm_course5", true, true, false, false, true, false,
+     [] { return CourseFromTheTitle(5, 7998, "course5"); }},
+    {"rm_course6", true, false, false, true, true, true,
+     [] { return CourseFromTheTitle(6, 7672, "course6"); }},
+    {"rm_yellow_palace", false, false, false, false, false, false, YellowPalace},
+    {"rm_red_palace", false, false, false, false, false, false, RedPalace},
+    {"rm_blue_palace", false, false, false, false, false, false, BluePalace},
 };
 
 // The captured frame nearest to `frame` over a pit.
@@ -399,6 +407,124 @@ bool SunInColumn(const Image& image, int x) {
         bright += p[2] > 200 && p[1] > 190 && p[0] < 0.8 * p[2];
     }
     return bright >= 4;
+}
+
+// An ice clown or an orb followed through the trace from frame to frame.
+struct Followed {
+    double x, y;
+    double dx = 0, dy = 0; // its motion over the last frame
+    int thrower = -1;      // for an orb once thrown: the clown that threw it
+    double distanceToHer = 0;
+};
+
+// Matches the frame's positions to the followed instances, nearest pairs first, measured from where each
+// would be had it kept last frame's motion; a position that matches none starts a new one. Returns the
+// index of each position.
+std::vector<size_t> FollowInstances(std::vector<Followed>& followed,
+                                    const std::vector<std::pair<double, double>>& at, double reach) {
+    struct Pairing {
+        double distance;
+        size_t point, instance;
+    };
+    std::vector<Pairing> pairings;
+    for (size_t p = 0; p < at.size(); ++p)
+        for (size_t i = 0; i < followed.size(); ++i) {
+            const double d = std::hypot(followed[i].x + followed[i].dx - at[p].first,
+                                        followed[i].y + followed[i].dy - at[p].second);
+            if (d <= reach) pairings.push_back({d, p, i});
+        }
+    std::sort(pairings.begin(), pairings.end(),
+              [](const Pairing& a, const Pairing& b) { return a.distance < b.distance; });
+    std::vector<size_t> which(at.size(), SIZE_MAX);
+    std::vector<bool> taken(followed.size(), false);
+    for (const Pairing& pairing : pairings) {
+        if (which[pairing.point] != SIZE_MAX || taken[pairing.instance]) continue;
+        which[pairing.point] = pairing.instance;
+        taken[pairing.instance] = true;
+    }
+    for (size_t p = 0; p < at.size(); ++p) {
+        if (which[p] != SIZE_MAX) continue;
+        which[p] = followed.size();
+        followed.push_back({at[p].first, at[p].second});
+    }
+    for (size_t p = 0; p < at.size(); ++p) {
+        Followed& one = followed[which[p]];
+        one.dx = at[p].first - one.x;
+        one.dy = at[p].second - one.y;
+        one.x = at[p].first;
+        one.y = at[p].second;
+    }
+    return which;
+}
+
+// The ice clowns' throws at her that the player could not see coming. An orb is thrown on the first frame
+// it moves, by the clown nearest where it hung, and flies at her while it is on the screen and comes
+// nearer to her (her middle, 32 pixels over her feet); a frozen clown is missing from the trace and keeps
+// its place until it wakes. Each throw's clown must be in sight, whole on the screen and clear of the
+// HUD, as it throws and while its orb flies at her, and no more than two orbs fly at her at once.
+std::vector<std::string> ThrowsOutOfSight(const std::vector<TracePoint>& points, const std::string& room,
+                                          const std::vector<ViewAt>& route, const RoomView& rv, int* throws) {
+    std::map<long long, std::vector<std::pair<double, double>>> clownsOn, orbsOn;
+    for (const TracePoint& point : points) {
+        if (point.room != room) continue;
+        if (point.object == "obj_ice_clown") clownsOn[point.frame].push_back({point.x, point.y});
+        if (point.object == "obj_mage_clown_spell") orbsOn[point.frame].push_back({point.x, point.y});
+    }
+    const std::vector<ScreenRect> hud = HudBoxes(rv);
+    std::vector<Followed> clowns, orbs;
+    std::vector<std::string> faults;
+    *throws = 0;
+    for (const ViewAt& at : route) {
+        // The clown's whole picture (48 by 64 about its middle) on the screen, clear of the HUD.
+        auto inSight = [&](const Followed& clown) {
+            const ScreenRect box{clown.x - 24 - at.viewLeft, clown.y - 32 - at.viewTop,
+                                 clown.x + 24 - at.viewLeft, clown.y + 32 - at.viewTop};
+            return box.left >= 0 && box.top >= 0 && box.right <= rv.viewWidth &&
+                   box.bottom <= rv.viewHeight &&
+                   std::none_of(hud.begin(), hud.end(), [&](const ScreenRect& h) { return h.Overlaps(box); });
+        };
+        auto where = [&](const Followed& clown) {
+            return std::to_string(int(clown.x - at.viewLeft)) + "," +
+                   std::to_string(int(clown.y - at.viewTop)) + " on the screen on frame " +
+                   std::to_string(at.frame);
+        };
+        FollowInstances(clowns, clownsOn[at.frame], 12);
+        const size_t knownOrbs = orbs.size();
+        const std::vector<size_t> orbIndex = FollowInstances(orbs, orbsOn[at.frame], 12);
+        std::vector<Followed> next;
+        int atHer = 0;
+        for (const size_t index : orbIndex) {
+            Followed orb = orbs[index];
+            const bool known = index < knownOrbs;
+            const double distance = std::hypot(orb.x - at.x, orb.y - (at.y - 32));
+            if (known && orb.thrower < 0 && std::hypot(orb.dx, orb.dy) > 2) {
+                // Thrown: by the clown nearest where it hung.
+                double nearest = 1e9;
+                for (size_t c = 0; c < clowns.size(); ++c) {
+                    const double d =
+                        std::hypot(clowns[c].x - (orb.x - orb.dx), clowns[c].y - (orb.y - orb.dy));
+                    if (d < nearest) nearest = d, orb.thrower = int(c);
+                }
+                ++*throws;
+                if (orb.thrower >= 0 && !inSight(clowns[size_t(orb.thrower)]))
+                    faults.push_back("an orb thrown by the clown at " + where(clowns[size_t(orb.thrower)]));
+            }
+            const bool onScreen = orb.x >= at.viewLeft && orb.x <= at.viewLeft + rv.viewWidth &&
+                                  orb.y >= at.viewTop && orb.y <= at.viewTop + rv.viewHeight;
+            if (orb.thrower >= 0 && known && onScreen && distance < orb.distanceToHer) {
+                ++atHer;
+                if (!inSight(clowns[size_t(orb.thrower)]))
+                    faults.push_back("an orb flies at her from the clown at " +
+                                     where(clowns[size_t(orb.thrower)]));
+            }
+            orb.distanceToHer = distance;
+            next.push_back(orb);
+        }
+        orbs = next;
+        if (atHer > 2)
+            faults.push_back(std::to_string(atHer) + " orbs fly at her on frame " + std::to_string(at.frame));
+    }
+    return faults;
 }
 
 class CourseView : public ::testing::TestWithParam<CourseCase> {
@@ -563,7 +689,8 @@ TEST_P(CourseView, TheViewFramesTheRouteAndTheHudCoversNothingOnIt) {
     ASSERT_TRUE(rv) << course.room;
     const CoursePlay play = course.play();
     PlayRun run = play.run;
-    run.traceObjects = "obj_brisella,obj_bonus_pipe";
+    run.traceObjects = course.shooters ? "obj_brisella,obj_bonus_pipe,obj_ice_clown,obj_mage_clown_spell"
+                                       : "obj_brisella,obj_bonus_pipe";
     run.timeoutSeconds = 280;
     run.captureFrames = FramesToCapture(play);
     const PlayOutcome outcome = Play(run, work.Path(), home.Path());
@@ -599,6 +726,12 @@ TEST_P(CourseView, TheViewFramesTheRouteAndTheHudCoversNothingOnIt) {
     if (course.oneSun) ExpectOneSun(run, route);
     if (course.nightfall) ExpectOneSkyThroughNightfall(run, route, rows, *rv);
     if (course.arrow) ExpectClearTextClearOfThePipes(points, course.room, route, *rv);
+    if (course.shooters) {
+        int throws = 0;
+        for (const std::string& fault : ThrowsOutOfSight(points, course.room, route, *rv, &throws))
+            ADD_FAILURE() << fault;
+        EXPECT_GE(throws, 12) << "both orbs of each of the six clowns thrown at her";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rooms, CourseView, ::testing::ValuesIn(kCourseViews),

@@ -167,9 +167,9 @@ const CourseInGame kCoursesInGame[kCourseCount] = {{"course1.txt", kCourseOneFir
                                                    {"course5.txt", 17636},
                                                    {"course6.txt", 25609}};
 
-// From the last course's first frame: the ending's room starts on its frame 6357; the closing message
+// From the last course's first frame: the ending's room starts on its frame 7666; the closing message
 // takes Enter from the ending's 4920th step; the fade reaches the title within 100 steps.
-constexpr int32_t kEndingAfterCourseSix = 6357 - 1;
+constexpr int32_t kEndingAfterCourseSix = 7666 - 1;
 constexpr int32_t kEnterAfterEnding = 4950;
 constexpr int32_t kTitleAfterEnter = 100;
 // The second NEW GAME's card plays the first course's song 594 frames after the title starts.
