@@ -296,13 +296,13 @@ int Suns(const Image& image, int belowRow) {
 // A course's way in from a fresh start and what its play must show. Every course's pits are checked.
 struct CourseCase {
     const char* room;
-    bool tall;    // a course that climbs and drops through several bands of height
-    bool surface; // a tall course whose long surface stretches keep her walking line low all the same
-    bool oneSun;  // its sun is in a sky that repeats sideways
-    bool nightfall;
-    bool arrow;    // its play ends at an arrow, with the course-clear text
-    bool shooters; // its ice clowns' throws are followed through the trace
     std::function<CoursePlay()> play;
+    bool tall = false;    // a course that climbs and drops through several bands of height
+    bool surface = false; // a tall course whose long surface stretches keep her walking line low all the same
+    bool oneSun = false;  // its sun is in a sky that repeats sideways
+    bool nightfall = false;
+    bool arrow = false;    // its play ends at an arrow, with the course-clear text
+    bool shooters = false; // its ice clowns' throws are followed through the trace
 };
 
 // The blue palace is entered straight from the title's first frame; the yellow one through the first
@@ -353,21 +353,28 @@ std::string FramesToCapture(const CoursePlay& play) {
 }
 
 const CourseCase kCourseViews[] = {
-    {"rm_course1", false, false, false, false, true, false,
-     [] { return CourseFromTheTitle(1, 2770, "course1"); }},
-    {"rm_course2", false, false, false, false, true, false,
-     [] { return CourseFromTheTitle(2, 2400, "course2"); }},
-    {"rm_course3", true, false, true, false, true, false,
-     [] { return CourseFromTheTitle(3, 5300, "course3"); }},
-    {"rm_course4", false, false, false, false, true, false,
-     [] { return CourseFromTheTitle(4, 5920, "course4"); }},
-    {"rm_course5", true, true, false, false, true, false,
-     [] { return CourseFromTheTitle(5, 7998, "course5"); }},
-    {"rm_course6", true, false, false, true, true, true,
-     [] { return CourseFromTheTitle(6, 7672, "course6"); }},
-    {"rm_yellow_palace", false, false, false, false, false, false, YellowPalace},
-    {"rm_red_palace", false, false, false, false, false, false, RedPalace},
-    {"rm_blue_palace", false, false, false, false, false, false, BluePalace},
+    {.room = "rm_course1", .play = [] { return CourseFromTheTitle(1, 2770, "course1"); }, .arrow = true},
+    {.room = "rm_course2", .play = [] { return CourseFromTheTitle(2, 2400, "course2"); }, .arrow = true},
+    {.room = "rm_course3",
+     .play = [] { return CourseFromTheTitle(3, 5300, "course3"); },
+     .tall = true,
+     .oneSun = true,
+     .arrow = true},
+    {.room = "rm_course4", .play = [] { return CourseFromTheTitle(4, 5920, "course4"); }, .arrow = true},
+    {.room = "rm_course5",
+     .play = [] { return CourseFromTheTitle(5, 7998, "course5"); },
+     .tall = true,
+     .surface = true,
+     .arrow = true},
+    {.room = "rm_course6",
+     .play = [] { return CourseFromTheTitle(6, 7672, "course6"); },
+     .tall = true,
+     .nightfall = true,
+     .arrow = true,
+     .shooters = true},
+    {.room = "rm_yellow_palace", .play = YellowPalace},
+    {.room = "rm_red_palace", .play = RedPalace},
+    {.room = "rm_blue_palace", .play = BluePalace},
 };
 
 // The captured frame nearest to `frame` over a pit.
