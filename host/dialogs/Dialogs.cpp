@@ -1,5 +1,6 @@
 #include "host/dialogs/Dialogs.h"
 #include "host/dialogs/DialogsZenity.h"
+#include "host/fs/Fs.h"
 #include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
@@ -10,11 +11,6 @@ namespace host {
 
 namespace {
 bool nonInteractive = false;
-
-bool TestRun() {
-    const char* flag = getenv("VEL_TEST");
-    return flag && strcmp(flag, "1") == 0;
-}
 
 // ---- Scripted back end ----
 

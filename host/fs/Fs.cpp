@@ -259,13 +259,13 @@ std::string Locale_Name() {
     return "";
 }
 
-namespace {
-UrlLauncher urlLauncher = nullptr;
-
 bool TestRun() {
     const char* flag = std::getenv("VEL_TEST");
     return flag && std::strcmp(flag, "1") == 0;
 }
+
+namespace {
+UrlLauncher urlLauncher = nullptr;
 
 bool StartsWithNoCase(const char* text, const char* prefix) {
     return strncasecmp(text, prefix, strlen(prefix)) == 0;

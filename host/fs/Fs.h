@@ -7,6 +7,9 @@
 
 namespace host {
 
+// A test run (VEL_TEST=1 in the environment): nothing waits for a person or reaches past this machine.
+bool TestRun();
+
 // The root under which each game keeps its save area: $XDG_DATA_HOME, else ~/.local/share.
 // Empty when neither the variable nor a home folder is known.
 std::string DataHomeRoot();

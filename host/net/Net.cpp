@@ -1,4 +1,5 @@
 #include "host/net/Net.h"
+#include "host/fs/Fs.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -104,10 +105,7 @@ int32_t Wait(Handle handle, short events, int32_t milliseconds) {
 // Test runs (VEL_TEST=1) reach this machine only: no name look-ups, nothing sent or connected to an
 // address outside 127.0.0.0/8, and broadcasts go to 127.0.0.1.
 bool LoopbackOnly() {
-    static const bool testRun = [] {
-        const char* flag = std::getenv("VEL_TEST");
-        return flag && std::strcmp(flag, "1") == 0;
-    }();
+    static const bool testRun = TestRun();
     return testRun;
 }
 
