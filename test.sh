@@ -48,8 +48,7 @@ optimised_tests=$!
 mkdir -p "$sanitized"
 sanitized_built=true
 # It writes its generated sources (the game's package first) with the optimised tree's writers: its own
-# packer, compiled with the checks, is still built for the tests that run it, but no longer holds up the
-# game's code.
+# packer is still built for the tests that run it, but no longer holds up the game's code.
 configure_and_build "$sanitized" -DCMAKE_BUILD_TYPE=Debug -DVEL_SANITIZE=ON -DVEL_BUILD_BENCH=OFF \
   -DVEL_GENERATORS_FROM="$optimised" \
   > "$sanitized/build.log" 2>&1 || sanitized_built=false

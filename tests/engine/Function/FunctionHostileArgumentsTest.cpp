@@ -7,7 +7,6 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include "host/dialogs/Dialogs.h"
 #include "Buffer/Buffer_Manager.h"
 #include "DataStructuresSupport.h"
 #include "HostileArguments.h"
@@ -44,11 +43,7 @@ bool LongByDesign(const std::string& name, const std::vector<const Labelled*>& a
 struct HostileArguments : SaveAreaTest {
     void SetUp() override {
         SaveAreaTest::SetUp();
-        CommandLine_ResetAll();
-        // As a "-headless" run: the dialog built-ins answer from the script, never open a window (or
-        // start a helper program) that waits for a person.
-        CommandLine.headless = true;
-        host::SetNonInteractive(true);
+        StartAsHeadlessRun();
         consoles.Install();
         BuiltinFunction_FreeAll();
         RegisterDecodingFamilies();

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <set>
-#include "host/dialogs/Dialogs.h"
 #include "Graphics_API/Buffer_Vertex.h"
 #include "HostileArguments.h"
 #include "Network/Network.h"
@@ -88,11 +87,7 @@ struct HostileGameArguments : RendererTest {
     void SetUp() override {
         RendererTest::SetUp();
         covered = DecodingFamilyNames();
-        CommandLine_ResetAll();
-        // As a "-headless" run: the dialog built-ins answer from the script, never open a window (or
-        // start a helper program) that waits for a person.
-        CommandLine.headless = true;
-        host::SetNonInteractive(true);
+        StartAsHeadlessRun();
         consoles.Install();
         InitVELFunctions();
         indexed = Options.spatialIndex;
@@ -142,10 +137,7 @@ struct HostileGameArguments : RendererTest {
         // A hostile text can name a real address ("1" is 0.0.0.1), and a network may answer any address
         // (a proxy does) and then stay silent: a blocking connect would wait its whole handshake time.
         // The connects go on without waiting; the handshake is the loopback tests' to check.
-        if (name.rfind("network_connect", 0) == 0) {
-            Network_ConnectTimeout = 1;
-            Network_NonBlockingConnect = true;
-        }
+        if (name.rfind("network_connect", 0) == 0) Network_NonBlockingConnect = true;
         bounded.Call(id, name, args, destroyedCaller ? destroyedCaller : InstanceById(100001));
         PendingRoomChange = -1;
         // What each call drew is let go at once: kept for the whole walk, the draws would fill the memory.

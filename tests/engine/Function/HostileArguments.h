@@ -25,6 +25,7 @@
 #include "Function/Function_Math.h"
 #include "Function/Function_Misc.h"
 #include "Platform/MemoryManager.h"
+#include "host/dialogs/Dialogs.h"
 
 #if defined(VEL_SANITIZED_TREE)
 inline constexpr bool kSanitized = true;
@@ -44,6 +45,14 @@ struct Labelled {
 };
 
 // The name and argument count a built-in was registered with.
+// The walks run as a "-headless" run does: the dialog built-ins answer from the script and never open a
+// window (or start a helper program) that waits for a person.
+inline void StartAsHeadlessRun() {
+    CommandLine_ResetAll();
+    CommandLine.headless = true;
+    host::SetNonInteractive(true);
+}
+
 inline std::pair<std::string, int32_t> Registered(int32_t id) {
     char* name = nullptr;
     BuiltinFunctionCode code = nullptr;
