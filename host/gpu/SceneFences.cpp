@@ -5,8 +5,12 @@
 namespace host::gpu {
 namespace {
 
-// More scenes than the driver keeps in flight: past this the oldest is waited for.
-constexpr size_t MOST_HELD = 256;
+// The most scenes left in flight; past this the oldest is waited for. The driver makes a new scene
+// whenever all it has are busy and keeps each one, with its bins and a hold on every texture it drew from,
+// until it takes that scene again: scenes let run far ahead kept 35 to 70 MB more at the courses' peaks,
+// and the pages of a course left behind. A thread binning far ahead also takes the cores from the
+// drawing threads, which wait for each other at every scene's end (frames of 20 to 90 ms on 2 cores).
+constexpr size_t MOST_IN_FLIGHT = 4;
 
 bool SeenDone(GLsync sync) {
     GLint status = GL_UNSIGNALED;
@@ -23,7 +27,7 @@ void SceneFences::EndScene() {
     scene.asked = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     scene.keeper = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     held.push_back(scene);
-    if (held.size() > MOST_HELD) glClientWaitSync(held[1].asked, 0, UINT64_MAX);
+    if (held.size() > MOST_IN_FLIGHT) glClientWaitSync(held[1].asked, 0, UINT64_MAX);
     ReleaseFencesBeforeLastDone();
 }
 

@@ -22,7 +22,8 @@ class SceneFences {
     // Whether scenes are ended through kept fences; off, EndScene does nothing.
     void Keep(bool on) { kept = on; }
     // Ends the driver's scene under way: called before what would end it anyway (a change of the
-    // framebuffer's attachments, a read, an upload, a flush) and after a blit, which ends its own.
+    // framebuffer's attachments, a read, an upload, a flush) and after a blit, which ends its own. Waits
+    // for an older scene when too many are in flight.
     void EndScene();
     // Once every scene is done (after glFinish): lets go of every fence.
     void ReleaseAll();
