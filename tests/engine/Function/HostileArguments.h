@@ -44,7 +44,6 @@ struct Labelled {
     vel::Value value;
 };
 
-// The name and argument count a built-in was registered with.
 // The walks run as a "-headless" run does: the dialog built-ins answer from the script and never open a
 // window (or start a helper program) that waits for a person.
 inline void StartAsHeadlessRun() {
@@ -53,6 +52,7 @@ inline void StartAsHeadlessRun() {
     host::SetNonInteractive(true);
 }
 
+// The name and argument count a built-in was registered with.
 inline std::pair<std::string, int32_t> Registered(int32_t id) {
     char* name = nullptr;
     BuiltinFunctionCode code = nullptr;
