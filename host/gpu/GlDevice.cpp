@@ -187,9 +187,10 @@ bool HasClipControl() {
     return false;
 }
 
-// Blits copy whole pixels whatever the colour write mask says.
-void UnmaskColour() {
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+// How many times its extent the GL viewport spans: four where that fits and the extent is even, so
+// that the viewport keeps its centre on whole pixels and positions shrink by a power of two, exactly.
+GLsizei ViewportReach(uint32_t extent, GLint most) {
+    return extent % 2 == 0 && int64_t(extent) * 4 <= most ? 4 : 1;
 }
 
 std::array<float, 4> ClearColour(uint32_t argb) {
@@ -351,6 +352,9 @@ void GlDevice::InitGlState() {
     glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     // Flat shading takes the first vertex's colour, as Direct3D does.
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    GLint viewportDims[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewportDims);
+    mostViewport = std::min(viewportDims[0], viewportDims[1]);
     // GL's window y runs down the screen here, so what winds clockwise on the screen is counter-clockwise
     // to GL: a back face.
     glFrontFace(GL_CW);
@@ -486,7 +490,7 @@ Result GlDevice::Present() {
         const SurfaceDesc& desc = backBuffer->Desc();
         BindForRead(*backBuffer.Get());
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        UnmaskColour();
+        WriteEveryPixel();
         // Row 0 of every target is the top; row 0 of the window is its bottom.
         bool sameSize =
             static_cast<uint32_t>(width) == desc.width && static_cast<uint32_t>(height) == desc.height;
@@ -558,7 +562,7 @@ void GlDevice::CopyWindowInto(GlSurface& surface) {
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     GLenum first = GL_COLOR_ATTACHMENT0;
     glDrawBuffers(1, &first);
-    UnmaskColour();
+    WriteEveryPixel();
     // The window's row 0 is its bottom.
     CountedBlit(sceneFences, 0, 0, width, height, 0, height, width, 0, GL_NEAREST);
     dirty |= DIRTY_FRAMEBUFFER | DIRTY_VIEWPORT | DIRTY_RASTER;
@@ -671,7 +675,7 @@ Result GlDevice::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stenci
     glEnable(GL_SCISSOR_TEST);
     glScissor(viewport.x, FramebufferY(viewport.y, viewport.height), viewport.width, viewport.height);
     glClear(mask);
-    glDisable(GL_SCISSOR_TEST);
+    EndScissor();
     dirty |= DIRTY_RASTER | DIRTY_DEPTH | DIRTY_STENCIL;
     return OK;
 }
@@ -718,7 +722,7 @@ void GlDevice::ClearWaitingWindow() {
     waitingWindowClear.reset();
     sceneFences.EndScene();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    UnmaskColour();
+    WriteEveryPixel();
     glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
     glClear(GL_COLOR_BUFFER_BIT);
     sceneFences.EndScene();
@@ -752,7 +756,7 @@ void GlDevice::ClearWaiting(const GlSurface& surface) {
     sceneFences.EndScene();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, clearFramebuffer);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface.Name(), 0);
-    UnmaskColour();
+    WriteEveryPixel();
     glClearBufferfv(GL_COLOR, 0, rgba->data());
     sceneFences.EndScene();
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
@@ -767,7 +771,7 @@ void GlDevice::ClearWaitingTargets() {
         const std::array<float, 4>* rgba = targets[slot] ? WaitingClearOf(*targets[slot].Get()) : nullptr;
         if (!rgba) continue;
         // In the draw's own framebuffer, so that the driver does it with the draws that follow.
-        UnmaskColour();
+        WriteEveryPixel();
         glClearBufferfv(GL_COLOR, GLint(slot), rgba->data());
         dirty |= DIRTY_RASTER;
         DropWaitingClear(*targets[slot].Get());
@@ -811,7 +815,7 @@ void GlDevice::ClearPendingDepth() {
     glEnable(GL_SCISSOR_TEST);
     glScissor(clear.x, clear.y, clear.width, clear.height);
     glClear(clear.mask);
-    glDisable(GL_SCISSOR_TEST);
+    EndScissor();
     if (!covered) {
         sceneFences.EndScene();
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
@@ -1129,11 +1133,9 @@ const VertexElement* GlDevice::DiffuseElement() const {
 
 GlDevice::RunColours GlDevice::TriangleColours(const uint8_t* triangle, uint32_t stride,
                                                const VertexElement& diffuse) const {
-    uint32_t colours[3];
     for (uint32_t corner = 0; corner < 3; ++corner)
-        colours[corner] = VertexColour(triangle, corner, stride, diffuse);
-    if (colours[0] != colours[1] || colours[0] != colours[2]) return RunColours::Interpolated;
-    return colours[0] == 0xFFFFFFFFu ? RunColours::White : RunColours::PerTriangle;
+        if (VertexColour(triangle, corner, stride, diffuse) != 0xFFFFFFFFu) return RunColours::Interpolated;
+    return RunColours::White;
 }
 
 Result GlDevice::DrawTrianglesInRuns(uint32_t triangles, GLuint buffer, uint32_t offset, uint32_t firstVertex,
@@ -1142,9 +1144,9 @@ Result GlDevice::DrawTrianglesInRuns(uint32_t triangles, GLuint buffer, uint32_t
     // ones, and blended pictures whose texels are all opaque, which need not blend, or all clear, which
     // change nothing: each run of triangles is drawn the leanest way that gives its very pixels.
     const VertexElement* diffuse = packageProgram ? nullptr : DiffuseElement();
-    uint64_t keys[3] = {};
+    uint64_t keys[2] = {};
     if (diffuse) {
-        for (RunColours colours : {RunColours::Interpolated, RunColours::White, RunColours::PerTriangle})
+        for (RunColours colours : {RunColours::Interpolated, RunColours::White})
             keys[static_cast<int>(colours)] = ProgramKey(colours).Packed();
     }
     QuadBlending blending;
@@ -1575,7 +1577,7 @@ void GlDevice::CopyOverWindow(const Rect& texels) {
     const auto height = static_cast<GLint>(backBuffer->Desc().height);
     BindForRead(textures[0]->Level());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    UnmaskColour();
+    WriteEveryPixel();
     // The window's row 0 is its bottom.
     CountedBlit(sceneFences, texels.left, texels.top, texels.right, texels.bottom, 0, height, width, 0,
                 GL_NEAREST);
@@ -1631,12 +1633,10 @@ uint8_t GlDevice::AlphaTestFunction() const {
 }
 
 FixedFunctionKey GlDevice::ProgramKey(RunColours colours) const {
-    FixedFunctionKey key = CurrentKey(colours == RunColours::White);
-    // A colour alike at the three corners interpolates to itself where w is one everywhere: the provoking
-    // vertex's colour is the same, without interpolating it.
-    if (colours == RunColours::PerTriangle && !key.lighting && !key.pretransformed && OrthographicW())
-        key.flatShading = true;
-    return key;
+    // A tinted or faded picture keeps its colour interpolated, though it is one colour: the software
+    // rasteriser takes two triangles for a rectangle, and draws it on its fast path, only when no input
+    // is flat.
+    return CurrentKey(colours == RunColours::White);
 }
 
 FixedFunctionKey GlDevice::CurrentKey() const {
@@ -1757,6 +1757,7 @@ void GlDevice::ApplyFramebuffer(bool clearsWholeTarget, bool withDepthStencil, b
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawingToWindow ? 0 : drawFramebuffer);
     if (!(dirty & DIRTY_FRAMEBUFFER)) return;
     dirty &= ~DIRTY_FRAMEBUFFER;
+    if (depthStencilAttached != (withDepthStencil && !drawingToWindow)) dirty |= DIRTY_VIEWPORT;
     depthStencilAttached = withDepthStencil && !drawingToWindow;
     if (drawingToWindow) return;
     GLenum drawBuffers[4];
@@ -1776,14 +1777,45 @@ void GlDevice::ApplyFramebuffer(bool clearsWholeTarget, bool withDepthStencil, b
 }
 
 void GlDevice::ApplyViewport() {
-    glViewport(viewport.x, FramebufferY(viewport.y, viewport.height), viewport.width, viewport.height);
+    // The driver takes every draw with a corner outside the viewport down its clipping path, where two
+    // triangles are no longer drawn as one rectangle, and a scrolling room has pictures across the edges
+    // in every frame. The GL viewport reaches further about the same centre and the vertex stage shrinks
+    // positions as much, exactly, so each lands on the very pixel it did; a scissor keeps the draws
+    // inside the viewport. With depth and stencil attached there is no fast path to gain, and the
+    // driver's clipping at the viewport's own edges keeps the texels it has always sampled there.
+    const bool depthStencilInPlace = depthStencilAttached || (drawingToWindow && windowHasDepthStencil);
+    const GLint most = depthStencilInPlace ? 0 : mostViewport;
+    const GLsizei reachX = ViewportReach(viewport.width, most);
+    const GLsizei reachY = ViewportReach(viewport.height, most);
+    const GLint y = FramebufferY(viewport.y, viewport.height);
+    glViewport(GLint(int64_t(viewport.x) - int64_t(reachX - 1) * viewport.width / 2),
+               GLint(y - int64_t(reachY - 1) * viewport.height / 2), GLsizei(reachX * viewport.width),
+               GLsizei(reachY * viewport.height));
     glDepthRange(viewport.minZ, viewport.maxZ);
+    if (reachX > 1 || reachY > 1) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(viewport.x, y, viewport.width, viewport.height);
+        drawScissor = true;
+    }
+    uniforms.fixup[2] = 1.0f / float(reachX);
+    uniforms.fixup[3] = -1.0f / float(reachY);
     SetFixup(linesDrawn);
     uniforms.viewport[0] = static_cast<float>(viewport.x);
     uniforms.viewport[1] = static_cast<float>(viewport.y);
     uniforms.viewport[2] = static_cast<float>(viewport.width);
     uniforms.viewport[3] = static_cast<float>(viewport.height);
     ++uniforms.viewportVersion;
+}
+
+void GlDevice::WriteEveryPixel() {
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (drawScissor) EndScissor();
+}
+
+void GlDevice::EndScissor() {
+    glDisable(GL_SCISSOR_TEST);
+    if (drawScissor) dirty |= DIRTY_VIEWPORT;
+    drawScissor = false;
 }
 
 void GlDevice::SetFixup(bool lines) {
@@ -2142,7 +2174,7 @@ Result GlDevice::StretchRect(Surface* source, const Rect* sourceRect, Surface* d
     glDrawBuffers(1, &first);
     bool sameSize = a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
     GLenum glFilter = !sameSize && filter == TEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
-    UnmaskColour();
+    WriteEveryPixel();
     CountedBlit(sceneFences, a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom, glFilter);
     dirty |= DIRTY_FRAMEBUFFER | DIRTY_RASTER;
     return OK;

@@ -327,6 +327,10 @@ class GlDevice : public DeviceBase {
     GLint FramebufferY(int64_t top, int64_t height) const;
     void ApplyViewport();
     void SetFixup(bool lines);
+    // Blits and clears write every pixel asked, whatever the colour mask or the draws' scissor say.
+    void WriteEveryPixel();
+    // Leaves the scissor test off; the next draw sets its own again.
+    void EndScissor();
     void ApplyBlend();
     void ApplyDepth();
     void ApplyStencil();
@@ -345,9 +349,8 @@ class GlDevice : public DeviceBase {
     // white at every vertex).
     FixedFunctionKey CurrentKey() const;
     FixedFunctionKey CurrentKey(bool white) const;
-    // How a run of triangles has its diffuse colour: varying over a triangle, opaque white everywhere, or
-    // one colour over each triangle.
-    enum class RunColours : uint8_t { Interpolated = 0, White = 1, PerTriangle = 2 };
+    // How a run of triangles has its diffuse colour: any colours, or opaque white everywhere.
+    enum class RunColours : uint8_t { Interpolated = 0, White = 1 };
     // The key of the program that draws a run of triangles with such colours.
     FixedFunctionKey ProgramKey(RunColours colours) const;
     const VertexElement* DiffuseElement() const; // null where it is not a packed colour of stream 0
@@ -481,6 +484,8 @@ class GlDevice : public DeviceBase {
     // A whole clear of the back buffer while the window holds the surface, not yet done.
     std::optional<std::array<float, 4>> waitingBackBufferClear;
     bool depthStencilAttached = false;
+    bool drawScissor = false; // the scissor test is on, keeping draws inside the viewport
+    GLint mostViewport = 0;   // the widest and tallest GL viewport
     bool blendedDrawsLeaveDepthStencil = false; // the software rasteriser has a fast path without it
     SceneFences sceneFences;
     bool diffuseWhite = false; // the draw under way has an opaque white diffuse colour at every vertex

@@ -46,7 +46,7 @@ std::string WithMainRenamed(const std::string& text) {
 // The fix-up runs after whatever the game's vertex stage wrote.
 std::string WithPixelCentreFixup(const std::string& vertex) {
     std::string text = WithMainRenamed(vertex);
-    text += "uniform vec2 ";
+    text += "uniform vec4 ";
     text += POSITION_FIXUP_UNIFORM;
     text += ";\nvoid main() {\n    kj_user_main();\n    ";
     text += PIXEL_CENTRE_FIXUP;
@@ -324,7 +324,7 @@ GLint GlPackageProgram::ElementLocation(size_t uniform, uint32_t element) const 
 
 void GlPackageProgram::UploadFixup(const float* fixup, uint64_t version) {
     if (version == fixupVersion) return;
-    glUniform2fv(fixupLocation, 1, fixup);
+    glUniform4fv(fixupLocation, 1, fixup);
     fixupVersion = version;
 }
 

@@ -7,7 +7,7 @@
 namespace host::gpu {
 
 const char* const PIXEL_CENTRE_FIXUP =
-    "gl_Position.xy = (gl_Position.xy + u_PosFixup * gl_Position.w) * vec2(1.0, -1.0);\n";
+    "gl_Position.xy = (gl_Position.xy + u_PosFixup.xy * gl_Position.w) * u_PosFixup.zw;\n";
 
 namespace {
 
@@ -18,7 +18,7 @@ layout(location = 2) in vec2 in_TextureCoord;
 layout(location = 3) in vec3 in_Normal;
 uniform mat4 u_WorldView;
 uniform mat4 u_Projection;
-uniform vec2 u_PosFixup;
+uniform vec4 u_PosFixup;
 uniform vec4 u_Viewport;
 uniform vec4 u_Fog;
 COLOUR_QUALIFIER out vec4 v_Colour;
@@ -306,7 +306,7 @@ void FixedFunctionPrograms::Upload(Program& program, const FixedFunctionUniforms
         program.transformVersion = uniforms.transformVersion;
     }
     if (program.viewportVersion != uniforms.viewportVersion) {
-        glUniform2fv(program.fixup, 1, uniforms.fixup);
+        glUniform4fv(program.fixup, 1, uniforms.fixup);
         glUniform4fv(program.viewport, 1, uniforms.viewport);
         program.viewportVersion = uniforms.viewportVersion;
     }

@@ -42,7 +42,8 @@ struct FixedFunctionKey {
 // since it was last used.
 struct FixedFunctionUniforms {
     std::array<float, 16> worldView{}, projection{};
-    float fixup[2] = {0, 0};
+    // Half a pixel in clip units, then the scale into the GL viewport (which also turns y over).
+    float fixup[4] = {0, 0, 1, -1};
     float viewport[4] = {0, 0, 1, 1};
     float alphaRef = 0;
     float fogColour[4] = {0, 0, 0, 1};

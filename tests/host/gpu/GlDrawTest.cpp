@@ -161,6 +161,27 @@ TEST_F(DrawTest, TargetCopiedIntoItsTextureSamplesTopLeftFirst) {
     EXPECT_EQ(viewport.x + viewport.y, 0u);
 }
 
+// A draw reaching past every edge of a viewport smaller than its target lights the viewport's pixels
+// only, whether the viewport's sides are even or odd; a clear after it still reaches the whole target.
+TEST_F(DrawTest, DrawsStayInsideTheViewportAndLaterClearsDoNot) {
+    for (const Viewport& viewport : {Viewport{2, 2, 4, 2, 0, 1}, Viewport{1, 2, 3, 5, 0, 1}}) {
+        Ref<Surface> target = MakeTarget(8, 8);
+        ASSERT_EQ(device->SetViewport(viewport), OK);
+        std::array<float, 16> projection = PixelProjection(viewport.width, viewport.height);
+        device->SetTransform(TS_PROJECTION, projection.data());
+        DrawQuad(-5, -5, 9, 9, WHITE);
+        std::vector<std::pair<uint32_t, uint32_t>> expected;
+        for (uint32_t y = viewport.y; y < viewport.y + viewport.height; ++y)
+            for (uint32_t x = viewport.x; x < viewport.x + viewport.width; ++x)
+                expected.emplace_back(x, y);
+        EXPECT_EQ(LitPixels(Read(target.Get())), expected) << viewport.width << "x" << viewport.height;
+
+        ASSERT_EQ(device->SetViewport(Viewport{0, 0, 8, 8, 0, 1}), OK);
+        ASSERT_EQ(device->Clear(CLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0), OK);
+        EXPECT_EQ(LitPixels(Read(target.Get())).size(), 64u);
+    }
+}
+
 // Without a window, the back buffer's whole clear waits for what comes next, and lies under it all the same.
 TEST_F(DrawTest, WindowlessBackBufferClearLiesUnderWhatFollows) {
     Ref<Surface> backBuffer;
