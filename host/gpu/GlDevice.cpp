@@ -1634,8 +1634,7 @@ uint8_t GlDevice::AlphaTestFunction() const {
 
 FixedFunctionKey GlDevice::ProgramKey(RunColours colours) const {
     // A tinted or faded picture keeps its colour interpolated, though it is one colour: the software
-    // rasteriser takes two triangles for a rectangle, and draws it on its fast path, only when no input
-    // is flat.
+    // rasteriser takes two triangles for one rectangle only when no input is flat.
     return CurrentKey(colours == RunColours::White);
 }
 
