@@ -1791,10 +1791,12 @@ void GlDevice::ApplyViewport() {
                GLint(y - int64_t(reachY - 1) * viewport.height / 2), GLsizei(reachX * viewport.width),
                GLsizei(reachY * viewport.height));
     glDepthRange(viewport.minZ, viewport.maxZ);
-    if (reachX > 1 || reachY > 1) {
+    drawScissor = reachX > 1 || reachY > 1;
+    if (drawScissor) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(viewport.x, y, viewport.width, viewport.height);
-        drawScissor = true;
+    } else {
+        glDisable(GL_SCISSOR_TEST); // a scissor left from an earlier viewport would cut this one's draws
     }
     uniforms.fixup[2] = 1.0f / float(reachX);
     uniforms.fixup[3] = -1.0f / float(reachY);

@@ -162,19 +162,37 @@ TEST_F(DrawTest, TargetCopiedIntoItsTextureSamplesTopLeftFirst) {
 }
 
 // A draw reaching past every edge of a viewport smaller than its target lights the viewport's pixels
-// only, whether the viewport's sides are even or odd; a clear after it still reaches the whole target.
+// only, whether the viewport's sides are even or odd, and a wider viewport after it, depth-tested or
+// not, is not cut to the narrower one; a clear after them still reaches the whole target.
 TEST_F(DrawTest, DrawsStayInsideTheViewportAndLaterClearsDoNot) {
-    for (const Viewport& viewport : {Viewport{2, 2, 4, 2, 0, 1}, Viewport{1, 2, 3, 5, 0, 1}}) {
-        Ref<Surface> target = MakeTarget(8, 8);
+    const auto drawOver = [&](const Viewport& viewport) {
         ASSERT_EQ(device->SetViewport(viewport), OK);
         std::array<float, 16> projection = PixelProjection(viewport.width, viewport.height);
         device->SetTransform(TS_PROJECTION, projection.data());
         DrawQuad(-5, -5, 9, 9, WHITE);
-        std::vector<std::pair<uint32_t, uint32_t>> expected;
+    };
+    const auto pixelsOf = [](const Viewport& viewport) {
+        std::vector<std::pair<uint32_t, uint32_t>> pixels;
         for (uint32_t y = viewport.y; y < viewport.y + viewport.height; ++y)
             for (uint32_t x = viewport.x; x < viewport.x + viewport.width; ++x)
-                expected.emplace_back(x, y);
-        EXPECT_EQ(LitPixels(Read(target.Get())), expected) << viewport.width << "x" << viewport.height;
+                pixels.emplace_back(x, y);
+        return pixels;
+    };
+    for (const Viewport& viewport : {Viewport{2, 2, 4, 2, 0, 1}, Viewport{1, 2, 3, 5, 0, 1}}) {
+        Ref<Surface> target = MakeTarget(8, 8);
+        drawOver(viewport);
+        EXPECT_EQ(LitPixels(Read(target.Get())), pixelsOf(viewport))
+            << viewport.width << "x" << viewport.height;
+
+        const Viewport wider{0, 0, 8, 8, 0, 1};
+        for (uint32_t depthTest : {1u, 0u}) {
+            device->SetRenderState(RS_ZENABLE, depthTest);
+            drawOver(wider);
+            EXPECT_EQ(LitPixels(Read(target.Get())), pixelsOf(wider)) << "depth test " << depthTest;
+            device->SetRenderState(RS_ZENABLE, 0);
+            ASSERT_EQ(device->Clear(CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), OK);
+            drawOver(viewport);
+        }
 
         ASSERT_EQ(device->SetViewport(Viewport{0, 0, 8, 8, 0, 1}), OK);
         ASSERT_EQ(device->Clear(CLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0), OK);
