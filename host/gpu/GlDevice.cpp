@@ -1422,6 +1422,14 @@ bool GlDevice::BandsOfQuad(const QuadBlending& blending, const uint8_t* quad, ui
     return false;
 }
 
+namespace {
+
+// A quad cut into bands is drawn on its own, with vertices of its own: that pays only where the bands
+// spare the rasteriser more than a tile of its blending. A glyph or a small sprite stays in its batch.
+constexpr double LEAST_BANDED_AREA = 64 * 64;
+
+} // namespace
+
 GlDevice::QuadBlend GlDevice::BlendOfQuad(const QuadBlending& blending, const uint8_t* quad,
                                           uint32_t stride) const {
     TexelCoverage::Kind diffuse = TexelCoverage::OPAQUE, texture = TexelCoverage::OPAQUE;
@@ -1433,6 +1441,7 @@ GlDevice::QuadBlend GlDevice::BlendOfQuad(const QuadBlending& blending, const ui
             return QuadBlend::Blend;
         texture = blending.texture->CoverageOf(texels);
         if (texture == TexelCoverage::MIXED &&
+            (place.right - place.left) * (place.bottom - place.top) >= LEAST_BANDED_AREA &&
             BandsOfQuad(blending, quad, stride, place, texels, diffuse, bands))
             return QuadBlend::Bands;
     }
