@@ -259,32 +259,18 @@ void MemoryManager_Init() {
     ManagerLock();
 }
 
-namespace {
-// Main-loop iterations until the heap is trimmed again, 0 when nothing waits.
-int framesToGiveBack = 0;
-
-void TrimHeap() {
-    // The freed blocks lie anywhere in the heap, under blocks still in use; the trim threshold keeps only
-    // the free end for the next allocations, so the free pages inside are released here too.
-    malloc_trim(0);
-}
-} // namespace
-
 void MemoryManager_GiveBack() {
     // Past the start the huge pages have served: left advised, the system would fill the pages given
     // back here into whole huge pages again.
     if (hugeHeapEnd > hugeHeapStart)
         madvise(reinterpret_cast<void*>(hugeHeapStart), hugeHeapEnd - hugeHeapStart, MADV_NOHUGEPAGE);
     hugeHeapStart = hugeHeapEnd = 0;
-    TrimHeap();
-    // A software driver frees the storage of textures deleted right after it drew with them some frames
-    // later, as later draws replace them: that is handed back too.
-    constexpr int kFramesToLetGo = 60;
-    framesToGiveBack = kFramesToLetGo;
-}
-
-void MemoryManager_FrameTick() {
-    if (framesToGiveBack > 0 && --framesToGiveBack == 0) TrimHeap();
+    // The freed blocks lie anywhere in the heap, under blocks still in use; the trim threshold keeps only
+    // the free end for the next allocations, so the free pages inside are released here too. What a
+    // software driver lets go of only as the next room's draws replace it goes back at the next room's
+    // end: a trim in mid-course costs a frame its time twice over, in the trim and in the pages
+    // faulted in again after it.
+    malloc_trim(0);
 }
 
 void* MemoryManager_Alloc(uint32_t size, const char*, int, bool clear) {

@@ -19,8 +19,7 @@ bool MemoryManager_IsBlock(const void* block);
 char* MemoryManager_CopyText(const char* text, size_t length, const char* file, int line);
 void MemoryManager_DumpUsage();
 void MemoryManager_Init();
-// Hands the C heap's free pages back to the system (a room has ended and what it held is freed), and
-// again a second after, when a driver has let go of what it still drew with as the room ended.
+// Hands the C heap's free pages back to the system (a room has ended and what it held is freed).
 void MemoryManager_GiveBack();
 
 // Bytes held by header blocks (what MemoryManager_DumpUsage reports).
@@ -38,8 +37,6 @@ inline void MemoryManager_PopContext() {}
 inline void MemoryManager_NoteBucketGrow(uint32_t, uint32_t) {}
 inline void MemoryManager_DumpStats(int, const char*) {}
 inline void MemoryManager_InitHook() {}
-// Once a main-loop iteration: counts down to the later give-back.
-void MemoryManager_FrameTick();
 
 struct HeapText;
 // Appends formatted text to a growable C-heap text; returns its new length.

@@ -204,7 +204,6 @@ void MainLoop_Iteration() {
 }
 
 void MainLoop_Pass() {
-    MemoryManager_FrameTick();
     const int64_t iterationStart = Timing_Time();
     if (iterationStart < g_lastFrameTime) g_lastFrameTime = iterationStart;
     Run_TargetRate = TargetRate();
