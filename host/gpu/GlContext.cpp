@@ -18,12 +18,13 @@ namespace {
 constexpr int MOST_RASTERISER_THREADS = 16;
 
 // How many threads the software rasteriser draws on for a process that may use this many cores: none
-// but the calling one on a single core, two on two, and past that one fewer than the cores, which leaves
-// the calling thread, binning the next scene, a core of its own (the best wall time a frame over the
-// whole game, measured on 2, 4 and 8 cores).
+// but the calling one on a single core, one a core up to four, and past that one fewer than the cores,
+// which leaves the calling thread, binning the next scene, a core of its own. Measured on 2, 4 and 8
+// cores: up to four, a thread a core ties the whole game with one fewer and draws a frame of many small
+// pictures a tenth faster; on eight, one fewer gives the game its best wall time a frame.
 int RasteriserThreadsFor(int cores) {
     if (cores <= 1) return 0;
-    if (cores == 2) return 2;
+    if (cores <= 4) return cores;
     return std::min(cores - 1, MOST_RASTERISER_THREADS);
 }
 
