@@ -45,11 +45,12 @@ class RasteriserThreadsTest : public testing::Test {
 };
 
 TEST_F(RasteriserThreadsTest, DrawingThreadsFollowTheCoresAllowed) {
-    // On one core the drawing is done in the game's own thread; past two, that thread keeps a core.
+    // On one core the drawing is done in the game's own thread; up to four, a thread a core; past four,
+    // the game's thread keeps a core.
     const struct {
         int cores;
         const char* threads;
-    } cases[] = {{1, "0"}, {2, "2"}, {4, "3"}};
+    } cases[] = {{1, "0"}, {2, "2"}, {4, "4"}, {5, "4"}, {8, "7"}};
     for (const auto& c : cases) {
         if (!RunOn(c.cores)) continue;
         unsetenv("LP_NUM_THREADS");
