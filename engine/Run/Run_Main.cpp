@@ -11,7 +11,6 @@
 #include "IO/IO_Main.h"
 #include "Object/Instance.h"
 #include "Object/Object_Main.h"
-#include "Platform/MemoryManager.h"
 #include "Room/CRoom.h"
 #include "Room/Room_Draw.h"
 #include "Room/Room_Main.h"

@@ -1358,6 +1358,10 @@ bool CornersAlikeButPlace(const uint8_t* quad, uint32_t stride, uint32_t positio
 // centres, and each band's own interpolation samples the rows the whole quad's does.
 constexpr double ROW_EDGE = 1.0 / 64;
 
+// A quad cut into bands is drawn on its own, with vertices of its own: that pays only where the bands
+// spare the rasteriser more than a tile of its blending. A glyph or a small sprite stays in its batch.
+constexpr double LEAST_BANDED_AREA = 64 * 64;
+
 // Whether the texel rows start + n * step, n from 0 to count - 1, all lie well inside a row.
 bool CentresInsideRows(double start, double step, int64_t count) {
     const auto inside = [](double texel) {
@@ -1421,14 +1425,6 @@ bool GlDevice::BandsOfQuad(const QuadBlending& blending, const uint8_t* quad, ui
         if (band.blend != QuadBlend::Blend) return out.size() > 1;
     return false;
 }
-
-namespace {
-
-// A quad cut into bands is drawn on its own, with vertices of its own: that pays only where the bands
-// spare the rasteriser more than a tile of its blending. A glyph or a small sprite stays in its batch.
-constexpr double LEAST_BANDED_AREA = 64 * 64;
-
-} // namespace
 
 GlDevice::QuadBlend GlDevice::BlendOfQuad(const QuadBlending& blending, const uint8_t* quad,
                                           uint32_t stride) const {
