@@ -1097,6 +1097,7 @@ bool GlDevice::DiffuseAllWhite(const uint8_t* vertices, uint32_t count, uint32_t
 Result GlDevice::Draw(uint32_t type, uint32_t primitiveCount, GLuint buffer, uint32_t offset, uint32_t stride,
                       uint32_t firstVertex, const uint8_t* vertices) {
     diffuseWhite = DiffuseAllWhite(vertices, VertexCount(type, primitiveCount), stride);
+    tintsExactly = TintsExactly(type, primitiveCount, vertices, stride);
     if (ShowsSurfaceInWindow(type, primitiveCount, vertices, stride)) {
         ShowSurfaceAsBackBuffer();
         return OK;
@@ -1336,7 +1337,7 @@ GlDevice::QuadBlend GlDevice::BlendOfKinds(TexelCoverage::Kind diffuse, TexelCov
                                            const QuadBlending& blending) {
     if (diffuse == TexelCoverage::CLEAR || texture == TexelCoverage::CLEAR)
         return blending.skip ? QuadBlend::Skip : QuadBlend::Blend;
-    if (diffuse == TexelCoverage::OPAQUE && texture == TexelCoverage::OPAQUE && blending.replace)
+    if (TexelCoverage::Opaque(diffuse) && TexelCoverage::Opaque(texture) && blending.replace)
         return QuadBlend::Replace;
     return QuadBlend::Blend;
 }
@@ -1729,13 +1730,58 @@ bool GlDevice::DepthStencilWanted() const {
     const auto& render = shadow.render;
     if (DepthStencilNeeded()) return true;
     // The fast path filters, tests alpha and colours texels in its own way: only unfiltered texels give the
-    // very pixels the full path gives, and blended only as they are (a picture drawn in white), since
-    // its blend is the full path's but its colour products are not.
+    // very pixels the full path gives, and blended only as they are (a picture drawn in white) or tinted
+    // where the products are exact, since its blend is the full path's but its colour products are not.
     const auto& stage0 = shadow.sampler[0];
     if (render[RS_ALPHATESTENABLE] || stage0[SAMP_MAGFILTER] > TEXF_POINT ||
         stage0[SAMP_MINFILTER] > TEXF_POINT)
         return true;
-    return render[RS_ALPHABLENDENABLE] && !(blendedDrawsLeaveDepthStencil && SamplesTextureOnly());
+    return render[RS_ALPHABLENDENABLE] &&
+           !(blendedDrawsLeaveDepthStencil && (SamplesTextureOnly() || tintsExactly));
+}
+
+bool GlDevice::TintsTexture() const {
+    if (packageProgram) return false;
+    const FixedFunctionKey key = CurrentKey(false);
+    const auto textureTimesDiffuse = [](uint8_t op, uint8_t a, uint8_t b) {
+        return op == TOP_MODULATE &&
+               ((a == TA_TEXTURE && b == TA_DIFFUSE) || (a == TA_DIFFUSE && b == TA_TEXTURE));
+    };
+    return textureTimesDiffuse(key.colourOp, key.colourArg1, key.colourArg2) &&
+           textureTimesDiffuse(key.alphaOp, key.alphaArg1, key.alphaArg2) && key.alphaFunc == 0 &&
+           key.fogMode == 0 && !key.lighting;
+}
+
+bool GlDevice::TintsExactly(uint32_t type, uint32_t primitiveCount, const uint8_t* vertices,
+                            uint32_t stride) {
+    // Either path multiplies a texel by a colour in its own way, but alike where one factor is nought or
+    // one: in colour, white texels or a tint of channels nought or full; in alpha, opaque texels or a tint
+    // clear or opaque. A fade, a faded picture or a coloured rectangle then draws on the fast path the
+    // very pixels of the full one.
+    if (!blendedDrawsLeaveDepthStencil || diffuseWhite || !vertices || type != PT_TRIANGLELIST ||
+        primitiveCount % 2 != 0 || !shadow.render[RS_ALPHABLENDENABLE] || !TintsTexture())
+        return false;
+    QuadBlending blending;
+    if (!QuadBlendingOfDraw(blending) || !blending.diffuse) return false;
+    for (uint32_t triangle = 0; triangle < primitiveCount; triangle += 2) {
+        const uint8_t* quad = vertices + size_t(triangle) * 3 * stride;
+        QuadPlace place;
+        Rect texels;
+        // One colour over the quad: an interpolated one is the paths' own again.
+        if (!CornersAlikeButPlace(quad, stride, blending.position->offset, blending.coordinates->offset) ||
+            !PlaceOfQuad(blending, quad, stride, place) || !QuadTexels(blending, place, texels))
+            return false;
+        const uint32_t colour = VertexColour(quad, 0, stride, *blending.diffuse);
+        const TexelCoverage::Kind kind = blending.texture->CoverageOf(texels);
+        const auto noughtOrOne = [colour](int shift) {
+            const uint32_t channel = (colour >> shift) & 0xFFu;
+            return channel == 0 || channel == 0xFFu;
+        };
+        const bool colourExact =
+            (noughtOrOne(0) && noughtOrOne(8) && noughtOrOne(16)) || kind == TexelCoverage::WHITE;
+        if (!colourExact || !(noughtOrOne(24) || TexelCoverage::Opaque(kind))) return false;
+    }
+    return true;
 }
 
 bool GlDevice::SamplesTextureOnly() const {

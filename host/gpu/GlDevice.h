@@ -259,12 +259,16 @@ class GlDevice : public DeviceBase {
     // is drawn needs the surface itself, which the window cannot stand in for.
     void ApplyFramebuffer(bool clearsWholeTarget, bool withDepthStencil, bool placedWithDepthStencil);
     // The depth-stencil surface is attached only while a draw could tell: an unfiltered draw that neither
-    // tests nor writes depth or stencil, and blends only texels as they are (where the rasteriser allows
-    // it), then goes to a target with colour alone, which the software rasteriser fills on its fast path
-    // for plain rectangles.
+    // tests nor writes depth or stencil, and blends only texels as they are or exactly tinted (where the
+    // rasteriser allows it), then goes to a target with colour alone, which the software rasteriser fills
+    // on its fast path for plain rectangles.
     bool DepthStencilWanted() const;
     // The draw's colour is its texel, untouched (the generated program that only samples the texture).
     bool SamplesTextureOnly() const;
+    // Texels times the diffuse colour, in colour and alpha, and nothing else.
+    bool TintsTexture() const;
+    // Whether a blended list of quads tints its texels where every product is exact.
+    bool TintsExactly(uint32_t type, uint32_t primitiveCount, const uint8_t* vertices, uint32_t stride);
     bool DepthOrStencilTested() const;
     // The draw reads or writes the depth-stencil surface, or is limited by its size: attaching it is more
     // than a way to keep the software rasteriser off its fast path.
@@ -484,11 +488,12 @@ class GlDevice : public DeviceBase {
     // A whole clear of the back buffer while the window holds the surface, not yet done.
     std::optional<std::array<float, 4>> waitingBackBufferClear;
     bool depthStencilAttached = false;
-    bool drawScissor = false; // the scissor test is on, keeping draws inside the viewport
-    GLint mostViewport = 0;   // the widest and tallest GL viewport
+    bool drawScissor = false;                   // the scissor test is on, keeping draws inside the viewport
+    GLint mostViewport = 0;                     // the widest and tallest GL viewport
     bool blendedDrawsLeaveDepthStencil = false; // the software rasteriser has a fast path without it
     SceneFences sceneFences;
     bool diffuseWhite = false; // the draw under way has an opaque white diffuse colour at every vertex
+    bool tintsExactly = false; // the draw under way tints its texels where every product is exact
     RunColours runColours = RunColours::Interpolated;
     bool blendLeftOff = false; // the run under way covers with opaque fragments only
     // The draw under way puts texels one for one over the whole back buffer: in the window a copy.

@@ -10,12 +10,15 @@ constexpr size_t KNOWN_ROWS_LIMIT = 1 << 8;
 } // namespace
 
 TexelCoverage::Kind TexelCoverage::OfPixels(const uint8_t* bgra, size_t count) {
-    uint8_t any = 0, all = 0xFF;
+    uint8_t any = 0, all = 0xFF, allBlue = 0xFF, allGreen = 0xFF, allRed = 0xFF;
     for (size_t at = 0; at < count; ++at) {
         any |= bgra[at * 4 + 3], all &= bgra[at * 4 + 3];
         if (any != 0 && all != 0xFF) return MIXED;
+        allBlue &= bgra[at * 4], allGreen &= bgra[at * 4 + 1], allRed &= bgra[at * 4 + 2];
     }
-    return any == 0 ? CLEAR : all == 0xFF ? OPAQUE : MIXED;
+    if (any == 0) return CLEAR;
+    if (all != 0xFF) return MIXED;
+    return (allBlue & allGreen & allRed) == 0xFF ? WHITE : OPAQUE;
 }
 
 TexelCoverage::RowRuns TexelCoverage::OfRows(const uint8_t* bgra, size_t width, size_t height, int32_t top) {

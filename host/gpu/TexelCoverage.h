@@ -14,7 +14,9 @@ namespace host::gpu {
 
 class TexelCoverage {
   public:
-    enum Kind : uint8_t { CLEAR = 0, OPAQUE = 1, MIXED = 2 };
+    // WHITE is opaque with every texel white: a colour times it is that colour, exactly.
+    enum Kind : uint8_t { CLEAR = 0, OPAQUE = 1, MIXED = 2, WHITE = 3 };
+    static bool Opaque(Kind kind) { return kind == OPAQUE || kind == WHITE; }
 
     // Of pixels in memory order B, G, R, A.
     static Kind OfPixels(const uint8_t* bgra, size_t count);

@@ -490,6 +490,82 @@ TEST_F(DrawTest, BlendedPictureOfClearOpaqueAndMixedRowsGivesTheBlendedPixels) {
     EXPECT_EQ(drawAsList().bgra, drawAlone().bgra);
 }
 
+// A tint whose every product is exact (white texels under any colour, any texels under channels nought
+// or full, opaque texels under any alpha) is drawn without depth and stencil, where the software
+// rasteriser takes its fast path: the pixels are those the full path draws with depth tested.
+TEST_F(DrawTest, ExactTintsDrawThePixelsOfTheFullPath) {
+    const std::vector<uint32_t> whiteAnyAlpha = {0x00FFFFFF, 0x01FFFFFF, 0x7FFFFFFF,
+                                                 0x80FFFFFF, 0xC3FFFFFF, 0xFEFFFFFF},
+                                noughtOrFull = {0xFFFF00FF, 0x0000FFFF, 0xFF000000, 0x00000000, 0xFF00FF00},
+                                anyColour = {0x80C04020, 0x3F10E0A0, 0xFF204080, 0x80FF00FF, 0x01010101};
+    const auto join = [](std::initializer_list<std::vector<uint32_t>> lists) {
+        std::vector<uint32_t> all;
+        for (const auto& list : lists)
+            all.insert(all.end(), list.begin(), list.end());
+        return all;
+    };
+    struct Case {
+        std::vector<uint32_t> texels; // 2 x 2
+        std::vector<uint32_t> colours;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{WHITE, WHITE, WHITE, WHITE}, join({whiteAnyAlpha, noughtOrFull, anyColour}), "white texels"},
+        {{0xFF204080, 0xFFC0A060, 0xFF01FE7F, 0xFF808080},
+         join({whiteAnyAlpha, noughtOrFull}),
+         "opaque texels"},
+        {{0x80204080, 0x00C0A060, 0xFF01FE7F, 0x3F808080}, noughtOrFull, "texels of every alpha"},
+    };
+    // Many backdrop values under each tint, a texel a pixel.
+    std::vector<uint32_t> ramp;
+    for (uint32_t y = 0; y < 48; ++y)
+        for (uint32_t x = 0; x < 48; ++x)
+            ramp.push_back(0xFF000000 | (x * 5) << 16 | (y * 5) << 8 | ((x + y) * 2));
+    Ref<Texture> backdrop = MakeTexture(48, 48, ramp);
+    constexpr float SIZE = 12;
+    const auto quadOf = [&](size_t at, uint32_t colour) {
+        const float x = float(at % 4) * SIZE, y = float(at / 4) * SIZE;
+        const TexturedVertex topLeft{x, y, 0.5f, colour, 0, 0}, topRight{x + SIZE, y, 0.5f, colour, 1, 0},
+            bottomLeft{x, y + SIZE, 0.5f, colour, 0, 1}, bottomRight{x + SIZE, y + SIZE, 0.5f, colour, 1, 1};
+        return std::vector<TexturedVertex>{topLeft, topRight, bottomLeft, topRight, bottomRight, bottomLeft};
+    };
+    for (const Case& each : cases) {
+        Ref<Texture> texture = MakeTexture(2, 2, each.texels);
+        const auto draw = [&](bool depthTested) {
+            Ref<Surface> target = MakeTarget(48, 48);
+            device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+            // The renderer's own tint: the texel times the diffuse colour.
+            for (uint32_t op : {TSS_COLOROP, TSS_ALPHAOP})
+                device->SetTextureStageState(0, op, TOP_MODULATE);
+            for (uint32_t argument : {TSS_COLORARG2, TSS_ALPHAARG2})
+                device->SetTextureStageState(0, argument, TA_DIFFUSE);
+            device->SetTexture(0, backdrop.Get());
+            DrawQuad(0, 0, 48, 48, WHITE);
+            std::vector<TexturedVertex> tints;
+            for (size_t at = 0; at < each.colours.size(); ++at) {
+                const std::vector<TexturedVertex> tint = quadOf(at, each.colours[at]);
+                tints.insert(tints.end(), tint.begin(), tint.end());
+            }
+            device->SetTexture(0, texture.Get());
+            device->SetRenderState(RS_ALPHABLENDENABLE, 1);
+            device->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+            device->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+            device->SetRenderState(RS_ZENABLE, depthTested ? 1 : 0);
+            device->SetRenderState(RS_ZFUNC, CMP_ALWAYS);
+            device->SetRenderState(RS_ZWRITEENABLE, 0);
+            EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, uint32_t(tints.size() / 3), tints.data(),
+                                              sizeof(TexturedVertex)),
+                      OK);
+            device->SetRenderState(RS_ALPHABLENDENABLE, 0);
+            device->SetRenderState(RS_ZENABLE, 0);
+            device->SetRenderState(RS_ZWRITEENABLE, 1);
+            return Read(target.Get());
+        };
+        const Image full = draw(true);
+        EXPECT_EQ(draw(false).bgra, full.bgra) << each.what;
+    }
+}
+
 TEST_F(DrawTest, DepthStencilAndColourMaskGateWrites) {
     Ref<Surface> target = MakeTarget(4, 4);
     auto centre = [&] {
