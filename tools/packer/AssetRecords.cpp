@@ -125,11 +125,13 @@ class AssetBuilder {
         const std::string* generator = Field(asset, "gen");
         if (!ParseSize(size, width, height)) return Fail(asset, "a picture needs size=<width>x<height>");
         if (!generator) return Fail(asset, "a picture needs gen=<generator>");
-        // page=alone, or a page group: the pictures that one room alone draws.
+        // page=alone, or a page group: the pictures that one room alone draws. A picture over a page's
+        // side shares larger pages with its group's others, and has one of its own outside a group.
         const std::string* page = Field(asset, "page");
-        const bool alone = (page && *page == "alone") || width > kMaxPageSide || height > kMaxPageSide;
+        const bool large = width > kMaxPageSide || height > kMaxPageSide;
+        const bool alone = (page && *page == "alone") || (large && !page);
         const std::string group = page && !alone ? *page : "";
-        const int side = alone ? kMaxAlonePageSide : kMaxPageSide;
+        const int side = alone || large ? kMaxAlonePageSide : kMaxPageSide;
         if (width > side || height > side)
             return Fail(asset, "a picture of " + *size + " is larger than a page (" + std::to_string(side) +
                                    "x" + std::to_string(side) + ")");

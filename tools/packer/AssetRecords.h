@@ -4,8 +4,9 @@
 //   sprite <name> size=<w>x<h> [origin=<x>,<y>] [frames=<n>] [box=<l>,<t>,<r>,<b>] [box=full]
 //          [mask=precise] gen=<generator> [scale=<n>] [page=alone|<group>]
 //   background <name> size=<w>x<h> gen=<generator> [scale=<n>] [page=alone|<group>] [transparent=1]
-//          page=alone: a page of the picture's own (also every picture over 2048 a side); page=<group>:
-//          pages only that group's pictures share (what one room alone draws); else the shared pages
+//          page=alone: a page of the picture's own (also every picture over 2048 a side outside a
+//          group); page=<group>: pages only that group's pictures share (what one room alone draws),
+//          up to 4096 a side for those over 2048; else the shared pages
 //   sound <name> gen=<synth:...|song:...> [volume=<0-1>]   (generators: Sounds.h)
 //   shader <name> vertex=<text> fragment=<text>   assets/shaders/<text>.vert, .frag, .es.vert, .es.frag
 //   extension <name> file=<file name> [folder=<folder>]  one script file, no functions
@@ -16,9 +17,9 @@
 //   room <name> size=<w>x<h> speed=<n> [view=<w>x<h>] [border=<h>x<v>] [follow=<object>]
 //          [backgrounds=<bg>,<bg>...] [contents=<file>]
 //          view 0 shows <w>x<h> at (0,0) through a port of that size and keeps the followed object
-//          centred, or with border= at least <h> and <v> pixels inside its edges; the backgrounds fill slots 0 on, visible and tiled. The room order is the order
-//          of the room lines. contents=<file> (under the manifest's folder) places its instances and
-//          tiles: RoomContents.h.
+//          centred, or with border= at least <h> and <v> pixels inside its edges; the backgrounds fill slots
+//          0 on, visible and tiled. The room order is the order of the room lines. contents=<file> (under the
+//          manifest's folder) places its instances and tiles: RoomContents.h.
 // Generators: Pictures.h. A picture wider or taller than 1024 pixels gets a page of its own.
 
 #include "tools/packer/Manifest.h"

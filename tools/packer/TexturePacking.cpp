@@ -152,7 +152,7 @@ std::vector<TexturePacker::Page> TexturePacker::Shelve(const std::vector<size_t>
     return pages;
 }
 
-void TexturePacker::PackGroup(const std::vector<size_t>& members, std::vector<Page>& pages) {
+void TexturePacker::PackGroup(const std::vector<size_t>& members, int largestSide, std::vector<Page>& pages) {
     // The runner makes each page at its sides rounded up to powers of two: of the page sizes every
     // picture fits, the one whose rounded pages hold fewest pixels, where each page counts as many more
     // again, for the draws that a change of page splits.
@@ -162,10 +162,10 @@ void TexturePacker::PackGroup(const std::vector<size_t>& members, std::vector<Pa
         widest = std::max(widest, stored_[index].pixels.width);
         tallest = std::max(tallest, stored_[index].pixels.height);
     }
-    int bestWidth = kMaxPageSide, bestHeight = kMaxPageSide;
+    int bestWidth = largestSide, bestHeight = largestSide;
     uint64_t bestCost = UINT64_MAX;
-    for (int width = RoundUp(widest); width <= kMaxPageSide; width *= 2)
-        for (int height = RoundUp(tallest); height <= kMaxPageSide; height *= 2) {
+    for (int width = RoundUp(widest); width <= largestSide; width *= 2)
+        for (int height = RoundUp(tallest); height <= largestSide; height *= 2) {
             uint64_t cost = 0;
             for (const Page& page : Shelve(members, width, height, pages.size()))
                 cost += uint64_t(RoundUp(page.width)) * uint64_t(RoundUp(page.height)) + kPixelsAPage;
@@ -182,20 +182,27 @@ void TexturePacker::PackGroup(const std::vector<size_t>& members, std::vector<Pa
 
 bool TexturePacker::Finish(std::vector<TexturePageEntryRecord>& entries, std::vector<TextureRecord>& textures,
                            std::string& error) {
-    std::vector<size_t> shared, alone;
+    std::vector<size_t> shared, large, alone;
     for (size_t i = 0; i < stored_.size(); ++i) {
         const Stored& s = stored_[i];
-        const int side = s.alone ? kMaxAlonePageSide : kMaxPageSide;
-        if (s.pixels.width > side || s.pixels.height > side) {
+        if (s.pixels.width > kMaxAlonePageSide || s.pixels.height > kMaxAlonePageSide) {
             error = "a picture of " + std::to_string(s.pixels.width) + "x" + std::to_string(s.pixels.height) +
-                    " is larger than a page (" + std::to_string(side) + "x" + std::to_string(side) + ")";
+                    " is larger than a page (" + std::to_string(kMaxAlonePageSide) + "x" +
+                    std::to_string(kMaxAlonePageSide) + ")";
             return false;
         }
-        (s.alone ? alone : shared).push_back(i);
+        const bool over = s.pixels.width > kMaxPageSide || s.pixels.height > kMaxPageSide;
+        // A large picture that two groups draw has a page of its own, as one outside any group.
+        if (s.alone || (over && s.group.empty()))
+            alone.push_back(i);
+        else
+            (over ? large : shared).push_back(i);
     }
     std::vector<Page> pages;
     for (const std::vector<size_t>& members : GroupsInOrder(shared))
-        PackGroup(members, pages);
+        PackGroup(members, kMaxPageSide, pages);
+    for (const std::vector<size_t>& members : GroupsInOrder(large))
+        PackGroup(members, kMaxAlonePageSide, pages);
     for (size_t index : alone) {
         Stored& s = stored_[index];
         s.entry.x = s.entry.y = 0;

@@ -2,7 +2,7 @@
 // Texture pages: each frame is stored as its trimmed opaque rectangle with the offsets of its full
 // frame, frames with equal pixels share one entry, and the entries are placed on pages of at most
 // 2048x2048 in a fixed order, so the same pictures always give the same pages. A picture alone on its
-// page may be larger, up to 4096 a side.
+// page may be larger, up to 4096 a side, as may the pages a group's pictures over 2048 a side share.
 //
 // Pictures of one page group (those one room alone draws) share pages only with each other, so a room
 // makes and gives back only its own pages and the shared ones; each group's pages take the sizes whose
@@ -48,8 +48,9 @@ class TexturePacker {
 
     // The pictures by page group, the shared group first, the others in the order they were first added.
     std::vector<std::vector<size_t>> GroupsInOrder(const std::vector<size_t>& pictures) const;
-    // Places one group's pictures on pages of their own, appended to `pages`.
-    void PackGroup(const std::vector<size_t>& members, std::vector<Page>& pages);
+    // Places one group's pictures on pages of their own, of at most `largestSide` a side, appended to
+    // `pages`.
+    void PackGroup(const std::vector<size_t>& members, int largestSide, std::vector<Page>& pages);
     // Shelves tallest first on pages of at most width x height: the pages, places written to the entries.
     std::vector<Page> Shelve(const std::vector<size_t>& members, int width, int height, size_t firstPage);
 };

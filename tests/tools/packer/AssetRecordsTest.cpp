@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstring>
+#include <map>
 #include <set>
 #include <filesystem>
 #include <fstream>
@@ -178,6 +179,28 @@ TEST(AssetRecords, AGroupsPagesTakeTheSizesThatRoundUpToFewestPixels) {
     }
     EXPECT_EQ(pixels, 3u * 1024 * 1024);
     EXPECT_EQ(contents.textures.size(), 2u);
+}
+
+TEST(AssetRecords, PicturesOverAPagesSideShareTheLargerPagesOfTheirGroupOnly) {
+    // Four of 2240 x 540: three under each other round up to 4096 x 2048, the fourth to 4096 x 1024, where
+    // four pages of their own would round up to four of 4096 x 1024. Outside a group one has a page of its
+    // own, of its very size.
+    const packer::PackageContents contents =
+        ContentsOf("background bg_a size=2240x540 gen=fill:FF0000 page=town\n"
+                   "background bg_b size=2240x540 gen=fill:00FF00 page=town\n"
+                   "background bg_c size=2240x540 gen=fill:0000FF page=town\n"
+                   "background bg_d size=2240x540 gen=fill:FFFF00 page=town\n"
+                   "background bg_e size=2240x540 gen=fill:00FFFF\n");
+    std::map<std::pair<uint32_t, uint32_t>, int> rounded;
+    for (const packer::TextureRecord& page : contents.textures) {
+        const auto [width, height] = PageSize(page);
+        ++rounded[{std::bit_ceil(width), std::bit_ceil(height)}];
+    }
+    EXPECT_EQ(rounded, (std::map<std::pair<uint32_t, uint32_t>, int>{{{4096, 1024}, 2}, {{4096, 2048}, 1}}));
+    ASSERT_EQ(contents.backgrounds.size(), 5u);
+    const packer::BackgroundRecord& outside = contents.backgrounds[4];
+    const int page = contents.texturePageEntries[size_t(outside.entry)].textureIndex;
+    EXPECT_EQ(PageSize(contents.textures[size_t(page)]), std::make_pair(2240u, 540u));
 }
 
 TEST(AssetRecords, PreciseSpritesGetOneMaskAFrameFromTheirAlphaOthersOneSolidMask) {
