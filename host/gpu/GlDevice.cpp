@@ -1772,14 +1772,17 @@ bool GlDevice::TintsExactly(uint32_t type, uint32_t primitiveCount, const uint8_
             !PlaceOfQuad(blending, quad, stride, place) || !QuadTexels(blending, place, texels))
             return false;
         const uint32_t colour = VertexColour(quad, 0, stride, *blending.diffuse);
-        const TexelCoverage::Kind kind = blending.texture->CoverageOf(texels);
         const auto noughtOrOne = [colour](int shift) {
             const uint32_t channel = (colour >> shift) & 0xFFu;
             return channel == 0 || channel == 0xFFu;
         };
-        const bool colourExact =
-            (noughtOrOne(0) && noughtOrOne(8) && noughtOrOne(16)) || kind == TexelCoverage::WHITE;
-        if (!colourExact || !(noughtOrOne(24) || TexelCoverage::Opaque(kind))) return false;
+        const bool colourAlone = noughtOrOne(0) && noughtOrOne(8) && noughtOrOne(16);
+        // The texels are read only where the tint alone leaves a product inexact.
+        if (colourAlone && noughtOrOne(24)) continue;
+        const TexelCoverage::Kind kind = blending.texture->CoverageOf(texels);
+        if (!(colourAlone || kind == TexelCoverage::WHITE) ||
+            !(noughtOrOne(24) || TexelCoverage::Opaque(kind)))
+            return false;
     }
     return true;
 }
