@@ -489,21 +489,23 @@ void NightTown(Canvas& c, int variant) {
     Depths(c, 430, 476, Void(c));
 }
 
-// The autumn course's view rests with her feet on its row 364 along the surface: every layer sinks into the
-// dark within 64 rows under them, so the pits fall away at once.
-constexpr int kAutumnWalkingLine = 364;
+// The autumn course's view rests with her feet on its row 432 along the surface: the scenery stands on the
+// rows above them, and every layer sinks into the dark within 56 rows under them, so the pits fall away
+// at once.
+constexpr int kAutumnWalkingLine = 432;
 
 void AutumnDepths(Canvas& c) {
     Depths(c, kAutumnWalkingLine + 4, kAutumnWalkingLine + 56, c.C("ink"));
 }
 
 void AutumnFar(Canvas& c, int) {
-    Sky(c, Mix(c.C("orange3"), c.C("pink2"), 0.3), c.C("yellow3"), 0, 320);
-    Sun(c, c.Width() * 0.3, 170, 40, c.C("yellow3"), c.C("orange3"));
-    Cloud(c, c.Width() * 0.7, 100, 120, 111, Mix(c.C("pink3"), c.C("yellow3"), 0.5), c.C("pink2"));
-    Mountains(c, Ridge{280, 80, double(c.Width()), 3, 112}, Mix(c.C("pink2"), c.C("orange3"), 0.5),
+    constexpr int line = kAutumnWalkingLine;
+    Sky(c, Mix(c.C("orange3"), c.C("pink2"), 0.3), c.C("yellow3"), 0, line - 44);
+    Sun(c, c.Width() * 0.3, line - 230, 40, c.C("yellow3"), c.C("orange3"));
+    Cloud(c, c.Width() * 0.7, line - 310, 120, 111, Mix(c.C("pink3"), c.C("yellow3"), 0.5), c.C("pink2"));
+    Mountains(c, Ridge{line - 100.0, 90, double(c.Width()), 3, 112}, Mix(c.C("pink2"), c.C("orange3"), 0.5),
               Mix(c.C("purple2"), c.C("pink2"), 0.5), Mix(c.C("pink3"), c.C("white"), 0.3), 0);
-    Ground(c, Ridge{335, 24, double(c.Width()), 4, 113}, Mix(c.C("orange3"), c.C("pink2"), 0.4),
+    Ground(c, Ridge{line - 29.0, 24, double(c.Width()), 4, 113}, Mix(c.C("orange3"), c.C("pink2"), 0.4),
            Mix(c.C("orange2"), c.C("purple2"), 0.5), Mix(c.C("red1"), c.C("purple1"), 0.5),
            Mix(c.C("red1"), c.C("purple2"), 0.5), 1);
     AutumnDepths(c);
@@ -526,10 +528,10 @@ void AutumnLight(Canvas& c, int) {
 
 // The forest's floor lies behind her feet; under it the screen falls away into the dark of the pits.
 void AutumnTrees(Canvas& c, int) {
-    const Ridge ridge{345, 16, double(c.Width()), 4, 131};
+    const Ridge ridge{kAutumnWalkingLine - 19.0, 16, double(c.Width()), 4, 131};
     const char* crowns[][3] = {
         {"red1", "red2", "red3"}, {"orange1", "orange2", "orange3"}, {"yellow1", "yellow2", "yellow3"}};
-    Forest(c, ridge, 5, 90, 132, [&](double x, double g, double s, uint32_t seed) {
+    Forest(c, ridge, 5, 100, 132, [&](double x, double g, double s, uint32_t seed) {
         const char* const* names = crowns[seed % 3];
         const uint32_t leaves[3] = {c.C(names[0]), c.C(names[1]), c.C(names[2])};
         RoundTree(c, x, g, s, seed, c.C("brown1"), leaves, c.C("brown0"));

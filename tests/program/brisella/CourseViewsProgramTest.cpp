@@ -1,8 +1,8 @@
 // Each course and palace as its recorded play shows it: the view that the room's follow rule takes
 // along the heroine's traced route keeps her walking line low on the screen, the HUD covers nothing she
-// passes, every pit falls away into the dark, the sky course shows one sun at most, the frost course's
-// nightfall is one sky with one sun or moon over its hills and dark pits, and its ice clowns throw at her
-// only from where she sees them.
+// passes, every sign's balloon lies whole on the screen, every pit falls away into the dark, the sky course
+// shows one sun at most, the frost course's nightfall is one sky with one sun or moon over its hills and dark
+// pits, and its ice clowns throw at her only from where she sees them.
 #include "PlayThrough.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/TempFolder.h"
@@ -193,6 +193,17 @@ bool OnTheSurface(const std::vector<std::string>& rows, const RoomView& rv, cons
     return true;
 }
 
+// The row her feet keep on most of the surface's frames: its level stretches, which its hills rise above.
+double LevelOfTheSurface(const std::vector<ViewAt>& route, const std::vector<std::string>& rows,
+                         const RoomView& rv) {
+    std::map<double, int> frames;
+    for (const ViewAt& at : route)
+        if (OnTheSurface(rows, rv, at)) ++frames[at.y];
+    const auto most = std::max_element(frames.begin(), frames.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == frames.end() ? 0 : most->first;
+}
+
 // The pits of the map, as runs of columns whose bottom cell is not ground: [first, last].
 std::vector<std::pair<int, int>> Pits(const std::vector<std::string>& rows, const RoomView& rv) {
     std::vector<std::pair<int, int>> pits;
@@ -303,6 +314,7 @@ struct CourseCase {
     bool nightfall = false;
     bool arrow = false;    // its play ends at an arrow, with the course-clear text
     bool shooters = false; // its ice clowns' throws are followed through the trace
+    bool sign = false;     // she passes a sign, or the gatekeeper, that shows her its balloon
 };
 
 // The blue palace is entered straight from the title's first frame; the yellow one through the first
@@ -353,19 +365,29 @@ std::string FramesToCapture(const CoursePlay& play) {
 }
 
 const CourseCase kCourseViews[] = {
-    {.room = "rm_course1", .play = [] { return CourseFromTheTitle(1, 2770, "course1"); }, .arrow = true},
-    {.room = "rm_course2", .play = [] { return CourseFromTheTitle(2, 2400, "course2"); }, .arrow = true},
+    {.room = "rm_course1",
+     .play = [] { return CourseFromTheTitle(1, 2770, "course1"); },
+     .arrow = true,
+     .sign = true},
+    {.room = "rm_course2",
+     .play = [] { return CourseFromTheTitle(2, 2400, "course2"); },
+     .arrow = true,
+     .sign = true},
     {.room = "rm_course3",
      .play = [] { return CourseFromTheTitle(3, 5300, "course3"); },
      .tall = true,
      .oneSun = true,
      .arrow = true},
-    {.room = "rm_course4", .play = [] { return CourseFromTheTitle(4, 5920, "course4"); }, .arrow = true},
+    {.room = "rm_course4",
+     .play = [] { return CourseFromTheTitle(4, 5920, "course4"); },
+     .arrow = true,
+     .sign = true},
     {.room = "rm_course5",
      .play = [] { return CourseFromTheTitle(5, 7998, "course5"); },
      .tall = true,
      .surface = true,
-     .arrow = true},
+     .arrow = true,
+     .sign = true},
     {.room = "rm_course6",
      .play = [] { return CourseFromTheTitle(6, 7672, "course6"); },
      .tall = true,
@@ -534,6 +556,26 @@ std::vector<std::string> ThrowsOutOfSight(const std::vector<TracePoint>& points,
     return faults;
 }
 
+// A sign's balloon on the screen: the fancy box (238 by 160, its origin at its middle) drawn 16 pixels
+// right of and 106 above the message's place, with the text inside it. Every frame the balloon is traced
+// on, from its making until its creator destroys it, it lies whole in the view; returns those frames.
+int ExpectBalloonsInTheView(const std::vector<TracePoint>& points, const std::string& room,
+                            const std::vector<ViewAt>& route, const RoomView& rv) {
+    int frames = 0;
+    for (const TracePoint& point : points) {
+        if (point.room != room || point.object != "obj_info_sign_message") continue;
+        const ViewAt* at = ViewOn(route, point.frame);
+        if (!at) continue;
+        ++frames;
+        const ScreenRect box{point.x - 103 - at->viewLeft, point.y - 186 - at->viewTop,
+                             point.x + 135 - at->viewLeft, point.y - 26 - at->viewTop};
+        EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= rv.viewWidth && box.bottom <= rv.viewHeight)
+            << "the balloon at " << point.x << "," << point.y << " on frame " << point.frame << ": "
+            << box.left << "," << box.top << " to " << box.right << "," << box.bottom << " on the screen";
+    }
+    return frames;
+}
+
 class CourseView : public ::testing::TestWithParam<CourseCase> {
   protected:
     void SetUp() override {
@@ -696,8 +738,8 @@ TEST_P(CourseView, TheViewFramesTheRouteAndTheHudCoversNothingOnIt) {
     ASSERT_TRUE(rv) << course.room;
     const CoursePlay play = course.play();
     PlayRun run = play.run;
-    run.traceObjects = course.shooters ? "obj_brisella,obj_bonus_pipe,obj_ice_clown,obj_mage_clown_spell"
-                                       : "obj_brisella,obj_bonus_pipe";
+    run.traceObjects = std::string("obj_brisella,obj_bonus_pipe,obj_info_sign_message") +
+                       (course.shooters ? ",obj_ice_clown,obj_mage_clown_spell" : "");
     run.timeoutSeconds = 280;
     run.captureFrames = FramesToCapture(play);
     const PlayOutcome outcome = Play(run, work.Path(), home.Path());
@@ -725,6 +767,15 @@ TEST_P(CourseView, TheViewFramesTheRouteAndTheHudCoversNothingOnIt) {
             route, *rv, [&](const ViewAt& at) { return OnTheSurface(rows, *rv, at); });
         ASSERT_GT(surface.size(), 600u) << "frames on the surface";
         EXPECT_LE(surface[surface.size() / 2], 1.0 / 3) << "the median on the surface";
+        const double level = LevelOfTheSurface(route, rows, *rv);
+        const std::vector<double> hills = SharesUnderTheWalkingLine(
+            route, *rv, [&](const ViewAt& at) { return at.y < level && OnTheSurface(rows, *rv, at); });
+        ASSERT_GT(hills.size(), 300u) << "frames on the hills above the surface's row " << level;
+        EXPECT_LE(hills[hills.size() / 2], 1.0 / 3) << "the median on the hills";
+    }
+    const int balloonFrames = ExpectBalloonsInTheView(points, course.room, route, *rv);
+    if (course.sign) {
+        EXPECT_GT(balloonFrames, 0) << "frames with a sign's balloon";
     }
 
     for (const std::string& thing : CoveredOnTheWay(rows, route, *rv))
