@@ -135,7 +135,7 @@ class AssetBuilder {
         if (width > side || height > side)
             return Fail(asset, "a picture of " + *size + " is larger than a page (" + std::to_string(side) +
                                    "x" + std::to_string(side) + ")");
-        PictureRequest request{*generator, width, height, frameCount, 1, asset.folder};
+        PictureRequest request{*generator, width, height, frameCount, 1, asset.folder, &manifest_};
         if (!IntField(asset, "scale", request.scale)) return false;
         if (request.scale > 0 && generator->rfind("grid:", 0) != 0) request.scale = 1;
         std::vector<Image> frames;

@@ -24,7 +24,7 @@ bool DrawScene(const std::string& assetFolder, const std::string& name, int vari
                std::string& error);
 
 // A course's backdrop layers stacked as the course shows them from the bottom of its room ("course1" to
-// "course6"), into a 960x540 picture, for the framed pictures of the title's course images.
+// "course6"), into a 960x540 picture: what a course's picture shows behind its room (CourseShots.h).
 bool DrawView(const std::string& assetFolder, const std::string& name, Image& view, std::string& error);
 
 } // namespace packer

@@ -158,6 +158,19 @@ std::vector<uint32_t> PaletteColours(const std::string& name) {
     return {};
 }
 
+void Paste(Image& image, const Image& picture, int left, int top) {
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const uint8_t* pixel = picture.At(x, y);
+            if (pixel[3] == 0 || !image.Inside(left + x, top + y)) continue;
+            const double a = pixel[3] / 255.0;
+            uint8_t* under = image.At(left + x, top + y);
+            for (int i = 0; i < 3; ++i)
+                under[i] = uint8_t(std::lround(pixel[i] * a + under[i] * (1 - a)));
+            under[3] = std::max(under[3], pixel[3]);
+        }
+}
+
 bool GeneratePicture(const PictureRequest& request, std::vector<Image>& frames, std::string& error) {
     frames.clear();
     const size_t colon = request.generator.find(':');

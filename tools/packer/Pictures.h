@@ -35,16 +35,23 @@ struct Image {
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 };
 
+struct Manifest; // Manifest.h
+
 struct PictureRequest {
     std::string generator; // the gen= field
     int width = 0, height = 0;
     int frames = 1;
     int scale = 1;
     std::string assetFolder;
+    const Manifest* manifest = nullptr; // the one being packed: pictures of its rooms need it
 };
 
 // All frames of one picture; false with a message (without the manifest's file and line) on a fault.
 bool GeneratePicture(const PictureRequest& request, std::vector<Image>& frames, std::string& error);
+
+// Draws the picture over the image with its top-left corner at (left, top), blended by its alpha; what
+// falls outside the image is left out.
+void Paste(Image& image, const Image& picture, int left, int top);
 
 // "RRGGBB" or "RRGGBBAA" as 0xRRGGBBAA; false for another text.
 bool ParseColour(const std::string& text, uint32_t& out);

@@ -1,12 +1,11 @@
 #include "tools/packer/TextPictures.h"
 
-#include "tools/packer/Backdrops.h"
+#include "tools/packer/CourseShots.h"
 #include "tools/packer/FontRaster.h"
 #include "tools/packer/GridPictures.h"
 #include "tools/packer/Panels.h"
 
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -27,11 +26,16 @@ struct TextStyle {
     std::string font = "DejaVuSans-Bold.ttf";
 };
 
-// A picture under the text: a grid (its frame follows the sprite's frame), a framed scene or a text box.
+// A picture under the text: a grid (its frame follows the sprite's frame), a framed course or a text box.
 struct Inset {
-    std::string kind; // "picture", "scene" or "panel"
-    std::string name; // the grid, the scene's view or the panel's ramp
+    std::string kind; // "picture", "course" or "panel"
+    std::string name; // the grid, the course's backdrop or the panel's ramp
     int x = 0, y = 0, scale = 1, width = 0, height = 0;
+    // A course's: its room, where its view stands in it, and the rectangle of the view's screen shown
+    // (its top-left corner and width; its height keeps the inset's shape).
+    std::string room;
+    int viewLeft = 0, viewTop = 0, cutLeft = 0, cutTop = 0, cutWidth = 0;
+    int64_t CutHeight() const { return int64_t(cutWidth) * height / width; }
 };
 
 struct TextLine {
@@ -61,12 +65,13 @@ bool ParseInset(const std::string& kind, const std::string& value, Inset& inset)
         return inset.width > 24 && inset.height > 24;
     }
     words >> inset.name >> inset.x >> inset.y;
-    if (kind == "scene")
-        words >> inset.width >> inset.height;
-    else
-        words >> inset.scale;
-    return !words.fail() && !inset.name.empty() &&
-           (kind == "scene" ? inset.width > 0 && inset.height > 0 : inset.scale > 0);
+    if (kind == "picture") return (words >> inset.scale) && !inset.name.empty() && inset.scale > 0;
+    words >> inset.width >> inset.height >> inset.room >> inset.viewLeft >> inset.viewTop >> inset.cutLeft >>
+        inset.cutTop >> inset.cutWidth;
+    return !words.fail() && inset.width > 0 && inset.height > 0 && inset.cutWidth > 0 &&
+           inset.cutWidth <= kCourseScreenWidth && inset.cutLeft >= 0 &&
+           inset.cutLeft <= kCourseScreenWidth - inset.cutWidth && inset.cutTop >= 0 &&
+           inset.CutHeight() > 0 && inset.CutHeight() <= kCourseScreenHeight - inset.cutTop;
 }
 
 bool ReadTextFrames(const std::string& path, std::vector<TextFrame>& frames, std::string& error) {
@@ -98,7 +103,7 @@ bool ReadTextFrames(const std::string& path, std::vector<TextFrame>& frames, std
             std::string colour;
             parts >> colour >> style.outlineWidth;
             ok = ParseColour(colour, style.outline) && style.outlineWidth > 0;
-        } else if (key == "picture" || key == "scene" || key == "panel") {
+        } else if (key == "picture" || key == "course" || key == "panel") {
             frames.back().insets.emplace_back();
             ok = ParseInset(key, value, frames.back().insets.back());
         } else if (key == "font")
@@ -122,39 +127,47 @@ bool ReadTextFrames(const std::string& path, std::vector<TextFrame>& frames, std
     return true;
 }
 
-void Paste(Image& image, const Image& picture, int left, int top) {
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            const uint8_t* pixel = picture.At(x, y);
-            if (pixel[3] == 0 || !image.Inside(left + x, top + y)) continue;
-            const double a = pixel[3] / 255.0;
-            uint8_t* under = image.At(left + x, top + y);
-            for (int i = 0; i < 3; ++i)
-                under[i] = uint8_t(std::lround(pixel[i] * a + under[i] * (1 - a)));
-            under[3] = std::max(under[3], pixel[3]);
+// A rectangle of the screen scaled to the inset's size: each pixel the mean of the screen's pixels it
+// covers, or the one it lies on where the inset is the larger.
+Image Scaled(const Image& screen, int left, int top, int width, int height, int toWidth, int toHeight) {
+    Image out(toWidth, toHeight);
+    for (int y = 0; y < toHeight; ++y)
+        for (int x = 0; x < toWidth; ++x) {
+            const int x0 = left + x * width / toWidth,
+                      x1 = std::max(x0 + 1, left + (x + 1) * width / toWidth);
+            const int y0 = top + y * height / toHeight,
+                      y1 = std::max(y0 + 1, top + (y + 1) * height / toHeight);
+            double sum[4] = {};
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx)
+                    for (int i = 0; i < 4; ++i)
+                        sum[i] += screen.At(sx, sy)[i];
+            const double count = double((x1 - x0) * (y1 - y0));
+            for (int i = 0; i < 4; ++i)
+                out.At(x, y)[i] = uint8_t(std::lround(sum[i] / count));
         }
+    return out;
 }
 
-// A scene as the course shows it, cut to the inset's shape from the bottom of the view, in a gold frame.
-bool DrawSceneInset(const Inset& inset, const std::string& assetFolder, Image& image, std::string& error) {
-    Image view(960, 540);
-    if (!DrawView(assetFolder, inset.name, view, error)) return false;
-    const int cutHeight = std::min(view.height, view.width * inset.height / inset.width);
-    Image cut(inset.width, inset.height);
-    for (int y = 0; y < inset.height; ++y)
-        for (int x = 0; x < inset.width; ++x)
-            memcpy(
-                cut.At(x, y),
-                view.At(x * view.width / inset.width, view.height - cutHeight + y * cutHeight / inset.height),
-                4);
+// A course as the player sees it at one place of its route, in a gold frame.
+bool DrawCourseInset(const Inset& inset, const PictureRequest& request, Image& image, std::string& error) {
+    if (!request.manifest) {
+        error = "a course's picture needs the manifest of its room";
+        return false;
+    }
+    Image screen;
+    const CourseShot shot{inset.name, inset.room, inset.viewLeft, inset.viewTop};
+    if (!DrawCourseShot(*request.manifest, request.assetFolder, shot, screen, error)) return false;
+    const Image cut = Scaled(screen, inset.cutLeft, inset.cutTop, inset.cutWidth, int(inset.CutHeight()),
+                             inset.width, inset.height);
     Palette palette;
-    if (!ReadPalette(assetFolder, palette, error)) return false;
+    if (!ReadPalette(request.assetFolder, palette, error)) return false;
     uint32_t rims[4];
     const char* names[4] = {"ink", "yellow1", "yellow3", "ink"};
     for (int i = 0; i < 4; ++i) {
         auto found = palette.names.find(names[i]);
         if (found == palette.names.end()) {
-            error = std::string("the palette has no \"") + names[i] + "\" for a scene's frame";
+            error = std::string("the palette has no \"") + names[i] + "\" for a course's frame";
             return false;
         }
         rims[i] = palette.Rgba(found->second);
@@ -184,13 +197,14 @@ bool DrawPanelInset(const Inset& inset, int frame, const std::string& assetFolde
     return true;
 }
 
-bool DrawInset(const Inset& inset, int frame, const std::string& assetFolder, Image& image,
+bool DrawInset(const Inset& inset, int frame, const PictureRequest& request, Image& image,
                std::string& error) {
-    if (inset.kind == "scene") return DrawSceneInset(inset, assetFolder, image, error);
-    if (inset.kind == "panel") return DrawPanelInset(inset, frame, assetFolder, image, error);
+    if (inset.kind == "course") return DrawCourseInset(inset, request, image, error);
+    if (inset.kind == "panel") return DrawPanelInset(inset, frame, request.assetFolder, image, error);
     std::vector<Image> frames;
-    PictureRequest request{"grid:" + inset.name, 1, 1, frame + 1, inset.scale, assetFolder};
-    if (!GridFrames(request, inset.name, frames, error)) return false;
+    if (!GridFrames({"grid:" + inset.name, 1, 1, frame + 1, inset.scale, request.assetFolder}, inset.name,
+                    frames, error))
+        return false;
     Paste(image, frames.back(), inset.x, inset.y);
     return true;
 }
@@ -224,13 +238,13 @@ bool DrawBlock(const TextBlock& block, Image& image, std::string& error) {
     return true;
 }
 
-bool DrawTextFrame(const TextFrame& frame, int index, const std::string& assetFolder, Image& image,
+bool DrawTextFrame(const TextFrame& frame, int index, const PictureRequest& request, Image& image,
                    std::string& error) {
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
             image.Set(x, y, frame.style.background);
     for (const Inset& inset : frame.insets)
-        if (!DrawInset(inset, index, assetFolder, image, error)) return false;
+        if (!DrawInset(inset, index, request, image, error)) return false;
     for (const TextBlock& block : frame.blocks)
         if (!DrawBlock(block, image, error)) return false;
     return true;
@@ -279,8 +293,7 @@ bool TextFrames(const PictureRequest& request, const std::string& argument, std:
         return false;
     for (int f = 0; f < request.frames; ++f) {
         Image image(request.width, request.height);
-        if (!DrawTextFrame(texts[size_t(first + f) % texts.size()], f, request.assetFolder, image, error))
-            return false;
+        if (!DrawTextFrame(texts[size_t(first + f) % texts.size()], f, request, image, error)) return false;
         frames.push_back(std::move(image));
     }
     return true;

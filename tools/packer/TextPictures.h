@@ -10,7 +10,10 @@
 //       block <centre x> <top>   the lines after it form a block of their own, centred on that column
 //       panel <x> <y> <width> <height> [<ramp>]       a text box of the palette's ramp (night)
 //       picture <grid>[,<sequence>] <x> <y> <scale>   a grid under the text, its frame the sprite's
-//       scene <view> <x> <y> <width> <height>         a course's scenery in a gold frame (Backdrops.h)
+//       course <backdrop> <x> <y> <width> <height> <room> <view x> <view y> <cut x> <cut y> <cut width>
+//                                a course as the player sees it with its view at (view x, view y) in the
+//                                room, in a gold frame (CourseShots.h): the rectangle of that screen from
+//                                (cut x, cut y), <cut width> wide and of the inset's shape, scaled into it
 //       frame                    (starts the next frame; the settings carry over)
 
 #include "tools/packer/Pictures.h"

@@ -99,6 +99,7 @@ class Controller : public ::testing::Test {
             packer::PictureRequest request{
                 field("gen", ""), 0, 0, std::stoi(field("frames", "1")), std::stoi(field("scale", "1")),
                 asset.folder};
+            request.manifest = &manifest;
             sscanf(field("size", "").c_str(), "%dx%d", &request.width, &request.height);
             EXPECT_TRUE(packer::GeneratePicture(request, images, error)) << error;
         }

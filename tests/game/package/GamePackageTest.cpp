@@ -422,6 +422,44 @@ TEST_F(GamePackage, PalettesReadBackExactlyFromPagesOfTheirOwn) {
                                      0xFFFFFF}));
 }
 
+// The share of a rectangle's pixels whose luma (0.299 R + 0.587 G + 0.114 B) is under 24: near-black.
+double NearBlackShare(const packer::Image& frame, int left, int top, int width, int height) {
+    int dark = 0;
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x) {
+            const uint8_t* p = frame.At(x, y);
+            dark += 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2] < 24;
+        }
+    return double(dark) / (width * height);
+}
+
+// The courses' pictures show their courses as a player sees them, sky, scenery and ground: not the dark
+// that a backdrop falls into under its walking line, where the ground or a pit is in play.
+TEST_F(GamePackage, TheCoursePicturesShowTheirSceneryWithoutABlackBand) {
+    ASSERT_TRUE(loaded_);
+    const struct {
+        const char* sprite;
+        int frames;
+        int left, top, width, height; // the scenery's rectangle in each frame
+    } pictures[] = {
+        {"spr_course_image", 6, 20, 16, 352, 128},     {"spr_land_page1_asset", 1, 30, 14, 296, 124},
+        {"spr_land_page2_asset", 1, 30, 14, 296, 124}, {"spr_land_page3_asset", 1, 30, 14, 296, 124},
+        {"spr_land_page4_asset", 1, 30, 14, 296, 124}, {"spr_land_page5_asset", 1, 30, 14, 296, 124},
+        {"spr_land_page6_asset", 1, 30, 14, 296, 124}, {"spr_thankyou", 1, 12, 12, 936, 516},
+    };
+    for (const auto& picture : pictures) {
+        const int index = SpriteIndex(picture.sprite);
+        ASSERT_GE(index, 0) << picture.sprite;
+        const auto entries = bytes_->SpriteEntries(uint32_t(index));
+        ASSERT_EQ(int(entries.size()), picture.frames) << picture.sprite;
+        for (size_t f = 0; f < entries.size(); ++f)
+            EXPECT_LE(NearBlackShare(bytes_->Frame(entries[f]), picture.left, picture.top, picture.width,
+                                     picture.height),
+                      0.1)
+                << picture.sprite << " frame " << f;
+    }
+}
+
 TEST_F(GamePackage, EveryPixelOfTheHeroineIsTransparentOrAnOpaquePaletteColour) {
     ASSERT_TRUE(loaded_);
     const std::vector<uint32_t> normal = packer::PaletteColours("normal");

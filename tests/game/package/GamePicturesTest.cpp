@@ -51,6 +51,7 @@ std::vector<Picture> DrawAll(const std::string& kind, const Wanted& wanted = nul
         request.frames = field("frames").empty() ? 1 : std::stoi(field("frames"));
         request.scale = field("scale").empty() ? 1 : std::stoi(field("scale"));
         request.assetFolder = asset.folder;
+        request.manifest = &manifest;
         Picture picture{asset.name, {}};
         EXPECT_TRUE(packer::GeneratePicture(request, picture.frames, error)) << asset.name << ": " << error;
         pictures.push_back(std::move(picture));
