@@ -575,10 +575,12 @@ def main():
     print_table(*memory_table(builds, compared))
     print()
     title_again = next((c for c in compared if c.span.name == "title again"), None)
+    whole_alike = any(c.span.name == "whole game" and c.frames == c.span.frames() for c in compared)
     for build in builds:
         line = "%s: resident %.0f MB at the first frame" % (build.label, median(build.start_up_mb))
         if whole:
-            line += ", at most %.0f MB over the whole game" % median(build.peak_mb)
+            line += ", at most %.0f MB over %s" % (median(build.peak_mb), "the whole game" if whole_alike else
+                                                   "its whole play, the frames not alike included")
         if title_again and title_again.frames == title_again.span.frames():
             line += ", %.0f MB back at the title at the end" % title_again.value(
                 build, True, lambda run, parts: run.resident_mb(parts)[2])
