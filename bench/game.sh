@@ -6,11 +6,14 @@
 # the processor time of all its threads beside it, the share of frames over 16.7 ms, the drawing's share
 # (against the same play with no frame drawn), and the resident size per course, at the first frame, at
 # its peak and back at the title. With --cores, everything (the programs, their display, the bench's
-# reader) runs on those cores only, as on a machine that has that many. Given
-# a baseline build, both play in the same rounds, alternating, and the tables show ratios after /
-# before. Medians of the rounds. A whole-game round takes three (quiet) to ten (loaded) minutes a build
-# with the software driver; --window times only each course's first frames, each course played from the
-# title on its own.
+# reader) runs on those cores only, as on a machine that has that many. Given a baseline build, both play
+# in the same rounds, taking turns at going first, and the tables show ratios after / before over the
+# frames both play alike only: the room and the heroine's place are held side by side on every frame, and
+# where the builds part is named. A baseline build with a bench_game_plays of its own plays its own tree's
+# recorded game instead, each span timed from its own first frame. Medians of the rounds. A whole-game
+# round takes three (quiet) to ten (loaded) minutes a build with the software driver; --window times only
+# each course's first frames, each course played from the title on its own. Run one bench at a time on a
+# machine: two at once slow each other.
 #
 #     bench/game.sh [--rounds N (5)] [--window FRAMES] [--startup-rounds N (15, 0: none)] [--cores LIST]
 #                   BUILD [BASELINE]
@@ -69,7 +72,18 @@ fi
 
 plays=$(mktemp -d)
 trap 'rm -rf "$plays"' EXIT
-"$plays_tool" "$plays" ${window:+"$window"} >"$plays/plan.txt"
+mkdir "$plays/after"
+"$plays_tool" "$plays/after" ${window:+"$window"} >"$plays/after/plan.txt"
+baseline_plays=()
+if [ ${#builds[@]} -eq 2 ]; then
+  if [ -x "${builds[1]}/bench/bench_game_plays" ]; then
+    mkdir "$plays/before"
+    "${builds[1]}/bench/bench_game_plays" "$plays/before" ${window:+"$window"} >"$plays/before/plan.txt"
+    baseline_plays=("$plays/before")
+  else
+    echo "== ${builds[1]} has no bench/bench_game_plays: it plays the same recorded game as ${builds[0]}"
+  fi
+fi
 echo "== the recorded game"
-python3 "$here/game/measure.py" "$plays" "$rounds" "${builds[@]}"
+python3 "$here/game/measure.py" "$plays/after" "$rounds" "${builds[@]}" ${baseline_plays[@]+"${baseline_plays[@]}"}
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

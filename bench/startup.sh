@@ -6,7 +6,7 @@
 # phases of ours from the lines of its start-up log as they arrive, to show where the time goes. Given a
 # baseline build, it runs in the same rounds (the two builds alternate which goes first) and the ratios
 # ours / baseline follow. LÖVE and Xvfb are installed when missing; they are peers to measure against,
-# never dependencies of the program or the tests.
+# never dependencies of the program or the tests; the bunnymark is looked for as bench/peers.sh says.
 #
 #     bench/startup.sh [build folder, default build/test] [rounds, default 7] [baseline build folder]
 set -euo pipefail
@@ -16,8 +16,8 @@ build=$(cd "${1:-"$here/../build/test"}" && pwd)
 rounds=${2:-7}
 baseline=""
 [ -n "${3:-}" ] && baseline=$(cd "$3" && pwd)
-peer="$here/../../shared/peers/love-bunnymark"
-[ -d "$peer" ] || peer=/work/shared/peers/love-bunnymark
+source "$here/peers.sh"
+peer=$(find_peer love-bunnymark)
 for program in "$build/brisella" ${baseline:+"$baseline/brisella"}; do
   [ -x "$program" ] || { echo "startup.sh: no built program $program" >&2; exit 1; }
 done

@@ -4,7 +4,8 @@
 # mode, in interleaved rounds on one display. Our frame time is the difference of two whole runs (60 and
 # 360 frames on the virtual clock, so no frame waits) over the 300 frames between, which leaves
 # start-up out; the peers print theirs. Prints the median frame times and the ratios ours / peer.
-# LÖVE, SFML and Xvfb are installed when missing; they are peers, never dependencies of the program.
+# LÖVE, SFML and Xvfb are installed when missing; they are peers, never dependencies of the program. The
+# peers' folders are looked for as bench/peers.sh says.
 #
 #     bench/bunnymark/run.sh [build folder, default build/test] [rounds, default 3] [N ..., default 0 1000 5000]
 set -euo pipefail
@@ -15,8 +16,9 @@ rounds=${2:-3}
 shift $(($# > 2 ? 2 : $#))
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(0 1000 5000)
-peers="$here/../../../shared/peers"
-[ -d "$peers" ] || peers=/work/shared/peers
+source "$here/../peers.sh"
+love_peer=$(find_peer love-bunnymark)
+native_peer=$(find_peer native-bunnymark)
 
 if ! command -v love >/dev/null || ! command -v xvfb-run >/dev/null || [ ! -e /usr/include/SFML/Graphics.hpp ]; then
   sudo=""
@@ -27,7 +29,7 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$peers/native-bunnymark/build.sh" "$work/native" >/dev/null
+"$native_peer/build.sh" "$work/native" >/dev/null
 for n in "${counts[@]}"; do "$build/bench/bunnymark_package" "$n" "$work/b$n.pkg"; done
 
 cat >"$work/rounds.sh" <<ROUNDS
@@ -44,7 +46,7 @@ for ((round = 0; round < $rounds; round++)); do
   for n in ${counts[*]}; do
     short=\$(ours \$n 60); long=\$(ours \$n 360)
     echo "ours \$n \$(echo "(\$long - \$short) * 1000 / 300" | bc -l)"
-    echo "love \$n \$(love "$peers/love-bunnymark" \$n 300 draw 60 2>/dev/null | sed -n 's/.*avg_frame_ms=\([0-9.]*\).*/\1/p')"
+    echo "love \$n \$(love "$love_peer" \$n 300 draw 60 2>/dev/null | sed -n 's/.*avg_frame_ms=\([0-9.]*\).*/\1/p')"
     echo "native \$n \$("$work/native" \$n 300 batch 60 2>/dev/null | sed -n 's/.*avg_frame_ms=\([0-9.]*\).*/\1/p')"
   done
 done
