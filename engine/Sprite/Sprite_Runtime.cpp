@@ -1,5 +1,5 @@
 #include "Graphics/Graphics_Bitmap32.h"
-#include "Graphics/Graphics_JPEG.h"
+#include "Graphics/Graphics_ImageDecode.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"

@@ -1,6 +1,6 @@
 #include "Function/Function_Resource.h"
 #include "Graphics/Graphics_Bitmap32.h"
-#include "Graphics/Graphics_JPEG.h"
+#include "Graphics/Graphics_ImageDecode.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Main.h"
 #include "tests/engine/Function/BuiltinCall.h"

@@ -1,4 +1,4 @@
-#include "Graphics/Graphics_JPEG.h"
+#include "Graphics/Graphics_ImageDecode.h"
 #include "Platform/MemoryManager.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/PackageFixture.h"
