@@ -20,7 +20,7 @@ packages=(
   alsa-utils
   # Tests: the MP3 music fixtures are encoded in the test with libmp3lame.
   libmp3lame-dev
-  # CI's first step, the floors check, and its test.
+  # CI's floors check (run once these are installed) and its test.
   python3
   # The fuzz targets: clang with libFuzzer and the sanitizers' run-time.
   clang libclang-rt-14-dev

@@ -3,7 +3,7 @@
 #include "Value/ScriptValue.h"
 #include "Value/ValueConversion.h"
 #include "Function/Function_Data_Structures.h"
-#include "Graphics/Graphics_JPEG.h"
+#include "Graphics/Graphics_ImageDecode.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"

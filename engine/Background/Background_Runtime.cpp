@@ -1,6 +1,6 @@
 #include "Background/Background_Class.h"
 #include "Graphics/Graphics_Bitmap32.h"
-#include "Graphics/Graphics_JPEG.h"
+#include "Graphics/Graphics_ImageDecode.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Graphics_API/TexturesM.h"
 #include "Base/LoadSave.h"

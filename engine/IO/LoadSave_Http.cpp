@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
-#include "Graphics/Graphics_JPEG.h"
+#include "Graphics/Graphics_ImageDecode.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
 #include "Base/Console.h"

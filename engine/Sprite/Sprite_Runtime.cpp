@@ -1,5 +1,5 @@
 #include "Graphics/Graphics_Bitmap32.h"
-#include "Graphics/Graphics_JPEG.h"
+#include "Graphics/Graphics_ImageDecode.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
@@ -91,8 +91,11 @@ bool CSprite::LoadStrip(std::vector<uint32_t> pixels, int32_t imageWidth, int32_
     transparent = removeBackground;
     this->smooth = smooth;
     frames = std::max(frames, 1);
-    auto strip = std::make_unique<CBitmap32>(std::move(pixels), imageWidth, imageHeight, removeBackground,
-                                             smooth, keepAlpha);
+    // A strip that keeps its alpha is taken as decoded: its own alpha says what is transparent, so
+    // nothing is keyed out or smoothed, whatever the sprite's flags.
+    const bool finish = !keepAlpha;
+    auto strip = std::make_unique<CBitmap32>(std::move(pixels), imageWidth, imageHeight,
+                                             finish && removeBackground, finish && smooth, keepAlpha);
     // More frames than columns would give frames without width: refused.
     if (!strip->IsValid() || frames > imageWidth) {
         DebugConsole->Output("CSprite::LoadStrip :: Unable to load sprite data\n");

@@ -2,7 +2,7 @@
 
 #include "Value/ValueConversion.h"
 #include "Function/Function_Game.h"
-#include "Graphics/Graphics_JPEG.h"
+#include "Graphics/Graphics_ImageDecode.h"
 #include "Graphics/Graphics_Support.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Base/LoadSave.h"

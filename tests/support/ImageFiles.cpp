@@ -194,13 +194,10 @@ int AppendBytes(GifFileType* file, const GifByteType* bytes, int count) {
 }
 } // namespace
 
-std::vector<uint8_t> GifFileOf(const std::vector<std::vector<uint8_t>>& images, int32_t width, int32_t height,
-                               const std::vector<uint32_t>& palette, int32_t transparentIndex) {
-    std::vector<uint8_t> out;
-    int error = 0;
-    GifFileType* file = EGifOpen(&out, AppendBytes, &error);
-    if (!file) return out;
-    EGifSetGifVersion(file, true);
+namespace {
+
+// The palette's colours (0xRRGGBB) as a colour map of a power of two entries, at least two.
+ColorMapObject* GifMapOf(const std::vector<uint32_t>& palette) {
     std::vector<GifColorType> colours;
     for (uint32_t colour : palette)
         colours.push_back(GifColorType{uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)});
@@ -208,7 +205,19 @@ std::vector<uint8_t> GifFileOf(const std::vector<std::vector<uint8_t>>& images, 
     while (mapSize < int(colours.size()))
         mapSize *= 2;
     colours.resize(size_t(mapSize), GifColorType{0, 0, 0});
-    ColorMapObject* map = GifMakeMapObject(mapSize, colours.data());
+    return GifMakeMapObject(mapSize, colours.data());
+}
+
+} // namespace
+
+std::vector<uint8_t> GifFileOf(const std::vector<std::vector<uint8_t>>& images, int32_t width, int32_t height,
+                               const std::vector<uint32_t>& palette, int32_t transparentIndex) {
+    std::vector<uint8_t> out;
+    int error = 0;
+    GifFileType* file = EGifOpen(&out, AppendBytes, &error);
+    if (!file) return out;
+    EGifSetGifVersion(file, true);
+    ColorMapObject* map = GifMapOf(palette);
     EGifPutScreenDesc(file, width, height, 8, 0, map);
     for (const std::vector<uint8_t>& image : images) {
         if (transparentIndex >= 0) {
@@ -219,6 +228,30 @@ std::vector<uint8_t> GifFileOf(const std::vector<std::vector<uint8_t>>& images, 
         for (int32_t y = 0; y < height; ++y)
             EGifPutLine(file, const_cast<GifPixelType*>(image.data() + size_t(y) * size_t(width)), width);
     }
+    EGifCloseFile(file, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+std::vector<uint8_t> GifImageOnScreen(const std::vector<uint8_t>& indices, const GifPlacement& place,
+                                      const std::vector<uint32_t>& palette) {
+    std::vector<uint8_t> out;
+    int error = 0;
+    GifFileType* file = EGifOpen(&out, AppendBytes, &error);
+    if (!file) return out;
+    ColorMapObject* map = GifMapOf(palette);
+    EGifPutScreenDesc(file, place.screenWidth, place.screenHeight, 8, 0, map);
+    EGifPutImageDesc(file, place.left, place.top, place.width, place.height, place.interlaced, nullptr);
+    // An interlaced image's rows go in the order of its four passes.
+    std::vector<int32_t> rows;
+    static constexpr int kFirstRow[] = {0, 4, 2, 1}, kRowStep[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (place.interlaced ? 4 : 1); ++pass)
+        for (int32_t y = place.interlaced ? kFirstRow[pass] : 0; y < place.height;
+             y += place.interlaced ? kRowStep[pass] : 1)
+            rows.push_back(y);
+    for (int32_t y : rows)
+        EGifPutLine(file, const_cast<GifPixelType*>(indices.data() + size_t(y) * size_t(place.width)),
+                    place.width);
     EGifCloseFile(file, &error);
     GifFreeMapObject(map);
     return out;

@@ -20,6 +20,16 @@ std::vector<uint8_t> GreyJpegFile(int32_t width, int32_t height, uint8_t grey);
 // 0xRRGGBB. A transparent index of -1 writes no graphic control blocks.
 std::vector<uint8_t> GifFileOf(const std::vector<std::vector<uint8_t>>& images, int32_t width, int32_t height,
                                const std::vector<uint32_t>& palette, int32_t transparentIndex);
+// Where a GIF's one image lies on its screen, and whether its rows are interlaced.
+struct GifPlacement {
+    int32_t screenWidth, screenHeight;
+    int32_t left, top, width, height;
+    bool interlaced;
+};
+// A GIF of one image of width x height colour indices (rows from the top) placed on its screen, no
+// transparent index; the palette's colours are 0xRRGGBB.
+std::vector<uint8_t> GifImageOnScreen(const std::vector<uint8_t>& indices, const GifPlacement& place,
+                                      const std::vector<uint32_t>& palette);
 // A 16 x 16 GIF whose first image descriptor names another size (its pixels are those of 16 x 16).
 std::vector<uint8_t> GifWithFirstImage(uint16_t width, uint16_t height);
 // The data of a PNG's first IDAT chunk.

@@ -1,6 +1,6 @@
 #include "Function/Function_Resource.h"
 #include "Graphics/Graphics_Bitmap32.h"
-#include "Graphics/Graphics_JPEG.h"
+#include "Graphics/Graphics_ImageDecode.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Main.h"
 #include "tests/engine/Function/BuiltinCall.h"
@@ -19,13 +19,25 @@ namespace {
 
 constexpr uint32_t Magenta = 0xFFFF00FF;
 
+// The framed package under the header tag, which decides the layouts the family registers.
+std::vector<uint8_t> FramedPackageWithHeader(const char* tag) {
+    packer::PackageContents contents = FramedContents();
+    contents.header.tag = tag;
+    std::vector<std::string> order = packer::GameChunkOrder();
+    order[0] = tag;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(packer::WritePackage(contents, order, bytes, error)) << error;
+    return bytes;
+}
+
 // The resource family over a package of four four-frame sprites on a page (spr_a ... spr_d, indices
 // 0 to 3) and four backgrounds, with a save area and a game folder for image files.
 class SpriteResourceBuiltins : public PackageTest {
   protected:
     void SetUp() override {
         PackageTest::SetUp();
-        ASSERT_TRUE(LoadPackageBytes(WritePackageOf(FramedContents())).secondPass) << consoles.error.text;
+        ASSERT_TRUE(LoadPackageBytes(FramedPackageWithHeader(HeaderTag())).secondPass) << consoles.error.text;
         BuiltinFunction_FreeAll();
         Function_Resource_Init();
         CommandLine.headless = true;
@@ -36,6 +48,7 @@ class SpriteResourceBuiltins : public PackageTest {
         ErrorReport_ClearAborting();
         PackageTest::TearDown();
     }
+    virtual const char* HeaderTag() const { return "GEN8"; }
     // A file in the game folder, where the loaders look after the save area.
     void WriteGameFile(const char* name, const std::vector<uint8_t>& bytes) {
         std::ofstream(area.game / name, std::ios::binary)
@@ -51,6 +64,12 @@ class SpriteResourceBuiltins : public PackageTest {
         WriteGameFile(name, PngFileOf(pixels, 12, 2));
     }
     SaveAreaScope area;
+};
+
+// The same under an older header, which registers the older layouts and the alpha forms.
+class OlderSpriteResourceBuiltins : public SpriteResourceBuiltins {
+  protected:
+    const char* HeaderTag() const override { return "GEN7"; }
 };
 
 TEST_F(SpriteResourceBuiltins, QueriesOfAMissingSpriteGiveNeutralValues) {
@@ -196,6 +215,50 @@ TEST_F(SpriteResourceBuiltins, AlphaFromASpriteNeedsFramesOfTheirOwn) {
     EXPECT_NE(
         ErrorLast.find("sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated"),
         std::string::npos);
+}
+
+// The alpha forms keep the picture's own alpha: its bottom-left colour, recurring at other alphas, is not
+// keyed out or smoothed, whether the removeback and smooth arguments are set or not.
+TEST_F(OlderSpriteResourceBuiltins, TheAlphaFormsKeepEveryPixelAsDecoded) {
+    // Two 4 x 2 frames; the bottom-left colour at alphas 255, 200, 128 and 64 in both, beside a clear
+    // pixel whose neighbours smoothing would thin.
+    constexpr uint32_t Key = 0x00123456;
+    std::vector<uint32_t> pixels(8 * 2, 0xFF808080);
+    pixels[8] = 0xFF000000 | Key; // bottom-left
+    pixels[1] = 0xC8000000 | Key;
+    pixels[2] = 0x00405060;
+    pixels[5] = 0x80000000 | Key;
+    pixels[8 + 6] = 0x40000000 | Key;
+    pixels[8 + 7] = 0xFF000000 | Key;
+    const std::vector<uint8_t> file = PngFileOf(pixels, 8, 2);
+    WriteGameFile("alpha.png", file);
+    std::vector<uint32_t> decoded;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(Image_DecodeFile(file.data(), uint32_t(file.size()), decoded, w, h));
+    ASSERT_EQ(decoded, pixels);
+    const auto expectAsDecoded = [&](double index, int32_t frames, const std::string& label) {
+        const CSprite* sprite = Sprite_Data(int32_t(index));
+        ASSERT_NE(sprite, nullptr) << label;
+        ASSERT_EQ(sprite->frameCount, frames) << label;
+        const int32_t width = 8 / frames;
+        for (int32_t f = 0; f < frames; ++f)
+            for (int32_t y = 0; y < 2; ++y)
+                for (int32_t x = 0; x < width; ++x)
+                    EXPECT_EQ(sprite->FrameBitmap(f)->Pixel(x, y), decoded[size_t(y * 8 + f * width + x)])
+                        << label << " frame " << f << " at " << x << "," << y;
+    };
+    for (int32_t frames : {1, 2})
+        for (int removeback : {0, 1})
+            for (int smooth : {0, 1}) {
+                const std::string label = std::to_string(frames) + " frames, removeback " +
+                                          std::to_string(removeback) + ", smooth " + std::to_string(smooth);
+                const double added =
+                    CallBuiltin("sprite_add_alpha", {"alpha.png", frames, removeback, smooth, 0, 0}).Real();
+                ASSERT_GE(added, 4) << label;
+                expectAsDecoded(added, frames, "sprite_add_alpha, " + label);
+                CallBuiltin("sprite_replace_alpha", {1, "alpha.png", frames, removeback, smooth, 0, 0});
+                expectAsDecoded(1, frames, "sprite_replace_alpha, " + label);
+            }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "Graphics/Graphics_JPEG.h"
+#include "Graphics/Graphics_ImageDecode.h"
 #include "Platform/MemoryManager.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/PackageFixture.h"
@@ -53,6 +53,42 @@ TEST(ImageDecode, AnAnimatedGifGivesItsFirstImage) {
     int32_t w = 0, h = 0;
     const std::vector<uint32_t> pixels = Decode(GIF_Decode, GifFileOf(images, 2, 2, palette, -1), w, h);
     EXPECT_EQ(pixels, std::vector<uint32_t>(4, 0xFF111111u));
+}
+
+// The first image is painted where its descriptor places it, an interlaced one's rows in their places,
+// only as far as the screen reaches; the rest of the screen stays clear.
+TEST(ImageDecode, AGifsFirstImageIsPaintedWhereItLiesOnTheScreen) {
+    std::vector<uint32_t> palette;
+    for (uint32_t i = 0; i < 16; ++i)
+        palette.push_back(0x111111u * i);
+    // 3 x 10, each row its own run of indices.
+    std::vector<uint8_t> indices;
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 3; ++x)
+            indices.push_back(uint8_t((3 * y + x) % 16));
+    const struct {
+        const char* label;
+        GifPlacement place;
+    } cases[] = {
+        {"interlaced, covering the screen", {3, 10, 0, 0, 3, 10, true}},
+        {"interlaced, inside a larger screen", {5, 12, 1, 2, 3, 10, true}},
+        {"cut by the screen's right and bottom", {4, 6, 2, 3, 3, 10, false}},
+    };
+    for (const auto& c : cases) {
+        const GifPlacement& p = c.place;
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> pixels = Decode(GIF_Decode, GifImageOnScreen(indices, p, palette), w, h);
+        ASSERT_EQ(w, p.screenWidth) << c.label;
+        ASSERT_EQ(h, p.screenHeight) << c.label;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const int32_t ix = x - p.left, iy = y - p.top;
+                const bool inImage = ix >= 0 && ix < p.width && iy >= 0 && iy < p.height;
+                const uint32_t expected =
+                    inImage ? 0xFF000000u | palette[indices[size_t(iy * p.width + ix)]] : 0u;
+                EXPECT_EQ(pixels[size_t(y * w + x)], expected) << c.label << " at " << x << "," << y;
+            }
+    }
 }
 
 // Every cut of a good file and a run of garbage: each decoder ends with an image or nothing, inside

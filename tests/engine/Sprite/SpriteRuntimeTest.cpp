@@ -96,6 +96,33 @@ TEST(RuntimeSprites, RemovingTheBackgroundClearsTheBottomLeftColour) {
     }
 }
 
+TEST(RuntimeSprites, AStripThatKeepsItsAlphaIsTakenAsDecoded) {
+    // Three 4 x 2 frames: the bottom-left colour again at alphas 200, 128 and 64, and a clear pixel
+    // whose neighbours smoothing would thin.
+    std::vector<uint32_t> pixels(12 * 2, 0xFF102030);
+    pixels[12] = Magenta;
+    pixels[1] = 0xC8FF00FF;
+    pixels[6] = 0x80FF00FF;
+    pixels[9] = 0x00405060;
+    pixels[12 + 10] = 0x40FF00FF;
+    for (int32_t frames : {1, 3})
+        for (bool removeBackground : {false, true})
+            for (bool smooth : {false, true}) {
+                CSprite sprite;
+                ASSERT_TRUE(sprite.FromDecodedPixels(pixels, 12, 2, frames, false, removeBackground, smooth,
+                                                     0, 0, true));
+                EXPECT_EQ(sprite.transparent, removeBackground);
+                const int32_t width = 12 / frames;
+                for (int32_t f = 0; f < frames; ++f)
+                    for (int32_t y = 0; y < 2; ++y)
+                        for (int32_t x = 0; x < width; ++x)
+                            EXPECT_EQ(sprite.FrameBitmap(f)->Pixel(x, y),
+                                      pixels[size_t(y * 12 + f * width + x)])
+                                << frames << " frames, remove " << removeBackground << ", smooth " << smooth
+                                << ": frame " << f << " at " << x << "," << y;
+            }
+}
+
 TEST(RuntimeSprites, AlphaFromASpriteWithFewerFramesRepeatsItsFrames) {
     std::unique_ptr<CSprite> target = SolidSprite(5, 2, 0xFFFFFFFF);
     auto source = std::make_unique<CSprite>();

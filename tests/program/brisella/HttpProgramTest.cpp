@@ -199,6 +199,58 @@ TEST(HttpProgram, PicturesPastTheLargestAreRefusedBeforeTheyCostMemory) {
     }
 }
 
+// A PNG or a GIF at the largest size, added as a sprite from a file or from a loopback server, costs the
+// program its pixels twice (the image the sprite keeps and its texture, 512 MiB) over a run that adds a
+// small picture the same way (in the optimised build), give or take the MiB or two by which one run's own
+// memory differs from another's: nothing the decoder used is held beside them (a GIF's 64 MiB of palette
+// indices were).
+TEST(HttpProgram, PicturesAtTheLargestSizeCostTwiceTheirPixels) {
+#if defined(VEL_SANITIZED_TREE)
+    GTEST_SKIP() << "the sanitizers' allocator keeps freed blocks a while";
+#endif
+    constexpr int32_t Side = 8192;
+    constexpr int64_t Bound = 2 * int64_t(Side) * Side * 4 + (int64_t(8) << 20);
+    std::map<std::string, std::vector<uint8_t>> pictures = {
+        {"small.png", PngFileOf(std::vector<uint32_t>(16, 0xFF00FF00u), 4, 4)},
+        {"large.png", BlackGreyPng(Side, Side, Side)}};
+    pictures["large.gif"] =
+        GifFileOf({std::vector<uint8_t>(size_t(Side) * Side, 1)}, Side, Side, {0, 0x123456}, -1);
+    LoopbackHttpServer server([&pictures](const LoopbackRequest& request) {
+        LoopbackResponse response;
+        const std::vector<uint8_t>& bytes = pictures.at(request.path.substr(1));
+        response.body.assign(bytes.begin(), bytes.end());
+        return response;
+    });
+    ASSERT_TRUE(server.Listening());
+    const std::vector<std::pair<std::string, std::string>> asSprite = {{kHttpFixtureSpriteVariable, "1"}};
+    // From a file the sprite is there when sprite_add returns, and the game ends a few frames on; from
+    // the server, once the image event arrives.
+    const auto run = [&](const std::string& name, bool fromServer) {
+        std::vector<std::string> lines;
+        const std::string source = fromServer ? server.Url("/" + name) : name;
+        const ProgramResult result =
+            RunHttpFixture(source, fromServer ? "2000000" : "3", &lines, "", nullptr, asSprite, pictures);
+        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+        EXPECT_FALSE(lines.empty());
+        if (lines.empty()) return int64_t(-1);
+        EXPECT_EQ(lines.front(), "sprite_add 0");
+        if (fromServer) {
+            EXPECT_EQ(lines.back().substr(lines.back().find(" id=")),
+                      " id=0 status=0 http_status=200 filename=" + source);
+        }
+        return result.peakResidentBytes;
+    };
+    for (bool fromServer : {false, true}) {
+        const int64_t small = run("small.png", fromServer);
+        for (const char* name : {"large.png", "large.gif"}) {
+            SCOPED_TRACE(std::string(name) + (fromServer ? " from the server" : " from a file"));
+            const int64_t large = run(name, fromServer);
+            ASSERT_GT(small, 0);
+            EXPECT_LE(large - small, Bound);
+        }
+    }
+}
+
 } // namespace
 
 // A game that ends while its request is still running stops the transfer, waits for its worker and

@@ -5,7 +5,7 @@
 // frame count. Seed with any JPEG, GIF and PNG files and vector blocks of the package writer.
 #include <cstdint>
 #include "Background/Background_Class.h"
-#include "Graphics/Graphics_JPEG.h"
+#include "Graphics/Graphics_ImageDecode.h"
 #include "Platform/MemoryManager.h"
 #include "Base/Console.h"
 #include "Sprite/Sprite_Class.h"

@@ -1,4 +1,4 @@
-#include "Graphics/Graphics_JPEG.h"
+#include "Graphics/Graphics_ImageDecode.h"
 
 #include "Platform/MemoryManager.h"
 #include "Platform/PNG_Decode.h"
@@ -232,29 +232,13 @@ int GifTransparentIndex(int code, const GifByteType* extension) {
     return extension[4];
 }
 
-// The first image's palette indices, rows from the top (interlaced rows put in their places). The image
-// descriptor names its own size, which may be far larger than the screen: it is held to the same limit.
-bool GifReadRaster(GifFileType* file, std::vector<GifByteType>& raster) {
-    const GifImageDesc& desc = file->Image;
-    if (!Image_SizeAllowed(desc.Width, desc.Height)) return false;
-    raster.resize(size_t(desc.Width) * size_t(desc.Height));
-    if (!desc.Interlace) return DGifGetLine(file, raster.data(), int(raster.size())) == GIF_OK;
-    static constexpr int kFirstRow[] = {0, 4, 2, 1}, kRowStep[] = {8, 8, 4, 2};
-    for (int pass = 0; pass < 4; ++pass)
-        for (int row = kFirstRow[pass]; row < desc.Height; row += kRowStep[pass])
-            if (DGifGetLine(file, raster.data() + size_t(row) * size_t(desc.Width), desc.Width) != GIF_OK)
-                return false;
-    return true;
-}
-
-// Reads up to the first image: its indices and the transparent index of the control block before it.
-bool GifReadFirstImage(GifFileType* file, std::vector<GifByteType>& raster, int& transparent) {
+// Reads up to the first image's descriptor, and the transparent index of the control block before it.
+bool GifReadToFirstImage(GifFileType* file, int& transparent) {
     transparent = -1;
     for (;;) {
         GifRecordType type;
         if (DGifGetRecordType(file, &type) != GIF_OK) return false;
-        if (type == IMAGE_DESC_RECORD_TYPE)
-            return DGifGetImageDesc(file) == GIF_OK && GifReadRaster(file, raster);
+        if (type == IMAGE_DESC_RECORD_TYPE) return DGifGetImageDesc(file) == GIF_OK;
         if (type != EXTENSION_RECORD_TYPE) return false; // the end, before any image
         int code = 0;
         GifByteType* extension = nullptr;
@@ -266,30 +250,61 @@ bool GifReadFirstImage(GifFileType* file, std::vector<GifByteType>& raster, int&
     }
 }
 
-bool GifPixels(const GifFileType& file, const std::vector<GifByteType>& raster, int transparent,
-               const PixelTarget& target, int32_t* width, int32_t* height) {
-    const GifImageDesc& desc = file.Image;
+// The logical screen that the first image is painted on.
+struct GifScreen {
+    uint8_t* pixels;
+    int32_t width, height;
+    const ColorMapObject* map;
+    int transparent;
+};
+
+// One row of the first image's palette indices, painted where it falls on the screen.
+void GifPaintRow(const GifScreen& screen, const GifImageDesc& desc, int32_t row, const GifByteType* indices) {
+    const int64_t y = int64_t(desc.Top) + row;
+    if (y < 0 || y >= screen.height) return;
+    const int32_t left = std::max(0, desc.Left);
+    const int32_t right = std::min<int64_t>(screen.width, int64_t(desc.Left) + desc.Width);
+    for (int32_t x = left; x < right; ++x) {
+        const int index = indices[x - desc.Left];
+        if (index >= screen.map->ColorCount) continue;
+        const GifColorType& colour = screen.map->Colors[index];
+        const uint32_t alpha = index == screen.transparent ? 0 : 0xFF000000u;
+        StorePixel(screen.pixels, size_t(y) * size_t(screen.width) + size_t(x),
+                   alpha | uint32_t(colour.Red) << 16 | uint32_t(colour.Green) << 8 | colour.Blue);
+    }
+}
+
+// The first image painted on the screen a row at a time as it is read (interlaced rows in their places):
+// the screen's pixels are the only block of the picture's size ever held, so nothing the decoding used
+// stays beside them. The image descriptor names its own size, which may be far larger than the screen:
+// it is held to the same limit, as it is read whole.
+bool GifPaintFirstImage(GifFileType* file, int transparent, const PixelTarget& target, int32_t* width,
+                        int32_t* height) {
+    const GifImageDesc& desc = file->Image;
+    if (!Image_SizeAllowed(desc.Width, desc.Height)) return false;
     // The screen's colour map; an image that brings only its own uses that one.
-    const ColorMapObject* map = file.SColorMap ? file.SColorMap : desc.ColorMap;
+    const ColorMapObject* map = file->SColorMap ? file->SColorMap : desc.ColorMap;
     if (!map || !map->Colors) return false;
-    const int32_t w = file.SWidth, h = file.SHeight;
-    uint8_t* pixels = TargetBlock(target, w, h);
-    if (!pixels) return false;
-    // Only the part of the screen that the first image covers is painted; the rest stays clear.
-    const int32_t left = std::max(0, desc.Left), top = std::max(0, desc.Top);
-    const int32_t right = std::min<int64_t>(w, int64_t(desc.Left) + desc.Width);
-    const int32_t bottom = std::min<int64_t>(h, int64_t(desc.Top) + desc.Height);
-    for (int32_t y = top; y < bottom; ++y)
-        for (int32_t x = left; x < right; ++x) {
-            const int index = raster[size_t(y - desc.Top) * size_t(desc.Width) + size_t(x - desc.Left)];
-            if (index >= map->ColorCount) continue;
-            const GifColorType& colour = map->Colors[index];
-            const uint32_t alpha = index == transparent ? 0 : 0xFF000000u;
-            StorePixel(pixels, size_t(y) * size_t(w) + size_t(x),
-                       alpha | uint32_t(colour.Red) << 16 | uint32_t(colour.Green) << 8 | colour.Blue);
-        }
-    *width = w;
-    *height = h;
+    const GifScreen screen{TargetBlock(target, file->SWidth, file->SHeight), file->SWidth, file->SHeight, map,
+                           transparent};
+    if (!screen.pixels) return false;
+    std::vector<GifByteType> indices(size_t(desc.Width));
+    const auto readRow = [&](int32_t row) {
+        if (DGifGetLine(file, indices.data(), desc.Width) != GIF_OK) return false;
+        GifPaintRow(screen, desc, row, indices.data());
+        return true;
+    };
+    if (!desc.Interlace) {
+        for (int32_t row = 0; row < desc.Height; ++row)
+            if (!readRow(row)) return false;
+    } else {
+        static constexpr int kFirstRow[] = {0, 4, 2, 1}, kRowStep[] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int32_t row = kFirstRow[pass]; row < desc.Height; row += kRowStep[pass])
+                if (!readRow(row)) return false;
+    }
+    *width = screen.width;
+    *height = screen.height;
     return true;
 }
 
@@ -334,11 +349,10 @@ bool GifDecodeInto(const uint8_t* bytes, uint32_t size, const PixelTarget& targe
     int error = 0;
     GifFileType* file = DGifOpen(&source, GifRead, &error);
     if (!file) return false;
-    std::vector<GifByteType> raster;
     int transparent = -1;
     const bool decoded = Image_SizeAllowed(file->SWidth, file->SHeight) &&
-                         GifReadFirstImage(file, raster, transparent) &&
-                         GifPixels(*file, raster, transparent, target, width, height);
+                         GifReadToFirstImage(file, transparent) &&
+                         GifPaintFirstImage(file, transparent, target, width, height);
     DGifCloseFile(file, &error);
     return decoded;
 }
