@@ -275,6 +275,13 @@ bool CObject::HasEvent(int32_t type, int32_t subtype) const {
     return Event_ArgumentValid(type, subtype) && FindInChain(type, subtype, nullptr) != nullptr;
 }
 
+bool CObject::ChainHasEventsOf(int32_t type) const {
+    int32_t steps = Object_Number() + 1;
+    for (const CObject* at = this; at && steps-- > 0; at = ParentOf(at))
+        if (at->events[type].count > 0) return true;
+    return false;
+}
+
 bool CObject::IsChildOf(int32_t objectIndex) const {
     for (const CObject* at = ParentOf(this); at; at = ParentOf(at))
         if (at->index == objectIndex) return true;

@@ -87,6 +87,8 @@ class CObject {
     // the other object; found (when given) receives the index of the class that defines it.
     CEvent* FindEventInherited(int32_t type, int32_t subtype, int32_t* found = nullptr) const;
     bool HasEvent(int32_t type, int32_t subtype) const;
+    // Whether the class or an ancestor has any event of the type: no other class inherits one.
+    bool ChainHasEventsOf(int32_t type) const;
     bool IsChildOf(int32_t objectIndex) const;
     // Whether making `parentIndex` this class's parent would close a loop of parents.
     bool ParentWouldMakeCycle(int32_t parentIndex) const;

@@ -1,6 +1,7 @@
 #include "Object/Object_Lists.h"
 
 #include <cstring>
+#include <vector>
 #include "Object/Instance.h"
 #include "Option/Option_Main.h"
 #include "Platform/MemoryManager.h"
@@ -44,12 +45,21 @@ template <typename Visit> void ForEachObjectInIndexOrder(Visit visit) {
         if (CObject* object = ObjectByIndex(i)) visit(object);
 }
 
-void BuildList(int32_t type, int32_t subtype) {
+// The classes, in index order, that have or inherit some event of the type: a game's classes have few of
+// its many subtypes, and asking every class for every subtype made the lists a start-up cost.
+std::vector<CObject*> ClassesWithEventsOf(int32_t type) {
+    std::vector<CObject*> classes;
+    ForEachObjectInIndexOrder([&](CObject* object) {
+        if (object->ChainHasEventsOf(type)) classes.push_back(object);
+    });
+    return classes;
+}
+
+void BuildList(int32_t type, int32_t subtype, const std::vector<CObject*>& candidates) {
     EventObjectList& list = EventObjectLists[type][subtype];
     list.count = 0;
-    ForEachObjectInIndexOrder([&](CObject* object) {
+    for (CObject* object : candidates)
         if (object->FindEventInherited(type, subtype)) Append(list, object->index);
-    });
 }
 
 bool PairRecorded(int32_t a, int32_t b) {
@@ -72,7 +82,7 @@ void BuildCollisions() {
         !(PackageHeader.featureMask & FeatureBitPhysicsPairs) && !anyPhysics && Options.spatialIndex;
     if (!marksOnly) CollisionPairs.count = 0;
     const int32_t count = Object_Number();
-    ForEachObjectInIndexOrder([&](CObject* object) {
+    for (CObject* object : ClassesWithEventsOf(EVENT_COLLISION)) {
         for (int32_t k = 0; k < count; ++k) {
             if (!object->FindEventInherited(EVENT_COLLISION, k)) continue;
             CObject* other = ObjectByIndex(k);
@@ -86,7 +96,7 @@ void BuildCollisions() {
                 GrowBy(CollisionPairs.pairs, CollisionPairs.capacity);
             CollisionPairs.pairs[CollisionPairs.count++] = CollisionPair{object->index, k, object, other, 1};
         }
-    });
+    }
 }
 
 } // namespace
@@ -96,8 +106,9 @@ void Object_RebuildEventLists() {
     for (EventObjectList& list : EventObjectLists[EVENT_COLLISION])
         list.count = 0;
     for (const SubtypeRange& range : ListedRanges) {
+        const std::vector<CObject*> candidates = ClassesWithEventsOf(range.type);
         for (int32_t subtype = 0; subtype <= range.last; ++subtype)
-            BuildList(range.type, subtype);
+            BuildList(range.type, subtype, candidates);
     }
     BuildCollisions();
 }

@@ -262,6 +262,33 @@ TEST_F(ObjectHierarchy, KeyCodesAbove128AreDefinedButNeverListed) {
         EXPECT_FALSE(Listed(EVENT_KEYBOARD, key, 4)) << key;
 }
 
+// Lists ask only the classes whose chain has events of the type: an event two generations up still lists
+// the grandchild, whose parent has none of that type, and a class with other types only is on no list.
+TEST(ObjectEventLists, AnEventTwoGenerationsUpListsTheGrandchild) {
+    ObjectRecord grandparent = ObjectNamed("obj_grandparent");
+    grandparent.eventTypes[EVENT_KEYPRESS] = {EventRecord(65, 10)};
+    ObjectRecord parent = ObjectNamed("obj_parent", 0);
+    parent.eventTypes[EVENT_STEP] = {EventRecord(0, 11)};
+    ObjectRecord grandchild = ObjectNamed("obj_grandchild", 1);
+    ObjectRecord stranger = ObjectNamed("obj_stranger");
+    stranger.eventTypes[EVENT_DRAW] = {EventRecord(0, 12)};
+    PackageTables tables;
+    ASSERT_TRUE(tables.Load({grandparent, parent, grandchild, stranger}));
+    Object_RebuildEventLists();
+    const EventObjectList& presses = EventObjectLists[EVENT_KEYPRESS][65];
+    ASSERT_EQ(presses.count, 3);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(presses.objects[i], i);
+    EXPECT_EQ(EventObjectLists[EVENT_KEYPRESS][66].count, 0);
+    const EventObjectList& steps = EventObjectLists[EVENT_STEP][0];
+    ASSERT_EQ(steps.count, 2);
+    EXPECT_EQ(steps.objects[0], 1);
+    EXPECT_EQ(steps.objects[1], 2);
+    EXPECT_FALSE(Listed(EVENT_STEP, 0, 3));
+    EXPECT_TRUE(Listed(EVENT_DRAW, 0, 3));
+    EXPECT_FALSE(Listed(EVENT_DRAW, 0, 2));
+}
+
 TEST_F(ObjectHierarchy, PreparingLogsEveryClass) {
     ConsoleCapture consoles;
     ASSERT_TRUE(Object_Prepare());
