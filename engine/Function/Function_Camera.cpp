@@ -14,7 +14,7 @@
 namespace {
 
 // A wrong argument count: "<name>() - wrong number of arguments".
-bool CountIs(int32_t argc, int32_t wanted, const char* name) {
+bool CountIsFor(int32_t argc, int32_t wanted, const char* name) {
     if (argc == wanted) return true;
     ReportError((std::string(name) + "() - wrong number of arguments").c_str(), false);
     return false;
@@ -22,7 +22,7 @@ bool CountIs(int32_t argc, int32_t wanted, const char* name) {
 
 // The camera in argument 0 after the count check; null (nothing reported) for an unknown id.
 CCamera* CameraArgument(ScriptValue* args, int32_t argc, int32_t wanted, const char* name) {
-    if (!CountIs(argc, wanted, name)) return nullptr;
+    if (!CountIsFor(argc, wanted, name)) return nullptr;
     return g_CameraManager.GetCamera(GivenInt32(args, argc, 0));
 }
 
