@@ -9,8 +9,9 @@ jobs="$(nproc)"
 
 configure_and_build() {
   local build="$1"; shift
-  # Test trees keep line tables only: what a backtrace or a sanitizer's report reads.
-  "$top/scripts/configure.sh" "$build" -DVEL_LINE_TABLES_ONLY=ON "$@"
+  # Test trees keep line tables only: what a backtrace or a sanitizer's report reads. A warning fails their
+  # build, so none lands; play.sh's tree only prints those a newer compiler adds.
+  "$top/scripts/configure.sh" "$build" -DVEL_LINE_TABLES_ONLY=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@"
   cmake --build "$build" -j "$jobs"
 }
 
