@@ -11,9 +11,10 @@ jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 # Only what the targets link: no tests, benchmarks, game or program. VEL_GENERATORS_FROM may name a built
 # tree whose source writers this one runs: built here, they would be compiled under the checks for nothing.
+# A warning fails the build, as in the test trees.
 CC=clang CXX=clang++ "$top/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DVEL_SANITIZE=ON \
   -DVEL_SHARED_ENGINE=OFF -DVEL_LINE_TABLES_ONLY=ON -DVEL_BUILD_FUZZ=ON -DVEL_BUILD_TESTS=OFF \
-  -DVEL_BUILD_BENCH=OFF -DVEL_GENERATORS_FROM="${VEL_GENERATORS_FROM:-}"
+  -DVEL_BUILD_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DVEL_GENERATORS_FROM="${VEL_GENERATORS_FROM:-}"
 cmake --build "$build" -j "$jobs" --target fuzz_targets
 
 findings="$build/fuzz_findings"

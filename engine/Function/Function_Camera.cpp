@@ -126,11 +126,11 @@ VEL_BUILTIN(F_CameraSetProjMat) {
 template <float CCamera::*First, float CCamera::*Second, bool Rebuild>
 void SetPair(ScriptValue* result, ScriptValue* args, int32_t argc, const char* name) {
     ValueSetReal(result, -1);
-    const int32_t wanted = Second ? 3 : 2;
+    const int32_t wanted = Second != nullptr ? 3 : 2;
     CCamera* camera = CameraArgument(args, argc, wanted, name);
     if (!camera) return;
     camera->*First = GivenFloat(args, argc, 1);
-    if (Second) camera->*Second = GivenFloat(args, argc, 2);
+    if (Second != nullptr) camera->*Second = GivenFloat(args, argc, 2);
     if (Rebuild) camera->autoRebuild = 1;
 }
 
