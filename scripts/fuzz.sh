@@ -32,13 +32,16 @@ for corpus in "$top"/tests/data/fuzz/*/; do
   pids+=($!)
   names+=("$name")
 done
+# A target that found a fault: a line naming it, then the end of its own log indented under it, so that a
+# list of failures can show each target's lines apart (test.sh's does).
 for i in "${!pids[@]}"; do
+  log="$build/fuzz_${names[$i]}.log"
   if wait "${pids[$i]}"; then
-    echo "fuzz_${names[$i]}: $(grep -Eo 'Done [0-9]+ runs' "$build/fuzz_${names[$i]}.log" || echo done)"
+    echo "fuzz_${names[$i]}: $(grep -Eo 'Done [0-9]+ runs' "$log" || echo done)"
   else
     status=1
-    tail -n 40 "$build/fuzz_${names[$i]}.log"
-    echo "fuzz_${names[$i]} found a fault (its log: $build/fuzz_${names[$i]}.log)." >&2
+    echo "fuzz_${names[$i]} found a fault; the end of its log ($log):"
+    tail -n 40 "$log" | sed 's/^/  /'
   fi
 done
 exit $status
