@@ -9,8 +9,9 @@ jobs="$(nproc)"
 
 configure_and_build() {
   local build="$1"; shift
-  # Test trees keep line tables only: what a backtrace or a sanitizer's report reads.
-  "$top/scripts/configure.sh" "$build" -DVEL_LINE_TABLES_ONLY=ON "$@"
+  # Test trees keep line tables only: what a backtrace or a sanitizer's report reads. A warning fails their
+  # build, so none lands; play.sh's tree only prints those a newer compiler adds.
+  "$top/scripts/configure.sh" "$build" -DVEL_LINE_TABLES_ONLY=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@"
   cmake --build "$build" -j "$jobs"
 }
 
@@ -28,6 +29,16 @@ report_tests() {
 report_log() {
   echo "== $1 (the end of $2):"
   tail -n 60 "$2"
+}
+# What failed in the fuzz run: each failing target's own lines (scripts/fuzz.sh indents them under a line
+# naming it), or the end of the log where no target got to run.
+report_fuzz() {
+  if grep -q '^fuzz_[^ ]* found a fault' "$1"; then
+    echo "== The fuzz targets that found a fault (their logs beside $1):"
+    awk '/^fuzz_[^ ]* found a fault/ { shown = 1; print; next } shown && /^  / { print; next } { shown = 0 }' "$1"
+  else
+    report_log "The fuzz targets did not build" "$1"
+  fi
 }
 
 optimised="$top/build/test"
@@ -70,5 +81,5 @@ echo "Failures:"
 $optimised_passed || report_tests "The optimised tests" "$optimised"
 $sanitized_built || report_log "The sanitizer tree did not build" "$sanitized/build.log"
 $sanitized_passed || report_tests "The sanitizer tests" "$sanitized"
-$fuzz_passed || report_log "The fuzz targets did not build or found a fault" "$fuzzing/fuzz.log"
+$fuzz_passed || report_fuzz "$fuzzing/fuzz.log"
 exit 1

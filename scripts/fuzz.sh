@@ -11,9 +11,10 @@ jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 # Only what the targets link: no tests, benchmarks, game or program. VEL_GENERATORS_FROM may name a built
 # tree whose source writers this one runs: built here, they would be compiled under the checks for nothing.
+# A warning fails the build, as in the test trees.
 CC=clang CXX=clang++ "$top/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DVEL_SANITIZE=ON \
   -DVEL_SHARED_ENGINE=OFF -DVEL_LINE_TABLES_ONLY=ON -DVEL_BUILD_FUZZ=ON -DVEL_BUILD_TESTS=OFF \
-  -DVEL_BUILD_BENCH=OFF -DVEL_GENERATORS_FROM="${VEL_GENERATORS_FROM:-}"
+  -DVEL_BUILD_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DVEL_GENERATORS_FROM="${VEL_GENERATORS_FROM:-}"
 cmake --build "$build" -j "$jobs" --target fuzz_targets
 
 findings="$build/fuzz_findings"
@@ -31,13 +32,16 @@ for corpus in "$top"/tests/data/fuzz/*/; do
   pids+=($!)
   names+=("$name")
 done
+# A target that found a fault: a line naming it, then the end of its own log indented under it, so that a
+# list of failures can show each target's lines apart (test.sh's does).
 for i in "${!pids[@]}"; do
+  log="$build/fuzz_${names[$i]}.log"
   if wait "${pids[$i]}"; then
-    echo "fuzz_${names[$i]}: $(grep -Eo 'Done [0-9]+ runs' "$build/fuzz_${names[$i]}.log" || echo done)"
+    echo "fuzz_${names[$i]}: $(grep -Eo 'Done [0-9]+ runs' "$log" || echo done)"
   else
     status=1
-    tail -n 40 "$build/fuzz_${names[$i]}.log"
-    echo "fuzz_${names[$i]} found a fault (its log: $build/fuzz_${names[$i]}.log)." >&2
+    echo "fuzz_${names[$i]} found a fault; the end of its log ($log):"
+    tail -n 40 "$log" | sed 's/^/  /'
   fi
 done
 exit $status

@@ -21,11 +21,13 @@
 #include "Base/Process.h"
 
 // The loop's handlers take these inline: the compiler takes the handlers of a computed-goto loop for rarely
-// run code, where it would keep them calls.
+// run code, where it would keep them calls. GCC's reading: clang takes no attribute after a definition.
+#if !defined(__clang__)
 [[gnu::always_inline]] inline CScript* Script_Data(int32_t index);
 [[gnu::always_inline]] inline bool WholeRemainderBy(double left, int32_t divisor, double* remainder);
 [[gnu::always_inline]] inline int32_t Profile_OpenMarker(int32_t category, int32_t id);
 [[gnu::always_inline]] inline void Profile_CloseMarker(int32_t depth);
+#endif
 
 namespace {
 

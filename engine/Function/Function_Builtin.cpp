@@ -41,3 +41,7 @@ UserLocale::~UserLocale() {
 }
 
 VEL_BUILTIN(F_NoEffect) {}
+
+VEL_BUILTIN(F_AlwaysZero) {
+    ValueSetReal(result, 0);
+}

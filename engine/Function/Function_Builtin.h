@@ -72,6 +72,8 @@ class UserLocale {
 
 // A built-in with no behaviour on this platform: its result stays undefined.
 VEL_BUILTIN(F_NoEffect);
+// A built-in that answers 0 on this platform.
+VEL_BUILTIN(F_AlwaysZero);
 
 struct BuiltinRow {
     const char* name;

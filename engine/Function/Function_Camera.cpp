@@ -14,7 +14,7 @@
 namespace {
 
 // A wrong argument count: "<name>() - wrong number of arguments".
-bool CountIs(int32_t argc, int32_t wanted, const char* name) {
+bool CountIsFor(int32_t argc, int32_t wanted, const char* name) {
     if (argc == wanted) return true;
     ReportError((std::string(name) + "() - wrong number of arguments").c_str(), false);
     return false;
@@ -22,7 +22,7 @@ bool CountIs(int32_t argc, int32_t wanted, const char* name) {
 
 // The camera in argument 0 after the count check; null (nothing reported) for an unknown id.
 CCamera* CameraArgument(ScriptValue* args, int32_t argc, int32_t wanted, const char* name) {
-    if (!CountIs(argc, wanted, name)) return nullptr;
+    if (!CountIsFor(argc, wanted, name)) return nullptr;
     return g_CameraManager.GetCamera(GivenInt32(args, argc, 0));
 }
 
@@ -126,11 +126,11 @@ VEL_BUILTIN(F_CameraSetProjMat) {
 template <float CCamera::*First, float CCamera::*Second, bool Rebuild>
 void SetPair(ScriptValue* result, ScriptValue* args, int32_t argc, const char* name) {
     ValueSetReal(result, -1);
-    const int32_t wanted = Second ? 3 : 2;
+    const int32_t wanted = Second != nullptr ? 3 : 2;
     CCamera* camera = CameraArgument(args, argc, wanted, name);
     if (!camera) return;
     camera->*First = GivenFloat(args, argc, 1);
-    if (Second) camera->*Second = GivenFloat(args, argc, 2);
+    if (Second != nullptr) camera->*Second = GivenFloat(args, argc, 2);
     if (Rebuild) camera->autoRebuild = 1;
 }
 

@@ -49,17 +49,17 @@ bool SpreadArguments(ScriptValue* args, int32_t argc, int32_t count, bool atLeas
 
 // ---- render-state setters of one value ----
 
-enum class Read { Integer, Boolean };
+enum class GivenAs { Integer, Boolean };
 
-template <uint32_t State, Read How, const char* Message>
+template <uint32_t State, GivenAs How, const char* Message>
 void SetRenderStateBuiltin(ScriptValue* result, CInstance*, CInstance*, int32_t argc, ScriptValue* args) {
     SetMinusOne(result);
     if (argc != 1) {
         ReportScriptError(Message, false);
         return;
     }
-    const uint32_t value = How == Read::Boolean ? (GivenBool(args, argc, 0) ? 1u : 0u)
-                                                : static_cast<uint32_t>(GivenInt32(args, argc, 0));
+    const uint32_t value = How == GivenAs::Boolean ? (GivenBool(args, argc, 0) ? 1u : 0u)
+                                                   : static_cast<uint32_t>(GivenInt32(args, argc, 0));
     GPUState.SetRenderState(State, value);
 }
 
@@ -565,22 +565,24 @@ VEL_BUILTIN(F_GpuSetState) {
 }
 
 const BuiltinRow GpuBuiltins[] = {
-    {"gpu_set_blendenable", SetRenderStateBuiltin<eGPURS_AlphaBlendEnable, Read::Integer, kBlendEnable>, 1,
+    {"gpu_set_blendenable", SetRenderStateBuiltin<eGPURS_AlphaBlendEnable, GivenAs::Integer, kBlendEnable>, 1,
      1},
-    {"gpu_set_ztestenable", SetRenderStateBuiltin<eGPURS_ZEnable, Read::Integer, kZTestEnable>, 1, 1},
-    {"gpu_set_zfunc", SetRenderStateBuiltin<eGPURS_ZFunc, Read::Integer, kZFunc>, 1, 1},
-    {"gpu_set_zwriteenable", SetRenderStateBuiltin<eGPURS_ZWriteEnable, Read::Boolean, kZWriteEnable>, 1, 1},
+    {"gpu_set_ztestenable", SetRenderStateBuiltin<eGPURS_ZEnable, GivenAs::Integer, kZTestEnable>, 1, 1},
+    {"gpu_set_zfunc", SetRenderStateBuiltin<eGPURS_ZFunc, GivenAs::Integer, kZFunc>, 1, 1},
+    {"gpu_set_zwriteenable", SetRenderStateBuiltin<eGPURS_ZWriteEnable, GivenAs::Boolean, kZWriteEnable>, 1,
+     1},
     {"gpu_set_fog", F_GpuSetFog, -1, 1},
-    {"gpu_set_cullmode", SetRenderStateBuiltin<eGPURS_CullMode, Read::Integer, kCullMode>, 1, 1},
+    {"gpu_set_cullmode", SetRenderStateBuiltin<eGPURS_CullMode, GivenAs::Integer, kCullMode>, 1, 1},
     {"gpu_set_blendmode", F_GpuSetBlendMode, 1, 1},
     {"gpu_set_blendmode_ext", F_GpuSetBlendModeExt, -1, 1},
     {"gpu_set_blendmode_ext_sepalpha", F_GpuSetBlendModeExtSepAlpha, -1, 1},
     {"gpu_set_colorwriteenable", F_GpuSetColourWriteEnable, -1, 1},
     {"gpu_set_colourwriteenable", F_GpuSetColourWriteEnable, -1, 1},
     {"gpu_set_alphatestenable",
-     SetRenderStateBuiltin<eGPURS_AlphaTestEnable, Read::Boolean, kAlphaTestEnable>, 1, 1},
-    {"gpu_set_alphatestref", SetRenderStateBuiltin<eGPURS_AlphaRef, Read::Integer, kAlphaTestRef>, 1, 1},
-    {"gpu_set_alphatestfunc", SetRenderStateBuiltin<eGPURS_AlphaFunc, Read::Integer, kAlphaTestFunc>, 1, 1},
+     SetRenderStateBuiltin<eGPURS_AlphaTestEnable, GivenAs::Boolean, kAlphaTestEnable>, 1, 1},
+    {"gpu_set_alphatestref", SetRenderStateBuiltin<eGPURS_AlphaRef, GivenAs::Integer, kAlphaTestRef>, 1, 1},
+    {"gpu_set_alphatestfunc", SetRenderStateBuiltin<eGPURS_AlphaFunc, GivenAs::Integer, kAlphaTestFunc>, 1,
+     1},
     {"gpu_set_texfilter", SetSamplerAll<kTexFilter>, 1, 1},
     {"gpu_set_texfilter_ext", SetSamplerStage<kTexFilter>, 2, 1},
     {"gpu_set_texrepeat", SetSamplerAll<kTexRepeat>, 1, 1},

@@ -220,7 +220,7 @@ const BuiltinRow ActivationBuiltins[] = {
     {"instance_deactivate_region_special", F_InstanceDeactivateRegionSpecial, 5, 0},
 };
 
-const BuiltinRow RoomBuiltins[] = {
+const BuiltinRow GameFlowBuiltins[] = {
     {"room_goto", F_RoomGoto, 1, 0},
     {"room_goto_previous", F_RoomGotoPrevious, 0, 0},
     {"room_goto_next", F_RoomGotoNext, 0, 0},
@@ -255,6 +255,6 @@ void Function_Game_Init() {
     if (!PackageIsVersion2) BuiltinFunction_Add("instance_create", F_InstanceCreate, 3, 0);
     BuiltinRows_Add(InstanceLifeBuiltins);
     BuiltinRows_Add(ActivationBuiltins);
-    BuiltinRows_Add(RoomBuiltins);
+    BuiltinRows_Add(GameFlowBuiltins);
     BuiltinRows_Add(ContainmentBuiltins);
 }

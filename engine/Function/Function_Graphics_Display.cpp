@@ -114,10 +114,6 @@ VEL_BUILTIN(F_DisplayGetSleepMargin) {
     ValueSetReal(result, static_cast<uint32_t>(SleepMargin));
 }
 
-VEL_BUILTIN(F_AlwaysZero) {
-    ValueSetReal(result, 0);
-}
-
 VEL_BUILTIN(F_WindowGetVisible) {
     ResultBool(result, WindowVisibleFlag);
 }

@@ -89,25 +89,25 @@ template <typename Field> double AsReal(Field value) {
     return static_cast<double>(value);
 }
 
-#define TILE_GETTER(name, expression)                                                                        \
+#define ROOM_TILE_GETTER(name, expression)                                                                   \
     VEL_BUILTIN(name) {                                                                                      \
         const RoomTile* tile = TileArgument(args, argc);                                                     \
         ValueSetReal(result, tile ? AsReal(expression) : 0.0);                                               \
     }
 
-TILE_GETTER(F_TileGetX, tile->x)
-TILE_GETTER(F_TileGetY, tile->y)
-TILE_GETTER(F_TileGetLeft, tile->left)
-TILE_GETTER(F_TileGetTop, tile->top)
-TILE_GETTER(F_TileGetWidth, tile->width)
-TILE_GETTER(F_TileGetHeight, tile->height)
-TILE_GETTER(F_TileGetDepth, tile->depth)
-TILE_GETTER(F_TileGetVisible, tile->visible ? 1 : 0)
-TILE_GETTER(F_TileGetXScale, tile->xscale)
-TILE_GETTER(F_TileGetYScale, tile->yscale)
-TILE_GETTER(F_TileGetBlend, tile->blend)
-TILE_GETTER(F_TileGetAlpha, tile->alpha)
-TILE_GETTER(F_TileGetBackground, tile->background)
+ROOM_TILE_GETTER(F_TileGetX, tile->x)
+ROOM_TILE_GETTER(F_TileGetY, tile->y)
+ROOM_TILE_GETTER(F_TileGetLeft, tile->left)
+ROOM_TILE_GETTER(F_TileGetTop, tile->top)
+ROOM_TILE_GETTER(F_TileGetWidth, tile->width)
+ROOM_TILE_GETTER(F_TileGetHeight, tile->height)
+ROOM_TILE_GETTER(F_TileGetDepth, tile->depth)
+ROOM_TILE_GETTER(F_TileGetVisible, tile->visible ? 1 : 0)
+ROOM_TILE_GETTER(F_TileGetXScale, tile->xscale)
+ROOM_TILE_GETTER(F_TileGetYScale, tile->yscale)
+ROOM_TILE_GETTER(F_TileGetBlend, tile->blend)
+ROOM_TILE_GETTER(F_TileGetAlpha, tile->alpha)
+ROOM_TILE_GETTER(F_TileGetBackground, tile->background)
 
 VEL_BUILTIN(F_TileSetVisible) {
     if (RoomTile* tile = TileArgument(args, argc)) tile->visible = GivenBool(args, argc, 1);

@@ -548,9 +548,9 @@ SPRITE_GETTER(F_LayerSpriteGetY, "layer_sprite_get_y", 0, e->y)
 // ---- tile elements -------------------------------------------------------------------------------------
 
 #define TILE_COUNT(name) "\"" name "\"() - wrong number of arguments"
-#define TILE_SETTER(function, name, field, value)                                                            \
+#define TILE_ELEMENT_SETTER(function, name, field, value)                                                    \
     ELEMENT_SETTER(function, TILE_COUNT(name), LAYER_ELEMENT_TILE, field, value)
-#define TILE_GETTER(function, name, value)                                                                   \
+#define TILE_ELEMENT_GETTER(function, name, value)                                                           \
     ELEMENT_GETTER(function, TILE_COUNT(name), LAYER_ELEMENT_TILE, -1, value)
 
 VEL_BUILTIN(F_LayerTileExists) {
@@ -582,22 +582,22 @@ VEL_BUILTIN(F_LayerTileCreate) {
 
 // Tile blends are kept in the script's colour order, as the package reader stores them, so scripts read
 // back what they set and tiles from both sources draw in the colour given.
-TILE_SETTER(F_LayerTileChange, "layer_tile_change", sprite, ArgInt32(args, 1))
-TILE_SETTER(F_LayerTileXScale, "layer_tile_xscale", xscale, ArgFloat(args, 1))
-TILE_SETTER(F_LayerTileYScale, "layer_tile_yscale", yscale, ArgFloat(args, 1))
-TILE_SETTER(F_LayerTileBlend, "layer_tile_blend", blend, uint32_t(ArgInt32(args, 1)))
-TILE_SETTER(F_LayerTileAlpha, "layer_tile_alpha", alpha, ArgFloat(args, 1))
-TILE_SETTER(F_LayerTileX, "layer_tile_x", x, ArgFloat(args, 1))
-TILE_SETTER(F_LayerTileY, "layer_tile_y", y, ArgFloat(args, 1))
-TILE_SETTER(F_LayerTileVisible, "layer_tile_visible", visible, ArgReal(args, 1) != 0)
-TILE_GETTER(F_LayerTileGetSprite, "layer_tile_get_sprite", e->sprite)
-TILE_GETTER(F_LayerTileGetXScale, "layer_tile_get_xscale", e->xscale)
-TILE_GETTER(F_LayerTileGetYScale, "layer_tile_get_yscale", e->yscale)
-TILE_GETTER(F_LayerTileGetBlend, "layer_tile_get_blend", e->blend)
-TILE_GETTER(F_LayerTileGetAlpha, "layer_tile_get_alpha", e->alpha)
-TILE_GETTER(F_LayerTileGetX, "layer_tile_get_x", e->x)
-TILE_GETTER(F_LayerTileGetY, "layer_tile_get_y", e->y)
-TILE_GETTER(F_LayerTileGetVisible, "layer_tile_get_visible", e->visible ? 1 : 0)
+TILE_ELEMENT_SETTER(F_LayerTileChange, "layer_tile_change", sprite, ArgInt32(args, 1))
+TILE_ELEMENT_SETTER(F_LayerTileXScale, "layer_tile_xscale", xscale, ArgFloat(args, 1))
+TILE_ELEMENT_SETTER(F_LayerTileYScale, "layer_tile_yscale", yscale, ArgFloat(args, 1))
+TILE_ELEMENT_SETTER(F_LayerTileBlend, "layer_tile_blend", blend, uint32_t(ArgInt32(args, 1)))
+TILE_ELEMENT_SETTER(F_LayerTileAlpha, "layer_tile_alpha", alpha, ArgFloat(args, 1))
+TILE_ELEMENT_SETTER(F_LayerTileX, "layer_tile_x", x, ArgFloat(args, 1))
+TILE_ELEMENT_SETTER(F_LayerTileY, "layer_tile_y", y, ArgFloat(args, 1))
+TILE_ELEMENT_SETTER(F_LayerTileVisible, "layer_tile_visible", visible, ArgReal(args, 1) != 0)
+TILE_ELEMENT_GETTER(F_LayerTileGetSprite, "layer_tile_get_sprite", e->sprite)
+TILE_ELEMENT_GETTER(F_LayerTileGetXScale, "layer_tile_get_xscale", e->xscale)
+TILE_ELEMENT_GETTER(F_LayerTileGetYScale, "layer_tile_get_yscale", e->yscale)
+TILE_ELEMENT_GETTER(F_LayerTileGetBlend, "layer_tile_get_blend", e->blend)
+TILE_ELEMENT_GETTER(F_LayerTileGetAlpha, "layer_tile_get_alpha", e->alpha)
+TILE_ELEMENT_GETTER(F_LayerTileGetX, "layer_tile_get_x", e->x)
+TILE_ELEMENT_GETTER(F_LayerTileGetY, "layer_tile_get_y", e->y)
+TILE_ELEMENT_GETTER(F_LayerTileGetVisible, "layer_tile_get_visible", e->visible ? 1 : 0)
 
 VEL_BUILTIN(F_LayerTileRegion) {
     ValueSetReal(result, -1);

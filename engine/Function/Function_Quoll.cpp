@@ -129,9 +129,6 @@ VEL_BUILTIN(F_OSGetLanguage) {
 VEL_BUILTIN(F_OSGetRegion) {
     ValueSetString(result, Platform_GetRegion());
 }
-VEL_BUILTIN(F_AlwaysZero) {
-    ValueSetReal(result, 0);
-}
 VEL_BUILTIN(F_CodeIsCompiled) {
     ValueSetReal(result, 1);
 }

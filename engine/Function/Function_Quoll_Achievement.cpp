@@ -9,6 +9,7 @@
 #include "Base/Console.h"
 #include "Base/ErrorReport.h"
 #include "Base/Bytes.h"
+#include "host/compiler/FalseReports.h"
 
 #include <cstring>
 #include <deque>
@@ -155,7 +156,9 @@ const BuiltinRow AchievementBuiltins[] = {
 } // namespace
 
 std::string AchievementCache_FileName() {
+    VEL_FALSE_STRING_SUM_REPORT_BEGIN
     return std::string(Platform_GetPlayerId()) + "achievementcache.dat";
+    VEL_FALSE_REPORT_END
 }
 
 void AchievementCache_Add(uint32_t kind, const char* name, uint32_t value) {

@@ -216,7 +216,7 @@ VEL_BUILTIN(F_RoomTileClear) {
     ChangeRoom(args, argc, [](CRoom& room) { room.ClearTileDefinitions(); });
 }
 
-const BuiltinRow RoomBuiltins[] = {
+const BuiltinRow RoomResourceBuiltins[] = {
     {"room_name", F_RoomName, 1, 1},
     {"room_exists", F_RoomExists, 1, 1},
     {"room_get_name", F_RoomName, 1, 1},
@@ -259,7 +259,7 @@ const BuiltinRow RoomCameraBuiltins[] = {
 } // namespace
 
 void Function_Resource_AddRoomRows() {
-    BuiltinRows_Add(RoomBuiltins);
+    BuiltinRows_Add(RoomResourceBuiltins);
     if (PackageIsVersion2)
         BuiltinRows_Add(RoomViewportBuiltins);
     else

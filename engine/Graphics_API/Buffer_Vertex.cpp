@@ -10,6 +10,7 @@
 #include "Graphics_API/VertexFormat.h"
 #include "Base/Console.h"
 #include "Base/ErrorReport.h"
+#include "host/compiler/FalseReports.h"
 
 #include <algorithm>
 #include <climits>
@@ -413,7 +414,9 @@ int32_t BufferOfBytes(const char* name, const CVertexFormat* format, uint64_t si
     CVertexBuffer* buffer = WritableBuffer(id);
     if (!buffer || buffer->capacity < size) {
         DeleteBuffer(id);
+        VEL_FALSE_STRING_SUM_REPORT_BEGIN
         ReportScriptError((std::string(name) + ": could not create vertex buffer").c_str(), false);
+        VEL_FALSE_REPORT_END
         return -1;
     }
     fill(buffer->data);

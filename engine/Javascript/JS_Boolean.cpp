@@ -22,7 +22,7 @@ const ScriptValue* OwnTruth(CInstance* self, const char* refusal, bool* isBoolea
         JS_ThrowTypeError(refusal);
         return nullptr;
     }
-    const int32_t id = JS_PropertyId(object, "[[PrimitiveValue]]", false);
+    const int32_t id = JS_PropertyId(object, JS_PRIMITIVE_VALUE, false);
     return id < 0 ? nullptr : object->FindSlotInMap(id);
 }
 
@@ -66,7 +66,7 @@ void Boolean_Construct(ScriptValue* result, CInstance*, CInstance*, int32_t argc
     if (BooleanPrototype) wrapper->prototype = BooleanPrototype;
     ScriptValue truth;
     PrimitiveTruth(&truth, JS_ToBoolean(JS_Argument(argc, args, 0)));
-    wrapper->SetOwnedValue("[[PrimitiveValue]]", &truth, 0);
+    wrapper->SetOwnedValue(JS_PRIMITIVE_VALUE, &truth, 0);
     JS_SetConstructorHolder(wrapper, result, JS_PROPERTY_HIDDEN_WRITABLE);
 }
 
@@ -75,7 +75,7 @@ void Boolean_Setup() {
     BooleanPrototype = prototype;
     ScriptValue falseValue;
     PrimitiveTruth(&falseValue, false);
-    prototype->SetOwnedValue("[[PrimitiveValue]]", &falseValue, 0);
+    prototype->SetOwnedValue(JS_PRIMITIVE_VALUE, &falseValue, 0);
     JS_AddMethod(prototype, "toString", BooleanProto_ToString, 0, 0);
     JS_AddMethod(prototype, "valueOf", BooleanProto_ValueOf, 0, 0);
     CScriptRef* constructor = JS_NewConstructor(Boolean_Call, ConstructBooleanRoutine, 0);

@@ -26,7 +26,6 @@ constexpr double MS_PER_MINUTE = 60000.0;
 constexpr double MS_PER_SECOND = 1000.0;
 constexpr double TIME_LIMIT = 8.64e15;
 const double MonthStarts[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-const char* const PRIMITIVE_VALUE = "[[PrimitiveValue]]";
 
 bool AnyNotFinite(std::initializer_list<double> numbers) {
     for (double number : numbers)
@@ -188,7 +187,7 @@ QQObjectBase* Date_Make(ScriptValue* result, double time) {
     QQObjectBase* date = JS_NewObject(result);
     date->prototype = JS_DatePrototype;
     date->className = "Date";
-    date->AddReal(PRIMITIVE_VALUE, time, 0);
+    date->AddReal(JS_PRIMITIVE_VALUE, time, 0);
     return date;
 }
 
@@ -225,7 +224,7 @@ void Date_Parse(ScriptValue* result, CInstance*, CInstance*, int32_t argc, Scrip
 
 void DateProto_ToISOString(ScriptValue* result, CInstance* self, CInstance*, int32_t, ScriptValue*) {
     QQObjectBase* date = JS_ThisObject(self);
-    const int32_t id = date ? JS_PropertyId(date, PRIMITIVE_VALUE, false) : -1;
+    const int32_t id = date ? JS_PropertyId(date, JS_PRIMITIVE_VALUE, false) : -1;
     const ScriptValue* cell = id < 0 ? nullptr : date->FindSlotInMap(id);
     // A date beyond the time-value range has no calendar fields to print.
     if (!cell || ValueKind(cell) != VALUE_REAL || !std::isfinite(cell->real) ||

@@ -35,7 +35,7 @@ bool IsNumberObject(const QQObjectBase* object) {
 // when the class is tested, when `this` is no Number object.
 bool ThisNumber(CInstance* self, bool testClass, const char* refusal, double* number) {
     QQObjectBase* object = JS_ThisObject(self);
-    const int32_t id = object ? JS_PropertyId(object, "[[PrimitiveValue]]", false) : -1;
+    const int32_t id = object ? JS_PropertyId(object, JS_PRIMITIVE_VALUE, false) : -1;
     const ScriptValue* primitive = id < 0 ? nullptr : object->FindSlotInMap(id);
     if ((testClass && !IsNumberObject(object)) || !primitive) {
         JS_ThrowTypeError(refusal);
@@ -187,13 +187,13 @@ void Number_Construct(ScriptValue* result, CInstance*, CInstance*, int32_t argc,
     QQObjectBase* wrapper = JS_NewObject(result);
     wrapper->className = "Number";
     if (NumberPrototype) wrapper->prototype = NumberPrototype;
-    wrapper->SetOwnedValue("[[PrimitiveValue]]", &number, 0);
+    wrapper->SetOwnedValue(JS_PRIMITIVE_VALUE, &number, 0);
 }
 
 void Number_Setup() {
     QQObjectBase* prototype = JS_NewKindPrototype("Number");
     NumberPrototype = prototype;
-    JS_SetNumberProperty(prototype, "[[PrimitiveValue]]", 0, 0);
+    JS_SetNumberProperty(prototype, JS_PRIMITIVE_VALUE, 0, 0);
     const struct {
         const char* name;
         BuiltinFunctionCode routine;

@@ -28,6 +28,8 @@ constexpr int32_t JS_SLOT_PROTOTYPE = 0; // a function's prototype object; an ac
 constexpr int32_t JS_SLOT_GETTER = 0;
 constexpr int32_t JS_SLOT_SETTER = 1;
 constexpr int32_t JS_SLOT_ELEMENTS = 1; // the element store of Array and Arguments objects
+// The property a Boolean, Number, String or Date object keeps its primitive value in.
+inline constexpr const char* JS_PRIMITIVE_VALUE = "[[PrimitiveValue]]";
 
 // The Object prototype every new object inherits from (null until the global set-up makes it).
 extern QQObjectBase* JS_ObjectPrototype;

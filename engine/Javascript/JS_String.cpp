@@ -23,7 +23,6 @@ QQObjectBase* JS_StringPrototype = nullptr;
 namespace {
 
 constexpr uint32_t METHOD_ATTRIBUTES = JS_PROPERTY_CONFIGURABLE | JS_PROPERTY_WRITABLE;
-const char* const PRIMITIVE_VALUE = "[[PrimitiveValue]]";
 const char* const PRIMITIVE_VALUE_UTF16 = "[[PrimitiveValue_UTF16]]";
 
 void AppendCodePoint(std::string* text, uint32_t codePoint) {
@@ -48,7 +47,7 @@ const C_UTF16String* UTF16Of(QQObjectBase* object) {
 void FillStringObject(QQObjectBase* object, const char* text) {
     ScriptValue value;
     ValueMakeString(&value, text);
-    object->SetOwnedValue(PRIMITIVE_VALUE, &value, 0);
+    object->SetOwnedValue(JS_PRIMITIVE_VALUE, &value, 0);
     ValueFree(&value);
     auto* units = new C_UTF16String(text);
     object->AddPtr(PRIMITIVE_VALUE_UTF16, units, VALUE_FLAG_OWNED);
@@ -164,7 +163,7 @@ void String_ToString(ScriptValue* result, CInstance* self, CInstance*, int32_t, 
         return;
     }
     ScriptValue primitive;
-    JS_GetOwnProperty(object, &primitive, PRIMITIVE_VALUE);
+    JS_GetOwnProperty(object, &primitive, JS_PRIMITIVE_VALUE);
     if (ValueKind(&primitive) == VALUE_STRING) {
         ValueMakeString(result, primitive.str->text);
         ValueFree(&primitive);
@@ -330,7 +329,7 @@ void String_Setup() {
     for (const auto& method : methods)
         JS_AddMethod(prototype, method.name, method.routine, method.length, METHOD_ATTRIBUTES);
     prototype->AddReal("length", 0, 0);
-    prototype->AddString(PRIMITIVE_VALUE, "", 0);
+    prototype->AddString(JS_PRIMITIVE_VALUE, "", 0);
     CScriptRef* constructor = JS_NewConstructor(String_Call, String_Construct, 1);
     JS_AddMethod(constructor, "fromCharCode", String_FromCharCode, 1, 0);
     JS_LinkConstructor(constructor, prototype, "String", 0, 0);

@@ -67,7 +67,7 @@ class TBitmap final : public IBitmap {
     int32_t format = BITMAP_FORMAT_32;
     int32_t width = 0, height = 0;
     int32_t stride = 0;
-    int32_t unused = -1;
+    [[maybe_unused]] int32_t unused = -1;
     int32_t changes = -1;
     bool fromFile = false; // the block came from a BMP file: its rows are padded to 4 bytes
 };

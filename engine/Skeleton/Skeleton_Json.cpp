@@ -1,6 +1,7 @@
 // The skeleton JSON reader. Every name, index and count of the text is checked before it is used, so a
 // damaged text gives an error text and never a skeleton that could read outside its tables.
 #include "Skeleton/Skeleton_Data.h"
+#include "host/compiler/FalseReports.h"
 
 #include <json-c/json.h>
 
@@ -70,7 +71,9 @@ class JsonReader {
     bool Integer(json_object* object, const char* key, int32_t fallback, int32_t& out) {
         float number;
         if (!Number(object, key, float(fallback), number)) return false;
+        VEL_FALSE_STRING_SUM_REPORT_BEGIN
         if (std::fabs(number) > 2147483520.0f) return Fail(std::string("Bad number: ") + key);
+        VEL_FALSE_REPORT_END
         out = static_cast<int32_t>(number);
         return true;
     }
@@ -113,8 +116,10 @@ class JsonReader {
         return true;
     }
     bool Object(json_object* value, const char* what) {
+        VEL_FALSE_STRING_SUM_REPORT_BEGIN
         if (!value || !json_object_is_type(value, json_type_object))
             return Fail(std::string("Not an object: ") + what);
+        VEL_FALSE_REPORT_END
         return true;
     }
     bool Floats(json_object* value, const char* what, std::vector<float>& out) {

@@ -20,8 +20,6 @@ AudioState Audio;
 
 namespace {
 
-constexpr uint32_t kSoundRecordBytes = 36;
-
 void DecodeStorageKind(CAudioSound& sound, int32_t kind) {
     sound.decompressOnLoad = false;
     sound.streamed = sound.compressed = false;

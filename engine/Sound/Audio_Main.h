@@ -14,6 +14,8 @@ constexpr int32_t kAudioBufferSoundBase = 100000;
 constexpr int32_t kAudioQueueBase = 200000;
 constexpr int32_t kAudioStreamBase = 300000;
 constexpr int32_t kAudioVoiceBase = 400000;
+// The SOND chunk's record, read by both sound systems.
+constexpr uint32_t kSoundRecordBytes = 36;
 
 // A playable sound: an asset, a buffer sound, a play queue or a stream.
 struct CAudioSound {

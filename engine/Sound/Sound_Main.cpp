@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kSoundRecordBytes = 36;
-
 struct SoundSlot {
     std::unique_ptr<CSound> sound;
     std::string name;

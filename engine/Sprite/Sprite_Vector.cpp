@@ -9,6 +9,7 @@
 #include "Platform/MemoryManager.h"
 #include "Base/Console.h"
 #include "Sprite/Sprite_Class.h"
+#include "host/compiler/FalseReports.h"
 
 #include <zlib.h>
 
@@ -214,7 +215,11 @@ bool DecodeEncoded(const ReadContext& c, int32_t format, const uint8_t* image, u
             joined.size() >= 2 && joined[joined.size() - 2] == 0xFF && joined.back() == 0xD9;
         const bool imageStarts = length >= 2 && image[0] == 0xFF && image[1] == 0xD8;
         if (tablesEnd && imageStarts) {
+            // GCC 12 under the sanitizers loses the size check above and takes the shrink for a fill of
+            // nearly 2^64 bytes.
+            VEL_FALSE_REPORT_BEGIN("-Wstringop-overflow")
             joined.resize(joined.size() - 2);
+            VEL_FALSE_REPORT_END
             image += 2, length -= 2;
         }
         joined.insert(joined.end(), image, image + length);

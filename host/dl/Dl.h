@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "host/compiler/FalseReports.h"
+
 namespace host {
 
 // Loads a library by its absolute path (a system library by its file name, "libname.so.N", as the
@@ -33,7 +35,9 @@ template <typename Api, typename BindAll> LoadedLibrary<Api> Library_Load(const 
     if (!library) return result;
     result.loaded = bindAll(library, result.api);
     if (!result.loaded) {
+        VEL_FALSE_STRING_SUM_REPORT_BEGIN
         result.error = std::string(path) + ": a function this program calls is missing";
+        VEL_FALSE_REPORT_END
         Library_Close(library);
     }
     return result;

@@ -4,9 +4,15 @@
 #include "host/gpu/GlProgram.h"
 #include "host/gpu/ProgramUniforms.h"
 
+#include "host/compiler/FalseReports.h"
+
 #include <algorithm>
 #include <cstring>
+// GCC 12 under the sanitizers takes std::regex's moved std::function for one read uninitialised (GCC bug
+// 105562); the report lands in the library's templates, so it is silenced where they are read.
+VEL_FALSE_REPORT_BEGIN("-Wmaybe-uninitialized")
 #include <regex>
+VEL_FALSE_REPORT_END
 
 namespace host::gpu {
 namespace {

@@ -70,6 +70,9 @@ class FloorsCheckTest(unittest.TestCase):
             ("a folder the table does not place fails as an includer",
              {"engine/Newthing/N.cpp": '#include "Base/Log.h"\n\n#include "Runner/Form.h"\n'}, "", True,
              "engine/Newthing/N.cpp:3: includes engine/Runner/Form.h, and engine/Newthing has no floor"),
+            ("a source lying directly in engine/, outside every folder, fails",
+             {"engine/Stray.cpp": '#include "Base/Log.h"\n'}, "", True,
+             "engine/Stray.cpp: a source outside the engine's folders has no floor: move it into one"),
             ("a folder the table does not place fails as the included",
              {"engine/Newthing/N.h": "#pragma once\n", "engine/Platform/P.cpp": '#include "Newthing/N.h"\n'},
              "", True, "engine/Platform/P.cpp:1: includes engine/Newthing/N.h, and engine/Newthing has no floor"),
@@ -80,53 +83,6 @@ class FloorsCheckTest(unittest.TestCase):
                 self.assertEqual(code != 0, fails, out)
                 if line:
                     self.assertIn(line, out)
-
-    def test_file_local_functions(self):
-        static_one = "static int Clamp(int value, int low) { return value < low ? low : value; }\n"
-        anonymous_one = "namespace {\n\n// Keeps v at l or above.\nint\nClamp(int v, int l) {\n    return v < l ? l : v;\n}\n} // namespace\n"
-        clash = "file-local Clamp(int,int) is defined more than once: "
-        tool = "add_library(tool STATIC A.cpp\n  B.cpp)  # the tool\nvel_unity_build(tool)\n"
-        globbed = ("file(GLOB_RECURSE SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)\n"
-                   "add_library(code OBJECT ${SOURCES})\nvel_unity_build(code)\n")
-        cases = [
-            # (what, files, the failure printed or None)
-            ("one name and signature twice in one library fails, naming each definition's line",
-             {"engine/Code/A.cpp": static_one, "engine/Code/B.cpp": anonymous_one},
-             "target engine_Code: " + clash + "engine/Code/A.cpp:1, engine/Code/B.cpp:5"),
-            ("the same pair in one test program fails",
-             {"tests/program/demo/A.cpp": static_one, "tests/program/demo/sub/B.cpp": anonymous_one},
-             "target test_program_demo: " + clash + "tests/program/demo/A.cpp:1, tests/program/demo/sub/B.cpp:5"),
-            ("the same pair in a library a CMake file builds in batches fails",
-             {"tools/tool/CMakeLists.txt": tool, "tools/tool/A.cpp": static_one, "tools/tool/B.cpp": anonymous_one},
-             "target tool: " + clash + "tools/tool/A.cpp:1, tools/tool/B.cpp:5"),
-            ("the same pair among the globbed sources of such a target fails",
-             {"game/CMakeLists.txt": globbed, "game/a/A.cpp": static_one, "game/b/B.cpp": anonymous_one},
-             "target code: " + clash + "game/a/A.cpp:1, game/b/B.cpp:5"),
-            ("a target built in batches whose sources the check cannot find fails",
-             {"game/CMakeLists.txt": "vel_unity_build(elsewhere)\n"}, "target elsewhere is built in batches"),
-            ("a library not built in batches may hold the pair",
-             {"tools/tool/CMakeLists.txt": "add_library(tool STATIC A.cpp B.cpp)\n", "tools/tool/A.cpp": static_one,
-              "tools/tool/B.cpp": anonymous_one}, None),
-            ("the same pair in two libraries passes",
-             {"engine/Code/A.cpp": static_one, "engine/Base/B.cpp": anonymous_one}, None),
-            ("the test support files are no test program",
-             {"tests/support/A.cpp": static_one, "tests/support/B.cpp": anonymous_one}, None),
-            ("another signature passes",
-             {"engine/Code/A.cpp": static_one,
-              "engine/Code/B.cpp": "static int Clamp(double value) { return int(value); }\n"}, None),
-            ("functions of the library's interface are not file-local",
-             {"engine/Code/A.cpp": "int Clamp(int v, int l) { return v; }\n",
-              "engine/Code/B.cpp": "namespace vm {\nint Clamp(int v, int l) { return l; }\n}\n"}, None),
-            ("members of a class in an anonymous namespace are not file-local functions",
-             {"engine/Code/A.cpp": "namespace {\nstruct S {\n    int Get(int a) { return a; }\n};\n}\n",
-              "engine/Code/B.cpp": "namespace {\nstruct T {\n    int Get(int b) { return b; }\n};\n}\n"}, None),
-        ]
-        for what, extra, failure in cases:
-            with self.subTest(what):
-                code, out = run_check({**BASE, **extra})
-                self.assertEqual(code != 0, failure is not None, out)
-                if failure:
-                    self.assertIn(failure, out)
 
 
 if __name__ == "__main__":

@@ -1,4 +1,5 @@
 #include "tests/support/GoldenImage.h"
+#include "host/compiler/FalseReports.h"
 
 #include <png.h>
 
@@ -31,7 +32,9 @@ bool WritePng(const std::string& path, const Image& image) {
 }
 
 std::string GoldenFailureFolder() {
+    VEL_FALSE_STRING_SUM_REPORT_BEGIN
     return std::string(VEL_TEST_BIN_DIR) + "/golden_failures";
+    VEL_FALSE_REPORT_END
 }
 
 namespace {

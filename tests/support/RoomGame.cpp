@@ -11,6 +11,7 @@
 #include "Run/Run_Main.h"
 #include "Run/Run_Step.h"
 #include "Value/CompiledGameInfo.h"
+#include "host/compiler/FalseReports.h"
 #include "Runner/Runner_Form.h"
 #include "Base/Runner_Package.h"
 #include "Timeline/Timeline_Main.h"
@@ -72,7 +73,9 @@ std::string NameOf(const CInstance* instance) {
 }
 
 template <int N> void LogCode(CInstance* self, CInstance*) {
+    VEL_FALSE_STRING_SUM_REPORT_BEGIN
     Log.push_back(std::string(kLabels[N]) + " " + NameOf(self));
+    VEL_FALSE_REPORT_END
     auto action = Actions.find(static_cast<Code>(N));
     if (action != Actions.end() && action->second) action->second(self);
 }

@@ -235,10 +235,11 @@ void TableBuilder::Write(const std::string& path) const {
     WriteArray(out, "const uint16_t UnicodeStage2", stage2, 16, printNumber);
     WriteArray(out, "const int32_t UnicodeSequences", sequences, 16, printNumber);
     WriteArray(out, "const UnicodeRecord UnicodeRecordTable", unique, 1, [](FILE* f, const Record& r) {
+        // Seven fields, then the three unused words in braces of their own, as the record declares them.
         fputc('{', f);
         for (int i = 0; i < 10; ++i)
-            fprintf(f, i ? ", %d" : "%d", r.words[i]);
-        fputc('}', f);
+            fprintf(f, i == 0 ? "%d" : i == 7 ? ", {%d" : ", %d", r.words[i]);
+        fputs("}}", f);
     });
     fprintf(out, "const int32_t UnicodeRecordCount = %zu;\n", unique.size());
     if (fclose(out) != 0 || rename(partial.c_str(), path.c_str()) != 0) Fail("cannot write " + path);

@@ -182,8 +182,8 @@ TEST_F(Downloads, PicturesPastTheLargestAreRefusedOnTheirHeader) {
     for (const auto& [path, bytes] : pictures)
         std::ofstream(area.game / path.substr(1), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    const bool measured = ResetPeakMemory();
-    const int64_t before = PeakMemory();
+    [[maybe_unused]] const bool measured = ResetPeakMemory();
+    [[maybe_unused]] const int64_t before = PeakMemory();
     size_t events = 0;
     for (const auto& [path, size] : sizes) {
         SCOPED_TRACE(path);
@@ -269,7 +269,7 @@ TEST_F(Downloads, APictureWhoseDataGoesOnPastItsRowsIsMadeWithoutTheRest) {
 // texture) are ever held at once. Measured in the optimised build, as above.
 TEST_F(Downloads, APictureAtTheLargestSizeIsHeldAtMostTwice) {
     constexpr int32_t Side = 8192;
-    const int64_t pictureBytes = int64_t(Side) * Side * 4;
+    [[maybe_unused]] const int64_t pictureBytes = int64_t(Side) * Side * 4;
     std::map<std::string, std::vector<uint8_t>> pictures = {{"/large.png", BlackGreyPng(Side, Side, Side)}};
     {
         const std::vector<uint8_t> indices(size_t(Side) * Side, 1);

@@ -249,8 +249,8 @@ TEST_F(HttpLayer, AnEndlessBodyStopsAtTheResultLimitWithinItsMemory) {
     });
     ASSERT_TRUE(server.Listening());
     ConsoleCapture consoles;
-    const bool measured = ResetPeakMemory();
-    const int64_t before = PeakMemory();
+    [[maybe_unused]] const bool measured = ResetPeakMemory();
+    [[maybe_unused]] const int64_t before = PeakMemory();
     // The completion copies nothing of the body: only the request's own memory is measured.
     HttpRequest(
         server.Url("/endless").c_str(), 0,

@@ -3,6 +3,7 @@
 // ice form draws her through its own palette.
 #include "IO/IO_Main.h"
 #include "tests/game/objects/CourseObjectTest.h"
+#include "tests/support/GameKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-constexpr uint32_t key_x = 88;
 
 class AutumnCourseCrown : public CourseObjectTest {
   protected:

@@ -3,14 +3,13 @@
 // breath (C) throws its own, faster fireball.
 #include "IO/IO_Main.h"
 #include "tests/game/objects/CourseObjectTest.h"
+#include "tests/support/GameKeys.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
-
-constexpr uint32_t key_c = 67, key_x = 88;
 
 class SkyCourseCrown : public CourseObjectTest {
   protected:

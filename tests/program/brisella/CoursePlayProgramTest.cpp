@@ -31,7 +31,7 @@ int32_t WhiteAroundTheCentre(const Image& image) {
 
 // Frames: the information block's box fully open, "COURSE CLEAR" three seconds after the arrow, and the
 // next course's card.
-const char* const kCaptures[] = {"frame_1496.png", "frame_2830.png", "frame_3280.png"};
+const char* const kCourseOneCaptures[] = {"frame_1496.png", "frame_2830.png", "frame_3280.png"};
 
 class CoursePlayProgram : public RecordedPlay {
   protected:
@@ -74,7 +74,7 @@ TEST_F(CoursePlayProgram, TheFirstCourseIsPlayedToItsArrowWithItsPagesAndHintsTh
     ASSERT_EQ(second.program.exitCode, 0) << second.program.out << second.program.err;
     EXPECT_EQ(second.log, first.log);
     EXPECT_EQ(second.save, first.save);
-    for (const char* file : kCaptures)
+    for (const char* file : kCourseOneCaptures)
         EXPECT_EQ(ReadText(work / ("shots/second/" + std::string(file))),
                   ReadText(work / ("shots/first/" + std::string(file))))
             << file;

@@ -696,9 +696,10 @@ void CourseView::ExpectOneSkyThroughNightfall(const PlayRun& run, const std::vec
                 continue;
             }
             const double row = sum / count;
-            if (above)
+            if (above) {
                 EXPECT_LE(std::abs(row - *above), 0.25 * std::max({row, *above, 0.05}))
                     << "row " << y << " of frame " << frame;
+            }
             above = row;
         }
     }
@@ -729,7 +730,9 @@ void CourseView::ExpectClearTextClearOfThePipes(const std::vector<TracePoint>& p
                 return;
             }
     }
-    if (!pipeStarts.empty()) EXPECT_GT(pipeFrames, 0) << "the room goes on after her touch of the arrow";
+    if (!pipeStarts.empty()) {
+        EXPECT_GT(pipeFrames, 0) << "the room goes on after her touch of the arrow";
+    }
 }
 
 TEST_P(CourseView, TheViewFramesTheRouteAndTheHudCoversNothingOnIt) {

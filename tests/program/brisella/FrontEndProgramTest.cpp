@@ -24,8 +24,8 @@ bool Black(const uint8_t* pixel) {
     return pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0;
 }
 
-const char* const kCaptures[] = {"frame_100.png", "frame_379.png", "frame_390.png", "frame_560.png",
-                                 "frame_780.png"};
+const char* const kFrontEndCaptures[] = {"frame_100.png", "frame_379.png", "frame_390.png", "frame_560.png",
+                                         "frame_780.png"};
 
 class FrontEndProgram : public ::testing::Test {
   protected:
@@ -114,7 +114,7 @@ TEST_F(FrontEndProgram, TitleScreenNewGameAndTheCardLeadIntoTheFirstCourseTheSam
     const ProgramResult second = Play("second", secondHome);
     ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
     EXPECT_EQ(ReadText(work / "second.log"), log);
-    for (const char* file : kCaptures)
+    for (const char* file : kFrontEndCaptures)
         EXPECT_EQ(ReadText(work / ("shots/second/" + std::string(file))),
                   ReadText(work / ("shots/first/" + std::string(file))))
             << file;

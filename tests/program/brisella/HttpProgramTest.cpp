@@ -170,7 +170,7 @@ TEST(HttpProgram, PicturesPastTheLargestAreRefusedBeforeTheyCostMemory) {
     std::vector<std::string> lines;
     std::string log;
     const std::string smallUrl = server.Url("/small.png");
-    const int64_t small = run(smallUrl, &lines, &log);
+    [[maybe_unused]] const int64_t small = run(smallUrl, &lines, &log);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().substr(lines.back().find(" id=")),
               " id=" + lines.front().substr(11) + " status=0 http_status=200 filename=" + smallUrl);
@@ -180,12 +180,12 @@ TEST(HttpProgram, PicturesPastTheLargestAreRefusedBeforeTheyCostMemory) {
                                     (name == std::string("whole.png") ? "16000 x 16000" : "60000 x 60000") +
                                     " pixels refused";
         const std::string url = server.Url(std::string("/") + name);
-        const int64_t fromServer = run(url, &lines, &log);
+        [[maybe_unused]] const int64_t fromServer = run(url, &lines, &log);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back().substr(lines.back().find(" id=")),
                   " id=" + lines.front().substr(11) + " status=-1 http_status=200 filename=" + url);
         EXPECT_NE(log.find(message), std::string::npos) << log.substr(0, 2000);
-        const int64_t fromFile = run(name, &lines, &log);
+        [[maybe_unused]] const int64_t fromFile = run(name, &lines, &log);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.front(), "sprite_add -1");
         for (const std::string& line : lines)
