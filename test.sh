@@ -35,7 +35,9 @@ report_log() {
 report_fuzz() {
   if grep -q '^fuzz_[^ ]* found a fault' "$1"; then
     echo "== The fuzz targets that found a fault (their logs beside $1):"
-    awk '/^fuzz_[^ ]* found a fault/ { shown = 1; print; next } shown && /^  / { print; next } { shown = 0 }' "$1"
+    awk '/^fuzz_[^ ]* found a fault/ { shown = 1; print; next }
+         shown && /^  / { print; next }
+         { shown = 0 }' "$1"
   else
     report_log "The fuzz targets did not build" "$1"
   fi

@@ -25,15 +25,16 @@ import sys
 from collections import defaultdict
 from concurrent.futures import ThreadPoolExecutor
 
-BATCH = re.compile(r"/CMakeFiles/(?P<target>[^/]+)\.dir/Unity/unity_(?P<index>\d+)_(?P<language>c|cxx)\.(?:c|cxx)$")
+BATCH = re.compile(r"/CMakeFiles/(?P<target>[^/]+)\.dir/Unity/"
+                   r"unity_(?P<index>\d+)_(?P<language>c|cxx)\.(?:c|cxx)$")
+DIAGNOSTIC = re.compile(r"^(?P<file>[^\s:][^:]*):\d+:(?:\d+:)? (?:error|warning|note|fatal error): ")
 # The first mends usually end the rest.
 SHOWN_LINES = 40
-DIAGNOSTIC = re.compile(r"^(?P<file>[^\s:][^:]*):(?P<line>\d+):(?:\d+:)? (?P<kind>error|warning|note|fatal error): ")
 
 
 def batched_targets(build):
-    """(target, language) -> (the command of its first batch, its folder, its batch files in order), for
-    each target built in more than one batch."""
+    """(target, language, the compile command of its first batch, its batch files in order) of each target
+    built in more than one batch."""
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
         entries = json.load(f)
     batches = defaultdict(list)
@@ -42,13 +43,11 @@ def batched_targets(build):
         if match:
             key = (match.group("target"), match.group("language"))
             batches[key].append((int(match.group("index")), entry))
-    targets = {}
-    for key, found in sorted(batches.items()):
-        if len(found) < 2:
-            continue
-        found.sort(key=lambda item: item[0])
-        first = found[0][1]
-        targets[key] = (first, [entry["file"] for _, entry in found])
+    targets = []
+    for (target, language), found in sorted(batches.items()):
+        if len(found) > 1:
+            found.sort(key=lambda item: item[0])
+            targets.append((target, language, found[0][1], [entry["file"] for _, entry in found]))
     return targets
 
 
@@ -88,26 +87,29 @@ def write_unit(batch_files, language):
     return unit
 
 
-def diagnostics(output, root):
-    """The compiler's error and note lines, with paths from the source root where they lie under it."""
+def diagnostics(output, folder, root):
+    """The compiler's error, warning and note lines, with paths from the source root where they lie under
+    it (the compiler names them from the folder it ran in)."""
     found = []
     for line in output.splitlines():
         match = DIAGNOSTIC.match(line)
         if not match:
             continue
-        path = os.path.normpath(match.group("file"))
-        if os.path.isabs(path) and path.startswith(root + os.sep):
-            line = os.path.relpath(path, root) + line[len(match.group("file")):]
+        path = os.path.normpath(os.path.join(folder, match.group("file")))
+        if path.startswith(root + os.sep):
+            line = os.path.relpath(path, root) + line[match.end("file"):]
         found.append(line)
     return found
 
 
-def check(target, entry, batch_files, language, root):
+def check(target, language, entry, batch_files, root):
+    """(target, the compiler's status, its diagnostics, its whole error output)."""
     unit = write_unit(batch_files, language)
     # In one language whatever the locale: the same lines for every reader.
     result = subprocess.run(whole_unit_command(entry, unit), cwd=entry["directory"], capture_output=True,
                             text=True, env=dict(os.environ, LC_ALL="C"))
-    return target, result.returncode, diagnostics(result.stdout + result.stderr, root), result.stderr
+    lines = diagnostics(result.stdout + result.stderr, entry["directory"], root)
+    return target, result.returncode, lines, result.stderr
 
 
 def main():
@@ -119,14 +121,14 @@ def main():
     root = os.path.realpath(args.root)
     targets = batched_targets(args.build)
     with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        results = list(pool.map(lambda item: check(item[0][0], item[1][0], item[1][1], item[0][1], root),
-                                targets.items()))
+        results = list(pool.map(lambda target: check(*target, root), targets))
     failures = 0
     for target, code, lines, stderr in results:
         if code == 0:
             continue
         failures += 1
-        print("target %s: compiled as one unit, its sources fail where a batch holding them would:" % target)
+        print("target %s: compiled as one unit, its sources fail where a batch holding them would:" %
+              target)
         lines = lines or stderr.splitlines()
         for line in lines[:SHOWN_LINES]:
             print("  " + line)

@@ -17,6 +17,8 @@ FILLERS = 16
 
 # (target, first source, second source, what the failure says, the lines of A.cpp and B.cpp it names), or
 # None where the target passes. Each source uses its own names, as real sources do.
+CLAMP_INT32 = ("namespace {\nint32_t Clamp(int32_t v) { return v < 0 ? 0 : v; }\n}\n"
+               "int First() { return Clamp(-1); }\n")
 CASES = [
     ("constant",
      "namespace {\nconstexpr uint32_t kRecordBytes = 36;\n}\nuint32_t First() { return kRecordBytes; }\n",
@@ -35,11 +37,11 @@ CASES = [
      "namespace {\nusing Rows = std::vector<float>;\n}\nsize_t Second() { return Rows().size(); }\n",
      "error: conflicting declaration 'using Rows = ", [2], [2]),
     ("function",
-     "namespace {\nint32_t Clamp(int32_t v) { return v < 0 ? 0 : v; }\n}\nint First() { return Clamp(-1); }\n",
+     CLAMP_INT32,
      "namespace {\nint Clamp(int v) { return v; }\n}\nint Second() { return Clamp(-1); }\n",
      "error: redefinition of 'int {anonymous}::Clamp(int)'", [2], [2]),
     ("function_static_against_anonymous",
-     "namespace {\nint32_t Clamp(int32_t v) { return v < 0 ? 0 : v; }\n}\nint First() { return Clamp(-1); }\n",
+     CLAMP_INT32,
      "static int Clamp(int v) {\n    return v;\n}\n\nint Second() { return Clamp(-1); }\n",
      "error: call of overloaded 'Clamp(int)' is ambiguous", [2], [1, 5]),
     ("macro",
