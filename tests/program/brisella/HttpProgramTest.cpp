@@ -146,6 +146,16 @@ TEST(HttpProgram, AnEndlessBodyFailsAtTheResultLimitWithinItsMemory) {
     }
 }
 
+// Answers each path with the picture of that name.
+LoopbackHttpServer::Handler ServingPictures(const std::map<std::string, std::vector<uint8_t>>& pictures) {
+    return [&pictures](const LoopbackRequest& request) {
+        LoopbackResponse response;
+        const std::vector<uint8_t>& bytes = pictures.at(request.path.substr(1));
+        response.body.assign(bytes.begin(), bytes.end());
+        return response;
+    };
+}
+
 // Pictures of more pixels than the largest picture holds are refused on their header: from a loopback
 // server the image event fails, from a file no sprite is added; the log names the size, and the
 // program's peak memory stays within 100 MB of a run that loads a small picture (in the optimised build).
@@ -154,12 +164,7 @@ TEST(HttpProgram, PicturesPastTheLargestAreRefusedBeforeTheyCostMemory) {
         {"small.png", PngFileOf(std::vector<uint32_t>(16, 0xFF00FF00u), 4, 4)},
         {"whole.png", BlackGreyPng(16000, 16000, 16000)}, // a quarter of a megabyte
         {"claims.png", BlackGreyPng(60000, 60000, 1)}};
-    LoopbackHttpServer server([&pictures](const LoopbackRequest& request) {
-        LoopbackResponse response;
-        const std::vector<uint8_t>& bytes = pictures.at(request.path.substr(1));
-        response.body.assign(bytes.begin(), bytes.end());
-        return response;
-    });
+    LoopbackHttpServer server(ServingPictures(pictures));
     ASSERT_TRUE(server.Listening());
     const std::vector<std::pair<std::string, std::string>> asSprite = {{kHttpFixtureSpriteVariable, "1"}};
     const auto run = [&](const std::string& source, std::vector<std::string>* lines, std::string* log) {
@@ -215,12 +220,7 @@ TEST(HttpProgram, PicturesAtTheLargestSizeCostTwiceTheirPixels) {
         {"large.png", BlackGreyPng(Side, Side, Side)}};
     pictures["large.gif"] =
         GifFileOf({std::vector<uint8_t>(size_t(Side) * Side, 1)}, Side, Side, {0, 0x123456}, -1);
-    LoopbackHttpServer server([&pictures](const LoopbackRequest& request) {
-        LoopbackResponse response;
-        const std::vector<uint8_t>& bytes = pictures.at(request.path.substr(1));
-        response.body.assign(bytes.begin(), bytes.end());
-        return response;
-    });
+    LoopbackHttpServer server(ServingPictures(pictures));
     ASSERT_TRUE(server.Listening());
     const std::vector<std::pair<std::string, std::string>> asSprite = {{kHttpFixtureSpriteVariable, "1"}};
     // From a file the sprite is there when sprite_add returns, and the game ends a few frames on; from
