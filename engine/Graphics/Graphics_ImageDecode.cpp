@@ -84,8 +84,8 @@ bool GifFirstImageSize(const uint8_t* bytes, uint32_t size, int64_t& width, int6
     return false;
 }
 
-// A GIF's logical screen, or its first image when that holds more pixels: the decoder reads the image
-// whole before it paints the part of it that the screen shows.
+// A GIF's logical screen, or its first image when that holds more pixels: the decoder reads every row of
+// the image, even those the screen does not show.
 bool GifHeaderSize(const uint8_t* bytes, uint32_t size, int64_t& width, int64_t& height) {
     if (size < 10) return false;
     width = bytes[6] | bytes[7] << 8;
@@ -277,7 +277,7 @@ void GifPaintRow(const GifScreen& screen, const GifImageDesc& desc, int32_t row,
 // The first image painted on the screen a row at a time as it is read (interlaced rows in their places):
 // the screen's pixels are the only block of the picture's size ever held, so nothing the decoding used
 // stays beside them. The image descriptor names its own size, which may be far larger than the screen:
-// it is held to the same limit, as it is read whole.
+// it is held to the same limit, as every row of it is decoded.
 bool GifPaintFirstImage(GifFileType* file, int transparent, const PixelTarget& target, int32_t* width,
                         int32_t* height) {
     const GifImageDesc& desc = file->Image;
