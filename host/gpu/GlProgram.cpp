@@ -46,23 +46,49 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(at, from.size(), to);
 }
 
-// At stage 0 the current colour is the diffuse colour.
-const char* Argument(uint8_t argument, bool alpha) {
-    if (argument == TA_TEXTURE) return alpha ? "t.a" : "t.rgb";
-    return alpha ? "d.a" : "d.rgb";
+// What a stage operation reads: the whole four-channel values it takes (at stage 0 the current colour is
+// the diffuse colour), "t" for the texel and "d" for the diffuse colour, and whether it multiplies them.
+struct StageSource {
+    char first = 'd', second = 0;
+
+    bool operator==(const StageSource&) const = default;
+};
+
+char Argument(uint8_t argument) {
+    return argument == TA_TEXTURE ? 't' : 'd';
 }
 
-std::string Operation(uint8_t op, uint8_t arg1, uint8_t arg2, bool alpha) {
+StageSource Source(uint8_t op, uint8_t arg1, uint8_t arg2) {
     switch (op) {
     case TOP_DISABLE:
-        return alpha ? "d.a" : "d.rgb";
+        return {'d', 0};
     case TOP_SELECTARG1:
-        return Argument(arg1, alpha);
+        return {Argument(arg1), 0};
     case TOP_SELECTARG2:
-        return Argument(arg2, alpha);
+        return {Argument(arg2), 0};
     default:
-        return std::string(Argument(arg1, alpha)) + " * " + Argument(arg2, alpha);
+        // A product's order does not change it: one order for the texel times the diffuse colour lets the
+        // colour and the alpha share it.
+        if (Argument(arg1) != Argument(arg2)) return {'t', 'd'};
+        return {Argument(arg1), Argument(arg2)};
     }
+}
+
+std::string Expression(const StageSource& source, const char* channels) {
+    std::string text = std::string(1, source.first) + channels;
+    if (source.second) text += std::string(" * ") + source.second + channels;
+    return text;
+}
+
+// The stage's result. Where the colour and the alpha come alike it is one four-channel expression: the
+// software rasteriser's fast path (Mesa 22.3's llvmpipe) draws a three-channel product joined to a
+// one-channel one with red read from blue whenever the program is compiled afresh rather than read back
+// from Mesa's shader cache, as on a machine's first run, and draws the whole product right either way.
+std::string StageResult(const FixedFunctionKey& key) {
+    const StageSource colour = Source(key.colourOp, key.colourArg1, key.colourArg2),
+                      alpha = Source(key.alphaOp, key.alphaArg1, key.alphaArg2);
+    if (colour == alpha) return Expression(colour, "");
+    return "vec4(" + Expression(colour, ".rgb") + ", " + Expression(alpha, ".a") + ")";
 }
 
 const char* Comparison(uint8_t func) {
@@ -183,8 +209,7 @@ std::string FogFactor(uint8_t mode) {
 std::string FragmentSource(const FixedFunctionKey& key) {
     std::string text = "#version 330 core\n";
     text += FRAGMENT_HEAD;
-    text += "    vec4 c = vec4(" + Operation(key.colourOp, key.colourArg1, key.colourArg2, false) + ", " +
-            Operation(key.alphaOp, key.alphaArg1, key.alphaArg2, true) + ");\n";
+    text += "    vec4 c = " + StageResult(key) + ";\n";
     if (key.alphaFunc != 0) {
         text += "    int a = int(floor(c.a * 255.0 + 0.5));\n    int ref = int(u_AlphaRef);\n";
         text += std::string("    if (!(") + Comparison(key.alphaFunc) + ")) discard;\n";

@@ -490,80 +490,132 @@ TEST_F(DrawTest, BlendedPictureOfClearOpaqueAndMixedRowsGivesTheBlendedPixels) {
     EXPECT_EQ(drawAsList().bgra, drawAlone().bgra);
 }
 
-// A tint whose every product is exact (white texels under any colour, any texels under channels nought
-// or full, opaque texels under any alpha) is drawn without depth and stencil, where the software
-// rasteriser takes its fast path: the pixels are those the full path draws with depth tested.
-TEST_F(DrawTest, ExactTintsDrawThePixelsOfTheFullPath) {
-    const std::vector<uint32_t> whiteAnyAlpha = {0x00FFFFFF, 0x01FFFFFF, 0x7FFFFFFF,
-                                                 0x80FFFFFF, 0xC3FFFFFF, 0xFEFFFFFF},
-                                noughtOrFull = {0xFFFF00FF, 0x0000FFFF, 0xFF000000, 0x00000000, 0xFF00FF00},
-                                anyColour = {0x80C04020, 0x3F10E0A0, 0xFF204080, 0x80FF00FF, 0x01010101};
-    const auto join = [](std::initializer_list<std::vector<uint32_t>> lists) {
-        std::vector<uint32_t> all;
-        for (const auto& list : lists)
-            all.insert(all.end(), list.begin(), list.end());
-        return all;
-    };
+// What a translucent tint gives drawn with a depth test (which keeps the software rasteriser on its full
+// path) and without (where it may take its fast path): the two must be the same pixels.
+struct StageOps {
+    uint32_t colourOp = TOP_MODULATE, colourArg1 = TA_TEXTURE, colourArg2 = TA_DIFFUSE;
+    uint32_t alphaOp = TOP_MODULATE, alphaArg1 = TA_TEXTURE, alphaArg2 = TA_DIFFUSE;
+};
+
+class TintTest : public DrawTest {
+  protected:
+    static constexpr float SIZE = 12;
+
+    void SetUp() override {
+        DrawTest::SetUp();
+        // Many backdrop values under each tint, a texel a pixel.
+        std::vector<uint32_t> ramp;
+        for (uint32_t y = 0; y < 48; ++y)
+            for (uint32_t x = 0; x < 48; ++x)
+                ramp.push_back(0xFF000000 | (x * 5) << 16 | (y * 5) << 8 | ((x + y) * 2));
+        backdrop = MakeTexture(48, 48, ramp);
+    }
+
+    // Quads of the given colours, four to a row, each covering the whole 2 x 2 texture, blended over the
+    // backdrop.
+    Image DrawTints(Texture* texture, const std::vector<uint32_t>& colours, const StageOps& ops,
+                    bool depthTested) {
+        Ref<Surface> target = MakeTarget(48, 48);
+        device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+        SetStage(StageOps{});
+        device->SetTexture(0, backdrop.Get());
+        DrawQuad(0, 0, 48, 48, WHITE);
+        std::vector<TexturedVertex> tints;
+        for (size_t at = 0; at < colours.size(); ++at) {
+            const float x = float(at % 4) * SIZE, y = float(at / 4) * SIZE;
+            const uint32_t colour = colours[at];
+            const TexturedVertex topLeft{x, y, 0.5f, colour, 0, 0}, topRight{x + SIZE, y, 0.5f, colour, 1, 0},
+                bottomLeft{x, y + SIZE, 0.5f, colour, 0, 1},
+                bottomRight{x + SIZE, y + SIZE, 0.5f, colour, 1, 1};
+            tints.insert(tints.end(), {topLeft, topRight, bottomLeft, topRight, bottomRight, bottomLeft});
+        }
+        SetStage(ops);
+        device->SetTexture(0, texture);
+        device->SetRenderState(RS_ALPHABLENDENABLE, 1);
+        device->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+        device->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+        device->SetRenderState(RS_ZENABLE, depthTested ? 1 : 0);
+        device->SetRenderState(RS_ZFUNC, CMP_ALWAYS);
+        device->SetRenderState(RS_ZWRITEENABLE, 0);
+        EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, uint32_t(tints.size() / 3), tints.data(),
+                                          sizeof(TexturedVertex)),
+                  OK);
+        device->SetRenderState(RS_ALPHABLENDENABLE, 0);
+        device->SetRenderState(RS_ZENABLE, 0);
+        device->SetRenderState(RS_ZWRITEENABLE, 1);
+        return Read(target.Get());
+    }
+
+    void SetStage(const StageOps& ops) {
+        device->SetTextureStageState(0, TSS_COLOROP, ops.colourOp);
+        device->SetTextureStageState(0, TSS_COLORARG1, ops.colourArg1);
+        device->SetTextureStageState(0, TSS_COLORARG2, ops.colourArg2);
+        device->SetTextureStageState(0, TSS_ALPHAOP, ops.alphaOp);
+        device->SetTextureStageState(0, TSS_ALPHAARG1, ops.alphaArg1);
+        device->SetTextureStageState(0, TSS_ALPHAARG2, ops.alphaArg2);
+    }
+
+    Ref<Texture> backdrop;
+};
+
+// Tints whose every product is exact: white texels under any alpha, any texels under channels nought or
+// full, opaque texels under any alpha.
+const std::vector<uint32_t> WHITE_ANY_ALPHA = {0x00FFFFFF, 0x01FFFFFF, 0x7FFFFFFF,
+                                               0x80FFFFFF, 0xC3FFFFFF, 0xFEFFFFFF},
+                            NOUGHT_OR_FULL = {0xFFFF00FF, 0x0000FFFF, 0xFF000000, 0x00000000, 0xFF00FF00},
+                            ANY_COLOUR = {0x80C04020, 0x3F10E0A0, 0xFF204080, 0x80FF00FF, 0x01010101};
+
+std::vector<uint32_t> Joined(std::initializer_list<std::vector<uint32_t>> lists) {
+    std::vector<uint32_t> all;
+    for (const auto& list : lists)
+        all.insert(all.end(), list.begin(), list.end());
+    return all;
+}
+
+// The renderer's own tint, the texel times the diffuse colour: the pixels of the full path.
+TEST_F(TintTest, ExactTintsDrawThePixelsOfTheFullPath) {
     struct Case {
         std::vector<uint32_t> texels; // 2 x 2
         std::vector<uint32_t> colours;
         const char* what;
     };
     const Case cases[] = {
-        {{WHITE, WHITE, WHITE, WHITE}, join({whiteAnyAlpha, noughtOrFull, anyColour}), "white texels"},
+        {{WHITE, WHITE, WHITE, WHITE}, Joined({WHITE_ANY_ALPHA, NOUGHT_OR_FULL, ANY_COLOUR}), "white texels"},
         {{0xFF204080, 0xFFC0A060, 0xFF01FE7F, 0xFF808080},
-         join({whiteAnyAlpha, noughtOrFull}),
+         Joined({WHITE_ANY_ALPHA, NOUGHT_OR_FULL}),
          "opaque texels"},
-        {{0x80204080, 0x00C0A060, 0xFF01FE7F, 0x3F808080}, noughtOrFull, "texels of every alpha"},
-    };
-    // Many backdrop values under each tint, a texel a pixel.
-    std::vector<uint32_t> ramp;
-    for (uint32_t y = 0; y < 48; ++y)
-        for (uint32_t x = 0; x < 48; ++x)
-            ramp.push_back(0xFF000000 | (x * 5) << 16 | (y * 5) << 8 | ((x + y) * 2));
-    Ref<Texture> backdrop = MakeTexture(48, 48, ramp);
-    constexpr float SIZE = 12;
-    const auto quadOf = [&](size_t at, uint32_t colour) {
-        const float x = float(at % 4) * SIZE, y = float(at / 4) * SIZE;
-        const TexturedVertex topLeft{x, y, 0.5f, colour, 0, 0}, topRight{x + SIZE, y, 0.5f, colour, 1, 0},
-            bottomLeft{x, y + SIZE, 0.5f, colour, 0, 1}, bottomRight{x + SIZE, y + SIZE, 0.5f, colour, 1, 1};
-        return std::vector<TexturedVertex>{topLeft, topRight, bottomLeft, topRight, bottomRight, bottomLeft};
+        {{0x80204080, 0x00C0A060, 0xFF01FE7F, 0x3F808080}, NOUGHT_OR_FULL, "texels of every alpha"},
     };
     for (const Case& each : cases) {
         Ref<Texture> texture = MakeTexture(2, 2, each.texels);
-        const auto draw = [&](bool depthTested) {
-            Ref<Surface> target = MakeTarget(48, 48);
-            device->SetFVF(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
-            // The renderer's own tint: the texel times the diffuse colour.
-            for (uint32_t op : {TSS_COLOROP, TSS_ALPHAOP})
-                device->SetTextureStageState(0, op, TOP_MODULATE);
-            for (uint32_t argument : {TSS_COLORARG2, TSS_ALPHAARG2})
-                device->SetTextureStageState(0, argument, TA_DIFFUSE);
-            device->SetTexture(0, backdrop.Get());
-            DrawQuad(0, 0, 48, 48, WHITE);
-            std::vector<TexturedVertex> tints;
-            for (size_t at = 0; at < each.colours.size(); ++at) {
-                const std::vector<TexturedVertex> tint = quadOf(at, each.colours[at]);
-                tints.insert(tints.end(), tint.begin(), tint.end());
-            }
-            device->SetTexture(0, texture.Get());
-            device->SetRenderState(RS_ALPHABLENDENABLE, 1);
-            device->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
-            device->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
-            device->SetRenderState(RS_ZENABLE, depthTested ? 1 : 0);
-            device->SetRenderState(RS_ZFUNC, CMP_ALWAYS);
-            device->SetRenderState(RS_ZWRITEENABLE, 0);
-            EXPECT_EQ(device->DrawPrimitiveUP(PT_TRIANGLELIST, uint32_t(tints.size() / 3), tints.data(),
-                                              sizeof(TexturedVertex)),
-                      OK);
-            device->SetRenderState(RS_ALPHABLENDENABLE, 0);
-            device->SetRenderState(RS_ZENABLE, 0);
-            device->SetRenderState(RS_ZWRITEENABLE, 1);
-            return Read(target.Get());
-        };
-        const Image full = draw(true);
-        EXPECT_EQ(draw(false).bgra, full.bgra) << each.what;
+        const Image full = DrawTints(texture.Get(), each.colours, StageOps{}, true);
+        EXPECT_EQ(DrawTints(texture.Get(), each.colours, StageOps{}, false).bgra, full.bgra) << each.what;
     }
+}
+
+// Every way the first stage can take its colour and its alpha (the texel, the diffuse colour or their
+// product, each alike or apart) draws the pixels of the full path, on a machine's first run too, when
+// each program is compiled afresh.
+TEST_F(TintTest, EveryStageOperationDrawsThePixelsOfTheFullPath) {
+    struct Source {
+        uint32_t op, arg1, arg2;
+        const char* what;
+    };
+    const Source sources[] = {
+        {TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE, "texture"},
+        {TOP_SELECTARG2, TA_TEXTURE, TA_DIFFUSE, "diffuse"},
+        {TOP_DISABLE, TA_TEXTURE, TA_DIFFUSE, "disabled"},
+        {TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE, "texture * diffuse"},
+        {TOP_MODULATE, TA_DIFFUSE, TA_TEXTURE, "diffuse * texture"},
+    };
+    Ref<Texture> texture = MakeTexture(2, 2, {0x80204080, 0x00C0A060, 0xFF01FE7F, 0x3F808080});
+    for (const Source& colour : sources)
+        for (const Source& alpha : sources) {
+            const StageOps ops{colour.op, colour.arg1, colour.arg2, alpha.op, alpha.arg1, alpha.arg2};
+            const Image full = DrawTints(texture.Get(), NOUGHT_OR_FULL, ops, true);
+            EXPECT_EQ(DrawTints(texture.Get(), NOUGHT_OR_FULL, ops, false).bgra, full.bgra)
+                << "colour: " << colour.what << ", alpha: " << alpha.what;
+        }
 }
 
 TEST_F(DrawTest, DepthStencilAndColourMaskGateWrites) {
