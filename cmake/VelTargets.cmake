@@ -153,6 +153,11 @@ endfunction()
 # (VEL_TEST_SHARD_SIZE_<name>: smaller where single tests run long, so no shard is left running alone at
 # the end while the other cores idle). A folder may keep tests out (VEL_TEST_LEFT_OUT_<name>, a
 # gtest filter): they run as tests of their own, added where they are named.
+# What every test process runs with: no sound device, and no shader cache, so that every program is
+# compiled afresh as on a machine's first run and no pixel a test compares depends on what an earlier
+# process left in Mesa's cache.
+set(VEL_TEST_ENVIRONMENT_MODIFICATION "VEL_AUDIO=set:none;MESA_SHADER_CACHE_DISABLE=set:true")
+
 function(vel_add_test_shards name folder properties)
   file(GLOB_RECURSE sources ${folder}/*.cpp)
   set(count 0)
@@ -187,6 +192,6 @@ function(vel_add_test_shards name folder properties)
     add_test(NAME ${test} COMMAND ${name} --gtest_brief=1 ${filter} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${test} PROPERTIES ${properties}
       ENVIRONMENT "VEL_TEST=1;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
-      ENVIRONMENT_MODIFICATION "VEL_AUDIO=set:none${sanitizer_settings}" TIMEOUT 1500)
+      ENVIRONMENT_MODIFICATION "${VEL_TEST_ENVIRONMENT_MODIFICATION}${sanitizer_settings}" TIMEOUT 1500)
   endforeach()
 endfunction()
