@@ -31,8 +31,8 @@ report_log() {
   echo "== $1 (the end of $2):"
   tail -n 60 "$2"
 }
-# What failed in the fuzz run: each failing target's own lines (scripts/fuzz.sh indents them under a line
-# naming it), or the end of the log where no target got to run.
+# What failed in the fuzz run: each failing target's report (scripts/fuzz.sh indents it under a line naming
+# the target), or the end of the log where no target got to run.
 report_fuzz() {
   if grep -q '^fuzz_[^ ]* found a fault' "$1"; then
     echo "== The fuzz targets that found a fault (their logs beside $1):"
