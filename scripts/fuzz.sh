@@ -20,6 +20,8 @@ cmake --build "$build" -j "$jobs" --target fuzz_targets
 findings="$build/fuzz_findings"
 rm -rf "$build/fuzz_corpus" "$findings"
 mkdir -p "$findings"
+# UBSan's report gives its stack too, as the other sanitizers' and libFuzzer's do.
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1"
 status=0
 pids=()
 names=()
@@ -32,16 +34,16 @@ for corpus in "$top"/tests/data/fuzz/*/; do
   pids+=($!)
   names+=("$name")
 done
-# A target that found a fault: a line naming it, then the end of its own log indented under it, so that a
-# list of failures can show each target's lines apart (test.sh's does).
+# A target that found a fault: a line naming it, then its report (scripts/fuzz-report.sh) indented under
+# it, so that a list of failures can show each target's lines apart (test.sh's does).
 for i in "${!pids[@]}"; do
   log="$build/fuzz_${names[$i]}.log"
   if wait "${pids[$i]}"; then
     echo "fuzz_${names[$i]}: $(grep -Eo 'Done [0-9]+ runs' "$log" || echo done)"
   else
     status=1
-    echo "fuzz_${names[$i]} found a fault; the end of its log ($log):"
-    tail -n 40 "$log" | sed 's/^/  /'
+    echo "fuzz_${names[$i]} found a fault; its report (the whole log: $log):"
+    "$top/scripts/fuzz-report.sh" "$log" | sed 's/^/  /'
   fi
 done
 exit $status
