@@ -1,8 +1,9 @@
 // Each course and palace as its recorded play shows it: the view that the room's follow rule takes
 // along the heroine's traced route keeps her walking line low on the screen, the HUD covers nothing she
-// passes, every sign's balloon lies whole on the screen, every pit falls away into the dark, the sky course
-// shows one sun at most, the frost course's nightfall is one sky with one sun or moon over its hills and dark
-// pits, and its ice clowns throw at her only from where she sees them.
+// passes, every sign's balloon lies whole on the screen, up a shaft the next ledge is always in sight, every
+// pit falls away into the dark, the sky course shows one sun at most, the frost course's nightfall is one sky
+// with one sun or moon over its hills and dark pits, and its ice clowns throw at her only from where she sees
+// them.
 #include "PlayThrough.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/TempFolder.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -304,6 +306,26 @@ int Suns(const Image& image, int belowRow) {
     return suns;
 }
 
+// A ledge: a run of cells along a row that she can stand on, terrain under an open cell.
+struct Ledge {
+    int row, first, last;
+    auto operator<=>(const Ledge&) const = default;
+};
+
+// The ledges within the columns first to last, from the room's top down.
+std::vector<Ledge> LedgesIn(const std::vector<std::string>& rows, int first, int last) {
+    std::vector<Ledge> ledges;
+    for (int row = 0; row < int(rows.size()); ++row)
+        for (int column = first; column <= last; ++column) {
+            if (!Terrain(Cell(rows, column, row)) || Terrain(Cell(rows, column, row - 1))) continue;
+            if (!ledges.empty() && ledges.back().row == row && ledges.back().last == column - 1)
+                ledges.back().last = column;
+            else
+                ledges.push_back({row, column, column});
+        }
+    return ledges;
+}
+
 // A course's way in from a fresh start and what its play must show. Every course's pits are checked.
 struct CourseCase {
     const char* room;
@@ -315,6 +337,9 @@ struct CourseCase {
     bool arrow = false;    // its play ends at an arrow, with the course-clear text
     bool shooters = false; // its ice clowns' throws are followed through the trace
     bool sign = false;     // she passes a sign, or the gatekeeper, that shows her its balloon
+    // The columns of a shaft she climbs from ledge to ledge, its walls (whose tops are its way out) and
+    // both ends included; none when the last comes before the first.
+    int shaftFirst = 0, shaftLast = -1;
 };
 
 // The blue palace is entered straight from the title's first frame; the yellow one through the first
@@ -387,7 +412,9 @@ const CourseCase kCourseViews[] = {
      .tall = true,
      .surface = true,
      .arrow = true,
-     .sign = true},
+     .sign = true,
+     .shaftFirst = 297,
+     .shaftLast = 303},
     {.room = "rm_course6",
      .play = [] { return CourseFromTheTitle(6, 7672, "course6"); },
      .tall = true,
@@ -574,6 +601,52 @@ int ExpectBalloonsInTheView(const std::vector<TracePoint>& points, const std::st
             << box.left << "," << box.top << " to " << box.right << "," << box.bottom << " on the screen";
     }
     return frames;
+}
+
+// Every frame she stands on a ledge of the shaft, the next ledge up (every ledge of the nearest row above
+// her feet), its cells whole on the screen and clear of the HUD's boxes: the way on is in sight before she
+// jumps. One fault for each ledge she stood on, at its worst frame. Returns the ledges she stood on.
+std::set<Ledge> ExpectTheNextLedgeUpInSight(const std::vector<ViewAt>& route,
+                                            const std::vector<Ledge>& ledges, const RoomView& rv) {
+    const std::vector<ScreenRect> hud = HudBoxes(rv);
+    std::set<Ledge> stoodOn;
+    std::map<Ledge, std::pair<double, std::string>> faults; // by the ledge she stood on: the highest top
+    for (size_t i = 1; i < route.size(); ++i) {
+        const ViewAt& at = route[i];
+        if (at.y != route[i - 1].y || std::fmod(at.y, kCell) != 0) continue;
+        // Her mask reaches 15 pixels to either side of her x.
+        const auto on = std::find_if(ledges.begin(), ledges.end(), [&](const Ledge& ledge) {
+            return ledge.row * kCell == at.y && at.x + 15 > ledge.first * kCell &&
+                   at.x - 15 < (ledge.last + 1) * kCell;
+        });
+        if (on == ledges.end()) continue;
+        int next = -1;
+        for (const Ledge& ledge : ledges)
+            if (ledge.row < on->row) next = std::max(next, ledge.row);
+        if (next < 0) continue;
+        stoodOn.insert(*on);
+        for (const Ledge& ledge : ledges) {
+            if (ledge.row != next) continue;
+            const ScreenRect box{ledge.first * kCell - at.viewLeft, ledge.row * kCell - at.viewTop,
+                                 (ledge.last + 1) * kCell - at.viewLeft,
+                                 (ledge.row + 1) * kCell - at.viewTop};
+            const bool whole =
+                box.left >= 0 && box.top >= 0 && box.right <= rv.viewWidth && box.bottom <= rv.viewHeight;
+            const bool clear =
+                std::none_of(hud.begin(), hud.end(), [&](const ScreenRect& h) { return h.Overlaps(box); });
+            if (whole && clear) continue;
+            std::ostringstream fault;
+            fault << "on the ledge of row " << on->row << ", columns " << on->first << " to " << on->last
+                  << ", frame " << at.frame << ": the ledge of row " << ledge.row << ", columns "
+                  << ledge.first << " to " << ledge.last << " at " << box.left << "," << box.top << " to "
+                  << box.right << "," << box.bottom << " on the screen" << (clear ? "" : ", under the HUD");
+            const auto known = faults.find(*on);
+            if (known == faults.end() || box.top < known->second.first) faults[*on] = {box.top, fault.str()};
+        }
+    }
+    for (const auto& [ledge, fault] : faults)
+        ADD_FAILURE() << fault.second;
+    return stoodOn;
 }
 
 class CourseView : public ::testing::TestWithParam<CourseCase> {
@@ -781,6 +854,16 @@ TEST_P(CourseView, TheViewFramesTheRouteAndTheHudCoversNothingOnIt) {
         EXPECT_GT(balloonFrames, 0) << "frames with a sign's balloon";
     }
 
+    if (course.shaftFirst <= course.shaftLast) {
+        const std::vector<Ledge> ledges = LedgesIn(rows, course.shaftFirst, course.shaftLast);
+        const std::set<Ledge> stoodOn = ExpectTheNextLedgeUpInSight(route, ledges, *rv);
+        // She climbs it ledge by ledge, up to the top row.
+        for (const Ledge& ledge : ledges)
+            if (ledge.row > ledges.front().row) {
+                EXPECT_TRUE(stoodOn.count(ledge)) << "she never stands on the ledge of row " << ledge.row
+                                                  << ", columns " << ledge.first << " to " << ledge.last;
+            }
+    }
     for (const std::string& thing : CoveredOnTheWay(rows, route, *rv))
         ADD_FAILURE() << "under the HUD: " << thing;
     ExpectDarkPits(run, route, rows, *rv);
