@@ -344,7 +344,8 @@ TEST(HttpProgram, PicturesAtTheLargestSizeCostTwiceTheirPixels) {
                 for (const char* failure : {"Failed to decode", "Error creating background"})
                     EXPECT_EQ(large.log.find(failure), std::string::npos) << large.log.substr(0, 2000);
                 EXPECT_LE(large.peak - small.peak, Bound)
-                    << "over the program's own: " << (large.peak - small.peak) / 1024 / 1024 << " MiB";
+                    << (large.peak >> 20) << " MiB at the peak, " << (small.peak >> 20)
+                    << " MiB with a small picture";
             }
         }
 }
