@@ -35,8 +35,8 @@ struct GifPlacement {
     bool interlaced;
 };
 // A GIF of one image of width x height colour indices (rows from the top) placed on its screen, no
-// transparent index; the palette's colours are 0xRRGGBB. The screen's colour table is the palette; with
-// a table of the image's own, the screen has one only when the palette is not empty.
+// transparent index; colours are 0xRRGGBB. The palette is the screen's colour table (none when empty),
+// the image palette the image's own (none when empty).
 std::vector<uint8_t> GifImageOnScreen(const std::vector<uint8_t>& indices, const GifPlacement& place,
                                       const std::vector<uint32_t>& palette,
                                       const std::vector<uint32_t>& imagePalette = {});
