@@ -37,17 +37,24 @@ struct PendingTexture {
     int32_t width = 0, height = 0;
 } s_Pending;
 
-// A texture from encoded PNG bytes; 0 when they do not decode.
-int32_t TextureFromPng(const uint8_t* bytes, uint32_t length, int32_t& width, int32_t& height) {
-    if (Image_RefusedForSize(bytes, length)) return 0;
-    DecodedPng image = PNG_DecodeImage(bytes, length);
+// A texture from encoded PNG bytes, let go of once decoded, before the texture is made; 0 when they do
+// not decode.
+int32_t TextureFromPng(const EncodedImage& encoded, int32_t& width, int32_t& height) {
+    const bool refused = Image_RefusedForSize(encoded.bytes, encoded.size);
+    const DecodedPng image = refused ? DecodedPng{} : PNG_DecodeImage(encoded.bytes, encoded.size);
+    if (encoded.release) encoded.release();
     if (!image.block || image.width <= 0 || image.height <= 0) return 0;
-    std::vector<uint8_t> rows(size_t(image.width) * size_t(image.height) * 4);
-    for (int32_t y = 0; y < image.height; ++y)
-        memcpy(rows.data() + size_t(y) * size_t(image.width) * 4,
-               image.pixels + size_t(y) * size_t(image.pitch), size_t(image.width) * 4);
+    const size_t rowBytes = size_t(image.width) * 4;
+    std::vector<uint8_t> rows; // only when the decoded rows lie apart
+    if (size_t(image.pitch) != rowBytes) {
+        rows.resize(rowBytes * size_t(image.height));
+        for (int32_t y = 0; y < image.height; ++y)
+            memcpy(rows.data() + size_t(y) * rowBytes, image.pixels + size_t(y) * size_t(image.pitch),
+                   rowBytes);
+    }
     width = image.width, height = image.height;
-    const int32_t id = Texture_CreateFromPixels(rows.data(), image.width, image.height);
+    const int32_t id =
+        Texture_CreateFromPixels(rows.empty() ? image.pixels : rows.data(), image.width, image.height);
     return id < 0 ? 0 : id;
 }
 
@@ -69,14 +76,15 @@ bool IsSafePageName(const std::string& name) {
 void LoadPageTexture(CSkAtlasPage& page) {
     int32_t width = 0, height = 0;
     if (s_Pending.bytes) {
-        page.texture = TextureFromPng(s_Pending.bytes, s_Pending.length, width, height);
+        page.texture = TextureFromPng({s_Pending.bytes, s_Pending.length}, width, height);
         page.width = s_Pending.width, page.height = s_Pending.height;
     } else if (IsSafePageName(page.name)) {
         int size = 0;
         void* bytes = LoadSave_ReadSaveOrBundleFile(page.name.c_str(), &size);
         if (!bytes) return;
-        page.texture = TextureFromPng(static_cast<const uint8_t*>(bytes), uint32_t(size), width, height);
-        MemoryManager_Free(bytes);
+        page.texture = TextureFromPng({static_cast<const uint8_t*>(bytes), uint32_t(size),
+                                       [bytes] { MemoryManager_FreeAndGiveBack(bytes); }},
+                                      width, height);
         if (page.texture) page.width = width, page.height = height;
     }
     page.ownsTexture = page.texture > 0;

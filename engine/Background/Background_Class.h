@@ -9,6 +9,7 @@
 class PackageChunk;
 class CBitmap32;
 class IBitmap;
+struct EncodedImage;
 struct TexturePageEntry;
 
 class CBackground {
@@ -40,13 +41,12 @@ class CBackground {
     void CreateGradient(int32_t w, int32_t h, int32_t colour1, int32_t colour2, int32_t kind, bool preload);
     // Alpha capped by the source's intensity; both must hold images of their own (else a console note).
     void SetAlphaFromBackground(const CBackground& source);
-    // Decodes image bytes (JPEG, GIF or PNG); false, after a console note naming the file, when nothing
-    // decodes.
-    bool DecodeFile(const char* name, const uint8_t* bytes, uint32_t size, bool transparent, bool smooth,
-                    bool preload, bool keepAlpha);
+    // Decodes image bytes (JPEG, GIF or PNG), let go of once decoded, before the bitmap is made; false,
+    // after a console note naming the file, when nothing decodes.
+    bool DecodeFile(const char* name, const EncodedImage& image, bool transparent, bool smooth, bool preload,
+                    bool keepAlpha);
     // The same without the note.
-    bool DecodeImage(const uint8_t* bytes, uint32_t size, bool transparent, bool smooth, bool preload,
-                     bool keepAlpha);
+    bool DecodeImage(const EncodedImage& image, bool transparent, bool smooth, bool preload, bool keepAlpha);
     // The file from the save area, else the program's folder. A missing or undecodable file leaves the
     // background empty.
     void LoadFromFile(const char* name, bool transparent, bool smooth, bool preload, bool keepAlpha);

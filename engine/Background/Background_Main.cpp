@@ -2,6 +2,7 @@
 
 #include "Background/Background_Class.h"
 #include "Value/ScriptValue.h"
+#include "Graphics/Graphics_ImageDecode.h"
 #include "Base/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Base/Console.h"
@@ -172,8 +173,8 @@ int32_t Background_AddURLComplete(HTTP_REQ_CONTEXT* record, void* userData, int3
     const bool arrived = Http_ImageDownloadArrived(record, download->index, mapId);
     CBackground* background = Background_Data(download->index);
     if (!arrived || !background) return ASYNC_EVENT_IMAGE_LOADED;
-    if (!background->DecodeImage(record->data, uint32_t(record->dataLength), download->transparent,
-                                 download->smooth, download->preload, !download->transparent))
+    if (!background->DecodeImage(Http_ResultImage(record), download->transparent, download->smooth,
+                                 download->preload, !download->transparent))
         DebugConsole->Output("Failed to decode data in Sprite_Add %s\n", record->url);
     return ASYNC_EVENT_IMAGE_LOADED;
 }

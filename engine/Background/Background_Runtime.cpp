@@ -94,18 +94,18 @@ void CBackground::SetAlphaFromBackground(const CBackground& source) {
     width = keptWidth, height = keptHeight;
 }
 
-bool CBackground::DecodeFile(const char* name, const uint8_t* bytes, uint32_t size, bool transparentFlag,
+bool CBackground::DecodeFile(const char* name, const EncodedImage& image, bool transparentFlag,
                              bool smoothFlag, bool preloadFlag, bool keepAlpha) {
-    if (DecodeImage(bytes, size, transparentFlag, smoothFlag, preloadFlag, keepAlpha)) return true;
+    if (DecodeImage(image, transparentFlag, smoothFlag, preloadFlag, keepAlpha)) return true;
     DebugConsole->Output("Failed to decode background data in %s\n", name ? name : "");
     return false;
 }
 
-bool CBackground::DecodeImage(const uint8_t* bytes, uint32_t size, bool transparentFlag, bool smoothFlag,
+bool CBackground::DecodeImage(const EncodedImage& image, bool transparentFlag, bool smoothFlag,
                               bool preloadFlag, bool keepAlpha) {
     std::vector<uint32_t> pixels;
     int32_t w = 0, h = 0;
-    if (!Image_DecodeFile(bytes, size, pixels, w, h)) return false;
+    if (!Image_DecodeAndRelease(image, pixels, w, h)) return false;
     FromPixels(std::move(pixels), w, h, transparentFlag, smoothFlag, preloadFlag, keepAlpha);
     return true;
 }
@@ -117,7 +117,8 @@ void CBackground::LoadFromFile(const char* name, bool transparentFlag, bool smoo
     if (textureId >= 0) Texture_FreeSlot(textureId);
     textureId = -1;
     if (!bytes) return;
-    DecodeFile(name, static_cast<const uint8_t*>(bytes), static_cast<uint32_t>(size), transparentFlag,
-               smoothFlag, preloadFlag, keepAlpha);
-    MemoryManager_Free(bytes);
+    DecodeFile(name,
+               {static_cast<const uint8_t*>(bytes), static_cast<uint32_t>(size),
+                [bytes] { MemoryManager_FreeAndGiveBack(bytes); }},
+               transparentFlag, smoothFlag, preloadFlag, keepAlpha);
 }

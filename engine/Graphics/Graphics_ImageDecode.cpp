@@ -276,21 +276,22 @@ void GifPaintRow(const GifScreen& screen, const GifImageDesc& desc, int32_t row,
 
 // The first image painted on the screen a row at a time as it is read (interlaced rows in their places):
 // the screen's pixels are the only block of the picture's size ever held, so nothing the decoding used
-// stays beside them. The image descriptor names its own size, which may be far larger than the screen:
-// it is held to the same limit, as every row of it is decoded.
+// stays beside them, and they are asked for only once the first row has decoded, so a file cut before
+// its pixels costs nothing of its screen's size. The image descriptor names its own size, which may be
+// far larger than the screen: it is held to the same limit, as every row of it is decoded.
 bool GifPaintFirstImage(GifFileType* file, int transparent, const PixelTarget& target, int32_t* width,
                         int32_t* height) {
     const GifImageDesc& desc = file->Image;
     if (!Image_SizeAllowed(desc.Width, desc.Height)) return false;
-    // The screen's colour map; an image that brings only its own uses that one.
-    const ColorMapObject* map = file->SColorMap ? file->SColorMap : desc.ColorMap;
+    // The image's own colour table when it brings one, the screen's otherwise.
+    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : file->SColorMap;
     if (!map || !map->Colors) return false;
-    const GifScreen screen{TargetBlock(target, file->SWidth, file->SHeight), file->SWidth, file->SHeight, map,
-                           transparent};
-    if (!screen.pixels) return false;
+    GifScreen screen{nullptr, file->SWidth, file->SHeight, map, transparent};
     std::vector<GifByteType> indices(size_t(desc.Width));
     const auto readRow = [&](int32_t row) {
         if (DGifGetLine(file, indices.data(), desc.Width) != GIF_OK) return false;
+        if (!screen.pixels) screen.pixels = TargetBlock(target, screen.width, screen.height);
+        if (!screen.pixels) return false;
         GifPaintRow(screen, desc, row, indices.data());
         return true;
     };
@@ -433,4 +434,11 @@ bool Image_DecodeFile(const uint8_t* bytes, uint32_t size, std::vector<uint32_t>
     if (PngDecodeInto(bytes, size, pixels, width, height)) return true;
     pixels = {};
     return false;
+}
+
+bool Image_DecodeAndRelease(const EncodedImage& image, std::vector<uint32_t>& pixels, int32_t& width,
+                            int32_t& height) {
+    const bool decoded = Image_DecodeFile(image.bytes, image.size, pixels, width, height);
+    if (image.release) image.release();
+    return decoded;
 }

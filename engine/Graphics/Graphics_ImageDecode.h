@@ -6,6 +6,8 @@
 // picture's pixels. Neither reads outside the bytes given, nor ends the process.
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 // The largest picture taken in from outside the package (a file, a web address, a skeleton's page): as
@@ -21,8 +23,8 @@ bool Image_SizeAllowed(int64_t width, int64_t height);
 bool Image_RefusedForSize(const uint8_t* bytes, uint32_t size);
 
 uint8_t* JPEG_Decode(const uint8_t* bytes, uint32_t size, int32_t* width, int32_t* height);
-// The first image only, on the logical screen; the graphic control block's transparent index gives
-// alpha 0.
+// The first image only, on the logical screen, in the colours of its own table when it brings one and
+// of the screen's otherwise; the graphic control block's transparent index gives alpha 0.
 uint8_t* GIF_Decode(const uint8_t* bytes, uint32_t size, int32_t* width, int32_t* height);
 
 // Whether the bytes begin as a JPEG or a GIF file does.
@@ -35,3 +37,17 @@ bool GIF_HasSignature(const uint8_t* bytes, uint32_t size);
 // refused for its size.
 bool Image_DecodeFile(const uint8_t* bytes, uint32_t size, std::vector<uint32_t>& pixels, int32_t& width,
                       int32_t& height);
+
+// A picture's encoded bytes and how to let go of them (nothing for bytes that stay with their caller).
+struct EncodedImage {
+    EncodedImage(const uint8_t* bytes, uint32_t size, std::function<void()> release = {})
+        : bytes(bytes), size(size), release(std::move(release)) {}
+    const uint8_t* bytes;
+    uint32_t size;
+    std::function<void()> release;
+};
+// Image_DecodeFile of the bytes, let go of as soon as they are decoded or found not to decode, before
+// anything is made of the pixels: a picture at the largest size then costs its pixels and its texture,
+// not its file on top.
+bool Image_DecodeAndRelease(const EncodedImage& image, std::vector<uint32_t>& pixels, int32_t& width,
+                            int32_t& height);

@@ -20,9 +20,6 @@ bool HttpInUse = false;
 namespace {
 
 constexpr char kUserAgent[] = "Vellmark HTTP";
-// An announced length up to this is made room for at once; a larger claim is believed only as the
-// bytes arrive.
-constexpr int64_t kLargestAnnouncedBlock = 64 << 20;
 constexpr int32_t STATE_SENT = 5, STATE_SENT_POST = 6;
 
 // A request of the HTTP client: the base record with what its worker needs.
@@ -111,8 +108,9 @@ bool GrowResult(HTTP_REQ_CONTEXT_WIN32* record, int64_t capacity) {
     return true;
 }
 
+// A body no one reads again: its pages go back to the system at once.
 void DropResult(HTTP_REQ_CONTEXT* record) {
-    MemoryManager_Free(record->data);
+    MemoryManager_FreeAndGiveBack(record->data);
     record->data = nullptr;
     record->dataCapacity = record->dataLength = 0;
 }
@@ -133,8 +131,10 @@ class RecordReceiver final : public host::http::Receiver {
             m_record->httpStatus = status;
         }
         m_record->ParseHeaders(raw.data());
-        if (announced >= 0 && announced < kLargestAnnouncedBlock && announced <= m_resultLimit &&
-            announced + 1 > m_record->dataCapacity)
+        // The body is read into one block of the length announced, within the result limit: a body that
+        // grew by half again would touch no more of it, but a block that moves would hold both. What is
+        // never written of a claim the body does not bear out costs address space only.
+        if (announced >= 0 && announced <= m_resultLimit && announced + 1 > m_record->dataCapacity)
             GrowResult(m_record, announced + 1);
         HttpMutex_Guard http;
         m_record->state = ASYNC_STATE_RECEIVING;
@@ -384,6 +384,13 @@ bool Http_ImageDownloadArrived(const HTTP_REQ_CONTEXT* record, int32_t index, in
         CreateDsMap(4, "filename", 0.0, record->url, "id", double(index), nullptr, "http_status",
                     double(record->httpStatus), nullptr, "status", arrived && !refused ? 0.0 : -1.0, nullptr);
     return decodable && !refused;
+}
+
+EncodedImage Http_ResultImage(HTTP_REQ_CONTEXT* record) {
+    return {record->data, uint32_t(record->dataLength), [record] {
+                HttpMutex_Guard http;
+                DropResult(record);
+            }};
 }
 
 int32_t Http_WorkerCount() {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include "IO/LoadSaveFOpen_Async.h"
 
+struct EncodedImage;
+
 // ---- HTTP requests ----
 // Every web request runs on a worker thread of its own, at most eight at once; further requests wait on
 // the async request list and start, oldest first, as workers end. The worker fills its record's status,
@@ -64,5 +66,8 @@ bool Http_IsWebAddress(const char* name);
 // off counts as no data: part of a picture is never shown. A picture whose header names a size past
 // Image_SizeAllowed is refused with its message, and its status is -1.
 bool Http_ImageDownloadArrived(const HTTP_REQ_CONTEXT* record, int32_t index, int32_t* mapId);
+// A finished request's body as a picture to decode, let go of (the record left without a body) once
+// decoded.
+EncodedImage Http_ResultImage(HTTP_REQ_CONTEXT* record);
 // Shutdown: stops every running transfer, waits for its worker and deletes every record on the list.
 void Http_Shutdown();

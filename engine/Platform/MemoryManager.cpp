@@ -285,6 +285,17 @@ void MemoryManager_Free(void* block) {
     FreeLocked(block);
 }
 
+void MemoryManager_FreeAndGiveBack(void* block) {
+    if (!block) return;
+    MutexGuard guard(ManagerLock());
+    const uint32_t size = CapacityLocked(block);
+    // The pages lie wholly inside the block while it is still held: nothing of the heap's own is in them.
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block), page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (start + page - 1) & ~(page - 1), end = (start + size) & ~(page - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    FreeLocked(block);
+}
+
 void* MemoryManager_ReAlloc(void* block, uint32_t newSize, const char* file, int line) {
     if (!block) return newSize == 0 ? nullptr : MemoryManager_Alloc(newSize, file, line, true);
     MutexGuard guard(ManagerLock());

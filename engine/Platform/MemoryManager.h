@@ -14,6 +14,10 @@ void* MemoryManager_ReAlloc(void* block, uint32_t newSize, const char* file, int
 void* MemoryManager_Grow(void* block, uint32_t newSize, uint32_t keep, const char* file, int line);
 void MemoryManager_SetLength(void** block, uint32_t newSize, const char* file, int line);
 void MemoryManager_Free(void* block);
+// Frees a block and hands its whole pages back to the system at once, where the heap would keep them
+// for the next allocations: for a large block read once and let go of (a picture's encoded bytes), whose
+// pages would otherwise stay resident beside what is made from it.
+void MemoryManager_FreeAndGiveBack(void* block);
 bool MemoryManager_IsBlock(const void* block);
 // A new block holding the first length bytes of text and a terminating zero; null when it cannot be had.
 char* MemoryManager_CopyText(const char* text, size_t length, const char* file, int line);

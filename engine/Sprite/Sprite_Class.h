@@ -12,6 +12,7 @@ class CSkeletonSprite;
 class CBitmap32;
 class IBitmap;
 class IBitmapLoader;
+struct EncodedImage;
 struct TexturePageEntry;
 struct VectorItem;
 struct VectorSpriteData;
@@ -93,9 +94,10 @@ class CSprite {
     // else PNG) and cut into frames; false when it is in neither place or does not decode.
     bool LoadFromFile(const char* path, int32_t frames, bool precise, bool removeBackground, bool smooth,
                       int32_t xorig, int32_t yorig, bool keepAlpha);
-    // Encoded image bytes: JPEG or GIF by their signature (PNG when that fails), else PNG.
-    bool LoadFromImageData(const uint8_t* bytes, uint32_t size, int32_t frames, bool precise,
-                           bool removeBackground, bool smooth, int32_t xorig, int32_t yorig, bool keepAlpha);
+    // Encoded image bytes: JPEG or GIF by their signature (PNG when that fails), else PNG; let go of
+    // once decoded, before the frames are made.
+    bool LoadFromImageData(const EncodedImage& image, int32_t frames, bool precise, bool removeBackground,
+                           bool smooth, int32_t xorig, int32_t yorig, bool keepAlpha);
     // Pixels 0xAARRGGBB, rows from the top, cut into `frames` frames side by side; one frame keeps the
     // pixels themselves.
     bool FromDecodedPixels(std::vector<uint32_t> pixels, int32_t imageWidth, int32_t imageHeight,

@@ -1,6 +1,7 @@
 #include "Sprite/Sprite_Main.h"
 
 #include "Value/ScriptValue.h"
+#include "Graphics/Graphics_ImageDecode.h"
 #include "Graphics/Graphics_Texture.h"
 #include "Base/LoadSave.h"
 #include "Object/Instance.h"
@@ -256,9 +257,9 @@ int32_t Sprite_AddURLComplete(HTTP_REQ_CONTEXT* record, void* userData, int32_t*
     const bool arrived = Http_ImageDownloadArrived(record, download->index, mapId);
     CSprite* sprite = Sprite_Data(download->index);
     if (!arrived || !sprite) return ASYNC_EVENT_IMAGE_LOADED;
-    if (!sprite->LoadFromImageData(record->data, uint32_t(record->dataLength), download->frames,
-                                   download->precise, download->transparent, download->smooth,
-                                   download->xorig, download->yorig, !download->transparent))
+    if (!sprite->LoadFromImageData(Http_ResultImage(record), download->frames, download->precise,
+                                   download->transparent, download->smooth, download->xorig, download->yorig,
+                                   !download->transparent))
         DebugConsole->Output("Failed to decode data in Sprite_Add %s\n", record->url);
     sprite->index = download->index;
     sprite->name = sprites[size_t(download->index)].name;

@@ -54,18 +54,17 @@ bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise, bool 
     int size = 0;
     void* bytes = path ? LoadSave_ReadSaveOrBundleFile(path, &size) : nullptr;
     if (!bytes) return false;
-    const bool loaded = LoadFromImageData(static_cast<const uint8_t*>(bytes), static_cast<uint32_t>(size),
-                                          frames, precise, removeBackground, smooth, xorig, yorig, keepAlpha);
-    MemoryManager_Free(bytes);
-    return loaded;
+    return LoadFromImageData({static_cast<const uint8_t*>(bytes), static_cast<uint32_t>(size),
+                              [bytes] { MemoryManager_FreeAndGiveBack(bytes); }},
+                             frames, precise, removeBackground, smooth, xorig, yorig, keepAlpha);
 }
 
-bool CSprite::LoadFromImageData(const uint8_t* bytes, uint32_t size, int32_t frames, bool precise,
+bool CSprite::LoadFromImageData(const EncodedImage& image, int32_t frames, bool precise,
                                 bool removeBackground, bool smooth, int32_t xorig, int32_t yorig,
                                 bool keepAlpha) {
     std::vector<uint32_t> pixels;
     int32_t w = 0, h = 0;
-    if (!Image_DecodeFile(bytes, size, pixels, w, h)) return false;
+    if (!Image_DecodeAndRelease(image, pixels, w, h)) return false;
     return FromDecodedPixels(std::move(pixels), w, h, frames, precise, removeBackground, smooth, xorig, yorig,
                              keepAlpha);
 }

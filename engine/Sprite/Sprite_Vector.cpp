@@ -528,7 +528,8 @@ bool CSprite::LoadFromDisk(const char* path, int32_t xorig, int32_t yorig) {
     const char* failure = nullptr;
     const bool read = ReadVectorData(static_cast<const uint8_t*>(bytes), uint64_t(std::max(size, 0)), xorig,
                                      yorig, failure);
-    MemoryManager_Free(bytes);
+    // Its pictures are decoded: the file's pages go before their textures are made.
+    MemoryManager_FreeAndGiveBack(bytes);
     if (!read) {
         DebugConsole->Output("Damaged vector sprite file %s: %s\n", path, failure);
         return false;

@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,6 +161,11 @@ std::vector<uint8_t> PngFileOf(const std::vector<uint32_t>& pixels, int32_t widt
 }
 
 std::vector<uint8_t> GreyJpegFile(int32_t width, int32_t height, uint8_t grey) {
+    return JpegFileOf(std::vector<uint8_t>(size_t(width) * size_t(height), grey), width, height, 1, 100);
+}
+
+std::vector<uint8_t> JpegFileOf(const std::vector<uint8_t>& samples, int32_t width, int32_t height,
+                                int components, int quality) {
     jpeg_compress_struct encoder;
     jpeg_error_mgr errors;
     encoder.err = jpeg_std_error(&errors);
@@ -169,14 +175,14 @@ std::vector<uint8_t> GreyJpegFile(int32_t width, int32_t height, uint8_t grey) {
     jpeg_mem_dest(&encoder, &buffer, &size);
     encoder.image_width = JDIMENSION(width);
     encoder.image_height = JDIMENSION(height);
-    encoder.input_components = 1;
-    encoder.in_color_space = JCS_GRAYSCALE;
+    encoder.input_components = components;
+    encoder.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&encoder);
-    jpeg_set_quality(&encoder, 100, TRUE);
+    jpeg_set_quality(&encoder, quality, TRUE);
     jpeg_start_compress(&encoder, TRUE);
-    std::vector<JSAMPLE> row(size_t(width), grey);
+    const size_t stride = size_t(width) * size_t(components);
     while (encoder.next_scanline < encoder.image_height) {
-        JSAMPROW rows[1] = {row.data()};
+        JSAMPROW rows[1] = {const_cast<JSAMPLE*>(samples.data() + encoder.next_scanline * stride)};
         jpeg_write_scanlines(&encoder, rows, 1);
     }
     jpeg_finish_compress(&encoder);
@@ -184,6 +190,32 @@ std::vector<uint8_t> GreyJpegFile(int32_t width, int32_t height, uint8_t grey) {
     jpeg_destroy_compress(&encoder);
     free(buffer);
     return file;
+}
+
+std::vector<uint8_t> GreyPngOf(const std::vector<uint8_t>& levels, uint32_t width, uint32_t height) {
+    std::vector<uint8_t> png = GreyPngStart(width, height, false);
+    z_stream stream{};
+    deflateInit(&stream, Z_BEST_SPEED);
+    std::vector<uint8_t> row(size_t(width) + 1, 0), data; // filter byte 0, then the levels
+    for (uint32_t y = 0; y < height; ++y) {
+        memcpy(row.data() + 1, levels.data() + size_t(y) * width, width);
+        DeflateOnto(stream, row, Z_NO_FLUSH, data);
+    }
+    DeflateOnto(stream, {}, Z_FINISH, data);
+    deflateEnd(&stream);
+    AppendChunk(png, "IDAT", data);
+    AppendChunk(png, "IEND", {});
+    return png;
+}
+
+std::vector<uint8_t> NoiseBytes(size_t count, uint32_t seed) {
+    std::vector<uint8_t> bytes(count);
+    uint64_t state = seed | uint64_t(1) << 32; // xorshift64, never at zero
+    for (size_t at = 0; at < count; at += 8) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        memcpy(bytes.data() + at, &state, std::min<size_t>(8, count - at));
+    }
+    return bytes;
 }
 
 namespace {
@@ -234,14 +266,16 @@ std::vector<uint8_t> GifFileOf(const std::vector<std::vector<uint8_t>>& images, 
 }
 
 std::vector<uint8_t> GifImageOnScreen(const std::vector<uint8_t>& indices, const GifPlacement& place,
-                                      const std::vector<uint32_t>& palette) {
+                                      const std::vector<uint32_t>& palette,
+                                      const std::vector<uint32_t>& imagePalette) {
     std::vector<uint8_t> out;
     int error = 0;
     GifFileType* file = EGifOpen(&out, AppendBytes, &error);
     if (!file) return out;
-    ColorMapObject* map = GifMapOf(palette);
+    ColorMapObject* map = palette.empty() ? nullptr : GifMapOf(palette);
+    ColorMapObject* imageMap = imagePalette.empty() ? nullptr : GifMapOf(imagePalette);
     EGifPutScreenDesc(file, place.screenWidth, place.screenHeight, 8, 0, map);
-    EGifPutImageDesc(file, place.left, place.top, place.width, place.height, place.interlaced, nullptr);
+    EGifPutImageDesc(file, place.left, place.top, place.width, place.height, place.interlaced, imageMap);
     // An interlaced image's rows go in the order of its four passes.
     std::vector<int32_t> rows;
     static constexpr int kFirstRow[] = {0, 4, 2, 1}, kRowStep[] = {8, 8, 4, 2};
@@ -254,6 +288,7 @@ std::vector<uint8_t> GifImageOnScreen(const std::vector<uint8_t>& indices, const
                     place.width);
     EGifCloseFile(file, &error);
     GifFreeMapObject(map);
+    GifFreeMapObject(imageMap);
     return out;
 }
 

@@ -93,11 +93,12 @@ std::vector<uint8_t> SaveFixturePackage();
 // prints "begin <n>" in its begin step, "step <n>" in its step and "end <n>" in its end step (frames
 // counted from 1); its asynchronous event 62 prints "async <n>" with the pairs "key=value" of async_load
 // (id, status, http_status, url, result, contentLength, sizeDownloaded, filename: those present) and,
-// once the status is not 1, ends the game. With the second variable set to 1 it adds a sprite instead,
-// sprite_add(<URL or file name>, 1, 0, 0, 0, 0), prints "sprite_add <index>" (ending the game at once
-// when that is -1) and prints its image event (60) as it prints event 62.
+// once the status is not 1, ends the game. With the second variable set to "sprite_add" or
+// "background_add" it adds a picture instead, sprite_add(<URL or file name>, 1, 0, 0, 0, 0) or
+// background_add(<URL or file name>, 0, 0), prints "sprite_add <index>" or "background_add <index>"
+// (ending the game at once when that is -1) and prints its image event (60) as it prints event 62.
 constexpr char kHttpFixtureUrlVariable[] = "VEL_FIXTURE_HTTP_URL";
-constexpr char kHttpFixtureSpriteVariable[] = "VEL_FIXTURE_HTTP_SPRITE";
+constexpr char kHttpFixtureAddVariable[] = "VEL_FIXTURE_HTTP_ADD";
 std::vector<uint8_t> HttpFixturePackage();
 
 // The dialog fixture: the HTTP fixture's frame lines around one get_integer_async("Lives", 3) made when

@@ -565,14 +565,16 @@ int32_t g_httpFrame = 0;
 
 void HttpCreate(CInstance* self, CInstance*) {
     const vel::Value url = Call(self, "environment_get_variable", {kHttpFixtureUrlVariable});
-    const vel::Value sprite = Call(self, "environment_get_variable", {kHttpFixtureSpriteVariable});
-    if (!sprite.Text() || std::strcmp(sprite.Text(), "1") != 0) {
+    const vel::Value added = Call(self, "environment_get_variable", {kHttpFixtureAddVariable});
+    const std::string add = added.Text() ? added.Text() : "";
+    if (add != "sprite_add" && add != "background_add") {
         PrintLine("http_get %d", int(Call(self, "http_get", {url}).Real()));
         return;
     }
-    const int index = int(Call(self, "sprite_add", {url, 1.0, 0.0, 0.0, 0.0, 0.0}).Real());
-    PrintLine("sprite_add %d", index);
-    if (index < 0) Call(self, "game_end", {});
+    const vel::Value index = add == "sprite_add" ? Call(self, "sprite_add", {url, 1.0, 0.0, 0.0, 0.0, 0.0})
+                                                 : Call(self, "background_add", {url, 0.0, 0.0});
+    PrintLine("%s %d", add.c_str(), int(index.Real()));
+    if (index.Real() < 0) Call(self, "game_end", {});
 }
 
 void HttpBeginStep(CInstance*, CInstance*) {

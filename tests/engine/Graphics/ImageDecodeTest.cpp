@@ -91,6 +91,32 @@ TEST(ImageDecode, AGifsFirstImageIsPaintedWhereItLiesOnTheScreen) {
     }
 }
 
+// The first image is drawn in the colours of its own table when it brings one, whether the screen has a
+// table or not, and in the screen's colours otherwise.
+TEST(ImageDecode, AGifsFirstImageTakesTheColoursOfItsOwnTable) {
+    const std::vector<uint8_t> indices = {0, 1, 2, 3, 3, 2, 1, 0}; // 4 x 2
+    const std::vector<uint32_t> screen = {0x000000, 0xFFFFFF, 0x808080, 0x404040},
+                                own = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456};
+    const struct {
+        const char* label;
+        std::vector<uint32_t> screenTable, imageTable, colours;
+    } cases[] = {
+        {"a table of the screen's and one of its own", screen, own, own},
+        {"only a table of its own", {}, own, own},
+        {"only the screen's table", screen, {}, screen},
+    };
+    for (const auto& c : cases) {
+        int32_t w = 0, h = 0;
+        const std::vector<uint8_t> file =
+            GifImageOnScreen(indices, {4, 2, 0, 0, 4, 2, false}, c.screenTable, c.imageTable);
+        const std::vector<uint32_t> pixels = Decode(GIF_Decode, file, w, h);
+        std::vector<uint32_t> expected;
+        for (uint8_t index : indices)
+            expected.push_back(0xFF000000u | c.colours[index]);
+        EXPECT_EQ(pixels, expected) << c.label;
+    }
+}
+
 // Every cut of a good file and a run of garbage: each decoder ends with an image or nothing, inside
 // the bytes it was given (the sanitizer run checks the reads).
 TEST(ImageDecode, CutAndDamagedFilesEndCleanly) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,35 +121,55 @@ TEST_F(HttpLayer, ResponseHeaderLinesBecomeTheRecordsHeaderMap) {
     EXPECT_EQ(AsyncRequestList, nullptr);
 }
 
-// The block grows to the announced length + 1 before the body is read, by half as the body arrives
-// without one.
+// The block grows to the announced length + 1 before the body is read, however large a length within
+// the result limit, by half as the body arrives without one. A body that ends before its announced
+// length still fails, and its block goes.
 TEST_F(HttpLayer, ResultBlockGrowsToTheAnnouncedLengthOrByHalf) {
-    const std::string body(300000, 'x');
+    constexpr int64_t kClaimed = int64_t(100) << 20; // more than the body brings
     LoopbackHttpServer server([&](const LoopbackRequest& request) {
         LoopbackResponse response;
-        response.body = request.path == "/announced" ? std::string(500000, 'a') : body;
+        response.body = request.path == "/announced" ? std::string(500000, 'a')
+                        : request.path == "/claims"  ? "hello"
+                                                     : std::string(300000, 'x');
         response.contentLength = request.path == "/announced";
+        if (request.path == "/claims")
+            response.headers.emplace_back("Content-Length", std::to_string(kClaimed));
         response.pauseAfter = 0;
         return response;
     });
     ASSERT_TRUE(server.Listening());
-    HttpRequest(server.Url("/announced").c_str(), 0, Complete, nullptr, nullptr);
-    HTTP_REQ_CONTEXT* announced = Newest();
-    const std::string announcedId = std::to_string(announced->id);
-    HttpRequest(server.Url("/unannounced").c_str(), 0, Complete, nullptr, nullptr);
-    ASSERT_TRUE(RunAsyncPhasesUntil([&] { return StateOf(announced) == ASYNC_STATE_RECEIVING; }));
-    {
+    const struct {
+        const char* path;
+        int64_t capacityWhileReceiving; // 0: not looked at
+        const char* size;
+        const char* capacity;
+        const char* failed;
+    } cases[] = {
+        {"/announced", 500001, "500000", "500001", "0"},
+        {"/unannounced", 0, "300000", "442368", "0"}, // 131072 -> 196608 -> 294912 -> 442368
+        {"/claims", kClaimed + 1, "0", "0", "1"},
+    };
+    std::map<std::string, const char*> pathOfId;
+    for (const auto& c : cases) {
+        HttpRequest(server.Url(c.path).c_str(), 0, Complete, nullptr, nullptr);
+        HTTP_REQ_CONTEXT* record = Newest();
+        pathOfId[std::to_string(record->id)] = c.path;
+        if (c.capacityWhileReceiving == 0) continue;
+        ASSERT_TRUE(RunAsyncPhasesUntil([&] { return StateOf(record) == ASYNC_STATE_RECEIVING; })) << c.path;
         HttpMutex_Guard http;
-        EXPECT_EQ(announced->dataCapacity, 500001);
-        EXPECT_EQ(announced->contentLength, 500000);
+        EXPECT_EQ(record->dataCapacity, c.capacityWhileReceiving) << c.path;
+        EXPECT_EQ(record->contentLength, c.capacityWhileReceiving - 1) << c.path;
     }
     server.ReleaseRest();
-    ASSERT_TRUE(CompletionsReach(2));
+    ASSERT_TRUE(CompletionsReach(std::size(cases)));
     for (const RaisedAsyncEvent& done : AsyncCompletions()) {
-        const bool isAnnounced = done.map.at("id") == announcedId;
-        EXPECT_EQ(done.map.at("size"), isAnnounced ? "500000" : "300000");
-        // 131072 -> 196608 -> 294912 -> 442368
-        EXPECT_EQ(done.map.at("capacity"), isAnnounced ? "500001" : "442368");
+        const char* path = pathOfId.at(done.map.at("id"));
+        for (const auto& c : cases) {
+            if (c.path != std::string(path)) continue;
+            EXPECT_EQ(done.map.at("size"), c.size) << path;
+            EXPECT_EQ(done.map.at("capacity"), c.capacity) << path;
+            EXPECT_EQ(done.map.at("failed"), c.failed) << path;
+        }
     }
 }
 

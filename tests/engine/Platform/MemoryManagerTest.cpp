@@ -489,3 +489,17 @@ TEST(MemoryManager, GivingBackHandsFreedHeapPagesToTheSystemAndEndsTheHugePageAd
     REQUIRE_POOLS();
     EXPECT_EXIT(std::exit(GivingBackReturnsFreedBlocks() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
+
+// A block freed and given back leaves the process's resident memory at once, though the heap would keep
+// a freed block's pages for the next allocations.
+TEST(MemoryManager, FreeAndGiveBackHandsTheBlocksPagesToTheSystem) {
+    constexpr uint32_t kSize = 16u << 20;
+    void* block = VEL_ALLOC(kSize, false);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0x5A, kSize);
+    const long before = ResidentKb();
+    MemoryManager_FreeAndGiveBack(block);
+    const long after = ResidentKb();
+    ASSERT_GT(before, 0);
+    EXPECT_GE(before - after, long(kSize / 1024) * 2 / 3) << before << " kB before, " << after << " kB after";
+}

@@ -6,9 +6,11 @@
 #include "tests/support/PlayFixture.h"
 #include "tests/support/TempFolder.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <malloc.h>
 #include <map>
 #include <sstream>
 
@@ -19,10 +21,33 @@ std::vector<std::string> HttpFixtureLines(const std::string& log) {
     std::vector<std::string> lines;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);) {
-        for (const char* prefix : {"http_get ", "sprite_add ", "begin ", "step ", "async ", "end "})
+        for (const char* prefix :
+             {"http_get ", "sprite_add ", "background_add ", "begin ", "step ", "async ", "end "})
             if (line.rfind(prefix, 0) == 0) lines.push_back(line);
     }
     return lines;
+}
+
+// Pictures by name, written once into a folder of their own that each run's folder links to and the
+// server reads from, so that the largest are written once however many runs load them, and the test's
+// own memory stays small: a program's peak counts the pages the test held when it started it.
+struct PictureSet {
+    explicit PictureSet(const std::map<std::string, std::vector<uint8_t>>& files) {
+        for (const auto& [name, file] : files) {
+            WritePackageFile(folder / name, file);
+            names.push_back(name);
+        }
+    }
+    TempFolder folder;
+    std::vector<std::string> names;
+};
+
+void LinkPictures(const PictureSet& pictures, const TempFolder& work) {
+    for (const std::string& name : pictures.names) {
+        std::error_code failed;
+        std::filesystem::create_hard_link(pictures.folder / name, work / name, failed);
+        if (failed) std::filesystem::copy_file(pictures.folder / name, work / name);
+    }
 }
 
 // Runs the HTTP fixture against the URL until it ends the game itself or the frame limit is reached;
@@ -30,12 +55,11 @@ std::vector<std::string> HttpFixtureLines(const std::string& log) {
 ProgramResult RunHttpFixture(const std::string& url, const char* frameLimit, std::vector<std::string>* lines,
                              const std::string& libraryFolder = "", std::string* log = nullptr,
                              const std::vector<std::pair<std::string, std::string>>& settings = {},
-                             const std::map<std::string, std::vector<uint8_t>>& files = {}) {
+                             const PictureSet* pictures = nullptr) {
     TempFolder home, work;
     const std::vector<uint8_t> package = HttpFixturePackage();
     WritePackageFile(work / "http.pkg", package);
-    for (const auto& [name, bytes] : files)
-        WritePackageFile(work / name, bytes);
+    if (pictures) LinkPictures(*pictures, work);
     ProgramRun run = HeadlessPlayRun("http.pkg", "run.log", work.Path());
     run.env = {
         {"VEL_DISPLAY", "none"},       {"XDG_DATA_HOME", home.Path()},  {"VEL_TEST", "1"},
@@ -147,108 +171,183 @@ TEST(HttpProgram, AnEndlessBodyFailsAtTheResultLimitWithinItsMemory) {
 }
 
 // Answers each path with the picture of that name.
-LoopbackHttpServer::Handler ServingPictures(const std::map<std::string, std::vector<uint8_t>>& pictures) {
+LoopbackHttpServer::Handler ServingPictures(const PictureSet& pictures) {
     return [&pictures](const LoopbackRequest& request) {
         LoopbackResponse response;
-        const std::vector<uint8_t>& bytes = pictures.at(request.path.substr(1));
-        response.body.assign(bytes.begin(), bytes.end());
+        response.body = ReadText(pictures.folder / request.path.substr(1));
         return response;
     };
+}
+
+// The lines of a run that adds the picture with the fixture's `add` ("sprite_add" or "background_add"),
+// from a file or from the server, and its peak memory (-1 when it printed nothing). From a file the
+// picture is there when the call returns, and the game ends a few frames on; from the server, once the
+// image event arrives.
+struct PictureRun {
+    std::vector<std::string> lines;
+    std::string log;
+    int64_t peak = -1;
+};
+
+PictureRun AddPicture(const char* add, const std::string& source, bool fromServer,
+                      const PictureSet& pictures) {
+    PictureRun run;
+    // A program's peak counts the pages the test held when it started it: what the test freed (a picture
+    // served before) goes back to the system first.
+    malloc_trim(0);
+    const ProgramResult result = RunHttpFixture(source, fromServer ? "2000000" : "3", &run.lines, "",
+                                                &run.log, {{kHttpFixtureAddVariable, add}}, &pictures);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_FALSE(run.lines.empty());
+    if (!run.lines.empty()) run.peak = result.peakResidentBytes;
+    return run;
+}
+
+// The image event's pairs from " id=" on, as the fixture prints them.
+std::string ImageEvent(const PictureRun& run) {
+    const std::string& last = run.lines.back();
+    const size_t at = last.find(" id=");
+    return last.rfind("async ", 0) == 0 && at != std::string::npos ? last.substr(at)
+                                                                   : "no image event: " + last;
 }
 
 // Pictures of more pixels than the largest picture holds are refused on their header: from a loopback
 // server the image event fails, from a file no sprite is added; the log names the size, and the
 // program's peak memory stays within 100 MB of a run that loads a small picture (in the optimised build).
 TEST(HttpProgram, PicturesPastTheLargestAreRefusedBeforeTheyCostMemory) {
-    const std::map<std::string, std::vector<uint8_t>> pictures = {
-        {"small.png", PngFileOf(std::vector<uint32_t>(16, 0xFF00FF00u), 4, 4)},
-        {"whole.png", BlackGreyPng(16000, 16000, 16000)}, // a quarter of a megabyte
-        {"claims.png", BlackGreyPng(60000, 60000, 1)}};
+    const PictureSet pictures({{"small.png", PngFileOf(std::vector<uint32_t>(16, 0xFF00FF00u), 4, 4)},
+                               {"whole.png", BlackGreyPng(16000, 16000, 16000)}, // a quarter of a megabyte
+                               {"claims.png", BlackGreyPng(60000, 60000, 1)}});
     LoopbackHttpServer server(ServingPictures(pictures));
     ASSERT_TRUE(server.Listening());
-    const std::vector<std::pair<std::string, std::string>> asSprite = {{kHttpFixtureSpriteVariable, "1"}};
-    const auto run = [&](const std::string& source, std::vector<std::string>* lines, std::string* log) {
-        const ProgramResult result = RunHttpFixture(source, "2000000", lines, "", log, asSprite, pictures);
-        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-        return result.peakResidentBytes;
-    };
-    std::vector<std::string> lines;
-    std::string log;
     const std::string smallUrl = server.Url("/small.png");
-    [[maybe_unused]] const int64_t small = run(smallUrl, &lines, &log);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back().substr(lines.back().find(" id=")),
-              " id=" + lines.front().substr(11) + " status=0 http_status=200 filename=" + smallUrl);
+    const PictureRun small = AddPicture("sprite_add", smallUrl, true, pictures);
+    ASSERT_FALSE(small.lines.empty());
+    EXPECT_EQ(ImageEvent(small),
+              " id=" + small.lines.front().substr(11) + " status=0 http_status=200 filename=" + smallUrl);
     for (const char* name : {"whole.png", "claims.png"}) {
         SCOPED_TRACE(name);
         const std::string message = std::string("Image of ") +
                                     (name == std::string("whole.png") ? "16000 x 16000" : "60000 x 60000") +
                                     " pixels refused";
         const std::string url = server.Url(std::string("/") + name);
-        [[maybe_unused]] const int64_t fromServer = run(url, &lines, &log);
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back().substr(lines.back().find(" id=")),
-                  " id=" + lines.front().substr(11) + " status=-1 http_status=200 filename=" + url);
-        EXPECT_NE(log.find(message), std::string::npos) << log.substr(0, 2000);
-        [[maybe_unused]] const int64_t fromFile = run(name, &lines, &log);
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.front(), "sprite_add -1");
-        for (const std::string& line : lines)
+        const PictureRun fromServer = AddPicture("sprite_add", url, true, pictures);
+        ASSERT_FALSE(fromServer.lines.empty());
+        EXPECT_EQ(ImageEvent(fromServer), " id=" + fromServer.lines.front().substr(11) +
+                                              " status=-1 http_status=200 filename=" + url);
+        EXPECT_NE(fromServer.log.find(message), std::string::npos) << fromServer.log.substr(0, 2000);
+        const PictureRun fromFile = AddPicture("sprite_add", name, false, pictures);
+        ASSERT_FALSE(fromFile.lines.empty());
+        EXPECT_EQ(fromFile.lines.front(), "sprite_add -1");
+        for (const std::string& line : fromFile.lines)
             EXPECT_NE(line.rfind("async ", 0), 0u) << line;
-        EXPECT_NE(log.find(message), std::string::npos) << log.substr(0, 2000);
+        EXPECT_NE(fromFile.log.find(message), std::string::npos) << fromFile.log.substr(0, 2000);
 #if !defined(VEL_SANITIZED_TREE) // the sanitizers' allocator keeps freed blocks a while
-        ASSERT_GT(small, 0);
-        EXPECT_LT(fromServer, small + (int64_t(100) << 20));
-        EXPECT_LT(fromFile, small + (int64_t(100) << 20));
+        ASSERT_GT(small.peak, 0);
+        EXPECT_LT(fromServer.peak, small.peak + (int64_t(100) << 20));
+        EXPECT_LT(fromFile.peak, small.peak + (int64_t(100) << 20));
 #endif
     }
 }
 
-// A PNG or a GIF at the largest size, added as a sprite from a file or from a loopback server, costs the
-// program its pixels twice (the image the sprite keeps and its texture, 512 MiB) over a run that adds a
-// small picture the same way (in the optimised build), give or take the MiB or two by which one run's own
-// memory differs from another's: nothing the decoder used is held beside them (a GIF's 64 MiB of palette
-// indices were).
+// A GIF of 30 bytes that names a screen of the largest size and ends after its first image's
+// descriptor: it is refused, from a file or from the server, and the screen it names (256 MiB) is never
+// asked for, since not one row of the image is there: the program's peak memory stays within 16 MiB of
+// a run that adds a small picture the same way (in the optimised build).
+TEST(HttpProgram, AGifCutBeforeItsFirstRowCostsNoScreen) {
+    // Header, an 8192 x 8192 screen with a colour table of two, the table, the image descriptor over the
+    // whole screen, and the first byte of its data (the code size).
+    const std::vector<uint8_t> cut = {'G',  'I', 'F', '8', '9',  'a',  0x00, 0x20, 0x00, 0x20,
+                                      0x80, 0,   0,   0,   0,    0,    255,  255,  255,  0x2C,
+                                      0,    0,   0,   0,   0x00, 0x20, 0x00, 0x20, 0,    2};
+    ASSERT_EQ(cut.size(), 30u);
+    const PictureSet pictures(
+        {{"small.png", PngFileOf(std::vector<uint32_t>(16, 0xFF00FF00u), 4, 4)}, {"cut.gif", cut}});
+    LoopbackHttpServer server(ServingPictures(pictures));
+    ASSERT_TRUE(server.Listening());
+    for (bool fromServer : {false, true}) {
+        SCOPED_TRACE(fromServer ? "from the server" : "from a file");
+        const auto source = [&](const std::string& name) {
+            return fromServer ? server.Url("/" + name) : name;
+        };
+        const PictureRun small = AddPicture("sprite_add", source("small.png"), fromServer, pictures);
+        const PictureRun refused = AddPicture("sprite_add", source("cut.gif"), fromServer, pictures);
+        ASSERT_FALSE(refused.lines.empty());
+        if (fromServer) {
+            EXPECT_NE(refused.log.find("Failed to decode data in Sprite_Add " + source("cut.gif")),
+                      std::string::npos)
+                << refused.log.substr(0, 2000);
+        } else {
+            EXPECT_EQ(refused.lines.front(), "sprite_add -1");
+        }
+#if !defined(VEL_SANITIZED_TREE) // the sanitizers' allocator keeps freed blocks a while
+        ASSERT_GT(small.peak, 0);
+        EXPECT_LE(refused.peak - small.peak, int64_t(16) << 20);
+#endif
+    }
+}
+
+constexpr int32_t LargestSide = 8192;
+constexpr size_t LargestPixels = size_t(LargestSide) * LargestSide;
+
+std::vector<uint32_t> GreyPalette() {
+    std::vector<uint32_t> palette;
+    for (uint32_t i = 0; i < 256; ++i)
+        palette.push_back(i * 0x010101u);
+    return palette;
+}
+
+// The largest pictures, made and written once for the whole test program, each of 8192 x 8192 pixels
+// and a file of tens of megabytes: a GIF of random indices (about 92 MB), a PNG of random grey levels
+// (64 MiB) and a baseline JPEG of random colours (about 40 MB); with a small PNG to measure a run's own
+// memory by.
+const PictureSet& LargestPictures() {
+    static const PictureSet pictures(
+        {{"small.png", PngFileOf(std::vector<uint32_t>(16, 0xFF00FF00u), 4, 4)},
+         {"large.gif",
+          GifFileOf({NoiseBytes(LargestPixels, 1)}, LargestSide, LargestSide, GreyPalette(), -1)},
+         {"large.png", GreyPngOf(NoiseBytes(LargestPixels, 2), LargestSide, LargestSide)},
+         {"large.jpg", JpegFileOf(NoiseBytes(LargestPixels * 3, 3), LargestSide, LargestSide, 3, 75)}});
+    return pictures;
+}
+
+// A picture at the largest size, added as a sprite or a background, from a file or from a loopback
+// server, costs the program its pixels twice (the image it keeps and its texture, 512 MiB) over a run
+// that adds a small picture the same way (in the optimised build), give or take the MiB or two by which
+// one run's own memory differs from another's: neither the file's bytes nor anything the decoder used
+// is held beside them once the texture is made, and a download is read into one block of the length
+// it announced.
 TEST(HttpProgram, PicturesAtTheLargestSizeCostTwiceTheirPixels) {
 #if defined(VEL_SANITIZED_TREE)
     GTEST_SKIP() << "the sanitizers' allocator keeps freed blocks a while";
 #endif
-    constexpr int32_t Side = 8192;
-    constexpr int64_t Bound = 2 * int64_t(Side) * Side * 4 + (int64_t(8) << 20);
-    std::map<std::string, std::vector<uint8_t>> pictures = {
-        {"small.png", PngFileOf(std::vector<uint32_t>(16, 0xFF00FF00u), 4, 4)},
-        {"large.png", BlackGreyPng(Side, Side, Side)}};
-    pictures["large.gif"] =
-        GifFileOf({std::vector<uint8_t>(size_t(Side) * Side, 1)}, Side, Side, {0, 0x123456}, -1);
+    constexpr int64_t Bound = 2 * int64_t(LargestSide) * LargestSide * 4 + (int64_t(8) << 20);
+    const PictureSet& pictures = LargestPictures();
     LoopbackHttpServer server(ServingPictures(pictures));
     ASSERT_TRUE(server.Listening());
-    const std::vector<std::pair<std::string, std::string>> asSprite = {{kHttpFixtureSpriteVariable, "1"}};
-    // From a file the sprite is there when sprite_add returns, and the game ends a few frames on; from
-    // the server, once the image event arrives.
-    const auto run = [&](const std::string& name, bool fromServer) {
-        std::vector<std::string> lines;
-        const std::string source = fromServer ? server.Url("/" + name) : name;
-        const ProgramResult result =
-            RunHttpFixture(source, fromServer ? "2000000" : "3", &lines, "", nullptr, asSprite, pictures);
-        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-        EXPECT_FALSE(lines.empty());
-        if (lines.empty()) return int64_t(-1);
-        EXPECT_EQ(lines.front(), "sprite_add 0");
-        if (fromServer) {
-            EXPECT_EQ(lines.back().substr(lines.back().find(" id=")),
-                      " id=0 status=0 http_status=200 filename=" + source);
+    for (const char* add : {"sprite_add", "background_add"})
+        for (bool fromServer : {false, true}) {
+            const auto source = [&](const std::string& name) {
+                return fromServer ? server.Url("/" + name) : name;
+            };
+            const PictureRun small = AddPicture(add, source("small.png"), fromServer, pictures);
+            ASSERT_GT(small.peak, 0);
+            for (const char* name : {"large.gif", "large.png", "large.jpg"}) {
+                SCOPED_TRACE(std::string(add) + " of " + name +
+                             (fromServer ? " from the server" : " from a file"));
+                const PictureRun large = AddPicture(add, source(name), fromServer, pictures);
+                if (large.lines.empty()) continue;
+                EXPECT_EQ(large.lines.front(), std::string(add) + " 0");
+                if (fromServer) {
+                    EXPECT_EQ(ImageEvent(large), " id=0 status=0 http_status=200 filename=" + source(name));
+                }
+                for (const char* failure : {"Failed to decode", "Error creating background"})
+                    EXPECT_EQ(large.log.find(failure), std::string::npos) << large.log.substr(0, 2000);
+                EXPECT_LE(large.peak - small.peak, Bound)
+                    << (large.peak >> 20) << " MiB at the peak, " << (small.peak >> 20)
+                    << " MiB with a small picture";
+            }
         }
-        return result.peakResidentBytes;
-    };
-    for (bool fromServer : {false, true}) {
-        const int64_t small = run("small.png", fromServer);
-        for (const char* name : {"large.png", "large.gif"}) {
-            SCOPED_TRACE(std::string(name) + (fromServer ? " from the server" : " from a file"));
-            const int64_t large = run(name, fromServer);
-            ASSERT_GT(small, 0);
-            EXPECT_LE(large - small, Bound);
-        }
-    }
 }
 
 } // namespace

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     case 2: {
         CSprite sprite;
-        sprite.LoadFromImageData(bytes, length, pick / 4, false, (pick & 4) != 0, (pick & 8) != 0, 0, 0,
+        sprite.LoadFromImageData({bytes, length}, pick / 4, false, (pick & 4) != 0, (pick & 8) != 0, 0, 0,
                                  (pick & 4) == 0);
         break;
     }
@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     default: {
         CBackground background;
-        background.DecodeFile("fuzz", bytes, length, (pick & 4) != 0, (pick & 8) != 0, true, (pick & 4) == 0);
+        background.DecodeFile("fuzz", {bytes, length}, (pick & 4) != 0, (pick & 8) != 0, true,
+                              (pick & 4) == 0);
         break;
     }
     }
