@@ -156,7 +156,7 @@ void Display_WaitForVBlank();
 // The frame rate the frame loop aims at; the vertical-blank wait paces to it.
 extern int32_t Display_FramesPerSecond;
 bool Display_SceneOpen();
-// Counts no scene open (device made or released).
+// Counts no scene open and no present made (device released).
 void Display_ForgetScene();
 // colour: the script's BGR with alpha on top; flags: 1 colour, 2 depth, 4 stencil.
 void Graphics_Clear(uint32_t colour, float z, uint32_t stencil, uint32_t flags);

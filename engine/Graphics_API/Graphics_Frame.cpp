@@ -169,6 +169,9 @@ bool Display_SceneOpen() {
 
 void Display_ForgetScene() {
     g_OpenScenes = 0;
+    // A display that has gone presents nothing: its last present must not lengthen the next one's first
+    // frame.
+    g_WaitAndPresentTime = g_PresentTimeOnRunnerClock = 0;
 }
 
 void Display_BeginScene() {

@@ -55,10 +55,13 @@ std::atomic<bool> virtualClockOn{false};
 
 } // namespace
 
+// A reading of one clock means nothing on another: the count starts again on the clock just set, so no
+// reader sees a time from before it was set (or a negative one) after a switch.
 void Timing_SetClock(TimingClock now, TimingTimerWait timerWait) {
     clockNow = now ? now : MonotonicMicroseconds;
     virtualClockOn = now != nullptr;
     clockTimerWait = timerWait ? timerWait : MonotonicTimerWait;
+    Timing_Init();
 }
 
 void Timing_UseVirtualClock(bool on) {

@@ -10,7 +10,7 @@
 extern int SleepMargin;
 
 void Timing_Init();
-// Microseconds since Timing_Init; safe on any thread.
+// Microseconds since Timing_Init or since the clock was set, whichever came last; safe on any thread.
 int64_t Timing_Time();
 // The clock reading taken by Timing_Init (seed material for randomize).
 int64_t Timing_StartCount();
@@ -20,6 +20,7 @@ void Timing_Wait(int64_t microseconds);
 
 // Tests replace the clock and the timer wait so that timings are exact and never block.
 // `now` returns absolute microseconds; `timerWait` blocks for whole milliseconds. Null restores the system's.
+// Setting a clock starts its count (as Timing_Init does) at its first reading.
 using TimingClock = int64_t (*)();
 using TimingTimerWait = void (*)(int64_t milliseconds);
 void Timing_SetClock(TimingClock now, TimingTimerWait timerWait);

@@ -8,6 +8,7 @@
 #include "Graphics_API/Graphics_Batch.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
+#include "Room/Room_ApplicationSurface.h"
 #include "host/gpu/RecordingDevice.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,14 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// After a test's display has gone: frames and resizes in the test sized the window state and the
+// application surface on that display; the next display starts unsized, as a game's first does.
+inline void ForgetDisplaySizes() {
+    MainWindow = MainWindowState{};
+    DisplayState = DisplayGeometry{};
+    g_ApplicationSurfaceWidth = g_ApplicationSurfaceHeight = 0;
+}
 
 class RendererTest : public ::testing::Test {
   protected:
@@ -36,9 +45,7 @@ class RendererTest : public ::testing::Test {
         // The fog is kept across displays, as across resets.
         GPU_SetFog(false, 0, 0, 0);
         Display_Shutdown();
-        // A reset or resize in the test sized the window state; the next display starts unsized.
-        MainWindow = MainWindowState{};
-        DisplayState = DisplayGeometry{};
+        ForgetDisplaySizes();
     }
 
     // The lines of the log that begin with the prefix.

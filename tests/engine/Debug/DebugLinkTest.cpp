@@ -48,8 +48,11 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
 
 struct DebugLinkTest : testing::Test {
     void SetUp() override {
-        g_now = 10000000;
+        // Ten seconds into the run, as the clock counts from when it is set: the link's first
+        // half-second has passed.
+        g_now = 0;
         Timing_SetClock(Clock, nullptr);
+        g_now = 10000000;
         Debug_Reset();
         Network_Reset();
         Run_DebuggerPaused = false;

@@ -29,8 +29,11 @@ int64_t ProfilerClock() {
 
 struct ProfilerTest : testing::Test {
     void SetUp() override {
-        g_profilerNow = 1000;
+        // The run is a moment old when profiling starts, as it always is: the profiler reads a frame
+        // start of 0 as no frame yet.
+        g_profilerNow = 0;
         Timing_SetClock(ProfilerClock, nullptr);
+        g_profilerNow = 1000;
         wasVersion2 = PackageIsVersion2;
         PackageIsVersion2 = true;
     }
@@ -263,8 +266,9 @@ void F_Wait(ScriptValue* result, CInstance*, CInstance*, int32_t, ScriptValue*) 
 struct ScriptMarkers : testing::TestWithParam<bool> {
     void SetUp() override {
         ASSERT_TRUE(game.Load()) << game.bindingMessage;
-        g_profilerNow = 1000;
+        g_profilerNow = 0;
         Timing_SetClock(ProfilerClock, nullptr);
+        g_profilerNow = 1000; // a moment into the run, as above
         int32_t index = -1;
         if (!BuiltinFunction_Find("@@try_hook@@", &index)) JS_RegisterHookBuiltins();
         if (!BuiltinFunction_Find("fx_profiled_wait", &index))

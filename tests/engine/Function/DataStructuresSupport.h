@@ -4,6 +4,7 @@
 #include "Code/Code_Call.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Data_Structures.h"
+#include "IO/LoadSave_Http.h"
 #include "tests/support/PackageFixture.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Data_Structures.h"
@@ -22,8 +23,10 @@ template <typename T> void ForgetTable(DSTable<T>& table) {
     table = DSTable<T>{};
 }
 
-// Every table back to its start state: empty, count 0.
+// Every table back to its start state: empty, count 0. Requests still listed hold maps of their own;
+// they go first, as at the runner's shutdown, or freeing them later would destroy maps already gone.
 inline void ResetDataStructureTables() {
+    Http_Shutdown();
     DS_DestroyAll();
     ForgetTable(DS_Maps);
     ForgetTable(DS_Lists);

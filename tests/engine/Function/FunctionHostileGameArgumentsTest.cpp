@@ -6,6 +6,7 @@
 #include <set>
 #include "Graphics_API/Buffer_Vertex.h"
 #include "HostileArguments.h"
+#include "IO/LoadSave_Http.h"
 #include "Network/Network.h"
 #include "Network/qqSocket.h"
 #include "Object/Instance.h"
@@ -95,6 +96,8 @@ struct HostileGameArguments : RendererTest {
         Run_Restart();
     }
     void TearDown() override {
+        // The requests the calls started go before the game's structures, as at the runner's shutdown.
+        Http_Shutdown();
         SaveGame_ForgetQueuedLoad();
         PendingRoomChange = -1;
         Options.spatialIndex = indexed;

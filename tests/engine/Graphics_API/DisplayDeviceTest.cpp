@@ -2,6 +2,7 @@
 #include "tests/support/RendererFixture.h"
 
 #include "Graphics/Graphics_Support.h"
+#include "Support/Support_Various.h"
 #include "host/gpu/Gpu.h"
 
 namespace gpu = host::gpu;
@@ -76,6 +77,21 @@ TEST_F(DisplayDeviceTest, VsyncAndFullScreenShapeThePresentation) {
     int32_t width = 0, height = 0;
     Display_GetScreenSize(width, height);
     EXPECT_EQ(width, 1920);
+}
+
+int64_t g_presentClock = 0;
+
+// The frame figures add the last present's span to a frame's time: a display shut down leaves none.
+TEST_F(DisplayDeviceTest, AShutDownDisplayLeavesNoPresentTimeBehind) {
+    ASSERT_TRUE(Display_Init(640, 480, 0));
+    // Every reading moves the clock on, so the present takes time on it.
+    Timing_SetClock([] { return g_presentClock += 250; }, nullptr);
+    ASSERT_TRUE(Start_Frame());
+    ASSERT_TRUE(End_Frame(true));
+    EXPECT_GT(Display_LastPresentTime(), 0);
+    Display_Shutdown();
+    EXPECT_EQ(Display_LastPresentTime(), 0);
+    Timing_SetClock(nullptr, nullptr);
 }
 
 TEST_F(DisplayDeviceTest, ModesArePickedByFitThenByNearestArea) {

@@ -5,6 +5,9 @@
 namespace {
 struct IdLookups : testing::Test {
     void SetUp() override {
+        // Maps an earlier test made (and grew) go first: made again over them, their buckets would leak.
+        CHashChain_Free(&ObjectMap, nullptr);
+        CHashChain_Free(&InstanceIdMap, nullptr);
         CHashChain_Init(&ObjectMap, OBJECT_MAP_BUCKETS);
         CHashChain_Init(&InstanceIdMap, 512);
     }

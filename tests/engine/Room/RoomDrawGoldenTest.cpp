@@ -3,6 +3,7 @@
 #include "tests/support/GoldenImage.h"
 #include "tests/support/ScreenImage.h"
 #include "tests/support/PackageFixture.h"
+#include "tests/support/RendererFixture.h"
 
 #include "Graphics/Graphics_Support.h"
 #include "Graphics/Graphics_Surface.h"
@@ -111,6 +112,7 @@ class RoomDrawGolden : public PackageTest {
         GameGlobals.cursorSprite = -1;
         PackageTest::TearDown();
         Display_Shutdown();
+        ForgetDisplaySizes();
     }
 };
 

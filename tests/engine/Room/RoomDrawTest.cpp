@@ -46,8 +46,6 @@ class RoomDraw : public RendererTest {
         Surface_ReleaseAll();
         Room_ParticleWalk = savedWalk;
         PackageIsVersion2 = false;
-        // The frames sized the application surface on this device; the next test's device starts anew.
-        g_ApplicationSurfaceWidth = g_ApplicationSurfaceHeight = 0;
         RendererTest::TearDown();
     }
     // Objects 0 (with the codes) in a room with views 0 and 1 on, instances (0, id) in order.

@@ -1,4 +1,5 @@
 #include "Debug/DebugOverlay.h"
+#include "Graphics/Graphics_Text.h"
 #include "Run/FrameMarkers.h"
 #include "Base/CommandLine.h"
 #include "Support/Support_Various.h"
@@ -23,6 +24,9 @@ struct FrameMarkers : testing::Test {
         Timing_SetClock(nullptr, nullptr);
         FrameMarkers_ResetFrameRateFigures();
         CommandLine.debugOverlayFlags = 0;
+        // The overlay's text made the debug font on a page of the texture table; it goes with the test,
+        // as at the runner's shutdown, not after the table at the program's exit.
+        Text_Shutdown();
     }
     // One frame whose root marker spans that many microseconds.
     void Frame(int64_t span) {

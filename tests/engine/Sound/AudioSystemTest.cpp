@@ -1,6 +1,7 @@
 // The audio system over a fixture package: sounds from SOND and AUDO, voices, fades, the tick,
 // Ogg sounds through the stream players (cycled by hand) and audio groups.
 #include "Base/LoadSave.h"
+#include "IO/LoadSaveFOpen_Async.h"
 #include "Room/CRoom.h"
 #include "Platform/Thread.h"
 #include "Run/Run_Main.h"
@@ -418,6 +419,8 @@ class AudioGroupTest : public AudioSystemTest {
     }
     void TearDown() override {
         AudioSystemTest::TearDown();
+        // A finished load posts its event's record; the game's async phase would have handed it out.
+        Async_ClearList();
         LoadSave_SetGameDirectory("");
     }
     TempFolder folder;

@@ -91,6 +91,25 @@ TEST_F(TimingTest, ClockCountsFromInit) {
     EXPECT_EQ(Timing_StartCount(), 1000000);
 }
 
+// A start taken on another clock (the machine's, whose readings are far from a test's) must not carry
+// over: a time counted from it would be negative or huge, and a device waiting for its first reading
+// would wait for ever.
+TEST_F(TimingTest, SettingAClockStartsItsCountAtItsFirstReading) {
+    Timing_SetClock(nullptr, nullptr);
+    Timing_Init();
+    FakeClock::step = 0;
+    for (int64_t firstReading : {int64_t{1000000}, int64_t{1}, int64_t{1} << 50, int64_t{1000000}}) {
+        FakeClock::now = firstReading;
+        Timing_SetClock(FakeClock::Read, FakeClock::TimerWait);
+        EXPECT_EQ(Timing_Time(), 0) << firstReading;
+        EXPECT_EQ(Timing_StartCount(), firstReading);
+        FakeClock::now += 250;
+        EXPECT_EQ(Timing_Time(), 250) << firstReading;
+    }
+    Timing_SetClock(nullptr, nullptr);
+    EXPECT_GE(Timing_Time(), 0) << "the machine's clock counts from its own reading again";
+}
+
 TEST_F(TimingTest, FixedRateTimerStepsWholeMicrosecondsWhateverTheRealTime) {
     UseFakeClock(12345);
     FrameTimer timer;

@@ -379,8 +379,8 @@ int64_t FakeClock() {
 }
 
 TEST_F(BuiltIns, FpsRealIsTheRateTheRootSpanAllows) {
-    Timing_SetClock(FakeClock, nullptr);
     g_now = 5000;
+    Timing_SetClock(FakeClock, nullptr);
     FrameMarkers_BeginFrame();
     FrameMarkers_Begin(0xFFFFFFFF, "Step");
     g_now += 4000;
