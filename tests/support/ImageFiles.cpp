@@ -84,21 +84,28 @@ uint64_t RawImageBytes(uint32_t width, uint32_t height, bool interlaced) {
     return total;
 }
 
-} // namespace
-
-std::vector<uint8_t> BlackGreyPng(uint32_t width, uint32_t height, uint32_t rows) {
+// A grey PNG of the given size holding its first rows only: each row's levels from the list where one is
+// given, black where not.
+std::vector<uint8_t> GreyPngRows(uint32_t width, uint32_t height, uint32_t rows, const uint8_t* levels) {
     std::vector<uint8_t> png = GreyPngStart(width, height, false);
     z_stream stream{};
     deflateInit(&stream, Z_BEST_SPEED);
-    const std::vector<uint8_t> row(rows > 0 ? size_t(width) + 1 : 0, 0); // filter byte, then the pixels
-    std::vector<uint8_t> data;
-    for (uint32_t y = 0; y < rows; ++y)
+    std::vector<uint8_t> row(size_t(width) + 1, 0), data; // filter byte 0, then the levels
+    for (uint32_t y = 0; y < rows; ++y) {
+        if (levels) memcpy(row.data() + 1, levels + size_t(y) * width, width);
         DeflateOnto(stream, row, Z_NO_FLUSH, data);
+    }
     DeflateOnto(stream, {}, Z_FINISH, data);
     deflateEnd(&stream);
     AppendChunk(png, "IDAT", data);
     AppendChunk(png, "IEND", {});
     return png;
+}
+
+} // namespace
+
+std::vector<uint8_t> BlackGreyPng(uint32_t width, uint32_t height, uint32_t rows) {
+    return GreyPngRows(width, height, rows, nullptr);
 }
 
 std::vector<uint8_t> BlackGreyPngInflatingPast(uint32_t width, uint32_t height, bool interlaced,
@@ -193,19 +200,7 @@ std::vector<uint8_t> JpegFileOf(const std::vector<uint8_t>& samples, int32_t wid
 }
 
 std::vector<uint8_t> GreyPngOf(const std::vector<uint8_t>& levels, uint32_t width, uint32_t height) {
-    std::vector<uint8_t> png = GreyPngStart(width, height, false);
-    z_stream stream{};
-    deflateInit(&stream, Z_BEST_SPEED);
-    std::vector<uint8_t> row(size_t(width) + 1, 0), data; // filter byte 0, then the levels
-    for (uint32_t y = 0; y < height; ++y) {
-        memcpy(row.data() + 1, levels.data() + size_t(y) * width, width);
-        DeflateOnto(stream, row, Z_NO_FLUSH, data);
-    }
-    DeflateOnto(stream, {}, Z_FINISH, data);
-    deflateEnd(&stream);
-    AppendChunk(png, "IDAT", data);
-    AppendChunk(png, "IEND", {});
-    return png;
+    return GreyPngRows(width, height, height, levels.data());
 }
 
 std::vector<uint8_t> NoiseBytes(size_t count, uint32_t seed) {
