@@ -2,8 +2,6 @@
 
 #include "Code/CCode.h"
 #include "Code/Code_Main.h"
-#include "Graphics/Graphics_Surface.h"
-#include "Graphics/Graphics_Texture.h"
 #include "Object/Instance.h"
 #include "Object/Object_Lists.h"
 #include "Object/Object_Main.h"
@@ -181,10 +179,6 @@ RoomGame::RoomGame() {
 RoomGame::~RoomGame() {
     Run_Running = false;
     Run_Finish();
-    // The frames made the application surface, on a record of the texture table: both go with the game,
-    // as at the runner's shutdown (a display fixture around the game may have freed them already).
-    Surface_ReleaseAll();
-    Texture_Shutdown();
     Run_FreeCarriedInstances();
     PendingRoomChange = -1;
     Run_ClearPendingLists();

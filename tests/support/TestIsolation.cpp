@@ -4,7 +4,9 @@
 // the user's own save area: games run by a test (in process or as a child program) save under a
 // folder of the test program's own unless the test names another. llvmpipe rasterises in the calling
 // thread unless the run chose a count: tests run side by side, where more threads spend more than they
-// save.
+// save. The program ends as a run does: the texture table's records are freed, whichever test ran last
+// (one that made a texture without a display and without its own table would leave them to the exit).
+#include "Graphics/Graphics_Texture.h"
 #include "Run/Run_Command.h"
 #include "Runner/Runner_Startup.h"
 #include "Base/ErrorReport.h"
@@ -28,12 +30,17 @@ class ForgetEarlierEndings : public testing::EmptyTestEventListener {
     }
 };
 
+class EndAsARunEnds : public testing::Environment {
+    void TearDown() override { Texture_Shutdown(); }
+};
+
 TempFolder s_SaveArea;
 
 const bool s_Registered = [] {
     if (!s_SaveArea.Path().empty()) setenv("XDG_DATA_HOME", s_SaveArea.Path().c_str(), 1);
     setenv("LP_NUM_THREADS", "0", 0);
     testing::UnitTest::GetInstance()->listeners().Append(new ForgetEarlierEndings);
+    testing::AddGlobalTestEnvironment(new EndAsARunEnds);
     return true;
 }();
 
