@@ -50,7 +50,6 @@ struct SavedDrawing {
     float view[16], projection[16], world[16];
 };
 SavedDrawing Saved;
-CNativeTexture* FontTexture = nullptr;
 
 // The two access sequences: cells {column, row, tolerance} of a 10 by 10 grid over the surface.
 struct SequenceStep {
@@ -67,10 +66,10 @@ uint32_t ToVertexColour(uint32_t colour) {
     return (colour & 0xFF00FF00u) | ((colour & 0xFF) << 16) | ((colour >> 16) & 0xFF);
 }
 
+// Looked up on each use: the pass end frees the font's texture, so a kept pointer would outlive it.
 CNativeTexture* DebugFontTexture() {
-    if (!FontTexture)
-        if (CFontKJ* font = Text_DebugFont()) FontTexture = Texture_GetTexture(font->TextureId());
-    return FontTexture;
+    CFontKJ* font = Text_DebugFont();
+    return font ? Texture_GetTexture(font->TextureId()) : nullptr;
 }
 
 const uint8_t* Glyph(uint8_t code) {

@@ -69,6 +69,18 @@ void SetFilter(uint32_t magFilter, uint32_t minFilter) {
 
 } // namespace
 
+void ApplicationSurface_ResetForPass() {
+    ApplicationSurfaceId = SURFACE_NONE;
+    g_ApplicationSurfaceEnabled = g_ApplicationSurfaceInUse = 1;
+    g_ApplicationSurfaceDrawEnabled = 1;
+    g_ApplicationSurfaceWidth = g_ApplicationSurfaceHeight = -1;
+    g_ApplicationSurfaceRestoreWidth = g_ApplicationSurfaceRestoreHeight = 0;
+    g_ApplicationSurfaceResizePending = 0;
+    g_ApplicationSurfaceNewWidth = g_ApplicationSurfaceNewHeight = -1;
+    g_PortScaleX = g_PortScaleY = 1;
+    g_GuiSettings = GuiSettings{};
+}
+
 void Graphics_DrawApplicationSurface(int32_t surface, float x, float y, float w, float h, bool keepAspect,
                                      bool resetStates) {
     GraphicsFlush();

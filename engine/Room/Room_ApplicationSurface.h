@@ -34,6 +34,10 @@ struct GuiSettings {
 };
 extern GuiSettings g_GuiSettings;
 
+// The application surface as every pass starts: none made, on, drawn automatically, no size and no
+// resize pending; the GUI size settings as none were given.
+void ApplicationSurface_ResetForPass();
+
 // Draws the surface into the window rectangle, letterboxed when keepAspect is set; resetStates draws it
 // without culling, depth, lighting, fog, blending, alpha or stencil tests.
 void Graphics_DrawApplicationSurface(int32_t surface, float x, float y, float w, float h, bool keepAspect,

@@ -69,6 +69,9 @@
 #include "Support/Support_TestSwitches.h"
 #include "Support/Support_Various.h"
 #include "Room/Room_ApplicationSurface.h"
+#include "Room/Room_Draw.h"
+#include "Run/Run_Room.h"
+#include "Graphics/Graphics_Window.h"
 #include "Variable/Variable_BuiltIn.h"
 #include "Variable/Variable_Global.h"
 #include "IO/LoadSave_Http.h"
@@ -84,14 +87,24 @@ bool ReleaseMode = true;
 
 namespace {
 
-// The game globals that every pass starts from.
-void ResetGameGlobals() {
+// The values every pass starts from, whatever the last pass left: both the pass end and the next start
+// set them, so a pass that ends without its end (a test, a failed start) does not leak them either.
+void ResetPassValues() {
     Run_Running = false;
     Run_DebuggerPaused = false;
     QuitReceived = false;
     PendingRoomChange = -1;
+    Run_StepCounter = 0;
+    PackageHeader.gameId = 0;
+    DrawEventEnabled = true;
+    ApplicationSurface_ResetForPass();
+    Window_ResetVisibleRects();
+}
+
+// The game globals that every pass starts from; the caption strings are made here.
+void ResetGameGlobals() {
+    ResetPassValues();
     GameGlobals_Reset();
-    ApplicationSurfaceId = SURFACE_NONE;
 }
 
 void LogBanner() {
@@ -243,7 +256,7 @@ void Runner_EndLoop() {
     Profiler.DumpIfEnabled();
 }
 
-void Runner_Shutdown() {
+void Runner_FreePass() {
     // Transfers still running are stopped and their workers waited for before anything they write to
     // (records, maps, the memory manager's blocks) goes; then every request record is freed.
     Http_Shutdown();
@@ -255,7 +268,6 @@ void Runner_Shutdown() {
     Objects_DestroyAll();
     DS_DestroyAll();
     if (PackageHeader.objectStyle) ScriptObjectSlots_ResetAll();
-    HighScore_Save();
     StringArray_Free();
     Function_Quoll_Shutdown();
     Extension_ResetBindings();
@@ -273,7 +285,6 @@ void Runner_Shutdown() {
     Buffer_DeleteAll();
     VertexBuffer_FreeAll();
     VertexFormat_FreeAll();
-    FrameMarkers_PrintFPSStats();
     Text_Shutdown();
     Sprite_FreeAll();
     Background_Shutdown();
@@ -282,6 +293,14 @@ void Runner_Shutdown() {
     FreeGameData();
     Profiler.Shutdown();
     Display_Shutdown();
+    Runner_FreeGlobals();
+}
+
+void Runner_Shutdown() {
+    // The high scores and the frame statistics read the pass's tables, so they come before it is freed.
+    HighScore_Save();
+    FrameMarkers_PrintFPSStats();
+    Runner_FreePass();
     Window_Destroy();
     Win32_Shutdown();
 }
@@ -325,7 +344,7 @@ void Runner_FreeGlobals() {
     GameDirectory_Forget();
     GameGlobals_Free();
     Constant_FreeAll();
-    ApplicationSurfaceId = SURFACE_NONE;
+    ResetPassValues();
     // The header reader starts from what it holds, so a header without the optional words must not
     // inherit the last package's.
     PackageHeader = GameHeader{};

@@ -36,8 +36,14 @@ bool DoTheWork();
 void InitVELFunctions();
 // The end of a pass, in this order.
 void Runner_EndLoop();
+// Saves the high scores, prints the frame statistics, frees the pass (Runner_FreePass) and closes the
+// window.
 void Runner_Shutdown();
 void Runner_PrepareRestart();
+// Everything a pass made, freed and forgotten, and every value set back to where a pass starts: the
+// rooms, instances, resources, textures, fonts, surfaces and the caches that point into them. What
+// belongs to the process (the window, settings, statistics) is left. Ends with Runner_FreeGlobals.
+void Runner_FreePass();
 void Runner_FreeGlobals();
 
 void SetReleaseMode(bool checking);

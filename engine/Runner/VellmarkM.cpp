@@ -431,7 +431,6 @@ bool Runner_EndPass() {
     PostQuit();
     Runner_Shutdown();
     Runner_PrepareRestart();
-    Runner_FreeGlobals();
     FirstPass = false;
     return RestartRequested;
 }

@@ -433,6 +433,16 @@ void GameGlobals_Free() {
     ValueFree(&GameGlobals.captionScore);
     ValueFree(&GameGlobals.captionLives);
     ValueFree(&GameGlobals.captionHealth);
+    GameGlobals.transitionKind = 0;
+    GameGlobals.score = 0;
+    GameGlobals.showScore = true;
+    GameGlobals.showScoreAssigned = false;
+    GameGlobals.showLives = false;
+    GameGlobals.showHealth = false;
+    GameGlobals.lives = -1;
+    GameGlobals.health = 100.0;
+    GameGlobals.cursorSprite = -1;
+    CurrentView = 0;
 }
 
 void GameGlobals_SetLives(int32_t lives) {
@@ -451,17 +461,7 @@ void GameGlobals_SetHealth(double health) {
 
 void GameGlobals_Reset() {
     GameGlobals_Free();
-    GameGlobals.transitionKind = 0;
-    GameGlobals.score = 0;
-    GameGlobals.showScore = true;
-    GameGlobals.showScoreAssigned = false;
-    GameGlobals.showLives = false;
-    GameGlobals.showHealth = false;
-    GameGlobals.lives = -1;
-    GameGlobals.health = 100.0;
     ValueSetString(&GameGlobals.captionHealth, "Health: ");
-    GameGlobals.cursorSprite = -1;
-    CurrentView = 0;
 }
 
 void GameGlobals_RestartReset() {

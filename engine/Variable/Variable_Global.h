@@ -38,7 +38,8 @@ void GameGlobals_SetHealth(double health);
 void GameGlobals_Reset();
 // A game restart starts score, lives, cursor sprite and transition kind again; health stays.
 void GameGlobals_RestartReset();
-// Releases the captions (the end of a pass).
+// The end of a pass: the captions released and the other values back at their start, so nothing a pass
+// set is seen before the next pass starts.
 void GameGlobals_Free();
 
 // Makes working_directory once: the folder of the game package path, when none is set yet.

@@ -71,3 +71,27 @@ std::vector<uint8_t> SurfaceFixturePackage() {
     contents.sprites = {sprite};
     return WriteFixturePackage(contents);
 }
+
+int32_t PassSwitchFixtureFirstCode() {
+    return SkeletonFixtureFirstCode() + kSkeletonFixtureCodeCount;
+}
+
+std::vector<uint8_t> PassSwitchFixturePackage(int32_t width, int32_t height,
+                                              const std::vector<PassLeftover>& leftovers) {
+    const auto code = [](int32_t n) { return uint32_t(PassSwitchFixtureFirstCode() + n); };
+    packer::ObjectRecord tile;
+    tile.name = "obj_tile";
+    tile.eventTypes[EVENT_DRAW] = {packer::ObjectEventRecord{DRAW_NORMAL, {code(0)}}};
+    std::vector<uint32_t> create;
+    for (const PassLeftover leftover : leftovers) {
+        if (leftover == PassLeftover::SurfaceResizePending)
+            tile.eventTypes[EVENT_DRAW].push_back(packer::ObjectEventRecord{DRAW_GUI, {code(4)}});
+        else
+            create.push_back(code(leftover == PassLeftover::DrawEventsOff    ? 1
+                                  : leftover == PassLeftover::SurfaceOff     ? 2
+                                  : leftover == PassLeftover::SurfaceUndrawn ? 3
+                                                                             : 5));
+    }
+    if (!create.empty()) tile.eventTypes[EVENT_CREATE] = {packer::ObjectEventRecord{0, create}};
+    return WriteFixturePackage(Contents(width, height, tile));
+}

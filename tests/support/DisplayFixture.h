@@ -9,6 +9,10 @@
 // The surface: a window of 200 x 160 on dark blue; a 32 x 32 sprite of four coloured quarters is drawn
 // into a 64 x 64 surface, which is drawn at (20, 10) at scale 2, angle 0, white, alpha 0.5.
 
+// The pass switch: a room and window of the given size, cleared dark grey, with a
+// kSwitchFixtureTile-pixel square at (kSwitchFixtureTileX, kSwitchFixtureTileY); its one object may leave
+// behind what the next game run in the same process must not find (see PassLeftover).
+
 #include <cstdint>
 #include <vector>
 
@@ -34,3 +38,16 @@ std::vector<uint8_t> SurfaceFixturePackage();
 constexpr int32_t kDisplayFixtureFirstCode = 24;
 extern const CompiledScriptEntry kDisplayFixtureCode[];
 extern const int32_t kDisplayFixtureCodeCount;
+
+constexpr int32_t kSwitchFixtureTileX = 9, kSwitchFixtureTileY = 25, kSwitchFixtureTile = 16;
+constexpr uint32_t kSwitchFixtureClearColour = 0x202020, kSwitchFixtureTileColour = 0x40C0FF;
+// What a game may leave as it ends: draw events off, the application surface off, or not drawn onto the
+// window (all at its creation); a resize of the application surface asked for in every GUI pass, so one
+// is pending when the game ends; the debug overlay shown.
+enum class PassLeftover { DrawEventsOff, SurfaceOff, SurfaceUndrawn, SurfaceResizePending, Overlay };
+std::vector<uint8_t> PassSwitchFixturePackage(int32_t width, int32_t height,
+                                              const std::vector<PassLeftover>& leftovers);
+// Its code follows the skeleton fixture's.
+int32_t PassSwitchFixtureFirstCode();
+extern const CompiledScriptEntry kPassSwitchFixtureCode[];
+constexpr int32_t kPassSwitchFixtureCodeCount = 6;

@@ -5,6 +5,7 @@
 #include "Code/Code_Call.h"
 #include "Code/Code_Function.h"
 #include "Code/GameValue.h"
+#include "Graphics/Graphics_Surface.h"
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Value/CompiledGameInfo.h"
 
@@ -80,7 +81,45 @@ void DrawModels(CInstance*, CInstance*) {
         Call("d3d_model_draw", {g_Models[i], 100 * i, 0, 0, -1});
 }
 
+void DrawSwitchTile(CInstance*, CInstance*) {
+    Call("draw_clear", {int(kSwitchFixtureClearColour)});
+    Call("draw_set_colour", {int(kSwitchFixtureTileColour)});
+    const int32_t left = kSwitchFixtureTileX, top = kSwitchFixtureTileY;
+    Call("draw_rectangle", {left, top, left + kSwitchFixtureTile - 1, top + kSwitchFixtureTile - 1, 0});
+}
+
+void TurnDrawEventsOff(CInstance*, CInstance*) {
+    Call("draw_enable_drawevent", {0});
+}
+
+void TurnSurfaceOff(CInstance*, CInstance*) {
+    Call("application_surface_enable", {0});
+}
+
+void LeaveSurfaceUndrawn(CInstance*, CInstance*) {
+    Call("application_surface_draw_enable", {0});
+}
+
+// Asked after the room's drawing, so the next frame's drawing would take it.
+void AskSurfaceResize(CInstance*, CInstance*) {
+    Call("surface_resize", {ApplicationSurfaceId, 100, 60});
+}
+
+void ShowOverlay(CInstance*, CInstance*) {
+    Call("show_debug_overlay", {1});
+}
+
 } // namespace
+
+const CompiledScriptEntry kPassSwitchFixtureCode[] = {
+    {"switch_draw", nullptr, DrawSwitchTile},
+    {"switch_draw_events_off", nullptr, TurnDrawEventsOff},
+    {"switch_surface_off", nullptr, TurnSurfaceOff},
+    {"switch_surface_undrawn", nullptr, LeaveSurfaceUndrawn},
+    {"switch_surface_resize", nullptr, AskSurfaceResize},
+    {"switch_overlay", nullptr, ShowOverlay},
+};
+static_assert(std::size(kPassSwitchFixtureCode) == kPassSwitchFixtureCodeCount);
 
 const CompiledScriptEntry kDisplayFixtureCode[] = {
     {"display_toggle_step", nullptr, ToggleSize},  {"display_clear_draw", nullptr, ClearRoom},

@@ -765,7 +765,7 @@ static_assert(std::size(kFixtureCode) == kDisplayFixtureFirstCode);
 
 // The play fixture's code, then the display fixtures', the saved-game fixture's, the audio fixture's,
 // the network fixture's, the dialog fixture's, the physics fixture's, the store fixture's and the water
-// fixture's, then the skeleton fixture's.
+// fixture's, then the skeleton fixture's and the pass switch's.
 std::vector<CompiledScriptEntry> AllFixtureCode() {
     std::vector<CompiledScriptEntry> all(std::begin(kFixtureCode), std::end(kFixtureCode));
     all.insert(all.end(), kDisplayFixtureCode, kDisplayFixtureCode + kDisplayFixtureCodeCount);
@@ -777,6 +777,7 @@ std::vector<CompiledScriptEntry> AllFixtureCode() {
     all.insert(all.end(), std::begin(kStoreFixtureCode), std::end(kStoreFixtureCode));
     all.insert(all.end(), std::begin(kWaterFixtureCode), std::end(kWaterFixtureCode));
     all.insert(all.end(), std::begin(kSkeletonFixtureCode), std::end(kSkeletonFixtureCode));
+    all.insert(all.end(), kPassSwitchFixtureCode, kPassSwitchFixtureCode + kPassSwitchFixtureCodeCount);
     return all;
 }
 
