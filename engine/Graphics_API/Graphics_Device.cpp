@@ -495,6 +495,8 @@ void Display_Shutdown() {
     GraphicsDevice = nullptr;
     Display_ForgetScene();
     Graphics_ResetTransforms();
+    // The next display sizes itself; until then nothing reads this one's size.
+    DisplayState = DisplayGeometry{};
     g_Adapters.clear();
     g_System.reset();
 }

@@ -238,9 +238,13 @@ void StartRoom(int32_t index, bool gameStart) {
 void Run_Finish() {
     EndRoom(true);
     Extension_RunFinalFunctions();
+    Run_FreeRooms();
+    Audio_StopAll(true);
+}
+
+void Run_FreeRooms() {
     DeleteRunRooms();
     Run_RoomIndex = -1;
-    Audio_StopAll(true);
     RTree_Reset();
 }
 

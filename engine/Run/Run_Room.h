@@ -29,6 +29,9 @@ void Run_StartFirstRoom();
 void PerformCleanUpForPersistent(CRoom* room);
 // Deletes the carried copies (shutdown).
 void Run_FreeCarriedInstances();
+// Every run-time room and its instances freed without their end events: a pass that ended without
+// finishing its run (its start failed, or it was cut off) leaves none behind.
+void Run_FreeRooms();
 // The run-time room of an index, or null (a persistent room kept while another one runs, or none yet).
 CRoom* Run_RoomAt(int32_t index);
 // The number of slots of the run-time room table (a saved game writes every slot).

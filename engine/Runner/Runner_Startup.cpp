@@ -274,6 +274,7 @@ void Runner_FreePass() {
     DLL_Reset();
     BuiltinFunction_FreeAll();
     // Instances first: they leave their classes' instance lists as they go.
+    Run_FreeRooms();
     Run_FreeCarriedInstances();
     InstanceIdMap_Clear();
     Object_FreeEventLists();

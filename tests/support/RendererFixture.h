@@ -9,6 +9,7 @@
 #include "Graphics_API/Graphics_DisplayM.h"
 #include "Graphics_API/Graphics_FunctionsM.h"
 #include "Room/Room_ApplicationSurface.h"
+#include "Runner/Runner_Startup.h"
 #include "host/gpu/RecordingDevice.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +20,11 @@
 #include <string>
 #include <vector>
 
-// After a test's display has gone: frames and resizes in the test sized the window state and the
-// application surface on that display; the next display starts unsized, as a game's first does.
-inline void ForgetDisplaySizes() {
+// A test's display ends as a pass does. The window's state belongs to the process, and a new window
+// starts it afresh: here no window is made, so the test's frames and resizes are forgotten here.
+inline void EndDisplayAsAPassEnds() {
+    Runner_FreePass();
     MainWindow = MainWindowState{};
-    DisplayState = DisplayGeometry{};
-    g_ApplicationSurfaceWidth = g_ApplicationSurfaceHeight = 0;
 }
 
 class RendererTest : public ::testing::Test {
@@ -44,8 +44,7 @@ class RendererTest : public ::testing::Test {
     void TearDown() override {
         // The fog is kept across displays, as across resets.
         GPU_SetFog(false, 0, 0, 0);
-        Display_Shutdown();
-        ForgetDisplaySizes();
+        EndDisplayAsAPassEnds();
     }
 
     // The lines of the log that begin with the prefix.

@@ -30,6 +30,8 @@
 #include "tests/support/RuntimeErrorCapture.h"
 #include "tests/support/VMAssembler.h"
 
+#include "Runner/Runner_Startup.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,18 +55,12 @@ struct DebugLinkTest : testing::Test {
         g_now = 0;
         Timing_SetClock(Clock, nullptr);
         g_now = 10000000;
-        Debug_Reset();
-        Network_Reset();
-        Run_DebuggerPaused = false;
         ASSERT_TRUE(Debug_StartServer(0));
         port = Debug_ServerPort();
     }
     void TearDown() override {
         client.Close();
-        Debug_Reset();
-        Network_Reset();
-        Buffer_DeleteAll();
-        Run_DebuggerPaused = false;
+        Runner_FreePass();
         Run_PacingEnabled = true;
         Timing_SetClock(nullptr, nullptr);
     }

@@ -4,7 +4,7 @@
 #include "Code/Code_Call.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Data_Structures.h"
-#include "IO/LoadSave_Http.h"
+#include "Runner/Runner_Startup.h"
 #include "tests/support/PackageFixture.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Data_Structures.h"
@@ -23,11 +23,10 @@ template <typename T> void ForgetTable(DSTable<T>& table) {
     table = DSTable<T>{};
 }
 
-// Every table back to its start state: empty, count 0. Requests still listed hold maps of their own;
-// they go first, as at the runner's shutdown, or freeing them later would destroy maps already gone.
-inline void ResetDataStructureTables() {
-    Http_Shutdown();
-    DS_DestroyAll();
+// Every table as a fresh process has it, count 0, so the ids a test names count from 0 (the pass end
+// empties the slots but keeps the counts). Called after the pass end (Runner_FreePass), which first
+// stops the requests that hold maps of their own.
+inline void ForgetDataStructureTables() {
     ForgetTable(DS_Maps);
     ForgetTable(DS_Lists);
     ForgetTable(DS_Stacks);
@@ -45,12 +44,12 @@ class DataStructureBuiltins : public testing::Test {
         consoles.Install();
         BuiltinFunction_FreeAll();
         Function_Data_Structures_Init();
-        ResetDataStructureTables();
+        ForgetDataStructureTables();
     }
     void TearDown() override {
-        ResetDataStructureTables();
+        Runner_FreePass();
+        ForgetDataStructureTables();
         DS_SetGridChecking(true);
-        BuiltinFunction_FreeAll();
         for (ScriptValue& text : texts)
             ValueFree(&text);
         CommandLine_ResetAll();

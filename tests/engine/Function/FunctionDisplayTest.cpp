@@ -33,15 +33,12 @@ class DisplayBuiltins : public RendererTest {
         CommandLine.headless = true;
         ErrorLast.clear();
         DisplayResetCountdown = 0;
-        g_ApplicationSurfaceEnabled = 1;
     }
     void TearDown() override {
         BuiltinFunction_FreeAll();
         CommandLine.headless = headless;
         DisplayFullscreen = false;
         DisplayResetCountdown = 0;
-        MainWindow = MainWindowState{};
-        g_GuiSettings = GuiSettings{};
         IOState = InputState{};
         std::memcpy(g_GUIInverseMatrix, kIdentity, sizeof kIdentity);
         RendererTest::TearDown();

@@ -51,8 +51,8 @@ struct Planning : BuiltinFamilyTest<Function_Game_Init, Function_Data_Structures
     }
     void TearDown() override {
         g_PotentialSettings = PotentialSettings{};
-        MPGrid_DestroyAll();
-        ResetDataStructureTables();
+        Runner_FreePass();
+        ForgetDataStructureTables();
         Path_Reset();
         RTree_Reset();
         BuiltinFamilyTest::TearDown();

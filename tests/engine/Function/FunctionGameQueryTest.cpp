@@ -55,7 +55,8 @@ struct Queries : BuiltinFamilyTest<Function_Game_Init, Function_Data_Structures_
         caller = InstanceById(kAQuery);
     }
     void TearDown() override {
-        ResetDataStructureTables();
+        Runner_FreePass();
+        ForgetDataStructureTables();
         RTree_Reset();
         Options.spatialIndex = savedIndex;
         BuiltinFamilyTest::TearDown();

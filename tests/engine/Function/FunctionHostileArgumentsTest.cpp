@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include "Buffer/Buffer_Manager.h"
+#include "IO/LoadSave_Http.h"
 #include "DataStructuresSupport.h"
 #include "HostileArguments.h"
 #include "Function/Function_Data_Structures.h"
@@ -47,18 +48,16 @@ struct HostileArguments : SaveAreaTest {
         consoles.Install();
         BuiltinFunction_FreeAll();
         RegisterDecodingFamilies();
-        ResetDataStructureTables();
+        ForgetDataStructureTables();
     }
     void TearDown() override {
         CallBuiltin("ini_close", {});
         CallBuiltin("file_close", {});
-        File_CloseAll();
         for (int id = 0; id < 32; ++id)
             CallBuiltin("file_text_close", {id});
-        Buffer_DeleteAll();
-        ResetDataStructureTables();
+        Runner_FreePass();
+        ForgetDataStructureTables();
         DS_SetGridChecking(true);
-        BuiltinFunction_FreeAll();
         CommandLine_ResetAll();
         ErrorReport_ClearAborting();
         SaveAreaTest::TearDown();
@@ -66,7 +65,10 @@ struct HostileArguments : SaveAreaTest {
 
     // Fresh structures and open files for the ids 0 and 1 that the table's small numbers name.
     void Populate() {
-        ResetDataStructureTables();
+        // Requests an earlier call started hold maps of their own: they go before the tables do.
+        Http_Shutdown();
+        DS_DestroyAll();
+        ForgetDataStructureTables();
         Buffer_DeleteAll();
         for (int i = 0; i < 2; ++i) {
             vel::Value list = CallBuiltin("ds_list_create", {});

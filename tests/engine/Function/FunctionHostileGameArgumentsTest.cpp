@@ -96,15 +96,8 @@ struct HostileGameArguments : RendererTest {
         Run_Restart();
     }
     void TearDown() override {
-        // The requests the calls started go before the game's structures, as at the runner's shutdown.
-        Http_Shutdown();
-        SaveGame_ForgetQueuedLoad();
-        PendingRoomChange = -1;
         Options.spatialIndex = indexed;
         RTree_Reset();
-        BuiltinFunction_FreeAll();
-        VertexBuffer_FreeAll();
-        Network_Reset();
         CommandLine_ResetAll();
         ErrorReport_ClearAborting();
         RendererTest::TearDown();

@@ -109,10 +109,8 @@ class RoomDrawGolden : public PackageTest {
     }
     void TearDown() override {
         Run_Finish();
-        GameGlobals.cursorSprite = -1;
         PackageTest::TearDown();
-        Display_Shutdown();
-        ForgetDisplaySizes();
+        EndDisplayAsAPassEnds();
     }
 };
 

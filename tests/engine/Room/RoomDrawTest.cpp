@@ -37,7 +37,6 @@ class RoomDraw : public RendererTest {
         RendererTest::SetUp();
         ASSERT_TRUE(Start_Frame());
         savedWalk = Room_ParticleWalk;
-        g_ApplicationSurfaceWidth = g_ApplicationSurfaceHeight = 0;
     }
     void TearDown() override {
         while (Surface_StackDepth() > 0)

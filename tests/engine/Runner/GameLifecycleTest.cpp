@@ -1,4 +1,4 @@
-// The object model through one pass: event lists built at game start, everything freed at shutdown.
+// The object model through one pass: event lists built at game start, everything freed at the pass end.
 #include "Graphics/Graphics_Draw.h"
 #include "Object/Instance.h"
 #include "Object/Object_Lists.h"
@@ -60,15 +60,13 @@ TEST_F(GameLifecycle, GameStartBuildsTheEventListsAndShutdownFreesTheObjectModel
     InstanceIdMap_Insert(instance);
     QQObject_Alloc(0, 0, false); // a plain script object: freed to the pool, then with the pool
 
-    Runner_Shutdown();
-    Runner_FreeGlobals();
+    Runner_FreePass();
     EXPECT_EQ(InstanceById(100001), nullptr);
     EXPECT_EQ(Object_Number(), 0);
     EXPECT_EQ(EventObjectLists[kCreate][0].objects, nullptr);
     EXPECT_EQ(EventObjectLists[kStep][0].count, 0);
     EXPECT_EQ(ObjectRegistry.items, nullptr);
     EXPECT_EQ(ObjectRegistry.liveCount, 0);
-    PendingRoomChange = -1;
 }
 
 TEST_F(GameLifecycle, GameStartTakesTheDefaultDrawColourOnlyInVersionTwoPackages) {
@@ -102,8 +100,7 @@ TEST_F(GameLifecycle, EveryPassGivesTexturePagesTheSameIdsAndShutdownEmptiesTheT
         ASSERT_TRUE(InitGraphics());
         ASSERT_TRUE(LoadGameData()) << consoles.error.text;
         EXPECT_EQ(PackageTextureIds, (std::vector<int32_t>{1, 2})) << pass;
-        Runner_Shutdown();
-        Runner_FreeGlobals();
+        Runner_FreePass();
         EXPECT_EQ(Texture_Count(), 0) << pass;
         EXPECT_TRUE(PackageTextureIds.empty()) << pass;
     }

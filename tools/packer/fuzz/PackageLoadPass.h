@@ -45,10 +45,10 @@ inline bool BeginPackageLoad(const std::string& path, PackageLoadDevice device =
     return (device == PackageLoadDevice::Left || InitGraphics()) && LoadGameData() && PrepareGame();
 }
 
-// Input and sound are not started, so the load ends with the shutdown steps; the consoles come back.
+// Input and sound are not started, so the load ends with the pass end (the process keeps its window
+// state and settings); the consoles come back.
 inline void EndPackageLoad() {
-    Runner_Shutdown();
-    Runner_FreeGlobals();
+    Runner_FreePass();
     CommandLine_ResetAll();
     tagIConsole** saved = PackageLoadSavedConsoles();
     DebugConsole = saved[0];
