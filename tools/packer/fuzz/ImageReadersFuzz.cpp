@@ -3,7 +3,10 @@
 // from the bytes (content sniffing, PNG included, strip cutting and the frames' finishing), and a vector
 // sprite read from ".qqs" bytes and hit-tested. The first byte picks the reader and, for the sprite, the
 // frame count. Seed with any JPEG, GIF and PNG files and vector blocks of the package writer.
+// The sprite, vector sprite and background get the bytes in a block of their own, freed where a file's or
+// a download's is, before the pixels or shapes are used: the sanitizers see any read of them after it.
 #include <cstdint>
+#include <cstring>
 #include "Background/Background_Class.h"
 #include "Graphics/Graphics_ImageDecode.h"
 #include "Platform/MemoryManager.h"
@@ -12,6 +15,18 @@
 
 namespace {
 DummyConsole silent;
+
+uint8_t* BlockCopy(const uint8_t* bytes, uint32_t length) {
+    auto* copy = static_cast<uint8_t*>(VEL_ALLOC(length, false));
+    if (copy) memcpy(copy, bytes, length);
+    return copy;
+}
+
+// As a file's bytes are handed to a loader.
+EncodedImage ReleasedCopy(const uint8_t* bytes, uint32_t length) {
+    uint8_t* copy = BlockCopy(bytes, length);
+    return {copy, length, [copy] { MemoryManager_FreeAndGiveBack(copy); }};
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,20 +45,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     case 2: {
         CSprite sprite;
-        sprite.LoadFromImageData({bytes, length}, pick / 4, false, (pick & 4) != 0, (pick & 8) != 0, 0, 0,
-                                 (pick & 4) == 0);
+        sprite.LoadFromImageData(ReleasedCopy(bytes, length), pick / 4, false, (pick & 4) != 0,
+                                 (pick & 8) != 0, 0, 0, (pick & 4) == 0);
         break;
     }
     case 3: {
         CSprite sprite;
         const char* failure = nullptr;
-        if (sprite.ReadVectorData(bytes, length, 0, 0, failure))
-            sprite.CollisionShape(pick / 5, 0, 0, 30, 1, 1, 4, 4);
+        uint8_t* copy = BlockCopy(bytes, length);
+        const bool read = sprite.ReadVectorData(copy, length, 0, 0, failure);
+        MemoryManager_FreeAndGiveBack(copy);
+        if (read) sprite.CollisionShape(pick / 5, 0, 0, 30, 1, 1, 4, 4);
         break;
     }
     default: {
         CBackground background;
-        background.DecodeFile("fuzz", {bytes, length}, (pick & 4) != 0, (pick & 8) != 0, true,
+        background.DecodeFile("fuzz", ReleasedCopy(bytes, length), (pick & 4) != 0, (pick & 8) != 0, true,
                               (pick & 4) == 0);
         break;
     }
