@@ -27,12 +27,13 @@ report_tests() {
   sed -n '/^The following tests FAILED:/,$p' "$2/ctest.log" | grep -E '^\s+[0-9]+ - ' || true
   grep -oE '^\[  FAILED  \] [^ ,]+\.[^ ,]+' "$2/ctest.log" | sort -u || true
 }
+# What stopped a build: its failed step and the step's first error on (scripts/log-report.sh).
 report_log() {
-  echo "== $1 (the end of $2):"
-  tail -n 60 "$2"
+  echo "== $1 ($2):"
+  "$top/scripts/log-report.sh" build "$2"
 }
 # What failed in the fuzz run: each failing target's report (scripts/fuzz.sh indents it under a line naming
-# the target), or the end of the log where no target got to run.
+# the target), or what stopped their build where no target got to run.
 report_fuzz() {
   if grep -q '^fuzz_[^ ]* found a fault' "$1"; then
     echo "== The fuzz targets that found a fault (their logs beside $1):"
@@ -48,7 +49,8 @@ optimised="$top/build/test"
 sanitized="$top/build/asan"
 fuzzing="$top/build/fuzz"
 mkdir -p "$optimised" "$sanitized" "$fuzzing"
-# Its lines are shown as it builds and kept in build/test/build.log, whose end the list of failures shows.
+# Its lines are shown as it builds and kept in build/test/build.log, whose first error the list of failures
+# shows.
 optimised_built=true
 configure_and_build "$optimised" -DCMAKE_BUILD_TYPE=RelWithDebInfo 2>&1 | tee "$optimised/build.log" ||
   optimised_built=false

@@ -10,9 +10,11 @@
 # in the same rounds, taking turns at going first, and the tables show ratios after / before over the
 # frames both play alike only: the room and the heroine's place are held side by side on every frame, and
 # where the builds part is named. A baseline build with a bench_game_plays of its own plays its own tree's
-# recorded game instead, each span timed from its own first frame. Medians of the rounds. A whole-game
-# round takes three (quiet) to ten (loaded) minutes a build with the software driver; --window times only
-# each course's first frames, each course played from the title on its own. Run one bench at a time on a
+# recorded game instead, each span timed from its own first frame. Medians of the rounds; a ratio is the
+# median of the rounds' own ratios, each round's printed beside it. Each build has a shader cache of its
+# own, filled by an uncounted round on the bench's cores before the counted ones. A whole-game round takes
+# three (quiet) to ten (loaded) minutes a build with the software driver; --window times only each
+# course's first frames, each course played from the title on its own. Run one bench at a time on a
 # machine: two at once slow each other.
 #
 #     bench/game.sh [--rounds N (5)] [--window FRAMES] [--startup-rounds N (15, 0: none)] [--cores LIST]

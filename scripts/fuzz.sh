@@ -34,7 +34,7 @@ for corpus in "$top"/tests/data/fuzz/*/; do
   pids+=($!)
   names+=("$name")
 done
-# A target that found a fault: a line naming it, then its report (scripts/fuzz-report.sh) indented under
+# A target that found a fault: a line naming it, then its report (scripts/log-report.sh) indented under
 # it, so that a list of failures can show each target's lines apart (test.sh's does).
 for i in "${!pids[@]}"; do
   log="$build/fuzz_${names[$i]}.log"
@@ -43,7 +43,7 @@ for i in "${!pids[@]}"; do
   else
     status=1
     echo "fuzz_${names[$i]} found a fault; its report (the whole log: $log):"
-    "$top/scripts/fuzz-report.sh" "$log" | sed 's/^/  /'
+    "$top/scripts/log-report.sh" fuzz "$log" | sed 's/^/  /'
   fi
 done
 exit $status

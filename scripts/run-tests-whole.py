@@ -7,8 +7,9 @@ a later one, passes in ctest's shards by luck of where the shards fall; here it 
 as ctest runs its shards (the same command, environment and working folder, read from ctest itself),
 only without the shard split (tests that ctest keeps out of the shards to run alone, such as the whole
 game's play, stay out here too). Programs run side by side, at most --jobs at once; runs of programs that
-share something (ctest's resource locks) never overlap. Failures are listed at the end with the tests
-that failed and the log that holds their output (under <build folder>/tests-whole/); the exit status is
+share something (ctest's resource locks) never overlap. Each run's result is printed as the run ends, a
+failure with the tests that failed and the log that holds its output (under <build folder>/tests-whole/),
+so that a run cut short can be read; the failed runs are listed again at the end, and the exit status is
 non-zero if any run failed.
 
 It is not part of test.sh: a program run whole cannot be spread over cores as its shards are, and the
@@ -23,7 +24,7 @@ import subprocess
 import sys
 import threading
 import time
-from concurrent.futures import ThreadPoolExecutor
+from concurrent.futures import ThreadPoolExecutor, as_completed
 from pathlib import Path
 
 SHARD_VARIABLES = ("GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX")
@@ -93,6 +94,21 @@ def failed_tests(log_text):
             if line.startswith("[  FAILED  ]") and "listed below" not in line and " ms)" in line]
 
 
+def print_result(name, label, status, log):
+    """A run's result as it ends: a failure with the tests that failed, or its log's end where none did."""
+    if status == 0:
+        print(f"passed {name} ({label})", flush=True)
+        return
+    text = log.read_text(errors="replace")
+    lines = [f"FAILED {name} ({label}): exit {status}; log {log}"]
+    tests = failed_tests(text)
+    lines += [f"    {test}" for test in tests]
+    if not tests:
+        lines.append("    (no test reported failing; the log's end:)")
+        lines += [f"    | {line}" for line in text.splitlines()[-20:]]
+    print("\n".join(lines), flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", type=Path)
@@ -130,21 +146,18 @@ def main():
         return program.name, label, status, log
 
     started = time.monotonic()
+    results = []
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        results = list(pool.map(lambda r: run(*r), runs))
+        for done in as_completed([pool.submit(run, *r) for r in runs]):
+            results.append(done.result())
+            print_result(*results[-1])
     seconds = time.monotonic() - started
 
     failures = [r for r in results if r[2] != 0]
-    for name, label, status, log in failures:
-        text = log.read_text(errors="replace")
-        print(f"FAILED {name} ({label}): exit {status}; log {log}")
-        tests = failed_tests(text)
-        for test in tests:
-            print(f"    {test}")
-        if not tests:
-            print("    (no test reported failing; the log's end:)")
-            for line in text.splitlines()[-20:]:
-                print(f"    | {line}")
+    if failures:
+        print("Failed runs:")
+        for name, label, status, log in failures:
+            print(f"    {name} ({label}): exit {status}")
     print(f"{len(results) - len(failures)} of {len(results)} runs passed "
           f"({len(programs)} programs, {len(orders)} orders each) in {seconds:.0f} s with {args.jobs} jobs")
     return 1 if failures else 0

@@ -16,6 +16,12 @@
 # frame by frame, room and heroine, and a span is timed only up to the frame where any run parts from it.
 # A baseline given its own plays (its tree's own recorded game) plays those instead: each span then starts
 # from the span's own first frame in each build's play.
+#
+# Each build keeps its own Mesa shader cache in the bench's work folder, filled by an uncounted round on the
+# bench's own cores before the counted ones: a cache filled on another number of cores is not warm for
+# these, and a build that compiles programs in its first round is timed for it. After each run the bench
+# says how many entries it wrote to the cache, each a program compiled rather than read back: a warm cache
+# takes none.
 import math
 import os
 import selectors
@@ -220,11 +226,13 @@ def resident_kb(pid):
 
 class Run:
     """One play of one build: the time each frame's trace arrived, where the play was, and the processor
-    time and resident size then (indexed by frame; NaN or 0 where unknown)."""
+    time and resident size then (indexed by frame; NaN or 0 where unknown). The warm-up's runs have no round
+    index."""
 
     def __init__(self, build, play, round_index, drawn, work):
         self.build, self.play, self.drawn = build, play, drawn
-        self.what = "%s (round %d, %s)" % (build.label, round_index + 1, "drawn" if drawn else "undrawn")
+        which = "warm-up" if round_index is None else "round %d" % (round_index + 1)
+        self.what = "%s (%s, %s)" % (build.label, which, "drawn" if drawn else "undrawn")
         self.times = array("d", [math.nan]) * (play.last + 1)
         self.processor = array("d", [math.nan]) * (play.last + 1)
         self.resident = array("l", [0]) * (play.last + 1)
@@ -239,7 +247,8 @@ class Run:
             shutil.copyfile(save, os.path.join(home, "Brisella", "save_data.ini"))
         self.env = dict(os.environ, VEL_DISPLAY="none", VEL_TEST="1", VEL_TEST_CLOCK="virtual", VEL_TEST_SEED="7",
                         VEL_AUDIO="none", XDG_DATA_HOME=home, VEL_TEST_FRAMES=str(play.last),
-                        VEL_TEST_TRACE=TRACED)
+                        VEL_TEST_TRACE=TRACED, MESA_SHADER_CACHE_DIR=build.shader_cache)
+        self.env.pop("MESA_SHADER_CACHE_DISABLE", None)
         if play.reseed != "-":
             self.env["VEL_TEST_RESEED_ROOMS"] = play.reseed
         if not drawn:
@@ -337,6 +346,12 @@ class Build:
         self.plays = {play.name: play for play in read_plan(plays_folder)}
         self.runs = []
         self.start_up_mb, self.peak_mb = [], []
+        self.shader_cache = None  # a folder of the bench's own, set once it has one
+
+
+def cache_entries(folder):
+    """How many compiled programs Mesa's shader cache in folder holds (its files but the index)."""
+    return sum(len([name for name in names if name != "index"]) for _, _, names in os.walk(folder))
 
 
 def median(values):
@@ -366,15 +381,29 @@ def run_order(builds, play_names, rounds):
     return order
 
 
+def play_once(build, name, round_index, drawn, work, heading):
+    """Plays a run, its heading before it and after it how many programs it compiled."""
+    print("%s: %s, %s, %s" % (heading, name, build.label, "drawn" if drawn else "undrawn"), file=sys.stderr,
+          flush=True)
+    cached = cache_entries(build.shader_cache)
+    run = Run(build, build.plays[name], round_index, drawn, work)
+    run.go()
+    compiled = cache_entries(build.shader_cache) - cached
+    print("  %d program%s compiled into %s's shader cache" % (compiled, "" if compiled == 1 else "s", build.label),
+          file=sys.stderr, flush=True)
+    return run
+
+
 def measure(builds, rounds, work):
-    """Plays every run. Returns each play's reference run (the first build's first) and, for each play,
-    every other run's partings from it."""
+    """Plays every run, after an uncounted round that fills each build's shader cache. Returns each play's
+    reference run (the first build's first) and, for each play, every other run's partings from it."""
+    for build in builds:
+        build.shader_cache = os.path.join(work, build.label, "shader_cache")
+    for _, name, drawn, build in run_order(builds, list(builds[0].plays), 1):
+        play_once(build, name, None, drawn, work, "warm-up").done()
     reference, partings = {}, {}
     for round_index, name, drawn, build in run_order(builds, list(builds[0].plays), rounds):
-        print("round %d of %d: %s, %s, %s" % (round_index + 1, rounds, name, build.label,
-                                              "drawn" if drawn else "undrawn"), file=sys.stderr, flush=True)
-        run = Run(build, build.plays[name], round_index, drawn, work)
-        run.go()
+        run = play_once(build, name, round_index, drawn, work, "round %d of %d" % (round_index + 1, rounds))
         if name not in reference:
             run.check_as_reference()
             reference[name] = run
@@ -411,20 +440,34 @@ class Compared:
             return "%s, to %d" % (self.span.name, ours[-1].end)
         return "%s, %d of %d frames" % (self.span.name, self.frames, self.span.frames())
 
+    def rounds(self, build, drawn, measure_run):
+        """measure_run(run, pieces) for each of the build's runs of the play, drawn or not, round by round."""
+        return [measure_run(run, self.pieces[build.label]) for run in build.runs
+                if run.play.name == self.span.play and run.drawn == drawn]
+
     def value(self, build, drawn, measure_run):
-        """The median over the build's runs of the play, drawn or not, of measure_run(run, pieces)."""
-        return median([measure_run(run, self.pieces[build.label]) for run in build.runs
-                       if run.play.name == self.span.play and run.drawn == drawn])
+        """The median over the build's rounds."""
+        return median(self.rounds(build, drawn, measure_run))
 
 
 def labels(builds):
     return [b.label for b in builds] + (["ratio"] if len(builds) == 2 else [])
 
 
-def with_ratio(values, form):
-    cells = [form % v for v in values]
-    if len(values) == 2:
-        cells.append("%.2fx" % (values[0] / values[1]) if values[1] else "-")
+def with_ratio(compared, builds, drawn, measure_run, form):
+    """Each build's median over its rounds; beside two builds, the median of the rounds' own ratios after /
+    before, each round's ratio after it. A round's ratio is taken within the round, so that what slows one
+    round slows both its builds and leaves its ratio: a ratio of medians would divide one round's after by
+    another round's before."""
+    rounds = [compared.rounds(b, drawn, measure_run) for b in builds]
+    cells = [form % median(values) for values in rounds]
+    if len(builds) == 2:
+        if not all(rounds[1]):
+            cells.append("-")
+        else:
+            ratios = [after / before for after, before in zip(*rounds)]
+            each = " (%s)" % " ".join("%.2f" % r for r in ratios) if len(ratios) > 1 else ""
+            cells.append("%.2fx%s" % (median(ratios), each))
     return cells
 
 
@@ -448,8 +491,7 @@ def frame_table(builds, compared):
     rows = []
     for c in compared:
         rows.append([c.label(), str(c.frames)] +
-                    with_ratio([c.value(b, True, wall) for b in builds], "%.2f") +
-                    with_ratio([c.value(b, True, processor) for b in builds], "%.2f") +
+                    with_ratio(c, builds, True, wall, "%.2f") + with_ratio(c, builds, True, processor, "%.2f") +
                     ["%.1f %%" % c.value(b, True, over) for b in builds])
     return groups, rows
 
@@ -461,7 +503,7 @@ def drawing_table(builds, compared, clock):
     for c in compared:
         drawn = [c.value(b, True, clock) for b in builds]
         undrawn = [c.value(b, False, clock) for b in builds]
-        rows.append([c.label()] + with_ratio(undrawn, "%.2f") +
+        rows.append([c.label()] + with_ratio(c, builds, False, clock, "%.2f") +
                     ["%.0f %%" % (100 * (1 - u / d)) if d else "-" for u, d in zip(undrawn, drawn)])
     return groups, rows
 
@@ -472,8 +514,7 @@ def memory_table(builds, compared):
     for c in compared:
         row = [c.label()]
         for part in range(3):
-            row += with_ratio([c.value(b, True, lambda run, parts: run.resident_mb(parts)[part]) for b in builds],
-                              "%.0f")
+            row += with_ratio(c, builds, True, lambda run, parts, part=part: run.resident_mb(parts)[part], "%.0f")
         rows.append(row)
     return groups, rows
 
@@ -549,6 +590,9 @@ def main():
           ("The whole recorded game" if whole else "Each course's first %d frames, played from the title" %
            plays[0].spans[0].frames(), rounds, "s" if rounds > 1 else "",
            ", ".join("%s = %s" % (b.label, b.path) for b in builds)))
+    if len(builds) == 2:
+        print("each ratio after / before is the median of the rounds' own%s" %
+              (", each round's after it in brackets" if rounds > 1 else ""))
     if len(builds) == 2 and builds[1].plays_folder != plays_folder:
         print("before plays its own tree's recorded %s%s" % (
             "game" if whole else "courses", ": each span is timed from its own first frame in each build's play"

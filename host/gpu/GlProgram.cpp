@@ -80,10 +80,14 @@ std::string Expression(const StageSource& source, const char* channels) {
     return text;
 }
 
-// The stage's result. Where the colour and the alpha come alike it is one four-channel expression: the
-// software rasteriser's fast path (Mesa 22.3's llvmpipe) draws a three-channel product joined to a
-// one-channel one with red read from blue whenever the program is compiled afresh rather than read back
-// from Mesa's shader cache, as on a machine's first run, and draws the whole product right either way.
+// The stage's result. In GLSL "vec4(t.rgb * d.rgb, t.a * d.a)" and "t * d" are equal, each channel the
+// texel's times the colour's; where the colour and the alpha come alike the result is still written as the
+// one four-channel expression, for the software rasteriser (llvmpipe, Mesa's driver where there is no
+// graphics card; seen with Mesa 22.3). Its fast path, which it may take where no depth test is on, draws
+// the split form with red read from blue, and the one expression right. A program compiled wrong is kept
+// in Mesa's shader cache like any other, so a run that reads it back draws it wrong too. If the split form
+// comes back, TintTest (tests/host/gpu/GlDrawTest.cpp) and FirstRunProgram
+// (tests/program/brisella/FirstRunProgramTest.cpp) fail.
 std::string StageResult(const FixedFunctionKey& key) {
     const StageSource colour = Source(key.colourOp, key.colourArg1, key.colourArg2),
                       alpha = Source(key.alphaOp, key.alphaArg1, key.alphaArg2);

@@ -202,13 +202,48 @@ class RunOrder(unittest.TestCase):
         self.assertEqual([b for _, _, _, b in measure.run_order(["build"], ["game"], 2)], ["build"] * 4)
 
 
+class RoundRatios(unittest.TestCase):
+    def test_a_ratio_is_the_median_of_the_rounds_own_each_printed_after_it(self):
+        class Rounds:
+            """A span whose measure gives, for each build, its rounds' values in order."""
+
+            def __init__(self, values):
+                self.values = values
+
+            def rounds(self, build, drawn, measure_run):
+                return self.values[build]
+
+        cases = [
+            # (what, each build's rounds, the cells)
+            ("the rounds' ratios 0.93, 0.90 and 1.10, where the medians' would be 0.90",
+             {"after": [9.3, 9.9, 12.1], "before": [10, 11, 11]}, ["9.90", "11.00", "0.93x (0.93 0.90 1.10)"]),
+            ("one round", {"after": [4], "before": [8]}, ["4.00", "8.00", "0.50x"]),
+            ("a round of nought before", {"after": [1, 2], "before": [1, 0]}, ["1.50", "0.50", "-"]),
+            ("one build", {"build": [1, 3, 2]}, ["2.00"]),
+        ]
+        for what, values, cells in cases:
+            with self.subTest(what):
+                self.assertEqual(measure.with_ratio(Rounds(values), list(values), True, None, "%.2f"), cells)
+
+
 # A stand-in program: it prints the trace lines in trace.txt beside it up to VEL_TEST_FRAMES, one frame at
-# a time, each once the reader has taken the last (so every frame is read while it runs).
+# a time, each once the reader has taken the last (so every frame is read while it runs). It compiles a
+# program into its shader cache for each number of cores and each way of drawing it meets, and fails where
+# another build's program used the same cache.
 PROGRAM = """\
 #!{python}
 import fcntl, os, struct, sys, termios, time
 here = os.path.dirname(os.path.abspath(__file__))
 last = int(os.environ["VEL_TEST_FRAMES"])
+cache = os.environ["MESA_SHADER_CACHE_DIR"]
+os.makedirs(cache, exist_ok=True)
+with open(os.path.join(cache, "users"), "a+") as users:
+    users.write(here + "\\n")
+    users.seek(0)
+    if len(set(users.read().split())) > 1:
+        sys.exit("two builds share " + cache)
+compiled = os.path.join(cache, "program_%d_%s" % (len(os.sched_getaffinity(0)), os.environ.get("VEL_TEST_DRAW")))
+open(compiled, "a").close()
 open("run.log", "w").write("log\\n")
 frames = {{}}
 for line in open(os.path.join(here, "trace.txt")):
@@ -243,10 +278,10 @@ def write_build(root, name, stretches, plays_plan=None):
 class WholeBench(unittest.TestCase):
     """game.sh on stand-in builds: what it says of the frames it compares."""
 
-    def bench(self, after, before, before_plan=None):
+    def bench(self, after, before, before_plan=None, options=("--rounds", "1")):
         with tempfile.TemporaryDirectory() as root:
             builds = [write_build(root, "after", after, PLAN), write_build(root, "before", before, before_plan)]
-            result = subprocess.run(["bash", os.path.join(BENCH, "game.sh"), "--rounds", "1", "--startup-rounds", "0"]
+            result = subprocess.run(["bash", os.path.join(BENCH, "game.sh"), "--startup-rounds", "0", *options]
                                     + builds, capture_output=True, text=True, timeout=120)
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
             return result.stdout, result.stderr
@@ -275,6 +310,22 @@ class WholeBench(unittest.TestCase):
         rows = [line.split()[:3] for line in out.splitlines() if line.startswith("  ")]
         self.assertIn(["course", "2", "8"], rows)
         self.assertIn(["whole", "game", "19"], rows)
+
+    def test_each_build_fills_a_shader_cache_of_its_own_on_the_benchs_cores_before_the_counted_rounds(self):
+        # On one core, where the stand-in's cache filled on every core would be cold.
+        core = str(min(os.sched_getaffinity(0)))
+        _, err = self.bench(PLAYED, PLAYED, PLAN, ("--rounds", "2", "--cores", core))
+        lines = err.splitlines()
+        compiled = [(lines[at - 1].split(":")[0], line) for at, line in enumerate(lines)
+                    if "compiled into" in line]
+        self.assertEqual(len(compiled), 2 * 2 + 2 * 2 * 2)
+        # The first run of each build compiles its drawing and the list of its users, its undrawn run the other.
+        self.assertEqual(compiled[:4], [("warm-up", "  2 programs compiled into after's shader cache"),
+                                        ("warm-up", "  2 programs compiled into before's shader cache"),
+                                        ("warm-up", "  1 program compiled into before's shader cache"),
+                                        ("warm-up", "  1 program compiled into after's shader cache")])
+        for heading, line in compiled[4:]:
+            self.assertEqual((heading[:5], line[:12]), ("round", "  0 programs"))
 
     def test_alike_builds_are_compared_whole(self):
         out, _ = self.bench(PLAYED, PLAYED, PLAN)

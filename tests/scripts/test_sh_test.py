@@ -39,6 +39,8 @@ tree="$(basename "$2")"
 echo "build $tree" >> "$CALLS"
 case " $FAILED_BUILDS " in *" $tree "*)
   echo "[1/73] Building CXX object CMakeFiles/engine_Path.dir/Unity/unity_0_cxx.cxx.o"
+  echo "FAILED: CMakeFiles/engine_Path.dir/Unity/unity_0_cxx.cxx.o"
+  echo "/usr/bin/c++ -O2 -c Unity/unity_0_cxx.cxx"
   echo "engine/Path/Path_Main.cpp:123:44: error: 'planted' was not declared in this scope"
   echo "ninja: build stopped: subcommand failed."
   exit 1;;
@@ -62,6 +64,8 @@ def run_test_sh(failed_builds="", failed_tests="", fuzz_fails=False):
     """Runs a copy of test.sh beside the stand-ins; gives its exit code, its lines and the calls made."""
     with tempfile.TemporaryDirectory() as top:
         shutil.copy(os.path.join(TOP, "test.sh"), top)
+        os.makedirs(os.path.join(top, "scripts"))
+        shutil.copy(os.path.join(TOP, "scripts", "log-report.sh"), os.path.join(top, "scripts"))
         for path, text in STAND_INS.items():
             os.makedirs(os.path.dirname(os.path.join(top, path)), exist_ok=True)
             with open(os.path.join(top, path), "w") as f:
@@ -88,7 +92,8 @@ class TestSh(unittest.TestCase):
              {"test test", "test asan", "configure asan generators=build/test", "fuzz generators=build/test"},
              set()),
             ("the optimised tree does not build", {"failed_builds": "test"},
-             [optimised_build_failed, "Path_Main.cpp:123:44: error: 'planted'", "ninja: build stopped"],
+             [optimised_build_failed, "FAILED: CMakeFiles/engine_Path.dir/Unity/unity_0_cxx.cxx.o\n"
+              "engine/Path/Path_Main.cpp:123:44: error: 'planted'", "ninja: build stopped"],
              ["Every test passed.", "== The optimised tests"],
              {"build asan", "test asan", "configure asan generators=", "fuzz generators="}, {"test test"}),
             ("the sanitizer tree does not build", {"failed_builds": "asan"},

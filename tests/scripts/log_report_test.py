@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
-"""What the list of failures shows of a failing fuzz target's log (scripts/fuzz-report.sh): the report from
-its first line, whichever report the log holds, with the first frames of its stack and capped; the end of
-a log that holds none."""
+"""What the list of failures shows of a failed run's log (scripts/log-report.sh). Of a fuzz target's: the
+report from its first line, whichever report the log holds, with the first frames of its stack and capped.
+Of a build's: the failed step's line and its first error on, capped. The end of a log that holds neither."""
 
 import os
 import subprocess
 import tempfile
 import unittest
 
-REPORT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "fuzz-report.sh")
+REPORT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "log-report.sh")
 REPORT_LINES = 50
 
 # What libFuzzer prints before the first input runs, and a line of the engine's own that names an error
@@ -73,12 +73,40 @@ DEADLY_SIGNAL = (["==20400== ERROR: libFuzzer: deadly signal"]
 NOT_STARTED = ["line %d of the run" % n for n in range(60)] + [
     "build/fuzz/tools/packer/fuzz_image_readers: error while loading shared libraries: libSDL2-2.0.so.0"]
 
+# A build's log as ninja writes it: steps that passed, the failed step's line, its command, the compiler's
+# lines (an error then its candidate notes, far more than a list can hold), and ninja's last word.
+BUILD_START = ["-- Configuring done (2.1s)", "-- Generating done (0.3s)",
+               "[1/153] Building CXX object CMakeFiles/engine_Base.dir/Unity/unity_0_cxx.cxx.o",
+               "[2/153] Building CXX object CMakeFiles/engine_Code.dir/Unity/unity_1_cxx.cxx.o"]
+FAILED_STEP = "FAILED: CMakeFiles/engine_Path.dir/Unity/unity_0_cxx.cxx.o"
+COMMAND = "/usr/bin/c++ -DVEL_TEST -I/work/engine -O2 -g1 -Werror -std=gnu++20 -c Unity/unity_0_cxx.cxx"
+COMPILER_ERROR = ("engine/Path/Path_Main.cpp:12:22: error: no match for 'operator<<' (operand types are "
+                  "'std::ostream' and 'std::vector<int>')")
+NOTES = ["In file included from /usr/include/c++/12/iostream:39,", "                 from engine/Path/Path_Main.cpp:3:"]
+NOTES += ["/usr/include/c++/12/ostream:%d:7: note: candidate: 'operator<<(%d)'" % (100 + n, n) for n in range(100)]
+NOTES += ["/usr/include/c++/12/ostream:754:5: error: no type named 'type' in 'struct std::enable_if<false>'"]
+BUILD_END = ["ninja: build stopped: subcommand failed."]
+COMPILE_FAILED = (BUILD_START + [FAILED_STEP, COMMAND, "engine/Path/Path_Main.cpp: In function 'void f()':",
+                                 COMPILER_ERROR] + NOTES + BUILD_END)
+LINK_FAILED = BUILD_START + [
+    "FAILED: brisella", COMMAND.replace("-c Unity/unity_0_cxx.cxx", "-o brisella"),
+    "/usr/bin/ld: CMakeFiles/brisella.dir/main.cpp.o: in function `main':",
+    "main.cpp:(.text+0x1c): undefined reference to `Runner_Start()'",
+    "collect2: error: ld returned 1 exit status"] + BUILD_END
+# A step that fails without a compiler (a source writer), while a compile beside it fails after it.
+TWO_FAILED = BUILD_START + ["FAILED: generated/Samples.cpp", "tools/packer/pack: cannot open tests/data/x.png",
+                            FAILED_STEP, COMMAND, COMPILER_ERROR] + BUILD_END
+CONFIGURE_FAILED = ["-- The CXX compiler identification is GNU 12.2.0"] + [
+    "-- Looking for thing %d" % n for n in range(50)] + [
+    "CMake Error at CMakeLists.txt:40 (find_package):", "  Could not find a package configuration file",
+    "-- Configuring incomplete, errors occurred!"]
 
-def report(lines):
+
+def report(lines, kind="fuzz"):
     with tempfile.NamedTemporaryFile("w", suffix=".log") as log:
         log.write("".join(line + "\n" for line in lines))
         log.flush()
-        result = subprocess.run(["bash", REPORT, log.name], capture_output=True, text=True, check=True)
+        result = subprocess.run(["bash", REPORT, kind, log.name], capture_output=True, text=True, check=True)
     return result.stdout.splitlines()
 
 
@@ -110,6 +138,33 @@ class FuzzReport(unittest.TestCase):
 
     def test_a_log_without_a_report_shows_its_last_lines(self):
         self.assertEqual(report(START + NOT_STARTED), NOT_STARTED[-40:])
+
+
+class BuildReport(unittest.TestCase):
+    def test_the_block_names_the_failed_step_and_starts_its_lines_at_the_first_error(self):
+        # (case, log, the block's first lines)
+        cases = [
+            ("a long compiler error", COMPILE_FAILED, [FAILED_STEP, COMPILER_ERROR, NOTES[0]]),
+            ("a link", LINK_FAILED, ["FAILED: brisella", "main.cpp:(.text+0x1c): undefined reference to "
+                                     "`Runner_Start()'", "collect2: error: ld returned 1 exit status"]),
+            ("a step with no error line before another step's error",
+             TWO_FAILED, ["FAILED: generated/Samples.cpp", "tools/packer/pack: cannot open tests/data/x.png",
+                          FAILED_STEP]),
+        ]
+        for name, lines, first in cases:
+            with self.subTest(name):
+                block = report(lines, "build")
+                self.assertEqual(block[:len(first)], first)
+                for line in BUILD_START:
+                    self.assertNotIn(line, block)
+
+    def test_a_long_error_is_cut_after_its_first_lines(self):
+        block = report(COMPILE_FAILED, "build")
+        self.assertEqual(block, [FAILED_STEP] + ([COMPILER_ERROR] + NOTES)[:REPORT_LINES])
+        self.assertNotIn(NOTES[-1], block)
+
+    def test_a_build_that_did_not_configure_shows_its_last_lines(self):
+        self.assertEqual(report(CONFIGURE_FAILED, "build"), CONFIGURE_FAILED[-40:])
 
 
 if __name__ == "__main__":
