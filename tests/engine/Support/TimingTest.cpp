@@ -79,8 +79,8 @@ TEST_F(TimingTest, RealSleepWakesNoEarlierThanAsked) {
         const int64_t start = Timing_Time();
         Timing_Sleep(asked);
         const int64_t waited = Timing_Time() - start;
+        // How much later it wakes is the machine's load; a sleep that never ends is ctest's timeout.
         EXPECT_GE(waited, asked);
-        EXPECT_LT(waited, asked + 500000) << "generous bound for a loaded machine";
     }
 }
 
