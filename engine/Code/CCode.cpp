@@ -121,7 +121,15 @@ CCode* Code_GetByIndex(int32_t tableIndex) {
     return CodeTable[tableIndex];
 }
 
-void Code_Shutdown() {}
+void Code_Shutdown() {
+    // The table's records (instance creation codes) belong to no event or script, and like them they
+    // point into the package: they go with the pass, and the next pass numbers its slots from 0 again.
+    for (int32_t i = 0; i < CodeTableCount; ++i)
+        delete CodeTable[i];
+    MemoryManager_Free(CodeTable);
+    CodeTable = nullptr;
+    CodeTableCount = CodeTableCapacity = 0;
+}
 
 void Code_RetakePackageBytecode() {
     for (CCode* record = CodeList; record; record = record->next)

@@ -54,6 +54,7 @@ bool Code_IndexHasCode(int32_t index);
 // Index of a new table entry: a record for the code index, or null for index -1.
 int32_t Code_Add(int32_t index, uint8_t flag);
 CCode* Code_GetByIndex(int32_t tableIndex);
+// Frees the table's records and forgets the table (the end of a pass).
 void Code_Shutdown();
 // Copies the package's bytecode into its records again once the loader has bound it: records made
 // before the code chunks were read hold the bytes as they were.

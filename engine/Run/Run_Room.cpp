@@ -243,6 +243,8 @@ void Run_Finish() {
 }
 
 void Run_FreeRooms() {
+    // Activation changes still waiting name instances of these rooms.
+    Run_ActivationChangeList.count = 0;
     DeleteRunRooms();
     Run_RoomIndex = -1;
     RTree_Reset();

@@ -3,6 +3,7 @@
 #include "Run/FrameMarkers.h"
 #include "Runner/Runner_Startup.h"
 
+#include "Code/CCode.h"
 #include "Code/Code_Constant.h"
 #include "Background/Background_Main.h"
 #include "Sprite/Sprite_Main.h"
@@ -71,6 +72,7 @@
 #include "Room/Room_ApplicationSurface.h"
 #include "Room/Room_Draw.h"
 #include "Run/Run_Room.h"
+#include "Run/Run_Step.h"
 #include "Graphics/Graphics_Window.h"
 #include "Variable/Variable_BuiltIn.h"
 #include "Variable/Variable_Global.h"
@@ -95,6 +97,7 @@ void ResetPassValues() {
     QuitReceived = false;
     PendingRoomChange = -1;
     Run_StepCounter = 0;
+    Run_ClearPendingLists();
     PackageHeader.gameId = 0;
     DrawEventEnabled = true;
     ApplicationSurface_ResetForPass();
@@ -291,6 +294,7 @@ void Runner_FreePass() {
     Background_Shutdown();
     Texture_Shutdown();
     Variable_BuiltIn_Free();
+    Code_Shutdown();
     FreeGameData();
     Profiler.Shutdown();
     Display_Shutdown();

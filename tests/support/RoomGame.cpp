@@ -1,5 +1,7 @@
 #include "tests/support/RoomGame.h"
 
+#include "Runner/Runner_Startup.h"
+
 #include "Code/CCode.h"
 #include "Code/Code_Main.h"
 #include "Object/Instance.h"
@@ -177,19 +179,10 @@ RoomGame::RoomGame() {
 }
 
 RoomGame::~RoomGame() {
+    // The game ends as a run ends, then as its pass does.
     Run_Running = false;
     Run_Finish();
-    Run_FreeCarriedInstances();
-    PendingRoomChange = -1;
-    Run_ClearPendingLists();
-    Run_ActivationChangeList.count = 0;
-    CHashChain_Free(&InstanceIdMap, nullptr);
-    ProcessChunks(nullptr, 0);
-    Object_FreeEventLists();
-    while (CodeList)
-        delete CodeList;
-    CodeTableCount = 0;
-    Code_FreeGlobalObject();
+    Runner_FreePass();
     MemoryManager_Free(bytes_);
     Code_SetCompiledGame(CompiledGameInfo());
     Log.clear();
