@@ -79,7 +79,8 @@ bool GC_MarkAndSweep(QQObjectBase* object) {
 }
 
 void Objects_DestroyAll() {
-    if (!ObjectStyleMode) return;
+    // Off object-style mode the registry is empty unless the game called the script-object built-ins,
+    // which work in either mode: what they made goes too, or the pass end would forget it unfreed.
     while (ObjectRegistry.liveCount > 0) {
         bool freedAny = false;
         for (int32_t i = 0; i < ObjectRegistry.capacity; ++i) {
@@ -91,5 +92,5 @@ void Objects_DestroyAll() {
         // Objects that took no slot (a registry without capacity) cannot be reached here.
         if (!freedAny) break;
     }
-    GlobalObject = nullptr;
+    if (ObjectStyleMode) GlobalObject = nullptr;
 }

@@ -34,5 +34,5 @@ void GC_MarkObject(QQObjectBase* object, GCMarkState* state);
 // With null: collects, returns false. With an object: marks from the roots and answers whether that
 // object was left unmarked; nothing is freed.
 bool GC_MarkAndSweep(QQObjectBase* object);
-// Shutdown: frees every registered object and clears the global object (object-style mode only).
+// Shutdown: frees every registered object, and in object-style mode clears the global object.
 void Objects_DestroyAll();

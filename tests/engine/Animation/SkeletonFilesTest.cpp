@@ -23,7 +23,6 @@ class SkeletonFiles : public RendererTest, public SaveAreaScope {
         consoles.Install();
     }
     void TearDown() override {
-        FreeGameData();
         CommandLine_ResetAll();
         RendererTest::TearDown();
     }

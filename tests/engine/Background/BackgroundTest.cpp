@@ -110,7 +110,6 @@ class BackgroundPages : public RendererTest {
         consoles.Install();
     }
     void TearDown() override {
-        FreeGameData();
         CommandLine_ResetAll();
         RendererTest::TearDown();
     }

@@ -53,9 +53,7 @@ class TextureBuiltins : public RendererTest {
         ErrorLast.clear();
     }
     void TearDown() override {
-        BuiltinFunction_FreeAll();
         ErrorReport_ClearAborting();
-        FreeGameData();
         CommandLine_ResetAll();
         RendererTest::TearDown();
     }

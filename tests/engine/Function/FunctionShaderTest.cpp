@@ -89,9 +89,7 @@ class ShaderBuiltins : public RendererTest {
         device->ClearLog();
     }
     void TearDown() override {
-        BuiltinFunction_FreeAll();
         ErrorReport_ClearAborting();
-        FreeGameData();
         CommandLine_ResetAll();
         RendererTest::TearDown();
     }

@@ -109,8 +109,8 @@ class RoomDrawGolden : public PackageTest {
     }
     void TearDown() override {
         Run_Finish();
-        PackageTest::TearDown();
         EndDisplayAsAPassEnds();
+        PackageTest::TearDown();
     }
 };
 

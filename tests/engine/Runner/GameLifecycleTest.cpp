@@ -69,6 +69,20 @@ TEST_F(GameLifecycle, GameStartBuildsTheEventListsAndShutdownFreesTheObjectModel
     EXPECT_EQ(ObjectRegistry.liveCount, 0);
 }
 
+// The script-object built-ins work off object-style mode too: what they made is freed with the pass, not
+// forgotten with the registry.
+TEST_F(GameLifecycle, ThePassEndFreesScriptObjectsMadeOffObjectStyleMode) {
+    ASSERT_FALSE(ObjectStyleMode);
+    Runner_FreePass();
+    const int64_t before = MemoryManager_TotalUsed();
+    constexpr int32_t kSlots = 4096;
+    for (int i = 0; i < 3; ++i)
+        QQObject_Alloc(kSlots, 0, true);
+    ASSERT_GE(MemoryManager_TotalUsed() - before, int64_t(3 * kSlots * sizeof(ScriptValue)));
+    Runner_FreePass();
+    EXPECT_LT(MemoryManager_TotalUsed() - before, int64_t(kSlots * sizeof(ScriptValue)));
+}
+
 TEST_F(GameLifecycle, GameStartTakesTheDefaultDrawColourOnlyInVersionTwoPackages) {
     for (uint32_t majorVersion : {1u, 2u}) {
         packer::PackageContents contents = packer::SampleContents();

@@ -45,7 +45,6 @@ class SpriteDrawing : public RendererTest {
     void TearDown() override {
         Graphics_Set3DMode(false);
         PackageIsVersion2 = false;
-        FreeGameData();
         CommandLine_ResetAll();
         RendererTest::TearDown();
     }

@@ -442,7 +442,6 @@ class VectorDrawing : public RendererTest {
     }
     void TearDown() override {
         VectorSpriteAntiAlias = false;
-        FreeGameData();
         RendererTest::TearDown();
     }
     struct Vertex {
