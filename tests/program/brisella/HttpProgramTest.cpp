@@ -13,6 +13,7 @@
 #include <malloc.h>
 #include <map>
 #include <sstream>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -360,6 +361,14 @@ struct PictureSource {
 // a body comes in cost under a MiB. Each figure goes to the test's report.
 void ExpectTwiceTheirPixels(const std::vector<PictureSource>& sources) {
     constexpr int64_t Bound = 2 * int64_t(LargestSide) * LargestSide * 4 + (int64_t(8) << 20);
+    // The runner asks for huge pages for part of its heap, so what a run faults in there may come in
+    // 2 MiB pieces or not, as the system has them to give at that moment (a small picture's run from the
+    // server was seen to cost 9 MiB in a few runs and 33 MiB in most). The programs started here go
+    // without them (the setting passes to the programs a process starts) and count the pages they touch.
+    struct NoHugePages {
+        NoHugePages() { prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0); }
+        ~NoHugePages() { prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0); }
+    } noHugePages;
     const PictureSet& pictures = LargestPictures();
     LoopbackHttpServer server(ServingPictures(pictures));
     ASSERT_TRUE(server.Listening());
