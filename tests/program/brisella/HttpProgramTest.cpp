@@ -333,7 +333,7 @@ std::vector<uint32_t> GreyPalette() {
 
 // The largest pictures, made and written once for the whole test program, each of 8192 x 8192 pixels
 // and a file of tens of megabytes: a GIF of random indices (about 92 MB), a PNG of random grey levels
-// (64 MiB) and a baseline JPEG of random colours (about 110 MB); with a small PNG to measure a run's own
+// (64 MiB) and a baseline JPEG of random colours (about 121 MB); with a small PNG to measure a run's own
 // memory by.
 const PictureSet& LargestPictures() {
     static const PictureSet pictures(
