@@ -131,9 +131,10 @@ class RecordReceiver final : public host::http::Receiver {
             m_record->httpStatus = status;
         }
         m_record->ParseHeaders(raw.data());
-        // The body is read into one block of the length announced, within the result limit: a body that
-        // grew by half again would touch no more of it, but a block that moves would hold both. What is
-        // never written of a claim the body does not bear out costs address space only.
+        // The body is read into one block of the length announced, within the result limit, which never
+        // has to grow. What is never written of a claim the body does not bear out costs address space
+        // only. A body of no announced length grows by half again as it arrives, in a block whose pages
+        // move with it (see MemoryManager_Grow), so it holds no more than its bytes either.
         if (announced >= 0 && announced <= m_resultLimit && announced + 1 > m_record->dataCapacity)
             GrowResult(m_record, announced + 1);
         HttpMutex_Guard http;

@@ -18,15 +18,20 @@
 
 #ifdef VEL_MEMORY_MALLOC
 // Sanitizer builds: every block is its own malloc block so that overruns and leaks are seen.
-constexpr bool PoolsAllowed = false;
+constexpr bool PoolsAllowed = false, MappingsAllowed = false;
 #else
-constexpr bool PoolsAllowed = true;
+constexpr bool PoolsAllowed = true, MappingsAllowed = true;
 #endif
 
 namespace {
 
 constexpr uint32_t HeaderMagic1 = 0xDEADC0DE;
 constexpr uint32_t HeaderMagic2 = 0xBAADB00B;
+// The reserved word of a header block that lies in a mapping of its own.
+constexpr uint32_t MappedMark = 0x4D415050;
+// A block grown to this size or more moves into a mapping of its own. Below it a block that moves
+// leaves its pages with the heap for the next allocations, which costs little.
+constexpr uint32_t MappedGrowthSize = 1 << 20;
 
 struct MemoryBlockHeader {
     uint32_t size;
@@ -176,6 +181,33 @@ void* HeaderBlock_Alloc(uint32_t size, bool clear) {
     return header + 1;
 }
 
+// ---- Mapped header blocks ----
+
+bool IsMapped(const MemoryBlockHeader* header) {
+    return header->reserved == MappedMark;
+}
+
+size_t MappedBytes(uint32_t size) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    return (size_t{size} + sizeof(MemoryBlockHeader) + page - 1) & ~(page - 1);
+}
+
+// Makes a mapped block of `size` bytes, or grows one (`mapped`) to them by remapping: the system moves
+// its pages rather than copying them, so a block growing by steps to a size never known ahead (a
+// download without a length) holds no more pages than its bytes, at any step. Null past 32 bits.
+void* MappedBlock_Resize(MemoryBlockHeader* mapped, uint32_t size) {
+    if (uint64_t{size} + sizeof(MemoryBlockHeader) >= 0xFFFFFFFFu) return nullptr;
+    const size_t bytes = MappedBytes(size);
+    const uint32_t before = mapped ? mapped->size : 0;
+    void* memory = mapped ? mremap(mapped, MappedBytes(before), bytes, MREMAP_MAYMOVE)
+                          : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) OutOfMemory_Handler(bytes);
+    auto* header = static_cast<MemoryBlockHeader*>(memory);
+    *header = {size, HeaderMagic1, HeaderMagic2, MappedMark};
+    totalUsed += int64_t{size} - before;
+    return header + 1;
+}
+
 // ---- Allocation and release under the lock ----
 
 void* AllocLocked(uint32_t size, bool clear) {
@@ -198,7 +230,10 @@ void FreeLocked(void* block) {
     if (HasBlockHeader(pointer)) {
         MemoryBlockHeader* header = HeaderOf(block);
         totalUsed -= header->size;
-        free(header);
+        if (IsMapped(header))
+            munmap(header, MappedBytes(header->size));
+        else
+            free(header);
         return;
     }
     free(block);
@@ -213,6 +248,15 @@ uint32_t CapacityLocked(void* block) {
     }
     if (HasBlockHeader(pointer)) return HeaderOf(block)->size;
     return 0;
+}
+
+void FreeAndGiveBackLocked(void* block) {
+    const uint32_t size = CapacityLocked(block);
+    // The pages lie wholly inside the block while it is still held: nothing of the heap's own is in them.
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block), page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (start + page - 1) & ~(page - 1), end = (start + size) & ~(page - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    FreeLocked(block);
 }
 
 } // namespace
@@ -288,12 +332,7 @@ void MemoryManager_Free(void* block) {
 void MemoryManager_FreeAndGiveBack(void* block) {
     if (!block) return;
     MutexGuard guard(ManagerLock());
-    const uint32_t size = CapacityLocked(block);
-    // The pages lie wholly inside the block while it is still held: nothing of the heap's own is in them.
-    const uintptr_t start = reinterpret_cast<uintptr_t>(block), page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t first = (start + page - 1) & ~(page - 1), end = (start + size) & ~(page - 1);
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
-    FreeLocked(block);
+    FreeAndGiveBackLocked(block);
 }
 
 void* MemoryManager_ReAlloc(void* block, uint32_t newSize, const char* file, int line) {
@@ -319,7 +358,17 @@ void* MemoryManager_Grow(void* block, uint32_t newSize, uint32_t keep, const cha
     const uint32_t capacity = CapacityLocked(block);
     if (newSize <= capacity) return block;
     const uintptr_t pointer = reinterpret_cast<uintptr_t>(block);
-    if (capacity > 0 && !(poolsReady && PageTable_FindOwner(pointer)) && HasBlockHeader(pointer)) {
+    const bool headerBlock =
+        capacity > 0 && !(poolsReady && PageTable_FindOwner(pointer)) && HasBlockHeader(pointer);
+    if (headerBlock && IsMapped(HeaderOf(block))) return MappedBlock_Resize(HeaderOf(block), newSize);
+    if (MappingsAllowed && newSize >= MappedGrowthSize) {
+        void* grown = MappedBlock_Resize(nullptr, newSize);
+        if (!grown) return nullptr;
+        memcpy(grown, block, keep);
+        FreeAndGiveBackLocked(block);
+        return grown;
+    }
+    if (headerBlock) {
         // A heap block grows where it lies when the heap has room behind it, and moves only otherwise.
         MemoryBlockHeader* header = HeaderOf(block);
         const uint32_t before = header->size;

@@ -9,8 +9,10 @@
 
 void* MemoryManager_Alloc(uint32_t size, const char* file, int line, bool clear);
 void* MemoryManager_ReAlloc(void* block, uint32_t newSize, const char* file, int line);
-// Grows a block to hold newSize bytes, keeping its first `keep` bytes; the rest is not cleared. A heap
-// block grows in place where it can; any other moves to a new block.
+// Grows a block to hold newSize bytes, keeping its first `keep` bytes; the rest is not cleared. A block
+// grown to 1 MiB or more lies in a mapping of its own, which grows by remapping: its pages move, none are
+// copied or left behind (not in the sanitizer builds). Below that a heap block grows in place where it
+// can; any other moves to a new block.
 void* MemoryManager_Grow(void* block, uint32_t newSize, uint32_t keep, const char* file, int line);
 void MemoryManager_SetLength(void** block, uint32_t newSize, const char* file, int line);
 void MemoryManager_Free(void* block);

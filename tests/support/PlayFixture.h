@@ -96,7 +96,11 @@ std::vector<uint8_t> SaveFixturePackage();
 // once the status is not 1, ends the game. With the second variable set to "sprite_add" or
 // "background_add" it adds a picture instead, sprite_add(<URL or file name>, 1, 0, 0, 0, 0) or
 // background_add(<URL or file name>, 0, 0), prints "sprite_add <index>" or "background_add <index>"
-// (ending the game at once when that is -1) and prints its image event (60) as it prints event 62.
+// (ending the game at once when that is -1) and prints its image event (60) as it prints event 62. Then
+// it prints "memory before <bytes>" as the add starts, the process's peak resident memory started over
+// there ("memory unmeasured <bytes>" when the system does not let it start over), and "memory peak
+// <bytes>", the peak so far, as the add returns and as the image event arrives (before its line): what
+// the picture cost within the run, whatever the run held before it and whatever later frames draw.
 constexpr char kHttpFixtureUrlVariable[] = "VEL_FIXTURE_HTTP_URL";
 constexpr char kHttpFixtureAddVariable[] = "VEL_FIXTURE_HTTP_ADD";
 std::vector<uint8_t> HttpFixturePackage();

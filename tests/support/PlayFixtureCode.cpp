@@ -28,6 +28,7 @@
 
 #include "game_code.h"
 #include "tests/support/ControllerInputCalls.h"
+#include "tests/support/PeakMemory.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -562,6 +563,11 @@ static_assert(std::size(kWaterFixtureCode) == kWaterFixtureCodeCount);
 
 // The HTTP fixture: one GET at creation, each event phase of a frame named by the frame's number.
 int32_t g_httpFrame = 0;
+bool g_httpAdds = false;
+
+void PrintPeakMemory(const char* when) {
+    PrintLine("memory %s %lld", when, static_cast<long long>(PeakMemory()));
+}
 
 void HttpCreate(CInstance* self, CInstance*) {
     const vel::Value url = Call(self, "environment_get_variable", {kHttpFixtureUrlVariable});
@@ -571,8 +577,11 @@ void HttpCreate(CInstance* self, CInstance*) {
         PrintLine("http_get %d", int(Call(self, "http_get", {url}).Real()));
         return;
     }
+    g_httpAdds = true;
+    PrintPeakMemory(ResetPeakMemory() ? "before" : "unmeasured");
     const vel::Value index = add == "sprite_add" ? Call(self, "sprite_add", {url, 1.0, 0.0, 0.0, 0.0, 0.0})
                                                  : Call(self, "background_add", {url, 0.0, 0.0});
+    PrintPeakMemory("peak");
     PrintLine("%s %d", add.c_str(), int(index.Real()));
     if (index.Real() < 0) Call(self, "game_end", {});
 }
@@ -595,8 +604,10 @@ void HttpAsync(CInstance* self, CInstance*) {
         const vel::Value value = Call(self, "string", {Call(self, "ds_map_find_value", {map, key})});
         line += std::string(" ") + key + "=" + (value.Text() ? value.Text() : "");
     }
+    const bool last = Call(self, "ds_map_find_value", {map, "status"}).Real() != 1;
+    if (last && g_httpAdds) PrintPeakMemory("peak");
     PrintLine("%s", line.c_str());
-    if (Call(self, "ds_map_find_value", {map, "status"}).Real() != 1) Call(self, "game_end", {});
+    if (last) Call(self, "game_end", {});
 }
 
 void HttpEndStep(CInstance*, CInstance*) {

@@ -2,6 +2,7 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/Thread.h"
 #include "Base/Console.h"
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -502,4 +503,42 @@ TEST(MemoryManager, FreeAndGiveBackHandsTheBlocksPagesToTheSystem) {
     const long after = ResidentKb();
     ASSERT_GT(before, 0);
     EXPECT_GE(before - after, long(kSize / 1024) * 2 / 3) << before << " kB before, " << after << " kB after";
+}
+
+// A block grown by half again at a time to a size not known ahead (a download without a length), with
+// other blocks taken between the steps so that it cannot grow where it lies, holds no more resident
+// pages than its bytes at any step; it keeps every byte, counts its size, and its pages leave the process
+// when it is freed.
+TEST(MemoryManager, ABlockGrownByStepsHoldsNoMorePagesThanItsBytes) {
+    REQUIRE_POOLS();
+    constexpr uint32_t kFinal = 64u << 20;
+    constexpr long kSlackKb = 8 << 10; // the heap's part: blocks below 1 MiB, faulted in huge pages
+    const auto byteAt = [](uint32_t i) { return uint8_t(i * 7 + (i >> 20)); };
+    const long before = ResidentKb();
+    const int64_t usedBefore = MemoryManager_TotalUsed();
+    std::vector<void*> between;
+    uint32_t size = 131072, filled = 0;
+    auto* block = static_cast<uint8_t*>(Alloc(size));
+    for (;;) {
+        for (; filled < size; ++filled)
+            block[filled] = byteAt(filled);
+        const long grown = ResidentKb() - before;
+        ASSERT_LE(grown, long(size / 1024) + kSlackKb) << size << " bytes";
+        if (size == kFinal) break;
+        between.push_back(Alloc(4096));
+        size = std::min(size + size / 2, kFinal);
+        block = static_cast<uint8_t*>(MemoryManager_Grow(block, size, filled, __FILE__, __LINE__));
+        ASSERT_NE(block, nullptr);
+    }
+    block = static_cast<uint8_t*>(MemoryManager_Grow(block, kFinal + 1, kFinal, __FILE__, __LINE__));
+    EXPECT_TRUE(MemoryManager_IsBlock(block));
+    EXPECT_EQ(MemoryManager_TotalUsed(), usedBefore + kFinal + 1 + int64_t(between.size()) * 4096);
+    for (uint32_t i = 0; i < kFinal; ++i)
+        ASSERT_EQ(block[i], byteAt(i)) << i;
+    const long held = ResidentKb();
+    MemoryManager_Free(block);
+    EXPECT_GE(held - ResidentKb(), long(kFinal / 1024) * 2 / 3);
+    for (void* small : between)
+        MemoryManager_Free(small);
+    EXPECT_EQ(MemoryManager_TotalUsed(), usedBefore);
 }

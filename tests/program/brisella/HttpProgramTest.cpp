@@ -13,6 +13,7 @@
 #include <malloc.h>
 #include <map>
 #include <sstream>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -170,24 +171,54 @@ TEST(HttpProgram, AnEndlessBodyFailsAtTheResultLimitWithinItsMemory) {
     }
 }
 
-// Answers each path with the picture of that name.
+// Answers "/<name>" with the picture of that name and its length announced, "/close/<name>" with no
+// length (its body ends as the connection closes) and "/chunked/<name>" in chunks of a MiB.
 LoopbackHttpServer::Handler ServingPictures(const PictureSet& pictures) {
     return [&pictures](const LoopbackRequest& request) {
         LoopbackResponse response;
-        response.body = ReadText(pictures.folder / request.path.substr(1));
+        const size_t slash = request.path.find('/', 1);
+        const std::string framing = slash == std::string::npos ? "" : request.path.substr(1, slash - 1);
+        response.body = ReadText(pictures.folder / request.path.substr(framing.empty() ? 1 : slash + 1));
+        if (framing.empty()) return response;
+        response.contentLength = false;
+        if (framing != "chunked") return response;
+        response.headers.emplace_back("Transfer-Encoding", "chunked");
+        response.more = [body = std::move(response.body), sent = size_t(0),
+                         ended = false](std::string& piece) mutable {
+            if (ended) return false;
+            const size_t size = std::min(body.size() - sent, size_t(1) << 20);
+            char length[24];
+            std::snprintf(length, sizeof length, "%zx\r\n", size);
+            piece = length + body.substr(sent, size) + "\r\n"; // the last, of size 0, ends the body
+            sent += size;
+            ended = size == 0;
+            return true;
+        };
+        response.body.clear();
         return response;
     };
 }
 
 // The lines of a run that adds the picture with the fixture's `add` ("sprite_add" or "background_add"),
-// from a file or from the server, and its peak memory (-1 when it printed nothing). From a file the
-// picture is there when the call returns, and the game ends a few frames on; from the server, once the
-// image event arrives.
+// from a file or from the server, its peak memory (-1 when it printed nothing) and what the picture
+// cost: the peak from the add's start until the picture was there, over what the run held at the start
+// (-1 when the run could not measure it). From a file the picture is there when the call returns, and
+// the game ends a few frames on; from the server, once the image event arrives.
 struct PictureRun {
     std::vector<std::string> lines;
     std::string log;
     int64_t peak = -1;
+    int64_t cost = -1;
 };
+
+// The number after `prefix` on the last line of the log that begins with it; -1 when none does.
+int64_t LastNumberAfter(const std::string& log, const std::string& prefix) {
+    int64_t number = -1;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) number = std::stoll(line.substr(prefix.size()));
+    return number;
+}
 
 PictureRun AddPicture(const char* add, const std::string& source, bool fromServer,
                       const PictureSet& pictures) {
@@ -200,6 +231,9 @@ PictureRun AddPicture(const char* add, const std::string& source, bool fromServe
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_FALSE(run.lines.empty());
     if (!run.lines.empty()) run.peak = result.peakResidentBytes;
+    const int64_t before = LastNumberAfter(run.log, "memory before "),
+                  peak = LastNumberAfter(run.log, "memory peak ");
+    if (before > 0 && peak > 0) run.cost = peak - before;
     return run;
 }
 
@@ -299,7 +333,7 @@ std::vector<uint32_t> GreyPalette() {
 
 // The largest pictures, made and written once for the whole test program, each of 8192 x 8192 pixels
 // and a file of tens of megabytes: a GIF of random indices (about 92 MB), a PNG of random grey levels
-// (64 MiB) and a baseline JPEG of random colours (about 40 MB); with a small PNG to measure a run's own
+// (64 MiB) and a baseline JPEG of random colours (about 121 MB); with a small PNG to measure a run's own
 // memory by.
 const PictureSet& LargestPictures() {
     static const PictureSet pictures(
@@ -307,47 +341,86 @@ const PictureSet& LargestPictures() {
          {"large.gif",
           GifFileOf({NoiseBytes(LargestPixels, 1)}, LargestSide, LargestSide, GreyPalette(), -1)},
          {"large.png", GreyPngOf(NoiseBytes(LargestPixels, 2), LargestSide, LargestSide)},
-         {"large.jpg", JpegFileOf(NoiseBytes(LargestPixels * 3, 3), LargestSide, LargestSide, 3, 75)}});
+         {"large.jpg", JpegFileOf(NoiseBytes(LargestPixels * 3, 3), LargestSide, LargestSide, 3, 99)}});
     return pictures;
 }
 
-// A picture at the largest size, added as a sprite or a background, from a file or from a loopback
-// server, costs the program its pixels twice (the image it keeps and its texture, 512 MiB) over a run
-// that adds a small picture the same way (in the optimised build), give or take the MiB or two by which
-// one run's own memory differs from another's: neither the file's bytes nor anything the decoder used
-// is held beside them once the texture is made, and a download is read into one block of the length
-// it announced.
-TEST(HttpProgram, PicturesAtTheLargestSizeCostTwiceTheirPixels) {
-#if defined(VEL_SANITIZED_TREE)
-    GTEST_SKIP() << "the sanitizers' allocator keeps freed blocks a while";
-#endif
+// How the largest pictures come: from a file, or from the loopback server by one framing of its body.
+struct PictureSource {
+    const char* name;
+    const char* key;  // for the test's report
+    const char* path; // on the server; null for a file
+    std::vector<const char*> pictures;
+};
+
+// Each picture of each source, added as a sprite and as a background, costs the program its pixels twice
+// (the image it keeps and its texture, 512 MiB) more than a small picture added the same way costs (in
+// the optimised build), give or take 8 MiB. Each run measures what its picture cost itself, from the
+// add's start to the picture's arrival: neither what the run held before it (nor the test's own pages,
+// which a started program counts at first), nor the frames drawn after it, count; the frames drawn while
+// a body comes in cost under a MiB. Each figure goes to the test's report.
+void ExpectTwiceTheirPixels(const std::vector<PictureSource>& sources) {
     constexpr int64_t Bound = 2 * int64_t(LargestSide) * LargestSide * 4 + (int64_t(8) << 20);
+    // The runner asks for huge pages for part of its heap, so what a run faults in there may come in
+    // 2 MiB pieces or not, as the system has them to give at that moment (a small picture's run from the
+    // server was seen to cost 9 MiB in a few runs and 33 MiB in most). The programs started here go
+    // without them (the setting passes to the programs a process starts) and count the pages they touch.
+    struct NoHugePages {
+        NoHugePages() { prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0); }
+        ~NoHugePages() { prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0); }
+    } noHugePages;
     const PictureSet& pictures = LargestPictures();
     LoopbackHttpServer server(ServingPictures(pictures));
     ASSERT_TRUE(server.Listening());
     for (const char* add : {"sprite_add", "background_add"})
-        for (bool fromServer : {false, true}) {
+        for (const PictureSource& from : sources) {
             const auto source = [&](const std::string& name) {
-                return fromServer ? server.Url("/" + name) : name;
+                return from.path ? server.Url(from.path + name) : name;
             };
-            const PictureRun small = AddPicture(add, source("small.png"), fromServer, pictures);
-            ASSERT_GT(small.peak, 0);
-            for (const char* name : {"large.gif", "large.png", "large.jpg"}) {
-                SCOPED_TRACE(std::string(add) + " of " + name +
-                             (fromServer ? " from the server" : " from a file"));
-                const PictureRun large = AddPicture(add, source(name), fromServer, pictures);
+            const PictureRun small = AddPicture(add, source("small.png"), from.path, pictures);
+            if (small.log.find("memory unmeasured") != std::string::npos)
+                GTEST_SKIP() << "the system does not let a process start its peak memory over";
+            ASSERT_GE(small.cost, 0) << small.log.substr(0, 2000);
+            for (const char* name : from.pictures) {
+                SCOPED_TRACE(std::string(add) + " of " + name + " " + from.name);
+                const PictureRun large = AddPicture(add, source(name), from.path, pictures);
                 if (large.lines.empty()) continue;
                 EXPECT_EQ(large.lines.front(), std::string(add) + " 0");
-                if (fromServer) {
+                if (from.path) {
                     EXPECT_EQ(ImageEvent(large), " id=0 status=0 http_status=200 filename=" + source(name));
                 }
                 for (const char* failure : {"Failed to decode", "Error creating background"})
                     EXPECT_EQ(large.log.find(failure), std::string::npos) << large.log.substr(0, 2000);
-                EXPECT_LE(large.peak - small.peak, Bound)
-                    << (large.peak >> 20) << " MiB at the peak, " << (small.peak >> 20)
-                    << " MiB with a small picture";
+                EXPECT_LE(large.cost - small.cost, Bound) << (large.cost >> 20) << " MiB for the picture, "
+                                                          << (small.cost >> 20) << " MiB for a small one";
+                ::testing::Test::RecordProperty(std::string(add) + "_" + name + "_" + from.key,
+                                                std::to_string((large.cost - small.cost) >> 10) + " KiB");
             }
         }
+}
+
+// Neither the bytes read or downloaded nor anything the decoder used is held beside the pixels once the
+// texture is made, and a download is read into one block of the length it announced.
+TEST(HttpProgram, PicturesAtTheLargestSizeCostTwiceTheirPixels) {
+#if defined(VEL_SANITIZED_TREE)
+    GTEST_SKIP() << "the sanitizers' allocator keeps freed blocks a while";
+#endif
+    ExpectTwiceTheirPixels({
+        {"from a file", "file", nullptr, {"large.gif", "large.png", "large.jpg"}},
+        {"from the server, its length announced", "length", "/", {"large.gif", "large.png", "large.jpg"}},
+    });
+}
+
+// A download of no announced length, its body ended by the connection's close or sent in chunks, holds
+// no more than its bytes however its block grew as they came in.
+TEST(HttpProgram, PicturesAtTheLargestSizeWithNoLengthCostTwiceTheirPixels) {
+#if defined(VEL_SANITIZED_TREE)
+    GTEST_SKIP() << "the sanitizers' allocator keeps freed blocks a while";
+#endif
+    ExpectTwiceTheirPixels({
+        {"from the server, no length", "close", "/close/", {"large.gif", "large.jpg"}},
+        {"from the server, in chunks", "chunked", "/chunked/", {"large.gif", "large.jpg"}},
+    });
 }
 
 } // namespace
