@@ -13,7 +13,6 @@
 #include <malloc.h>
 #include <map>
 #include <sstream>
-#include <sys/prctl.h>
 
 namespace {
 
@@ -361,14 +360,6 @@ struct PictureSource {
 // a body comes in cost under a MiB. Each figure goes to the test's report.
 void ExpectTwiceTheirPixels(const std::vector<PictureSource>& sources) {
     constexpr int64_t Bound = 2 * int64_t(LargestSide) * LargestSide * 4 + (int64_t(8) << 20);
-    // The runner asks for huge pages for part of its heap, so what a run faults in there may come in
-    // 2 MiB pieces or not, as the system has them to give at that moment (a small picture's run from the
-    // server was seen to cost 9 MiB in a few runs and 33 MiB in most). The programs started here go
-    // without them (the setting passes to the programs a process starts) and count the pages they touch.
-    struct NoHugePages {
-        NoHugePages() { prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0); }
-        ~NoHugePages() { prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0); }
-    } noHugePages;
     const PictureSet& pictures = LargestPictures();
     LoopbackHttpServer server(ServingPictures(pictures));
     ASSERT_TRUE(server.Listening());
@@ -377,10 +368,17 @@ void ExpectTwiceTheirPixels(const std::vector<PictureSource>& sources) {
             const auto source = [&](const std::string& name) {
                 return from.path ? server.Url(from.path + name) : name;
             };
-            const PictureRun small = AddPicture(add, source("small.png"), from.path, pictures);
-            if (small.log.find("memory unmeasured") != std::string::npos)
-                GTEST_SKIP() << "the system does not let a process start its peak memory over";
-            ASSERT_GE(small.cost, 0) << small.log.substr(0, 2000);
+            // A run's own cost is the most a small picture's runs cost: under load one small run from the
+            // server in several was seen to cost some 24 MiB less than the rest, which every large
+            // picture's run pays.
+            PictureRun small;
+            for (int i = 0; i < 3; ++i) {
+                PictureRun run = AddPicture(add, source("small.png"), from.path, pictures);
+                if (run.log.find("memory unmeasured") != std::string::npos)
+                    GTEST_SKIP() << "the system does not let a process start its peak memory over";
+                ASSERT_GE(run.cost, 0) << run.log.substr(0, 2000);
+                if (run.cost > small.cost) small = std::move(run);
+            }
             for (const char* name : from.pictures) {
                 SCOPED_TRACE(std::string(add) + " of " + name + " " + from.name);
                 const PictureRun large = AddPicture(add, source(name), from.path, pictures);
